@@ -1,0 +1,14 @@
+// Shared main of every test executable: window tests run offscreen, so
+// the harness, not the user, chooses the platform plugin.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("QT_LOGGING_RULES", "qt.qpa.*=false");
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Tarvik"));
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
