@@ -1,0 +1,88 @@
+#include "mainwin/browser_nodes.h"
+
+namespace tarvik::mainwin {
+
+KeyClass KeyClassOfTag(const QString& tag) {
+  if (tag == kTagDatabase) return KeyClass::Root;
+  if (tag == kTagUser || tag == kTagSystemObject || tag == kTagRecycleBinDba ||
+      tag == kTagRecycleBinUser)
+    return KeyClass::UserLevel;
+  if (tag == kTagObjectType || tag == kTagSystemType) return KeyClass::Folder;
+  if (tag == kTagObject || tag == kTagSystemItem || tag == kTagRecycleBinEntry)
+    return KeyClass::Object;
+  if (tag == kTagColumn || tag == kTagSubprogram) return KeyClass::Child;
+  return KeyClass::Placeholder;
+}
+
+QString KeyClassPrefix(KeyClass c) {
+  switch (c) {
+    case KeyClass::Root: return QStringLiteral("D|");
+    case KeyClass::UserLevel: return QStringLiteral("U|");
+    case KeyClass::Folder: return QStringLiteral("T|");
+    case KeyClass::Object: return QStringLiteral("O|");
+    case KeyClass::Child: return QStringLiteral("C|");
+    case KeyClass::Placeholder: return QStringLiteral("X|");
+  }
+  return QString();
+}
+
+QString KeyRest(const QString& key, int rootLength) { return key.mid(rootLength + 1); }
+
+QString LastKeySegment(const QString& key) {
+  const int at = key.lastIndexOf('\\');
+  return at < 0 ? key : key.mid(at + 1);
+}
+
+RequestFill RequestFillFor(const QString& tag, const QStringList& up, const QString& key,
+                           const QString& parentKey) {
+  auto text = [&](int n) { return n < up.size() ? up[n] : QString(); };
+  auto upper = [&](int n) { return text(n).toUpper(); };
+  const int rootLength = up.isEmpty() ? 0 : int(up.last().size());
+  RequestFill f;
+  f.dispatch = true;
+  if (tag == kTagDatabase) {
+    f.database = text(0);
+  } else if (tag == kTagUser) {
+    f.database = text(1);
+    f.owner = text(0);
+  } else if (tag == kTagObjectType) {
+    f.database = text(2);
+    f.owner = text(1);
+    f.type = upper(0);
+  } else if (tag == kTagObject) {
+    f.database = text(3);
+    f.owner = text(2);
+    f.type = upper(1);
+    f.name = text(0);
+    f.setObjectId = true;
+    f.objectId = KeyRest(key, rootLength);
+  } else if (tag == kTagSubprogram) {
+    f.database = text(4);
+    f.owner = text(3);
+    f.type = upper(2);
+    f.name = text(1);
+    f.setObjectId = true;
+    f.objectId = KeyRest(parentKey, rootLength);
+    f.setSubprogram = true;
+    f.subprogram = text(0);
+    f.overload = LastKeySegment(key);
+  } else if (tag == kTagRecycleBinDba || tag == kTagRecycleBinUser || tag == kTagSystemObject) {
+    f.database = text(1);
+  } else if (tag == kTagRecycleBinEntry) {
+    f.database = text(2);
+  } else if (tag == kTagSystemType) {
+    f.database = text(2);
+    f.type = upper(0);
+  } else if (tag == kTagSystemItem) {
+    f.database = text(3);
+    f.type = upper(1);
+    f.name = text(0);
+    f.setObjectId = true;
+    f.objectId = KeyRest(key, rootLength);
+  } else {
+    f.dispatch = false;
+  }
+  return f;
+}
+
+}  // namespace tarvik::mainwin
