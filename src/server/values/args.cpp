@@ -1,0 +1,115 @@
+#include "server/values/args.h"
+
+namespace tarvik::server::values {
+
+Number numberOf(sqlite3_value* v) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+      return Number::ofInt(sqlite3_value_int64(v));
+    case SQLITE_FLOAT:
+      return Number::ofDouble(sqlite3_value_double(v));
+    case SQLITE_TEXT: {
+      const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+      if (auto n = parseNumber(std::string_view(p, static_cast<size_t>(sqlite3_value_bytes(v))))) return *n;
+      fail(kInvalidNumber);
+    }
+    default:
+      fail(kInvalidNumber);
+  }
+}
+
+std::string toHex(const unsigned char* p, int n) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(static_cast<size_t>(n) * 2);
+  for (int k = 0; k < n; ++k) {
+    out += digits[p[k] >> 4];
+    out += digits[p[k] & 15];
+  }
+  return out;
+}
+
+std::string textOf(sqlite3_value* v) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+      return toTm9(numberOf(v));
+    case SQLITE_BLOB:
+      return toHex(static_cast<const unsigned char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
+    case SQLITE_TEXT:
+      return std::string(reinterpret_cast<const char*>(sqlite3_value_text(v)), static_cast<size_t>(sqlite3_value_bytes(v)));
+    default:
+      return {};
+  }
+}
+
+bool Args::anyNull() const {
+  for (int k = 0; k < argc_; ++k)
+    if (isNull(k)) return true;
+  return false;
+}
+
+void Args::requireCount(int min, int max) const {
+  if (argc_ < min) fail(kNotEnoughArgs);
+  if (max >= 0 && argc_ > max) fail(kTooManyArgs);
+}
+
+std::optional<Number> Args::number(int k) const {
+  if (isNull(k)) return std::nullopt;
+  if (type(k) == SQLITE_TEXT && sqlite3_value_bytes(argv_[k]) == 0) return std::nullopt;
+  return numberOf(argv_[k]);
+}
+
+std::optional<int64_t> Args::integer(int k) const {
+  auto n = number(k);
+  if (!n) return std::nullopt;
+  if (n->isInt) return n->i;
+  const double d = n->d;
+  if (d >= 9.2e18) return INT64_MAX;
+  if (d <= -9.2e18) return INT64_MIN;
+  return static_cast<int64_t>(d);
+}
+
+std::optional<std::string> Args::text(int k) const {
+  if (isNull(k)) return std::nullopt;
+  std::string s = textOf(argv_[k]);
+  if (s.empty()) return std::nullopt;
+  return s;
+}
+
+void Args::result(const Number& n) {
+  if (n.isInt)
+    sqlite3_result_int64(ctx_, n.i);
+  else
+    sqlite3_result_double(ctx_, n.d);
+}
+
+void Args::result(const std::optional<Number>& n) {
+  if (n)
+    result(*n);
+  else
+    resultNull();
+}
+
+void Args::resultText(const std::string& s) {
+  if (s.empty())
+    sqlite3_result_null(ctx_);
+  else
+    sqlite3_result_text(ctx_, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+void Args::resultText(const std::optional<std::string>& s) {
+  if (s)
+    resultText(*s);
+  else
+    resultNull();
+}
+
+void Args::resultBlob(const std::string& bytes) {
+  if (bytes.empty())
+    sqlite3_result_null(ctx_);
+  else
+    sqlite3_result_blob(ctx_, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+}
+
+}  // namespace tarvik::server::values

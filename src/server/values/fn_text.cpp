@@ -1,0 +1,260 @@
+// Character functions; positions and lengths count characters.
+#include <algorithm>
+
+#include "server/values/functions.h"
+#include "server/values/utf8.h"
+
+namespace tarvik::server::values {
+namespace {
+
+using Chars = std::vector<std::string_view>;
+
+void substr(Args& a) {
+  a.requireCount(2, 3);
+  const auto s = a.text(0);
+  const auto pos = a.integer(1);
+  std::optional<int64_t> len;
+  if (a.size() == 3) {
+    len = a.integer(2);
+    if (!len) return a.resultNull();
+    if (*len < 1) return a.resultNull();
+  }
+  if (!s || !pos) return a.resultNull();
+  const Chars chars = utf8Chars(*s);
+  const int64_t n = static_cast<int64_t>(chars.size());
+  int64_t start = *pos == 0 ? 1 : *pos;
+  if (start < 0) start = n + start + 1;
+  if (start < 1 || start > n) return a.resultNull();
+  const int64_t end = len ? std::min(n, start - 1 + std::min(*len, n)) : n;
+  a.resultText(joinChars(chars, static_cast<size_t>(start - 1), static_cast<size_t>(end)));
+}
+
+// INSTR(s, sub [, position [, occurrence]]): a negative position searches
+// backwards from that many characters before the end.
+void instr(Args& a) {
+  a.requireCount(2, 4);
+  const auto s = a.text(0), sub = a.text(1);
+  std::optional<int64_t> pos = int64_t{1}, occ = int64_t{1};
+  if (a.size() >= 3) pos = a.integer(2);
+  if (a.size() >= 4) occ = a.integer(3);
+  if (!s || !sub || !pos || !occ) return a.resultNull();
+  if (*occ < 1) fail(outOfRange(std::to_string(*occ)));
+  if (*pos == 0) return a.resultInt(0);
+  const Chars hay = utf8Chars(*s), needle = utf8Chars(*sub);
+  const int64_t n = static_cast<int64_t>(hay.size()), m = static_cast<int64_t>(needle.size());
+  auto matchAt = [&](int64_t i) {
+    for (int64_t k = 0; k < m; ++k)
+      if (hay[static_cast<size_t>(i + k)] != needle[static_cast<size_t>(k)]) return false;
+    return true;
+  };
+  int64_t found = 0;
+  if (*pos > 0) {
+    for (int64_t i = *pos - 1; i + m <= n; ++i)
+      if (matchAt(i) && ++found == *occ) return a.resultInt(i + 1);
+  } else {
+    for (int64_t i = std::min(n + *pos, n - m); i >= 0; --i)
+      if (matchAt(i) && ++found == *occ) return a.resultInt(i + 1);
+  }
+  a.resultInt(0);
+}
+
+void length(Args& a) {
+  a.requireCount(1, 1);
+  const auto s = a.text(0);
+  if (!s) return a.resultNull();
+  a.resultInt(static_cast<int64_t>(utf8Chars(*s).size()));
+}
+
+void lower(Args& a) {
+  a.requireCount(1, 1);
+  auto s = a.text(0);
+  if (s)
+    for (char& c : *s) c = asciiLower(c);
+  a.resultText(s);
+}
+
+void upper(Args& a) {
+  a.requireCount(1, 1);
+  auto s = a.text(0);
+  if (s)
+    for (char& c : *s) c = asciiUpper(c);
+  a.resultText(s);
+}
+
+bool isAlnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || static_cast<unsigned char>(c) >= 0x80;
+}
+
+void initcap(Args& a) {
+  a.requireCount(1, 1);
+  auto s = a.text(0);
+  if (s) {
+    bool start = true;
+    for (char& c : *s) {
+      c = start ? asciiUpper(c) : asciiLower(c);
+      start = !isAlnum(c);
+    }
+  }
+  a.resultText(s);
+}
+
+// Trims the characters of `set` from the left and/or right of s.
+std::string trimSet(const std::string& s, const std::string& set, bool left, bool right) {
+  const Chars chars = utf8Chars(s), setChars = utf8Chars(set);
+  auto inSet = [&](std::string_view c) { return std::find(setChars.begin(), setChars.end(), c) != setChars.end(); };
+  size_t b = 0, e = chars.size();
+  if (left)
+    while (b < e && inSet(chars[b])) ++b;
+  if (right)
+    while (e > b && inSet(chars[e - 1])) --e;
+  return joinChars(chars, b, e);
+}
+
+template <bool Left, bool Right>
+void trimImpl(Args& a) {
+  a.requireCount(1, 2);
+  const auto s = a.text(0);
+  std::optional<std::string> set = std::string(" ");
+  if (a.size() == 2) {
+    set = a.text(1);
+    // TRIM takes one character; LTRIM and RTRIM take a set.
+    if (set && Left && Right && utf8Chars(*set).size() != 1) fail("ORA-30001: trim set should have only one character");
+  }
+  if (!s || !set) return a.resultNull();
+  a.resultText(trimSet(*s, *set, Left, Right));
+}
+
+template <bool Left>
+void pad(Args& a) {
+  a.requireCount(2, 3);
+  const auto s = a.text(0);
+  const auto n = a.integer(1);
+  std::optional<std::string> fill = std::string(" ");
+  if (a.size() == 3) fill = a.text(2);
+  if (!s || !n || !fill || *n < 1) return a.resultNull();
+  const Chars chars = utf8Chars(*s), fillChars = utf8Chars(*fill);
+  const size_t want = static_cast<size_t>(std::min<int64_t>(*n, 1 << 20));
+  if (chars.size() >= want) return a.resultText(joinChars(chars, 0, want));
+  std::string padding;
+  for (size_t k = 0; k < want - chars.size(); ++k) padding += fillChars[k % fillChars.size()];
+  a.resultText(Left ? padding + *s : *s + padding);
+}
+
+void replace(Args& a) {
+  a.requireCount(2, 3);
+  const auto s = a.text(0), from = a.text(1);
+  const auto to = a.size() == 3 ? a.text(2) : std::nullopt;
+  if (!s) return a.resultNull();
+  if (!from) return a.resultText(*s);
+  std::string out;
+  size_t i = 0;
+  for (size_t hit; (hit = s->find(*from, i)) != std::string::npos; i = hit + from->size()) {
+    out.append(*s, i, hit - i);
+    if (to) out += *to;
+  }
+  out.append(*s, i);
+  a.resultText(out);
+}
+
+void translate(Args& a) {
+  a.requireCount(3, 3);
+  const auto s = a.text(0), from = a.text(1), to = a.text(2);
+  if (!s || !from || !to) return a.resultNull();
+  const Chars fromChars = utf8Chars(*from), toChars = utf8Chars(*to);
+  std::string out;
+  for (std::string_view c : utf8Chars(*s)) {
+    const auto it = std::find(fromChars.begin(), fromChars.end(), c);
+    if (it == fromChars.end()) {
+      out += c;
+    } else {
+      const size_t k = static_cast<size_t>(it - fromChars.begin());
+      if (k < toChars.size()) out += toChars[k];
+    }
+  }
+  a.resultText(out);
+}
+
+// CHR(n): the bytes of n in the database character set, big-endian.
+void chr(Args& a) {
+  a.requireCount(1, 1);
+  const auto n = a.integer(0);
+  if (!n) return a.resultNull();
+  if (*n < 0 || *n > 0xFFFFFFFFLL) fail(outOfRange(std::to_string(*n)));
+  std::string out;
+  for (uint32_t v = static_cast<uint32_t>(*n); v; v >>= 8) out.insert(out.begin(), static_cast<char>(v & 0xFF));
+  if (out.empty()) out.push_back('\0');
+  sqlite3_result_text(a.context(), out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+}
+
+// ASCII(s): the code of the first character, its UTF-8 bytes read as one number.
+void ascii(Args& a) {
+  a.requireCount(1, 1);
+  const auto s = a.text(0);
+  if (!s) return a.resultNull();
+  const std::string_view first = utf8Chars(*s).front();
+  int64_t v = 0;
+  for (char c : first) v = (v << 8) | static_cast<unsigned char>(c);
+  a.resultInt(v);
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string hexToBytes(const std::string& hex) {
+  std::string h = hex.size() % 2 ? "0" + hex : hex;
+  std::string out;
+  for (size_t k = 0; k < h.size(); k += 2) {
+    const int hi = hexDigit(h[k]), lo = hexDigit(h[k + 1]);
+    if (hi < 0 || lo < 0) fail("ORA-01465: invalid hex number");
+    out.push_back(static_cast<char>(hi * 16 + lo));
+  }
+  return out;
+}
+
+void rawToHex(Args& a) {
+  a.requireCount(1, 1);
+  if (a.isNull(0)) return a.resultNull();
+  if (a.type(0) == SQLITE_BLOB) return a.resultText(textOf(a.raw(0)));
+  // A text argument is read as hex, as Oracle converts it to RAW first.
+  const auto s = a.text(0);
+  if (!s) return a.resultNull();
+  const std::string bytes = hexToBytes(*s);
+  a.resultText(toHex(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size())));
+}
+
+void hexToRaw(Args& a) {
+  a.requireCount(1, 1);
+  if (a.isNull(0)) return a.resultNull();
+  if (a.type(0) == SQLITE_BLOB) return a.resultValue(0);
+  const auto s = a.text(0);
+  if (!s) return a.resultNull();
+  a.resultBlob(hexToBytes(*s));
+}
+
+}  // namespace
+
+void registerTextFunctions(Registrar& r) {
+  r.add("SUBSTR", entry<substr>);
+  r.add("INSTR", entry<instr>);
+  r.add("LENGTH", entry<length>);
+  r.add("LOWER", entry<lower>);
+  r.add("UPPER", entry<upper>);
+  r.add("INITCAP", entry<initcap>);
+  r.add("TRIM", entry<trimImpl<true, true>>);
+  r.add("LTRIM", entry<trimImpl<true, false>>);
+  r.add("RTRIM", entry<trimImpl<false, true>>);
+  r.add("LPAD", entry<pad<true>>);
+  r.add("RPAD", entry<pad<false>>);
+  r.add("REPLACE", entry<replace>);
+  r.add("TRANSLATE", entry<translate>);
+  r.add("CHR", entry<chr>);
+  r.add("ASCII", entry<ascii>);
+  r.add("RAWTOHEX", entry<rawToHex>);
+  r.add("HEXTORAW", entry<hexToRaw>);
+}
+
+}  // namespace tarvik::server::values

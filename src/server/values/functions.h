@@ -1,0 +1,27 @@
+#pragma once
+// Registration of the value functions, one group per file.
+
+#include <sqlite3.h>
+
+#include "server/values/args.h"
+
+namespace tarvik::server::values {
+
+class Registrar {
+ public:
+  explicit Registrar(sqlite3* db) : db_(db) {}
+  using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
+  // Variadic: each function checks its own argument count, so that a wrong
+  // count is an Oracle error, not a SQLite one.
+  void add(const char* name, Fn fn, bool deterministic = true);
+
+ private:
+  sqlite3* db_;
+};
+
+void registerGeneralFunctions(Registrar& r);
+void registerNumberFunctions(Registrar& r);
+void registerTextFunctions(Registrar& r);
+void registerDateFunctions(Registrar& r);
+
+}  // namespace tarvik::server::values

@@ -1,0 +1,41 @@
+#pragma once
+// Character (not byte) positions in UTF-8 text: Oracle's character
+// functions count characters of the AL32UTF8 database character set.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvik::server::values {
+
+// Byte length of the character starting with lead byte c (1 for stray bytes).
+inline size_t utf8Len(unsigned char c) {
+  if (c >= 0xF0 && c < 0xF8) return 4;
+  if (c >= 0xE0) return c < 0xF0 ? 3 : 1;
+  if (c >= 0xC0) return 2;
+  return 1;
+}
+
+// The characters of s, each as its bytes.
+inline std::vector<std::string_view> utf8Chars(std::string_view s) {
+  std::vector<std::string_view> out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    size_t n = utf8Len(static_cast<unsigned char>(s[i]));
+    if (i + n > s.size()) n = s.size() - i;
+    out.push_back(s.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+inline std::string joinChars(const std::vector<std::string_view>& chars, size_t from, size_t to) {
+  std::string out;
+  for (size_t k = from; k < to && k < chars.size(); ++k) out += chars[k];
+  return out;
+}
+
+inline char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+inline char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+}  // namespace tarvik::server::values

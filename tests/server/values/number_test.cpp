@@ -1,0 +1,147 @@
+// Arithmetic, number text forms and numeric functions.
+#include "values_fixture.h"
+
+namespace tarvik::server::values::test {
+namespace {
+
+class Arithmetic : public ValuesCase {};
+TEST_P(Arithmetic, GivesOracleResult) { EXPECT_EQ(db_.eval(GetParam().expr), GetParam().expected); }
+INSTANTIATE_TEST_SUITE_P(Values, Arithmetic, ::testing::Values(
+    Case{"ORA_DIV(7, 2)", "real 3.5"},
+    Case{"ORA_DIV(6, 2)", "int 3"},
+    Case{"ORA_DIV(-7, 2)", "real -3.5"},
+    Case{"ORA_DIV(1, 0)", "error ORA-01476: divisor is equal to zero"},
+    Case{"ORA_DIV(1.5, 0.0)", "error ORA-01476: divisor is equal to zero"},
+    Case{"ORA_DIV(1572864, 1048576)", "real 1.5"},
+    Case{"ORA_MUL(ORA_DIV(1, 3), 3)", "int 1"},
+    Case{"ORA_ADD(0.1, 0.2)", "real 0.3"},
+    Case{"ORA_ADD(0.1, 0.2) = 0.3", "int 1"},
+    Case{"ORA_MUL(1.5, 2)", "int 3"},
+    Case{"ORA_SUB(5, 7)", "int -2"},
+    Case{"ORA_NEG(5)", "int -5"},
+    Case{"ORA_ADD(9223372036854775807, 1)", "real 9.22337203685478e+18"},
+    Case{"ORA_MUL(4294967296, 4294967296)", "real 1.84467440737096e+19"},
+    Case{"ORA_ADD('1', 2)", "int 3"},
+    Case{"ORA_ADD(' 12 ', '1e3')", "int 1012"},
+    Case{"ORA_ADD('-.5', 1)", "real 0.5"},
+    Case{"ORA_ADD('x', 1)", "error ORA-01722: invalid number"},
+    Case{"ORA_ADD('1 2', 1)", "error ORA-01722: invalid number"},
+    Case{"ORA_ADD('', 1)", "null"},
+    Case{"ORA_SUB(NULL, 1)", "null"},
+    Case{"ORA_MUL(1e100, 1e100)", "error ORA-01426: numeric overflow"},
+    Case{"ORA_DIV(X'01', 1)", "error ORA-01722: invalid number"},
+    Case{"ORA_DIV(1)", "error ORA-00938: not enough arguments for function"}));
+
+class NumberText : public ValuesCase {};
+TEST_P(NumberText, PrintsTm9) { EXPECT_EQ(db_.eval(GetParam().expr), GetParam().expected); }
+INSTANTIATE_TEST_SUITE_P(Values, NumberText, ::testing::Values(
+    Case{"ORA_NUM_TO_CHAR(10)", "text '10'"},
+    Case{"ORA_NUM_TO_CHAR(0.5)", "text '.5'"},
+    Case{"ORA_NUM_TO_CHAR(-0.5)", "text '-.5'"},
+    Case{"ORA_NUM_TO_CHAR(1.5)", "text '1.5'"},
+    Case{"ORA_NUM_TO_CHAR(64.0)", "text '64'"},
+    Case{"ORA_NUM_TO_CHAR(0)", "text '0'"},
+    Case{"ORA_NUM_TO_CHAR(-0.0)", "text '0'"},
+    Case{"ORA_NUM_TO_CHAR(0.00001)", "text '.00001'"},
+    Case{"ORA_NUM_TO_CHAR(ORA_DIV(1, 3))", "text '.333333333333333'"},
+    Case{"ORA_NUM_TO_CHAR(123456789012345678)", "text '123456789012345678'"},
+    Case{"ORA_NUM_TO_CHAR(1e20)", "text '100000000000000000000'"},
+    Case{"ORA_NUM_TO_CHAR(1e39)", "text '1000000000000000000000000000000000000000'"},
+    Case{"ORA_NUM_TO_CHAR(1e40)", "text '1.0000000000000000000000000000000000E+40'"},
+    Case{"ORA_NUM_TO_CHAR(-1.5e-50)", "text '-1.5000000000000000000000000000000000E-50'"},
+    Case{"ORA_NUM_TO_CHAR('abc')", "text 'abc'"},
+    Case{"ORA_NUM_TO_CHAR(NULL)", "null"},
+    Case{"ORA_CONCAT(1.5, 'M')", "text '1.5M'"},
+    Case{"ORA_CONCAT(-0.25, NULL)", "text '-.25'"}));
+
+// Sizes as the storage windows show them: bytes divided down, rounded to
+// two places, glued to the unit.
+class SizeUnits : public ValuesCase {};
+TEST_P(SizeUnits, ComeOutAsOracleShowsThem) { EXPECT_EQ(db_.eval(GetParam().expr), GetParam().expected); }
+INSTANTIATE_TEST_SUITE_P(Values, SizeUnits, ::testing::Values(
+    Case{"ORA_CONCAT(ORA_DIV(65536, 1024), 'K')", "text '64K'"},
+    Case{"ORA_CONCAT(ORA_DIV(1048576, 1048576), 'M')", "text '1M'"},
+    Case{"ORA_CONCAT(ORA_DIV(3145728, 1048576), 'M')", "text '3M'"},
+    Case{"ORA_CONCAT(ORA_DIV(1572864, 1024), 'K')", "text '1536K'"},
+    Case{"ORA_CONCAT(ROUND_NUM(ORA_DIV(1572864, 1048576), 2), 'M')", "text '1.5M'"},
+    Case{"ORA_CONCAT(ROUND_NUM(ORA_DIV(1536, 1024), 2), 'K')", "text '1.5K'"},
+    Case{"ORA_CONCAT(ORA_DIV(8192, 1024), 'K')", "text '8K'"},
+    Case{"ORA_CONCAT(1536, NULL)", "text '1536'"},
+    Case{"ORA_MUL(ORA_DIV(250, 1000), 100)", "int 25"}));
+
+class NumberMask : public ValuesCase {};
+TEST_P(NumberMask, FormatsLikeToChar) { EXPECT_EQ(db_.eval(GetParam().expr), GetParam().expected); }
+INSTANTIATE_TEST_SUITE_P(Values, NumberMask, ::testing::Values(
+    Case{"ORA_NUM_TO_CHAR(1234.5, '9,999.99')", "text ' 1,234.50'"},
+    Case{"ORA_NUM_TO_CHAR(1234.5, '9G999D99')", "text ' 1,234.50'"},
+    Case{"ORA_NUM_TO_CHAR(12, '9,999')", "text '    12'"},
+    Case{"ORA_NUM_TO_CHAR(0, '99.99')", "text '   .00'"},
+    Case{"ORA_NUM_TO_CHAR(0, '90.99')", "text '  0.00'"},
+    Case{"ORA_NUM_TO_CHAR(0, '9999')", "text '    0'"},
+    Case{"ORA_NUM_TO_CHAR(-0.2, '99.99')", "text '  -.20'"},
+    Case{"ORA_NUM_TO_CHAR(0.75, 'FM990.99')", "text '0.75'"},
+    Case{"ORA_NUM_TO_CHAR(123.456, 'FM999.009')", "text '123.456'"},
+    Case{"ORA_NUM_TO_CHAR(123, 'FM999.009')", "text '123.00'"},
+    Case{"ORA_NUM_TO_CHAR(1, 'FM999.99')", "text '1.'"},
+    Case{"ORA_NUM_TO_CHAR(5, '0999')", "text ' 0005'"},
+    Case{"ORA_NUM_TO_CHAR(12345, '99')", "text '###'"},
+    Case{"ORA_NUM_TO_CHAR(999.96, '999.9')", "text '######'"},
+    Case{"ORA_NUM_TO_CHAR(-123.45, '9999.99MI')", "text ' 123.45-'"},
+    Case{"ORA_NUM_TO_CHAR(-123.45, '9999.99PR')", "text ' <123.45>'"},
+    Case{"ORA_NUM_TO_CHAR(123.45, 'S9999.99')", "text ' +123.45'"},
+    Case{"ORA_NUM_TO_CHAR(1234567890, '9999999999S')", "text '1234567890+'"},
+    Case{"ORA_NUM_TO_CHAR(-5, '$999')", "text '  -$5'"},
+    Case{"ORA_NUM_TO_CHAR(123.456, '9.9EEEE')", "text ' 1.2E+02'"},
+    Case{"ORA_NUM_TO_CHAR(99999, 'FM9.99EEEE')", "text '1.00E+05'"},
+    Case{"ORA_NUM_TO_CHAR(255, 'XX')", "text ' FF'"},
+    Case{"ORA_NUM_TO_CHAR(255, 'FM0xxx')", "text '00ff'"},
+    Case{"ORA_NUM_TO_CHAR(0, 'B999')", "text '    '"},
+    Case{"ORA_NUM_TO_CHAR(1.5, 'TM9')", "text '1.5'"},
+    Case{"ORA_NUM_TO_CHAR(1, '9Q9')", "error ORA-01481: invalid number format model"}));
+
+class NumericFunctions : public ValuesCase {};
+TEST_P(NumericFunctions, GiveOracleResult) { EXPECT_EQ(db_.eval(GetParam().expr), GetParam().expected); }
+INSTANTIATE_TEST_SUITE_P(Values, NumericFunctions, ::testing::Values(
+    Case{"ROUND_NUM(2.675, 2)", "real 2.68"},
+    Case{"ROUND_NUM(-2.5)", "int -3"},
+    Case{"ROUND_NUM(2.4)", "int 2"},
+    Case{"ROUND_NUM(1234, -2)", "int 1200"},
+    Case{"ROUND_NUM(1250, -2)", "int 1300"},
+    Case{"ROUND_NUM(0.04, 1)", "int 0"},
+    Case{"ROUND_NUM(9.99, 1)", "int 10"},
+    Case{"ROUND_NUM(1.5, NULL)", "null"},
+    Case{"TRUNC_NUM(-2.7)", "int -2"},
+    Case{"TRUNC_NUM(1.999, 2)", "real 1.99"},
+    Case{"TRUNC_NUM(1299, -2)", "int 1200"},
+    Case{"MOD(-7, 3)", "int -1"},
+    Case{"MOD(7, 0)", "int 7"},
+    Case{"MOD(7.5, 2)", "real 1.5"},
+    Case{"POWER(2, 10)", "int 1024"},
+    Case{"POWER(2, -1)", "real 0.5"},
+    Case{"POWER(-2, 0.5)", "error ORA-01428: argument '-2' is out of range"},
+    Case{"SQRT(16)", "int 4"},
+    Case{"SQRT(-1)", "error ORA-01428: argument '-1' is out of range"},
+    Case{"SIGN(-3.5)", "int -1"},
+    Case{"ABS(-2.5)", "real 2.5"},
+    Case{"CEIL(1.2)", "int 2"},
+    Case{"FLOOR(-1.2)", "int -2"},
+    Case{"TO_NUMBER(NULL)", "null"},
+    Case{"TO_NUMBER('12.50')", "real 12.5"},
+    Case{"TO_NUMBER('1.0')", "int 1"},
+    Case{"TO_NUMBER('abc')", "error ORA-01722: invalid number"},
+    Case{"TO_NUMBER('1,234.5', '9,999.9')", "real 1234.5"},
+    Case{"TO_NUMBER('123-', '999MI')", "int -123"},
+    Case{"TO_NUMBER('ff', 'XX')", "int 255"},
+    Case{"ORA_TEXT_TO_NUM('  -7 ')", "int -7"}));
+
+TEST(NumberHelpers, TextFormsForTheClient) {
+  EXPECT_EQ(tarvik::server::numberToOracleText(0.5), ".5");
+  EXPECT_EQ(tarvik::server::numberToOracleText(int64_t{-12}), "-12");
+  EXPECT_EQ(tarvik::server::numberToOracleText(std::string("64.0")), "64");
+  EXPECT_EQ(tarvik::server::numberToOracleText(std::string("x")), std::nullopt);
+  EXPECT_EQ(tarvik::server::numberToDecimalText(-0.5), "-0.5");
+  EXPECT_EQ(tarvik::server::numberToDecimalText(1e20), "100000000000000000000");
+}
+
+}  // namespace
+}  // namespace tarvik::server::values::test
