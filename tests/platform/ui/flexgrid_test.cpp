@@ -1,0 +1,429 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/flexgrid.h"
+#include "platform/ui/platform_error.h"
+
+namespace tarvik::ui {
+namespace {
+
+// A shown 5x4 grid (header row 0, marker column 0) that logs its events.
+class FlexGridTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    grid = std::make_unique<FlexGrid>();
+    grid->resize(600, 300);
+    grid->setCols(4);
+    grid->setRows(6);
+    for (int r = 1; r < 6; ++r)
+      for (int c = 1; c < 4; ++c) grid->setTextMatrix(r, c, QStringLiteral("r%1c%2").arg(r).arg(c));
+    grid->show();
+    grid->activateWindow();
+    grid->setFocus();
+    QApplication::processEvents();
+    auto log = [this](const std::string& s) { events.push_back(s); };
+    QObject::connect(grid.get(), &FlexGrid::BeforeEdit, [this, log](int r, int c, bool* cancel) {
+      log("BeforeEdit " + std::to_string(r) + "," + std::to_string(c));
+      if (cancelEdit) *cancel = true;
+    });
+    QObject::connect(grid.get(), &FlexGrid::AfterEdit, [log](int r, int c) {
+      log("AfterEdit " + std::to_string(r) + "," + std::to_string(c));
+    });
+    QObject::connect(grid.get(), &FlexGrid::ChangeEdit, [log] { log("ChangeEdit"); });
+    QObject::connect(grid.get(), &FlexGrid::BeforeRowColChange, [log](int, int, int r, int c, bool*) {
+      log("BeforeRowColChange " + std::to_string(r) + "," + std::to_string(c));
+    });
+    QObject::connect(grid.get(), &FlexGrid::AfterRowColChange, [log](int, int, int r, int c) {
+      log("AfterRowColChange " + std::to_string(r) + "," + std::to_string(c));
+    });
+    QObject::connect(grid.get(), &FlexGrid::Click, [log] { log("Click"); });
+    QObject::connect(grid.get(), &FlexGrid::DblClick, [log] { log("DblClick"); });
+    QObject::connect(grid.get(), &FlexGrid::MouseDown, [log](int b, int, int, int) {
+      log("MouseDown " + std::to_string(b));
+    });
+    QObject::connect(grid.get(), &FlexGrid::KeyDown, [log](int* k, int) { log("KeyDown " + std::to_string(*k)); });
+    QObject::connect(grid.get(), &FlexGrid::KeyPress, [log](int* k) { log("KeyPress " + std::to_string(*k)); });
+    QObject::connect(grid.get(), &FlexGrid::KeyDownEdit, [log](int, int, int* k, int) {
+      log("KeyDownEdit " + std::to_string(*k));
+    });
+    QObject::connect(grid.get(), &FlexGrid::CellButtonClick, [log](int r, int c) {
+      log("CellButtonClick " + std::to_string(r) + "," + std::to_string(c));
+    });
+  }
+
+  QPoint cellCenter(int r, int c) const { return grid->visualRect(grid->gridData()->index(r, c)).center(); }
+  void click(int r, int c) { QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(r, c)); }
+  template <class T>
+  T* editor() const {
+    return grid->viewport()->findChild<T*>(QStringLiteral("flexGridEditor"));
+  }
+
+  std::unique_ptr<FlexGrid> grid;
+  std::vector<std::string> events;
+  bool cancelEdit = false;
+};
+
+using Events = std::vector<std::string>;
+
+TEST_F(FlexGridTest, TypingOpensTheEditorAndEnterWritesTheCellInEventOrder) {
+  grid->setEditable(flexEDKbdMouse);
+  grid->setRowCol(2, 1);
+  events.clear();
+  QTest::keyClick(grid.get(), Qt::Key_X);
+  auto* line = editor<QLineEdit>();
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->text(), "x");
+  QTest::keyClick(line, Qt::Key_Y);
+  QTest::keyClick(line, Qt::Key_Return);
+  EXPECT_EQ(grid->textMatrix(2, 1), "xy");
+  EXPECT_FALSE(grid->isEditing());
+  EXPECT_EQ(events, (Events{"KeyDown 88", "KeyPress 120", "BeforeEdit 2,1", "ChangeEdit", "KeyDownEdit 89",
+                            "ChangeEdit", "KeyDownEdit 13", "AfterEdit 2,1"}));
+}
+
+TEST_F(FlexGridTest, EscapeKeepsTheOldTextButStillRaisesAfterEdit) {
+  grid->setEditable(flexEDKbd);
+  grid->setRowCol(1, 2);
+  QTest::keyClick(grid.get(), Qt::Key_Q);
+  auto* line = editor<QLineEdit>();
+  ASSERT_NE(line, nullptr);
+  events.clear();
+  QTest::keyClick(line, Qt::Key_Escape);
+  EXPECT_EQ(grid->textMatrix(1, 2), "r1c2");
+  EXPECT_EQ(events.back(), "AfterEdit 1,2");
+}
+
+TEST_F(FlexGridTest, BeforeEditCancelKeepsTheCellClosed) {
+  grid->setEditable(flexEDKbdMouse);
+  grid->setRowCol(3, 3);
+  cancelEdit = true;
+  QTest::keyClick(grid.get(), Qt::Key_Z);
+  EXPECT_FALSE(grid->isEditing());
+  EXPECT_EQ(editor<QLineEdit>(), nullptr);
+  grid->editCell();
+  EXPECT_FALSE(grid->isEditing());
+  EXPECT_EQ(grid->textMatrix(3, 3), "r3c3");
+  EXPECT_EQ(std::count(events.begin(), events.end(), "AfterEdit 3,3"), 0);
+}
+
+TEST_F(FlexGridTest, EditableZeroIgnoresTypingButEditCellStillOpens) {
+  grid->setRowCol(1, 1);
+  QTest::keyClick(grid.get(), Qt::Key_A);
+  EXPECT_FALSE(grid->isEditing());
+  grid->editCell();
+  EXPECT_TRUE(grid->isEditing());
+  grid->setEditText("code");
+  grid->finishEditing();
+  EXPECT_EQ(grid->textMatrix(1, 1), "code");
+}
+
+TEST_F(FlexGridTest, ClickOnAnotherCellRaisesRowChangeThenClick) {
+  grid->setEditable(flexEDKbdMouse);
+  grid->setRowCol(1, 1);
+  events.clear();
+  click(3, 2);
+  EXPECT_EQ(grid->row(), 3);
+  EXPECT_EQ(grid->col(), 2);
+  EXPECT_EQ(grid->mouseRow(), 3);
+  EXPECT_EQ(grid->mouseCol(), 2);
+  EXPECT_EQ(events, (Events{"MouseDown 1", "BeforeRowColChange 3,2", "AfterRowColChange 3,2", "Click"}));
+}
+
+TEST_F(FlexGridTest, RightClickMovesNothing) {
+  grid->setRowCol(1, 1);
+  events.clear();
+  QTest::mouseClick(grid->viewport(), Qt::RightButton, {}, cellCenter(4, 3));
+  EXPECT_EQ(grid->row(), 1);
+  EXPECT_EQ(grid->mouseRow(), 4);
+  EXPECT_EQ(events, (Events{"MouseDown 2"}));
+}
+
+TEST_F(FlexGridTest, CheckBoxClickTogglesOneAndZeroAsAnEdit) {
+  grid->setColDataType(3, flexDTBoolean);
+  grid->setEditable(flexEDKbdMouse);
+  grid->setTextMatrix(2, 3, "2");  // a loaded value other than 1 counts as ticked
+  grid->setTextMatrix(4, 3, " ");
+  grid->setRowCol(1, 1);
+  events.clear();
+  click(2, 3);
+  EXPECT_EQ(grid->textMatrix(2, 3), "0");
+  EXPECT_EQ(events, (Events{"MouseDown 1", "BeforeRowColChange 2,3", "AfterRowColChange 2,3", "BeforeEdit 2,3",
+                            "AfterEdit 2,3", "Click"}));
+  click(2, 3);
+  EXPECT_EQ(grid->textMatrix(2, 3), "1");
+  EXPECT_DOUBLE_EQ(grid->valueMatrix(4, 3), 0);
+  grid->setRowCol(4, 3);
+  QTest::keyClick(grid.get(), Qt::Key_Space);
+  EXPECT_EQ(grid->textMatrix(4, 3), "1");
+  EXPECT_FALSE(grid->isEditing());
+  cancelEdit = true;
+  QTest::keyClick(grid.get(), Qt::Key_Space);
+  EXPECT_EQ(grid->textMatrix(4, 3), "1");
+}
+
+TEST_F(FlexGridTest, ClosedListOffersItsItemsOnlyAndWritesTheChoice) {
+  grid->setColComboList(2, "PRIMARY|UNIQUE| ");
+  grid->setRowCol(1, 2);
+  grid->editCell();
+  auto* combo = editor<QComboBox>();
+  ASSERT_NE(combo, nullptr);
+  EXPECT_FALSE(combo->isEditable());
+  ASSERT_EQ(combo->count(), 3);
+  EXPECT_EQ(combo->itemText(2), " ");
+  combo->hidePopup();
+  events.clear();
+  combo->setCurrentIndex(1);
+  grid->finishEditing();
+  EXPECT_EQ(grid->textMatrix(1, 2), "UNIQUE");
+  EXPECT_EQ(events, (Events{"ChangeEdit", "AfterEdit 1,2"}));
+}
+
+TEST_F(FlexGridTest, OpenListAcceptsTypedTextAndHasNoEmptyItem) {
+  grid->setColComboList(2, "|varchar2()|number|date");
+  grid->setRowCol(2, 2);
+  grid->editCell();
+  auto* combo = editor<QComboBox>();
+  ASSERT_NE(combo, nullptr);
+  EXPECT_TRUE(combo->isEditable());
+  EXPECT_EQ(combo->count(), 3);
+  EXPECT_EQ(combo->itemText(0), "varchar2()");
+  combo->hidePopup();
+  combo->setEditText("raw(16)");
+  grid->finishEditing();
+  EXPECT_EQ(grid->textMatrix(2, 2), "raw(16)");
+}
+
+TEST_F(FlexGridTest, PerEditListOverridesTheColumnListAndEmptyRestoresIt) {
+  grid->setColComboList(1, "a|b");
+  grid->setComboList("|x|y");
+  EXPECT_EQ(grid->effectiveComboList(1, 1), "|x|y");
+  grid->setComboList("");
+  EXPECT_EQ(grid->effectiveComboList(1, 1), "a|b");
+}
+
+TEST_F(FlexGridTest, EllipsisCellShowsAButtonAfterBeforeEditAndRaisesCellButtonClick) {
+  grid->setColComboList(3, "...");
+  grid->setEditable(flexEDKbdMouse);
+  grid->setRowCol(1, 1);
+  events.clear();
+  click(2, 3);
+  EXPECT_EQ(events, (Events{"MouseDown 1", "BeforeRowColChange 2,3", "AfterRowColChange 2,3", "BeforeEdit 2,3",
+                            "Click"}));
+  ASSERT_TRUE(grid->cellButton()->isVisible());
+  events.clear();
+  QTest::mouseClick(grid->cellButton(), Qt::LeftButton);
+  EXPECT_EQ(events, (Events{"CellButtonClick 2,3"}));
+  // Typing into the cell is an edit with the button in the editor.
+  QTest::keyClick(grid.get(), Qt::Key_K);
+  auto* line = editor<QLineEdit>();
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->text(), "k");
+  grid->finishEditing();
+  EXPECT_EQ(grid->textMatrix(2, 3), "k");
+}
+
+TEST_F(FlexGridTest, EllipsisButtonStaysHiddenWhenBeforeEditCancelsOrGridIsReadOnly) {
+  grid->setColComboList(3, "...");
+  grid->setRowCol(3, 3);
+  EXPECT_FALSE(grid->cellButton()->isVisible());  // Editable 0
+  grid->setEditable(flexEDKbdMouse);
+  cancelEdit = true;
+  grid->setRowCol(4, 3);
+  EXPECT_FALSE(grid->cellButton()->isVisible());
+}
+
+TEST_F(FlexGridTest, HiddenRowsStayInTheStoreAndAreSkippedByTheKeyboard) {
+  grid->setRowHidden(3, true);
+  EXPECT_EQ(grid->rows(), 6);
+  EXPECT_EQ(grid->textMatrix(3, 1), "r3c1");
+  EXPECT_TRUE(grid->isRowHidden(3));
+  grid->setRowCol(2, 1);
+  QTest::keyClick(grid.get(), Qt::Key_Down);
+  EXPECT_EQ(grid->row(), 4);
+  grid->setRowHidden(3, false);
+  EXPECT_FALSE(grid->isRowHidden(3));
+}
+
+TEST_F(FlexGridTest, HeaderRowAndMarkerColumnAreShownAsHeaders) {
+  grid->setTextMatrix(0, 1, "Name");
+  grid->setTextMatrix(2, 0, QString(QChar(13)));  // a row-state marker
+  EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), "Name");
+  EXPECT_EQ(grid->model()->headerData(2, Qt::Vertical).toString(), "");
+  EXPECT_EQ(grid->textMatrix(2, 0), QString(QChar(13)));
+  EXPECT_TRUE(grid->isRowHidden(0));
+  EXPECT_TRUE(grid->isColumnHidden(0));
+  EXPECT_TRUE(grid->horizontalHeader()->isVisible());
+  grid->setFixedRows(0);
+  EXPECT_FALSE(grid->isRowHidden(0));
+  EXPECT_FALSE(grid->horizontalHeader()->isVisible());
+}
+
+TEST_F(FlexGridTest, ShrinkingRowsMovesTheCurrentRowWithEvents) {
+  grid->setRowCol(5, 2);
+  events.clear();
+  grid->setRows(3);
+  EXPECT_EQ(grid->row(), 2);
+  EXPECT_EQ(events, (Events{"BeforeRowColChange 2,2", "AfterRowColChange 2,2"}));
+  grid->setRows(1);
+  EXPECT_EQ(grid->row(), -1);
+  EXPECT_THROW(grid->setRow(5), PlatformError);
+}
+
+TEST_F(FlexGridTest, OutlineCollapseHidesDeeperNodesOnly) {
+  // levels: 1:0  2:1  3:2  4:1  5:0
+  const int levels[] = {0, 1, 2, 1, 0};
+  for (int r = 1; r <= 5; ++r) {
+    grid->setIsSubtotal(r, true);
+    grid->setRowOutlineLevel(r, levels[r - 1]);
+  }
+  grid->setOutlineCol(1);
+  grid->setIsCollapsed(2, true);
+  EXPECT_TRUE(grid->isRowHidden(3));
+  EXPECT_FALSE(grid->isRowHidden(4));
+  grid->setIsCollapsed(1, true);
+  for (int r : {2, 3, 4}) EXPECT_TRUE(grid->isRowHidden(r)) << r;
+  EXPECT_FALSE(grid->isRowHidden(5));
+  EXPECT_FALSE(grid->rowHidden(3));  // collapse is not RowHidden
+  grid->setIsCollapsed(1, false);
+  EXPECT_FALSE(grid->isRowHidden(2));
+  EXPECT_TRUE(grid->isRowHidden(3));  // its own parent is still collapsed
+}
+
+TEST_F(FlexGridTest, OutlineBoxClickTogglesCollapse) {
+  grid->setIsSubtotal(1, true);
+  grid->setIsSubtotal(2, true);
+  grid->setRowOutlineLevel(2, 1);
+  grid->setOutlineCol(1);
+  const QRect cell = grid->visualRect(grid->gridData()->index(1, 1));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QRect(cell.left() + 4, cell.center().y() - 4, 9, 9).center());
+  EXPECT_TRUE(grid->isCollapsed(1));
+  EXPECT_TRUE(grid->isRowHidden(2));
+}
+
+TEST_F(FlexGridTest, HeaderClickSortsDataRowsAlternatingWithMarkersAndHiddenStateAttached) {
+  grid->setExplorerBar(flexExSort);
+  const char* values[] = {"10", "9", "abc", "100", "Abd"};
+  for (int r = 1; r <= 5; ++r) {
+    grid->setTextMatrix(r, 1, values[r - 1]);
+    grid->setTextMatrix(r, 0, QString::number(r));
+  }
+  grid->setRowHidden(2, true);  // "9"
+  const int x = grid->horizontalHeader()->sectionViewportPosition(1) + 5;
+  QTest::mouseClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(x, 5));
+  QStringList col;
+  for (int r = 1; r <= 5; ++r) col << grid->textMatrix(r, 1);
+  EXPECT_EQ(col, (QStringList{"9", "10", "100", "abc", "Abd"}));
+  EXPECT_EQ(grid->textMatrix(1, 0), "2");
+  EXPECT_TRUE(grid->rowHidden(1));
+  EXPECT_TRUE(grid->isRowHidden(1));
+  EXPECT_FALSE(grid->isRowHidden(2));
+  QTest::mouseClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(x, 5));
+  EXPECT_EQ(grid->textMatrix(1, 1), "Abd");
+  EXPECT_EQ(grid->textMatrix(5, 1), "9");
+}
+
+TEST_F(FlexGridTest, SortUsesEachColumnsColSortOverTheSelection) {
+  const char* a[] = {"b", "a", "b", "a", "z"};
+  const char* b[] = {"1", "2", "3", "4", "0"};
+  for (int r = 1; r <= 5; ++r) {
+    grid->setTextMatrix(r, 1, a[r - 1]);
+    grid->setTextMatrix(r, 2, b[r - 1]);
+  }
+  grid->setColSort(1, flexSortGenericAscending);
+  grid->setColSort(2, flexSortGenericDescending);
+  grid->select(1, 1, 4, 2);  // row 5 stays where it is
+  grid->sort(flexSortUseColSort);
+  QStringList got;
+  for (int r = 1; r <= 5; ++r) got << grid->textMatrix(r, 1) + grid->textMatrix(r, 2);
+  EXPECT_EQ(got, (QStringList{"a4", "a2", "b3", "b1", "z0"}));
+  EXPECT_EQ(grid->rowSel(), 4);
+}
+
+TEST_F(FlexGridTest, AddItemAndRemoveItemMoveAttributesWithTheRow) {
+  grid->setCellBackColor(2, 1, 2, 3, Qt::yellow);
+  grid->addItem("\tnew\tx", 1);
+  EXPECT_EQ(grid->rows(), 7);
+  EXPECT_EQ(grid->textMatrix(1, 1), "new");
+  EXPECT_EQ(grid->cellBackColor(3, 2), QColor(Qt::yellow));
+  grid->removeItem(1);
+  EXPECT_EQ(grid->cellBackColor(2, 2), QColor(Qt::yellow));
+  EXPECT_EQ(grid->textMatrix(1, 1), "r1c1");
+}
+
+TEST_F(FlexGridTest, ColumnWidthsAreTwipsAndAutoSizeStaysWithinTheLimits) {
+  grid->setColWidth(1, 1500);
+  EXPECT_EQ(grid->columnWidth(1), 100);
+  EXPECT_EQ(grid->colWidth(1), 1500);
+  grid->setColWidthMin(300);
+  grid->setColWidthMax(1200);
+  grid->setTextMatrix(1, 2, QString(200, 'W'));
+  grid->setTextMatrix(1, 3, "");
+  grid->setTextMatrix(0, 3, "");
+  for (int r = 1; r < 6; ++r) grid->setTextMatrix(r, 3, "");
+  grid->autoSize(2, 3);
+  EXPECT_EQ(grid->colWidth(2), 1200);
+  EXPECT_EQ(grid->colWidth(3), 300);
+}
+
+TEST_F(FlexGridTest, ColumnDragAsksBeforeMoveColumnWhichMayCancelOrRedirect) {
+  grid->setExplorerBar(flexExSortAndMove);
+  grid->setTextMatrix(0, 1, "A");
+  grid->setTextMatrix(0, 2, "B");
+  grid->setTextMatrix(0, 3, "C");
+  int redirect = -1;
+  QObject::connect(grid.get(), &FlexGrid::BeforeMoveColumn, [&](int col, int* pos) {
+    events.push_back("BeforeMoveColumn " + std::to_string(col) + "->" + std::to_string(*pos));
+    if (redirect >= 0) *pos = redirect;
+  });
+  redirect = 1;  // back to where it was: cancelled
+  grid->horizontalHeader()->moveSection(1, 3);
+  EXPECT_EQ(grid->textMatrix(0, 1), "A");
+  EXPECT_EQ(grid->horizontalHeader()->visualIndex(1), 1);
+  redirect = 2;
+  grid->horizontalHeader()->moveSection(1, 3);
+  EXPECT_EQ(grid->textMatrix(0, 1), "B");
+  EXPECT_EQ(grid->textMatrix(0, 2), "A");
+  EXPECT_EQ(grid->textMatrix(1, 2), "r1c1");
+  EXPECT_EQ(events.back(), "BeforeMoveColumn 1->3");
+}
+
+TEST_F(FlexGridTest, RedrawOffGathersChangesAndGuardRestoresOnEveryWayOut) {
+  try {
+    RedrawGuard guard(grid.get());
+    EXPECT_FALSE(grid->redraw());
+    grid->setTextMatrix(1, 1, "during");
+    throw PlatformError("fill failed");
+  } catch (const PlatformError&) {
+  }
+  EXPECT_TRUE(grid->redraw());
+  EXPECT_TRUE(grid->updatesEnabled());
+  EXPECT_EQ(grid->textMatrix(1, 1), "during");
+}
+
+TEST(FlexGridData, TwinCopyTakesCountsAndTextsAndValuesReadLeadingNumbers) {
+  FlexGridData grid, twin;
+  grid.setCols(3);
+  grid.setRows(3);
+  grid.setTextMatrix(1, 1, "12abc");
+  grid.setTextMatrix(2, 2, " ");
+  twin.copyFrom(grid);
+  EXPECT_EQ(twin.rows(), 3);
+  EXPECT_EQ(twin.cols(), 3);
+  EXPECT_EQ(twin.textMatrix(1, 1), "12abc");
+  EXPECT_DOUBLE_EQ(twin.valueMatrix(1, 1), 12);
+  EXPECT_DOUBLE_EQ(twin.valueMatrix(2, 2), 0);
+  EXPECT_THROW(twin.textMatrix(3, 0), PlatformError);
+  twin.setRows(1);  // cuts to the header row
+  EXPECT_EQ(twin.rows(), 1);
+}
+
+}  // namespace
+}  // namespace tarvik::ui
