@@ -1,0 +1,56 @@
+#include "server/engine/hooks.h"
+
+#include <map>
+#include <mutex>
+
+namespace tarvik::server {
+
+namespace {
+struct Hooks {
+  std::map<std::string, DdlExecutor> ddl;
+  std::optional<PlSqlExecutor> plsql;
+  std::optional<AccessCheck> access;
+  std::optional<LogonCheck> logon;
+  std::vector<BootstrapStep> bootstrap;
+  std::vector<ConnectionSetup> setups;
+  std::optional<FunctionResolver> functions;
+  std::optional<LinkResolver> links;
+};
+Hooks& hooks() {
+  static Hooks h;
+  return h;
+}
+}  // namespace
+
+void registerDdlExecutor(const std::string& keyword, DdlExecutor fn) { hooks().ddl[keyword] = std::move(fn); }
+const DdlExecutor* findDdlExecutor(const std::string& keyword) {
+  auto it = hooks().ddl.find(keyword);
+  return it == hooks().ddl.end() ? nullptr : &it->second;
+}
+
+void setPlSqlExecutor(PlSqlExecutor fn) { hooks().plsql = std::move(fn); }
+const PlSqlExecutor* plSqlExecutor() { return hooks().plsql ? &*hooks().plsql : nullptr; }
+
+void setAccessCheck(AccessCheck fn) { hooks().access = std::move(fn); }
+void checkAccess(ServerSession& s, const ObjectInfo& object, Access what) {
+  if (hooks().access) (*hooks().access)(s, object, what);
+}
+
+void setLogonCheck(LogonCheck fn) { hooks().logon = std::move(fn); }
+void checkLogon(sqlite3* db, const UserInfo& user) {
+  if (hooks().logon) (*hooks().logon)(db, user);
+}
+
+void registerBootstrapStep(BootstrapStep fn) { hooks().bootstrap.push_back(std::move(fn)); }
+const std::vector<BootstrapStep>& bootstrapSteps() { return hooks().bootstrap; }
+
+void registerConnectionSetup(ConnectionSetup fn) { hooks().setups.push_back(std::move(fn)); }
+const std::vector<ConnectionSetup>& connectionSetups() { return hooks().setups; }
+
+void setFunctionResolver(FunctionResolver fn) { hooks().functions = std::move(fn); }
+const FunctionResolver* functionResolver() { return hooks().functions ? &*hooks().functions : nullptr; }
+
+void setLinkResolver(LinkResolver fn) { hooks().links = std::move(fn); }
+const LinkResolver* linkResolver() { return hooks().links ? &*hooks().links : nullptr; }
+
+}  // namespace tarvik::server

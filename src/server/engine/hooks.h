@@ -1,0 +1,93 @@
+#pragma once
+// Seams through which the dictionary, DDL, security and PL/SQL parts plug
+// into the engine. They are filled once, at start-up, from
+// server/extensions.cpp (see docs/server-engine.md); until a seam is filled
+// the engine answers with a clear Oracle error or a permissive default.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/api.h"
+#include "server/engine/catalog.h"
+
+namespace tarvik::server {
+
+class ServerSession;
+class Instance;
+
+// Runs one DDL/DCL statement whose first keyword(s) it was registered for:
+// "CREATE", "ALTER", "DROP", "GRANT", "REVOKE", "COMMENT", "RENAME",
+// "TRUNCATE", "FLASHBACK", "PURGE", "AUDIT", "NOAUDIT", "ANALYZE", and
+// also "ALTER SYSTEM" to replace the engine's own (KILL SESSION, FLUSH).
+// The session has committed its pending work before the call. Returns the
+// rows affected (usually 0).
+using DdlExecutor = std::function<int64_t(ServerSession&, std::string_view sql, std::vector<Param>& params)>;
+void registerDdlExecutor(const std::string& keyword, DdlExecutor fn);
+const DdlExecutor* findDdlExecutor(const std::string& keyword);
+
+// Runs an anonymous block (BEGIN/DECLARE) or CALL/EXEC; OUT binds are
+// written back into params.
+using PlSqlExecutor = std::function<void(ServerSession&, std::string_view sql, std::vector<Param>& params)>;
+void setPlSqlExecutor(PlSqlExecutor fn);
+const PlSqlExecutor* plSqlExecutor();
+
+enum class Access { Select, Insert, Update, Delete, Execute, Alter, Lock };
+
+// Decides whether the session's user may use an object; throws OraError
+// (usually ORA-00942 or ORA-01031) to refuse. Default: allow.
+using AccessCheck = std::function<void(ServerSession&, const ObjectInfo& object, Access what)>;
+void setAccessCheck(AccessCheck fn);
+void checkAccess(ServerSession& s, const ObjectInfo& object, Access what);
+
+// Called at logon after the password matched: throws ORA-28000 (locked),
+// ORA-01045 (no CREATE SESSION), ORA-28001 ... Default: allow.
+using LogonCheck = std::function<void(sqlite3* db, const UserInfo& user)>;
+void setLogonCheck(LogonCheck fn);
+void checkLogon(sqlite3* db, const UserInfo& user);
+
+// Extra work when a new database is created, after the core catalog and
+// before the creation script runs: base tables, dictionary views, roles,
+// tablespaces, SYS packages. Runs inside the creation transaction.
+using BootstrapStep = std::function<void(sqlite3* db)>;
+void registerBootstrapStep(BootstrapStep fn);
+const std::vector<BootstrapStep>& bootstrapSteps();
+
+// Run on every new SQLite connection of the server (after the engine's
+// own functions), e.g. to register more SQL functions.
+using ConnectionSetup = std::function<void(sqlite3* db)>;
+void registerConnectionSetup(ConnectionSetup fn);
+const std::vector<ConnectionSetup>& connectionSetups();
+
+// A function the engine does not know: a stored function, a package
+// function (DBMS_METADATA.GET_DDL), or a function through a link. The
+// resolver returns the SQLite function to call (registered by the caller
+// on every connection through registerConnectionSetup) and its result type;
+// nullopt when it does not know the name either (ORA-00904 follows).
+struct FunctionBinding {
+  std::string sqliteName;                 // the SQLite function to call
+  std::vector<std::string> leadingArgs;   // SQL literals passed before the arguments
+  ColumnDesc result;
+};
+using FunctionResolver = std::function<std::optional<FunctionBinding>(
+    ServerSession&, const std::vector<std::string>& names, const std::vector<std::string>& argNames)>;
+void setFunctionResolver(FunctionResolver fn);
+const FunctionResolver* functionResolver();
+
+// A database link named in `name@link`: the file of the database it
+// reaches and the user seen there. Default: ORA-02019.
+struct LinkTarget {
+  std::string databasePath;  // SQLite file of the remote database
+  std::string user;          // the user the link connects as
+};
+using LinkResolver = std::function<LinkTarget(ServerSession&, const std::string& link)>;
+void setLinkResolver(LinkResolver fn);
+const LinkResolver* linkResolver();
+
+}  // namespace tarvik::server

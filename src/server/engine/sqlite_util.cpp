@@ -1,0 +1,139 @@
+#include "server/engine/sqlite_util.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "server/api.h"
+
+namespace tarvik::server {
+
+std::string quoteIdent(std::string_view name) {
+  std::string r = "\"";
+  for (char c : name) {
+    if (c == '"') r += '"';
+    r += c;
+  }
+  r += '"';
+  return r;
+}
+
+std::string quoteLiteral(std::string_view text) {
+  std::string r = "'";
+  for (char c : text) {
+    if (c == '\'') r += '\'';
+    r += c;
+  }
+  r += '\'';
+  return r;
+}
+
+void throwOraText(std::string_view text, int fallbackCode) {
+  size_t p = text.find("ORA-");
+  if (p != std::string_view::npos && text.size() >= p + 11 && text[p + 9] == ':') {
+    int code = std::atoi(std::string(text.substr(p + 4, 5)).c_str());
+    std::string rest(text.substr(p + 10));
+    if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+    throw OraError(code, rest);
+  }
+  throw OraError(fallbackCode, std::string(text));
+}
+
+void throwSqlite(sqlite3* db, int rc, std::string_view context) {
+  std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  int prim = rc & 0xff;
+  if (msg.find("ORA-") != std::string::npos) throwOraText(msg, 604);
+  if (prim == SQLITE_INTERRUPT) throw OraError(1013, "user requested cancel of current operation");
+  if (prim == SQLITE_BUSY || prim == SQLITE_LOCKED)
+    throw OraError(54, "resource busy and acquire with NOWAIT specified or timeout expired");
+  if (prim == SQLITE_CONSTRAINT) {
+    if (msg.find("NOT NULL") != std::string::npos) throw OraError(1400, "cannot insert NULL");
+    throw OraError(1, "unique constraint violated");
+  }
+  if (prim == SQLITE_FULL) throw OraError(1653, "unable to extend table");
+  if (prim == SQLITE_CANTOPEN) throw OraError(1157, "cannot identify/lock data file");
+  if (prim == SQLITE_CORRUPT || prim == SQLITE_NOTADB) throw OraError(1578, "ORACLE data block corrupted");
+  std::string text = "recursive SQL error: ";
+  if (!context.empty()) text += std::string(context) + ": ";
+  throw OraError(604, "error occurred at recursive SQL level 1\n" + text + msg);
+}
+
+Stmt::Stmt(sqlite3* db, std::string_view sql) : db_(db) {
+  int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &st_, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(st_);
+    st_ = nullptr;
+    throwSqlite(db, rc, sql);
+  }
+}
+
+Stmt::~Stmt() {
+  if (st_) sqlite3_finalize(st_);
+}
+
+Stmt& Stmt::bind(int i, int64_t v) {
+  sqlite3_bind_int64(st_, i, v);
+  return *this;
+}
+
+Stmt& Stmt::bind(int i, const std::string& v) {
+  sqlite3_bind_text(st_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+  return *this;
+}
+
+Stmt& Stmt::bindNull(int i) {
+  sqlite3_bind_null(st_, i);
+  return *this;
+}
+
+bool Stmt::step() {
+  int rc = sqlite3_step(st_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  throwSqlite(db_, rc);
+}
+
+void Stmt::reset() {
+  sqlite3_reset(st_);
+  sqlite3_clear_bindings(st_);
+}
+
+std::string Stmt::getText(int c) const {
+  const unsigned char* t = sqlite3_column_text(st_, c);
+  if (!t) return {};
+  return std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(st_, c)));
+}
+
+void execSql(sqlite3* db, std::string_view sql) {
+  std::string s(sql);
+  char* err = nullptr;
+  int rc = sqlite3_exec(db, s.c_str(), nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
+    std::string m = err ? err : "";
+    sqlite3_free(err);
+    if (m.find("ORA-") != std::string::npos) throwOraText(m, 604);
+    throwSqlite(db, rc, s);
+  }
+}
+
+WriteTxn::WriteTxn(sqlite3* db) : db_(db) { execSql(db, "BEGIN IMMEDIATE"); }
+
+WriteTxn::~WriteTxn() {
+  if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void WriteTxn::commit() {
+  execSql(db_, "COMMIT");
+  done_ = true;
+}
+
+std::string nowText() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+  return buf;
+}
+
+}  // namespace tarvik::server

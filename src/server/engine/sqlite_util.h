@@ -1,0 +1,74 @@
+#pragma once
+// Small RAII helpers over SQLite's C API for the server's own statements.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarvik::server {
+
+// Quotes a SQLite identifier: "a""b".
+std::string quoteIdent(std::string_view name);
+// Quotes a SQL string literal: 'it''s'.
+std::string quoteLiteral(std::string_view text);
+
+// Maps a failed SQLite call to OraError. Messages that already carry an
+// Oracle error ("ORA-01722: invalid number", set by our SQL functions) keep
+// their code; anything else becomes a generic ORA- error, never a bare
+// SQLite text.
+[[noreturn]] void throwSqlite(sqlite3* db, int rc, std::string_view context = {});
+[[noreturn]] void throwOraText(std::string_view text, int fallbackCode);
+
+// One prepared statement, finalized on destruction.
+class Stmt {
+ public:
+  Stmt(sqlite3* db, std::string_view sql);
+  ~Stmt();
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+  Stmt(Stmt&& o) noexcept : db_(o.db_), st_(o.st_) { o.st_ = nullptr; }
+
+  Stmt& bind(int i, int64_t v);
+  Stmt& bind(int i, const std::string& v);
+  Stmt& bind(int i, const char* v) { return bind(i, std::string(v)); }
+  Stmt& bindNull(int i);
+  Stmt& bindOpt(int i, const std::optional<std::string>& v) { return v ? bind(i, *v) : bindNull(i); }
+  bool step();  // true while a row is there
+  void run() {
+    while (step()) {
+    }
+  }
+  void reset();
+  int64_t getInt(int c) const { return sqlite3_column_int64(st_, c); }
+  std::string getText(int c) const;
+  bool isNull(int c) const { return sqlite3_column_type(st_, c) == SQLITE_NULL; }
+  sqlite3_stmt* raw() const { return st_; }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* st_ = nullptr;
+};
+
+void execSql(sqlite3* db, std::string_view sql);
+
+// A write transaction (BEGIN IMMEDIATE) that rolls back unless committed.
+class WriteTxn {
+ public:
+  explicit WriteTxn(sqlite3* db);
+  ~WriteTxn();
+  WriteTxn(const WriteTxn&) = delete;
+  WriteTxn& operator=(const WriteTxn&) = delete;
+  void commit();
+
+ private:
+  sqlite3* db_;
+  bool done_ = false;
+};
+
+// Current time as 'YYYY-MM-DD HH24:MI:SS' in local time.
+std::string nowText();
+
+}  // namespace tarvik::server

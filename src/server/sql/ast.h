@@ -1,0 +1,182 @@
+#pragma once
+// The syntax tree of Oracle SQL statements.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tarvik::server::sql {
+
+struct Expr;
+struct Select;
+struct TableRef;
+using ExprPtr = std::unique_ptr<Expr>;
+using SelectPtr = std::unique_ptr<Select>;
+using TableRefPtr = std::unique_ptr<TableRef>;
+
+// A data type as written: VARCHAR2(30 CHAR), NUMBER(10,2), TIMESTAMP(6) WITH TIME ZONE.
+struct TypeSpec {
+  std::string name;  // upper case base name: VARCHAR2, NUMBER, TIMESTAMP WITH TIME ZONE, INTERVAL DAY TO SECOND
+  int length = -1;   // VARCHAR2/CHAR/RAW length, TIMESTAMP fractional precision
+  int precision = -1;
+  int scale = -1;
+  bool charSemantics = false;
+  std::vector<std::string> userType;  // [owner,] name for user-defined types
+  std::string text;                   // as written
+};
+
+enum class ExprKind {
+  Null,
+  Number,    // text = the literal
+  String,    // text = the value
+  Bind,      // bindIndex, text = name
+  Column,    // names = qualified parts; outerJoin for (+)
+  Star,      // names = qualifier parts (t.*), empty for *
+  Unary,     // op "-", "+", "PRIOR", "NOT"; args[0]
+  Binary,    // op "+", "-", "*", "/", "||", "=", "<>", "<", ">", "<=", ">=", "AND", "OR"; args[0..1]
+  IsNull,    // negated = IS NOT NULL; args[0]
+  Between,   // negated; args[0..2]
+  InList,    // negated; args[0] IN (args[1..])
+  InSelect,  // negated; args = left side (one, or several for (a,b) IN (select)); select
+  Like,      // negated; args = value, pattern[, escape]
+  Exists,    // negated; select
+  Subquery,  // scalar subquery; select
+  Function,  // names = [schema.][package.]name; args; distinct; star for COUNT(*)
+  Case,      // args = [operand,] when, then, when, then, ... [else]; hasOperand, hasElse
+  Cast,      // args[0]; type
+  Any,       // op = comparison, quantifier in text (ANY/ALL); args[0], select or args[1..] list
+  List       // (a, b) row value; args
+};
+
+struct Expr {
+  ExprKind kind = ExprKind::Null;
+  std::string op;
+  std::string text;
+  std::vector<std::string> names;
+  std::vector<ExprPtr> args;
+  SelectPtr select;
+  TypeSpec type;
+  int bindIndex = -1;
+  bool outerJoin = false;
+  bool negated = false;
+  bool distinct = false;
+  bool star = false;
+  bool hasOperand = false;
+  bool hasElse = false;
+  bool quotedName = false;  // a single-part column written "X"
+  bool parenthesized = false;
+  std::string overText;  // analytic OVER (...) clause as written, kept verbatim
+  size_t begin = 0;      // source span, for Oracle's column names of expressions
+  size_t end = 0;
+};
+
+struct SelectItem {
+  ExprPtr expr;              // null for * / t.*
+  bool star = false;
+  std::vector<std::string> starQualifier;  // t.* or s.t.*
+  std::string alias;
+  bool hasAlias = false;
+  size_t begin = 0;
+  size_t end = 0;
+};
+
+struct TableRef {
+  enum class Kind { Table, Subquery, Join };
+  Kind kind = Kind::Table;
+  std::vector<std::string> names;  // [schema.]name
+  std::string link;                // @link
+  std::string alias;
+  SelectPtr select;                // Subquery
+  // Join
+  TableRefPtr left;
+  TableRefPtr right;
+  std::string joinType;  // INNER, LEFT, RIGHT, FULL, CROSS
+  bool natural = false;
+  ExprPtr on;
+  std::vector<std::string> usingColumns;
+};
+
+struct OrderItem {
+  ExprPtr expr;
+  bool desc = false;
+  int nulls = 0;  // 0 default, 1 NULLS FIRST, 2 NULLS LAST
+};
+
+struct WithItem {
+  std::string name;
+  std::vector<std::string> columns;
+  SelectPtr select;
+};
+
+struct Select {
+  // A set operation when setOp is not empty: left setOp right.
+  std::string setOp;  // UNION, UNION ALL, INTERSECT, MINUS
+  SelectPtr left;
+  SelectPtr right;
+
+  std::vector<WithItem> with;
+  bool distinct = false;
+  std::vector<SelectItem> items;
+  std::vector<TableRefPtr> from;
+  ExprPtr where;
+  ExprPtr startWith;
+  ExprPtr connectBy;
+  bool noCycle = false;
+  std::vector<ExprPtr> groupBy;
+  ExprPtr having;
+  std::vector<OrderItem> orderBy;  // on the outermost select of a set operation too
+  bool forUpdate = false;
+  bool parenthesized = false;
+};
+
+struct Assignment {
+  std::vector<std::string> columns;  // one, or several for (a, b) = (subquery)
+  ExprPtr value;
+};
+
+enum class StatementKind {
+  Select, Insert, Update, Delete, Merge,
+  Commit, Rollback, Savepoint, SetTransaction, LockTable,
+  AlterSession, AlterSystem, ExplainPlan,
+  Ddl,   // CREATE, ALTER, DROP, GRANT, REVOKE, COMMENT, RENAME, TRUNCATE, FLASHBACK, PURGE, AUDIT, ANALYZE ...
+  PlSql  // BEGIN, DECLARE, CALL, EXECUTE
+};
+
+struct Statement {
+  StatementKind kind = StatementKind::Select;
+  SelectPtr select;  // Select; INSERT ... SELECT
+
+  // Insert / Update / Delete target
+  std::vector<std::string> table;
+  std::string link;
+  std::string alias;
+  std::vector<std::string> columns;          // INSERT column list
+  std::vector<std::vector<ExprPtr>> values;  // INSERT VALUES rows
+  std::vector<Assignment> sets;              // UPDATE SET
+  ExprPtr where;
+
+  // Commit / Rollback / Savepoint
+  std::string savepoint;
+
+  // ALTER SESSION SET name = value ...
+  std::vector<std::pair<std::string, std::string>> settings;
+
+  // ALTER SYSTEM: the words after ALTER SYSTEM, and the KILL SESSION text
+  std::vector<std::string> words;
+  std::string killTarget;
+
+  // EXPLAIN PLAN
+  std::string statementId;
+  bool hasStatementId = false;
+  std::vector<std::string> intoTable;
+  std::unique_ptr<Statement> explained;
+  size_t explainedBegin = 0;
+
+  // DDL / PL/SQL: the leading keywords (e.g. "CREATE", "ALTER", "DROP") for dispatch.
+  std::string keyword;
+
+  int bindCount = 0;
+};
+
+}  // namespace tarvik::server::sql

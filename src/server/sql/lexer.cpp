@@ -1,0 +1,289 @@
+#include <cctype>
+
+#include "server/api.h"
+#include "server/sql/token.h"
+
+namespace tarvik::server::sql {
+
+namespace {
+
+bool isIdentStart(unsigned char c) { return std::isalpha(c) || c >= 0x80; }
+bool isIdentChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; }
+
+std::string upper(std::string_view s) {
+  std::string r(s);
+  for (auto& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return r;
+}
+
+class Lexer {
+ public:
+  explicit Lexer(std::string_view t) : s_(t) {}
+
+  std::vector<Token> run() {
+    std::vector<Token> out;
+    for (;;) {
+      skipBlanksAndComments();
+      Token tok;
+      tok.begin = pos_;
+      tok.line = line_;
+      tok.column = static_cast<int>(pos_ - lineStart_) + 1;
+      if (pos_ >= s_.size()) {
+        tok.kind = TokenKind::End;
+        tok.end = pos_;
+        out.push_back(tok);
+        return out;
+      }
+      readToken(tok);
+      tok.end = pos_;
+      out.push_back(std::move(tok));
+    }
+  }
+
+ private:
+  char at(size_t i) const { return i < s_.size() ? s_[i] : '\0'; }
+
+  void advance() {
+    if (s_[pos_] == '\n') {
+      ++line_;
+      lineStart_ = pos_ + 1;
+    }
+    ++pos_;
+  }
+
+  void skipBlanksAndComments() {
+    for (;;) {
+      while (pos_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[pos_]))) advance();
+      if (at(pos_) == '-' && at(pos_ + 1) == '-') {
+        while (pos_ < s_.size() && s_[pos_] != '\n') advance();
+        continue;
+      }
+      if (at(pos_) == '/' && at(pos_ + 1) == '*') {
+        advance();
+        advance();
+        while (pos_ < s_.size() && !(s_[pos_] == '*' && at(pos_ + 1) == '/')) advance();
+        if (pos_ < s_.size()) {
+          advance();
+          advance();
+        }
+        continue;
+      }
+      return;
+    }
+  }
+
+  void readToken(Token& tok) {
+    unsigned char c = static_cast<unsigned char>(s_[pos_]);
+    if ((c == 'n' || c == 'N') && at(pos_ + 1) == '\'') {
+      advance();
+      readString(tok);
+      return;
+    }
+    if ((c == 'q' || c == 'Q') && at(pos_ + 1) == '\'' && pos_ + 2 < s_.size()) {
+      readQuoted(tok);
+      return;
+    }
+    if ((c == 'n' || c == 'N') && (at(pos_ + 1) == 'q' || at(pos_ + 1) == 'Q') && at(pos_ + 2) == '\'') {
+      advance();
+      readQuoted(tok);
+      return;
+    }
+    if (isIdentStart(c)) {
+      size_t b = pos_;
+      while (pos_ < s_.size() && isIdentChar(static_cast<unsigned char>(s_[pos_]))) advance();
+      tok.kind = TokenKind::Ident;
+      tok.text = upper(s_.substr(b, pos_ - b));
+      return;
+    }
+    if (std::isdigit(c) || (c == '.' && std::isdigit(static_cast<unsigned char>(at(pos_ + 1))))) {
+      readNumber(tok);
+      return;
+    }
+    switch (c) {
+      case '\'':
+        readString(tok);
+        return;
+      case '"':
+        readQuotedIdent(tok);
+        return;
+      case ':':
+        if (at(pos_ + 1) == '=') {
+          op(tok, 2);
+          return;
+        }
+        if (isIdentStart(static_cast<unsigned char>(at(pos_ + 1))) || std::isdigit(static_cast<unsigned char>(at(pos_ + 1)))) {
+          advance();
+          size_t b = pos_;
+          while (pos_ < s_.size() && isIdentChar(static_cast<unsigned char>(s_[pos_]))) advance();
+          tok.kind = TokenKind::Bind;
+          tok.text = upper(s_.substr(b, pos_ - b));
+          return;
+        }
+        if (at(pos_ + 1) == '"') {
+          advance();
+          Token q;
+          readQuotedIdent(q);
+          tok.kind = TokenKind::Bind;
+          tok.text = q.text;
+          return;
+        }
+        op(tok, 1);
+        return;
+      case '?':
+        advance();
+        tok.kind = TokenKind::Bind;
+        return;
+      case '|':
+        if (at(pos_ + 1) == '|') {
+          op(tok, 2);
+          return;
+        }
+        break;
+      case '<':
+        op(tok, (at(pos_ + 1) == '=' || at(pos_ + 1) == '>') ? 2 : 1);
+        return;
+      case '>':
+        op(tok, at(pos_ + 1) == '=' ? 2 : 1);
+        return;
+      case '!':
+      case '^':
+      case '~':
+        if (at(pos_ + 1) == '=') {
+          op(tok, 2);
+          tok.text = "<>";
+          return;
+        }
+        break;
+      case '=':
+        op(tok, at(pos_ + 1) == '>' ? 2 : 1);
+        return;
+      case '.':
+        op(tok, at(pos_ + 1) == '.' ? 2 : 1);
+        return;
+      case '(': case ')': case ',': case ';': case '+': case '-': case '*': case '/':
+      case '@': case '%': case '[': case ']': case '{': case '}': case '&':
+        op(tok, 1);
+        return;
+      default:
+        break;
+    }
+    throw OraError(911, "invalid character");
+  }
+
+  void op(Token& tok, size_t n) {
+    tok.kind = TokenKind::Op;
+    tok.text = std::string(s_.substr(pos_, n));
+    for (size_t i = 0; i < n; ++i) advance();
+  }
+
+  void readNumber(Token& tok) {
+    size_t b = pos_;
+    while (std::isdigit(static_cast<unsigned char>(at(pos_)))) advance();
+    if (at(pos_) == '.' && at(pos_ + 1) != '.') {
+      advance();
+      while (std::isdigit(static_cast<unsigned char>(at(pos_)))) advance();
+    }
+    if ((at(pos_) == 'e' || at(pos_) == 'E') &&
+        (std::isdigit(static_cast<unsigned char>(at(pos_ + 1))) ||
+         ((at(pos_ + 1) == '+' || at(pos_ + 1) == '-') && std::isdigit(static_cast<unsigned char>(at(pos_ + 2)))))) {
+      advance();
+      if (at(pos_) == '+' || at(pos_) == '-') advance();
+      while (std::isdigit(static_cast<unsigned char>(at(pos_)))) advance();
+    }
+    tok.kind = TokenKind::Number;
+    tok.text = std::string(s_.substr(b, pos_ - b));
+    // 1f / 1d suffixes of binary literals
+    if ((at(pos_) == 'f' || at(pos_) == 'F' || at(pos_) == 'd' || at(pos_) == 'D') &&
+        !isIdentChar(static_cast<unsigned char>(at(pos_ + 1))))
+      advance();
+  }
+
+  void readString(Token& tok) {
+    advance();  // opening quote
+    std::string v;
+    for (;;) {
+      if (pos_ >= s_.size()) throw OraError(1756, "quoted string not properly terminated");
+      char c = s_[pos_];
+      if (c == '\'') {
+        if (at(pos_ + 1) == '\'') {
+          v += '\'';
+          advance();
+          advance();
+          continue;
+        }
+        advance();
+        break;
+      }
+      v += c;
+      advance();
+    }
+    tok.kind = TokenKind::String;
+    tok.text = std::move(v);
+  }
+
+  // q'<delim>...<delim>'
+  void readQuoted(Token& tok) {
+    advance();  // q
+    advance();  // '
+    char open = at(pos_);
+    char close = open;
+    if (open == '[') close = ']';
+    else if (open == '(') close = ')';
+    else if (open == '{') close = '}';
+    else if (open == '<') close = '>';
+    advance();
+    std::string v;
+    for (;;) {
+      if (pos_ >= s_.size()) throw OraError(1756, "quoted string not properly terminated");
+      if (s_[pos_] == close && at(pos_ + 1) == '\'') {
+        advance();
+        advance();
+        break;
+      }
+      v += s_[pos_];
+      advance();
+    }
+    tok.kind = TokenKind::String;
+    tok.text = std::move(v);
+  }
+
+  void readQuotedIdent(Token& tok) {
+    advance();
+    size_t b = pos_;
+    while (pos_ < s_.size() && s_[pos_] != '"') advance();
+    if (pos_ >= s_.size()) throw OraError(1740, "missing double quote in identifier");
+    tok.text = std::string(s_.substr(b, pos_ - b));
+    advance();
+    if (tok.text.empty()) throw OraError(1741, "illegal zero-length identifier");
+    tok.kind = TokenKind::QuotedIdent;
+  }
+
+  std::string_view s_;
+  size_t pos_ = 0;
+  int line_ = 1;
+  size_t lineStart_ = 0;
+};
+
+}  // namespace
+
+std::vector<Token> tokenize(std::string_view text) { return Lexer(text).run(); }
+
+bool isReservedWord(const std::string& w) {
+  static const char* const kWords[] = {
+      "ACCESS", "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "AUDIT", "BETWEEN", "BY", "CHAR", "CHECK",
+      "CLUSTER", "COLUMN", "COMMENT", "COMPRESS", "CONNECT", "CREATE", "CURRENT", "DATE", "DECIMAL", "DEFAULT",
+      "DELETE", "DESC", "DISTINCT", "DROP", "ELSE", "EXCLUSIVE", "EXISTS", "FILE", "FLOAT", "FOR", "FROM",
+      "GRANT", "GROUP", "HAVING", "IDENTIFIED", "IMMEDIATE", "IN", "INCREMENT", "INDEX", "INITIAL", "INSERT",
+      "INTEGER", "INTERSECT", "INTO", "IS", "LEVEL", "LIKE", "LOCK", "LONG", "MAXEXTENTS", "MINUS", "MLSLABEL",
+      "MODE", "MODIFY", "NOAUDIT", "NOCOMPRESS", "NOT", "NOWAIT", "NULL", "NUMBER", "OF", "OFFLINE", "ON",
+      "ONLINE", "OPTION", "OR", "ORDER", "PCTFREE", "PRIOR", "PRIVILEGES", "PUBLIC", "RAW", "RENAME",
+      "RESOURCE", "REVOKE", "ROW", "ROWID", "ROWNUM", "ROWS", "SELECT", "SESSION", "SET", "SHARE", "SIZE",
+      "SMALLINT", "START", "SUCCESSFUL", "SYNONYM", "SYSDATE", "TABLE", "THEN", "TO", "TRIGGER", "UID",
+      "UNION", "UNIQUE", "UPDATE", "USER", "VALIDATE", "VALUES", "VARCHAR", "VARCHAR2", "VIEW", "WHENEVER",
+      "WHERE", "WITH"};
+  for (const char* k : kWords)
+    if (w == k) return true;
+  return false;
+}
+
+}  // namespace tarvik::server::sql

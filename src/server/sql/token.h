@@ -1,0 +1,43 @@
+#pragma once
+// Tokens of Oracle SQL and PL/SQL text.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace tarvik::server::sql {
+
+enum class TokenKind {
+  Ident,        // unquoted identifier or keyword; `text` upper-cased
+  QuotedIdent,  // "Name" with the quotes removed, case kept
+  String,       // '...' (also N'...' and q'[...]'), quotes removed and '' undoubled
+  Number,       // 12, 1.5, .5, 1e10 as written
+  Bind,         // :NAME or :1 (text = name upper-cased) or ? (text empty)
+  Op,           // punctuation: ( ) , . ; + - * / || = <> != ^= < > <= >= @ := => .. % (+) is three tokens
+  End
+};
+
+struct Token {
+  TokenKind kind = TokenKind::End;
+  std::string text;
+  size_t begin = 0;  // byte offsets in the source
+  size_t end = 0;
+  int line = 1;
+  int column = 1;
+
+  bool isIdent(const char* upper) const { return kind == TokenKind::Ident && text == upper; }
+  bool isOp(const char* op) const { return kind == TokenKind::Op && text == op; }
+  // An identifier of either form (names of tables, columns, aliases).
+  bool isName() const { return kind == TokenKind::Ident || kind == TokenKind::QuotedIdent; }
+};
+
+// Splits `text` into tokens; the last token is End. Comments and hints are
+// skipped. Throws OraError for an unterminated string or quoted name
+// (ORA-01756 / ORA-01740) and for a character that starts no token (ORA-00911).
+std::vector<Token> tokenize(std::string_view text);
+
+// True for the words Oracle reserves in SQL (they cannot be aliases or
+// unquoted names).
+bool isReservedWord(const std::string& upper);
+
+}  // namespace tarvik::server::sql
