@@ -23,7 +23,9 @@ TEST(TempProgramFolder, IsAFreshFolderEndingInSlashAndGoesAway) {
     TempProgramFolder other;
     EXPECT_NE(other.path(), folder.path());
   }
-  if (qEnvironmentVariableIsEmpty("TARVIK_KEEP_TEMP")) EXPECT_FALSE(QDir(kept).exists());
+  if (qEnvironmentVariableIsEmpty("TARVIK_KEEP_TEMP")) {
+    EXPECT_FALSE(QDir(kept).exists());
+  }
 }
 
 TEST(TempProgramFolder, CopiesFromTheSourceTree) {

@@ -1,0 +1,10 @@
+#include "core/mainhooks.h"
+
+namespace tarvik::core {
+
+MainWindowHooks& mainWindowHooks() {
+  static MainWindowHooks hooks;
+  return hooks;
+}
+
+}  // namespace tarvik::core
