@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+namespace tarvik::ui {
+
+// The global hourglass. It does not nest: one set shows it, one reset
+// removes it, however often it was set.
+namespace MousePointer {
+void setHourglass(bool on);
+bool isHourglass();
+}  // namespace MousePointer
+
+// Shows the hourglass for a piece of work and puts the default pointer back
+// on every way out, exceptions included.
+class HourglassGuard {
+ public:
+  HourglassGuard() { MousePointer::setHourglass(true); }
+  ~HourglassGuard() { MousePointer::setHourglass(false); }
+  HourglassGuard(const HourglassGuard&) = delete;
+  HourglassGuard& operator=(const HourglassGuard&) = delete;
+};
+
+// The system clipboard, plain text only.
+namespace Clipboard {
+void clear();
+void setText(const QString& text);
+QString getText();
+}  // namespace Clipboard
+
+// Lets pending events run during long work (paints, clicks on Break).
+// Handlers may re-enter; windows guard themselves with busy flags.
+void PumpEvents();
+
+}  // namespace tarvik::ui
