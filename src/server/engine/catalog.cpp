@@ -17,36 +17,40 @@ std::string upperText(std::string s) {
 const char* kCoreTables = R"SQL(
 CREATE TABLE "SYS.PROPS$"(NAME TEXT PRIMARY KEY, VALUE$ TEXT, COMMENT$ TEXT);
 CREATE TABLE "SYS.USER$"(
-  USER# INTEGER PRIMARY KEY, NAME TEXT NOT NULL UNIQUE, TYPE# INTEGER NOT NULL DEFAULT 1,
+  "USER#" INTEGER PRIMARY KEY, NAME TEXT NOT NULL UNIQUE, "TYPE#" INTEGER NOT NULL DEFAULT 1,
   PASSWORD TEXT, DEFAULT_TABLESPACE TEXT, TEMPORARY_TABLESPACE TEXT, PROFILE TEXT DEFAULT 'DEFAULT',
   ACCOUNT_STATUS TEXT DEFAULT 'OPEN', LOCK_DATE TEXT, EXPIRY_DATE TEXT, CTIME TEXT, PTIME TEXT,
   EXTERNAL_NAME TEXT);
 CREATE TABLE "SYS.OBJ$"(
-  OBJ# INTEGER PRIMARY KEY, OWNER# INTEGER NOT NULL, NAME TEXT NOT NULL, SUBNAME TEXT,
+  "OBJ#" INTEGER PRIMARY KEY, "OWNER#" INTEGER NOT NULL, NAME TEXT NOT NULL, SUBNAME TEXT,
   NAMESPACE INTEGER NOT NULL, TYPE TEXT NOT NULL, STATUS TEXT NOT NULL DEFAULT 'VALID',
   CTIME TEXT, MTIME TEXT, STIME TEXT, STORE TEXT, TEMPORARY TEXT DEFAULT 'N', GENERATED TEXT DEFAULT 'N');
-CREATE UNIQUE INDEX "SYS.I_OBJ2" ON "SYS.OBJ$"(OWNER#, NAME, NAMESPACE, ifnull(SUBNAME, ''));
+CREATE UNIQUE INDEX "SYS.I_OBJ2" ON "SYS.OBJ$"("OWNER#", NAME, NAMESPACE, ifnull(SUBNAME, ''));
 CREATE TABLE "SYS.COL$"(
-  OBJ# INTEGER NOT NULL, COL# INTEGER NOT NULL, NAME TEXT NOT NULL, TYPE TEXT NOT NULL,
-  LENGTH INTEGER, PRECISION# INTEGER, SCALE INTEGER, NULLABLE TEXT DEFAULT 'Y', DEFAULT$ TEXT,
-  CHAR_LENGTH INTEGER, CHAR_USED TEXT, TYPE_OWNER TEXT, PRIMARY KEY(OBJ#, COL#));
-CREATE TABLE "SYS.SYN$"(OBJ# INTEGER PRIMARY KEY, OWNER TEXT, NAME TEXT NOT NULL, NODE TEXT);
+  "OBJ#" INTEGER NOT NULL, "COL#" INTEGER NOT NULL, NAME TEXT NOT NULL, TYPE TEXT NOT NULL,
+  LENGTH INTEGER, "PRECISION#" INTEGER, SCALE INTEGER, NULLABLE TEXT DEFAULT 'Y', DEFAULT$ TEXT,
+  CHAR_LENGTH INTEGER, CHAR_USED TEXT, TYPE_OWNER TEXT, PRIMARY KEY("OBJ#", "COL#"));
+CREATE TABLE "SYS.SYN$"("OBJ#" INTEGER PRIMARY KEY, OWNER TEXT, NAME TEXT NOT NULL, NODE TEXT);
 CREATE TABLE "SYS.SEQ$"(
-  OBJ# INTEGER PRIMARY KEY, INCREMENT$ INTEGER NOT NULL DEFAULT 1, MINVALUE TEXT, MAXVALUE TEXT,
-  CYCLE# INTEGER DEFAULT 0, ORDER$ INTEGER DEFAULT 0, CACHE INTEGER DEFAULT 20, HIGHWATER INTEGER NOT NULL);
-CREATE TABLE "SYS.ROWHWM$"(OBJ# INTEGER PRIMARY KEY, HWM INTEGER NOT NULL);
+  "OBJ#" INTEGER PRIMARY KEY, INCREMENT$ INTEGER NOT NULL DEFAULT 1, MINVALUE TEXT, MAXVALUE TEXT,
+  "CYCLE#" INTEGER DEFAULT 0, ORDER$ INTEGER DEFAULT 0, CACHE INTEGER DEFAULT 20, HIGHWATER INTEGER NOT NULL);
+CREATE TABLE "SYS.ROWHWM$"("OBJ#" INTEGER PRIMARY KEY, HWM INTEGER NOT NULL);
 CREATE TABLE "SYS.SESSION$"(
-  SID INTEGER PRIMARY KEY, SERIAL# INTEGER, AUDSID INTEGER, USER# INTEGER, USERNAME TEXT, SCHEMANAME TEXT,
+  SID INTEGER PRIMARY KEY, "SERIAL#" INTEGER, AUDSID INTEGER, "USER#" INTEGER, USERNAME TEXT, SCHEMANAME TEXT,
   OSUSER TEXT, MACHINE TEXT, TERMINAL TEXT, PROGRAM TEXT, PROCESS TEXT, PID INTEGER, TOKEN TEXT,
   TYPE TEXT DEFAULT 'USER', STATUS TEXT DEFAULT 'INACTIVE', LOGON_TIME TEXT, LAST_CALL TEXT,
   MODULE TEXT, ACTION TEXT, CLIENT_INFO TEXT, CLIENT_IDENTIFIER TEXT, SQL_TRACE TEXT DEFAULT 'DISABLED',
   SQL_HASH_VALUE INTEGER DEFAULT 0, PREV_HASH_VALUE INTEGER DEFAULT 0, SQL_TEXT TEXT, PREV_SQL_TEXT TEXT,
-  COMMAND INTEGER DEFAULT 0, WAIT_OBJ# INTEGER, WAIT_RID INTEGER, BLOCKER_SID INTEGER);
+  COMMAND INTEGER DEFAULT 0, "WAIT_OBJ#" INTEGER, WAIT_RID INTEGER, BLOCKER_SID INTEGER);
 CREATE TABLE "SYS.LOCK$"(
-  SID INTEGER NOT NULL, OBJ# INTEGER NOT NULL, RID INTEGER, LMODE INTEGER NOT NULL DEFAULT 3, CTIME TEXT);
-CREATE UNIQUE INDEX "SYS.I_LOCK_ROW" ON "SYS.LOCK$"(OBJ#, RID) WHERE RID IS NOT NULL;
-CREATE UNIQUE INDEX "SYS.I_LOCK_TM" ON "SYS.LOCK$"(SID, OBJ#) WHERE RID IS NULL;
+  SID INTEGER NOT NULL, "OBJ#" INTEGER NOT NULL, RID INTEGER, LMODE INTEGER NOT NULL DEFAULT 3, CTIME TEXT);
+CREATE UNIQUE INDEX "SYS.I_LOCK_ROW" ON "SYS.LOCK$"("OBJ#", RID) WHERE RID IS NOT NULL;
+CREATE UNIQUE INDEX "SYS.I_LOCK_TM" ON "SYS.LOCK$"(SID, "OBJ#") WHERE RID IS NULL;
 CREATE INDEX "SYS.I_LOCK_SID" ON "SYS.LOCK$"(SID);
+CREATE TABLE "SYS.SQLAREA$"(
+  HASH_VALUE INTEGER PRIMARY KEY, SQL_TEXT TEXT, FIRST_LOAD_TIME TEXT, LAST_ACTIVE_TIME TEXT,
+  EXECUTIONS INTEGER DEFAULT 0, PARSE_CALLS INTEGER DEFAULT 0, ROWS_PROCESSED INTEGER DEFAULT 0,
+  MODULE TEXT, ACTION TEXT, "PARSING_USER#" INTEGER, COMMAND_TYPE INTEGER);
 CREATE TABLE "SYS.DUAL"(DUMMY VARCHAR2(1));
 INSERT INTO "SYS.DUAL" VALUES('X');
 )SQL";
@@ -67,8 +71,8 @@ ObjectInfo readObject(const Stmt& s) {
 }
 
 const char* kObjectSelect =
-    "SELECT o.OBJ#, o.OWNER#, u.NAME, o.NAME, o.SUBNAME, o.TYPE, o.STATUS, o.STORE, o.NAMESPACE, o.TEMPORARY "
-    "FROM \"SYS.OBJ$\" o JOIN \"SYS.USER$\" u ON u.USER# = o.OWNER# ";
+    "SELECT o.\"OBJ#\", o.\"OWNER#\", u.NAME, o.NAME, o.SUBNAME, o.TYPE, o.STATUS, o.STORE, o.NAMESPACE, o.TEMPORARY "
+    "FROM \"SYS.OBJ$\" o JOIN \"SYS.USER$\" u ON u.\"USER#\" = o.\"OWNER#\" ";
 
 }  // namespace
 
@@ -298,7 +302,7 @@ void Catalog::createCoreTables(sqlite3* db, const std::string& dbName) {
 }
 
 std::optional<UserInfo> Catalog::findUser(const std::string& name) const {
-  Stmt s(db_, "SELECT USER#, NAME, TYPE#, PASSWORD, ACCOUNT_STATUS, DEFAULT_TABLESPACE, TEMPORARY_TABLESPACE, "
+  Stmt s(db_, "SELECT \"USER#\", NAME, \"TYPE#\", PASSWORD, ACCOUNT_STATUS, DEFAULT_TABLESPACE, TEMPORARY_TABLESPACE, "
               "PROFILE FROM \"SYS.USER$\" WHERE NAME = ?");
   s.bind(1, name);
   if (!s.step()) return std::nullopt;
@@ -315,7 +319,7 @@ std::optional<UserInfo> Catalog::findUser(const std::string& name) const {
 }
 
 std::optional<UserInfo> Catalog::findUserById(int64_t id) const {
-  Stmt s(db_, "SELECT NAME FROM \"SYS.USER$\" WHERE USER# = ?");
+  Stmt s(db_, "SELECT NAME FROM \"SYS.USER$\" WHERE \"USER#\" = ?");
   s.bind(1, id);
   if (!s.step()) return std::nullopt;
   return findUser(s.getText(0));
@@ -324,10 +328,10 @@ std::optional<UserInfo> Catalog::findUserById(int64_t id) const {
 int64_t Catalog::createUser(const std::string& name, const std::string& password, bool isRole) {
   if (findUser(name)) throw OraError(isRole ? 1921 : 1920, (isRole ? "role name '" : "user name '") + name +
                                                             "' conflicts with another user or role name");
-  Stmt m(db_, "SELECT ifnull(max(USER#) + 1, 0) FROM \"SYS.USER$\"");
+  Stmt m(db_, "SELECT ifnull(max(\"USER#\") + 1, 0) FROM \"SYS.USER$\"");
   m.step();
   int64_t id = m.getInt(0);
-  Stmt s(db_, "INSERT INTO \"SYS.USER$\"(USER#, NAME, TYPE#, PASSWORD, CTIME, PTIME, DEFAULT_TABLESPACE, "
+  Stmt s(db_, "INSERT INTO \"SYS.USER$\"(\"USER#\", NAME, \"TYPE#\", PASSWORD, CTIME, PTIME, DEFAULT_TABLESPACE, "
               "TEMPORARY_TABLESPACE) VALUES(?, ?, ?, ?, ?, ?, 'SYSTEM', 'SYSTEM')");
   s.bind(1, id).bind(2, name).bind(3, int64_t(isRole ? 0 : 1));
   if (isRole || password.empty()) s.bindNull(4);
@@ -352,14 +356,14 @@ std::optional<ObjectInfo> Catalog::findObject(const std::string& owner, const st
 }
 
 std::optional<ObjectInfo> Catalog::findObjectById(int64_t id) const {
-  Stmt s(db_, std::string(kObjectSelect) + "WHERE o.OBJ# = ?");
+  Stmt s(db_, std::string(kObjectSelect) + "WHERE o.\"OBJ#\" = ?");
   s.bind(1, id);
   if (!s.step()) return std::nullopt;
   return readObject(s);
 }
 
 std::vector<ObjectInfo> Catalog::findObjects(const std::string& owner, const std::string& name) const {
-  Stmt s(db_, std::string(kObjectSelect) + "WHERE u.NAME = ? AND o.NAME = ? ORDER BY o.OBJ#");
+  Stmt s(db_, std::string(kObjectSelect) + "WHERE u.NAME = ? AND o.NAME = ? ORDER BY o.\"OBJ#\"");
   s.bind(1, owner).bind(2, name);
   std::vector<ObjectInfo> r;
   while (s.step()) r.push_back(readObject(s));
@@ -379,7 +383,7 @@ int64_t Catalog::createObject(const std::string& owner, const std::string& name,
   std::string now = nowText();
   std::string stime = now;
   stime[10] = ':';
-  Stmt s(db_, "INSERT INTO \"SYS.OBJ$\"(OBJ#, OWNER#, NAME, SUBNAME, NAMESPACE, TYPE, STATUS, CTIME, MTIME, STIME, "
+  Stmt s(db_, "INSERT INTO \"SYS.OBJ$\"(\"OBJ#\", \"OWNER#\", NAME, SUBNAME, NAMESPACE, TYPE, STATUS, CTIME, MTIME, STIME, "
               "STORE) VALUES(?, ?, ?, ?, ?, ?, 'VALID', ?, ?, ?, ?)");
   s.bind(1, id).bind(2, u->id).bind(3, name);
   if (subname.empty()) s.bindNull(4);
@@ -393,14 +397,14 @@ int64_t Catalog::createObject(const std::string& owner, const std::string& name,
 
 void Catalog::dropObject(int64_t id) {
   for (const char* t : {"SYS.OBJ$", "SYS.COL$", "SYS.SYN$", "SYS.SEQ$", "SYS.ROWHWM$"}) {
-    Stmt s(db_, std::string("DELETE FROM ") + quoteIdent(t) + " WHERE OBJ# = ?");
+    Stmt s(db_, std::string("DELETE FROM ") + quoteIdent(t) + " WHERE \"OBJ#\" = ?");
     s.bind(1, id);
     s.run();
   }
 }
 
 void Catalog::setStatus(int64_t id, const std::string& status) {
-  Stmt s(db_, "UPDATE \"SYS.OBJ$\" SET STATUS = ? WHERE OBJ# = ?");
+  Stmt s(db_, "UPDATE \"SYS.OBJ$\" SET STATUS = ? WHERE \"OBJ#\" = ?");
   s.bind(1, status).bind(2, id);
   s.run();
 }
@@ -409,14 +413,14 @@ void Catalog::touch(int64_t id) {
   std::string now = nowText();
   std::string stime = now;
   stime[10] = ':';
-  Stmt s(db_, "UPDATE \"SYS.OBJ$\" SET MTIME = ?, STIME = ? WHERE OBJ# = ?");
+  Stmt s(db_, "UPDATE \"SYS.OBJ$\" SET MTIME = ?, STIME = ? WHERE \"OBJ#\" = ?");
   s.bind(1, now).bind(2, stime).bind(3, id);
   s.run();
 }
 
 std::vector<ColumnInfo> Catalog::columns(int64_t objectId) const {
-  Stmt s(db_, "SELECT NAME, COL#, TYPE, LENGTH, PRECISION#, SCALE, NULLABLE, DEFAULT$, CHAR_LENGTH, CHAR_USED, "
-              "TYPE_OWNER FROM \"SYS.COL$\" WHERE OBJ# = ? ORDER BY COL#");
+  Stmt s(db_, "SELECT NAME, \"COL#\", TYPE, LENGTH, \"PRECISION#\", SCALE, NULLABLE, DEFAULT$, CHAR_LENGTH, CHAR_USED, "
+              "TYPE_OWNER FROM \"SYS.COL$\" WHERE \"OBJ#\" = ? ORDER BY \"COL#\"");
   s.bind(1, objectId);
   std::vector<ColumnInfo> r;
   while (s.step()) {
@@ -438,10 +442,10 @@ std::vector<ColumnInfo> Catalog::columns(int64_t objectId) const {
 }
 
 void Catalog::setColumns(int64_t objectId, const std::vector<ColumnInfo>& cols) {
-  Stmt d(db_, "DELETE FROM \"SYS.COL$\" WHERE OBJ# = ?");
+  Stmt d(db_, "DELETE FROM \"SYS.COL$\" WHERE \"OBJ#\" = ?");
   d.bind(1, objectId);
   d.run();
-  Stmt s(db_, "INSERT INTO \"SYS.COL$\"(OBJ#, COL#, NAME, TYPE, LENGTH, PRECISION#, SCALE, NULLABLE, DEFAULT$, "
+  Stmt s(db_, "INSERT INTO \"SYS.COL$\"(\"OBJ#\", \"COL#\", NAME, TYPE, LENGTH, \"PRECISION#\", SCALE, NULLABLE, DEFAULT$, "
               "CHAR_LENGTH, CHAR_USED, TYPE_OWNER) VALUES(?,?,?,?,?,?,?,?,?,?,?,?)");
   int pos = 0;
   for (const auto& c : cols) {
@@ -483,7 +487,7 @@ int64_t Catalog::createTable(const std::string& owner, const std::string& name, 
   for (size_t i = 0; i < numbered.size(); ++i) numbered[i].position = static_cast<int>(i + 1);
   setColumns(id, numbered);
   if (temporary) {
-    Stmt s(db_, "UPDATE \"SYS.OBJ$\" SET TEMPORARY = 'Y' WHERE OBJ# = ?");
+    Stmt s(db_, "UPDATE \"SYS.OBJ$\" SET TEMPORARY = 'Y' WHERE \"OBJ#\" = ?");
     s.bind(1, id);
     s.run();
   }
@@ -510,7 +514,7 @@ int64_t Catalog::createView(const std::string& owner, const std::string& name, c
 }
 
 std::optional<SynonymInfo> Catalog::synonym(int64_t objectId) const {
-  Stmt s(db_, "SELECT OWNER, NAME, NODE FROM \"SYS.SYN$\" WHERE OBJ# = ?");
+  Stmt s(db_, "SELECT OWNER, NAME, NODE FROM \"SYS.SYN$\" WHERE \"OBJ#\" = ?");
   s.bind(1, objectId);
   if (!s.step()) return std::nullopt;
   return SynonymInfo{s.getText(0), s.getText(1), s.getText(2)};
@@ -518,7 +522,7 @@ std::optional<SynonymInfo> Catalog::synonym(int64_t objectId) const {
 
 int64_t Catalog::createSynonym(const std::string& owner, const std::string& name, const SynonymInfo& t) {
   int64_t id = createObject(owner, name, "SYNONYM");
-  Stmt s(db_, "INSERT INTO \"SYS.SYN$\"(OBJ#, OWNER, NAME, NODE) VALUES(?, ?, ?, ?)");
+  Stmt s(db_, "INSERT INTO \"SYS.SYN$\"(\"OBJ#\", OWNER, NAME, NODE) VALUES(?, ?, ?, ?)");
   s.bind(1, id).bind(2, t.owner).bind(3, t.name);
   if (t.link.empty()) s.bindNull(4);
   else s.bind(4, t.link);
@@ -527,8 +531,8 @@ int64_t Catalog::createSynonym(const std::string& owner, const std::string& name
 }
 
 std::optional<SequenceInfo> Catalog::sequence(int64_t objectId) const {
-  Stmt s(db_, "SELECT INCREMENT$, MINVALUE, MAXVALUE, CYCLE#, ORDER$, CACHE, HIGHWATER FROM \"SYS.SEQ$\" "
-              "WHERE OBJ# = ?");
+  Stmt s(db_, "SELECT INCREMENT$, MINVALUE, MAXVALUE, \"CYCLE#\", ORDER$, CACHE, HIGHWATER FROM \"SYS.SEQ$\" "
+              "WHERE \"OBJ#\" = ?");
   s.bind(1, objectId);
   if (!s.step()) return std::nullopt;
   SequenceInfo q;
@@ -545,7 +549,7 @@ std::optional<SequenceInfo> Catalog::sequence(int64_t objectId) const {
 
 int64_t Catalog::createSequence(const std::string& owner, const std::string& name, const SequenceInfo& q) {
   int64_t id = createObject(owner, name, "SEQUENCE");
-  Stmt s(db_, "INSERT INTO \"SYS.SEQ$\"(OBJ#, INCREMENT$, MINVALUE, MAXVALUE, CYCLE#, ORDER$, CACHE, HIGHWATER) "
+  Stmt s(db_, "INSERT INTO \"SYS.SEQ$\"(\"OBJ#\", INCREMENT$, MINVALUE, MAXVALUE, \"CYCLE#\", ORDER$, CACHE, HIGHWATER) "
               "VALUES(?,?,?,?,?,?,?,?)");
   s.bind(1, id).bind(2, q.increment).bind(3, q.minValue).bind(4, q.maxValue).bind(5, int64_t(q.cycle));
   s.bind(6, int64_t(q.order)).bind(7, q.cache).bind(8, q.lastNumber);

@@ -1,0 +1,208 @@
+// SQL functions of the engine itself: the session's identity (USER, UID,
+// SYS_CONTEXT, USERENV) and ROWIDs. Oracle's value functions live in
+// values/.
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <random>
+#include <string>
+
+#include "server/engine/instance.h"
+#include "server/session/current.h"
+#include "server/session/server_session.h"
+
+namespace tarvik::server {
+
+namespace {
+
+const char kRowidDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+void encode(std::string& out, int64_t v, int width) {
+  std::string s(static_cast<size_t>(width), 'A');
+  for (int i = width - 1; i >= 0 && v > 0; --i) {
+    s[static_cast<size_t>(i)] = kRowidDigits[v & 63];
+    v >>= 6;
+  }
+  out += s;
+}
+
+int digitValue(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+void resultText(sqlite3_context* ctx, const std::string& s) {
+  if (s.empty()) sqlite3_result_null(ctx);
+  else sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+std::string argText(sqlite3_value* v) {
+  const unsigned char* t = sqlite3_value_text(v);
+  return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_value_bytes(v))) : std::string();
+}
+
+std::string upper(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+void fnRowid(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  resultText(ctx, formatRowid(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1])));
+}
+
+void fnRowidRow(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  auto r = parseRowid(argText(argv[0]));
+  if (!r) {
+    sqlite3_result_error(ctx, "ORA-01410: invalid ROWID", -1);
+    return;
+  }
+  sqlite3_result_int64(ctx, r->second);
+}
+
+void fnUser(sqlite3_context* ctx, int, sqlite3_value**) { resultText(ctx, currentSessionContext()->user); }
+void fnUid(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_int64(ctx, currentSessionContext()->userId); }
+
+std::string userenv(const std::string& attr, bool* known) {
+  const SessionContext* c = currentSessionContext();
+  *known = true;
+  if (attr == "SESSIONID" || attr == "AUDSID") return std::to_string(c->audsid);
+  if (attr == "SID") return std::to_string(c->sid);
+  if (attr == "DB_NAME") return c->dbName;
+  if (attr == "DB_DOMAIN") return c->dbDomain;
+  if (attr == "DB_UNIQUE_NAME") return c->dbName;
+  if (attr == "INSTANCE_NAME") return c->instanceName;
+  if (attr == "SERVICE_NAME") return c->serviceName;
+  if (attr == "INSTANCE") return "1";
+  if (attr == "SESSION_USER" || attr == "CURRENT_USER" || attr == "PROXY_USER") return c->user;
+  if (attr == "SESSION_USERID" || attr == "CURRENT_USERID") return std::to_string(c->userId);
+  if (attr == "CURRENT_SCHEMA") return c->currentSchema;
+  if (attr == "CURRENT_SCHEMAID") return std::to_string(c->userId);
+  if (attr == "OS_USER") return c->osUser;
+  if (attr == "HOST") return c->machine;
+  if (attr == "TERMINAL") return c->terminal;
+  if (attr == "MODULE") return c->module;
+  if (attr == "ACTION") return c->action;
+  if (attr == "CLIENT_INFO") return c->clientInfo;
+  if (attr == "CLIENT_IDENTIFIER") return c->clientIdentifier;
+  if (attr == "LANGUAGE") return c->nlsLanguage + "_" + c->nlsTerritory + ".AL32UTF8";
+  if (attr == "LANG") return "US";
+  if (attr == "NLS_DATE_FORMAT") return c->nlsDateFormat;
+  if (attr == "NLS_TERRITORY") return c->nlsTerritory;
+  if (attr == "NLS_DATE_LANGUAGE") return c->nlsLanguage;
+  if (attr == "ISDBA") return c->user == "SYS" ? "TRUE" : "FALSE";
+  if (attr == "IP_ADDRESS") return "127.0.0.1";
+  if (attr == "NETWORK_PROTOCOL") return "tcp";
+  if (attr == "AUTHENTICATION_TYPE") return "DATABASE";
+  if (attr == "BG_JOB_ID" || attr == "FG_JOB_ID" || attr == "EXTERNAL_NAME" || attr == "ENTRYID") return {};
+  *known = false;
+  return {};
+}
+
+void fnSysContext(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  std::string ns = upper(argText(argv[0]));
+  std::string attr = upper(argText(argv[1]));
+  if (ns == "USERENV") {
+    bool known = false;
+    std::string v = userenv(attr, &known);
+    if (!known) {
+      sqlite3_result_error(ctx, "ORA-02003: invalid USERENV parameter", -1);
+      return;
+    }
+    resultText(ctx, v);
+    return;
+  }
+  sqlite3_result_null(ctx);
+}
+
+void fnUserenv(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  std::string attr = upper(argText(argv[0]));
+  if (attr == "SESSIONID") {
+    sqlite3_result_int64(ctx, currentSessionContext()->audsid);
+    return;
+  }
+  if (attr == "ENTRYID") {
+    sqlite3_result_int64(ctx, 0);
+    return;
+  }
+  bool known = false;
+  std::string v = userenv(attr, &known);
+  if (!known) {
+    sqlite3_result_error(ctx, "ORA-02003: invalid USERENV parameter", -1);
+    return;
+  }
+  resultText(ctx, v);
+}
+
+void fnNull(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_null(ctx); }
+void fnIdent(sqlite3_context* ctx, int, sqlite3_value** argv) { sqlite3_result_value(ctx, argv[0]); }
+
+void fnGuid(sqlite3_context* ctx, int, sqlite3_value**) {
+  static thread_local std::mt19937_64 gen(std::random_device{}());
+  unsigned char b[16];
+  for (int i = 0; i < 16; i += 8) {
+    uint64_t v = gen();
+    for (int k = 0; k < 8; ++k) b[i + k] = static_cast<unsigned char>(v >> (k * 8));
+  }
+  sqlite3_result_blob(ctx, b, 16, SQLITE_TRANSIENT);
+}
+
+void fnDump(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+    resultText(ctx, "NULL");
+    return;
+  }
+  std::string t = argText(argv[0]);
+  int type = sqlite3_value_type(argv[0]) == SQLITE_TEXT ? 1 : (sqlite3_value_type(argv[0]) == SQLITE_BLOB ? 23 : 2);
+  std::string out = "Typ=" + std::to_string(type) + " Len=" + std::to_string(t.size()) + ": ";
+  for (size_t i = 0; i < t.size(); ++i) out += (i ? "," : "") + std::to_string(static_cast<unsigned char>(t[i]));
+  resultText(ctx, out);
+}
+
+}  // namespace
+
+std::string formatRowid(int64_t objectId, int64_t row) {
+  std::string s;
+  encode(s, objectId, 6);
+  s += "AAE";
+  encode(s, row, 9);
+  return s;
+}
+
+std::optional<std::pair<int64_t, int64_t>> parseRowid(const std::string& text) {
+  if (text.size() != 18) return std::nullopt;
+  int64_t obj = 0, row = 0;
+  for (size_t i = 0; i < 18; ++i) {
+    int d = digitValue(text[i]);
+    if (d < 0) return std::nullopt;
+    if (i < 6) obj = obj * 64 + d;
+    else if (i >= 9) row = row * 64 + d;
+  }
+  return std::make_pair(obj, row);
+}
+
+void registerEngineFunctions(sqlite3* db) {
+  const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+  sqlite3_create_function(db, "ORA_ROWID", 2, det, nullptr, fnRowid, nullptr, nullptr);
+  sqlite3_create_function(db, "ORA_ROWID_ROW", 1, det, nullptr, fnRowidRow, nullptr, nullptr);
+  sqlite3_create_function(db, "ORA_USER", 0, SQLITE_UTF8, nullptr, fnUser, nullptr, nullptr);
+  sqlite3_create_function(db, "ORA_UID", 0, SQLITE_UTF8, nullptr, fnUid, nullptr, nullptr);
+  sqlite3_create_function(db, "ORA_SYS_CONTEXT", 2, SQLITE_UTF8, nullptr, fnSysContext, nullptr, nullptr);
+  sqlite3_create_function(db, "ORA_SYS_CONTEXT", 3, SQLITE_UTF8, nullptr, fnSysContext, nullptr, nullptr);
+  sqlite3_create_function(db, "ORA_USERENV", 1, SQLITE_UTF8, nullptr, fnUserenv, nullptr, nullptr);
+  sqlite3_create_function(db, "ORA_NULL", 0, det, nullptr, fnNull, nullptr, nullptr);
+  sqlite3_create_function(db, "ORA_IDENT", 1, det, nullptr, fnIdent, nullptr, nullptr);
+  sqlite3_create_function(db, "ORA_SYS_GUID", 0, SQLITE_UTF8, nullptr, fnGuid, nullptr, nullptr);
+  sqlite3_create_function(db, "ORA_DUMP", 1, det, nullptr, fnDump, nullptr, nullptr);
+  sqlite3_create_function(db, "ORA_DUMP", 2, det, nullptr, fnDump, nullptr, nullptr);
+}
+
+}  // namespace tarvik::server

@@ -1,0 +1,399 @@
+#include "server/engine/instance.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+
+#include "server/api.h"
+#include "server/engine/catalog.h"
+#include "server/engine/hooks.h"
+#include "server/engine/sqlite_util.h"
+#include "server/session/server_session.h"
+
+namespace fs = std::filesystem;
+
+namespace tarvik::server {
+
+namespace {
+
+std::mutex gHomeMutex;
+std::string gHome;
+std::atomic<int> gLockWait{3000};
+
+std::mutex gInstancesMutex;
+std::map<std::string, std::weak_ptr<Instance>> gInstances;
+
+std::string upper(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string lower(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string newToken() {
+  std::random_device rd;
+  std::mt19937_64 g(rd() ^ static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  return std::to_string(g());
+}
+
+const std::string& processToken() {
+  static const std::string t = newToken();
+  return t;
+}
+
+}  // namespace
+
+void setOracleHome(const std::string& path) {
+  std::lock_guard<std::mutex> g(gHomeMutex);
+  gHome = path;
+}
+
+std::string oracleHome() {
+  std::lock_guard<std::mutex> g(gHomeMutex);
+  return gHome;
+}
+
+void setLockWaitTimeout(int ms) { gLockWait = ms; }
+int lockWaitTimeout() { return gLockWait; }
+
+// ---- tnsnames.ora --------------------------------------------------------
+
+std::string resolveAlias(const std::string& alias) {
+  const OraError unknown(12154, "TNS:could not resolve the connect identifier specified");
+  std::string home = oracleHome();
+  if (home.empty() || alias.empty()) throw unknown;
+  std::string text = readFile(fs::path(home) / "network" / "admin" / "tnsnames.ora");
+  // Top-level entries: NAME[,NAME] = ( ... ) with balanced parentheses.
+  size_t i = 0;
+  const std::string want = upper(alias);
+  while (i < text.size()) {
+    char c = text[i];
+    if (c == '#') {
+      while (i < text.size() && text[i] != '\n') ++i;
+      continue;
+    }
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      ++i;
+      continue;
+    }
+    size_t eq = text.find('=', i);
+    if (eq == std::string::npos) break;
+    std::string names = text.substr(i, eq - i);
+    size_t open = text.find('(', eq);
+    if (open == std::string::npos) break;
+    int depth = 0;
+    size_t j = open;
+    for (; j < text.size(); ++j) {
+      if (text[j] == '(') ++depth;
+      else if (text[j] == ')' && --depth == 0) break;
+    }
+    std::string body = text.substr(open, j - open + 1);
+    i = j + 1;
+    std::stringstream ns(names);
+    std::string n;
+    bool match = false;
+    while (std::getline(ns, n, ',')) {
+      size_t b = n.find_first_not_of(" \t\r\n");
+      size_t e = n.find_last_not_of(" \t\r\n");
+      if (b == std::string::npos) continue;
+      std::string nm = upper(n.substr(b, e - b + 1));
+      if (nm == want || nm.substr(0, nm.find('.')) == want) match = true;
+    }
+    if (!match) continue;
+    std::string ub = upper(body);
+    for (const char* key : {"SERVICE_NAME", "SID"}) {
+      size_t k = ub.find(key);
+      while (k != std::string::npos && k > 0 && std::isalnum(static_cast<unsigned char>(ub[k - 1])))
+        k = ub.find(key, k + 1);
+      if (k == std::string::npos) continue;
+      size_t q = ub.find('=', k);
+      size_t end = ub.find(')', q);
+      std::string v = body.substr(q + 1, end - q - 1);
+      size_t b = v.find_first_not_of(" \t\r\n");
+      size_t e = v.find_last_not_of(" \t\r\n");
+      if (b == std::string::npos) continue;
+      return upper(v.substr(b, e - b + 1));
+    }
+    throw unknown;
+  }
+  throw unknown;
+}
+
+// ---- connections ---------------------------------------------------------
+
+void configureConnection(sqlite3* db) {
+  sqlite3_busy_timeout(db, 10000);
+  sqlite3_extended_result_codes(db, 1);
+  execSql(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF; "
+              "PRAGMA temp_store=MEMORY; PRAGMA cache_size=-16000");
+  registerEngineFunctions(db);
+  for (const auto& setup : connectionSetups()) setup(db);
+}
+
+Instance::Instance(std::string path, std::string dbName)
+    : path_(std::move(path)), dbName_(std::move(dbName)), service_(dbName_), token_(processToken()) {}
+
+Instance::~Instance() {
+  if (admin_) sqlite3_close(admin_);
+}
+
+sqlite3* Instance::admin() {
+  if (!admin_) admin_ = connect();
+  return admin_;
+}
+
+ServerSession* Instance::findSession(int sid) {
+  std::lock_guard<std::mutex> g(mutex_);
+  for (ServerSession* s : sessions_)
+    if (s->sid() == sid) return s;
+  return nullptr;
+}
+
+sqlite3* Instance::connect() {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close(db);
+    throw OraError(1034, "ORACLE not available");
+  }
+  try {
+    configureConnection(db);
+  } catch (...) {
+    sqlite3_close(db);
+    throw;
+  }
+  return db;
+}
+
+std::shared_ptr<Instance> Instance::openFile(const std::string& path, const std::string& dbName, bool create) {
+  installExtensions();
+  std::string key = fs::weakly_canonical(fs::path(path)).string();
+  std::lock_guard<std::mutex> g(gInstancesMutex);
+  if (auto it = gInstances.find(key); it != gInstances.end())
+    if (auto inst = it->second.lock()) return inst;
+  bool exists = fs::exists(key);
+  if (!exists && !create) throw OraError(12514, "TNS:listener does not currently know of service requested in connect descriptor");
+  std::shared_ptr<Instance> inst(new Instance(key, dbName));
+  if (!exists) inst->create({});
+  sqlite3* db = inst->connect();
+  try {
+    Catalog c(db);
+    std::string name = c.property("DB_NAME");
+    if (!name.empty()) inst->dbName_ = name;
+    inst->cleanDeadSessions(db);
+  } catch (...) {
+    sqlite3_close(db);
+    throw;
+  }
+  sqlite3_close(db);
+  gInstances[key] = inst;
+  return inst;
+}
+
+void Instance::create(const std::string&) {
+  fs::create_directories(fs::path(path_).parent_path());
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    throw OraError(1034, "ORACLE not available");
+  }
+  try {
+    configureConnection(db);
+    WriteTxn txn(db);
+    Catalog::createCoreTables(db, dbName_);
+    for (const auto& step : bootstrapSteps()) step(db);
+    txn.commit();
+  } catch (...) {
+    sqlite3_close(db);
+    std::error_code ec;
+    fs::remove(path_, ec);
+    throw;
+  }
+  sqlite3_close(db);
+}
+
+std::shared_ptr<Instance> Instance::forService(const std::string& service) {
+  std::string home = oracleHome();
+  fs::path dir = fs::path(home) / "oradata" / upper(service);
+  fs::path file = dir / (lower(service) + ".dbf");
+  if (fs::exists(file)) return openFile(file.string(), upper(service), false);
+  fs::path script = fs::path(home).parent_path() / "scripts" / (lower(service) + ".sql");
+  if (!fs::exists(script))
+    throw OraError(12514, "TNS:listener does not currently know of service requested in connect descriptor");
+  // Build in a private folder, then move it into place, so a second process
+  // never sees a half-built database.
+  fs::path tmp = fs::path(home) / "oradata" / ("." + upper(service) + ".building." + std::to_string(getpid()));
+  std::error_code ec;
+  fs::remove_all(tmp, ec);
+  fs::create_directories(tmp);
+  fs::path tmpFile = tmp / (lower(service) + ".dbf");
+  std::vector<std::string> errors;
+  {
+    auto inst = openFile(tmpFile.string(), upper(service), true);
+    errors = runCreationScript(*inst, readFile(script));
+    std::lock_guard<std::mutex> g(gInstancesMutex);
+    gInstances.erase(inst->path());
+  }
+  {
+    std::ofstream log(tmp / "create.log");
+    for (const auto& e : errors) log << e << "\n";
+  }
+  // Fold the WAL into the file before moving it.
+  sqlite3* db = nullptr;
+  if (sqlite3_open(tmpFile.string().c_str(), &db) == SQLITE_OK)
+    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  fs::rename(tmp, dir, ec);
+  if (ec) fs::remove_all(tmp, ec);
+  return openFile(file.string(), upper(service), false);
+}
+
+// ---- sessions of this process --------------------------------------------
+
+void Instance::addSession(ServerSession* s) {
+  std::lock_guard<std::mutex> g(mutex_);
+  sessions_.insert(s);
+}
+
+void Instance::removeSession(ServerSession* s) {
+  std::lock_guard<std::mutex> g(mutex_);
+  sessions_.erase(s);
+}
+
+bool Instance::sessionAlive(sqlite3* db, int sid) {
+  Stmt s(db, "SELECT PID, TOKEN FROM \"SYS.SESSION$\" WHERE SID = ?");
+  s.bind(1, int64_t(sid));
+  if (!s.step()) return false;
+  int64_t pid = s.getInt(0);
+  std::string token = s.getText(1);
+  if (pid == getpid() && token == token_) return findSession(sid) != nullptr;
+  if (pid == getpid()) return false;  // an earlier process with our pid
+  return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+void Instance::cleanDeadSessions(sqlite3* db) {
+  std::vector<int> dead;
+  {
+    Stmt s(db, "SELECT SID FROM \"SYS.SESSION$\" WHERE TYPE = 'USER'");
+    while (s.step()) dead.push_back(static_cast<int>(s.getInt(0)));
+  }
+  std::erase_if(dead, [&](int sid) { return sessionAlive(db, sid); });
+  if (dead.empty()) return;
+  WriteTxn txn(db);
+  for (int sid : dead) {
+    Stmt a(db, "DELETE FROM \"SYS.SESSION$\" WHERE SID = ?");
+    a.bind(1, int64_t(sid));
+    a.run();
+    Stmt b(db, "DELETE FROM \"SYS.LOCK$\" WHERE SID = ?");
+    b.bind(1, int64_t(sid));
+    b.run();
+  }
+  txn.commit();
+}
+
+// ---- creation scripts ----------------------------------------------------
+
+std::vector<std::string> splitScript(const std::string& text) {
+  std::vector<std::string> out;
+  std::string cur;
+  bool plsql = false;
+  auto flush = [&]() {
+    size_t b = cur.find_first_not_of(" \t\r\n");
+    if (b != std::string::npos) {
+      size_t e = cur.find_last_not_of(" \t\r\n");
+      out.push_back(cur.substr(b, e - b + 1));
+    }
+    cur.clear();
+    plsql = false;
+  };
+  auto startsPlsql = [](const std::string& s) {
+    std::istringstream ws(s);
+    std::vector<std::string> w;
+    std::string x;
+    while (w.size() < 6 && ws >> x) w.push_back(upper(x));
+    size_t i = 0;
+    if (i < w.size() && (w[i] == "BEGIN" || w[i] == "DECLARE")) return true;
+    if (i < w.size() && w[i] == "CREATE") {
+      ++i;
+      if (i + 1 < w.size() && w[i] == "OR" && w[i + 1] == "REPLACE") i += 2;
+      if (i < w.size() && (w[i] == "EDITIONABLE" || w[i] == "NONEDITIONABLE")) ++i;
+      if (i < w.size()) {
+        const std::string& k = w[i];
+        if (k == "PROCEDURE" || k == "FUNCTION" || k == "PACKAGE" || k == "TRIGGER" || k == "LIBRARY") return true;
+        if (k == "TYPE" || k.rfind("TYPE", 0) == 0) return true;
+        if (k == "AND" || k == "JAVA") return true;
+      }
+    }
+    return false;
+  };
+  std::istringstream in(text);
+  std::string line;
+  bool inComment = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string trimmed = line;
+    size_t b = trimmed.find_first_not_of(" \t");
+    trimmed = b == std::string::npos ? "" : trimmed.substr(b);
+    while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t')) trimmed.pop_back();
+    bool blank = cur.find_first_not_of(" \t\r\n") == std::string::npos;
+    if (blank && !plsql) {
+      if (inComment) {
+        if (trimmed.find("*/") != std::string::npos) inComment = false;
+        continue;
+      }
+      if (trimmed.empty() || trimmed.rfind("--", 0) == 0 || trimmed.rfind("REM", 0) == 0 ||
+          trimmed.rfind("PROMPT", 0) == 0 ||
+          (upper(trimmed).rfind("SET ", 0) == 0 && upper(trimmed).find("TRANSACTION") == std::string::npos))
+        continue;
+      if (trimmed.rfind("/*", 0) == 0 && trimmed.find("*/") == std::string::npos) {
+        inComment = true;
+        continue;
+      }
+      if (upper(trimmed).rfind("CONNECT ", 0) == 0 || upper(trimmed).rfind("CONN ", 0) == 0) {
+        std::string s = trimmed;
+        if (!s.empty() && s.back() == ';') s.pop_back();
+        out.push_back(s);
+        continue;
+      }
+      if (trimmed == "/") continue;
+      plsql = startsPlsql(trimmed);
+    }
+    if (plsql) {
+      if (trimmed == "/") {
+        flush();
+        continue;
+      }
+      cur += line + "\n";
+      // a CREATE ... that turns out to be SQL (e.g. CREATE TYPE x AS OBJECT ...;) still ends at "/"
+      continue;
+    }
+    cur += line + "\n";
+    if (!trimmed.empty() && trimmed.back() == ';') {
+      size_t e = cur.find_last_of(';');
+      cur.erase(e);
+      flush();
+    }
+  }
+  flush();
+  return out;
+}
+
+}  // namespace tarvik::server

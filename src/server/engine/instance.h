@@ -1,0 +1,92 @@
+#pragma once
+// An open database: one SQLite file (WAL) shared by every session of this
+// process; other processes open the same file with their own Instance.
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tarvik::server {
+
+class ServerSession;
+
+class Instance : public std::enable_shared_from_this<Instance> {
+ public:
+  // The database a service names in the Oracle home: <home>/oradata/<SERVICE>/.
+  // Creates it from <home>/../scripts/<service>.sql when missing; ORA-12514
+  // when neither exists.
+  static std::shared_ptr<Instance> forService(const std::string& service);
+  // A database file directly (tests, links); created empty (core catalog
+  // and bootstrap steps) when `create` is set and the file is missing.
+  static std::shared_ptr<Instance> openFile(const std::string& path, const std::string& dbName, bool create);
+
+  ~Instance();
+
+  const std::string& path() const { return path_; }
+  const std::string& dbName() const { return dbName_; }
+  const std::string& serviceName() const { return service_; }
+  // Identifies this process's instance in the session registry, so a
+  // restarted process with a recycled pid is not taken for the old one.
+  const std::string& token() const { return token_; }
+
+  // A new connection, configured (WAL, busy time-out, SQL functions).
+  sqlite3* connect();
+
+  // The instance's own connection for the session registry, the SQL area
+  // and sequence numbers: writes that must not wait for, or disturb, a
+  // session's statement. Lock adminMutex() while using it.
+  sqlite3* admin();
+  std::mutex& adminMutex() { return adminMutex_; }
+
+  // Sessions of this process on this database, for cancel and kill.
+  void addSession(ServerSession* s);
+  void removeSession(ServerSession* s);
+  ServerSession* findSession(int sid);
+
+  // Removes registry rows and locks of sessions whose process is gone.
+  void cleanDeadSessions(sqlite3* db);
+  // True when the session in the registry row still lives.
+  bool sessionAlive(sqlite3* db, int sid);
+
+ private:
+  Instance(std::string path, std::string dbName);
+  void create(const std::string& script);
+
+  std::string path_;
+  std::string dbName_;
+  std::string service_;
+  std::string token_;
+  std::mutex mutex_;
+  std::set<ServerSession*> sessions_;
+  std::mutex adminMutex_;
+  sqlite3* admin_ = nullptr;
+};
+
+// Configures a connection the way every server connection is configured.
+void configureConnection(sqlite3* db);
+
+// Time a DML waits for another session's row lock before ORA-00054.
+void setLockWaitTimeout(int milliseconds);
+int lockWaitTimeout();
+
+// Installs the dictionary/DDL/PL/SQL extensions once per process.
+void installExtensions();
+
+// The SQL functions of the engine itself (sessions, ROWID, sequences).
+void registerEngineFunctions(sqlite3* db);
+
+// Splits a creation script into statements: SQL statements end with ";"
+// at the end of a line, PL/SQL units (CREATE [OR REPLACE] PROCEDURE ...,
+// BEGIN, DECLARE) with a line holding only "/". "CONNECT user/password"
+// lines are returned as statements of their own.
+std::vector<std::string> splitScript(const std::string& text);
+
+// Resolves an alias of tnsnames.ora in the Oracle home to its service
+// name; ORA-12154 when unknown.
+std::string resolveAlias(const std::string& alias);
+
+}  // namespace tarvik::server

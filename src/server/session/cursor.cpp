@@ -1,0 +1,148 @@
+#include "server/session/cursor.h"
+
+#include <cstdlib>
+
+#include "server/engine/sqlite_util.h"
+#include "server/session/server_session.h"
+#include "server/session/value_text.h"
+#include "server/sql/translator.h"
+
+namespace tarvik::server {
+
+namespace {
+
+std::string text(sqlite3_stmt* st, int i) {
+  const unsigned char* t = sqlite3_column_text(st, i);
+  return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(st, i)))
+           : std::string();
+}
+
+bool numeric(const std::string& s) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  std::strtod(s.c_str(), &end);
+  return end && *end == '\0';
+}
+
+}  // namespace
+
+Value columnValue(sqlite3_stmt* st, int i, const ColumnDesc& d) {
+  int t = sqlite3_column_type(st, i);
+  if (t == SQLITE_NULL) return Value::null();
+  using sql::TypeClass;
+  switch (sql::typeClass(d)) {
+    case TypeClass::Number:
+      if (t == SQLITE_INTEGER) return Value::integer(sqlite3_column_int64(st, i));
+      if (t == SQLITE_FLOAT) return Value::number(decimalText(sqlite3_column_double(st, i)));
+      {
+        std::string s = text(st, i);
+        if (numeric(s)) return Value::number(decimalText(std::strtod(s.c_str(), nullptr)));
+        return Value::text(s);
+      }
+    case TypeClass::Date: {
+      std::string s = text(st, i);
+      if (s.size() == 10) s += " 00:00:00";
+      return Value::date(s.substr(0, 19));
+    }
+    case TypeClass::Timestamp:
+      return Value::timestamp(text(st, i));
+    case TypeClass::Interval:
+      return Value::interval(text(st, i));
+    case TypeClass::Binary: {
+      const void* b = sqlite3_column_blob(st, i);
+      int n = sqlite3_column_bytes(st, i);
+      return Value::binary(std::string(static_cast<const char*>(b), static_cast<size_t>(n)));
+    }
+    default:
+      if (t == SQLITE_INTEGER) return Value::text(std::to_string(sqlite3_column_int64(st, i)));
+      if (t == SQLITE_FLOAT) return Value::text(oracleNumberText(sqlite3_column_double(st, i)));
+      {
+        std::string s = text(st, i);
+        if (s.empty()) return Value::null();
+        return Value::text(s);
+      }
+  }
+}
+
+ServerCursor::ServerCursor(ServerSession* session, sqlite3_stmt* st, std::vector<ColumnDesc> columns,
+                           int rowidColumn, int64_t rowidObject, std::optional<UpdatableSource> source)
+    : session_(session),
+      st_(st),
+      columns_(std::move(columns)),
+      rowidColumn_(rowidColumn),
+      rowidObject_(rowidObject),
+      source_(std::move(source)) {
+  session_->registerCursor(this);
+}
+
+ServerCursor::~ServerCursor() { close(); }
+
+void ServerCursor::close() {
+  if (st_) {
+    sqlite3_finalize(st_);
+    st_ = nullptr;
+  }
+  buffered_.clear();
+  if (session_) {
+    session_->unregisterCursor(this);
+    session_ = nullptr;
+  }
+}
+
+void ServerCursor::orphan() {
+  if (st_) {
+    sqlite3_finalize(st_);
+    st_ = nullptr;
+  }
+  session_ = nullptr;
+}
+
+bool ServerCursor::readRow(std::vector<Value>& row, std::string& rowid) {
+  int rc = sqlite3_step(st_);
+  if (rc == SQLITE_DONE) {
+    sqlite3_finalize(st_);
+    st_ = nullptr;
+    return false;
+  }
+  if (rc != SQLITE_ROW) {
+    sqlite3* db = sqlite3_db_handle(st_);
+    std::string msg = sqlite3_errmsg(db);
+    sqlite3_finalize(st_);
+    st_ = nullptr;
+    if (msg.find("ORA-") != std::string::npos) throwOraText(msg, 604);
+    throwSqlite(db, rc);
+  }
+  row.resize(columns_.size());
+  for (size_t i = 0; i < columns_.size(); ++i) row[i] = columnValue(st_, static_cast<int>(i), columns_[i]);
+  rowid.clear();
+  if (rowidColumn_ >= 0 && sqlite3_column_type(st_, rowidColumn_) != SQLITE_NULL)
+    rowid = formatRowid(rowidObject_, sqlite3_column_int64(st_, rowidColumn_));
+  return true;
+}
+
+bool ServerCursor::fetch(std::vector<Value>& row) {
+  if (!buffered_.empty()) {
+    row = std::move(buffered_.front().first);
+    rowid_ = std::move(buffered_.front().second);
+    buffered_.pop_front();
+    ++fetched_;
+    return true;
+  }
+  if (!st_) return false;
+  std::optional<SessionContextScope> scope;
+  if (session_) scope.emplace(&session_->context());
+  if (!readRow(row, rowid_)) return false;
+  ++fetched_;
+  return true;
+}
+
+void ServerCursor::detach() {
+  if (!st_) return;
+  std::optional<SessionContextScope> scope;
+  if (session_) scope.emplace(&session_->context());
+  std::vector<Value> row;
+  std::string rowid;
+  while (st_ && readRow(row, rowid)) buffered_.emplace_back(row, rowid);
+}
+
+}  // namespace tarvik::server

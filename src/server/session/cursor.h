@@ -1,0 +1,76 @@
+#pragma once
+// Cursors the session hands out: a query stepped lazily over SQLite, or
+// the result of a statement that returns no rows.
+
+#include <sqlite3.h>
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/api.h"
+
+namespace tarvik::server {
+
+class ServerSession;
+
+// The value of result column `i` of `st` in the form Value carries for `d`.
+Value columnValue(sqlite3_stmt* st, int i, const ColumnDesc& d);
+
+class ServerCursor : public Cursor {
+ public:
+  // Takes ownership of `st` (already bound); `rowidColumn` >= 0 names the
+  // hidden ROWID column.
+  ServerCursor(ServerSession* session, sqlite3_stmt* st, std::vector<ColumnDesc> columns, int rowidColumn,
+               int64_t rowidObject, std::optional<UpdatableSource> source);
+  ~ServerCursor() override;
+
+  StatementKind kind() const override { return StatementKind::Query; }
+  const std::vector<ColumnDesc>& columns() const override { return columns_; }
+  bool fetch(std::vector<Value>& row) override;
+  std::string rowid() const override { return rowid_; }
+  const std::optional<UpdatableSource>& source() const override { return source_; }
+  int64_t rowsAffected() const override { return fetched_; }
+  void close() override;
+
+  // Reads the remaining rows into memory and lets go of SQLite, before the
+  // session writes (a pending read would see its own writes half done).
+  void detach();
+  // The session is going away: no more rows.
+  void orphan();
+
+ private:
+  bool readRow(std::vector<Value>& row, std::string& rowid);
+
+  ServerSession* session_;
+  sqlite3_stmt* st_;
+  std::vector<ColumnDesc> columns_;
+  int rowidColumn_;
+  int64_t rowidObject_;
+  std::optional<UpdatableSource> source_;
+  std::deque<std::pair<std::vector<Value>, std::string>> buffered_;
+  bool detached_ = false;
+  std::string rowid_;
+  int64_t fetched_ = 0;
+};
+
+class ResultCursor : public Cursor {
+ public:
+  ResultCursor(StatementKind kind, int64_t rows) : kind_(kind), rows_(rows) {}
+  StatementKind kind() const override { return kind_; }
+  const std::vector<ColumnDesc>& columns() const override { return columns_; }
+  bool fetch(std::vector<Value>&) override { return false; }
+  std::string rowid() const override { return {}; }
+  const std::optional<UpdatableSource>& source() const override { return source_; }
+  int64_t rowsAffected() const override { return rows_; }
+  void close() override {}
+
+ private:
+  StatementKind kind_;
+  int64_t rows_;
+  std::vector<ColumnDesc> columns_;
+  std::optional<UpdatableSource> source_;
+};
+
+}  // namespace tarvik::server

@@ -1,0 +1,465 @@
+// INSERT, UPDATE and DELETE: the translated SELECT yields the rows to
+// write; they are checked against the columns' types, then written either
+// straight into the table (autocommit) or into the transaction's overlay,
+// taking row locks that make other sessions wait.
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "server/engine/instance.h"
+#include "server/engine/sqlite_util.h"
+#include "server/session/server_session.h"
+#include "server/sql/translator.h"
+
+namespace tarvik::server {
+
+namespace {
+
+struct Cell {
+  int type = SQLITE_NULL;
+  int64_t i = 0;
+  double d = 0;
+  std::string s;
+};
+
+Cell readCell(sqlite3_stmt* st, int c) {
+  Cell x;
+  x.type = sqlite3_column_type(st, c);
+  switch (x.type) {
+    case SQLITE_INTEGER: x.i = sqlite3_column_int64(st, c); break;
+    case SQLITE_FLOAT: x.d = sqlite3_column_double(st, c); break;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+      const void* p = x.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(st, c)) : sqlite3_column_blob(st, c);
+      x.s.assign(static_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(st, c)));
+      if (x.type == SQLITE_TEXT && x.s.empty()) x.type = SQLITE_NULL;
+      break;
+    }
+    default: break;
+  }
+  return x;
+}
+
+void bindCell(sqlite3_stmt* st, int i, const Cell& x) {
+  switch (x.type) {
+    case SQLITE_INTEGER: sqlite3_bind_int64(st, i, x.i); break;
+    case SQLITE_FLOAT: sqlite3_bind_double(st, i, x.d); break;
+    case SQLITE_TEXT: sqlite3_bind_text(st, i, x.s.data(), static_cast<int>(x.s.size()), SQLITE_TRANSIENT); break;
+    case SQLITE_BLOB: sqlite3_bind_blob(st, i, x.s.data(), static_cast<int>(x.s.size()), SQLITE_TRANSIENT); break;
+    default: sqlite3_bind_null(st, i);
+  }
+}
+
+size_t utf8Length(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xc0) != 0x80) ++n;
+  return n;
+}
+
+std::string columnRef(const ObjectInfo& t, const ColumnInfo& c) {
+  return "\"" + t.owner + "\".\"" + t.name + "\".\"" + c.name + "\"";
+}
+
+// Checks a new row image against the columns; pads CHAR values.
+void checkRow(std::vector<Cell>& row, size_t first, const ObjectInfo& t, const std::vector<ColumnInfo>& cols,
+              bool update) {
+  for (size_t k = 0; k < cols.size(); ++k) {
+    Cell& x = row[first + k];
+    const ColumnInfo& c = cols[k];
+    if (x.type == SQLITE_NULL) {
+      if (!c.nullable) {
+        if (update) throw OraError(1407, "cannot update (" + columnRef(t, c) + ") to NULL");
+        throw OraError(1400, "cannot insert NULL into (" + columnRef(t, c) + ")");
+      }
+      continue;
+    }
+    OraType ot = oraTypeOf(c.dataType);
+    if (ot == OraType::Varchar2 || ot == OraType::NVarchar2 || ot == OraType::Char || ot == OraType::NChar) {
+      if (x.type != SQLITE_TEXT) continue;
+      size_t len = c.charUsed || ot == OraType::NVarchar2 || ot == OraType::NChar ? utf8Length(x.s) : x.s.size();
+      int64_t max = c.charLength > 0 ? c.charLength : c.length;
+      if (max > 0 && static_cast<int64_t>(len) > max)
+        throw OraError(12899, "value too large for column " + columnRef(t, c) + " (actual: " + std::to_string(len) +
+                                  ", maximum: " + std::to_string(max) + ")");
+      if ((ot == OraType::Char || ot == OraType::NChar) && static_cast<int64_t>(len) < max)
+        x.s.append(static_cast<size_t>(max - static_cast<int64_t>(len)), ' ');
+    } else if (ot == OraType::Number && c.precision > 0) {
+      double v = x.type == SQLITE_INTEGER ? static_cast<double>(x.i) : x.type == SQLITE_FLOAT ? x.d : 0;
+      int scale = c.scale < 0 ? 0 : c.scale;
+      if (std::fabs(v) >= std::pow(10.0, c.precision - scale))
+        throw OraError(1438, "value larger than specified precision allowed for this column");
+    } else if (ot == OraType::Raw && c.length > 0 && x.type == SQLITE_BLOB &&
+               static_cast<int64_t>(x.s.size()) > c.length) {
+      throw OraError(12899, "value too large for column " + columnRef(t, c) + " (actual: " +
+                                std::to_string(x.s.size()) + ", maximum: " + std::to_string(c.length) + ")");
+    }
+  }
+}
+
+struct LockConflict {
+  int holder;
+};
+
+}  // namespace
+
+// Reserves `n` new row ids of a table: above every committed row and every
+// id handed out before, so that rows pending in other sessions never clash.
+static int64_t allocateRowids(sqlite3* db, const ObjectInfo& t, int64_t n) {
+  Stmt s(db, "SELECT max(ifnull((SELECT HWM FROM \"SYS.ROWHWM$\" WHERE \"OBJ#\" = ?), 0), "
+             "ifnull((SELECT max(rowid) FROM " + quoteIdent(t.store) + "), 0))");
+  s.bind(1, t.id);
+  s.step();
+  int64_t first = s.getInt(0) + 1;
+  Stmt u(db, "INSERT INTO \"SYS.ROWHWM$\"(\"OBJ#\", HWM) VALUES(?, ?) ON CONFLICT(\"OBJ#\") DO UPDATE SET HWM = excluded.HWM");
+  u.bind(1, t.id).bind(2, first + n - 1);
+  u.run();
+  return first;
+}
+
+Overlay& ServerSession::ensureOverlay(const ObjectInfo& table, const std::vector<ColumnInfo>& columns) {
+  auto it = overlays_.find(table.id);
+  if (it != overlays_.end()) return it->second;
+  Overlay o;
+  o.objectId = table.id;
+  o.store = table.store;
+  o.columns = columns;
+  o.insTable = "ins$" + std::to_string(table.id);
+  o.delTable = "del$" + std::to_string(table.id);
+  std::string cols;
+  for (const auto& c : columns) cols += ", " + quoteIdent(c.name) + " " + c.sqliteDecl();
+  execSql(db_, "CREATE TEMP TABLE IF NOT EXISTS " + quoteIdent(o.insTable) + "(rid INTEGER PRIMARY KEY" + cols + ")");
+  execSql(db_, "CREATE TEMP TABLE IF NOT EXISTS " + quoteIdent(o.delTable) + "(rid INTEGER PRIMARY KEY)");
+  return overlays_.emplace(table.id, std::move(o)).first->second;
+}
+
+void ServerSession::dropOverlays() {
+  for (const auto& [id, o] : overlays_) {
+    sqlite3_exec(db_, ("DROP TABLE IF EXISTS temp." + quoteIdent(o.insTable)).c_str(), nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, ("DROP TABLE IF EXISTS temp." + quoteIdent(o.delTable)).c_str(), nullptr, nullptr, nullptr);
+  }
+  overlays_.clear();
+  for (const auto& sp : savepoints_) {
+    (void)sp;
+  }
+  savepoints_.clear();
+}
+
+const Overlay* ServerSession::overlay(int64_t objectId) const {
+  auto it = overlays_.find(objectId);
+  return it == overlays_.end() ? nullptr : &it->second;
+}
+
+bool ServerSession::tableLockedByOthers(int64_t objectId) {
+  instance_->cleanDeadSessions(db_);
+  Stmt s(db_, "SELECT 1 FROM \"SYS.LOCK$\" WHERE \"OBJ#\" = ? AND SID <> ? LIMIT 1");
+  s.bind(1, objectId).bind(2, int64_t(ctx_.sid));
+  return s.step();
+}
+
+int64_t ServerSession::runDml(const sql::Statement& st, std::vector<Param>& params) {
+  detachCursors();
+  sql::Translator tr(*this, &params, st.bindCount);
+  sql::DmlPlan plan = st.kind == sql::StatementKind::Insert   ? tr.translateInsert(st)
+                      : st.kind == sql::StatementKind::Update ? tr.translateUpdate(st)
+                                                              : tr.translateDelete(st);
+  std::vector<std::pair<int, int64_t>> seq;
+  for (const auto& u : plan.sequences)
+    seq.emplace_back(u.parameter, u.next ? nextValue(u.sequenceId) : currentValue(u.sequenceId));
+  const bool direct = autoCommit_ && callDepth_ <= 1 && overlays_.empty();
+  const ObjectInfo& t = plan.table;
+  const auto& cols = plan.columns;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockWaitTimeout());
+  for (;;) {
+    try {
+      WriteTxn txn(db_);
+      // rows to write
+      std::vector<std::vector<Cell>> rows;
+      {
+        sqlite3_stmt* q = nullptr;
+        int rc = sqlite3_prepare_v2(db_, plan.select.c_str(), -1, &q, nullptr);
+        if (rc != SQLITE_OK) {
+          sqlite3_finalize(q);
+          throwSqlite(db_, rc, plan.select);
+        }
+        Stmt holder(db_, "SELECT 1");
+        struct Fin {
+          sqlite3_stmt* s;
+          ~Fin() { sqlite3_finalize(s); }
+        } fin{q};
+        int n = sqlite3_bind_parameter_count(q);
+        for (int i = 1; i <= n; ++i) {
+          const char* name = sqlite3_bind_parameter_name(q, i);
+          int pos = name ? std::atoi(name + 1) : i;
+          if (pos <= st.bindCount) {
+            if (pos > static_cast<int>(params.size())) throw OraError(1008, "not all variables bound");
+            const Value& v = params[static_cast<size_t>(pos - 1)].value;
+            if (v.isNull() || v.raw().empty()) sqlite3_bind_null(q, i);
+            else if (v.kind() == Value::Kind::Number) {
+              const std::string& r = v.raw();
+              if (r.find_first_of(".eE") == std::string::npos && r.size() < 19) sqlite3_bind_int64(q, i, std::stoll(r));
+              else sqlite3_bind_double(q, i, std::strtod(r.c_str(), nullptr));
+            } else if (v.kind() == Value::Kind::Binary) {
+              sqlite3_bind_blob(q, i, v.raw().data(), static_cast<int>(v.raw().size()), SQLITE_TRANSIENT);
+            } else {
+              sqlite3_bind_text(q, i, v.raw().data(), static_cast<int>(v.raw().size()), SQLITE_TRANSIENT);
+            }
+          } else {
+            for (const auto& [p, value] : seq)
+              if (p == pos) sqlite3_bind_int64(q, i, value);
+          }
+        }
+        int ncol = sqlite3_column_count(q);
+        for (;;) {
+          rc = sqlite3_step(q);
+          if (rc == SQLITE_DONE) break;
+          if (rc != SQLITE_ROW) throwSqlite(db_, rc);
+          std::vector<Cell> row;
+          row.reserve(static_cast<size_t>(ncol));
+          for (int c = 0; c < ncol; ++c) row.push_back(readCell(q, c));
+          rows.push_back(std::move(row));
+        }
+      }
+      if (st.kind != sql::StatementKind::Delete)
+        for (auto& r : rows) checkRow(r, st.kind == sql::StatementKind::Update ? 1 : 0, t, cols, st.kind == sql::StatementKind::Update);
+
+      // row locks of other sessions on the committed rows we change
+      if (st.kind != sql::StatementKind::Insert && !rows.empty()) {
+        Stmt committed(db_, "SELECT 1 FROM " + quoteIdent(t.store) + " WHERE rowid = ?");
+        Stmt who(db_, "SELECT SID FROM \"SYS.LOCK$\" WHERE \"OBJ#\" = ? AND RID = ?");
+        Stmt take(db_, "INSERT INTO \"SYS.LOCK$\"(SID, \"OBJ#\", RID, LMODE, CTIME) VALUES(?, ?, ?, 6, ?) "
+                        "ON CONFLICT DO NOTHING");
+        std::string now = nowText();
+        for (const auto& r : rows) {
+          int64_t rid = r[0].i;
+          who.reset();
+          who.bind(1, t.id).bind(2, rid);
+          if (who.step()) {
+            int holder = static_cast<int>(who.getInt(0));
+            if (holder != ctx_.sid) throw LockConflict{holder};
+          }
+          if (direct) continue;
+          committed.reset();
+          committed.bind(1, rid);
+          if (!committed.step()) continue;
+          take.reset();
+          take.bind(1, int64_t(ctx_.sid)).bind(2, t.id).bind(3, rid).bind(4, now);
+          take.run();
+        }
+      }
+      if (!direct) {
+        Stmt tm(db_, "INSERT INTO \"SYS.LOCK$\"(SID, \"OBJ#\", RID, LMODE, CTIME) VALUES(?, ?, NULL, 3, ?) "
+                     "ON CONFLICT DO NOTHING");
+        tm.bind(1, int64_t(ctx_.sid)).bind(2, t.id).bind(3, nowText());
+        tm.run();
+      }
+
+      // write
+      std::string names, marks, sets;
+      for (size_t k = 0; k < cols.size(); ++k) {
+        names += (k ? ", " : "") + quoteIdent(cols[k].name);
+        marks += k ? ", ?" : "?";
+        sets += (k ? ", " : "") + quoteIdent(cols[k].name) + " = ?";
+      }
+      if (direct) {
+        if (st.kind == sql::StatementKind::Insert) {
+          int64_t rid = rows.empty() ? 0 : allocateRowids(db_, t, static_cast<int64_t>(rows.size()));
+          Stmt ins(db_, "INSERT INTO " + quoteIdent(t.store) + "(rowid, " + names + ") VALUES(?, " + marks + ")");
+          for (const auto& r : rows) {
+            ins.reset();
+            sqlite3_bind_int64(ins.raw(), 1, rid++);
+            for (size_t k = 0; k < cols.size(); ++k) bindCell(ins.raw(), static_cast<int>(k) + 2, r[k]);
+            ins.run();
+          }
+        } else if (st.kind == sql::StatementKind::Update) {
+          Stmt up(db_, "UPDATE " + quoteIdent(t.store) + " SET " + sets + " WHERE rowid = ?");
+          for (const auto& r : rows) {
+            up.reset();
+            for (size_t k = 0; k < cols.size(); ++k) bindCell(up.raw(), static_cast<int>(k) + 1, r[k + 1]);
+            sqlite3_bind_int64(up.raw(), static_cast<int>(cols.size()) + 1, r[0].i);
+            up.run();
+          }
+        } else {
+          Stmt del(db_, "DELETE FROM " + quoteIdent(t.store) + " WHERE rowid = ?");
+          for (const auto& r : rows) {
+            del.reset();
+            sqlite3_bind_int64(del.raw(), 1, r[0].i);
+            del.run();
+          }
+        }
+      } else {
+        Overlay& o = ensureOverlay(t, cols);
+        Stmt committed(db_, "SELECT 1 FROM " + quoteIdent(t.store) + " WHERE rowid = ?");
+        Stmt gone(db_, "INSERT OR IGNORE INTO temp." + quoteIdent(o.delTable) + "(rid) VALUES(?)");
+        if (st.kind == sql::StatementKind::Delete) {
+          Stmt del(db_, "DELETE FROM temp." + quoteIdent(o.insTable) + " WHERE rid = ?");
+          for (const auto& r : rows) {
+            del.reset();
+            sqlite3_bind_int64(del.raw(), 1, r[0].i);
+            del.run();
+            committed.reset();
+            sqlite3_bind_int64(committed.raw(), 1, r[0].i);
+            if (committed.step()) {
+              gone.reset();
+              sqlite3_bind_int64(gone.raw(), 1, r[0].i);
+              gone.run();
+            }
+          }
+        } else {
+          Stmt put(db_, "INSERT OR REPLACE INTO temp." + quoteIdent(o.insTable) + "(rid, " + names + ") VALUES(?, " +
+                            marks + ")");
+          int64_t rid = st.kind == sql::StatementKind::Insert && !rows.empty()
+                            ? allocateRowids(db_, t, static_cast<int64_t>(rows.size()))
+                            : 0;
+          size_t first = st.kind == sql::StatementKind::Update ? 1 : 0;
+          for (const auto& r : rows) {
+            int64_t id = first ? r[0].i : rid++;
+            put.reset();
+            sqlite3_bind_int64(put.raw(), 1, id);
+            for (size_t k = 0; k < cols.size(); ++k) bindCell(put.raw(), static_cast<int>(k) + 2, r[k + first]);
+            put.run();
+            if (first) {
+              committed.reset();
+              sqlite3_bind_int64(committed.raw(), 1, id);
+              if (committed.step()) {
+                gone.reset();
+                sqlite3_bind_int64(gone.raw(), 1, id);
+                gone.run();
+              }
+            }
+          }
+        }
+      }
+      txn.commit();
+      return static_cast<int64_t>(rows.size());
+    } catch (const LockConflict& c) {
+      if (!instance_->sessionAlive(db_, c.holder)) {
+        instance_->cleanDeadSessions(db_);
+        continue;
+      }
+      if (std::chrono::steady_clock::now() >= deadline)
+        throw OraError(54, "resource busy and acquire with NOWAIT specified or timeout expired");
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      checkAlive();
+    }
+  }
+}
+
+// ---- transaction end -------------------------------------------------------
+
+void ServerSession::commitWork() {
+  if (overlays_.empty()) return;
+  detachCursors();
+  {
+    WriteTxn txn(db_);
+    for (const auto& [id, o] : overlays_) {
+      std::string cols;
+      for (const auto& c : o.columns) cols += ", " + quoteIdent(c.name);
+      execSql(db_, "DELETE FROM " + quoteIdent(o.store) + " WHERE rowid IN (SELECT rid FROM temp." +
+                       quoteIdent(o.delTable) + ")");
+      execSql(db_, "INSERT INTO " + quoteIdent(o.store) + "(rowid" + cols + ") SELECT rid" + cols + " FROM temp." +
+                       quoteIdent(o.insTable));
+    }
+    Stmt s(db_, "DELETE FROM \"SYS.LOCK$\" WHERE SID = ?");
+    s.bind(1, int64_t(ctx_.sid));
+    s.run();
+    txn.commit();
+  }
+  dropOverlays();
+}
+
+void ServerSession::rollbackWork() {
+  detachCursors();
+  bool had = !overlays_.empty();
+  dropOverlays();
+  if (had) releaseLocks();
+}
+
+void ServerSession::commit() {
+  SessionContextScope scope(&ctx_);
+  checkAlive();
+  commitWork();
+}
+
+void ServerSession::rollback() {
+  SessionContextScope scope(&ctx_);
+  checkAlive();
+  rollbackWork();
+}
+
+void ServerSession::savepoint(const std::string& name) {
+  detachCursors();
+  int k = ++savepointSeq_;
+  for (const auto& [id, o] : overlays_) {
+    std::string p = "sp" + std::to_string(k) + "$";
+    execSql(db_, "CREATE TEMP TABLE " + quoteIdent(p + o.insTable) + " AS SELECT * FROM temp." + quoteIdent(o.insTable));
+    execSql(db_, "CREATE TEMP TABLE " + quoteIdent(p + o.delTable) + " AS SELECT * FROM temp." + quoteIdent(o.delTable));
+  }
+  std::erase_if(savepoints_, [&](const auto& sp) { return sp.first == name; });
+  savepoints_.emplace_back(name, k);
+  spTables_[k] = std::set<int64_t>();
+  for (const auto& [id, o] : overlays_) spTables_[k].insert(id);
+}
+
+void ServerSession::rollbackTo(const std::string& name) {
+  detachCursors();
+  auto it = std::find_if(savepoints_.begin(), savepoints_.end(), [&](const auto& sp) { return sp.first == name; });
+  if (it == savepoints_.end()) throw OraError(1086, "savepoint '" + name + "' never established in this session or is invalid");
+  int k = it->second;
+  std::string p = "sp" + std::to_string(k) + "$";
+  for (auto o = overlays_.begin(); o != overlays_.end();) {
+    if (!spTables_[k].count(o->first)) {
+      execSql(db_, "DELETE FROM temp." + quoteIdent(o->second.insTable));
+      execSql(db_, "DELETE FROM temp." + quoteIdent(o->second.delTable));
+    } else {
+      execSql(db_, "DELETE FROM temp." + quoteIdent(o->second.insTable));
+      execSql(db_, "INSERT INTO temp." + quoteIdent(o->second.insTable) + " SELECT * FROM temp." +
+                       quoteIdent(p + o->second.insTable));
+      execSql(db_, "DELETE FROM temp." + quoteIdent(o->second.delTable));
+      execSql(db_, "INSERT INTO temp." + quoteIdent(o->second.delTable) + " SELECT * FROM temp." +
+                       quoteIdent(p + o->second.delTable));
+    }
+    ++o;
+  }
+  savepoints_.erase(std::next(it), savepoints_.end());
+}
+
+// ---- sequences -------------------------------------------------------------------
+
+int64_t ServerSession::nextValue(int64_t sequenceId) {
+  std::lock_guard<std::mutex> g(instance_->adminMutex());
+  sqlite3* a = instance_->admin();
+  WriteTxn txn(a);
+  Catalog c(a);
+  auto q = c.sequence(sequenceId);
+  if (!q) throw OraError(2289, "sequence does not exist");
+  int64_t v = q->lastNumber;
+  long double maxV = std::strtold(q->maxValue.c_str(), nullptr);
+  long double minV = std::strtold(q->minValue.c_str(), nullptr);
+  if ((q->increment > 0 && static_cast<long double>(v) > maxV) || (q->increment < 0 && static_cast<long double>(v) < minV)) {
+    if (!q->cycle) {
+      auto obj = c.findObjectById(sequenceId);
+      throw OraError(8004, "sequence " + (obj ? obj->name : std::string()) + ".NEXTVAL exceeds " +
+                               (q->increment > 0 ? "MAXVALUE" : "MINVALUE") + " and cannot be instantiated");
+    }
+    v = q->increment > 0 ? static_cast<int64_t>(minV) : static_cast<int64_t>(maxV);
+  }
+  Stmt u(a, "UPDATE \"SYS.SEQ$\" SET HIGHWATER = ? WHERE \"OBJ#\" = ?");
+  u.bind(1, v + q->increment).bind(2, sequenceId);
+  u.run();
+  txn.commit();
+  currval_[sequenceId] = v;
+  return v;
+}
+
+int64_t ServerSession::currentValue(int64_t sequenceId) {
+  auto it = currval_.find(sequenceId);
+  if (it == currval_.end()) {
+    auto obj = catalog_.findObjectById(sequenceId);
+    throw OraError(8002, "sequence " + (obj ? obj->name : std::string()) + ".CURRVAL is not yet defined in this session");
+  }
+  return it->second;
+}
+
+}  // namespace tarvik::server

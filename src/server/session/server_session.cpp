@@ -1,0 +1,460 @@
+#include "server/session/server_session.h"
+
+#include <chrono>
+#include <thread>
+
+#include "server/engine/instance.h"
+#include "server/engine/sqlite_util.h"
+#include "server/session/basic_ddl.h"
+#include "server/session/cursor.h"
+#include "server/sql/parser.h"
+#include "server/sql/translator.h"
+
+namespace tarvik::server {
+
+uint32_t sqlHash(std::string_view text) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 16777619u;
+  }
+  return h & 0x7fffffff;
+}
+
+ServerSession::ServerSession(std::shared_ptr<Instance> instance, sqlite3* db, const UserInfo& user,
+                             const ClientInfo& info)
+    : instance_(std::move(instance)), db_(db), catalog_(db) {
+  ctx_.user = user.name;
+  ctx_.userId = user.id;
+  ctx_.currentSchema = user.name;
+  ctx_.dbName = instance_->dbName();
+  ctx_.serviceName = instance_->serviceName();
+  ctx_.instanceName = instance_->dbName();
+  for (auto& c : ctx_.instanceName) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  ctx_.program = info.program;
+  ctx_.module = info.module.empty() ? info.program : info.module;
+  ctx_.osUser = info.osUser;
+  ctx_.machine = info.machine;
+  ctx_.terminal = info.terminal;
+  ctx_.session = this;
+  ctx_.instance = instance_.get();
+}
+
+ServerSession::~ServerSession() {
+  try {
+    close();
+  } catch (...) {
+    // closing must not throw from a destructor; the registry is cleaned at next open
+  }
+  if (db_) sqlite3_close(db_);
+}
+
+void ServerSession::registerCursor(ServerCursor* c) { cursors_.insert(c); }
+void ServerSession::unregisterCursor(ServerCursor* c) { cursors_.erase(c); }
+
+void ServerSession::detachCursors() {
+  for (ServerCursor* c : std::set<ServerCursor*>(cursors_)) c->detach();
+}
+
+void ServerSession::cancel() {
+  if (db_) sqlite3_interrupt(db_);
+}
+
+void ServerSession::close() {
+  if (!open_) return;
+  open_ = false;
+  for (ServerCursor* c : std::set<ServerCursor*>(cursors_)) c->orphan();
+  cursors_.clear();
+  dropOverlays();
+  releaseLocks();
+  unregister();
+  instance_->removeSession(this);
+}
+
+void ServerSession::unregister() {
+  std::lock_guard<std::mutex> g(instance_->adminMutex());
+  sqlite3* a = instance_->admin();
+  Stmt s(a, "DELETE FROM \"SYS.SESSION$\" WHERE SID = ? AND \"SERIAL#\" = ?");
+  s.bind(1, int64_t(ctx_.sid)).bind(2, int64_t(ctx_.serial));
+  s.run();
+}
+
+void ServerSession::releaseLocks() {
+  std::lock_guard<std::mutex> g(instance_->adminMutex());
+  sqlite3* a = instance_->admin();
+  Stmt s(a, "DELETE FROM \"SYS.LOCK$\" WHERE SID = ?");
+  s.bind(1, int64_t(ctx_.sid));
+  s.run();
+}
+
+// ---- calls ---------------------------------------------------------------
+
+void ServerSession::checkAlive() {
+  if (!open_) throw OraError(1012, "not logged on");
+  bool killed = killed_;
+  if (!killed) {
+    Stmt s(db_, "SELECT STATUS FROM \"SYS.SESSION$\" WHERE SID = ? AND \"SERIAL#\" = ?");
+    s.bind(1, int64_t(ctx_.sid)).bind(2, int64_t(ctx_.serial));
+    killed = !s.step() || s.getText(0) == "KILLED";
+  }
+  if (killed) {
+    killed_ = true;
+    open_ = false;
+    for (ServerCursor* c : std::set<ServerCursor*>(cursors_)) c->orphan();
+    cursors_.clear();
+    dropOverlays();
+    releaseLocks();
+    unregister();
+    instance_->removeSession(this);
+    throw OraError(28, "your session has been killed");
+  }
+}
+
+void ServerSession::noteCall(std::string_view sql) {
+  uint32_t h = sqlHash(sql);
+  std::string now = nowText();
+  std::lock_guard<std::mutex> g(instance_->adminMutex());
+  sqlite3* a = instance_->admin();
+  WriteTxn txn(a);
+  {
+    Stmt s(a, "UPDATE \"SYS.SESSION$\" SET PREV_HASH_VALUE = SQL_HASH_VALUE, PREV_SQL_TEXT = SQL_TEXT, "
+              "SQL_HASH_VALUE = ?, SQL_TEXT = ?, LAST_CALL = ?, MODULE = ?, ACTION = ?, CLIENT_INFO = ? "
+              "WHERE SID = ? AND \"SERIAL#\" = ?");
+    s.bind(1, int64_t(h)).bind(2, std::string(sql.substr(0, 1000))).bind(3, now).bind(4, ctx_.module);
+    s.bind(5, ctx_.action).bind(6, ctx_.clientInfo).bind(7, int64_t(ctx_.sid)).bind(8, int64_t(ctx_.serial));
+    s.run();
+  }
+  {
+    Stmt s(a, "INSERT INTO \"SYS.SQLAREA$\"(HASH_VALUE, SQL_TEXT, FIRST_LOAD_TIME, LAST_ACTIVE_TIME, EXECUTIONS, "
+              "PARSE_CALLS, MODULE, ACTION, \"PARSING_USER#\") VALUES(?, ?, ?, ?, 1, 1, ?, ?, ?) ON CONFLICT(HASH_VALUE) "
+              "DO UPDATE SET EXECUTIONS = EXECUTIONS + 1, PARSE_CALLS = PARSE_CALLS + 1, LAST_ACTIVE_TIME = "
+              "excluded.LAST_ACTIVE_TIME, MODULE = excluded.MODULE, ACTION = excluded.ACTION");
+    s.bind(1, int64_t(h)).bind(2, std::string(sql)).bind(3, now).bind(4, now).bind(5, ctx_.module);
+    s.bind(6, ctx_.action).bind(7, ctx_.userId);
+    s.run();
+  }
+  txn.commit();
+  lastHash_ = h;
+}
+
+std::unique_ptr<Cursor> ServerSession::execute(std::string_view sql, std::vector<Param>& params) {
+  return run(sql, params, false);
+}
+
+std::unique_ptr<Cursor> ServerSession::executeNested(std::string_view sql, std::vector<Param>& params) {
+  return run(sql, params, true);
+}
+
+std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Param>& params, bool nested) {
+  SessionContextScope scope(&ctx_);
+  if (!nested) {
+    checkAlive();
+    noteCall(sql);
+  }
+  ++callDepth_;
+  struct Depth {
+    int& d;
+    ~Depth() { --d; }
+  } depth{callDepth_};
+  sql::Parser parser(sql);
+  sql::Statement st = parser.parseStatement();
+  using K = sql::StatementKind;
+  switch (st.kind) {
+    case K::Select:
+      return runSelect(st, sql, params);
+    case K::Insert:
+    case K::Update:
+    case K::Delete: {
+      int64_t n = runDml(st, params);
+      if (autoCommit_ && !nested) commitWork();
+      StatementKind k = st.kind == K::Insert ? StatementKind::Insert
+                        : st.kind == K::Update ? StatementKind::Update
+                                               : StatementKind::Delete;
+      return std::make_unique<ResultCursor>(k, n);
+    }
+    case K::Merge:
+      throw OraError(900, "invalid SQL statement");
+    case K::Commit:
+      commitWork();
+      return std::make_unique<ResultCursor>(StatementKind::Transaction, 0);
+    case K::Rollback:
+      if (!st.savepoint.empty()) rollbackTo(st.savepoint);
+      else rollbackWork();
+      return std::make_unique<ResultCursor>(StatementKind::Transaction, 0);
+    case K::Savepoint:
+      savepoint(st.savepoint);
+      return std::make_unique<ResultCursor>(StatementKind::Transaction, 0);
+    case K::SetTransaction:
+    case K::LockTable:
+      if (st.kind == K::LockTable) resolveObject(st.table);
+      return std::make_unique<ResultCursor>(StatementKind::Transaction, 0);
+    case K::AlterSession:
+      runAlterSession(st);
+      return std::make_unique<ResultCursor>(StatementKind::Session, 0);
+    case K::AlterSystem:
+      runAlterSystem(st, sql, params);
+      return std::make_unique<ResultCursor>(StatementKind::Session, 0);
+    case K::ExplainPlan:
+      return runExplain(st, sql, params);
+    case K::Ddl:
+      return std::make_unique<ResultCursor>(StatementKind::Ddl, runDdl(st, sql, params));
+    case K::PlSql: {
+      const PlSqlExecutor* ex = plSqlExecutor();
+      if (!ex) throw OraError(900, "invalid SQL statement");
+      detachCursors();
+      (*ex)(*this, sql, params);
+      if (autoCommit_ && !nested) commitWork();
+      return std::make_unique<ResultCursor>(StatementKind::PlSql, 1);
+    }
+  }
+  throw OraError(900, "invalid SQL statement");
+}
+
+// Binds the user's parameters by position and the sequence values.
+static void bindAll(sqlite3_stmt* st, const std::vector<Param>& params, int bindCount,
+                    const std::vector<std::pair<int, int64_t>>& extra) {
+  int n = sqlite3_bind_parameter_count(st);
+  for (int i = 1; i <= n; ++i) {
+    const char* name = sqlite3_bind_parameter_name(st, i);
+    int pos = name ? std::atoi(name + 1) : i;
+    if (pos >= 1 && pos <= bindCount) {
+      if (pos > static_cast<int>(params.size())) throw OraError(1008, "not all variables bound");
+      const Value& v = params[static_cast<size_t>(pos - 1)].value;
+      if (v.isNull() || v.raw().empty()) {
+        sqlite3_bind_null(st, i);
+      } else if (v.kind() == Value::Kind::Number) {
+        const std::string& r = v.raw();
+        bool integral = r.find_first_of(".eE") == std::string::npos;
+        if (integral && r.size() < 19) sqlite3_bind_int64(st, i, std::stoll(r));
+        else sqlite3_bind_double(st, i, std::strtod(r.c_str(), nullptr));
+      } else if (v.kind() == Value::Kind::Binary) {
+        sqlite3_bind_blob(st, i, v.raw().data(), static_cast<int>(v.raw().size()), SQLITE_TRANSIENT);
+      } else {
+        sqlite3_bind_text(st, i, v.raw().data(), static_cast<int>(v.raw().size()), SQLITE_TRANSIENT);
+      }
+      continue;
+    }
+    for (const auto& [p, value] : extra)
+      if (p == pos) sqlite3_bind_int64(st, i, value);
+  }
+}
+
+static std::vector<std::pair<int, int64_t>> sequenceValues(ServerSession& s, const std::vector<sql::SequenceUse>& uses) {
+  std::vector<std::pair<int, int64_t>> out;
+  for (const auto& u : uses) out.emplace_back(u.parameter, u.next ? s.nextValue(u.sequenceId) : s.currentValue(u.sequenceId));
+  return out;
+}
+
+std::unique_ptr<Cursor> ServerSession::runSelect(const sql::Statement& st, std::string_view sql,
+                                                 std::vector<Param>& params) {
+  sql::Translator tr(*this, &params, st.bindCount);
+  tr.setSourceText(sql);
+  sql::Translation t = tr.translateQuery(*st.select);
+  auto seq = sequenceValues(*this, t.sequences);
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db_, t.sql.c_str(), static_cast<int>(t.sql.size()), &stmt, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    throwSqlite(db_, rc, t.sql);
+  }
+  try {
+    bindAll(stmt, params, st.bindCount, seq);
+  } catch (...) {
+    sqlite3_finalize(stmt);
+    throw;
+  }
+  return std::make_unique<ServerCursor>(this, stmt, t.columns, t.rowidColumn, t.rowidObject, t.source);
+}
+
+// ---- names -----------------------------------------------------------------
+
+std::optional<ObjectInfo> ServerSession::resolveObject(const std::vector<std::string>& names, bool mustExist,
+                                                        std::string* link) {
+  std::vector<std::string> cur = names;
+  for (int hops = 0; hops < 16; ++hops) {
+    std::optional<ObjectInfo> o;
+    if (cur.size() == 1) {
+      o = catalog_.findObject(ctx_.currentSchema, cur[0]);
+      if (!o) o = catalog_.findObject("PUBLIC", cur[0]);
+    } else if (cur.size() == 2) {
+      o = catalog_.findObject(cur[0], cur[1]);
+    }
+    if (!o) {
+      if (hops > 0) throw OraError(980, "synonym translation is no longer valid");
+      if (!mustExist) return std::nullopt;
+      throw OraError(942, "table or view does not exist");
+    }
+    if (o->type != "SYNONYM") return o;
+    auto syn = catalog_.synonym(o->id);
+    if (!syn) throw OraError(980, "synonym translation is no longer valid");
+    if (!syn->link.empty()) {
+      if (link) *link = syn->link;
+      return o;
+    }
+    cur = syn->owner.empty() ? std::vector<std::string>{syn->name} : std::vector<std::string>{syn->owner, syn->name};
+  }
+  throw OraError(1775, "looping chain of synonyms");
+}
+
+// ---- ALTER SESSION / ALTER SYSTEM -------------------------------------------
+
+void ServerSession::runAlterSession(const sql::Statement& st) {
+  for (const auto& [name, value] : st.settings) {
+    if (name == "NLS_DATE_FORMAT") ctx_.nlsDateFormat = value;
+    else if (name == "NLS_TIMESTAMP_FORMAT") ctx_.nlsTimestampFormat = value;
+    else if (name == "NLS_TIMESTAMP_TZ_FORMAT") ctx_.nlsTimestampTzFormat = value;
+    else if (name == "NLS_LANGUAGE") ctx_.nlsLanguage = value;
+    else if (name == "NLS_TERRITORY") ctx_.nlsTerritory = value;
+    else if (name == "CURRENT_SCHEMA") {
+      auto u = catalog_.findUser(value);
+      if (!u || u->isRole) throw OraError(1435, "user does not exist");
+      ctx_.currentSchema = value;
+    } else if (name == "SQL_TRACE") {
+      ctx_.sqlTrace = value == "TRUE";
+      std::lock_guard<std::mutex> g(instance_->adminMutex());
+      Stmt s(instance_->admin(), "UPDATE \"SYS.SESSION$\" SET SQL_TRACE = ? WHERE SID = ?");
+      s.bind(1, ctx_.sqlTrace ? "ENABLED" : "DISABLED").bind(2, int64_t(ctx_.sid));
+      s.run();
+    }
+  }
+}
+
+void ServerSession::runAlterSystem(const sql::Statement& st, std::string_view sql, std::vector<Param>& params) {
+  if (const DdlExecutor* ex = findDdlExecutor("ALTER SYSTEM")) {
+    commitWork();
+    (*ex)(*this, sql, params);
+    return;
+  }
+  const auto& w = st.words;
+  if (w.size() >= 3 && w[0] == "KILL" && w[1] == "SESSION") {
+    std::string t = st.killTarget;
+    size_t comma = t.find(',');
+    if (comma == std::string::npos) throw OraError(26, "missing or invalid session ID");
+    int sid = std::atoi(t.substr(0, comma).c_str());
+    int serial = std::atoi(t.substr(comma + 1).c_str());
+    killSession(*this, sid, serial);
+    return;
+  }
+  if (w.size() >= 2 && w[0] == "FLUSH") return;
+  if (w.size() >= 1 && (w[0] == "SET" || w[0] == "CHECKPOINT" || w[0] == "SWITCH" || w[0] == "ARCHIVE")) return;
+  throw OraError(2065, "illegal option for ALTER SYSTEM");
+}
+
+int64_t ServerSession::runDdl(const sql::Statement& st, std::string_view sql, std::vector<Param>& params) {
+  const DdlExecutor* ex = findDdlExecutor(st.keyword);
+  detachCursors();
+  commitWork();
+  if (!ex) {
+    if (st.keyword == "CREATE" || st.keyword == "DROP" || st.keyword == "GRANT" || st.keyword == "REVOKE")
+      return basicDdl(*this, sql, params);
+    throw OraError(900, "invalid SQL statement");
+  }
+  return (*ex)(*this, sql, params);
+}
+
+// ---- EXPLAIN PLAN ---------------------------------------------------------------
+
+std::unique_ptr<Cursor> ServerSession::runExplain(const sql::Statement& st, std::string_view sql,
+                                                  std::vector<Param>& params) {
+  const sql::Statement& inner = *st.explained;
+  std::string_view innerText = sql.substr(st.explainedBegin);
+  sql::Translator tr(*this, &params, st.bindCount);
+  tr.setSourceText(sql);
+  std::string select;
+  std::string operation = "SELECT STATEMENT";
+  std::string target;
+  if (inner.kind == sql::StatementKind::Select) {
+    select = tr.translateQuery(*inner.select).sql;
+  } else {
+    sql::DmlPlan plan = inner.kind == sql::StatementKind::Insert   ? tr.translateInsert(inner)
+                        : inner.kind == sql::StatementKind::Update ? tr.translateUpdate(inner)
+                                                                   : tr.translateDelete(inner);
+    select = plan.select;
+    operation = inner.kind == sql::StatementKind::Insert   ? "INSERT STATEMENT"
+                : inner.kind == sql::StatementKind::Update ? "UPDATE STATEMENT"
+                                                           : "DELETE STATEMENT";
+    target = plan.table.name;
+  }
+  (void)innerText;
+  struct Line {
+    int id;
+    int parent;
+    std::string operation, options, owner, name, type;
+  };
+  std::vector<Line> lines;
+  lines.push_back({0, -1, operation, "", "", "", ""});
+  std::map<int, int> idOf;  // SQLite plan node -> our id
+  {
+    Stmt s(db_, "EXPLAIN QUERY PLAN " + select);
+    while (s.step()) {
+      int node = static_cast<int>(s.getInt(0));
+      int parentNode = static_cast<int>(s.getInt(1));
+      std::string detail = s.getText(3);
+      Line l{static_cast<int>(lines.size()), idOf.count(parentNode) ? idOf[parentNode] : 0, "VIEW", "", "", "", ""};
+      auto word = [&](size_t from) {
+        size_t e = detail.find(' ', from);
+        return detail.substr(from, e == std::string::npos ? std::string::npos : e - from);
+      };
+      if (detail.rfind("SCAN ", 0) == 0 || detail.rfind("SEARCH ", 0) == 0) {
+        bool search = detail[1] == 'E';
+        std::string table = word(search ? 7 : 5);
+        size_t dot = table.find('.');
+        l.operation = "TABLE ACCESS";
+        l.options = search ? (detail.find("USING INTEGER PRIMARY KEY") != std::string::npos ||
+                                      detail.find("USING ROWID") != std::string::npos
+                                  ? "BY USER ROWID"
+                                  : "BY INDEX ROWID")
+                           : "FULL";
+        if (dot != std::string::npos) {
+          l.owner = table.substr(0, dot);
+          l.name = table.substr(dot + 1);
+          l.type = "TABLE";
+        }
+      } else if (detail.find("B-TREE") != std::string::npos) {
+        l.operation = "SORT";
+        l.options = detail.find("ORDER BY") != std::string::npos ? "ORDER BY"
+                    : detail.find("GROUP BY") != std::string::npos ? "GROUP BY"
+                                                                   : "UNIQUE";
+      } else if (detail.rfind("COMPOUND", 0) == 0 || detail.find("UNION") != std::string::npos) {
+        l.operation = "UNION-ALL";
+      } else if (detail.find("SUBQUERY") != std::string::npos) {
+        l.operation = "FILTER";
+      }
+      idOf[node] = l.id;
+      lines.push_back(l);
+    }
+  }
+  std::vector<std::string> into = st.intoTable.empty() ? std::vector<std::string>{"PLAN_TABLE"} : st.intoTable;
+  std::string table;
+  for (size_t i = 0; i < into.size(); ++i) table += (i ? "." : "") + quoteIdent(into[i]);
+  std::string ins = "INSERT INTO " + table +
+                    " (STATEMENT_ID, TIMESTAMP, ID, PARENT_ID, OPERATION, OPTIONS, OBJECT_OWNER, OBJECT_NAME, "
+                    "OBJECT_TYPE, OPTIMIZER, COST, CARDINALITY, BYTES, CPU_COST, IO_COST, DEPTH, POSITION) "
+                    "VALUES (:1, SYSDATE, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12, :13, :14, :15, :16)";
+  std::map<int, int> depth;
+  for (const auto& l : lines) {
+    depth[l.id] = l.parent < 0 ? 0 : depth[l.parent] + 1;
+    std::vector<Param> p(16);
+    p[0].value = st.hasStatementId ? Value::text(st.statementId) : Value::null();
+    p[1].value = Value::integer(l.id);
+    p[2].value = l.parent < 0 ? Value::null() : Value::integer(l.parent);
+    p[3].value = Value::text(l.operation);
+    p[4].value = l.options.empty() ? Value::null() : Value::text(l.options);
+    p[5].value = l.owner.empty() ? Value::null() : Value::text(l.owner);
+    p[6].value = l.name.empty() ? Value::null() : Value::text(l.name);
+    p[7].value = l.type.empty() ? Value::null() : Value::text(l.type);
+    p[8].value = l.id == 0 ? Value::text("ALL_ROWS") : Value::text("ANALYZED");
+    p[9].value = Value::integer(static_cast<int64_t>(lines.size()) - l.id + 1);
+    p[10].value = Value::integer(1);
+    p[11].value = Value::integer(100);
+    p[12].value = Value::integer(10000);
+    p[13].value = Value::integer(static_cast<int64_t>(lines.size()) - l.id);
+    p[14].value = Value::integer(depth[l.id]);
+    p[15].value = Value::integer(1);
+    executeNested(ins, p);
+  }
+  if (autoCommit_ && callDepth_ <= 1) commitWork();
+  return std::make_unique<ResultCursor>(StatementKind::Explain, 0);
+}
+
+}  // namespace tarvik::server

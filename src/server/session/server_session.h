@@ -1,0 +1,152 @@
+#pragma once
+// The server side of one Oracle session: its SQLite connection, its
+// transaction (pending changes kept in private overlay tables until
+// COMMIT), its row locks and its entry in the session registry.
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "server/api.h"
+#include "server/engine/catalog.h"
+#include "server/engine/hooks.h"
+#include "server/session/current.h"
+#include "server/sql/ast.h"
+
+namespace tarvik::server {
+
+class Instance;
+class ServerCursor;
+
+// A table this transaction has changed: its committed rows minus `del`
+// plus `ins` is what the session sees.
+struct Overlay {
+  int64_t objectId = 0;
+  std::string store;     // the SQLite table
+  std::string insTable;  // temp table: rid + the columns (new and changed rows)
+  std::string delTable;  // temp table: rid of committed rows deleted or changed
+  std::vector<ColumnInfo> columns;
+};
+
+class ServerSession : public Session {
+ public:
+  ServerSession(std::shared_ptr<Instance> instance, sqlite3* db, const UserInfo& user, const ClientInfo& info);
+  ~ServerSession() override;
+
+  // Session
+  std::unique_ptr<Cursor> execute(std::string_view sql, std::vector<Param>& params) override;
+  using Session::execute;
+  void setAutoCommit(bool on) override { autoCommit_ = on; }
+  bool autoCommit() const override { return autoCommit_; }
+  void commit() override;
+  void rollback() override;
+  bool inTransaction() const override { return !overlays_.empty(); }
+  void cancel() override;
+  void close() override;
+  bool isOpen() const override { return open_; }
+  int sid() const override { return ctx_.sid; }
+  int serial() const override { return ctx_.serial; }
+  int64_t audsid() const override { return ctx_.audsid; }
+  std::string userName() const override { return ctx_.user; }
+
+  // For the engine's parts and the executors (DDL, PL/SQL, dictionary).
+  sqlite3* db() const { return db_; }
+  Instance& instance() { return *instance_; }
+  SessionContext& context() { return ctx_; }
+  Catalog& catalog() { return catalog_; }
+  const std::string& currentSchema() const { return ctx_.currentSchema; }
+
+  // Runs a statement inside the current call (PL/SQL, DDL executors): no
+  // autocommit, no killed check, same transaction.
+  std::unique_ptr<Cursor> executeNested(std::string_view sql, std::vector<Param>& params);
+  // Commits the pending work: DDL executors rely on the engine having done
+  // it before they run.
+  void commitWork();
+  void rollbackWork();
+
+  // Another session holds uncommitted changes (row locks) on the table.
+  bool tableLockedByOthers(int64_t objectId);
+
+  // Name resolution: [schema.]name through private and public synonyms.
+  // Throws ORA-00942 when nothing is found (what = "table"), or returns
+  // nullopt when `mustExist` is false.
+  std::optional<ObjectInfo> resolveObject(const std::vector<std::string>& names, bool mustExist = true,
+                                          std::string* link = nullptr);
+
+  const Overlay* overlay(int64_t objectId) const;
+
+  // Sequences: NEXTVAL allocates (outside the transaction, as Oracle),
+  // CURRVAL reads this session's last value (ORA-08002 before NEXTVAL).
+  int64_t nextValue(int64_t sequenceId);
+  int64_t currentValue(int64_t sequenceId);
+
+  // Savepoints of the transaction.
+  void savepoint(const std::string& name);
+  void rollbackTo(const std::string& name);
+
+  bool killed() const { return killed_; }
+
+ private:
+  friend class DmlRunner;
+  friend class ServerCursor;
+
+  std::unique_ptr<Cursor> run(std::string_view sql, std::vector<Param>& params, bool nested);
+  std::unique_ptr<Cursor> runSelect(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
+  std::unique_ptr<Cursor> runExplain(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
+  int64_t runDml(const sql::Statement& st, std::vector<Param>& params);
+  void runAlterSession(const sql::Statement& st);
+  void runAlterSystem(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
+  int64_t runDdl(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
+  void checkAlive();
+  void noteCall(std::string_view sql);
+  void detachCursors();
+  Overlay& ensureOverlay(const ObjectInfo& table, const std::vector<ColumnInfo>& columns);
+  void dropOverlays();
+  void releaseLocks();
+  void unregister();
+  void registerCursor(ServerCursor* c);
+  void unregisterCursor(ServerCursor* c);
+
+  std::shared_ptr<Instance> instance_;
+  sqlite3* db_;
+  Catalog catalog_;
+  SessionContext ctx_;
+  bool autoCommit_ = true;
+  bool open_ = true;
+  bool killed_ = false;
+  bool killNoticeGiven_ = false;
+  std::map<int64_t, Overlay> overlays_;
+  std::map<int64_t, int64_t> currval_;
+  std::map<int64_t, std::pair<int64_t, int64_t>> seqCache_;  // next, limit
+  std::vector<std::pair<std::string, int>> savepoints_;
+  int savepointSeq_ = 0;
+  std::map<int, std::set<int64_t>> spTables_;
+  std::set<ServerCursor*> cursors_;
+  int callDepth_ = 0;
+  uint64_t lastHash_ = 0;
+};
+
+// Executes the statements of a creation script as SYS, following CONNECT
+// lines; returns the errors (statement and ORA- text), the script goes on
+// after a failure as SQL*Plus does.
+std::vector<std::string> runCreationScript(Instance& instance, const std::string& script);
+
+// Oracle's text forms of ROWIDs: 18 characters carrying the object and row.
+std::string formatRowid(int64_t objectId, int64_t row);
+std::optional<std::pair<int64_t, int64_t>> parseRowid(const std::string& text);
+
+// Kills a session of any process on the instance's database (ALTER SYSTEM
+// KILL SESSION): ORA-00030 for an unknown sid/serial, ORA-00027 for the
+// caller's own session.
+void killSession(ServerSession& caller, int sid, int serial);
+
+// Stable hash of a statement text (HASH_VALUE of V$SQLAREA).
+uint32_t sqlHash(std::string_view text);
+
+}  // namespace tarvik::server

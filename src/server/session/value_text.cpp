@@ -1,0 +1,36 @@
+#include "server/session/value_text.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace tarvik::server {
+
+std::string decimalText(double v) {
+  if (v == 0) return "0";
+  if (std::fabs(v) < 1e15 && v == std::floor(v)) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.0f", v);
+    return buf;
+  }
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.15g", v);
+  std::string s = buf;
+  if (s.find('e') != std::string::npos) {
+    // spell it out when it is short enough
+    std::snprintf(buf, sizeof buf, "%.15f", v);
+    std::string f = buf;
+    while (!f.empty() && f.back() == '0') f.pop_back();
+    if (!f.empty() && f.back() == '.') f.pop_back();
+    if (f.size() <= 40 && f != "0" && f != "-0") return f;
+  }
+  return s;
+}
+
+std::string oracleNumberText(double v) {
+  std::string s = decimalText(v);
+  if (s.rfind("0.", 0) == 0) return s.substr(1);
+  if (s.rfind("-0.", 0) == 0) return "-" + s.substr(2);
+  return s;
+}
+
+}  // namespace tarvik::server
