@@ -43,6 +43,13 @@ std::string textOf(sqlite3_value* v) {
   }
 }
 
+bool Args::isNull(int k) const {
+  if (k >= argc_) return true;
+  const int t = type(k);
+  if (t == SQLITE_NULL) return true;
+  return (t == SQLITE_TEXT || t == SQLITE_BLOB) && sqlite3_value_bytes(argv_[k]) == 0;
+}
+
 bool Args::anyNull() const {
   for (int k = 0; k < argc_; ++k)
     if (isNull(k)) return true;
@@ -56,7 +63,6 @@ void Args::requireCount(int min, int max) const {
 
 std::optional<Number> Args::number(int k) const {
   if (isNull(k)) return std::nullopt;
-  if (type(k) == SQLITE_TEXT && sqlite3_value_bytes(argv_[k]) == 0) return std::nullopt;
   return numberOf(argv_[k]);
 }
 

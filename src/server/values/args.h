@@ -20,7 +20,8 @@ class Args {
   int size() const { return argc_; }
   sqlite3_value* raw(int k) const { return argv_[k]; }
   int type(int k) const { return sqlite3_value_type(argv_[k]); }
-  bool isNull(int k) const { return k >= argc_ || type(k) == SQLITE_NULL; }
+  // NULL, '' and an empty RAW are all NULL.
+  bool isNull(int k) const;
   bool anyNull() const;
   bool isNumeric(int k) const { return k < argc_ && (type(k) == SQLITE_INTEGER || type(k) == SQLITE_FLOAT); }
   void requireCount(int min, int max) const;
@@ -39,7 +40,12 @@ class Args {
   void resultText(const std::string& s);  // '' is NULL
   void resultText(const std::optional<std::string>& s);
   void resultInt(int64_t v) { sqlite3_result_int64(ctx_, v); }
-  void resultValue(int k) { sqlite3_result_value(ctx_, argv_[k]); }
+  void resultValue(int k) {
+    if (isNull(k))
+      resultNull();
+    else
+      sqlite3_result_value(ctx_, argv_[k]);
+  }
   void resultBlob(const std::string& bytes);
   sqlite3_context* context() const { return ctx_; }
 

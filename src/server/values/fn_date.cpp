@@ -1,8 +1,319 @@
-// Date and timestamp functions.
+// Date and timestamp functions: conversions, arithmetic in days, months.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "server/session/current.h"
+#include "server/values/date_format.h"
 #include "server/values/functions.h"
+#include "server/values/number_format.h"
+#include "server/values/oracle_functions.h"
+#include "server/values/utf8.h"
 
 namespace tarvik::server::values {
+namespace {
 
-void registerDateFunctions(Registrar&) {}
+// A DATE/TIMESTAMP argument: the storage form, or text in the session's
+// NLS_DATE_FORMAT as Oracle converts it implicitly.
+std::optional<DateTime> dateArg(Args& a, int k) {
+  if (a.isNull(k)) return std::nullopt;
+  if (a.isNumeric(k)) fail("ORA-00932: inconsistent datatypes: expected DATE got NUMBER");
+  const std::string text = textOf(a.raw(k));
+  if (auto dt = parseStored(text)) return dt;
+  return parseDateTime(text, nlsDateFormat(), DateKind::Date);
+}
+
+DateTime asDate(DateTime dt) {
+  dt.kind = DateKind::Date;
+  dt.nanos = 0;
+  dt.tzMinutes = 0;
+  return dt;
+}
+
+void resultDate(Args& a, const DateTime& dt) {
+  checkYear(dt.year);
+  a.resultText(toStoredAs(dt, DateKind::Date));
+}
+
+std::string defaultMask(DateKind kind) {
+  const SessionContext* ctx = currentSessionContext();
+  if (kind == DateKind::Timestamp && !ctx->nlsTimestampFormat.empty()) return ctx->nlsTimestampFormat;
+  if (kind == DateKind::TimestampTz && !ctx->nlsTimestampTzFormat.empty()) return ctx->nlsTimestampTzFormat;
+  return nlsDateFormat();
+}
+
+// ORA_DATE_TO_CHAR(d [, mask]) and ORA_TS_TO_CHAR(ts [, mask]).
+void dateToChar(Args& a) {
+  a.requireCount(1, 3);
+  if (a.isNull(0)) return a.resultNull();
+  if (a.isNumeric(0)) {
+    const auto mask = a.size() >= 2 ? a.text(1) : std::nullopt;
+    if (a.size() >= 2 && !mask) return a.resultNull();
+    const Number n = *a.number(0);
+    return a.resultText(mask ? formatNumber(n, *mask) : toTm9(n));
+  }
+  const auto dt = dateArg(a, 0);
+  std::string mask;
+  if (a.size() >= 2) {
+    const auto m = a.text(1);
+    if (!m) return a.resultNull();
+    mask = *m;
+  } else {
+    mask = defaultMask(dt->kind);
+  }
+  a.resultText(formatDateTime(*dt, mask));
+}
+
+template <DateKind Kind>
+void toDateTime(Args& a) {
+  a.requireCount(1, 3);
+  if (a.isNull(0)) return a.resultNull();
+  std::string mask;
+  if (a.size() >= 2) {
+    const auto m = a.text(1);
+    if (!m) return a.resultNull();
+    mask = *m;
+  } else {
+    mask = defaultMask(Kind);
+  }
+  const std::string text = textOf(a.raw(0));
+  // A value already in storage form passes through (TO_DATE of a DATE).
+  if (a.size() == 1) {
+    if (auto dt = parseStored(text)) return a.resultText(toStoredAs(*dt, Kind));
+  }
+  a.resultText(toStored(parseDateTime(text, mask, Kind)));
+}
+
+// ORA_DATE_ADD(date, days) or (days, date): DATE + fractional days.
+void dateAdd(Args& a) {
+  a.requireCount(2, 2);
+  const int d = a.isNumeric(0) ? 1 : 0;
+  const auto dt = dateArg(a, d);
+  const auto days = a.number(1 - d);
+  if (!dt || !days) return a.resultNull();
+  DateTime out = asDate(*dt);
+  out.setEpochSeconds(dt->epochSeconds() + std::llround(days->toDouble() * 86400.0));
+  resultDate(a, out);
+}
+
+double exactSeconds(const DateTime& dt) {
+  return static_cast<double>(dt.epochSeconds() - (dt.kind == DateKind::TimestampTz ? dt.tzMinutes * 60 : 0)) +
+         dt.nanos / 1e9;
+}
+
+// ORA_DATE_DIFF(d1, d2): d1 - d2 in days.
+void dateDiff(Args& a) {
+  a.requireCount(2, 2);
+  const auto x = dateArg(a, 0), y = dateArg(a, 1);
+  if (!x || !y) return a.resultNull();
+  const int64_t whole = x->epochSeconds() - y->epochSeconds();
+  if (x->nanos == 0 && y->nanos == 0 && x->tzMinutes == y->tzMinutes) {
+    if (whole % 86400 == 0) return a.resultInt(whole / 86400);
+    return a.result(Number::ofDouble(static_cast<double>(whole) / 86400.0));
+  }
+  a.result(Number::ofDouble((exactSeconds(*x) - exactSeconds(*y)) / 86400.0));
+}
+
+DateTime addMonths(DateTime dt, int64_t months) {
+  const int64_t total = static_cast<int64_t>(dt.year) * 12 + (dt.month - 1) + months;
+  const bool lastDay = dt.day == daysInMonth(dt.year, dt.month);
+  const int64_t y = total >= 0 ? total / 12 : (total - 11) / 12;
+  checkYear(static_cast<int>(std::clamp<int64_t>(y, -100000, 100000)));
+  dt.year = static_cast<int>(y);
+  dt.month = static_cast<int>(total - y * 12) + 1;
+  const int last = daysInMonth(dt.year, dt.month);
+  if (lastDay || dt.day > last) dt.day = last;
+  return dt;
+}
+
+void addMonthsFn(Args& a) {
+  a.requireCount(2, 2);
+  const auto dt = dateArg(a, 0);
+  const auto n = a.integer(1);
+  if (!dt || !n) return a.resultNull();
+  resultDate(a, addMonths(asDate(*dt), std::clamp<int64_t>(*n, -200000, 200000)));
+}
+
+void monthsBetween(Args& a) {
+  a.requireCount(2, 2);
+  const auto x = dateArg(a, 0), y = dateArg(a, 1);
+  if (!x || !y) return a.resultNull();
+  const int64_t months = (static_cast<int64_t>(x->year) - y->year) * 12 + (x->month - y->month);
+  const bool xLast = x->day == daysInMonth(x->year, x->month), yLast = y->day == daysInMonth(y->year, y->month);
+  if (x->day == y->day || (xLast && yLast)) return a.resultInt(months);
+  const double fraction = (x->day - y->day) / 31.0 + static_cast<double>(x->secondOfDay() - y->secondOfDay()) / (86400.0 * 31.0);
+  a.result(Number::ofDouble(static_cast<double>(months) + fraction));
+}
+
+void lastDay(Args& a) {
+  a.requireCount(1, 1);
+  const auto dt = dateArg(a, 0);
+  if (!dt) return a.resultNull();
+  DateTime out = asDate(*dt);
+  out.day = daysInMonth(out.year, out.month);
+  resultDate(a, out);
+}
+
+void nextDay(Args& a) {
+  a.requireCount(2, 2);
+  const auto dt = dateArg(a, 0);
+  const auto day = a.text(1);
+  if (!dt || !day) return a.resultNull();
+  const int target = weekdayFromName(*day);
+  if (target < 0) fail("ORA-01846: not a valid day of the week");
+  DateTime out = asDate(*dt);
+  const int ahead = (target - out.weekday() + 7) % 7;
+  out.setDayNumber(out.dayNumber() + (ahead == 0 ? 7 : ahead));
+  resultDate(a, out);
+}
+
+// ROUND and TRUNC of a date to the unit a mask names.
+DateTime cutDate(const DateTime& in, const std::string& maskIn, bool round) {
+  std::string mask;
+  for (char c : maskIn) mask += asciiUpper(c);
+  DateTime dt = asDate(in);
+  const int64_t secs = dt.epochSeconds();
+  auto atDay = [](int64_t day) {
+    DateTime d;
+    d.setDayNumber(day);
+    return d;
+  };
+  // Start of a unit of `length` days beginning at `start`; ROUND moves on
+  // past its half.
+  auto period = [&](int64_t start, int64_t length) {
+    const int64_t into = secs - start * 86400;
+    return atDay(round && into * 2 >= length * 86400 ? start + length : start);
+  };
+  if (mask == "CC" || mask == "SCC") {
+    const int y = dt.year > 0 ? (dt.year - 1) / 100 * 100 + 1 : dt.year;
+    const int start = round && dt.year > 0 && (dt.year - 1) % 100 >= 50 ? y + 100 : y;
+    DateTime d;
+    d.year = start;
+    return d;
+  }
+  if (mask == "SYYYY" || mask == "YYYY" || mask == "YEAR" || mask == "SYEAR" || mask == "YYY" || mask == "YY" || mask == "Y") {
+    DateTime d;
+    d.year = round && dt.month >= 7 ? dt.year + 1 : dt.year;
+    return d;
+  }
+  if (mask == "IYYY" || mask == "IYY" || mask == "IY" || mask == "I") {
+    auto isoStart = [](int year) {
+      const int64_t jan4 = daysFromCivil(year, 1, 4);
+      DateTime d;
+      d.setDayNumber(jan4);
+      return jan4 - (d.weekday() + 6) % 7;
+    };
+    int64_t start = isoStart(dt.year + 1);
+    if (dt.dayNumber() < start) start = isoStart(dt.year);
+    if (dt.dayNumber() < start) start = isoStart(dt.year - 1);
+    if (!round) return atDay(start);
+    DateTime mid;
+    mid.setDayNumber(start + 180);
+    return atDay(dt.dayNumber() >= start && mid.month >= 7 && dt.month >= 7 ? isoStart(mid.year + 1) : start);
+  }
+  if (mask == "Q") {
+    DateTime d;
+    d.year = dt.year;
+    d.month = (dt.month - 1) / 3 * 3 + 1;
+    const int inQuarter = dt.month - d.month;
+    if (round && (inQuarter == 2 || (inQuarter == 1 && dt.day >= 16))) d = addMonths(d, 3);
+    return d;
+  }
+  if (mask == "MONTH" || mask == "MON" || mask == "MM" || mask == "RM") {
+    DateTime d;
+    d.year = dt.year;
+    d.month = dt.month;
+    if (round && dt.day >= 16) d = addMonths(d, 1);
+    return d;
+  }
+  if (mask == "WW") return period(dt.dayNumber() - (dt.dayOfYear() - 1) % 7, 7);
+  if (mask == "IW") return period(dt.dayNumber() - (dt.weekday() + 6) % 7, 7);
+  if (mask == "W") return period(dt.dayNumber() - (dt.day - 1) % 7, 7);
+  if (mask == "DDD" || mask == "DD" || mask == "J") return period(dt.dayNumber(), 1);
+  if (mask == "DAY" || mask == "DY" || mask == "D") return period(dt.dayNumber() - dt.weekday(), 7);
+  if (mask == "HH" || mask == "HH12" || mask == "HH24") {
+    DateTime d = dt;
+    d.setEpochSeconds(secs - secs % 3600 + (round && secs % 3600 >= 1800 ? 3600 : 0));
+    return d;
+  }
+  if (mask == "MI") {
+    DateTime d = dt;
+    d.setEpochSeconds(secs - secs % 60 + (round && secs % 60 >= 30 ? 60 : 0));
+    return d;
+  }
+  fail("ORA-01899: bad precision specifier");
+}
+
+template <bool Round>
+void roundOrTruncDate(Args& a) {
+  a.requireCount(1, 2);
+  const auto dt = dateArg(a, 0);
+  std::optional<std::string> mask = std::string("DD");
+  if (a.size() == 2) mask = a.text(1);
+  if (!dt || !mask) return a.resultNull();
+  resultDate(a, cutDate(*dt, *mask, Round));
+}
+
+void sysdate(Args& a) {
+  a.requireCount(0, 0);
+  a.resultText(toStoredAs(localNow(), DateKind::Date));
+}
+
+void systimestamp(Args& a) {
+  a.requireCount(0, 0);
+  a.resultText(toStoredAs(localNow(), DateKind::TimestampTz));
+}
+
+// ORA_INTERVAL_TO_CHAR(days [, day digits = 3 [, fraction digits = 0]]):
+// INTERVAL DAY TO SECOND as Oracle prints it, '+000 04:00:00'.
+void intervalToChar(Args& a) {
+  a.requireCount(1, 3);
+  const auto days = a.number(0);
+  std::optional<int64_t> dayDigits = int64_t{3}, fracDigits = int64_t{0};
+  if (a.size() >= 2) dayDigits = a.integer(1);
+  if (a.size() >= 3) fracDigits = a.integer(2);
+  if (!days || !dayDigits || !fracDigits) return a.resultNull();
+  const int fd = static_cast<int>(std::clamp<int64_t>(*fracDigits, 0, 9));
+  const double scale = std::pow(10.0, fd);
+  const double total = std::fabs(days->toDouble()) * 86400.0;
+  const auto units = static_cast<int64_t>(std::llround(total * scale));
+  const int64_t perSecond = static_cast<int64_t>(scale);
+  const int64_t wholeSecs = units / perSecond, frac = units % perSecond;
+  const int64_t d = wholeSecs / 86400, rest = wholeSecs % 86400;
+  std::string dayText = std::to_string(d);
+  const auto width = static_cast<size_t>(std::clamp<int64_t>(*dayDigits, 0, 9));
+  if (dayText.size() < width) dayText.insert(0, width - dayText.size(), '0');
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%c%s %02d:%02d:%02d", days->isNegative() ? '-' : '+', dayText.c_str(),
+                static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60));
+  std::string out = buf;
+  if (fd > 0) {
+    std::string f = std::to_string(frac);
+    f.insert(0, static_cast<size_t>(fd) - f.size(), '0');
+    out += "." + f;
+  }
+  a.resultText(out);
+}
+
+}  // namespace
+
+void registerDateFunctions(Registrar& r) {
+  r.add("ORA_DATE_TO_CHAR", entry<dateToChar>, false);
+  r.add("ORA_TS_TO_CHAR", entry<dateToChar>, false);
+  r.add("ORA_TO_DATE", entry<toDateTime<DateKind::Date>>, false);
+  r.add("ORA_TO_TIMESTAMP", entry<toDateTime<DateKind::Timestamp>>, false);
+  r.add("ORA_TO_TIMESTAMP_TZ", entry<toDateTime<DateKind::TimestampTz>>, false);
+  r.add("ORA_DATE_ADD", entry<dateAdd>, false);
+  r.add("ORA_DATE_DIFF", entry<dateDiff>, false);
+  r.add("ADD_MONTHS", entry<addMonthsFn>, false);
+  r.add("MONTHS_BETWEEN", entry<monthsBetween>, false);
+  r.add("LAST_DAY", entry<lastDay>, false);
+  r.add("NEXT_DAY", entry<nextDay>, false);
+  r.add("ROUND_DATE", entry<roundOrTruncDate<true>>, false);
+  r.add("TRUNC_DATE", entry<roundOrTruncDate<false>>, false);
+  r.add("SYSDATE", entry<sysdate>, false);
+  r.add("SYSTIMESTAMP", entry<systimestamp>, false);
+  r.add("ORA_INTERVAL_TO_CHAR", entry<intervalToChar>);
+}
 
 }  // namespace tarvik::server::values
