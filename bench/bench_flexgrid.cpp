@@ -1,0 +1,69 @@
+// Filling and scrolling a large grid: the worksheets page 10,000 rows into
+// one grid, so a fill must stay well under a tenth of a second.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QScrollBar>
+
+#include "platform/ui/flexgrid.h"
+
+namespace {
+
+using tarvik::ui::FlexGrid;
+using tarvik::ui::RedrawGuard;
+
+constexpr int kRows = 10000;
+constexpr int kCols = 10;
+
+void fill(FlexGrid& grid) {
+  RedrawGuard redraw(&grid);
+  grid.setRows(1);
+  grid.setCols(kCols + 1);
+  grid.setRows(kRows + 1);
+  for (int r = 1; r <= kRows; ++r) {
+    grid.setTextMatrix(r, 0, QStringLiteral(" "));
+    for (int c = 1; c <= kCols; ++c) grid.setTextMatrix(r, c, QString::number(r * 100 + c));
+  }
+}
+
+void BM_FlexGridFill10000x10(benchmark::State& state) {
+  FlexGrid grid;
+  grid.resize(800, 600);
+  grid.show();
+  for (auto _ : state) {
+    fill(grid);
+    QApplication::processEvents();
+  }
+}
+BENCHMARK(BM_FlexGridFill10000x10)->Unit(benchmark::kMillisecond);
+
+void BM_FlexGridFillWithRedrawOn(benchmark::State& state) {
+  FlexGrid grid;
+  grid.resize(800, 600);
+  grid.show();
+  for (auto _ : state) {
+    grid.setRows(1);
+    grid.setCols(kCols + 1);
+    grid.setRows(kRows + 1);
+    for (int r = 1; r <= kRows; ++r)
+      for (int c = 1; c <= kCols; ++c) grid.setTextMatrix(r, c, QString::number(r * 100 + c));
+    QApplication::processEvents();
+  }
+}
+BENCHMARK(BM_FlexGridFillWithRedrawOn)->Unit(benchmark::kMillisecond);
+
+void BM_FlexGridScrollFilled(benchmark::State& state) {
+  FlexGrid grid;
+  grid.resize(800, 600);
+  grid.show();
+  fill(grid);
+  QScrollBar* bar = grid.verticalScrollBar();
+  int step = 0;
+  for (auto _ : state) {
+    bar->setValue((step++ * 37) % std::max(1, bar->maximum()));
+    grid.viewport()->repaint();
+  }
+}
+BENCHMARK(BM_FlexGridScrollFilled)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
