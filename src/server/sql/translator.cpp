@@ -117,7 +117,8 @@ std::string expressionName(std::string_view text) {
   char quote = 0;
   for (char c : text) {
     if (quote) {
-      out += c;
+      // text literals are upper-cased like the rest, quoted names kept
+      out += quote == '\'' ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
       if (c == quote) quote = 0;
       continue;
     }

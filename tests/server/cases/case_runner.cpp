@@ -64,7 +64,7 @@ std::string describe(const server::ColumnDesc& c) {
   if (c.type == server::OraType::Varchar2 || c.type == server::OraType::Char || c.type == server::OraType::NVarchar2 ||
       c.type == server::OraType::NChar || c.type == server::OraType::Raw)
     t += "(" + std::to_string(c.size) + ")";
-  else if ((c.type == server::OraType::Number) && c.precision > 0)
+  else if ((c.type == server::OraType::Number || c.type == server::OraType::Float) && c.precision > 0)
     t += "(" + std::to_string(c.precision) + (c.hasScale && c.scale ? "," + std::to_string(c.scale) : "") + ")";
   return c.name + " " + t;
 }
