@@ -819,6 +819,11 @@ void FlexGrid::mouseDoubleClickEvent(QMouseEvent* e) {
   const QPoint gridPos = viewport()->mapTo(this, e->position().toPoint());
   emit MouseDown(vbButton(e->button()), vbShift(e->modifiers()), Twips::toTwips(gridPos.x()), Twips::toTwips(gridPos.y()));
   if (e->button() != Qt::LeftButton) return;
+  // A double click that arrives without its first press still lands on its cell.
+  if (isDataCell(mouseRow_, mouseCol_) && (mouseRow_ != row_ || mouseCol_ != col_)) {
+    if (isEditing()) finishEditing(true);
+    changeCurrent(mouseRow_, mouseCol_);
+  }
   emit DblClick();
   if (editable_ == flexEDKbdMouse && mouseRow_ == row_ && mouseCol_ == col_ && isDataCell(row_, col_) &&
       !isCheckCell(row_, col_))

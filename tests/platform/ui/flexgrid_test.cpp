@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -135,6 +136,65 @@ TEST_F(FlexGridTest, ClickOnAnotherCellRaisesRowChangeThenClick) {
   EXPECT_EQ(grid->mouseRow(), 3);
   EXPECT_EQ(grid->mouseCol(), 2);
   EXPECT_EQ(events, (Events{"MouseDown 1", "BeforeRowColChange 3,2", "AfterRowColChange 3,2", "Click"}));
+}
+
+TEST_F(FlexGridTest, DoubleClickGivesMouseDownClickMouseDownDblClickThenTheEditor) {
+  grid->setEditable(flexEDKbdMouse);
+  grid->setRowCol(1, 1);
+  events.clear();
+  // A real double click: press, release, then the double-click press.
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(2, 2));
+  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(2, 2));
+  EXPECT_EQ(events, (Events{"MouseDown 1", "BeforeRowColChange 2,2", "AfterRowColChange 2,2", "Click",
+                            "MouseDown 1", "DblClick", "BeforeEdit 2,2"}));
+  EXPECT_TRUE(grid->isEditing());
+}
+
+TEST_F(FlexGridTest, LeavingTheGridEndsTheEditBeforeLostFocus) {
+  QWidget other;
+  other.setFocusPolicy(Qt::StrongFocus);
+  other.show();
+  grid->setEditable(flexEDKbd);
+  grid->setRowCol(2, 2);
+  QObject::connect(grid.get(), &FlexGrid::LostFocus, [this] { events.push_back("LostFocus"); });
+  QObject::connect(grid.get(), &FlexGrid::GotFocus, [this] { events.push_back("GotFocus"); });
+  grid->activateWindow();
+  grid->setFocus();
+  QTest::keyClick(grid.get(), Qt::Key_N);
+  QLineEdit* line = editor<QLineEdit>();
+  ASSERT_NE(line, nullptr);
+  line->setFocus();
+  events.clear();
+  other.activateWindow();
+  other.setFocus();
+  QApplication::processEvents();
+  EXPECT_FALSE(grid->isEditing());
+  EXPECT_EQ(grid->textMatrix(2, 2), "n");
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events[0], "AfterEdit 2,2");
+  EXPECT_EQ(events[1], "LostFocus");
+}
+
+TEST_F(FlexGridTest, KeysSetToZeroInTheEditEventsAreDropped) {
+  grid->setEditable(flexEDKbd);
+  QObject::connect(grid.get(), &FlexGrid::KeyPressEdit, [](int, int, int* ascii) {
+    if (*ascii == 'q') *ascii = 0;
+  });
+  QObject::connect(grid.get(), &FlexGrid::KeyDownEdit, [](int, int, int* code, int) {
+    if (*code == 13) *code = 0;  // Enter does not end this edit
+  });
+  grid->setRowCol(1, 1);
+  QTest::keyClick(grid.get(), Qt::Key_A);
+  QLineEdit* line = editor<QLineEdit>();
+  ASSERT_NE(line, nullptr);
+  QTest::keyClick(line, Qt::Key_Q);
+  QTest::keyClick(line, Qt::Key_B);
+  QTest::keyClick(line, Qt::Key_Return);
+  EXPECT_TRUE(grid->isEditing());
+  EXPECT_EQ(grid->editText(), "ab");
+  QTest::keyClick(line, Qt::Key_Tab);
+  EXPECT_EQ(grid->textMatrix(1, 1), "ab");
+  EXPECT_EQ(grid->col(), 2);
 }
 
 TEST_F(FlexGridTest, RightClickMovesNothing) {
