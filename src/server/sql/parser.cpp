@@ -369,7 +369,7 @@ void Parser::parseDelete(Statement& st) {
 // ---- SELECT --------------------------------------------------------------
 
 SelectPtr Parser::parseSelect() {
-  if (++depth_ > 200) fail(1000 + 0, "maximum open cursors exceeded");
+  if (++depth_ > 200) fail(600, "internal error code, arguments: [nesting too deep]");
   SelectPtr s;
   if (peekKeyword("WITH")) {
     next();
@@ -666,7 +666,7 @@ TableRefPtr Parser::parseTablePrimary() {
 // ---- expressions ---------------------------------------------------------
 
 ExprPtr Parser::parseExpression() {
-  if (++depth_ > 400) fail(1000 + 0, "maximum open cursors exceeded");
+  if (++depth_ > 400) fail(600, "internal error code, arguments: [nesting too deep]");
   ExprPtr e = parseOr();
   --depth_;
   return e;
@@ -703,7 +703,13 @@ ExprPtr Parser::parseAnd() {
 
 ExprPtr Parser::parseNot() {
   size_t start = pos_;
+  if (depth_ > 400) fail(600, "internal error code, arguments: [nesting too deep]");
   if (acceptKeyword("NOT")) {
+    ++depth_;
+    struct Down {
+      int& d;
+      ~Down() { --d; }
+    } down{depth_};
     auto e = std::make_unique<Expr>();
     e->kind = ExprKind::Unary;
     e->op = "NOT";
@@ -844,6 +850,11 @@ ExprPtr Parser::parseMul() {
 
 ExprPtr Parser::parseUnary() {
   size_t start = pos_;
+  if (++depth_ > 400) fail(600, "internal error code, arguments: [nesting too deep]");
+  struct Down {
+    int& d;
+    ~Down() { --d; }
+  } down{depth_};
   if (peekOp("-") || peekOp("+")) {
     std::string op = next().text;
     ExprPtr operand = parseUnary();
