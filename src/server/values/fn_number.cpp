@@ -56,6 +56,35 @@ Number powerOf(const Number& m, const Number& n) {
   return Number::ofDouble(std::pow(m.toDouble(), n.toDouble()));
 }
 
+// REMAINDER rounds the quotient to the nearest integer, ties to even.
+Number remainderOf(const Number& m, const Number& n) {
+  if (n.isZero()) fail(kDivisorZero);
+  if (m.isInt && n.isInt) {
+    if (n.i == -1 || n.i == 1) return Number::ofInt(0);
+    const int64_t r = m.i % n.i;
+    const uint64_t twice = 2 * static_cast<uint64_t>(r < 0 ? -r : r);
+    const uint64_t mag = static_cast<uint64_t>(n.i < 0 ? -n.i : n.i);
+    const bool quotientOdd = (m.i / n.i) % 2 != 0;
+    if (twice > mag || (twice == mag && quotientOdd)) return Number::ofInt(r < 0 ? r + static_cast<int64_t>(mag) : r - static_cast<int64_t>(mag));
+    return Number::ofInt(r);
+  }
+  return Number::ofDouble(std::remainder(m.toDouble(), n.toDouble()));
+}
+
+Number expOf(const Number& x) { return Number::ofDouble(std::exp(x.toDouble())); }
+
+Number lnOf(const Number& x) {
+  if (!(x.toDouble() > 0)) fail(outOfRange(toTm9(x)));
+  return Number::ofDouble(std::log(x.toDouble()));
+}
+
+Number logOf(const Number& base, const Number& x) {
+  const double b = base.toDouble();
+  if (!(b > 0) || b == 1) fail(outOfRange(toTm9(base)));
+  if (!(x.toDouble() > 0)) fail(outOfRange(toTm9(x)));
+  return Number::ofDouble(std::log(x.toDouble()) / std::log(b));
+}
+
 void mod(Args& a) { binary<modOf>(a); }
 void power(Args& a) { binary<powerOf>(a); }
 
@@ -110,6 +139,10 @@ void registerNumberFunctions(Registrar& r) {
   r.add("SIGN", entry<unary<signOf>>);
   r.add("SQRT", entry<unary<sqrtOf>>);
   r.add("MOD", entry<mod>);
+  r.add("REMAINDER", entry<binary<remainderOf>>);
+  r.add("EXP", entry<unary<expOf>>);
+  r.add("LN", entry<unary<lnOf>>);
+  r.add("LOG", entry<binary<logOf>>);
   r.add("POWER", entry<power>);
   r.add("ROUND_NUM", entry<roundOrTrunc<&Decimal::round>>);
   r.add("TRUNC_NUM", entry<roundOrTrunc<&Decimal::truncate>>);

@@ -67,35 +67,20 @@ void length(Args& a) {
 
 void lower(Args& a) {
   a.requireCount(1, 1);
-  auto s = a.text(0);
-  if (s)
-    for (char& c : *s) c = asciiLower(c);
-  a.resultText(s);
+  const auto s = a.text(0);
+  a.resultText(s ? std::optional(utf8Lower(*s)) : std::nullopt);
 }
 
 void upper(Args& a) {
   a.requireCount(1, 1);
-  auto s = a.text(0);
-  if (s)
-    for (char& c : *s) c = asciiUpper(c);
-  a.resultText(s);
-}
-
-bool isAlnum(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || static_cast<unsigned char>(c) >= 0x80;
+  const auto s = a.text(0);
+  a.resultText(s ? std::optional(utf8Upper(*s)) : std::nullopt);
 }
 
 void initcap(Args& a) {
   a.requireCount(1, 1);
-  auto s = a.text(0);
-  if (s) {
-    bool start = true;
-    for (char& c : *s) {
-      c = start ? asciiUpper(c) : asciiLower(c);
-      start = !isAlnum(c);
-    }
-  }
-  a.resultText(s);
+  const auto s = a.text(0);
+  a.resultText(s ? std::optional(utf8Initcap(*s)) : std::nullopt);
 }
 
 // Trims the characters of `set` from the left and/or right of s.
@@ -235,6 +220,34 @@ void hexToRaw(Args& a) {
   a.resultBlob(hexToBytes(*s));
 }
 
+// American Soundex: the first letter, then the codes of the consonants
+// that follow, neighbours with one code (also across H and W) once.
+void soundex(Args& a) {
+  a.requireCount(1, 1);
+  const auto s = a.text(0);
+  if (!s) return a.resultNull();
+  static const char* codes = "01230120022455012623010202";  // A..Z
+  std::string out;
+  char last = 0;
+  for (char c : *s) {
+    c = asciiUpper(c);
+    if (c < 'A' || c > 'Z') continue;
+    const char code = codes[c - 'A'];
+    if (out.empty()) {
+      out += c;
+      last = code;
+      continue;
+    }
+    if (c == 'H' || c == 'W') continue;
+    if (code != '0' && code != last) out += code;
+    last = code;
+    if (out.size() == 4) break;
+  }
+  if (out.empty()) return a.resultNull();
+  out.resize(4, '0');
+  a.resultText(out);
+}
+
 }  // namespace
 
 void registerTextFunctions(Registrar& r) {
@@ -255,6 +268,7 @@ void registerTextFunctions(Registrar& r) {
   r.add("ASCII", entry<ascii>);
   r.add("RAWTOHEX", entry<rawToHex>);
   r.add("HEXTORAW", entry<hexToRaw>);
+  r.add("SOUNDEX", entry<soundex>);
 }
 
 }  // namespace tarvik::server::values

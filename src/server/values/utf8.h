@@ -35,6 +35,13 @@ inline std::string joinChars(const std::vector<std::string_view>& chars, size_t 
   return out;
 }
 
+// Case mapping of Latin-1, Latin Extended-A, Greek and Cyrillic letters as
+// well as ASCII; other characters (Hangul among them) have no case.
+std::string utf8Upper(std::string_view s);
+std::string utf8Lower(std::string_view s);
+// INITCAP: first letter of each word upper, the rest lower.
+std::string utf8Initcap(std::string_view s);
+
 inline char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 inline char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "server/values/oracle_functions.h"
@@ -18,8 +19,6 @@ struct Case {
   const char* expr;
   const char* expected;
 };
-
-inline void PrintTo(const Case& c, std::ostream* os) { *os << c.expr; }
 
 class ValuesDb {
  public:
@@ -75,8 +74,11 @@ class ValuesDb {
   sqlite3* db_ = nullptr;
 };
 
-class ValuesCase : public ::testing::TestWithParam<Case> {
+class ValuesTable : public ::testing::Test {
  protected:
+  void expectAll(std::initializer_list<Case> cases) const {
+    for (const Case& c : cases) EXPECT_EQ(db_.eval(c.expr), c.expected) << "SELECT " << c.expr;
+  }
   ValuesDb db_;
 };
 
