@@ -143,7 +143,7 @@ void configureConnection(sqlite3* db) {
   sqlite3_busy_timeout(db, 10000);
   sqlite3_extended_result_codes(db, 1);
   execSql(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF; "
-              "PRAGMA temp_store=MEMORY; PRAGMA cache_size=-16000");
+              "PRAGMA temp_store=MEMORY; PRAGMA cache_size=-16000; PRAGMA mmap_size=268435456");
   registerEngineFunctions(db);
   for (const auto& setup : connectionSetups()) setup(db);
 }
@@ -169,7 +169,9 @@ ServerSession* Instance::findSession(int sid) {
 
 sqlite3* Instance::connect() {
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  // a connection serves one session, used by one thread at a time (the
+  // instance's own connection is guarded by adminMutex)
+  int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_close(db);
     throw OraError(1034, "ORACLE not available");

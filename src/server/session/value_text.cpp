@@ -1,5 +1,6 @@
 #include "server/session/value_text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -7,14 +8,10 @@ namespace tarvik::server {
 
 std::string decimalText(double v) {
   if (v == 0) return "0";
-  if (std::fabs(v) < 1e15 && v == std::floor(v)) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.0f", v);
-    return buf;
-  }
+  if (std::fabs(v) < 1e15 && v == std::floor(v)) return std::to_string(static_cast<int64_t>(v));
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15g", v);
-  std::string s = buf;
+  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+  std::string s(buf, res.ptr);
   if (s.find('e') != std::string::npos) {
     // spell it out when it is short enough
     std::snprintf(buf, sizeof buf, "%.15f", v);
