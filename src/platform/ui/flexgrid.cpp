@@ -896,6 +896,12 @@ void FlexGrid::scrollContentsBy(int dx, int dy) {
   placeCellButton();
 }
 
+void FlexGrid::changeEvent(QEvent* e) {
+  QTableView::changeEvent(e);
+  // The grid font is set property by property; rows follow its height.
+  if (e->type() == QEvent::FontChange) applyRowHeight();
+}
+
 void FlexGrid::resizeEvent(QResizeEvent* e) {
   QTableView::resizeEvent(e);
   placeCellButton();
