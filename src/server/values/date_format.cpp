@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <optional>
 
 #include "server/values/failure.h"
 #include "server/values/utf8.h"
@@ -120,8 +121,29 @@ std::vector<MaskToken> tokenizeDateMask(std::string_view mask) {
   return tokens;
 }
 
+namespace {
+
+// Masks repeat row after row; keep the last few tokenized per thread.
+const std::vector<MaskToken>& cachedTokens(std::string_view mask) {
+  struct Entry {
+    std::string mask;
+    std::vector<MaskToken> tokens;
+  };
+  thread_local std::array<Entry, 8> cache;
+  thread_local size_t next = 0;
+  for (const Entry& e : cache)
+    if (!e.mask.empty() && e.mask == mask) return e.tokens;
+  Entry& slot = cache[next];
+  next = (next + 1) % cache.size();
+  slot.tokens = tokenizeDateMask(mask);
+  slot.mask = std::string(mask);
+  return slot.tokens;
+}
+
+}  // namespace
+
 std::string formatDateTime(const DateTime& dt, std::string_view mask) {
-  const std::vector<MaskToken> tokens = tokenizeDateMask(mask);
+  const std::vector<MaskToken>& tokens = cachedTokens(mask);
   std::string out;
   bool fm = false;
   const int absYear = dt.year < 0 ? -dt.year : dt.year;
@@ -253,7 +275,11 @@ class DateParser {
   }
   void literal(const MaskToken& t);
   void element(const MaskToken& t);
-  int year(int digits, int given, bool rr) const;
+  int year(int digits, int given, bool rr);
+  const DateTime& now() {
+    if (!now_) now_ = localNow();
+    return *now_;
+  }
   void month();
   DateTime finish();
 
@@ -262,7 +288,7 @@ class DateParser {
   DateKind target_;
   bool fx_ = false, fm_ = false;
   bool seen_[FCount] = {};
-  DateTime now_ = localNow();
+  std::optional<DateTime> now_;  // read on first need: defaults and RR
   int year_ = 0, month_ = 0, day_ = 0, ddd_ = 0, hour_ = 0, minute_ = 0, second_ = 0, sssss_ = 0, nanos_ = 0;
   int julian_ = 0, tzh_ = 0, tzm_ = 0;
   bool hour12_ = false, pm_ = false, bc_ = false, tzNegative_ = false;
@@ -297,9 +323,9 @@ void DateParser::literal(const MaskToken& t) {
   }
 }
 
-int DateParser::year(int digits, int given, bool rr) const {
+int DateParser::year(int digits, int given, bool rr) {
   if (digits > 2 && rr) return given;
-  const int current = now_.year;
+  const int current = now().year;
   if (rr) {
     const int century = current - current % 100;
     const int cy = current % 100;
@@ -337,7 +363,7 @@ void DateParser::element(const MaskToken& t) {
       } else {
         // YYY, YY, Y fill in the leading digits of the current year.
         const int mod = t.el == El::YYY ? 1000 : (t.el == El::YY ? 100 : 10);
-        year_ = count > (t.el == El::YYY ? 3 : (t.el == El::YY ? 2 : 1)) ? v : now_.year - now_.year % mod + v % mod;
+        year_ = count > (t.el == El::YYY ? 3 : (t.el == El::YY ? 2 : 1)) ? v : now().year - now().year % mod + v % mod;
       }
       checkYear(year_);
       break;
@@ -525,7 +551,7 @@ DateTime DateParser::run(const std::vector<MaskToken>& tokens) {
 DateTime DateParser::finish() {
   DateTime dt;
   dt.kind = target_;
-  dt.year = seen_[FYear] ? year_ : now_.year;
+  dt.year = seen_[FYear] ? year_ : now().year;
   if (bc_) dt.year = -dt.year;
   checkYear(dt.year);
   if (seen_[FJulian]) {
@@ -535,7 +561,7 @@ DateTime DateParser::finish() {
       fail("ORA-01848: day of year must be between 1 and 365 (366 for leap year)");
     dt.setDayNumber(daysFromCivil(dt.year, 1, 1) + ddd_ - 1);
   } else {
-    dt.month = seen_[FMonth] ? month_ : now_.month;
+    dt.month = seen_[FMonth] ? month_ : now().month;
     dt.day = seen_[FDay] ? day_ : 1;
     if (dt.day > daysInMonth(dt.year, dt.month)) fail("ORA-01847: day of month must be between 1 and last day of month");
   }
@@ -554,7 +580,7 @@ DateTime DateParser::finish() {
       const int h = tzh_ < 0 ? -tzh_ : tzh_;
       dt.tzMinutes = (tzNegative_ ? -1 : 1) * (h * 60 + tzm_);
     } else {
-      dt.tzMinutes = now_.tzMinutes;
+      dt.tzMinutes = now().tzMinutes;
     }
   }
   return dt;
@@ -563,7 +589,7 @@ DateTime DateParser::finish() {
 }  // namespace
 
 DateTime parseDateTime(std::string_view text, std::string_view mask, DateKind target) {
-  return DateParser(text, target).run(tokenizeDateMask(mask));
+  return DateParser(text, target).run(cachedTokens(mask));
 }
 
 }  // namespace tarvik::server::values

@@ -1,4 +1,6 @@
 // NULL handling, DECODE, comparisons, concatenation and LIKE.
+#include <algorithm>
+
 #include "server/values/functions.h"
 #include "server/values/utf8.h"
 
@@ -88,51 +90,74 @@ void concat(Args& a) {
   a.resultText(out);
 }
 
-using Chars = std::vector<std::string_view>;
-
-// Pattern element: a literal character, '%' (any run) or '_' (one character).
-struct PatternItem {
-  enum Kind { Literal, Any, One } kind;
-  std::string_view ch;
+// A compiled LIKE pattern: literal runs, '%' and '_'. Kept with the
+// statement (SQLite auxiliary data) while the pattern is constant.
+struct LikePattern {
+  enum Kind { Literal, Any, One };
+  struct Item {
+    Kind kind;
+    std::string text;
+  };
+  std::string source, escape;
+  std::vector<Item> items;
 };
 
-std::vector<PatternItem> compilePattern(const Chars& pattern, const std::optional<std::string>& escape) {
-  std::vector<PatternItem> items;
-  for (size_t k = 0; k < pattern.size(); ++k) {
-    const std::string_view c = pattern[k];
+LikePattern compilePattern(const std::string& pattern, const std::optional<std::string>& escape) {
+  LikePattern p;
+  p.source = pattern;
+  p.escape = escape.value_or("");
+  auto literal = [&](std::string_view c) {
+    if (p.items.empty() || p.items.back().kind != LikePattern::Literal) p.items.push_back({LikePattern::Literal, {}});
+    p.items.back().text += c;
+  };
+  const std::vector<std::string_view> chars = utf8Chars(pattern);
+  for (size_t k = 0; k < chars.size(); ++k) {
+    const std::string_view c = chars[k];
     if (escape && c == *escape) {
-      if (k + 1 >= pattern.size() || (pattern[k + 1] != "%" && pattern[k + 1] != "_" && pattern[k + 1] != *escape))
+      if (k + 1 >= chars.size() || (chars[k + 1] != "%" && chars[k + 1] != "_" && chars[k + 1] != *escape))
         fail("ORA-01424: missing or illegal character following the escape character");
-      items.push_back({PatternItem::Literal, pattern[++k]});
+      literal(chars[++k]);
     } else if (c == "%") {
-      items.push_back({PatternItem::Any, c});
+      if (p.items.empty() || p.items.back().kind != LikePattern::Any) p.items.push_back({LikePattern::Any, {}});
     } else if (c == "_") {
-      items.push_back({PatternItem::One, c});
+      p.items.push_back({LikePattern::One, {}});
     } else {
-      items.push_back({PatternItem::Literal, c});
+      literal(c);
     }
   }
-  return items;
+  return p;
 }
 
-bool likeMatch(const Chars& text, const std::vector<PatternItem>& pat) {
+size_t nextChar(std::string_view s, size_t i) { return std::min(s.size(), i + utf8Len(static_cast<unsigned char>(s[i]))); }
+
+bool likeMatch(std::string_view text, const LikePattern& pat) {
+  const auto& items = pat.items;
   size_t t = 0, p = 0, starP = SIZE_MAX, starT = 0;
-  while (t < text.size()) {
-    if (p < pat.size() && pat[p].kind == PatternItem::Any) {
+  while (t < text.size() || (p < items.size() && items[p].kind == LikePattern::Any)) {
+    if (p < items.size() && items[p].kind == LikePattern::Any) {
       starP = p++;
       starT = t;
-    } else if (p < pat.size() && (pat[p].kind == PatternItem::One || pat[p].ch == text[t])) {
-      ++p;
-      ++t;
-    } else if (starP != SIZE_MAX) {
-      p = starP + 1;
-      t = ++starT;
-    } else {
-      return false;
+      if (p == items.size()) return true;
+      continue;
     }
+    if (t < text.size() && p < items.size()) {
+      const auto& item = items[p];
+      if (item.kind == LikePattern::One) {
+        t = nextChar(text, t);
+        ++p;
+        continue;
+      }
+      if (text.compare(t, item.text.size(), item.text) == 0) {
+        t += item.text.size();
+        ++p;
+        continue;
+      }
+    }
+    if (starP == SIZE_MAX || starT >= text.size()) return false;
+    p = starP + 1;
+    t = starT = nextChar(text, starT);
   }
-  while (p < pat.size() && pat[p].kind == PatternItem::Any) ++p;
-  return p == pat.size();
+  return p == items.size();
 }
 
 void oraLike(Args& a) {
@@ -145,7 +170,17 @@ void oraLike(Args& a) {
   }
   const auto text = a.text(0), pattern = a.text(1);
   if (!text || !pattern) return a.resultNull();
-  a.resultInt(likeMatch(utf8Chars(*text), compilePattern(utf8Chars(*pattern), escape)) ? 1 : 0);
+  auto* cached = static_cast<LikePattern*>(sqlite3_get_auxdata(a.context(), 1));
+  if (!cached || cached->source != *pattern || cached->escape != escape.value_or("")) {
+    cached = new LikePattern(compilePattern(*pattern, escape));
+    sqlite3_set_auxdata(a.context(), 1, cached, [](void* p) { delete static_cast<LikePattern*>(p); });
+    cached = static_cast<LikePattern*>(sqlite3_get_auxdata(a.context(), 1));
+    if (!cached) {
+      // SQLite may drop the data at once; match with a fresh compile.
+      return a.resultInt(likeMatch(*text, compilePattern(*pattern, escape)) ? 1 : 0);
+    }
+  }
+  a.resultInt(likeMatch(*text, *cached) ? 1 : 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "server/values/number.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +18,9 @@ constexpr double kInt64Bound = 9223372036854775808.0;
 
 double snap15(double v) {
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15g", v);
-  const double snapped = std::strtod(buf, nullptr);
+  const auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14).ptr;
+  double snapped = v;
+  std::from_chars(buf, end, snapped);
   if (snapped == v) return v;
   const double a = std::fabs(v);
   const double ulp = std::nextafter(a, std::numeric_limits<double>::infinity()) - a;
@@ -66,7 +68,7 @@ Decimal Decimal::ofDouble(double v, int significant) {
   Decimal dec;
   if (v == 0 || !std::isfinite(v)) return dec;
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*e", significant - 1, v);
+  *std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific, significant - 1).ptr = '\0';
   const char* p = buf;
   if (*p == '-') {
     dec.negative = true;
@@ -141,7 +143,9 @@ Number Decimal::toNumber() const {
     }
   }
   const std::string text = std::string(negative ? "-" : "") + "0." + digits + "e" + std::to_string(exp);
-  return Number::ofDouble(std::strtod(text.c_str(), nullptr));
+  double v = 0;
+  std::from_chars(text.data(), text.data() + text.size(), v);
+  return Number::ofDouble(v);
 }
 
 std::optional<Number> parseNumber(std::string_view text) {

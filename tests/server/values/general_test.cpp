@@ -70,7 +70,17 @@ TEST_F(ValuesTable, LikeIsCaseSensitive) {
       {"ORA_LIKE('a%', 'a\\%', '\\')", "int 1"},
       {"ORA_LIKE('ab', 'a\\b', '\\')", "error ORA-01424: missing or illegal character following the escape character"},
       {"ORA_LIKE('x', '%', 'ab')", "error ORA-01425: escape character must be character string of length 1"},
-      {"ORA_LIKE(15, '1%')", "int 1"}});
+      {"ORA_LIKE(15, '1%')", "int 1"},
+      {"ORA_LIKE('aXbXbc', '%X_c')", "int 1"},
+      {"ORA_LIKE('aXbXc', '%X_c')", "int 0"},
+      {"ORA_LIKE('abcabd', '%abd')", "int 1"},
+      {"ORA_LIKE('mississippi', '%iss%ppi')", "int 1"},
+      {"ORA_LIKE('mississippi', '%iss%ppa')", "int 0"},
+      {"ORA_LIKE('ab', '%%b')", "int 1"},
+      {"ORA_LIKE('abc', 'a%d')", "int 0"},
+      {"ORA_LIKE('가나다', '%나_')", "int 1"},
+      {"(SELECT group_concat(ORA_LIKE(column1, column2)) FROM (VALUES ('ab', 'a%'), ('ab', 'b%'), ('ab', 'a%')))",
+       "text '1,0,1'"}});
 }
 
 }  // namespace
