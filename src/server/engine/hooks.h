@@ -80,8 +80,11 @@ using FunctionResolver = std::function<std::optional<FunctionBinding>(
 void setFunctionResolver(FunctionResolver fn);
 const FunctionResolver* functionResolver();
 
-// A database link named in `name@link`: the file of the database it
-// reaches and the user seen there. Default: ORA-02019.
+// A database link named in `name@link`: the database file it reaches and
+// the user it connects as there. Throw ORA-02019 for an unknown link. A
+// statement whose tables all carry the same link runs on a session of that
+// database opened for that user (the link's credentials were checked when
+// it was defined); without a resolver every link is unknown.
 struct LinkTarget {
   std::string databasePath;  // SQLite file of the remote database
   std::string user;          // the user the link connects as

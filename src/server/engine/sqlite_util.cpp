@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "server/api.h"
 
@@ -39,6 +40,57 @@ void throwOraText(std::string_view text, int fallbackCode) {
   throw OraError(fallbackCode, std::string(text));
 }
 
+// Unique indexes of a SQLite table: name and columns.
+std::vector<std::pair<std::string, std::vector<std::string>>> uniqueIndexes(sqlite3* db, const std::string& table) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> out;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT il.name, ii.name FROM pragma_index_list(?1) il, pragma_index_info(il.name) ii "
+                             "WHERE il.\"unique\" = 1 AND il.origin = 'c' ORDER BY il.seq, ii.seqno",
+                         -1, &st, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(st);
+    return out;
+  }
+  sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    std::string index = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    const unsigned char* c = sqlite3_column_text(st, 1);
+    if (out.empty() || out.back().first != index) out.push_back({index, {}});
+    out.back().second.push_back(c ? reinterpret_cast<const char*>(c) : "");
+  }
+  sqlite3_finalize(st);
+  return out;
+}
+
+std::string uniqueConstraintName(sqlite3* db, const std::string& table, const std::vector<std::string>& cols) {
+  for (const auto& [name, icols] : uniqueIndexes(db, table))
+    if (icols == cols) return name.find('.') == std::string::npos ? table.substr(0, table.find('.')) + "." + name : name;
+  return table;
+}
+
+namespace {
+// "UNIQUE constraint failed: SCOTT.EMP.EMPNO, SCOTT.EMP.ENAME" -> SCOTT.PK_EMP
+std::string failedConstraint(sqlite3* db, const std::string& msg) {
+  size_t p = msg.find("failed: ");
+  if (p == std::string::npos) return "?";
+  std::string list = msg.substr(p + 8);
+  std::string table;
+  std::vector<std::string> cols;
+  size_t b = 0;
+  while (b < list.size()) {
+    size_t e = list.find(", ", b);
+    std::string item = list.substr(b, e == std::string::npos ? std::string::npos : e - b);
+    size_t dot = item.rfind('.');
+    if (dot != std::string::npos) {
+      table = item.substr(0, dot);
+      cols.push_back(item.substr(dot + 1));
+    }
+    if (e == std::string::npos) break;
+    b = e + 2;
+  }
+  return uniqueConstraintName(db, table, cols);
+}
+}  // namespace
+
 void throwSqlite(sqlite3* db, int rc, std::string_view context) {
   std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
   int prim = rc & 0xff;
@@ -48,7 +100,7 @@ void throwSqlite(sqlite3* db, int rc, std::string_view context) {
     throw OraError(54, "resource busy and acquire with NOWAIT specified or timeout expired");
   if (prim == SQLITE_CONSTRAINT) {
     if (msg.find("NOT NULL") != std::string::npos) throw OraError(1400, "cannot insert NULL");
-    throw OraError(1, "unique constraint violated");
+    throw OraError(1, "unique constraint (" + (db ? failedConstraint(db, msg) : std::string("?")) + ") violated");
   }
   if (prim == SQLITE_FULL) throw OraError(1653, "unable to extend table");
   if (prim == SQLITE_CANTOPEN) throw OraError(1157, "cannot identify/lock data file");

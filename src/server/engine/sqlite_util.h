@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tarvik::server {
 
@@ -21,6 +23,13 @@ std::string quoteLiteral(std::string_view text);
 // SQLite text.
 [[noreturn]] void throwSqlite(sqlite3* db, int rc, std::string_view context = {});
 [[noreturn]] void throwOraText(std::string_view text, int fallbackCode);
+
+// Unique indexes of a SQLite table (made by CREATE UNIQUE INDEX): name and
+// columns in order. Primary and unique keys are enforced through them; an
+// index named "OWNER.NAME" gives ORA-00001 its constraint name.
+std::vector<std::pair<std::string, std::vector<std::string>>> uniqueIndexes(sqlite3* db, const std::string& table);
+// OWNER.NAME of the unique index over exactly `cols`.
+std::string uniqueConstraintName(sqlite3* db, const std::string& table, const std::vector<std::string>& cols);
 
 // One prepared statement, finalized on destruction.
 class Stmt {

@@ -331,6 +331,7 @@ int64_t ServerSession::runDml(const sql::Statement& st, std::vector<Param>& para
           }
         }
       }
+      if (!direct && st.kind != sql::StatementKind::Delete && !rows.empty()) checkUnique(t, cols, rows.size());
       txn.commit();
       return static_cast<int64_t>(rows.size());
     } catch (const LockConflict& c) {
@@ -346,9 +347,39 @@ int64_t ServerSession::runDml(const sql::Statement& st, std::vector<Param>& para
   }
 }
 
+// Unique keys over what the session now sees (its pending rows and the
+// committed ones), so a duplicate fails at once, as in Oracle, and not at
+// COMMIT.
+void ServerSession::checkUnique(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, size_t changed) {
+  const Overlay* o = overlay(t.id);
+  if (!o) return;
+  (void)cols;
+  (void)changed;
+  std::string merged = "(SELECT * FROM " + quoteIdent(t.store) + " WHERE rowid NOT IN (SELECT rid FROM temp." +
+                       quoteIdent(o->delTable) + ") UNION ALL SELECT * FROM temp." + quoteIdent(o->insTable) + ")";
+  for (const auto& [index, keyCols] : uniqueIndexes(db_, t.store)) {
+    std::string list, notNull;
+    for (const auto& c : keyCols) {
+      list += (list.empty() ? "" : ", ") + quoteIdent(c);
+      notNull += std::string(notNull.empty() ? "" : " OR ") + quoteIdent(c) + " IS NOT NULL";
+    }
+    // the pending rows' keys, looked up among all rows
+    std::string sql = "SELECT 1 FROM (SELECT " + list + " FROM temp." + quoteIdent(o->insTable) + ") p WHERE (" + notNull + ") AND (SELECT count(*) FROM " + merged +
+                      " m WHERE ";
+    std::string match;
+    for (const auto& c : keyCols) match += std::string(match.empty() ? "" : " AND ") + "m." + quoteIdent(c) + " IS p." + quoteIdent(c);
+    sql += match + ") > 1 LIMIT 1";
+    (void)index;
+    Stmt q(db_, sql);
+    if (q.step()) throw OraError(1, "unique constraint (" + uniqueConstraintName(db_, t.store, keyCols) + ") violated");
+  }
+}
+
 // ---- transaction end -------------------------------------------------------
 
 void ServerSession::commitWork() {
+  for (auto& [name, remote] : links_)
+    if (remote->isOpen() && remote->inTransaction()) remote->commit();
   if (overlays_.empty()) return;
   detachCursors();
   {
@@ -370,6 +401,8 @@ void ServerSession::commitWork() {
 }
 
 void ServerSession::rollbackWork() {
+  for (auto& [name, remote] : links_)
+    if (remote->isOpen() && remote->inTransaction()) remote->rollback();
   detachCursors();
   bool had = !overlays_.empty();
   dropOverlays();

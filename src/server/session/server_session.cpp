@@ -63,6 +63,7 @@ void ServerSession::cancel() {
 void ServerSession::close() {
   if (!open_) return;
   open_ = false;
+  links_.clear();
   for (ServerCursor* c : std::set<ServerCursor*>(cursors_)) c->orphan();
   cursors_.clear();
   dropOverlays();
@@ -159,6 +160,8 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
   sql::Parser parser(sql);
   sql::Statement st = parser.parseStatement();
   using K = sql::StatementKind;
+  if (st.kind == K::Select || st.kind == K::Insert || st.kind == K::Update || st.kind == K::Delete)
+    if (auto remote = runRemote(st, sql, params)) return remote;
   switch (st.kind) {
     case K::Select:
       return runSelect(st, sql, params);
@@ -264,6 +267,106 @@ std::unique_ptr<Cursor> ServerSession::runSelect(const sql::Statement& st, std::
     throw;
   }
   return std::make_unique<ServerCursor>(this, stmt, t.columns, t.rowidColumn, t.rowidObject, t.source);
+}
+
+// ---- database links -----------------------------------------------------------
+
+namespace {
+
+struct LinkUse {
+  std::set<std::string> links;
+  bool local = false;
+};
+
+void walkSelect(const sql::Select& s, LinkUse& u);
+
+void walkExpr(const sql::Expr* e, LinkUse& u) {
+  if (!e) return;
+  if (e->select) walkSelect(*e->select, u);
+  for (const auto& a : e->args) walkExpr(a.get(), u);
+}
+
+void walkRef(const sql::TableRef& t, LinkUse& u) {
+  if (t.kind == sql::TableRef::Kind::Table) {
+    if (t.link.empty()) u.local = true;
+    else u.links.insert(t.link);
+  }
+  if (t.select) walkSelect(*t.select, u);
+  if (t.left) walkRef(*t.left, u);
+  if (t.right) walkRef(*t.right, u);
+  walkExpr(t.on.get(), u);
+}
+
+void walkSelect(const sql::Select& s, LinkUse& u) {
+  if (s.left) walkSelect(*s.left, u);
+  if (s.right) walkSelect(*s.right, u);
+  for (const auto& w : s.with) walkSelect(*w.select, u);
+  for (const auto& i : s.items) walkExpr(i.expr.get(), u);
+  for (const auto& f : s.from) walkRef(*f, u);
+  walkExpr(s.where.get(), u);
+  walkExpr(s.startWith.get(), u);
+  walkExpr(s.connectBy.get(), u);
+  for (const auto& g : s.groupBy) walkExpr(g.get(), u);
+  walkExpr(s.having.get(), u);
+  for (const auto& o : s.orderBy) walkExpr(o.expr.get(), u);
+}
+
+// The statement text without its "@link" parts.
+std::string stripLinks(std::string_view sql) {
+  auto toks = sql::tokenize(sql);
+  std::string out;
+  size_t at = 0;
+  for (size_t i = 0; i + 1 < toks.size(); ++i) {
+    if (!toks[i].isOp("@") || !toks[i + 1].isName()) continue;
+    size_t end = toks[i + 1].end;
+    size_t j = i + 2;
+    while (j + 1 < toks.size() && toks[j].isOp(".") && toks[j + 1].isName()) {
+      end = toks[j + 1].end;
+      j += 2;
+    }
+    out += sql.substr(at, toks[i].begin - at);
+    at = end;
+    i = j - 1;
+  }
+  out += sql.substr(at);
+  return out;
+}
+
+}  // namespace
+
+std::unique_ptr<ServerSession> openSession(const std::shared_ptr<Instance>& inst, const std::string& userName,
+                                           const std::string& password, const ClientInfo& rawInfo, bool trusted);
+
+// A statement whose tables all sit behind one database link runs on a
+// session of that database.
+std::unique_ptr<Cursor> ServerSession::runRemote(const sql::Statement& st, std::string_view sql,
+                                                 std::vector<Param>& params) {
+  LinkUse use;
+  if (st.select) walkSelect(*st.select, use);
+  if (!st.link.empty()) use.links.insert(st.link);
+  else if (!st.table.empty()) use.local = true;
+  for (const auto& row : st.values)
+    for (const auto& v : row) walkExpr(v.get(), use);
+  for (const auto& a : st.sets) walkExpr(a.value.get(), use);
+  walkExpr(st.where.get(), use);
+  if (use.links.empty()) return nullptr;
+  if (use.links.size() > 1 || use.local)
+    throw OraError(2019, "connection description for remote database not found");
+  std::string link = *use.links.begin();
+  auto it = links_.find(link);
+  if (it == links_.end()) {
+    const LinkResolver* lr = linkResolver();
+    if (!lr) throw OraError(2019, "connection description for remote database not found");
+    LinkTarget t = (*lr)(*this, link);
+    ClientInfo info;
+    info.program = ctx_.program;
+    info.osUser = ctx_.osUser;
+    info.machine = ctx_.machine;
+    std::unique_ptr<Session> remote = openSession(Instance::openFile(t.databasePath, "", false), t.user, "", info, true);
+    it = links_.emplace(link, std::move(remote)).first;
+  }
+  it->second->setAutoCommit(autoCommit_);
+  return it->second->execute(stripLinks(sql), params);
 }
 
 // ---- names -----------------------------------------------------------------

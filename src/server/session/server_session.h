@@ -97,6 +97,7 @@ class ServerSession : public Session {
   friend class ServerCursor;
 
   std::unique_ptr<Cursor> run(std::string_view sql, std::vector<Param>& params, bool nested);
+  std::unique_ptr<Cursor> runRemote(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
   std::unique_ptr<Cursor> runSelect(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
   std::unique_ptr<Cursor> runExplain(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
   int64_t runDml(const sql::Statement& st, std::vector<Param>& params);
@@ -108,6 +109,7 @@ class ServerSession : public Session {
   void detachCursors();
   Overlay& ensureOverlay(const ObjectInfo& table, const std::vector<ColumnInfo>& columns);
   void dropOverlays();
+  void checkUnique(const ObjectInfo& table, const std::vector<ColumnInfo>& columns, size_t changed);
   void releaseLocks();
   void unregister();
   void registerCursor(ServerCursor* c);
@@ -129,6 +131,7 @@ class ServerSession : public Session {
   std::map<int, std::set<int64_t>> spTables_;
   std::set<ServerCursor*> cursors_;
   int callDepth_ = 0;
+  std::map<std::string, std::unique_ptr<Session>> links_;  // sessions opened through database links
   uint64_t lastHash_ = 0;
 };
 

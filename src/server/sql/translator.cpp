@@ -609,6 +609,13 @@ TExpr Translator::compare(const std::string& op, TExpr a, TExpr b) {
            (cb == TypeClass::Number && (ca == TypeClass::Date || ca == TypeClass::Timestamp)))
     throw OraError(932, std::string("inconsistent datatypes: expected ") +
                             (ca == TypeClass::Number ? "NUMBER got DATE" : "DATE got NUMBER"));
+  // blank-padded comparison when both sides are CHAR (columns and literals)
+  bool charA = a.type.type == OraType::Char || a.type.type == OraType::NChar;
+  bool charB = b.type.type == OraType::Char || b.type.type == OraType::NChar;
+  if (charA && charB) {
+    as = "rtrim(" + as + ", ' ')";
+    bs = "rtrim(" + bs + ", ' ')";
+  }
   TExpr r{"(" + as + " " + op + " " + bs + ")", numberType()};
   r.aggregate = a.aggregate || b.aggregate;
   return r;

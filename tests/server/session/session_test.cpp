@@ -24,6 +24,7 @@ class Sessions : public ::testing::Test {
   void SetUp() override {
     sys = home.sys();
     sys->execute("CREATE USER SCOTT IDENTIFIED BY TIGER");
+    sys->execute("GRANT CREATE SESSION, CREATE TABLE, CREATE VIEW, CREATE SEQUENCE, CREATE SYNONYM, UNLIMITED TABLESPACE TO SCOTT");
     sys->execute("CREATE TABLE SCOTT.T (ID NUMBER, V VARCHAR2(10))");
     sys->execute("INSERT INTO SCOTT.T VALUES (1, 'one')");
     sys->execute("INSERT INTO SCOTT.T VALUES (2, 'two')");
