@@ -42,7 +42,9 @@ std::string defaultMask(DateKind kind) {
   return nlsDateFormat();
 }
 
-// ORA_DATE_TO_CHAR(d [, mask]) and ORA_TS_TO_CHAR(ts [, mask]).
+// ORA_DATE_TO_CHAR(d [, mask]) and ORA_TS_TO_CHAR(ts [, mask]); a
+// timestamp stored without its fraction still formats as a timestamp.
+template <bool Timestamp>
 void dateToChar(Args& a) {
   a.requireCount(1, 3);
   if (a.isNull(0)) return a.resultNull();
@@ -52,7 +54,8 @@ void dateToChar(Args& a) {
     const Number n = *a.number(0);
     return a.resultText(mask ? formatNumber(n, *mask) : toTm9(n));
   }
-  const auto dt = dateArg(a, 0);
+  auto dt = dateArg(a, 0);
+  if (Timestamp && dt->kind == DateKind::Date) dt->kind = DateKind::Timestamp;
   std::string mask;
   if (a.size() >= 2) {
     const auto m = a.text(1);
@@ -91,6 +94,8 @@ void dateAdd(Args& a) {
   const auto dt = dateArg(a, d);
   const auto days = a.number(1 - d);
   if (!dt || !days) return a.resultNull();
+  // Oracle's dates span fewer than 5.4 million days.
+  if (std::fabs(days->toDouble()) > 6e6) checkYear(days->isNegative() ? -10000 : 10000);
   DateTime out = asDate(*dt);
   out.setEpochSeconds(dt->epochSeconds() + std::llround(days->toDouble() * 86400.0));
   resultDate(a, out);
@@ -276,12 +281,14 @@ void intervalToChar(Args& a) {
   const int fd = static_cast<int>(std::clamp<int64_t>(*fracDigits, 0, 9));
   const double scale = std::pow(10.0, fd);
   const double total = std::fabs(days->toDouble()) * 86400.0;
+  if (total / 86400.0 >= 1e9) fail("ORA-01873: the leading precision of the interval is too small");
   const auto units = static_cast<int64_t>(std::llround(total * scale));
   const int64_t perSecond = static_cast<int64_t>(scale);
   const int64_t wholeSecs = units / perSecond, frac = units % perSecond;
   const int64_t d = wholeSecs / 86400, rest = wholeSecs % 86400;
   std::string dayText = std::to_string(d);
   const auto width = static_cast<size_t>(std::clamp<int64_t>(*dayDigits, 0, 9));
+  if (dayText.size() > std::max<size_t>(width, 1)) fail("ORA-01873: the leading precision of the interval is too small");
   if (dayText.size() < width) dayText.insert(0, width - dayText.size(), '0');
   char buf[64];
   std::snprintf(buf, sizeof buf, "%c%s %02d:%02d:%02d", days->isNegative() ? '-' : '+', dayText.c_str(),
@@ -298,8 +305,8 @@ void intervalToChar(Args& a) {
 }  // namespace
 
 void registerDateFunctions(Registrar& r) {
-  r.add("ORA_DATE_TO_CHAR", entry<dateToChar>, false);
-  r.add("ORA_TS_TO_CHAR", entry<dateToChar>, false);
+  r.add("ORA_DATE_TO_CHAR", entry<dateToChar<false>>, false);
+  r.add("ORA_TS_TO_CHAR", entry<dateToChar<true>>, false);
   r.add("ORA_TO_DATE", entry<toDateTime<DateKind::Date>>, false);
   r.add("ORA_TO_TIMESTAMP", entry<toDateTime<DateKind::Timestamp>>, false);
   r.add("ORA_TO_TIMESTAMP_TZ", entry<toDateTime<DateKind::TimestampTz>>, false);
@@ -311,8 +318,11 @@ void registerDateFunctions(Registrar& r) {
   r.add("NEXT_DAY", entry<nextDay>, false);
   r.add("ROUND_DATE", entry<roundOrTruncDate<true>>, false);
   r.add("TRUNC_DATE", entry<roundOrTruncDate<false>>, false);
-  r.add("SYSDATE", entry<sysdate>, false);
-  r.add("SYSTIMESTAMP", entry<systimestamp>, false);
+  // Registered as deterministic on purpose: SQLite then evaluates the call
+  // once per statement run, so every row of a statement sees one SYSDATE,
+  // as in Oracle.
+  r.add("SYSDATE", entry<sysdate>);
+  r.add("SYSTIMESTAMP", entry<systimestamp>);
   r.add("ORA_INTERVAL_TO_CHAR", entry<intervalToChar>);
 }
 

@@ -63,9 +63,13 @@ Number remainderOf(const Number& m, const Number& n) {
     if (n.i == -1 || n.i == 1) return Number::ofInt(0);
     const int64_t r = m.i % n.i;
     const uint64_t twice = 2 * static_cast<uint64_t>(r < 0 ? -r : r);
-    const uint64_t mag = static_cast<uint64_t>(n.i < 0 ? -n.i : n.i);
+    const uint64_t mag = n.i < 0 ? 0 - static_cast<uint64_t>(n.i) : static_cast<uint64_t>(n.i);
     const bool quotientOdd = (m.i / n.i) % 2 != 0;
-    if (twice > mag || (twice == mag && quotientOdd)) return Number::ofInt(r < 0 ? r + static_cast<int64_t>(mag) : r - static_cast<int64_t>(mag));
+    if (twice > mag || (twice == mag && quotientOdd)) {
+      // |r| < mag, so the step toward zero's other side stays in range.
+      const uint64_t ur = static_cast<uint64_t>(r);
+      return Number::ofInt(static_cast<int64_t>(r < 0 ? ur + mag : ur - mag));
+    }
     return Number::ofInt(r);
   }
   return Number::ofDouble(std::remainder(m.toDouble(), n.toDouble()));

@@ -36,7 +36,8 @@ TEST_F(ValuesTable, DateToCharFormatsByMask) {
       {"ORA_TS_TO_CHAR('2026-01-02 03:04:05.000000 +09:00', 'yyyy-mm-dd hh24:mi:ss.ff tzh:tzm|TZR')",
            "text '2026-01-02 03:04:05.000000 +09:00|+09:00'"},
       {"ORA_TS_TO_CHAR('2026-01-02 03:04:05.000000 -05:30', 'TZH TZM')", "text '-05 30'"},
-      {"ORA_TS_TO_CHAR('2026-01-02 03:04:05.000000', 'TZH')", "error ORA-01821: date format not recognized"}});
+      {"ORA_TS_TO_CHAR('2026-01-02 03:04:05.000000', 'TZH')", "error ORA-01821: date format not recognized"},
+      {"ORA_TS_TO_CHAR('2026-01-02 03:04:05', 'SS.FF2')", "text '05.00'"}});
 }
 
 TEST_F(ValuesTable, ToDateParsesLikeOracle) {
@@ -144,8 +145,12 @@ TEST_F(ValuesTable, DateArithmeticCountsInDays) {
       {"ORA_INTERVAL_TO_CHAR(ORA_DIV(4, 24))", "text '+000 04:00:00'"},
       {"ORA_INTERVAL_TO_CHAR(1.5, 2, 6)", "text '+01 12:00:00.000000'"},
       {"ORA_INTERVAL_TO_CHAR(-0.5)", "text '-000 12:00:00'"},
+      {"ORA_INTERVAL_TO_CHAR(1000)", "error ORA-01873: the leading precision of the interval is too small"},
+      {"ORA_DATE_ADD('2026-01-02 00:00:00', 1e100)", "error ORA-01841: (full) year must be between -4713 and +9999, and not be 0"},
       {"ABS(ORA_DATE_DIFF(SYSDATE(), datetime('now', 'localtime'))) < 0.0001", "int 1"},
-      {"LENGTH(SYSTIMESTAMP())", "int 33"}});
+      {"LENGTH(SYSTIMESTAMP())", "int 33"},
+      {"(WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 20000)"
+       " SELECT count(DISTINCT SYSTIMESTAMP()) FROM c)", "int 1"}});
 }
 
 TEST_F(ValuesTable, ImplicitDateConversionsFollowTheSession) {
