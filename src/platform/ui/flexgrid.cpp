@@ -80,6 +80,29 @@ FlexGrid::FlexGrid(QWidget* parent)
   cellButton_->hide();
   connect(cellButton_, &QToolButton::clicked, this, &FlexGrid::onCellButtonClicked);
 
+  frozenView_ = new QTableView(viewport());
+  frozenView_->setObjectName(QStringLiteral("frozenColumns"));
+  frozenView_->setModel(data_);
+  frozenView_->setSelectionModel(selectionModel());
+  frozenView_->setItemDelegate(delegate_);
+  frozenView_->setFocusPolicy(Qt::NoFocus);
+  frozenView_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  frozenView_->setFrameShape(QFrame::NoFrame);
+  frozenView_->horizontalHeader()->hide();
+  frozenView_->verticalHeader()->hide();
+  frozenView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  frozenView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  frozenView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  frozenView_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  frozenView_->setWordWrap(false);
+  frozenView_->hide();
+  frozenHeader_ = new QHeaderView(Qt::Horizontal, hh->viewport());
+  frozenHeader_->setModel(data_);
+  frozenHeader_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  frozenHeader_->setHighlightSections(false);
+  frozenHeader_->hide();
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, frozenView_->verticalScrollBar(), &QScrollBar::setValue);
+
   data_->setCols(2);
   data_->setRows(1);
   data_->setFixedRows(1);
@@ -405,7 +428,9 @@ void FlexGrid::onHeaderSectionMoved(int logical, int oldVisual, int newVisual) {
 }
 
 void FlexGrid::onHeaderSectionResized(int logical, int, int newSize) {
-  if (inWidthSync_) return;
+  if (isFrozenCol(logical)) updateFrozen();
+  // Hiding a column reports a zero size; the column keeps its width.
+  if (inWidthSync_ || newSize == 0 || horizontalHeader()->isSectionHidden(logical)) return;
   int px = newSize;
   if (colWidthMin_ > 0) px = std::max(px, Twips::toPixels(colWidthMin_));
   if (colWidthMax_ > 0) px = std::min(px, Twips::toPixels(colWidthMax_));
@@ -644,6 +669,9 @@ void FlexGrid::applyRowHeight() {
   const int h = std::max(Twips::toPixels(rowHeightMin_), fontMetrics().height() + 4);
   verticalHeader()->setMinimumSectionSize(std::min(h, 8));
   verticalHeader()->setDefaultSectionSize(h);
+  frozenView_->verticalHeader()->setMinimumSectionSize(std::min(h, 8));
+  frozenView_->verticalHeader()->setDefaultSectionSize(h);
+  frozenView_->setFont(font());
 }
 
 void FlexGrid::applyHeaders() {
@@ -662,6 +690,7 @@ void FlexGrid::applyRowVisibility(int r) {
   if (r < 0 || r >= rows()) return;
   const bool hide = data_->rowIsHiddenInView(r) || (r == 0 && fixedRows() >= 1);
   if (isRowHidden(r) != hide) QTableView::setRowHidden(r, hide);
+  if (frozenView_->isRowHidden(r) != hide) frozenView_->setRowHidden(r, hide);
 }
 
 void FlexGrid::applyAllRowVisibility() {
@@ -670,6 +699,7 @@ void FlexGrid::applyAllRowVisibility() {
     applyColHidden(c);
     applyColWidth(c);
   }
+  updateFrozen();
   placeCellButton();
   viewport()->update();
 }
@@ -682,6 +712,7 @@ void FlexGrid::applyColHidden(int c) {
     return;
   }
   QTableView::setColumnHidden(c, data_->colHidden(c));
+  updateFrozen();
 }
 
 void FlexGrid::applyColWidth(int c) {
@@ -695,6 +726,7 @@ void FlexGrid::applyColWidth(int c) {
   else if (horizontalHeader()->isSectionHidden(c))
     horizontalHeader()->resizeSection(c, px);
   inWidthSync_ = false;
+  if (isFrozenCol(c)) updateFrozen();
 }
 
 void FlexGrid::cloneSettingsFrom(const FlexGrid& other) {
@@ -836,7 +868,15 @@ bool FlexGrid::eventFilter(QObject* obj, QEvent* e) {
   const bool onHeader = obj == horizontalHeader()->viewport() || obj == verticalHeader()->viewport();
   if (onHeader && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease ||
                    e->type() == QEvent::MouseButtonDblClick)) {
-    headerMouse(obj, static_cast<QMouseEvent*>(e));
+    auto* me = static_cast<QMouseEvent*>(e);
+    headerMouse(obj, me);
+    // Over the frozen header the scrolled header beneath must not act.
+    if (obj == horizontalHeader()->viewport() && !frozenHeader_->isHidden() &&
+        me->position().x() < frozenHeader_->width()) {
+      if (e->type() == QEvent::MouseButtonRelease && me->button() == Qt::LeftButton && mouseCol_ >= 0)
+        emit horizontalHeader()->sectionClicked(mouseCol_);
+      return true;
+    }
   }
   return QTableView::eventFilter(obj, e);
 }
@@ -846,7 +886,8 @@ void FlexGrid::headerMouse(QObject* header, QMouseEvent* e) {
   const QPoint p = e->position().toPoint();
   if (horizontal) {
     mouseRow_ = 0;
-    mouseCol_ = horizontalHeader()->logicalIndexAt(p.x());
+    mouseCol_ = !frozenHeader_->isHidden() && p.x() < frozenHeader_->width() ? frozenHeader_->logicalIndexAt(p.x())
+                                                                            : horizontalHeader()->logicalIndexAt(p.x());
   } else {
     mouseRow_ = verticalHeader()->logicalIndexAt(p.y());
     mouseCol_ = 0;
@@ -893,6 +934,9 @@ void FlexGrid::onFocusChanged(QWidget*, QWidget* now) {
 
 void FlexGrid::scrollContentsBy(int dx, int dy) {
   QTableView::scrollContentsBy(dx, dy);
+  // Scrolling moves the viewport's children; the frozen overlays stay put.
+  if (!frozenView_->isHidden()) frozenView_->move(0, 0);
+  if (!frozenHeader_->isHidden()) frozenHeader_->move(0, 0);
   placeCellButton();
 }
 
@@ -904,7 +948,95 @@ void FlexGrid::changeEvent(QEvent* e) {
 
 void FlexGrid::resizeEvent(QResizeEvent* e) {
   QTableView::resizeEvent(e);
+  updateFrozen();
   placeCellButton();
+}
+
+// ---------------------------------------------------------------- frozen columns
+
+void FlexGrid::setFrozenCols(int n) {
+  frozenCols_ = std::max(0, n);
+  updateFrozen();
+}
+
+bool FlexGrid::isFrozenCol(int c) const {
+  return frozenCols_ > 0 && c >= fixedCols() && c < fixedCols() + frozenCols_ && c < cols();
+}
+
+int FlexGrid::frozenWidth() const {
+  int w = 0;
+  for (int c = fixedCols(); c < fixedCols() + frozenCols_ && c < cols(); ++c)
+    if (!isColumnHidden(c)) w += columnWidth(c);
+  return w;
+}
+
+// The frozen columns are drawn by an overlay over the left of the viewport
+// (and of the column header) that shares the store and the selection; the
+// grid itself keeps handling the mouse and the editing of those cells.
+void FlexGrid::updateFrozen() {
+  if (!frozenView_) return;
+  const int width = frozenCols_ > 0 ? frozenWidth() : 0;
+  if (width <= 0) {
+    frozenView_->hide();
+    frozenHeader_->hide();
+    return;
+  }
+  for (int c = 0; c < cols(); ++c) {
+    const bool show = isFrozenCol(c) && !isColumnHidden(c);
+    frozenView_->setColumnHidden(c, !show);
+    frozenHeader_->setSectionHidden(c, !show);
+    if (show) {
+      frozenView_->setColumnWidth(c, columnWidth(c));
+      frozenHeader_->resizeSection(c, columnWidth(c));
+    }
+  }
+  QPalette pal = palette();
+  frozenView_->setPalette(pal);
+  frozenView_->setShowGrid(showGrid());
+  frozenView_->setGeometry(0, 0, width, viewport()->height());
+  frozenView_->verticalScrollBar()->setValue(verticalScrollBar()->value());
+  frozenView_->show();
+  if (!horizontalHeader()->isHidden()) {
+    frozenHeader_->setGeometry(0, 0, width, horizontalHeader()->height());
+    frozenHeader_->show();
+  } else {
+    frozenHeader_->hide();
+  }
+  frozenView_->raise();
+  for (QWidget* w : viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (w != frozenView_ && w->isVisible()) w->raise();  // editors and the cell button stay on top
+}
+
+QModelIndex FlexGrid::indexAt(const QPoint& pos) const {
+  if (frozenView_ && !frozenView_->isHidden() && pos.x() >= 0 && pos.x() < frozenView_->width()) {
+    const int c = frozenView_->columnAt(pos.x());
+    const int r = rowAt(pos.y());
+    if (r >= 0 && c >= 0) return data_->index(r, c);
+  }
+  return QTableView::indexAt(pos);
+}
+
+QRect FlexGrid::visualRect(const QModelIndex& index) const {
+  if (index.isValid() && frozenView_ && !frozenView_->isHidden() && isFrozenCol(index.column())) {
+    const QRect r = QTableView::visualRect(index);
+    return QRect(frozenView_->columnViewportPosition(index.column()), r.top(), r.width(), r.height());
+  }
+  return QTableView::visualRect(index);
+}
+
+void FlexGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  if (!index.isValid()) return;
+  if (frozenView_ && !frozenView_->isHidden() && isFrozenCol(index.column())) {
+    // Only the rows scroll for a frozen cell.
+    QTableView::scrollTo(data_->index(index.row(), std::max(0, horizontalHeader()->logicalIndexAt(frozenView_->width() + 1))), hint);
+    return;
+  }
+  QTableView::scrollTo(index, hint);
+  if (frozenView_ && !frozenView_->isHidden()) {
+    const int left = QTableView::visualRect(index).left();
+    const int covered = frozenView_->width() - left;
+    if (covered > 0) horizontalScrollBar()->setValue(horizontalScrollBar()->value() - covered);
+  }
 }
 
 }  // namespace tarvik::ui

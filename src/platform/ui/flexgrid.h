@@ -6,6 +6,7 @@
 
 #include "platform/ui/flexgrid_data.h"
 
+class QHeaderView;
 class QToolButton;
 
 namespace tarvik::ui {
@@ -132,8 +133,15 @@ class FlexGrid : public QTableView {
   int mouseRow() const { return mouseRow_; }
   int mouseCol() const { return mouseCol_; }
   void showCell(int r, int c);
+  // Leading non-fixed columns kept in view while scrolling sideways; they
+  // are selected and edited as any other cell.
   int frozenCols() const { return frozenCols_; }
-  void setFrozenCols(int n) { frozenCols_ = n; }
+  void setFrozenCols(int n);
+  // The columns under the frozen overlay: [fixedCols, fixedCols + frozen).
+  bool isFrozenCol(int c) const;
+  QModelIndex indexAt(const QPoint& viewportPos) const override;
+  QRect visualRect(const QModelIndex& index) const override;
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
   // ---- sorting and column moves ----
   // flexSortGenericAscending/Descending by the current column, or
@@ -238,6 +246,8 @@ class FlexGrid : public QTableView {
   int nextVisibleRow(int from, int step) const;
   int nextVisibleCol(int from, int step) const;
   void moveBy(int dRow, int dCol);
+  void updateFrozen();
+  int frozenWidth() const;
 
   FlexGridData* data_;
   FlexGridDelegate* delegate_;
@@ -262,6 +272,8 @@ class FlexGrid : public QTableView {
   QPointer<QWidget> editor_;
   int editRow_ = -1, editCol_ = -1;
   QToolButton* cellButton_ = nullptr;
+  QTableView* frozenView_ = nullptr;      // child of the viewport
+  QHeaderView* frozenHeader_ = nullptr;   // child of the column header's viewport
   QPixmap cellButtonPicture_;
   int sortCol_ = -1;
   int sortOrder_ = flexSortNone;

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -312,6 +313,18 @@ TEST_F(FlexGridTest, HiddenRowsStayInTheStoreAndAreSkippedByTheKeyboard) {
   EXPECT_FALSE(grid->isRowHidden(3));
 }
 
+TEST_F(FlexGridTest, HiddenColumnsKeepTheirWidthAndTheMarkerColumnItsHeader) {
+  grid->setColWidth(2, 1500);
+  grid->setColHidden(2, true);
+  EXPECT_TRUE(grid->isColumnHidden(2));
+  EXPECT_EQ(grid->textMatrix(1, 2), "r1c2");
+  grid->setColHidden(2, false);
+  EXPECT_EQ(grid->colWidth(2), 1500);
+  EXPECT_EQ(grid->columnWidth(2), 100);
+  grid->setColWidth(0, 300);
+  EXPECT_EQ(grid->verticalHeader()->width(), 20);
+}
+
 TEST_F(FlexGridTest, HeaderRowAndMarkerColumnAreShownAsHeaders) {
   grid->setTextMatrix(0, 1, "Name");
   grid->setTextMatrix(2, 0, QString(QChar(13)));  // a row-state marker
@@ -466,6 +479,40 @@ TEST_F(FlexGridTest, RedrawOffGathersChangesAndGuardRestoresOnEveryWayOut) {
   EXPECT_TRUE(grid->redraw());
   EXPECT_TRUE(grid->updatesEnabled());
   EXPECT_EQ(grid->textMatrix(1, 1), "during");
+}
+
+TEST_F(FlexGridTest, FrozenColumnsStayInViewAndAreClickedAndEditedThere) {
+  grid->setCols(12);
+  for (int c = 1; c < 12; ++c) {
+    grid->setColWidth(c, 1200);
+    grid->setTextMatrix(2, c, QStringLiteral("c%1").arg(c));
+  }
+  grid->resize(400, 300);
+  grid->setFrozenCols(2);
+  grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+  QApplication::processEvents();
+  auto* overlay = grid->viewport()->findChild<QTableView*>("frozenColumns");
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_TRUE(overlay->isVisible());
+  EXPECT_EQ(overlay->geometry().left(), 0);
+  EXPECT_EQ(overlay->width(), 160);
+  EXPECT_EQ(grid->indexAt(QPoint(10, cellCenter(2, 1).y())).column(), 1);
+  EXPECT_EQ(grid->indexAt(QPoint(90, cellCenter(2, 1).y())).column(), 2);
+  grid->setEditable(flexEDKbdMouse);
+  events.clear();
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(90, cellCenter(2, 2).y()));
+  EXPECT_EQ(grid->col(), 2);
+  EXPECT_EQ(events[1], "BeforeRowColChange 2,2");
+  grid->editCell();
+  auto* line = editor<QLineEdit>();
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->geometry().left(), 80);
+  grid->finishEditing(false);
+  // A scrolled cell brought into view lands right of the frozen columns.
+  grid->showCell(2, 3);
+  EXPECT_GE(grid->visualRect(grid->gridData()->index(2, 3)).left(), 160);
+  grid->setFrozenCols(0);
+  EXPECT_FALSE(overlay->isVisible());
 }
 
 TEST(FlexGridData, TwinCopyTakesCountsAndTextsAndValuesReadLeadingNumbers) {
