@@ -263,6 +263,10 @@ int Field::NumericScale() const {
 
 QString Field::TypeName() const { return QString::fromStdString(rs_->columns[static_cast<size_t>(index_)].typeName); }
 
+const server::ColumnDesc& Field::Desc() const { return rs_->columns[static_cast<size_t>(index_)]; }
+
+const server::Value& Field::RawValue() const { return rs_->current().values[static_cast<size_t>(index_)]; }
+
 int FieldCollection::Count() const { return static_cast<int>(fields_.size()); }
 
 Field& FieldCollection::Item(int index) {

@@ -25,6 +25,11 @@
 #include "platform/ado/connection.h"
 #include "platform/ado/constants.h"
 
+namespace tarvik::server {
+struct ColumnDesc;
+class Value;
+}
+
 namespace tarvik::ado {
 
 class Command;
@@ -52,6 +57,10 @@ class Field {
   int NumericScale() const;
   // The server's own type name ("VARCHAR2", "NUMBER", ...).
   QString TypeName() const;
+  // The column as the server describes it, and the current row's value as
+  // the server gave it (for the OO4O layer's type codes and LOBs).
+  const server::ColumnDesc& Desc() const;
+  const server::Value& RawValue() const;
 
   Field& operator=(const QVariant& v) {
     setValue(v);
