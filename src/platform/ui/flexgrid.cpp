@@ -757,8 +757,10 @@ void FlexGrid::cloneSettingsFrom(const FlexGrid& other) {
   setShowGrid(other.showGrid());
   horizontalHeader()->setStretchLastSection(other.horizontalHeader()->stretchLastSection());
   cellButtonPicture_ = other.cellButtonPicture_;
+  frozenCols_ = other.frozenCols_;
   applyRowHeight();
   applyHeaders();
+  updateFrozen();
 }
 
 // ---------------------------------------------------------------- input
