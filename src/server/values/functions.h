@@ -23,5 +23,6 @@ void registerGeneralFunctions(Registrar& r);
 void registerNumberFunctions(Registrar& r);
 void registerTextFunctions(Registrar& r);
 void registerDateFunctions(Registrar& r);
+void registerAggregateFunctions(sqlite3* db);
 
 }  // namespace tarvik::server::values

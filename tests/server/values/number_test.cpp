@@ -148,6 +148,28 @@ TEST_F(ValuesTable, NumericFunctionsGiveOracleResult) {
       {"ORA_TEXT_TO_NUM('  -7 ')", "int -7"}});
 }
 
+// Ten rows of 0.1, ten of 7, and rows that overflow int64 when added.
+TEST_F(ValuesTable, SumAndAverageAddLikeOracle) {
+  sqlite3_exec(db_.db(),
+               "CREATE TABLE t(tenth, seven, big, txt);"
+               "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 10)"
+               " INSERT INTO t SELECT 0.1, 7, 9223372036854775807, '2.5' FROM c;"
+               "INSERT INTO t VALUES (NULL, NULL, NULL, NULL);",
+               nullptr, nullptr, nullptr);
+  expectAll({
+      {"(SELECT ORA_SUM(tenth) FROM t)", "int 1"},
+      {"(SELECT ORA_SUM(tenth) = 1 FROM t)", "int 1"},
+      {"(SELECT ORA_SUM(seven) FROM t)", "int 70"},
+      {"(SELECT ORA_AVG(seven) FROM t)", "int 7"},
+      {"(SELECT ORA_AVG(tenth) FROM t)", "real 0.1"},
+      {"(SELECT ORA_SUM(big) FROM t)", "real 9.22337203685478e+19"},
+      {"(SELECT ORA_SUM(txt) FROM t)", "int 25"},
+      {"(SELECT ORA_SUM(seven) FROM t WHERE 0)", "null"},
+      {"(SELECT ORA_AVG(seven) FROM t WHERE seven IS NULL)", "null"},
+      {"(SELECT ORA_SUM(x) FROM (SELECT 'x' AS x))", "error ORA-01722: invalid number"},
+  });
+}
+
 TEST(NumberHelpers, TextFormsForTheClient) {
   EXPECT_EQ(tarvik::server::numberToOracleText(0.5), ".5");
   EXPECT_EQ(tarvik::server::numberToOracleText(int64_t{-12}), "-12");
