@@ -220,6 +220,26 @@ void createSynonym(ServerSession& s, Parser& p, bool isPublic, bool replace) {
   s.catalog().createSynonym(owner, name, t);
 }
 
+void createIndex(ServerSession& s, Parser& p, bool unique) {
+  auto [owner, name] = ownerAndName(s, p.parseQualifiedName());
+  p.expectKeyword("ON");
+  auto table = s.resolveObject(p.parseQualifiedName());
+  if (table->type != "TABLE") throw OraError(942, "table or view does not exist");
+  p.expectOp("(");
+  std::string list;
+  do {
+    list += (list.empty() ? "" : ", ") + quoteIdent(p.parseName());
+    if (p.acceptKeyword("DESC")) list += " DESC";
+    else p.acceptKeyword("ASC");
+  } while (p.acceptOp(","));
+  p.expectOp(")");
+  skipRest(p);
+  std::string store = Catalog::storeName(owner, name);
+  s.catalog().createObject(owner, name, "INDEX", store);
+  execSql(s.db(), std::string(unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + quoteIdent(store) + " ON " +
+                      quoteIdent(table->store) + "(" + list + ")");
+}
+
 }  // namespace
 
 int64_t basicDdl(ServerSession& s, std::string_view text, std::vector<Param>&) {
@@ -234,6 +254,10 @@ int64_t basicDdl(ServerSession& s, std::string_view text, std::vector<Param>&) {
     bool global = p.acceptKeyword("GLOBAL");
     if (global) p.expectKeyword("TEMPORARY");
     if (p.acceptKeyword("TABLE")) createTable(s, p, global);
+    else if (p.acceptKeyword("UNIQUE")) {
+      p.expectKeyword("INDEX");
+      createIndex(s, p, true);
+    } else if (p.acceptKeyword("INDEX")) createIndex(s, p, false);
     else if (p.acceptKeyword("SEQUENCE")) createSequence(s, p);
     else if (p.acceptKeyword("FORCE") || p.peekKeyword("VIEW")) {
       p.acceptKeyword("VIEW");
@@ -262,6 +286,12 @@ int64_t basicDdl(ServerSession& s, std::string_view text, std::vector<Param>&) {
       auto obj = s.resolveObject(p.parseQualifiedName());
       if (obj->type != "VIEW") throw OraError(942, "table or view does not exist");
       execSql(s.db(), "DROP VIEW IF EXISTS " + quoteIdent(obj->store));
+      s.catalog().dropObject(obj->id);
+    } else if (p.acceptKeyword("INDEX")) {
+      auto [owner, name] = ownerAndName(s, p.parseQualifiedName());
+      auto obj = s.catalog().findObject(owner, name, 4);
+      if (!obj) throw OraError(1418, "specified index does not exist");
+      execSql(s.db(), "DROP INDEX IF EXISTS " + quoteIdent(obj->store));
       s.catalog().dropObject(obj->id);
     } else if (p.acceptKeyword("SEQUENCE")) {
       auto n = p.parseQualifiedName();

@@ -172,6 +172,18 @@ int64_t ServerSession::runDml(const sql::Statement& st, std::vector<Param>& para
   const auto& cols = plan.columns;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockWaitTimeout());
   for (;;) {
+    // a failed statement rolls back the overlay tables it created
+    std::set<int64_t> before;
+    for (const auto& [id, o] : overlays_) before.insert(id);
+    struct Forget {
+      ServerSession& s;
+      std::set<int64_t>& before;
+      bool done = false;
+      ~Forget() {
+        if (done) return;
+        std::erase_if(s.overlays_, [&](const auto& kv) { return !before.count(kv.first); });
+      }
+    } forget{*this, before};
     try {
       WriteTxn txn(db_);
       // rows to write
@@ -333,6 +345,7 @@ int64_t ServerSession::runDml(const sql::Statement& st, std::vector<Param>& para
       }
       if (!direct && st.kind != sql::StatementKind::Delete && !rows.empty()) checkUnique(t, cols, rows.size());
       txn.commit();
+      forget.done = true;
       return static_cast<int64_t>(rows.size());
     } catch (const LockConflict& c) {
       if (!instance_->sessionAlive(db_, c.holder)) {
@@ -355,14 +368,14 @@ void ServerSession::checkUnique(const ObjectInfo& t, const std::vector<ColumnInf
   if (!o) return;
   (void)cols;
   (void)changed;
-  std::string merged = "(SELECT * FROM " + quoteIdent(t.store) + " WHERE rowid NOT IN (SELECT rid FROM temp." +
-                       quoteIdent(o->delTable) + ") UNION ALL SELECT * FROM temp." + quoteIdent(o->insTable) + ")";
   for (const auto& [index, keyCols] : uniqueIndexes(db_, t.store)) {
     std::string list, notNull;
     for (const auto& c : keyCols) {
       list += (list.empty() ? "" : ", ") + quoteIdent(c);
       notNull += std::string(notNull.empty() ? "" : " OR ") + quoteIdent(c) + " IS NOT NULL";
     }
+    std::string merged = "(SELECT " + list + " FROM " + quoteIdent(t.store) + " WHERE rowid NOT IN (SELECT rid FROM temp." +
+                         quoteIdent(o->delTable) + ") UNION ALL SELECT " + list + " FROM temp." + quoteIdent(o->insTable) + ")";
     // the pending rows' keys, looked up among all rows
     std::string sql = "SELECT 1 FROM (SELECT " + list + " FROM temp." + quoteIdent(o->insTable) + ") p WHERE (" + notNull + ") AND (SELECT count(*) FROM " + merged +
                       " m WHERE ";
