@@ -171,6 +171,20 @@ int64_t ServerSession::runDml(const sql::Statement& st, std::vector<Param>& para
   const ObjectInfo& t = plan.table;
   const auto& cols = plan.columns;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockWaitTimeout());
+  // while waiting for another session's row, the registry shows whom we wait for
+  bool waiting = false;
+  struct EndWait {
+    ServerSession& s;
+    bool& waiting;
+    ~EndWait() {
+      if (!waiting) return;
+      try {
+        s.noteWait(0, 0);
+      } catch (...) {
+        // the registry row is cleaned with the session
+      }
+    }
+  } endWait{*this, waiting};
   for (;;) {
     // a failed statement rolls back the overlay tables it created
     std::set<int64_t> before;
@@ -352,6 +366,10 @@ int64_t ServerSession::runDml(const sql::Statement& st, std::vector<Param>& para
         instance_->cleanDeadSessions(db_);
         continue;
       }
+      if (!waiting) {
+        noteWait(t.id, c.holder);
+        waiting = true;
+      }
       if (std::chrono::steady_clock::now() >= deadline)
         throw OraError(54, "resource busy and acquire with NOWAIT specified or timeout expired");
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -386,6 +404,15 @@ void ServerSession::checkUnique(const ObjectInfo& t, const std::vector<ColumnInf
     Stmt q(db_, sql);
     if (q.step()) throw OraError(1, "unique constraint (" + uniqueConstraintName(db_, t.store, keyCols) + ") violated");
   }
+}
+
+void ServerSession::noteWait(int64_t objectId, int holder) {
+  std::lock_guard<std::mutex> g(instance_->adminMutex());
+  Stmt s(instance_->admin(), "UPDATE \"SYS.SESSION$\" SET \"WAIT_OBJ#\" = ?, BLOCKER_SID = ?, STATUS = ? WHERE SID = ?");
+  if (objectId) s.bind(1, objectId).bind(2, int64_t(holder)).bind(3, "ACTIVE");
+  else s.bindNull(1).bindNull(2).bind(3, "INACTIVE");
+  s.bind(4, int64_t(ctx_.sid));
+  s.run();
 }
 
 // ---- transaction end -------------------------------------------------------

@@ -508,10 +508,30 @@ std::unique_ptr<Cursor> ServerSession::runExplain(const sql::Statement& st, std:
                                   ? "BY USER ROWID"
                                   : "BY INDEX ROWID")
                            : "FULL";
-        if (dot != std::string::npos) {
+        auto known = tr.aliasObjects().find(table);
+        if (known != tr.aliasObjects().end()) {
+          l.owner = known->second.owner;
+          l.name = known->second.name;
+          l.type = known->second.type;
+        } else if (dot != std::string::npos) {
           l.owner = table.substr(0, dot);
           l.name = table.substr(dot + 1);
           l.type = "TABLE";
+        }
+        size_t idx = detail.find("USING INDEX ");
+        if (idx == std::string::npos) idx = detail.find("USING COVERING INDEX ");
+        if (idx != std::string::npos) {
+          // the index as a child step of the table access
+          lines.push_back(l);
+          idOf[node] = l.id;
+          std::string index = word(detail.find("INDEX ", idx) + 6);
+          size_t d = index.find('.');
+          Line ix{static_cast<int>(lines.size()), l.id, "INDEX", detail.find('=') != std::string::npos ? "UNIQUE SCAN" : "RANGE SCAN",
+                  d == std::string::npos ? std::string() : index.substr(0, d),
+                  d == std::string::npos ? index : index.substr(d + 1), "INDEX"};
+          if (detail.find("COVERING") != std::string::npos) lines.back().options = "FULL";
+          lines.push_back(ix);
+          continue;
         }
       } else if (detail.find("B-TREE") != std::string::npos) {
         l.operation = "SORT";

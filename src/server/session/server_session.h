@@ -109,6 +109,8 @@ class ServerSession : public Session {
   void detachCursors();
   Overlay& ensureOverlay(const ObjectInfo& table, const std::vector<ColumnInfo>& columns);
   void dropOverlays();
+  // Records in the registry the lock this session waits for (0: none).
+  void noteWait(int64_t objectId, int holder);
   void checkUnique(const ObjectInfo& table, const std::vector<ColumnInfo>& columns, size_t changed);
   void releaseLocks();
   void unregister();

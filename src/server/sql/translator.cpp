@@ -364,6 +364,7 @@ TExpr Translator::column(const Expr& e, Scope& scope) {
       t.type = rowidType();
       t.rowid = true;
       t.rowidObject = found->objectId;
+      t.rawRowid = rs;
       pendingRowidObject_ = found->objectId;
       return t;
     }
@@ -592,7 +593,10 @@ TExpr Translator::expr(const Expr& e, Scope& scope) {
 std::string Translator::condition(const Expr& e, Scope& scope) { return expr(e, scope).sql; }
 
 TExpr Translator::compare(const std::string& op, TExpr a, TExpr b) {
+  if (b.rowid && !a.rowid) std::swap(a, b);
   if (a.rowid && !b.rowid) {
+    // by the SQLite rowid, so a lookup by ROWID is a key access
+    if (op == "=") return {"(" + a.rawRowid + " = ORA_ROWID_ROW(" + toText(b) + "))", numberType()};
     return {"(" + a.sql + " " + op + " " + toText(b) + ")", numberType()};
   }
   std::string as = a.sql, bs = b.sql;
@@ -1130,6 +1134,7 @@ std::string Translator::tableSource(const TableRef& t, Scope& scope) {
                    obj.type == "SEQUENCE" ? "sequence not allowed here"
                                           : "procedure, function, package, or type is not allowed here");
   checkAccess(session_, obj, Access::Select);
+  aliasObjects_[src.sqlAlias] = obj;
   src.owner = obj.owner;
   src.table = obj.name;
   src.objectId = obj.id;

@@ -29,8 +29,9 @@ struct TExpr {
   ColumnDesc type;
   bool nullLiteral = false;
   bool aggregate = false;
-  bool rowid = false;  // the ROWID pseudo-column (sql = the SQLite rowid)
+  bool rowid = false;  // the ROWID pseudo-column (sql = its text form)
   int64_t rowidObject = 0;
+  std::string rawRowid = {};  // the SQLite rowid behind it
 };
 
 // A parameter the statement needs besides the user's binds: the value of
@@ -78,6 +79,8 @@ class Translator {
   // A standalone expression (DEFAULT values, CHECK conditions) over the
   // columns of one table, or over none.
   TExpr translateStandalone(const Expr& e, const std::vector<ColumnInfo>* columns = nullptr);
+  // The SQLite alias of every table the translation used (for EXPLAIN PLAN).
+  const std::map<std::string, ObjectInfo>& aliasObjects() const { return aliasObjects_; }
 
  private:
   struct SelectOut {
@@ -116,6 +119,7 @@ class Translator {
   std::map<std::string, std::string> cteSql_;
   int64_t pendingRowidObject_ = 0;
   std::string_view text_;
+  std::map<std::string, ObjectInfo> aliasObjects_;
   std::optional<UpdatableSource> outSource_;
   int64_t outRowidObject_ = 0;
 };

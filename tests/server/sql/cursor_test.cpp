@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "server/engine/hooks.h"
+#include "server/engine/instance.h"
+#include "server/test_home.h"
+
+using namespace tarvik;
+using test::bind;
+using test::one;
+
+namespace {
+
+class Cursors : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    s = home.sys();
+    s->execute("CREATE TABLE T (ID NUMBER, NAME VARCHAR2(10))");
+    s->execute("INSERT INTO T VALUES (1, 'one')");
+    s->execute("INSERT INTO T VALUES (2, 'two')");
+  }
+  test::TestHome home;
+  std::unique_ptr<server::Session> s;
+};
+
+TEST_F(Cursors, RowsOfOneTableCarryTheirRowidAndSource) {
+  auto c = s->execute("SELECT NAME, ID * 2 DOUBLED FROM T ORDER BY ID");
+  ASSERT_TRUE(c->source().has_value());
+  EXPECT_EQ(c->source()->owner, "SYS");
+  EXPECT_EQ(c->source()->table, "T");
+  EXPECT_EQ(c->source()->baseColumns, (std::vector<std::string>{"NAME", ""}));
+  std::vector<server::Value> row;
+  ASSERT_TRUE(c->fetch(row));
+  std::string rid = c->rowid();
+  EXPECT_EQ(rid.size(), 18u);
+  // a post by ROWID finds the row again
+  std::vector<server::Param> p{bind(server::Value::text("uno")), bind(server::Value::text(rid))};
+  EXPECT_EQ(s->execute("UPDATE T SET NAME = :1 WHERE ROWID = :2", p)->rowsAffected(), 1);
+  EXPECT_EQ(one(*s, "SELECT NAME FROM T WHERE ID = 1"), "uno");
+  EXPECT_EQ(one(*s, "SELECT ROWID FROM T WHERE ID = 1"), rid);
+  // joins, groups and set operations are not updatable
+  EXPECT_FALSE(s->execute("SELECT count(*) FROM T")->source().has_value());
+  EXPECT_FALSE(s->execute("SELECT a.ID FROM T a, T b WHERE a.ID = b.ID")->source().has_value());
+  EXPECT_FALSE(s->execute("SELECT ID FROM T UNION SELECT 3 FROM DUAL")->source().has_value());
+}
+
+TEST_F(Cursors, NonQueriesGiveAnEmptyResultWithTheirCount) {
+  auto c = s->execute("UPDATE T SET NAME = NAME");
+  EXPECT_EQ(c->kind(), server::StatementKind::Update);
+  EXPECT_TRUE(c->columns().empty());
+  EXPECT_EQ(c->rowsAffected(), 2);
+  std::vector<server::Value> row;
+  EXPECT_FALSE(c->fetch(row));
+}
+
+TEST_F(Cursors, ExplainPlanFillsThePlanTable) {
+  s->execute("CREATE TABLE PLAN_TABLE (STATEMENT_ID VARCHAR2(30), TIMESTAMP DATE, ID NUMBER, PARENT_ID NUMBER, "
+             "OPERATION VARCHAR2(30), OPTIONS VARCHAR2(255), OBJECT_OWNER VARCHAR2(30), OBJECT_NAME VARCHAR2(30), "
+             "OBJECT_TYPE VARCHAR2(30), OPTIMIZER VARCHAR2(255), COST NUMBER, CARDINALITY NUMBER, BYTES NUMBER, "
+             "CPU_COST NUMBER, IO_COST NUMBER, DEPTH NUMBER, POSITION NUMBER)");
+  s->execute("EXPLAIN PLAN SET STATEMENT_ID = '42' INTO PLAN_TABLE FOR SELECT * FROM T WHERE ID = 1");
+  EXPECT_EQ(test::rows(*s, "SELECT ID, PARENT_ID, OPERATION, OPTIONS, OBJECT_NAME, OPTIMIZER FROM PLAN_TABLE "
+                           "WHERE STATEMENT_ID = '42' ORDER BY ID"),
+            (std::vector<std::string>{"0|<null>|SELECT STATEMENT|<null>|<null>|ALL_ROWS",
+                                      "1|0|TABLE ACCESS|FULL|T|ANALYZED"}));
+  EXPECT_EQ(test::errorOf(*s, "EXPLAIN PLAN FOR SELECT * FROM NOPE"), 942);
+  EXPECT_EQ(test::errorOf(*s, "EXPLAIN PLAN FOR SELECT * FROM T;"), 911);
+}
+
+TEST_F(Cursors, StatementsThroughALinkRunOnTheLinkedDatabase) {
+  // a second database, reached through a link named REMOTE
+  std::string remoteFile = (home.home() / "oradata" / "REMOTE" / "remote.dbf").string();
+  auto remote = server::Instance::openFile(remoteFile, "REMOTE", true);
+  server::setLinkResolver([&](server::ServerSession&, const std::string& link) {
+    if (link != "REMOTE") throw server::OraError(2019, "connection description for remote database not found");
+    return server::LinkTarget{remoteFile, "SYS"};
+  });
+  s->execute("CREATE TABLE T_LOCAL_ONLY (X NUMBER)");
+  EXPECT_EQ(one(*s, "SELECT sys_context('USERENV', 'DB_NAME') FROM DUAL@REMOTE"), "REMOTE");
+  EXPECT_EQ(test::errorOf(*s, "SELECT * FROM T_LOCAL_ONLY@REMOTE"), 942);
+  EXPECT_EQ(test::errorOf(*s, "SELECT * FROM DUAL@NOWHERE"), 2019);
+  s->execute("CREATE TABLE T2 (X NUMBER)");
+  EXPECT_EQ(test::errorOf(*s, "SELECT * FROM T2, DUAL@REMOTE"), 2019);  // mixing databases
+  server::setLinkResolver(nullptr);
+}
+
+}  // namespace
