@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 struct sqlite3;
 
@@ -25,6 +26,11 @@ void registerOracleFunctions(sqlite3* db);
 // Numbers as Oracle prints them without a mask (TM9): 10, .5, -.5, 1536.
 std::string numberToOracleText(double v);
 std::string numberToOracleText(int64_t v);
+template <typename T>
+  requires std::is_integral_v<T>
+std::string numberToOracleText(T v) {
+  return numberToOracleText(static_cast<int64_t>(v));
+}
 // The same from a decimal text ("0.5", "1e3"); nullopt when not a number.
 std::optional<std::string> numberToOracleText(const std::string& decimal);
 // Canonical decimal text with a leading zero ("0.5", "-0.5", "10"), the

@@ -173,6 +173,7 @@ TEST_F(ValuesTable, SumAndAverageAddLikeOracle) {
 TEST(NumberHelpers, TextFormsForTheClient) {
   EXPECT_EQ(tarvik::server::numberToOracleText(0.5), ".5");
   EXPECT_EQ(tarvik::server::numberToOracleText(int64_t{-12}), "-12");
+  EXPECT_EQ(tarvik::server::numberToOracleText(8), "8");
   EXPECT_EQ(tarvik::server::numberToOracleText(std::string("64.0")), "64");
   EXPECT_EQ(tarvik::server::numberToOracleText(std::string("x")), std::nullopt);
   EXPECT_EQ(tarvik::server::numberToDecimalText(-0.5), "-0.5");
