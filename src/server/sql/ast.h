@@ -77,6 +77,7 @@ struct SelectItem {
   std::vector<std::string> starQualifier;  // t.* or s.t.*
   std::string alias;
   bool hasAlias = false;
+  std::string text;  // the expression as written (Oracle names the column after it)
   size_t begin = 0;
   size_t end = 0;
 };

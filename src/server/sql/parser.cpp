@@ -538,6 +538,7 @@ void Parser::parseSelectItems(Select& s) {
       if (peekKeyword("FROM")) fail(936, "missing expression");
       item.expr = parseExpression();
       item.end = toks_[pos_ - 1].end;
+      item.text = text_.substr(item.begin, item.end - item.begin);
       (void)startTok;
       if (acceptKeyword("AS")) {
         const Token& a = peek();

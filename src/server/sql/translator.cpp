@@ -1581,7 +1581,7 @@ Translator::SelectOut Translator::simpleSelect(const Select& s, Scope* parent, b
     std::string name;
     if (it.hasAlias) name = it.alias;
     else if (it.expr->kind == ExprKind::Column && !it.expr->parenthesized) name = it.expr->names.back();
-    else name = expressionName(sourceText(it.begin, it.end));
+    else name = expressionName(it.text.empty() ? sourceText(it.begin, it.end) : it.text);
     if (t.nullLiteral) t.type = varcharType(0);
     addItem(t.sql, t.type, name, it.expr.get());
   }
