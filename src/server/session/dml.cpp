@@ -420,7 +420,11 @@ void ServerSession::noteWait(int64_t objectId, int holder) {
 void ServerSession::commitWork() {
   for (auto& [name, remote] : links_)
     if (remote->isOpen() && remote->inTransaction()) remote->commit();
-  if (overlays_.empty()) return;
+  if (overlays_.empty()) {
+    if (lockedForUpdate_) releaseLocks();
+    lockedForUpdate_ = false;
+    return;
+  }
   detachCursors();
   {
     WriteTxn txn(db_);
@@ -437,6 +441,7 @@ void ServerSession::commitWork() {
     s.run();
     txn.commit();
   }
+  lockedForUpdate_ = false;
   dropOverlays();
 }
 
@@ -444,8 +449,9 @@ void ServerSession::rollbackWork() {
   for (auto& [name, remote] : links_)
     if (remote->isOpen() && remote->inTransaction()) remote->rollback();
   detachCursors();
-  bool had = !overlays_.empty();
+  bool had = !overlays_.empty() || lockedForUpdate_;
   dropOverlays();
+  lockedForUpdate_ = false;
   if (had) releaseLocks();
 }
 

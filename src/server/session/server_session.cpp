@@ -254,6 +254,7 @@ std::unique_ptr<Cursor> ServerSession::runSelect(const sql::Statement& st, std::
   tr.setSourceText(sql);
   sql::Translation t = tr.translateQuery(*st.select);
   auto seq = sequenceValues(*this, t.sequences);
+  if (st.select->forUpdate) lockForUpdate(t, params, st.bindCount, seq);
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v2(db_, t.sql.c_str(), static_cast<int>(t.sql.size()), &stmt, nullptr);
   if (rc != SQLITE_OK) {
@@ -367,6 +368,64 @@ std::unique_ptr<Cursor> ServerSession::runRemote(const sql::Statement& st, std::
   }
   it->second->setAutoCommit(autoCommit_);
   return it->second->execute(stripLinks(sql), params);
+}
+
+// SELECT ... FOR UPDATE locks the rows it returns until the transaction
+// ends (in autocommit the statement ends it at once).
+void ServerSession::lockForUpdate(const sql::Translation& t, const std::vector<Param>& params, int bindCount,
+                                  const std::vector<std::pair<int, int64_t>>& seq) {
+  if (t.rowidColumn < 0 || autoCommit_) return;
+  detachCursors();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockWaitTimeout());
+  for (;;) {
+    int holder = 0;
+    {
+      WriteTxn txn(db_);
+      sqlite3_stmt* q = nullptr;
+      if (sqlite3_prepare_v2(db_, t.sql.c_str(), -1, &q, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(q);
+        throwSqlite(db_, sqlite3_errcode(db_), t.sql);
+      }
+      struct Fin {
+        sqlite3_stmt* s;
+        ~Fin() { sqlite3_finalize(s); }
+      } fin{q};
+      bindAll(q, params, bindCount, seq);
+      std::vector<int64_t> rids;
+      int rc;
+      while ((rc = sqlite3_step(q)) == SQLITE_ROW) rids.push_back(sqlite3_column_int64(q, t.rowidColumn));
+      if (rc != SQLITE_DONE) throwSqlite(db_, rc);
+      Stmt who(db_, "SELECT SID FROM \"SYS.LOCK$\" WHERE \"OBJ#\" = ? AND RID = ?");
+      Stmt take(db_, "INSERT INTO \"SYS.LOCK$\"(SID, \"OBJ#\", RID, LMODE, CTIME) VALUES(?, ?, ?, 6, ?) ON CONFLICT DO NOTHING");
+      Stmt tm(db_, "INSERT INTO \"SYS.LOCK$\"(SID, \"OBJ#\", RID, LMODE, CTIME) VALUES(?, ?, NULL, 3, ?) ON CONFLICT DO NOTHING");
+      std::string now = nowText();
+      tm.bind(1, int64_t(ctx_.sid)).bind(2, t.rowidObject).bind(3, now);
+      tm.run();
+      for (int64_t rid : rids) {
+        who.reset();
+        who.bind(1, t.rowidObject).bind(2, rid);
+        if (who.step() && who.getInt(0) != ctx_.sid) {
+          holder = static_cast<int>(who.getInt(0));
+          break;
+        }
+        take.reset();
+        take.bind(1, int64_t(ctx_.sid)).bind(2, t.rowidObject).bind(3, rid).bind(4, now);
+        take.run();
+      }
+      if (!holder) {
+        txn.commit();
+        lockedForUpdate_ = true;
+        return;
+      }
+    }
+    if (!instance_->sessionAlive(db_, holder)) {
+      instance_->cleanDeadSessions(db_);
+      continue;
+    }
+    if (std::chrono::steady_clock::now() >= deadline)
+      throw OraError(54, "resource busy and acquire with NOWAIT specified or timeout expired");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 // ---- names -----------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "server/engine/hooks.h"
 #include "server/session/current.h"
 #include "server/sql/ast.h"
+#include "server/sql/translator.h"
 
 namespace tarvik::server {
 
@@ -46,7 +47,7 @@ class ServerSession : public Session {
   bool autoCommit() const override { return autoCommit_; }
   void commit() override;
   void rollback() override;
-  bool inTransaction() const override { return !overlays_.empty(); }
+  bool inTransaction() const override { return !overlays_.empty() || lockedForUpdate_; }
   void cancel() override;
   void close() override;
   bool isOpen() const override { return open_; }
@@ -98,6 +99,8 @@ class ServerSession : public Session {
 
   std::unique_ptr<Cursor> run(std::string_view sql, std::vector<Param>& params, bool nested);
   std::unique_ptr<Cursor> runRemote(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
+  void lockForUpdate(const sql::Translation& t, const std::vector<Param>& params, int bindCount,
+                     const std::vector<std::pair<int, int64_t>>& seq);
   std::unique_ptr<Cursor> runSelect(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
   std::unique_ptr<Cursor> runExplain(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
   int64_t runDml(const sql::Statement& st, std::vector<Param>& params);
@@ -124,6 +127,7 @@ class ServerSession : public Session {
   bool autoCommit_ = true;
   bool open_ = true;
   bool killed_ = false;
+  bool lockedForUpdate_ = false;  // rows locked by SELECT ... FOR UPDATE
   bool killNoticeGiven_ = false;
   std::map<int64_t, Overlay> overlays_;
   std::map<int64_t, int64_t> currval_;
