@@ -55,10 +55,12 @@ void createTable(ServerSession& s, Parser& p, bool temporary) {
   p.expectOp("(");
   std::vector<ColumnInfo> cols;
   std::vector<std::vector<std::string>> uniques;
+  std::vector<std::string> uniqueNames;
   do {
     if (p.peekKeyword("CONSTRAINT") || p.peekKeyword("PRIMARY") || p.peekKeyword("UNIQUE") || p.peekKeyword("CHECK") ||
         p.peekKeyword("FOREIGN")) {
-      if (p.acceptKeyword("CONSTRAINT")) p.parseName();
+      std::string constraint;
+      if (p.acceptKeyword("CONSTRAINT")) constraint = p.parseName();
       bool key = p.acceptKeyword("PRIMARY");
       if (key) p.expectKeyword("KEY");
       bool unique = key || p.acceptKeyword("UNIQUE");
@@ -73,6 +75,7 @@ void createTable(ServerSession& s, Parser& p, bool temporary) {
           for (const auto& k : keyCols)
             if (key && c.name == k) c.nullable = false;
         uniques.push_back(keyCols);
+        uniqueNames.push_back(constraint);
       } else {
         int depth = 0;
         while (!p.atEnd()) {
@@ -103,8 +106,10 @@ void createTable(ServerSession& s, Parser& p, bool temporary) {
         p.expectKeyword("KEY");
         c.nullable = false;
         uniques.push_back({c.name});
+        uniqueNames.emplace_back();
       } else if (p.acceptKeyword("UNIQUE")) {
         uniques.push_back({c.name});
+        uniqueNames.emplace_back();
       } else if (p.acceptKeyword("CONSTRAINT")) {
         p.parseName();
       } else {
@@ -117,12 +122,12 @@ void createTable(ServerSession& s, Parser& p, bool temporary) {
   skipRest(p);
   int64_t id = s.catalog().createTable(owner, name, cols, temporary);
   auto obj = s.catalog().findObjectById(id);
-  int k = 0;
-  for (const auto& u : uniques) {
+  for (size_t k = 0; k < uniques.size(); ++k) {
     std::string list;
-    for (const auto& c : u) list += (list.empty() ? "" : ", ") + quoteIdent(c);
-    execSql(s.db(), "CREATE UNIQUE INDEX " + quoteIdent(owner + ".SYS_C" + std::to_string(id) + "_" + std::to_string(++k)) +
-                        " ON " + quoteIdent(obj->store) + "(" + list + ")");
+    for (const auto& c : uniques[k]) list += (list.empty() ? "" : ", ") + quoteIdent(c);
+    std::string name = uniqueNames[k].empty() ? "SYS_C" + std::to_string(id) + "_" + std::to_string(k + 1) : uniqueNames[k];
+    execSql(s.db(), "CREATE UNIQUE INDEX " + quoteIdent(owner + "." + name) + " ON " + quoteIdent(obj->store) + "(" +
+                        list + ")");
   }
 }
 
