@@ -211,10 +211,8 @@ DateTime cutDate(const DateTime& in, const std::string& maskIn, bool round) {
     int64_t start = isoStart(dt.year + 1);
     if (dt.dayNumber() < start) start = isoStart(dt.year);
     if (dt.dayNumber() < start) start = isoStart(dt.year - 1);
-    if (!round) return atDay(start);
-    DateTime mid;
-    mid.setDayNumber(start + 180);
-    return atDay(dt.dayNumber() >= start && mid.month >= 7 && dt.month >= 7 ? isoStart(mid.year + 1) : start);
+    DateTime startDay = atDay(start + 3);  // the Thursday of week 1 names the ISO year
+    return period(start, isoStart(startDay.year + 1) - start);
   }
   if (mask == "Q") {
     DateTime d;

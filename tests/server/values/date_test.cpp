@@ -1,4 +1,6 @@
 // Date masks both ways, date arithmetic and the session's NLS_DATE_FORMAT.
+#include <thread>
+
 #include "server/session/current.h"
 #include "values_fixture.h"
 
@@ -134,6 +136,10 @@ TEST_F(ValuesTable, DateArithmeticCountsInDays) {
       {"TRUNC_DATE('2026-05-20 13:45:10', 'DAY')", "text '2026-05-17 00:00:00'"},
       {"TRUNC_DATE('2026-05-17 13:45:10', 'IW')", "text '2026-05-11 00:00:00'"},
       {"TRUNC_DATE('2026-05-17 13:45:10', 'CC')", "text '2001-01-01 00:00:00'"},
+      {"TRUNC_DATE('2021-01-03 10:00:00', 'IYYY')", "text '2019-12-30 00:00:00'"},
+      {"TRUNC_DATE('2026-05-17 13:45:10', 'IYYY')", "text '2025-12-29 00:00:00'"},
+      {"ROUND_DATE('2026-05-17 13:45:10', 'IYYY')", "text '2025-12-29 00:00:00'"},
+      {"ROUND_DATE('2026-09-17 13:45:10', 'IYYY')", "text '2027-01-04 00:00:00'"},
       {"TRUNC_DATE('2026-05-17 13:45:10', 'XX')", "error ORA-01899: bad precision specifier"},
       {"ROUND_DATE('2026-05-17 13:45:10')", "text '2026-05-18 00:00:00'"},
       {"ROUND_DATE('2026-05-17 11:45:10')", "text '2026-05-17 00:00:00'"},
@@ -163,6 +169,26 @@ TEST_F(ValuesTable, ImplicitDateConversionsFollowTheSession) {
   EXPECT_EQ(db_.eval("ORA_DATE_TO_CHAR('2026-01-02 03:04:05')"), "text '02.01.2026'");
   EXPECT_EQ(db_.eval("ORA_TO_DATE('31.12.2025')"), "text '2025-12-31 00:00:00'");
   EXPECT_EQ(db_.eval("ADD_MONTHS('31.01.2026', 1)"), "text '2026-02-28 00:00:00'");
+}
+
+// Sessions on other threads keep their own formats while they convert.
+TEST(SessionDateFormats, StayWithTheirThread) {
+  auto run = [](const char* format, const char* expected, bool* ok) {
+    SessionContext ctx;
+    ctx.nlsDateFormat = format;
+    SessionContextScope scope(&ctx);
+    ValuesDb db;
+    *ok = true;
+    for (int k = 0; k < 300; ++k)
+      *ok = *ok && db.eval("ORA_DATE_TO_CHAR(ORA_TO_DATE(ORA_DATE_TO_CHAR('2026-01-02 03:04:05')))") == expected;
+  };
+  bool first = false, second = false;
+  std::thread a(run, "DD.MM.YYYY HH24:MI:SS", "text '02.01.2026 03:04:05'", &first);
+  std::thread b(run, "YYYY/MM/DD HH:MI:SS AM", "text '2026/01/02 03:04:05 AM'", &second);
+  a.join();
+  b.join();
+  EXPECT_TRUE(first);
+  EXPECT_TRUE(second);
 }
 
 TEST(DateHelpers, FormatAndParseForTheClient) {
