@@ -1,51 +1,33 @@
 #include "core/messages.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 #include <map>
 
-#include "core/boxhook.h"
+#include "platform/ui/message_box.h"
 #include "core/globals.h"
 #include "core/pending_errors.h"
 
 namespace tarvik::core {
 
-namespace {
-
-QMessageBox::Icon toQtIcon(BoxIcon icon) {
+BoxAnswer MsgBox(const QString& text, BoxIcon icon, const QString& title, BoxButtons buttons) {
+  int style = ui::vbOKOnly;
+  switch (buttons) {
+    case BoxButtons::Ok: break;
+    case BoxButtons::YesNo: style = ui::vbYesNo; break;
+    case BoxButtons::OkCancel: style = ui::vbOKCancel; break;
+  }
   switch (icon) {
-    case BoxIcon::Critical: return QMessageBox::Critical;
-    case BoxIcon::Question: return QMessageBox::Question;
-    case BoxIcon::Exclamation: return QMessageBox::Warning;
-    case BoxIcon::Information: return QMessageBox::Information;
+    case BoxIcon::Critical: style += ui::vbCritical; break;
+    case BoxIcon::Question: style += ui::vbQuestion; break;
+    case BoxIcon::Exclamation: style += ui::vbExclamation; break;
+    case BoxIcon::Information: style += ui::vbInformation; break;
     case BoxIcon::None: break;
   }
-  return QMessageBox::NoIcon;
-}
-
-// The boxes show CR LF and lone CR as line breaks.
-QString displayText(const QString& text) {
-  QString shown = text;
-  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  shown.replace(QChar('\r'), QChar('\n'));
-  return shown;
-}
-
-}  // namespace
-
-BoxAnswer MsgBox(const QString& text, BoxIcon icon, const QString& title, BoxButtons buttons) {
-  if (BoxHook& hook = boxHook()) return hook(BoxCall{text, title, icon, buttons});
-  QMessageBox box(toQtIcon(icon), title, displayText(text));
-  switch (buttons) {
-    case BoxButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
-    case BoxButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-    case BoxButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-  }
-  switch (box.exec()) {
-    case QMessageBox::Yes: return BoxAnswer::Yes;
-    case QMessageBox::No: return BoxAnswer::No;
-    case QMessageBox::Cancel: return BoxAnswer::Cancel;
+  switch (ui::MsgBox(text, style, title)) {
+    case ui::vbYes: return BoxAnswer::Yes;
+    case ui::vbNo: return BoxAnswer::No;
+    case ui::vbCancel: return BoxAnswer::Cancel;
     default: return BoxAnswer::Ok;
   }
 }

@@ -16,7 +16,7 @@ enum class BoxButtons { Ok, YesNo, OkCancel };
 enum class BoxAnswer { Ok, Cancel, Yes, No };
 
 // One modal box; returns the button pressed. Goes through the ui layer's
-// message-box facade, so its test hook sees every box.
+// MsgBox, so its test recorder (ui::MsgBoxRecorder) sees every box.
 BoxAnswer MsgBox(const QString& text, BoxIcon icon = BoxIcon::None,
                  const QString& title = AppTitle, BoxButtons buttons = BoxButtons::Ok);
 

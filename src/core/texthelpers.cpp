@@ -19,34 +19,28 @@
 #include <cmath>
 #include <set>
 
-#include "core/ansi.h"
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/runtime_error.h"
+#include "platform/win/codepage.h"
 
 namespace tarvik::core {
 
-int32_t ByteLength(const QString& text) { return static_cast<int32_t>(ansiEncode(text).size()); }
+int32_t ByteLength(const QString& text) { return win::CodePage::ByteLength(text); }
 
 QString LeftBytes(const QString& text, int32_t count) {
   if (count < 0) throw RuntimeError(ErrInvalidCall);
-  return ansiDecode(ansiEncode(text).left(count));
+  return win::CodePage::LeftBytes(text, count);
 }
 
 QString MidBytes(const QString& text, int32_t start, int32_t count) {
   if (start < 1 || count < 0) throw RuntimeError(ErrInvalidCall);
-  const QByteArray bytes = ansiEncode(text);
-  if (count == 0) count = std::max<int32_t>(0, static_cast<int32_t>(bytes.size()) - start + 1);
-  if (start > bytes.size()) return QString();
-  return ansiDecode(bytes.mid(start - 1, count));
+  return win::CodePage::MidBytes(text, start, count);
 }
 
 QString PadBytes(const QString& text, int16_t width, const QString& fill) {
-  const QString filler = fill.isEmpty() ? QStringLiteral(" ") : fill.left(1);
-  QString trimmed = text;
-  while (trimmed.startsWith(' ')) trimmed.remove(0, 1);
-  while (trimmed.endsWith(' ')) trimmed.chop(1);
-  return LeftBytes(trimmed + filler.repeated(std::max<int16_t>(width, 0)), width);
+  if (width < 0) throw RuntimeError(ErrInvalidCall);
+  return win::CodePage::PadBytes(text, width, fill.isEmpty() ? QStringLiteral(" ") : fill);
 }
 
 namespace {

@@ -1,25 +1,19 @@
 #pragma once
-// Records every message box a test causes and answers it.
+// Reads the boxes recorded by the ui layer's recorder in core's terms.
 
-#include <vector>
-
-#include "core/boxhook.h"
+#include "core/messages.h"
+#include "platform/ui/message_box.h"
 
 namespace tarvik::test {
 
-class BoxRecorder {
- public:
-  explicit BoxRecorder(core::BoxAnswer answer = core::BoxAnswer::Ok) {
-    core::boxHook() = [this, answer](const core::BoxCall& call) {
-      boxes.push_back(call);
-      return answer;
-    };
+inline core::BoxIcon iconOf(const ui::MsgBoxCall& call) {
+  switch (call.icon()) {
+    case ui::vbCritical: return core::BoxIcon::Critical;
+    case ui::vbQuestion: return core::BoxIcon::Question;
+    case ui::vbExclamation: return core::BoxIcon::Exclamation;
+    case ui::vbInformation: return core::BoxIcon::Information;
+    default: return core::BoxIcon::None;
   }
-  ~BoxRecorder() { core::boxHook() = nullptr; }
-  BoxRecorder(const BoxRecorder&) = delete;
-  BoxRecorder& operator=(const BoxRecorder&) = delete;
-
-  std::vector<core::BoxCall> boxes;
-};
+}
 
 }  // namespace tarvik::test

@@ -6,27 +6,28 @@
 namespace tarvik::core {
 namespace {
 
-using test::BoxRecorder;
+using test::iconOf;
+using ui::MsgBoxRecorder;
 
 TEST(MessageBoxes, FixedTitlesAndIcons) {
-  BoxRecorder boxes;
+  MsgBoxRecorder boxes;
   ShowErrorBox(QStringLiteral("ORA-00942: table or view does not exist"));
   ShowNoticeBox(QStringLiteral("x"));
   ShowDoneBox(QStringLiteral("Complete!"));
   ShowUnderDevelopment();
-  ASSERT_EQ(boxes.boxes.size(), 4u);
-  EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("작업오류"));
-  EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Critical);
-  EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("ORA-00942: table or view does not exist"));
-  EXPECT_EQ(boxes.boxes[1].title, QStringLiteral("작업지시"));
-  EXPECT_EQ(boxes.boxes[1].icon, BoxIcon::Exclamation);
-  EXPECT_EQ(boxes.boxes[2].title, QStringLiteral("작업완료"));
-  EXPECT_EQ(boxes.boxes[2].icon, BoxIcon::Information);
-  EXPECT_EQ(boxes.boxes[2].text, QString(10, ' ') + "Complete!" + QString(20, ' '));
-  EXPECT_EQ(boxes.boxes[3].title, QStringLiteral("Tarvik"));
-  EXPECT_EQ(boxes.boxes[3].icon, BoxIcon::Information);
-  EXPECT_EQ(boxes.boxes[3].text, QString(6, ' ') + QStringLiteral("개 발 중 . . .") + QString(20, ' '));
-  EXPECT_EQ(boxes.boxes[3].text.size(), 37);
+  ASSERT_EQ(boxes.count(), 4);
+  EXPECT_EQ(boxes.calls()[0].title, QStringLiteral("작업오류"));
+  EXPECT_EQ(iconOf(boxes.calls()[0]), BoxIcon::Critical);
+  EXPECT_EQ(boxes.calls()[0].prompt, QStringLiteral("ORA-00942: table or view does not exist"));
+  EXPECT_EQ(boxes.calls()[1].title, QStringLiteral("작업지시"));
+  EXPECT_EQ(iconOf(boxes.calls()[1]), BoxIcon::Exclamation);
+  EXPECT_EQ(boxes.calls()[2].title, QStringLiteral("작업완료"));
+  EXPECT_EQ(iconOf(boxes.calls()[2]), BoxIcon::Information);
+  EXPECT_EQ(boxes.calls()[2].prompt, QString(10, ' ') + "Complete!" + QString(20, ' '));
+  EXPECT_EQ(boxes.calls()[3].title, QStringLiteral("Tarvik"));
+  EXPECT_EQ(iconOf(boxes.calls()[3]), BoxIcon::Information);
+  EXPECT_EQ(boxes.calls()[3].prompt, QString(6, ' ') + QStringLiteral("개 발 중 . . .") + QString(20, ' '));
+  EXPECT_EQ(boxes.calls()[3].prompt.size(), 37);
 }
 
 TEST(MessageBoxes, NoticePaddingByLength) {
@@ -45,16 +46,16 @@ TEST(MessageBoxes, NoticePaddingByLength) {
 }
 
 TEST(MessageBoxes, DbErrorWithoutPendingErrors) {
-  BoxRecorder boxes;
+  MsgBoxRecorder boxes;
   ShowDbError(0);
-  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(boxes.count(), 0);
   ShowDbError(91);
-  ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Exclamation);
-  EXPECT_EQ(boxes.boxes[0].title, RuntimeErrorTitle);
-  EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Error No. : 91\rError Message : ") + RuntimeErrorText(91));
+  ASSERT_EQ(boxes.count(), 1);
+  EXPECT_EQ(iconOf(boxes.calls()[0]), BoxIcon::Exclamation);
+  EXPECT_EQ(boxes.calls()[0].title, RuntimeErrorTitle);
+  EXPECT_EQ(boxes.calls()[0].prompt, QStringLiteral("Error No. : 91\rError Message : ") + RuntimeErrorText(91));
   ShowDbError(-5);
-  EXPECT_TRUE(boxes.boxes[1].text.startsWith(QStringLiteral("Error No. : -5\r")));
+  EXPECT_TRUE(boxes.calls()[1].prompt.startsWith(QStringLiteral("Error No. : -5\r")));
 }
 
 }  // namespace

@@ -1,0 +1,101 @@
+#include "core/frmrename.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+
+#include "core/globals.h"
+#include "core/messages.h"
+#include "core/runtime_error.h"
+#include "core/texthelpers.h"
+#include "platform/ado/recordset.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/twips.h"
+
+namespace tarvik::core {
+
+namespace {
+constexpr int kMinWidth = 4500;
+constexpr int kMinHeight = 2100;
+}  // namespace
+
+QString RenameStatement(const QString& name, const QString& newName) {
+  return QStringLiteral("RENAME ") + QuoteIdent(name) + QStringLiteral(" TO ") + newName;
+}
+
+frmRename::frmRename(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("frmRename"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setModal(true);
+  lblTitle[0] = new QLabel(QStringLiteral("Now Name"), this);
+  lblTitle[2] = new QLabel(QStringLiteral("New Name"), this);
+  txtNowName = new ui::TextBox(this);
+  txtNowName->setObjectName(QStringLiteral("txtNowName"));
+  txtNowName->setMaxLength(30);
+  txtNewName = new ui::TextBox(this);
+  txtNewName->setObjectName(QStringLiteral("txtNewName"));
+  txtNewName->setMaxLength(30);
+  cmdOK = new QPushButton(QStringLiteral("OK"), this);
+  cmdOK->setObjectName(QStringLiteral("cmdOK"));
+  cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+  cmdCancel->setAutoDefault(false);
+  setMinimumSize(ui::Twips::toPixels(QSize(kMinWidth, kMinHeight)));
+  connect(txtNewName, &QLineEdit::textChanged, this, &frmRename::txtNewName_Change);
+  connect(cmdOK, &QPushButton::clicked, this, &frmRename::cmdOK_Click);
+  connect(cmdCancel, &QPushButton::clicked, this, &frmRename::cmdCancel_Click);
+  Form_Load();
+}
+
+void frmRename::Form_Load() {
+  database_ = RequestDatabase;
+  owner_ = RequestOwner;
+  objectType_ = RequestType;
+  objectName_ = RequestName;
+  setWindowTitle(QStringLiteral("Rename ") + objectType_.toLower() + QChar(' ') + owner_ + QChar('.') + objectName_);
+  ui::Twips::resize(this, kMinWidth, kMinHeight);
+  txtNowName->setText(objectName_);
+  txtNewName->setText(objectName_);
+  SetControlReadOnly(txtNowName, true);
+  cmdOK->setEnabled(false);
+  layoutControls();
+}
+
+void frmRename::txtNewName_Change() { cmdOK->setEnabled(txtNewName->text() != objectName_); }
+
+void frmRename::cmdOK_Click() {
+  // RENAME names the object without an owner and renames only the
+  // logged-on user's own objects.
+  if (owner_ != CurrentUser) {
+    MsgBox(QStringLiteral("Rename 은 Owner만 할수 있습니다!"), BoxIcon::Exclamation, QStringLiteral("확인작업"));
+    return;
+  }
+  try {
+    if (!MainConnection) throw RuntimeError(ErrObjectNotSet);
+    MainConnection->Execute(RenameStatement(objectName_, txtNewName->text()));
+  } catch (const std::exception& e) {
+    ShowErrorBox(ErrorDescription(e));
+  }
+}
+
+void frmRename::cmdCancel_Click() { reject(); }
+
+void frmRename::layoutControls() {
+  const int width = ui::Twips::width(this);
+  const int height = ui::Twips::height(this);
+  ui::Twips::move(lblTitle[0], 180, 240);
+  lblTitle[0]->adjustSize();
+  ui::Twips::setGeometry(txtNowName, 1200, 180, width - 1440, 300);
+  ui::Twips::move(lblTitle[2], 180, 660);
+  lblTitle[2]->adjustSize();
+  ui::Twips::setGeometry(txtNewName, 1200, 600, width - 1440, 300);
+  ui::Twips::setGeometry(cmdOK, width - 2280, height - 600, 1000, 360);
+  ui::Twips::setGeometry(cmdCancel, width - 1200, height - 600, 1000, 360);
+}
+
+void frmRename::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  layoutControls();
+}
+
+}  // namespace tarvik::core
