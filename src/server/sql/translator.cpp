@@ -541,6 +541,15 @@ TExpr Translator::expr(const Expr& e, Scope& scope) {
         if (type.type == OraType::Char) type = varcharType(size);
       }
       TypeClass tc = typeClass(type);
+      for (const auto& r : results) {
+        TypeClass rc = typeClass(r.type);
+        if (r.nullLiteral || rc == tc || rc == TypeClass::Null) continue;
+        bool dates = (rc == TypeClass::Date || rc == TypeClass::Timestamp) &&
+                     (tc == TypeClass::Date || tc == TypeClass::Timestamp);
+        if (!dates)
+          throw OraError(932, "inconsistent datatypes: expected " + std::string(tc == TypeClass::Number ? "NUMBER" : tc == TypeClass::Text ? "CHAR" : type.typeName) +
+                                  " got " + (rc == TypeClass::Number ? "NUMBER" : rc == TypeClass::Text ? "CHAR" : r.type.typeName));
+      }
       for (size_t k = 0; k < whens.size(); ++k)
         s += " WHEN " + whens[k] + " THEN " + convertTo(results[k], tc, &type);
       if (e.hasElse) s += " ELSE " + convertTo(results.back(), tc, &type);
@@ -1329,7 +1338,11 @@ Translator::SelectOut Translator::compoundSelect(const Select& s, Scope* parent,
     bool compatible = a == b || a == TypeClass::Null || b == TypeClass::Null ||
                       (a == TypeClass::Date && b == TypeClass::Timestamp) || (b == TypeClass::Date && a == TypeClass::Timestamp);
     if (!compatible) throw OraError(1790, "expression must have same datatype as corresponding expression");
-    if (a == TypeClass::Null) l.columns[i] = r.columns[i], l.columns[i].name = l.sqlNames[i] == r.sqlNames[i] ? l.columns[i].name : l.columns[i].name;
+    if (a == TypeClass::Null) {
+      std::string name = l.columns[i].name;
+      l.columns[i] = r.columns[i];
+      l.columns[i].name = name;
+    }
     if (a == TypeClass::Text && b == TypeClass::Text) l.columns[i].size = std::max(l.columns[i].size, r.columns[i].size);
   }
   // keep the first branch's names
@@ -1582,7 +1595,7 @@ Translator::SelectOut Translator::simpleSelect(const Select& s, Scope* parent, b
     if (it.hasAlias) name = it.alias;
     else if (it.expr->kind == ExprKind::Column && !it.expr->parenthesized) name = it.expr->names.back();
     else name = expressionName(it.text.empty() ? sourceText(it.begin, it.end) : it.text);
-    if (t.nullLiteral) t.type = varcharType(0);
+    if (t.nullLiteral) t.type = nullType();
     addItem(t.sql, t.type, name, it.expr.get());
   }
   // SQLite names: Oracle's where unique
@@ -1672,6 +1685,12 @@ Translation Translator::translateQuery(const Select& s) {
   Translation t;
   t.sql = o.sql;
   t.columns = o.columns;
+  for (auto& c : t.columns)
+    if (c.typeName == "NULL") {
+      std::string name = c.name;
+      c = varcharType(0);
+      c.name = name;
+    }
   t.sqlNames = o.sqlNames;
   if (outSource_ && s.setOp.empty()) {
     t.source = outSource_;
