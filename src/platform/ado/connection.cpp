@@ -180,7 +180,6 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
 
   const QString p = provider.trimmed().toLower();
   if (p.startsWith(QLatin1String("oraoledb.oracle")) || p.startsWith(QLatin1String("msdaora"))) {
-#ifdef TARVIK_SERVER_HAS_LOGON
     const std::string home = win::Registry::OracleHome().toStdString();
     if (server::oracleHome() != home) server::setOracleHome(home);
     server::ClientInfo info;
@@ -194,11 +193,6 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
     } catch (const std::exception& e) {
       d_->fail(Error(adErrProviderFailed, QString::fromUtf8(e.what())));
     }
-#else
-    (void)user;
-    (void)pass;
-    d_->fail(Error(adErrErrorsInCommand, QStringLiteral("ORA-12154: TNS:could not resolve the connect identifier specified"), 12154));
-#endif
     d_->kind = detail::ProviderKind::Oracle;
   } else if (p.startsWith(QLatin1String("microsoft.jet.oledb"))) {
     // The store's database password is accepted and not checked: SQLite has none.

@@ -186,6 +186,9 @@ bool RecordsetState::post(RowData& row, Error* err) {
   try {
     std::unique_ptr<server::Cursor> c = conn->session->execute(sql, binds);
     const int64_t n = c->rowsAffected();
+    // The server names the new row when it can; without it the row must be
+    // read again before it can be changed once more.
+    if (row.isNew) row.rowid = c->rowid();
     c->close();
     if (!row.isNew && n == 0) return conflict();
   } catch (const server::OraError& e) {
