@@ -233,6 +233,9 @@ void Instance::create(const std::string&) {
 }
 
 std::shared_ptr<Instance> Instance::forService(const std::string& service) {
+  // one creation at a time in this process; other processes build in their own folder
+  static std::mutex creating;
+  std::lock_guard<std::mutex> lock(creating);
   std::string home = oracleHome();
   fs::path dir = fs::path(home) / "oradata" / upper(service);
   fs::path file = dir / (lower(service) + ".dbf");
