@@ -105,9 +105,8 @@ void throwSqlite(sqlite3* db, int rc, std::string_view context) {
   if (prim == SQLITE_FULL) throw OraError(1653, "unable to extend table");
   if (prim == SQLITE_CANTOPEN) throw OraError(1157, "cannot identify/lock data file");
   if (prim == SQLITE_CORRUPT || prim == SQLITE_NOTADB) throw OraError(1578, "ORACLE data block corrupted");
-  std::string text = "recursive SQL error: ";
-  if (!context.empty()) text += std::string(context) + ": ";
-  throw OraError(604, "error occurred at recursive SQL level 1\n" + text + msg);
+  (void)context;
+  throw OraError(604, "error occurred at recursive SQL level 1\nORA-00600: internal error code, arguments: [" + msg + "]");
 }
 
 Stmt::Stmt(sqlite3* db, std::string_view sql) : db_(db) {

@@ -372,6 +372,7 @@ int64_t ServerSession::runDml(const sql::Statement& st, std::vector<Param>& para
       }
       if (std::chrono::steady_clock::now() >= deadline)
         throw OraError(54, "resource busy and acquire with NOWAIT specified or timeout expired");
+      if (cancelled_) throw OraError(1013, "user requested cancel of current operation");
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       checkAlive();
     }

@@ -57,6 +57,7 @@ void ServerSession::detachCursors() {
 }
 
 void ServerSession::cancel() {
+  cancelled_ = true;
   if (db_) sqlite3_interrupt(db_);
 }
 
@@ -149,6 +150,7 @@ std::unique_ptr<Cursor> ServerSession::executeNested(std::string_view sql, std::
 std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Param>& params, bool nested) {
   SessionContextScope scope(&ctx_);
   if (!nested) {
+    cancelled_ = false;
     checkAlive();
     noteCall(sql);
   }
@@ -424,6 +426,7 @@ void ServerSession::lockForUpdate(const sql::Translation& t, const std::vector<P
     }
     if (std::chrono::steady_clock::now() >= deadline)
       throw OraError(54, "resource busy and acquire with NOWAIT specified or timeout expired");
+    if (cancelled_) throw OraError(1013, "user requested cancel of current operation");
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }

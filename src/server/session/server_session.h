@@ -127,7 +127,8 @@ class ServerSession : public Session {
   bool autoCommit_ = true;
   bool open_ = true;
   bool killed_ = false;
-  bool lockedForUpdate_ = false;  // rows locked by SELECT ... FOR UPDATE
+  bool lockedForUpdate_ = false;
+  std::atomic<bool> cancelled_{false};  // cancel() during a lock wait  // rows locked by SELECT ... FOR UPDATE
   bool killNoticeGiven_ = false;
   std::map<int64_t, Overlay> overlays_;
   std::map<int64_t, int64_t> currval_;
