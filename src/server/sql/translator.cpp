@@ -1423,14 +1423,27 @@ void Translator::connectBy(const Select& s, Scope& scope, std::string& fromSql) 
   inner.sources = scope.sources;
   inner.parent = scope.parent;
   inner.priorSource = &inner.sources[0];
+  // LEVEL is 1 for the roots and the prior row's level + 1 while connecting
+  inner.sources[0].levelSql = "1";
   std::string start = s.startWith ? " WHERE " + condition(*s.startWith, inner) : std::string();
+  inner.sources[0].levelSql = "(hh.\"lvl$\" + 1)";
   std::string conn = condition(*s.connectBy, inner);
+  // a tree walk stops at a depth no real hierarchy reaches (a loop in the
+  // data); a row generator without PRIOR (CONNECT BY LEVEL <= n) may go deep
+  std::function<bool(const Expr*)> hasPrior = [&](const Expr* e) {
+    if (!e) return false;
+    if (e->kind == ExprKind::Unary && e->op == "PRIOR") return true;
+    for (const auto& a : e->args)
+      if (hasPrior(a.get())) return true;
+    return false;
+  };
+  std::string maxDepth = hasPrior(s.connectBy.get()) ? "1000" : "10000000";
   std::string h = "h$" + src.sqlAlias;
   // the FROM item's text without its alias
   std::string base = fromSql;
   std::string cte = "WITH RECURSIVE " + h + "(" + cols + ") AS (SELECT " + seed + " FROM " + base + start +
                     " UNION ALL SELECT " + rec + " FROM " + base + " JOIN " + h + " AS hh ON " + conn +
-                    " WHERE hh.\"lvl$\" < 1000) SELECT * FROM " + h;
+                    " WHERE hh.\"lvl$\" < " + maxDepth + ") SELECT * FROM " + h;
   fromSql = "(" + cte + ") AS " + src.sqlAlias;
   src.levelSql = src.sqlAlias + ".\"lvl$\"";
   for (const auto& [key, name] : pathCols) src.paths[key] = src.sqlAlias + "." + quoteIdent(name);
