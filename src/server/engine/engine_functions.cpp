@@ -167,6 +167,37 @@ void fnDump(sqlite3_context* ctx, int, sqlite3_value** argv) {
   resultText(ctx, out);
 }
 
+// ORA_SINGLE_ROW(x): the aggregate behind scalar subqueries.
+struct SingleRow {
+  int count;
+  sqlite3_value* value;
+};
+
+void singleStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  auto* s = static_cast<SingleRow*>(sqlite3_aggregate_context(ctx, sizeof(SingleRow)));
+  if (!s) return;
+  if (++s->count > 1) {
+    sqlite3_result_error(ctx, "ORA-01427: single-row subquery returns more than one row", -1);
+    return;
+  }
+  s->value = sqlite3_value_dup(argv[0]);
+}
+
+void singleFinal(sqlite3_context* ctx) {
+  auto* s = static_cast<SingleRow*>(sqlite3_aggregate_context(ctx, 0));
+  if (!s || s->count == 0) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  if (s->count > 1) {
+    sqlite3_value_free(s->value);
+    sqlite3_result_error(ctx, "ORA-01427: single-row subquery returns more than one row", -1);
+    return;
+  }
+  sqlite3_result_value(ctx, s->value);
+  sqlite3_value_free(s->value);
+}
+
 }  // namespace
 
 std::string formatRowid(int64_t objectId, int64_t row) {
@@ -203,6 +234,7 @@ void registerEngineFunctions(sqlite3* db) {
   sqlite3_create_function(db, "ORA_SYS_GUID", 0, SQLITE_UTF8, nullptr, fnGuid, nullptr, nullptr);
   sqlite3_create_function(db, "ORA_DUMP", 1, det, nullptr, fnDump, nullptr, nullptr);
   sqlite3_create_function(db, "ORA_DUMP", 2, det, nullptr, fnDump, nullptr, nullptr);
+  sqlite3_create_function(db, "ORA_SINGLE_ROW", 1, SQLITE_UTF8, nullptr, nullptr, singleStep, singleFinal);
 }
 
 }  // namespace tarvik::server

@@ -708,7 +708,8 @@ TExpr Translator::subquery(const Select& s, Scope& scope) {
   SelectOut sub = select(s, &scope, false);
   if (sub.columns.size() != 1) throw OraError(913, "too many values");
   TExpr t;
-  t.sql = "(" + sub.sql + ")";
+  // a scalar subquery yields one row, NULL for none, ORA-01427 for more
+  t.sql = "(SELECT ORA_SINGLE_ROW(q$." + quoteIdent(sub.sqlNames[0]) + ") FROM (" + sub.sql + ") AS q$)";
   t.type = sub.columns[0];
   return t;
 }
