@@ -52,6 +52,19 @@ void BM_FlexGridFillWithRedrawOn(benchmark::State& state) {
 }
 BENCHMARK(BM_FlexGridFillWithRedrawOn)->Unit(benchmark::kMillisecond);
 
+// Editors add rows one by one (EditGridRow).
+void BM_FlexGridAddItem2000(benchmark::State& state) {
+  FlexGrid grid;
+  grid.setCols(kCols + 1);
+  grid.show();
+  for (auto _ : state) {
+    grid.setRows(1);
+    for (int r = 0; r < 2000; ++r) grid.addItem(QStringLiteral(" \tname\tvalue"));
+    QApplication::processEvents();
+  }
+}
+BENCHMARK(BM_FlexGridAddItem2000)->Unit(benchmark::kMillisecond);
+
 void BM_FlexGridScrollFilled(benchmark::State& state) {
   FlexGrid grid;
   grid.resize(800, 600);

@@ -63,8 +63,15 @@ FlexGrid::FlexGrid(QWidget* parent)
   connect(data_, &FlexGridData::visibilityReset, this, &FlexGrid::applyAllRowVisibility);
   connect(data_, &FlexGridData::colHiddenChanged, this, &FlexGrid::applyColHidden);
   connect(data_, &FlexGridData::colWidthChanged, this, &FlexGrid::applyColWidth);
+  // Row 0 is the header: when it changes hands, every row's state is redone.
   connect(data_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int) {
-    if (first == 0) applyHeaders();
+    if (first == 0) {
+      applyHeaders();
+      applyAllRowVisibility();
+    }
+  });
+  connect(data_, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first, int) {
+    if (first == 0) applyAllRowVisibility();
   });
   connect(data_, &QAbstractItemModel::columnsInserted, this, [this](const QModelIndex&, int first, int last) {
     for (int c = first; c <= last; ++c) applyColWidth(c);

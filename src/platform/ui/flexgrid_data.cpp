@@ -241,6 +241,7 @@ bool FlexGridData::isSubtotal(int row) const { checkRow(row, "IsSubtotal"); retu
 void FlexGridData::setIsSubtotal(int row, bool on) {
   checkRow(row, "IsSubtotal");
   rows_[size_t(row)].subtotal = on;
+  if (on) hasOutline_ = true;
   recomputeCollapse();
   if (cols_) cellChanged(row, 0, row, cols_ - 1);
 }
@@ -277,6 +278,7 @@ bool FlexGridData::rowIsHiddenInView(int row) const {
 // A collapsed node hides the node rows after it with a deeper level, up to
 // the next row of its own level or above.
 void FlexGridData::recomputeCollapse() {
+  if (!hasOutline_) return;  // plain grids pay nothing per row insert
   bool changed = false;
   int hideDeeperThan = -1;  // level of the collapsed node in force, -1 none
   for (size_t i = size_t(fixedRows_); i < rows_.size(); ++i) {
@@ -308,9 +310,8 @@ void FlexGridData::addItem(const QString& tabbedText, int row) {
     for (int c = 0; c < cols_ && c < parts.size(); ++c) r.cells[size_t(c)].text = parts[c];
   }
   rows_.insert(rows_.begin() + row, std::move(r));
-  endInsertRows();
+  endInsertRows();  // views shift the hidden state of the rows below themselves
   recomputeCollapse();
-  emit visibilityReset();
 }
 
 void FlexGridData::removeItem(int row) {
@@ -320,7 +321,6 @@ void FlexGridData::removeItem(int row) {
   endRemoveRows();
   if (fixedRows_ > rows()) fixedRows_ = rows();
   recomputeCollapse();
-  emit visibilityReset();
 }
 
 void FlexGridData::clear() {

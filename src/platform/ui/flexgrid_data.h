@@ -223,6 +223,7 @@ class FlexGridData : public QAbstractTableModel {
   int fixedCols_ = 0;
   bool suspendNotify_ = false;
   bool pendingChange_ = false;
+  bool hasOutline_ = false;
 };
 
 }  // namespace tarvik::ui

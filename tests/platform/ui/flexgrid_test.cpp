@@ -429,6 +429,15 @@ TEST_F(FlexGridTest, AddItemAndRemoveItemMoveAttributesWithTheRow) {
   grid->removeItem(1);
   EXPECT_EQ(grid->cellBackColor(2, 2), QColor(Qt::yellow));
   EXPECT_EQ(grid->textMatrix(1, 1), "r1c1");
+  // Hidden rows keep their state when rows come and go above them.
+  grid->setRowHidden(4, true);
+  grid->addItem("", 2);
+  EXPECT_TRUE(grid->rowHidden(5));
+  EXPECT_TRUE(grid->isRowHidden(5));
+  EXPECT_FALSE(grid->isRowHidden(4));
+  grid->removeItem(1);
+  EXPECT_TRUE(grid->isRowHidden(4));
+  EXPECT_FALSE(grid->isRowHidden(5));
 }
 
 TEST_F(FlexGridTest, ColumnWidthsAreTwipsAndAutoSizeStaysWithinTheLimits) {
