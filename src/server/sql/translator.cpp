@@ -283,9 +283,14 @@ static std::string invalidIdentifier(const std::vector<std::string>& names) {
 
 static const SourceCol* findCol(const Source& s, const std::string& name, bool unqualified) {
   if (unqualified && s.hidden.count(name)) return nullptr;
-  for (const auto& c : s.cols)
-    if (c.name == name) return &c;
-  return nullptr;
+  const SourceCol* found = nullptr;
+  for (const auto& c : s.cols) {
+    if (c.name != name) continue;
+    // an inline view with two columns of one name
+    if (found) throw OraError(918, "column ambiguously defined");
+    found = &c;
+  }
+  return found;
 }
 
 static bool matchesQualifier(const Source& s, const std::vector<std::string>& q) {
