@@ -1,5 +1,6 @@
 // Value conversions and type codes shared by the client layer.
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <climits>
 #include <cstdio>
@@ -93,10 +94,9 @@ server::Value fromVariant(const QVariant& v, server::OraType type) {
   if (isNumberType(type)) {
     // A text that is a plain number travels as a number; anything else as
     // text, so that the server reports ORA-01722 itself.
-    bool ok = false;
+    static const QRegularExpression plain(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
     const QString t = s.trimmed();
-    t.toDouble(&ok);
-    if (ok && !t.contains(QLatin1Char('e'), Qt::CaseInsensitive) && !t.isEmpty()) return server::Value::number(t.toStdString());
+    if (plain.match(t).hasMatch()) return server::Value::number(t.toStdString());
   }
   return server::Value::text(s.toStdString());
 }

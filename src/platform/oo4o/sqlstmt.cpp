@@ -33,13 +33,13 @@ OraSqlStmt::~OraSqlStmt() {
 void OraSqlStmt::start() {
   auto state = db_->conn_.state();
   state->requireOpen();
-  run_ = std::make_shared<Run>();
-  run_->binds = db_->bindsFor(sql_, run_->order);
+  auto run = std::make_shared<Run>();
+  run->binds = db_->bindsFor(sql_, run->order);
   if (state->executing.exchange(true))
     throw OraException(4126, QStringLiteral("A non-blocking operation is in progress on this database."));
+  run_ = run;
   db_->running_ = shared_from_this();
   finished_ = false;
-  std::shared_ptr<Run> run = run_;
   server::Session* session = state->session.get();
   const std::string sql = sql_.toStdString();
   run->worker = std::thread([run, session, sql] {
