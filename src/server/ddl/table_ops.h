@@ -1,0 +1,23 @@
+#pragma once
+// Moves and removals of a table with everything that hangs on it, shared
+// by DROP, RENAME, FLASHBACK and PURGE.
+
+#include <string>
+
+#include "server/ddl/context.h"
+
+namespace tarvik::server::ddl {
+
+// Renames the table in the catalog, its SQLite table and every dictionary
+// row that names it.
+void renameTableRows(Context& c, const ObjectInfo& table, const std::string& newName);
+// Removes the table, its indexes, triggers, constraints, partitions,
+// comments and grants for good.
+void purgeTable(Context& c, const ObjectInfo& table);
+// Foreign keys of other tables that reference this table's keys.
+bool referencedByOthers(Context& c, const std::string& owner, const std::string& table);
+void dropReferencingForeignKeys(Context& c, const std::string& owner, const std::string& table);
+// A recycle bin name: BIN$ + 24 characters + ==$0.
+std::string recycleBinName(Context& c);
+
+}  // namespace tarvik::server::ddl

@@ -1,0 +1,201 @@
+#include "server/dictionary/dictionary.h"
+
+// The dictionary's own base tables, beside the engine's core catalog of
+// users, objects and columns. Every attribute Oracle reports back is kept
+// here as given, whether or not SQLite has a use for it.
+
+namespace tarvik::server::dictionary {
+
+namespace {
+
+// Physical attributes shared by tables, indexes, partitions and clusters.
+#define DD_STORAGE_COLUMNS                                                                   \
+  "tablespace_name TEXT, pct_free INTEGER, pct_used INTEGER, ini_trans INTEGER, "             \
+  "max_trans INTEGER, initial_extent INTEGER, next_extent INTEGER, min_extents INTEGER, "     \
+  "max_extents INTEGER, pct_increase INTEGER, freelists INTEGER, freelist_groups INTEGER, "   \
+  "buffer_pool TEXT, logging TEXT, compression TEXT"
+
+const char* const kBaseTables[] = {
+    "CREATE TABLE IF NOT EXISTS dd_role ("
+    " role TEXT PRIMARY KEY, role_id INTEGER, password_required TEXT NOT NULL DEFAULT 'NO',"
+    " password_hash TEXT)",
+
+    // System privileges and roles granted to users, roles and PUBLIC.
+    "CREATE TABLE IF NOT EXISTS dd_sys_priv ("
+    " grantee TEXT NOT NULL, privilege TEXT NOT NULL, admin_option TEXT NOT NULL DEFAULT 'NO',"
+    " PRIMARY KEY (grantee, privilege))",
+    "CREATE TABLE IF NOT EXISTS dd_role_priv ("
+    " grantee TEXT NOT NULL, granted_role TEXT NOT NULL, admin_option TEXT NOT NULL DEFAULT 'NO',"
+    " default_role TEXT NOT NULL DEFAULT 'YES', PRIMARY KEY (grantee, granted_role))",
+    "CREATE TABLE IF NOT EXISTS dd_tab_priv ("
+    " grantee TEXT NOT NULL, owner TEXT NOT NULL, table_name TEXT NOT NULL, grantor TEXT NOT NULL,"
+    " privilege TEXT NOT NULL, grantable TEXT NOT NULL DEFAULT 'NO', hierarchy TEXT NOT NULL DEFAULT 'NO',"
+    " column_name TEXT, seq INTEGER,"
+    " PRIMARY KEY (grantee, owner, table_name, grantor, privilege))",
+    "CREATE INDEX IF NOT EXISTS dd_tab_priv_obj ON dd_tab_priv (owner, table_name)",
+
+    "CREATE TABLE IF NOT EXISTS dd_profile ("
+    " profile TEXT NOT NULL, resource_name TEXT NOT NULL, resource_type TEXT NOT NULL,"
+    " lim TEXT NOT NULL, PRIMARY KEY (profile, resource_name))",
+
+    "CREATE TABLE IF NOT EXISTS dd_tablespace ("
+    " ts_no INTEGER PRIMARY KEY, tablespace_name TEXT NOT NULL UNIQUE, block_size INTEGER NOT NULL DEFAULT 8192,"
+    " initial_extent INTEGER, next_extent INTEGER, min_extents INTEGER, max_extents INTEGER,"
+    " pct_increase INTEGER, min_extlen INTEGER, status TEXT NOT NULL DEFAULT 'ONLINE',"
+    " contents TEXT NOT NULL DEFAULT 'PERMANENT', logging TEXT NOT NULL DEFAULT 'LOGGING',"
+    " force_logging TEXT NOT NULL DEFAULT 'NO', extent_management TEXT NOT NULL DEFAULT 'LOCAL',"
+    " allocation_type TEXT NOT NULL DEFAULT 'SYSTEM', plugged_in TEXT NOT NULL DEFAULT 'NO',"
+    " segment_space_management TEXT NOT NULL DEFAULT 'MANUAL', def_tab_compression TEXT NOT NULL DEFAULT 'DISABLED',"
+    " retention TEXT NOT NULL DEFAULT 'NOT APPLY', bigfile TEXT NOT NULL DEFAULT 'NO',"
+    " group_name TEXT, flashback_on TEXT NOT NULL DEFAULT 'YES')",
+    "CREATE TABLE IF NOT EXISTS dd_data_file ("
+    " file_id INTEGER PRIMARY KEY, file_name TEXT NOT NULL, tablespace_name TEXT NOT NULL,"
+    " bytes INTEGER NOT NULL, status TEXT NOT NULL DEFAULT 'AVAILABLE', autoextensible TEXT NOT NULL DEFAULT 'NO',"
+    " maxbytes INTEGER NOT NULL DEFAULT 0, increment_by INTEGER NOT NULL DEFAULT 0, temporary INTEGER NOT NULL DEFAULT 0,"
+    " online_status TEXT NOT NULL DEFAULT 'ONLINE')",
+    "CREATE TABLE IF NOT EXISTS dd_quota ("
+    " username TEXT NOT NULL, tablespace_name TEXT NOT NULL, bytes INTEGER NOT NULL DEFAULT 0,"
+    " max_bytes INTEGER NOT NULL, PRIMARY KEY (username, tablespace_name))",
+
+    // Tables: attributes beyond the core catalog's object and columns.
+    "CREATE TABLE IF NOT EXISTS dd_table ("
+    " obj_id INTEGER PRIMARY KEY, owner TEXT NOT NULL, table_name TEXT NOT NULL, " DD_STORAGE_COLUMNS ","
+    " cache TEXT NOT NULL DEFAULT 'N', temporary TEXT NOT NULL DEFAULT 'N', duration TEXT,"
+    " iot_type TEXT, iot_name TEXT, cluster_owner TEXT, cluster_name TEXT, partitioned TEXT NOT NULL DEFAULT 'NO',"
+    " pct_threshold INTEGER, include_column TEXT, external INTEGER NOT NULL DEFAULT 0, dropped TEXT NOT NULL DEFAULT 'NO',"
+    " UNIQUE (owner, table_name))",
+    "CREATE TABLE IF NOT EXISTS dd_external ("
+    " owner TEXT NOT NULL, table_name TEXT NOT NULL, type_name TEXT, directory_name TEXT,"
+    " access_parameters TEXT, reject_limit TEXT, location TEXT, PRIMARY KEY (owner, table_name))",
+
+    "CREATE TABLE IF NOT EXISTS dd_constraint ("
+    " owner TEXT NOT NULL, constraint_name TEXT NOT NULL, constraint_type TEXT NOT NULL,"
+    " table_name TEXT NOT NULL, search_condition TEXT, r_owner TEXT, r_constraint_name TEXT,"
+    " delete_rule TEXT, status TEXT NOT NULL DEFAULT 'ENABLED', is_deferrable TEXT NOT NULL DEFAULT 'NOT DEFERRABLE',"
+    " is_deferred TEXT NOT NULL DEFAULT 'IMMEDIATE', validated TEXT NOT NULL DEFAULT 'VALIDATED',"
+    " generated TEXT NOT NULL DEFAULT 'USER NAME', rely TEXT, last_change TEXT, index_owner TEXT, index_name TEXT,"
+    " PRIMARY KEY (owner, constraint_name))",
+    "CREATE INDEX IF NOT EXISTS dd_constraint_tab ON dd_constraint (owner, table_name)",
+    "CREATE TABLE IF NOT EXISTS dd_cons_column ("
+    " owner TEXT NOT NULL, constraint_name TEXT NOT NULL, table_name TEXT NOT NULL,"
+    " column_name TEXT NOT NULL, position INTEGER)",
+    "CREATE INDEX IF NOT EXISTS dd_cons_column_con ON dd_cons_column (owner, constraint_name)",
+
+    "CREATE TABLE IF NOT EXISTS dd_index ("
+    " obj_id INTEGER PRIMARY KEY, owner TEXT NOT NULL, index_name TEXT NOT NULL, index_type TEXT NOT NULL,"
+    " table_owner TEXT NOT NULL, table_name TEXT NOT NULL, table_type TEXT NOT NULL DEFAULT 'TABLE',"
+    " uniqueness TEXT NOT NULL, " DD_STORAGE_COLUMNS ", partitioned TEXT NOT NULL DEFAULT 'NO',"
+    " pct_threshold INTEGER, include_column INTEGER, status TEXT NOT NULL DEFAULT 'VALID',"
+    " generated TEXT NOT NULL DEFAULT 'N', UNIQUE (owner, index_name))",
+    "CREATE INDEX IF NOT EXISTS dd_index_tab ON dd_index (table_owner, table_name)",
+    "CREATE TABLE IF NOT EXISTS dd_ind_column ("
+    " index_owner TEXT NOT NULL, index_name TEXT NOT NULL, table_owner TEXT NOT NULL, table_name TEXT NOT NULL,"
+    " column_name TEXT NOT NULL, column_position INTEGER NOT NULL, descend TEXT NOT NULL DEFAULT 'ASC',"
+    " column_expression TEXT)",
+    "CREATE INDEX IF NOT EXISTS dd_ind_column_ix ON dd_ind_column (index_owner, index_name)",
+
+    // Partitioning of tables and indexes, and their (sub)partitions.
+    "CREATE TABLE IF NOT EXISTS dd_part_object ("
+    " owner TEXT NOT NULL, name TEXT NOT NULL, object_type TEXT NOT NULL, partitioning_type TEXT NOT NULL,"
+    " subpartitioning_type TEXT NOT NULL DEFAULT 'NONE', def_subpartition_count INTEGER NOT NULL DEFAULT 0,"
+    " locality TEXT, alignment TEXT, PRIMARY KEY (owner, name, object_type))",
+    "CREATE TABLE IF NOT EXISTS dd_part_key ("
+    " owner TEXT NOT NULL, name TEXT NOT NULL, object_type TEXT NOT NULL, column_name TEXT NOT NULL,"
+    " column_position INTEGER NOT NULL, sub INTEGER NOT NULL DEFAULT 0)",
+    "CREATE TABLE IF NOT EXISTS dd_partition ("
+    " owner TEXT NOT NULL, object_name TEXT NOT NULL, object_type TEXT NOT NULL, partition_name TEXT NOT NULL,"
+    " subpartition_name TEXT, position INTEGER NOT NULL, subposition INTEGER, high_value TEXT, " DD_STORAGE_COLUMNS ")",
+    "CREATE INDEX IF NOT EXISTS dd_partition_obj ON dd_partition (owner, object_name)",
+
+    "CREATE TABLE IF NOT EXISTS dd_cluster ("
+    " obj_id INTEGER PRIMARY KEY, owner TEXT NOT NULL, cluster_name TEXT NOT NULL, " DD_STORAGE_COLUMNS ","
+    " key_size INTEGER, cluster_type TEXT NOT NULL DEFAULT 'INDEX', hashkeys INTEGER, single_table TEXT NOT NULL DEFAULT 'N',"
+    " function TEXT, hash_expression TEXT, degree TEXT NOT NULL DEFAULT '1', cache TEXT NOT NULL DEFAULT 'N',"
+    " dependencies TEXT NOT NULL DEFAULT 'DISABLED', UNIQUE (owner, cluster_name))",
+    "CREATE TABLE IF NOT EXISTS dd_cluster_column ("
+    " owner TEXT NOT NULL, cluster_name TEXT NOT NULL, column_name TEXT NOT NULL, position INTEGER NOT NULL,"
+    " data_type TEXT NOT NULL, data_length INTEGER, data_precision INTEGER, data_scale INTEGER)",
+    "CREATE TABLE IF NOT EXISTS dd_clu_column ("
+    " owner TEXT NOT NULL, cluster_name TEXT NOT NULL, clu_column_name TEXT NOT NULL,"
+    " table_name TEXT NOT NULL, tab_column_name TEXT NOT NULL)",
+
+    "CREATE TABLE IF NOT EXISTS dd_view ("
+    " obj_id INTEGER PRIMARY KEY, owner TEXT NOT NULL, view_name TEXT NOT NULL, text TEXT NOT NULL,"
+    " UNIQUE (owner, view_name))",
+
+    "CREATE TABLE IF NOT EXISTS dd_comment ("
+    " owner TEXT NOT NULL, table_name TEXT NOT NULL, column_name TEXT NOT NULL DEFAULT '',"
+    " comments TEXT, PRIMARY KEY (owner, table_name, column_name))",
+
+    // Stored PL/SQL: source lines, compile errors, subprograms, arguments.
+    "CREATE TABLE IF NOT EXISTS dd_source ("
+    " owner TEXT NOT NULL, name TEXT NOT NULL, type TEXT NOT NULL, line INTEGER NOT NULL, text TEXT,"
+    " PRIMARY KEY (owner, name, type, line))",
+    "CREATE TABLE IF NOT EXISTS dd_error ("
+    " owner TEXT NOT NULL, name TEXT NOT NULL, type TEXT NOT NULL, sequence INTEGER NOT NULL,"
+    " line INTEGER NOT NULL, position INTEGER NOT NULL, text TEXT NOT NULL,"
+    " attribute TEXT NOT NULL DEFAULT 'ERROR', message_number INTEGER NOT NULL DEFAULT 0)",
+    "CREATE INDEX IF NOT EXISTS dd_error_obj ON dd_error (owner, name, type)",
+    "CREATE TABLE IF NOT EXISTS dd_procedure ("
+    " owner TEXT NOT NULL, object_name TEXT NOT NULL, procedure_name TEXT, object_id INTEGER NOT NULL,"
+    " subprogram_id INTEGER NOT NULL, overload TEXT, object_type TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS dd_procedure_obj ON dd_procedure (object_id)",
+    "CREATE TABLE IF NOT EXISTS dd_argument ("
+    " owner TEXT NOT NULL, object_name TEXT NOT NULL, package_name TEXT, object_id INTEGER NOT NULL,"
+    " overload TEXT, subprogram_id INTEGER NOT NULL, argument_name TEXT, position INTEGER NOT NULL,"
+    " sequence INTEGER NOT NULL, data_level INTEGER NOT NULL DEFAULT 0, data_type TEXT, defaulted TEXT NOT NULL DEFAULT 'N',"
+    " default_value TEXT, in_out TEXT NOT NULL DEFAULT 'IN', data_length INTEGER, data_precision INTEGER,"
+    " data_scale INTEGER, type_owner TEXT, type_name TEXT, type_subname TEXT, pls_type TEXT)",
+    "CREATE INDEX IF NOT EXISTS dd_argument_obj ON dd_argument (object_id)",
+    "CREATE TABLE IF NOT EXISTS dd_trigger ("
+    " obj_id INTEGER PRIMARY KEY, owner TEXT NOT NULL, trigger_name TEXT NOT NULL, trigger_type TEXT NOT NULL,"
+    " triggering_event TEXT NOT NULL, table_owner TEXT, base_object_type TEXT NOT NULL DEFAULT 'TABLE',"
+    " table_name TEXT, column_name TEXT, referencing_names TEXT NOT NULL DEFAULT 'REFERENCING NEW AS NEW OLD AS OLD',"
+    " when_clause TEXT, status TEXT NOT NULL DEFAULT 'ENABLED', description TEXT,"
+    " action_type TEXT NOT NULL DEFAULT 'PL/SQL', trigger_body TEXT, UNIQUE (owner, trigger_name))",
+
+    "CREATE TABLE IF NOT EXISTS dd_dependency ("
+    " owner TEXT NOT NULL, name TEXT NOT NULL, type TEXT NOT NULL, referenced_owner TEXT,"
+    " referenced_name TEXT NOT NULL, referenced_type TEXT, referenced_link_name TEXT,"
+    " dependency_type TEXT NOT NULL DEFAULT 'HARD')",
+    "CREATE INDEX IF NOT EXISTS dd_dependency_ref ON dd_dependency (referenced_owner, referenced_name)",
+    "CREATE INDEX IF NOT EXISTS dd_dependency_obj ON dd_dependency (owner, name, type)",
+
+    "CREATE TABLE IF NOT EXISTS dd_db_link ("
+    " owner TEXT NOT NULL, db_link TEXT NOT NULL, username TEXT, password TEXT, host TEXT,"
+    " created TEXT NOT NULL, PRIMARY KEY (owner, db_link))",
+
+    "CREATE TABLE IF NOT EXISTS dd_directory ("
+    " directory_name TEXT PRIMARY KEY, directory_path TEXT NOT NULL)",
+
+    "CREATE TABLE IF NOT EXISTS dd_job ("
+    " job INTEGER PRIMARY KEY, log_user TEXT NOT NULL, priv_user TEXT NOT NULL, schema_user TEXT NOT NULL,"
+    " last_date TEXT, this_date TEXT, next_date TEXT NOT NULL, total_time INTEGER NOT NULL DEFAULT 0,"
+    " broken TEXT NOT NULL DEFAULT 'N', interval TEXT NOT NULL, failures INTEGER, what TEXT NOT NULL,"
+    " nls_env TEXT, misc_env TEXT, instance INTEGER NOT NULL DEFAULT 0)",
+
+    "CREATE TABLE IF NOT EXISTS dd_recyclebin ("
+    " obj_id INTEGER PRIMARY KEY, owner TEXT NOT NULL, object_name TEXT NOT NULL, original_name TEXT NOT NULL,"
+    " operation TEXT NOT NULL DEFAULT 'DROP', type TEXT NOT NULL, ts_name TEXT, createtime TEXT, droptime TEXT,"
+    " dropscn INTEGER, partition_name TEXT, can_undrop TEXT NOT NULL DEFAULT 'YES', can_purge TEXT NOT NULL DEFAULT 'YES',"
+    " related INTEGER NOT NULL, base_object INTEGER NOT NULL, purge_object INTEGER NOT NULL, space INTEGER NOT NULL DEFAULT 8)",
+
+    "CREATE TABLE IF NOT EXISTS dd_parameter ("
+    " num INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, type INTEGER NOT NULL, value TEXT,"
+    " isdefault TEXT NOT NULL DEFAULT 'TRUE', description TEXT)",
+    "CREATE TABLE IF NOT EXISTS dd_counter (name TEXT PRIMARY KEY, value INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS dd_banner (seq INTEGER PRIMARY KEY, banner TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS dd_database ("
+    " dbid INTEGER NOT NULL, name TEXT NOT NULL, created TEXT NOT NULL, host_name TEXT NOT NULL,"
+    " version TEXT NOT NULL, startup_time TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS dd_nls (seq INTEGER PRIMARY KEY, parameter TEXT NOT NULL, value TEXT)",
+    "CREATE TABLE IF NOT EXISTS dd_system_privilege (privilege INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE)",
+};
+
+#undef DD_STORAGE_COLUMNS
+
+}  // namespace
+
+std::span<const char* const> baseTableStatements() { return kBaseTables; }
+
+}  // namespace tarvik::server::dictionary

@@ -1,0 +1,105 @@
+#include <filesystem>
+
+#include "server/ddl/dispatch.h"
+#include "server/dictionary/dictionary.h"
+#include "server/dictionary/install.h"
+#include "server/engine/hooks.h"
+#include "server/engine/instance.h"
+#include "server/engine/sqlite_util.h"
+#include "server/packages/packages.h"
+#include "server/plsql/block.h"
+#include "server/security/privileges.h"
+#include "server/session/server_session.h"
+
+namespace tarvik::server::dictionary {
+
+namespace {
+
+void logonCheck(sqlite3* db, const UserInfo& user) {
+  if (user.accountStatus.find("LOCKED") != std::string::npos) throw OraError(28000, "the account is locked");
+  if (!security::privilegesOf(db, user.name)->has("CREATE SESSION"))
+    throw OraError(1045, "user " + user.name + " lacks CREATE SESSION privilege; logon denied");
+  if (user.accountStatus.find("EXPIRED") != std::string::npos) throw OraError(28001, "the password has expired");
+}
+
+const char* privilegeOf(Access what) {
+  switch (what) {
+    case Access::Select: return "SELECT";
+    case Access::Insert: return "INSERT";
+    case Access::Update: return "UPDATE";
+    case Access::Delete: return "DELETE";
+    case Access::Execute: return "EXECUTE";
+    case Access::Alter: return "ALTER";
+    case Access::Lock: return "SELECT";
+  }
+  return "SELECT";
+}
+
+std::string anyPrivilegeOf(const ObjectInfo& o, Access what) {
+  if (o.type == "SEQUENCE") return what == Access::Alter ? "ALTER ANY SEQUENCE" : "SELECT ANY SEQUENCE";
+  if (o.type == "PROCEDURE" || o.type == "FUNCTION" || o.type == "PACKAGE") return "EXECUTE ANY PROCEDURE";
+  if (o.type == "TYPE") return "EXECUTE ANY TYPE";
+  switch (what) {
+    case Access::Insert: return "INSERT ANY TABLE";
+    case Access::Update: return "UPDATE ANY TABLE";
+    case Access::Delete: return "DELETE ANY TABLE";
+    case Access::Alter: return "ALTER ANY TABLE";
+    case Access::Lock: return "LOCK ANY TABLE";
+    default: return "SELECT ANY TABLE";
+  }
+}
+
+void accessCheck(ServerSession& s, const ObjectInfo& o, Access what) {
+  const std::string& user = s.context().user;
+  if (user == "SYS" || o.owner == user) return;
+  auto privs = security::privilegesOf(s.db(), user);
+  if (o.owner == "SYS") {
+    if (o.name == "DUAL") return;
+    if (const ViewDef* v = findView(o.name)) {
+      if (!mayRead(s.db(), user, *v)) throw OraError(942, "table or view does not exist");
+      return;
+    }
+    // SYS tables (OBJ$, USER$, VIEW$ ...) are for catalog readers only.
+    if ((o.type == "TABLE" || o.type == "VIEW") && security::mayReadCatalog(*privs) && what == Access::Select) return;
+  }
+  if (privs->hasOn(o.owner, o.name, privilegeOf(what)) || privs->has(anyPrivilegeOf(o, what))) return;
+  if (privs->hasAnyOn(o.owner, o.name)) throw OraError(1031, "insufficient privileges");
+  if (o.type == "PROCEDURE" || o.type == "FUNCTION" || o.type == "PACKAGE")
+    throw OraError(6550, "line 1, column 7:\nPLS-00201: identifier '" + o.owner + "." + o.name + "' must be declared");
+  throw OraError(942, "table or view does not exist");
+}
+
+LinkTarget resolveLink(ServerSession& s, const std::string& link) {
+  std::string name = link;
+  for (auto& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  Stmt st(s.db(), "SELECT username, host FROM dd_db_link WHERE db_link = ?1 AND owner IN (?2, 'PUBLIC') "
+                  "ORDER BY owner = 'PUBLIC'");
+  st.bind(1, name).bind(2, s.context().user);
+  if (!st.step()) throw OraError(2019, "connection description for remote database not found");
+  std::string user = st.isNull(0) ? s.context().user : st.getText(0);
+  std::string service = resolveAlias(st.getText(1));
+  auto inst = Instance::forService(service);
+  return {inst->path(), user};
+}
+
+}  // namespace
+
+void install() {
+  registerBootstrapStep([](sqlite3* db) {
+    Catalog c(db);
+    std::string name = c.property("DB_NAME");
+    createDictionary(db, name.empty() ? "ORCL" : name);
+  });
+  registerConnectionSetup([](sqlite3* db) {
+    registerFunctions(db);
+    packages::registerSqlFunctions(db);
+  });
+  ddl::registerExecutors();
+  setLogonCheck(logonCheck);
+  setAccessCheck(accessCheck);
+  setLinkResolver(resolveLink);
+  setPlSqlExecutor(plsql::runBlock);
+  setFunctionResolver(packages::resolveFunction);
+}
+
+}  // namespace tarvik::server::dictionary

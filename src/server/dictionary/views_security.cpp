@@ -1,0 +1,141 @@
+#include "server/dictionary/view_families.h"
+
+// Users, roles, privileges, profiles, storage and the recycle bin.
+
+namespace tarvik::server::dictionary {
+
+namespace {
+
+#define TS_COLUMNS_HEAD                                                                               \
+  "TABLESPACE_NAME VARCHAR2(30), BLOCK_SIZE NUMBER, INITIAL_EXTENT NUMBER, NEXT_EXTENT NUMBER, "     \
+  "MIN_EXTENTS NUMBER, MAX_EXTENTS NUMBER, PCT_INCREASE NUMBER, MIN_EXTLEN NUMBER, STATUS VARCHAR2(9), " \
+  "CONTENTS VARCHAR2(9), LOGGING VARCHAR2(9), FORCE_LOGGING VARCHAR2(3), EXTENT_MANAGEMENT VARCHAR2(10), " \
+  "ALLOCATION_TYPE VARCHAR2(9), "
+#define TS_SELECT_HEAD                                                                                     \
+  "SELECT tablespace_name, block_size, initial_extent, next_extent, min_extents, max_extents, pct_increase, " \
+  "min_extlen, status, contents, logging, force_logging, extent_management, allocation_type, "
+
+// The roles enabled in the current session: default roles granted to the
+// user or PUBLIC, and the roles granted to those, transitively.
+#define ENABLED_ROLES                                                                               \
+  "WITH RECURSIVE er(role) AS (SELECT granted_role FROM dd_role_priv WHERE (grantee = dd_user() AND " \
+  "default_role = 'YES') OR grantee = 'PUBLIC' UNION SELECT p.granted_role FROM dd_role_priv p "      \
+  "JOIN er ON p.grantee = er.role) "
+
+#define RECYCLEBIN_COLUMNS                                                                            \
+  "OBJECT_NAME VARCHAR2(30), ORIGINAL_NAME VARCHAR2(32), OPERATION VARCHAR2(9), TYPE VARCHAR2(25), "  \
+  "TS_NAME VARCHAR2(30), CREATETIME VARCHAR2(19), DROPTIME VARCHAR2(19), DROPSCN NUMBER, "            \
+  "PARTITION_NAME VARCHAR2(32), CAN_UNDROP VARCHAR2(3), CAN_PURGE VARCHAR2(3), RELATED NUMBER, "      \
+  "BASE_OBJECT NUMBER, PURGE_OBJECT NUMBER, SPACE NUMBER"
+#define RECYCLEBIN_SELECT                                                                                 \
+  "object_name, original_name, operation, type, ts_name, createtime, droptime, dropscn, partition_name, " \
+  "can_undrop, can_purge, related, base_object, purge_object, space FROM dd_recyclebin"
+
+}  // namespace
+
+const std::vector<Single>& securityViews() {
+  static const std::vector<Single> views = {
+      {"ALL_USERS", ViewAccess::Public, "USERNAME VARCHAR2(30), USER_ID NUMBER, CREATED DATE",
+       "SELECT name, user_id, created FROM dd_user"},
+      {"DBA_USERS", ViewAccess::Catalog,
+       "USERNAME VARCHAR2(30), USER_ID NUMBER, PASSWORD VARCHAR2(30), ACCOUNT_STATUS VARCHAR2(32), "
+       "LOCK_DATE DATE, EXPIRY_DATE DATE, DEFAULT_TABLESPACE VARCHAR2(30), TEMPORARY_TABLESPACE VARCHAR2(30), "
+       "CREATED DATE, PROFILE VARCHAR2(30), INITIAL_RSRC_CONSUMER_GROUP VARCHAR2(30), EXTERNAL_NAME VARCHAR2(4000)",
+       "SELECT name, user_id, password, account_status, lock_date, expiry_date, default_tablespace, "
+       "temporary_tablespace, created, profile, 'DEFAULT_CONSUMER_GROUP', external_name FROM dd_user"},
+      {"USER_USERS", ViewAccess::Public,
+       "USERNAME VARCHAR2(30), USER_ID NUMBER, ACCOUNT_STATUS VARCHAR2(32), LOCK_DATE DATE, EXPIRY_DATE DATE, "
+       "DEFAULT_TABLESPACE VARCHAR2(30), TEMPORARY_TABLESPACE VARCHAR2(30), CREATED DATE, "
+       "INITIAL_RSRC_CONSUMER_GROUP VARCHAR2(30), EXTERNAL_NAME VARCHAR2(4000)",
+       "SELECT name, user_id, account_status, lock_date, expiry_date, default_tablespace, temporary_tablespace, "
+       "created, 'DEFAULT_CONSUMER_GROUP', external_name FROM dd_user WHERE name = dd_user()"},
+
+      {"DBA_ROLES", ViewAccess::Catalog, "ROLE VARCHAR2(30), PASSWORD_REQUIRED VARCHAR2(8)",
+       "SELECT role, password_required FROM dd_role"},
+      {"DBA_PROFILES", ViewAccess::Catalog,
+       "PROFILE VARCHAR2(30), RESOURCE_NAME VARCHAR2(32), RESOURCE_TYPE VARCHAR2(8), LIMIT VARCHAR2(40)",
+       "SELECT profile, resource_name, resource_type, lim FROM dd_profile"},
+      {"DBA_SYS_PRIVS", ViewAccess::Catalog, "GRANTEE VARCHAR2(30), PRIVILEGE VARCHAR2(40), ADMIN_OPTION VARCHAR2(3)",
+       "SELECT grantee, privilege, admin_option FROM dd_sys_priv"},
+      {"USER_SYS_PRIVS", ViewAccess::Public,
+       "USERNAME VARCHAR2(30), PRIVILEGE VARCHAR2(40), ADMIN_OPTION VARCHAR2(3)",
+       "SELECT grantee, privilege, admin_option FROM dd_sys_priv WHERE grantee IN (dd_user(), 'PUBLIC')"},
+      {"DBA_ROLE_PRIVS", ViewAccess::Catalog,
+       "GRANTEE VARCHAR2(30), GRANTED_ROLE VARCHAR2(30), ADMIN_OPTION VARCHAR2(3), DEFAULT_ROLE VARCHAR2(3)",
+       "SELECT grantee, granted_role, admin_option, default_role FROM dd_role_priv"},
+      {"USER_ROLE_PRIVS", ViewAccess::Public,
+       "USERNAME VARCHAR2(30), GRANTED_ROLE VARCHAR2(30), ADMIN_OPTION VARCHAR2(3), DEFAULT_ROLE VARCHAR2(3), "
+       "OS_GRANTED VARCHAR2(3)",
+       "SELECT grantee, granted_role, admin_option, default_role, 'NO' FROM dd_role_priv "
+       "WHERE grantee IN (dd_user(), 'PUBLIC')"},
+      {"ROLE_SYS_PRIVS", ViewAccess::Public, "ROLE VARCHAR2(30), PRIVILEGE VARCHAR2(40), ADMIN_OPTION VARCHAR2(3)",
+       ENABLED_ROLES "SELECT grantee, privilege, admin_option FROM dd_sys_priv WHERE grantee IN (SELECT role FROM er)"},
+      {"SESSION_ROLES", ViewAccess::Public, "ROLE VARCHAR2(30)", ENABLED_ROLES "SELECT role FROM er"},
+      {"SESSION_PRIVS", ViewAccess::Public, "PRIVILEGE VARCHAR2(40)",
+       ENABLED_ROLES "SELECT DISTINCT privilege FROM dd_sys_priv WHERE grantee = dd_user() OR grantee = 'PUBLIC' "
+       "OR grantee IN (SELECT role FROM er)"},
+      {"SYSTEM_PRIVILEGE_MAP", ViewAccess::Public, "PRIVILEGE NUMBER, NAME VARCHAR2(40), PROPERTY NUMBER",
+       "SELECT privilege, name, 0 FROM dd_system_privilege"},
+      {"ALL_TAB_PRIVS", ViewAccess::Public,
+       "GRANTOR VARCHAR2(30), GRANTEE VARCHAR2(30), TABLE_SCHEMA VARCHAR2(30), TABLE_NAME VARCHAR2(30), "
+       "PRIVILEGE VARCHAR2(40), GRANTABLE VARCHAR2(3), HIERARCHY VARCHAR2(3)",
+       ENABLED_ROLES "SELECT grantor, grantee, owner, table_name, privilege, grantable, hierarchy FROM dd_tab_priv "
+       "WHERE grantor = dd_user() OR grantee = dd_user() OR owner = dd_user() OR grantee = 'PUBLIC' "
+       "OR grantee IN (SELECT role FROM er)"},
+
+      {"DBA_TABLESPACES", ViewAccess::Catalog,
+       TS_COLUMNS_HEAD "PLUGGED_IN VARCHAR2(3), SEGMENT_SPACE_MANAGEMENT VARCHAR2(6), "
+       "DEF_TAB_COMPRESSION VARCHAR2(8), RETENTION VARCHAR2(11), BIGFILE VARCHAR2(3)",
+       TS_SELECT_HEAD "plugged_in, segment_space_management, def_tab_compression, retention, bigfile "
+       "FROM dd_tablespace ORDER BY ts_no"},
+      {"USER_TABLESPACES", ViewAccess::Public,
+       TS_COLUMNS_HEAD "SEGMENT_SPACE_MANAGEMENT VARCHAR2(6), DEF_TAB_COMPRESSION VARCHAR2(8), "
+       "RETENTION VARCHAR2(11), BIGFILE VARCHAR2(3)",
+       TS_SELECT_HEAD "segment_space_management, def_tab_compression, retention, bigfile FROM dd_tablespace t "
+       "WHERE dd_has_priv('UNLIMITED TABLESPACE') OR EXISTS (SELECT 1 FROM dd_quota q "
+       "WHERE q.username = dd_user() AND q.tablespace_name = t.tablespace_name) ORDER BY ts_no"},
+      {"DBA_DATA_FILES", ViewAccess::Catalog,
+       "FILE_NAME VARCHAR2(513), FILE_ID NUMBER, TABLESPACE_NAME VARCHAR2(30), BYTES NUMBER, BLOCKS NUMBER, "
+       "STATUS VARCHAR2(9), RELATIVE_FNO NUMBER, AUTOEXTENSIBLE VARCHAR2(3), MAXBYTES NUMBER, MAXBLOCKS NUMBER, "
+       "INCREMENT_BY NUMBER, USER_BYTES NUMBER, USER_BLOCKS NUMBER, ONLINE_STATUS VARCHAR2(7)",
+       "SELECT file_name, file_id, tablespace_name, bytes, bytes / 8192, status, file_id, autoextensible, "
+       "maxbytes, maxbytes / 8192, increment_by, bytes - 65536, bytes / 8192 - 8, online_status "
+       "FROM dd_data_file WHERE temporary = 0"},
+      {"DBA_TEMP_FILES", ViewAccess::Catalog,
+       "FILE_NAME VARCHAR2(513), FILE_ID NUMBER, TABLESPACE_NAME VARCHAR2(30), BYTES NUMBER, BLOCKS NUMBER, "
+       "STATUS CHAR(9), RELATIVE_FNO NUMBER, AUTOEXTENSIBLE VARCHAR2(3), MAXBYTES NUMBER, MAXBLOCKS NUMBER, "
+       "INCREMENT_BY NUMBER, USER_BYTES NUMBER, USER_BLOCKS NUMBER",
+       "SELECT file_name, file_id, tablespace_name, bytes, bytes / 8192, 'AVAILABLE', file_id, autoextensible, "
+       "maxbytes, maxbytes / 8192, increment_by, bytes - 1048576, bytes / 8192 - 128 FROM dd_data_file "
+       "WHERE temporary = 1"},
+      {"DBA_TABLESPACE_GROUPS", ViewAccess::Catalog, "GROUP_NAME VARCHAR2(30), TABLESPACE_NAME VARCHAR2(30)",
+       "SELECT group_name, tablespace_name FROM dd_tablespace WHERE group_name IS NOT NULL"},
+      {"DBA_TS_QUOTAS", ViewAccess::Catalog,
+       "TABLESPACE_NAME VARCHAR2(30), USERNAME VARCHAR2(30), BYTES NUMBER, MAX_BYTES NUMBER, BLOCKS NUMBER, "
+       "MAX_BLOCKS NUMBER, DROPPED VARCHAR2(3)",
+       "SELECT tablespace_name, username, bytes, max_bytes, bytes / 8192, "
+       "CASE WHEN max_bytes < 0 THEN -1 ELSE max_bytes / 8192 END, 'NO' FROM dd_quota"},
+      {"USER_TS_QUOTAS", ViewAccess::Public,
+       "TABLESPACE_NAME VARCHAR2(30), BYTES NUMBER, MAX_BYTES NUMBER, BLOCKS NUMBER, MAX_BLOCKS NUMBER, "
+       "DROPPED VARCHAR2(3)",
+       "SELECT tablespace_name, bytes, max_bytes, bytes / 8192, "
+       "CASE WHEN max_bytes < 0 THEN -1 ELSE max_bytes / 8192 END, 'NO' FROM dd_quota WHERE username = dd_user()"},
+
+      {"DBA_RECYCLEBIN", ViewAccess::Catalog, "OWNER VARCHAR2(30), " RECYCLEBIN_COLUMNS,
+       "SELECT owner, " RECYCLEBIN_SELECT},
+      {"USER_RECYCLEBIN", ViewAccess::Public, RECYCLEBIN_COLUMNS,
+       "SELECT " RECYCLEBIN_SELECT " WHERE owner = dd_user()"},
+      {"RECYCLEBIN", ViewAccess::Public, RECYCLEBIN_COLUMNS, "SELECT " RECYCLEBIN_SELECT " WHERE owner = dd_user()"},
+
+      {"ALL_DIRECTORIES", ViewAccess::Public,
+       "OWNER VARCHAR2(30), DIRECTORY_NAME VARCHAR2(30), DIRECTORY_PATH VARCHAR2(4000)",
+       "SELECT 'SYS', directory_name, directory_path FROM dd_directory "
+       "WHERE dd_can_see('SYS', directory_name, 'DIRECTORY')"},
+      {"DBA_DIRECTORIES", ViewAccess::Catalog,
+       "OWNER VARCHAR2(30), DIRECTORY_NAME VARCHAR2(30), DIRECTORY_PATH VARCHAR2(4000)",
+       "SELECT 'SYS', directory_name, directory_path FROM dd_directory"},
+  };
+  return views;
+}
+
+}  // namespace tarvik::server::dictionary

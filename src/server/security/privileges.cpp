@@ -1,0 +1,117 @@
+#include "server/security/privileges.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "server/api.h"
+#include "server/engine/sqlite_util.h"
+
+namespace tarvik::server::security {
+
+namespace {
+
+std::atomic<uint64_t> gGeneration{1};
+
+struct CacheEntry {
+  uint64_t generation = 0;
+  std::shared_ptr<const PrivilegeSet> set;
+};
+
+std::mutex gCacheMutex;
+std::map<std::pair<sqlite3*, std::string>, CacheEntry> gCache;
+
+std::shared_ptr<const PrivilegeSet> load(sqlite3* db, const std::string& user) {
+  auto p = std::make_shared<PrivilegeSet>();
+  p->user = user;
+  // Roles: default roles of the user and PUBLIC's, then what they hold.
+  std::vector<std::string> pending;
+  {
+    Stmt st(db, "SELECT granted_role FROM dd_role_priv WHERE (grantee = ?1 AND default_role = 'YES') "
+                "OR grantee = 'PUBLIC'");
+    st.bind(1, user);
+    while (st.step()) pending.push_back(st.getText(0));
+  }
+  Stmt sub(db, "SELECT granted_role FROM dd_role_priv WHERE grantee = ?1");
+  while (!pending.empty()) {
+    std::string r = pending.back();
+    pending.pop_back();
+    if (!p->roles.insert(r).second) continue;
+    sub.reset();
+    sub.bind(1, r);
+    while (sub.step()) pending.push_back(sub.getText(0));
+  }
+  Stmt sp(db, "SELECT grantee, privilege FROM dd_sys_priv");
+  while (sp.step())
+    if (p->reaches(sp.getText(0))) p->sysPrivs.insert(sp.getText(1));
+  Stmt op(db, "SELECT grantee, owner, table_name, privilege FROM dd_tab_priv");
+  while (op.step())
+    if (p->reaches(op.getText(0))) p->objectPrivs[op.getText(1) + "." + op.getText(2)].insert(op.getText(3));
+  return p;
+}
+
+}  // namespace
+
+bool PrivilegeSet::reaches(const std::string& grantee) const {
+  return grantee == user || grantee == "PUBLIC" || roles.count(grantee) > 0;
+}
+
+bool PrivilegeSet::hasAnyOn(const std::string& owner, const std::string& name) const {
+  return objectPrivs.count(owner + "." + name) > 0;
+}
+
+bool PrivilegeSet::hasOn(const std::string& owner, const std::string& name, const std::string& priv) const {
+  if (isSys() || owner == user) return true;
+  auto it = objectPrivs.find(owner + "." + name);
+  return it != objectPrivs.end() && (it->second.count(priv) > 0 || it->second.count("ALL") > 0);
+}
+
+std::shared_ptr<const PrivilegeSet> privilegesOf(sqlite3* db, const std::string& user) {
+  uint64_t gen = gGeneration.load();
+  {
+    std::lock_guard lock(gCacheMutex);
+    auto it = gCache.find({db, user});
+    if (it != gCache.end() && it->second.generation == gen) return it->second.set;
+  }
+  auto set = load(db, user);
+  std::lock_guard lock(gCacheMutex);
+  gCache[{db, user}] = {gen, set};
+  return set;
+}
+
+void invalidatePrivileges() {
+  ++gGeneration;
+  std::lock_guard lock(gCacheMutex);
+  gCache.clear();
+}
+
+void requireSysPriv(sqlite3* db, const std::string& user, const std::string& priv) {
+  if (!privilegesOf(db, user)->has(priv)) throw OraError(1031, "insufficient privileges");
+}
+
+bool maySee(const PrivilegeSet& p, const std::string& owner, const std::string& name, const std::string& type) {
+  if (p.isSys() || owner == p.user || owner == "PUBLIC") return true;
+  if (p.hasAnyOn(owner, name)) return true;
+  if (type == "TABLE" || type == "VIEW" || type == "TABLE PARTITION" || type == "MATERIALIZED VIEW")
+    return p.has("SELECT ANY TABLE") || p.has("INSERT ANY TABLE") || p.has("UPDATE ANY TABLE") ||
+           p.has("DELETE ANY TABLE") || p.has("ALTER ANY TABLE") || p.has("CREATE ANY TABLE");
+  if (type == "SEQUENCE") return p.has("SELECT ANY SEQUENCE") || p.has("ALTER ANY SEQUENCE");
+  if (type == "PROCEDURE" || type == "FUNCTION" || type == "PACKAGE" || type == "PACKAGE BODY")
+    return p.has("EXECUTE ANY PROCEDURE") || p.has("CREATE ANY PROCEDURE") || p.has("DEBUG ANY PROCEDURE");
+  if (type == "TYPE" || type == "TYPE BODY") return p.has("EXECUTE ANY TYPE") || p.has("CREATE ANY TYPE");
+  if (type == "TRIGGER") return p.has("CREATE ANY TRIGGER") || p.has("ALTER ANY TRIGGER");
+  if (type == "INDEX" || type == "INDEX PARTITION") return p.has("SELECT ANY TABLE") || p.has("ALTER ANY INDEX");
+  if (type == "SYNONYM") return p.has("CREATE ANY SYNONYM") || p.has("DROP ANY SYNONYM");
+  if (type == "CLUSTER") return p.has("CREATE ANY CLUSTER") || p.has("ALTER ANY CLUSTER");
+  if (type == "DIRECTORY") return p.has("CREATE ANY DIRECTORY") || p.has("DROP ANY DIRECTORY");
+  return p.has("SELECT ANY TABLE");
+}
+
+bool mayReadCatalog(const PrivilegeSet& p) {
+  return p.isSys() || p.has("SELECT ANY DICTIONARY") || p.roles.count("SELECT_CATALOG_ROLE") > 0 ||
+         p.roles.count("DBA") > 0;
+}
+
+}  // namespace tarvik::server::security
