@@ -974,6 +974,14 @@ ExprPtr Parser::parseNamePrimary() {
       next();
       return parseCase();
     }
+    if (w == "DEFAULT") {
+      // the column default in INSERT ... VALUES and UPDATE ... SET
+      next();
+      auto e = std::make_unique<Expr>();
+      e->kind = ExprKind::Function;
+      e->names = {"ORA$DEFAULT"};
+      return finish(std::move(e), start);
+    }
     if (w == "CAST" && peekOp("(", 1)) {
       next();
       next();

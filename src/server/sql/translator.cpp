@@ -950,6 +950,7 @@ TExpr Translator::function(const Expr& e, Scope& scope) {
       }
     throw OraError(30002, "SYS_CONNECT_BY_PATH function is not allowed here");
   }
+  if (name == "ORA$DEFAULT") throw OraError(936, "missing expression");
   if (name == "ORA$DATE_LITERAL" || name == "ORA$TIMESTAMP_LITERAL") {
     const std::string& v = e.args[0]->text;
     if (name == "ORA$DATE_LITERAL") {
@@ -1720,6 +1721,10 @@ Translation Translator::translateQuery(const Select& s) {
   return t;
 }
 
+static bool isDefault(const Expr& e) {
+  return e.kind == ExprKind::Function && e.names.size() == 1 && e.names[0] == "ORA$DEFAULT";
+}
+
 // The target of INSERT/UPDATE/DELETE: a table (through synonyms).
 static ObjectInfo dmlTarget(ServerSession& session, const Statement& st, Access what) {
   if (!st.link.empty()) throw OraError(2019, "connection description for remote database not found");
@@ -1779,12 +1784,20 @@ DmlPlan Translator::translateInsert(const Statement& st) {
     const auto& row = st.values[0];
     if (row.size() > given) throw OraError(913, "too many values");
     if (row.size() < given) throw OraError(947, "not enough values");
-    for (size_t k = 0; k < given; ++k) values[k] = expr(*row[k], scope);
+    for (size_t k = 0; k < given; ++k) {
+      if (isDefault(*row[k])) {
+        values[k].nullLiteral = true;  // replaced by the column's default below
+        values[k].sql = "DEFAULT";
+        continue;
+      }
+      values[k] = expr(*row[k], scope);
+    }
   }
   std::string list;
   for (size_t i = 0; i < plan.columns.size(); ++i) {
     std::string v;
-    if (target[i] >= 0) {
+    bool useDefault = target[i] < 0 || values[static_cast<size_t>(target[i])].sql == "DEFAULT";
+    if (!useDefault) {
       v = assignValue(values[static_cast<size_t>(target[i])], plan.columns[i]);
     } else if (!plan.columns[i].defaultText.empty()) {
       ExprPtr d = parseExpression(plan.columns[i].defaultText);
@@ -1814,7 +1827,12 @@ DmlPlan Translator::translateUpdate(const Statement& st) {
   std::vector<bool> set(plan.columns.size(), false);
   for (const auto& a : st.sets) {
     std::vector<TExpr> vals;
-    if (a.columns.size() == 1) {
+    if (a.columns.size() == 1 && isDefault(*a.value)) {
+      TExpr d{"NULL", nullType(), true};
+      for (const auto& c : plan.columns)
+        if (c.name == a.columns[0] && !c.defaultText.empty()) d = expr(*parseExpression(c.defaultText), scope);
+      vals.push_back(d);
+    } else if (a.columns.size() == 1) {
       vals.push_back(expr(*a.value, scope));
     } else {
       SelectOut sub = select(*a.value->select, &scope, false);
