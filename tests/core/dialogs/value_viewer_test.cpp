@@ -266,6 +266,25 @@ TEST_F(ValueViewerGridTest, AnEmptyRowsetShowsHeadersAndFourEmptyRows) {
   EXPECT_EQ(viewer_->fgEdit->textMatrix(1, 3), "");
 }
 
+TEST_F(ValueViewerGridTest, AnUnlistedTypeIsReportedOnceAndShownByItsCode) {
+  showRows("SELECT ROWID, EMPNO FROM VV_DOCS ORDER BY EMPNO");
+  ASSERT_EQ(boxes_.count(), 1);
+  EXPECT_EQ(boxes_.last().prompt, "OraIDataType Value : 104");
+  EXPECT_EQ(boxes_.last().title, "Tarvik");
+  EXPECT_EQ(boxes_.last().icon(), 0);
+  EXPECT_EQ(viewer_->fgEdit->textMatrix(1, 3), "OralDatatype : 104");
+  EXPECT_EQ(viewer_->fgEdit->textMatrix(2, 3), "OralDatatype : 104");
+  EXPECT_EQ(viewer_->fgEdit->textMatrix(2, 4), "7499");
+}
+
+TEST_F(ValueViewerGridTest, ANestedTableCellGivesANoticeAndNoViewer) {
+  showRows("SELECT EMPNO, BODY FROM VV_DOCS ORDER BY EMPNO");
+  viewer_->fgEdit->setTextMatrix(1, 4, "{Table}");
+  EXPECT_EQ(nestedShows(1, 4), "(no viewer)");
+  ASSERT_EQ(boxes_.count(), 1);
+  EXPECT_EQ(boxes_.last().title, "작업지시");
+}
+
 TEST_F(ValueViewerGridTest, AFailingCellButtonReportsAndOpensNoViewer) {
   showRows("SELECT EMPNO, BODY FROM VV_DOCS ORDER BY EMPNO");
   viewer_->fgEdit->setTextMatrix(1, 1, "99");  // a bookmark of no row
