@@ -11,6 +11,7 @@ struct Hooks {
   std::optional<PlSqlExecutor> plsql;
   std::optional<AccessCheck> access;
   std::optional<LogonCheck> logon;
+  std::optional<RowCheck> rows;
   std::vector<BootstrapStep> bootstrap;
   std::vector<ConnectionSetup> setups;
   std::optional<FunctionResolver> functions;
@@ -28,15 +29,30 @@ const DdlExecutor* findDdlExecutor(const std::string& keyword) {
   return it == hooks().ddl.end() ? nullptr : &it->second;
 }
 
-void setPlSqlExecutor(PlSqlExecutor fn) { hooks().plsql = std::move(fn); }
+void setPlSqlExecutor(PlSqlExecutor fn) {
+  if (fn) hooks().plsql = std::move(fn);
+  else hooks().plsql.reset();
+}
 const PlSqlExecutor* plSqlExecutor() { return hooks().plsql ? &*hooks().plsql : nullptr; }
 
-void setAccessCheck(AccessCheck fn) { hooks().access = std::move(fn); }
+void setAccessCheck(AccessCheck fn) {
+  if (fn) hooks().access = std::move(fn);
+  else hooks().access.reset();
+}
 void checkAccess(ServerSession& s, const ObjectInfo& object, Access what) {
   if (hooks().access) (*hooks().access)(s, object, what);
 }
 
-void setLogonCheck(LogonCheck fn) { hooks().logon = std::move(fn); }
+void setRowCheck(RowCheck fn) {
+  if (fn) hooks().rows = std::move(fn);
+  else hooks().rows.reset();
+}
+const RowCheck* rowCheck() { return hooks().rows ? &*hooks().rows : nullptr; }
+
+void setLogonCheck(LogonCheck fn) {
+  if (fn) hooks().logon = std::move(fn);
+  else hooks().logon.reset();
+}
 void checkLogon(sqlite3* db, const UserInfo& user) {
   if (hooks().logon) (*hooks().logon)(db, user);
 }
@@ -47,10 +63,16 @@ const std::vector<BootstrapStep>& bootstrapSteps() { return hooks().bootstrap; }
 void registerConnectionSetup(ConnectionSetup fn) { hooks().setups.push_back(std::move(fn)); }
 const std::vector<ConnectionSetup>& connectionSetups() { return hooks().setups; }
 
-void setFunctionResolver(FunctionResolver fn) { hooks().functions = std::move(fn); }
+void setFunctionResolver(FunctionResolver fn) {
+  if (fn) hooks().functions = std::move(fn);
+  else hooks().functions.reset();
+}
 const FunctionResolver* functionResolver() { return hooks().functions ? &*hooks().functions : nullptr; }
 
-void setLinkResolver(LinkResolver fn) { hooks().links = std::move(fn); }
+void setLinkResolver(LinkResolver fn) {
+  if (fn) hooks().links = std::move(fn);
+  else hooks().links.reset();
+}
 const LinkResolver* linkResolver() { return hooks().links ? &*hooks().links : nullptr; }
 
 }  // namespace tarvik::server

@@ -46,6 +46,22 @@ using AccessCheck = std::function<void(ServerSession&, const ObjectInfo& object,
 void setAccessCheck(AccessCheck fn);
 void checkAccess(ServerSession& s, const ObjectInfo& object, Access what);
 
+// Checks the rows a DML statement is about to write (CHECK and foreign-key
+// constraints, triggers later): called inside the statement's transaction,
+// before the rows are written, so the old rows are still there (by rowid).
+// Throw OraError (ORA-02290, ORA-02291, ORA-02292 ...) to refuse the
+// statement; nothing of it stays. Default: no checks.
+struct RowChange {
+  enum class Kind { Insert, Update, Delete };
+  Kind kind = Kind::Insert;
+  int64_t rowid = 0;               // the row changed or deleted (0 for inserts)
+  std::vector<Value> newValues;    // per column, for inserts and updates
+};
+using RowCheck = std::function<void(ServerSession&, const ObjectInfo& table, const std::vector<ColumnInfo>& columns,
+                                    const std::vector<RowChange>& rows)>;
+void setRowCheck(RowCheck fn);
+const RowCheck* rowCheck();
+
 // Called at logon after the password matched: throws ORA-28000 (locked),
 // ORA-01045 (no CREATE SESSION), ORA-28001 ... Default: allow.
 using LogonCheck = std::function<void(sqlite3* db, const UserInfo& user)>;

@@ -10,6 +10,7 @@
 #include "server/engine/instance.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
+#include "server/session/value_text.h"
 #include "server/sql/translator.h"
 
 namespace tarvik::server {
@@ -95,6 +96,25 @@ void checkRow(std::vector<Cell>& row, size_t first, const ObjectInfo& t, const s
       throw OraError(12899, "value too large for column " + columnRef(t, c) + " (actual: " +
                                 std::to_string(x.s.size()) + ", maximum: " + std::to_string(c.length) + ")");
     }
+  }
+}
+
+Value cellValue(const Cell& x, const ColumnInfo& c) {
+  switch (x.type) {
+    case SQLITE_NULL: return Value::null();
+    case SQLITE_INTEGER: return oraTypeOf(c.dataType) == OraType::Number || oraTypeOf(c.dataType) == OraType::Float
+                                    ? Value::integer(x.i)
+                                    : Value::text(std::to_string(x.i));
+    case SQLITE_FLOAT: return Value::number(decimalText(x.d));
+    case SQLITE_BLOB: return Value::binary(x.s);
+    default: break;
+  }
+  switch (oraTypeOf(c.dataType)) {
+    case OraType::Date: return Value::date(x.s);
+    case OraType::Timestamp:
+    case OraType::TimestampTz:
+    case OraType::TimestampLtz: return Value::timestamp(x.s);
+    default: return Value::text(x.s);
   }
 }
 
@@ -249,6 +269,23 @@ int64_t ServerSession::runDml(const sql::Statement& st, std::vector<Param>& para
       }
       if (st.kind != sql::StatementKind::Delete)
         for (auto& r : rows) checkRow(r, st.kind == sql::StatementKind::Update ? 1 : 0, t, cols, st.kind == sql::StatementKind::Update);
+
+      if (const RowCheck* check = rowCheck(); check && !rows.empty()) {
+        std::vector<RowChange> changes;
+        changes.reserve(rows.size());
+        size_t first = st.kind == sql::StatementKind::Insert ? 0 : 1;
+        for (const auto& r : rows) {
+          RowChange ch;
+          ch.kind = st.kind == sql::StatementKind::Insert   ? RowChange::Kind::Insert
+                    : st.kind == sql::StatementKind::Update ? RowChange::Kind::Update
+                                                            : RowChange::Kind::Delete;
+          if (first) ch.rowid = r[0].i;
+          if (st.kind != sql::StatementKind::Delete)
+            for (size_t k = 0; k < cols.size(); ++k) ch.newValues.push_back(cellValue(r[k + first], cols[k]));
+          changes.push_back(std::move(ch));
+        }
+        (*check)(*this, t, cols, changes);
+      }
 
       // row locks of other sessions on the committed rows we change
       if (st.kind != sql::StatementKind::Insert && !rows.empty()) {

@@ -84,3 +84,32 @@ TEST_F(Cursors, StatementsThroughALinkRunOnTheLinkedDatabase) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Cursors, RowCheckSeesNewRowsAndRefusesTheStatement) {
+  std::vector<std::string> seen;
+  server::setRowCheck([&](server::ServerSession&, const server::ObjectInfo& t, const std::vector<server::ColumnInfo>& cols,
+                          const std::vector<server::RowChange>& rows) {
+    for (const auto& r : rows) {
+      if (r.kind == server::RowChange::Kind::Delete) {
+        seen.push_back(t.name + " delete");
+        continue;
+      }
+      seen.push_back(t.name + " " + cols[1].name + "=" + r.newValues[1].raw());
+      if (r.newValues[1].raw() == "bad") throw server::OraError(2290, "check constraint (SYS.T_CK) violated");
+    }
+  });
+  s->execute("INSERT INTO T VALUES (3, 'three')");
+  EXPECT_EQ(test::errorOf(*s, "INSERT INTO T SELECT ID + 10, decode(ID, 2, 'bad', 'ok') FROM T"), 2290);
+  s->setAutoCommit(false);
+  EXPECT_EQ(test::errorOf(*s, "UPDATE T SET NAME = 'bad' WHERE ID = 1"), 2290);
+  s->execute("DELETE FROM T WHERE ID = 3");
+  s->commit();
+  server::setRowCheck(nullptr);
+  EXPECT_EQ(test::rows(*s, "SELECT ID, NAME FROM T ORDER BY ID"), (std::vector<std::string>{"1|one", "2|two"}));
+  EXPECT_EQ(seen.front(), "T NAME=three");
+  EXPECT_EQ(seen.back(), "T delete");
+}
+
+}  // namespace
