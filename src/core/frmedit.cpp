@@ -404,13 +404,10 @@ void frmEdit::cmdCancel_Click() {
 }
 
 void frmEdit::done(int result) {
-  if (!unloaded_) {
-    unloaded_ = true;
-    ValueEditorKind = QString();
-    if (sharedInstance() == this) {
-      sharedInstance() = nullptr;
-      deleteLater();
-    }
+  ValueEditorKind = QString();
+  if (sharedInstance() == this) {
+    sharedInstance() = nullptr;
+    deleteLater();
   }
   QDialog::done(result);
 }
@@ -422,6 +419,12 @@ frmEdit* SharedValueViewer() {
 }
 
 void ShowSharedValueViewer() { SharedValueViewer()->exec(); }
+
+void UnloadSharedValueViewer() {
+  QPointer<frmEdit>& instance = sharedInstance();
+  delete instance.data();
+  instance = nullptr;
+}
 
 namespace {
 template <typename Box>

@@ -76,7 +76,6 @@ class frmEdit : public QDialog {
 
   std::shared_ptr<oo4o::OraDynaset> rowset_;
   bool firstActivation_ = true;
-  bool unloaded_ = false;
   int32_t appliedFontGeneration_ = 0;
 };
 
@@ -85,6 +84,9 @@ class frmEdit : public QDialog {
 frmEdit* SharedValueViewer();
 // Shows the shared viewer modally; its result is in the globals.
 void ShowSharedValueViewer();
+// Deletes the shared instance if one exists (shutdown, or a caller that
+// loaded it without showing it).
+void UnloadSharedValueViewer();
 
 // Edits a text box's text in the shared viewer under the caption; OK
 // writes the edited text back, Cancel and the close box leave it.

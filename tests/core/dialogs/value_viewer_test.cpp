@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -68,7 +70,13 @@ TEST_F(ValueViewerTest, ReadOnlyUseLocksTheTextAndClosingClearsTheResult) {
   ShowSharedValueViewer();
   EXPECT_EQ(ValueEditorText, "");
   EXPECT_FALSE(ValueEditorAccepted);
-  EXPECT_NE(SharedValueViewer(), nullptr);
+  // The next showing starts from a fresh window.
+  QPointer<frmEdit> closed = viewer;
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(closed.isNull());
+  frmEdit* fresh = SharedValueViewer();
+  EXPECT_FALSE(fresh->cmdOK->isHidden());
+  UnloadSharedValueViewer();
 }
 
 TEST_F(ValueViewerTest, EditInValueEditorWritesBackOnlyOnOk) {
