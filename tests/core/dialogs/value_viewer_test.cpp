@@ -274,6 +274,18 @@ TEST_F(ValueViewerGridTest, AnEmptyRowsetShowsHeadersAndFourEmptyRows) {
   EXPECT_EQ(viewer_->fgEdit->textMatrix(1, 3), "");
 }
 
+TEST_F(ValueViewerGridTest, LongCellsOpenTheirValue) {
+  db_->ExecuteSQL("CREATE TABLE VV_NOTES (ID NUMBER, NOTE LONG)");
+  db_->ExecuteSQL("INSERT INTO VV_NOTES VALUES (1, 'first note')");
+  db_->ExecuteSQL("INSERT INTO VV_NOTES VALUES (2, NULL)");
+  showRows("SELECT ID, NOTE FROM VV_NOTES ORDER BY ID");
+  EXPECT_EQ(viewer_->fgEdit->textMatrix(1, 4), "{Long}");
+  EXPECT_EQ(viewer_->fgEdit->colComboList(4), "...");
+  EXPECT_EQ(nestedShows(2, 4), "");
+  EXPECT_EQ(nestedShows(1, 4), "first note");
+  EXPECT_EQ(boxes_.count(), 0);
+}
+
 TEST_F(ValueViewerGridTest, AnUnlistedTypeIsReportedOnceAndShownByItsCode) {
   showRows("SELECT ROWID, EMPNO FROM VV_DOCS ORDER BY EMPNO");
   ASSERT_EQ(boxes_.count(), 1);
