@@ -4,6 +4,10 @@
 #include <QDir>
 #include <QMainWindow>
 
+#ifdef TARVIK_HAS_MAINWIN
+#include "mainwin/frm_oracle.h"
+#endif
+
 namespace tarvik::app {
 
 QString programFolder() {
@@ -18,10 +22,21 @@ void initApplication(QApplication& app) {
 }
 
 QWidget* createStartupWindow() {
+#ifdef TARVIK_HAS_MAINWIN
+  // The main window's load shows the logon dialog; nobody logged on ends
+  // the program before the window is ever shown.
+  auto* window = new mainwin::frmOracle;
+  if (!window->Form_Load()) {
+    delete window;
+    return nullptr;
+  }
+  return window;
+#else
   auto* window = new QMainWindow;
   window->setWindowTitle(QStringLiteral("Tarvik"));
   window->setAttribute(Qt::WA_DeleteOnClose, false);
   return window;
+#endif
 }
 
 int run(int argc, char** argv) {

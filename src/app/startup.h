@@ -13,7 +13,8 @@ QString programFolder();
 // Sets up the application object (name, organisation, style) once.
 void initApplication(QApplication& app);
 
-// Creates and shows the start-up window; the caller owns it.
+// Creates the start-up window and runs its load; the caller owns and
+// shows it. nullptr when the program is to end (nobody logged on).
 QWidget* createStartupWindow();
 
 int run(int argc, char** argv);

@@ -1,0 +1,80 @@
+#pragma once
+// The browser's tree control: nodes with a key, a text, a Tag and an
+// image key, found by key within their level's key class, and the events
+// the browser handles (expand, mouse press, double-click, key press).
+
+#include <QHash>
+#include <QString>
+#include <QTreeWidget>
+
+#include <stdexcept>
+
+#include "mainwin/browser_nodes.h"
+
+namespace tarvik::mainwin {
+
+// Raised for a key the tree already holds or lacks, with the control's message.
+class TreeKeyError : public std::runtime_error {
+ public:
+  explicit TreeKeyError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// True when the browser's image list holds a picture of that key.
+bool ImageListHas(const QString& key);
+// The picture of a key; a null icon when the list lacks it.
+QIcon ImageListIcon(const QString& key);
+
+using Node = QTreeWidgetItem;
+
+class BrowserTree : public QTreeWidget {
+  Q_OBJECT
+ public:
+  enum class Relation { Child, Next, Previous };
+
+  explicit BrowserTree(QWidget* parent = nullptr);
+
+  // Adds a node relative to another (nullptr: a root after the others).
+  // The Tag decides the key's class; a key the class already holds throws.
+  Node* Add(Node* relative, Relation relation, const QString& key, const QString& text,
+            const QString& tag, const QString& image = QString());
+  // Adds a placeholder child under `parent`.
+  Node* AddPlaceholder(Node* parent, const QString& text);
+  // Removes the node with its subtree.
+  void Remove(Node* node);
+  void Clear();
+
+  Node* Find(KeyClass keyClass, const QString& key) const;
+  // The lookup that raises the control's message for a missing key.
+  Node* Item(KeyClass keyClass, const QString& key) const;
+  bool Exists(KeyClass keyClass, const QString& key) const { return Find(keyClass, key); }
+  int Count() const { return int(index_.size()); }
+
+  static QString Key(const Node* node);
+  static QString Tag(const Node* node);
+  static QString Image(const Node* node);
+  // Sets the picture; a key the image list lacks throws and leaves the node as it was.
+  static void SetImage(Node* node, const QString& image);
+  static Node* FirstChild(const Node* node);
+
+  // The node at a point of the viewport, or nullptr.
+  Node* HitTest(const QPoint& point) const;
+
+ signals:
+  void Expand(QTreeWidgetItem* node);
+  void MouseDown(Qt::MouseButton button, QPoint point);
+  void DblClick();
+  void KeyPress(int keyAscii);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void Unindex(Node* node);
+  static QString IndexKey(KeyClass keyClass, const QString& key);
+
+  QHash<QString, Node*> index_;
+};
+
+}  // namespace tarvik::mainwin

@@ -1,0 +1,257 @@
+#include "mainwin/frm_oracle.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QToolButton>
+
+#include "core/frmconnect.h"
+#include "core/globals.h"
+#include "core/localstore.h"
+#include "core/logon.h"
+#include "core/mainhooks.h"
+#include "core/messages.h"
+#include "core/queries.h"
+#include "core/runtime_error.h"
+#include "editors/framework/editor_request.h"
+#include "platform/ui/twips.h"
+
+namespace tarvik::mainwin {
+
+using ui::Twips::toPixels;
+using ui::Twips::toTwips;
+
+namespace {
+
+frmOracle* gMainWindow = nullptr;
+
+constexpr int kMinPaneWidth = 600;
+constexpr int kCloseButtonSize = 240;
+constexpr int kCloseButtonTop = 60;
+constexpr int kSplitterWidth = 60;
+
+const QString kExitQuestion = QStringLiteral("Exit Tarvik, are you sure?      ");
+
+}  // namespace
+
+frmOracle::frmOracle(QWidget* parent) : QMainWindow(parent) {
+  gMainWindow = this;
+  setObjectName(QStringLiteral("frmOracle"));
+  setWindowTitle(core::AppTitle);
+  BuildControls();
+}
+
+frmOracle::~frmOracle() {
+  editors::SetEditorWindowHost(nullptr);
+  core::mainWindowHooks().SetCaption = nullptr;
+  if (gMainWindow == this) gMainWindow = nullptr;
+}
+
+frmOracle* frmOracle::instance() { return gMainWindow; }
+
+frmOracle::LogonDialogRunner& frmOracle::logonDialog() {
+  static LogonDialogRunner runner = [](QWidget* owner) { core::frmConnect::ShowModal(owner); };
+  return runner;
+}
+
+void frmOracle::BuildControls() {
+  auto* central = new QWidget(this);
+  auto* layout = new QHBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  picObject_ = new QWidget(central);
+  picObject_->setObjectName(QStringLiteral("picObject"));
+  picObject_->installEventFilter(this);
+
+  tvwObject_ = new BrowserTree(picObject_);
+  tvwObject_->setObjectName(QStringLiteral("tvwObject"));
+
+  cmdObjectClose_ = new QToolButton(picObject_);
+  cmdObjectClose_->setObjectName(QStringLiteral("cmdObjectClose"));
+  cmdObjectClose_->setText(QString(QChar(0x00D7)));
+  connect(cmdObjectClose_, &QToolButton::clicked, this, &frmOracle::cmdObjectClose_Click);
+
+  lblLine_ = new QLabel(picObject_);
+  lblLine_->setObjectName(QStringLiteral("lblLine"));
+  lblLine_->setProperty("Tag", QStringLiteral("main"));
+  lblLine_->setFrameShape(QFrame::Box);
+  lblLine_->setCursor(Qt::SizeHorCursor);
+  lblLine_->installEventFilter(this);
+
+  mdiArea_ = new QMdiArea(central);
+  mdiArea_->setObjectName(QStringLiteral("mdiArea"));
+  layout->addWidget(picObject_);
+  layout->addWidget(mdiArea_, 1);
+  setCentralWidget(central);
+  SetBrowserPaneWidth(paneWidth_);
+
+  connect(tvwObject_, &BrowserTree::Expand, this, &frmOracle::tvwObject_Expand);
+  connect(tvwObject_, &BrowserTree::MouseDown, this, &frmOracle::tvwObject_MouseDown);
+  connect(tvwObject_, &BrowserTree::DblClick, this, &frmOracle::tvwObject_DblClick);
+  connect(tvwObject_, &BrowserTree::KeyPress, this, &frmOracle::tvwObject_KeyPress);
+
+  core::mainWindowHooks().SetCaption = [this](const QString& caption) { setWindowTitle(caption); };
+  editors::SetEditorWindowHost([this](QWidget* window) {
+    QMdiSubWindow* sub = mdiArea_->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    sub->show();
+  });
+}
+
+bool frmOracle::Form_Load() {
+  QString folder = QCoreApplication::applicationDirPath();
+  if (!folder.endsWith('/')) folder += '/';
+  core::ProgramFolder = folder;
+  core::FetchPageSize = 100;
+
+  if (logonDialog()) logonDialog()(this);
+  if (core::CurrentUser.isEmpty()) return false;
+
+  resize(toPixels(QSize(15360, 11520)));
+  move(0, 0);
+  if (const QScreen* screen = QApplication::primaryScreen()) {
+    const QSize screenTwips = toTwips(screen->size());
+    const QSize windowTwips = toTwips(frameGeometry().size());
+    const int left = (screenTwips.width() - windowTwips.width()) / 2;
+    const int top = (screenTwips.height() - windowTwips.height()) / 2;
+    move(toPixels(left), toPixels(top));
+  }
+  core::FontGeneration = 1;
+  SetBrowserPaneWidth(4200);
+  picObject_Resize();
+  firstActivation_ = true;
+  return true;
+}
+
+bool frmOracle::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate && firstActivation_) Form_Activate();
+  return QMainWindow::event(event);
+}
+
+void frmOracle::Form_Activate() {
+  if (!firstActivation_) return;
+  firstActivation_ = false;
+  try {
+    core::SetModuleAdo(core::MainConnection.get(), QStringLiteral("Tarvik"), QStringLiteral("Main"));
+    core::LoadFontSettings();
+    // The stored object font reaches the tree.
+    const core::FontSetting& f = core::ObjectFont;
+    if (!f.FontName.isEmpty()) {
+      QFont font = tvwObject_->font();
+      font.setFamily(f.FontName);
+      if (f.FontSize > 0) font.setPointSize(f.FontSize);
+      font.setBold(f.Bold);
+      font.setItalic(f.Italic);
+      font.setStrikeOut(f.Strikethrough);
+      font.setUnderline(f.Underline);
+      tvwObject_->setFont(font);
+    }
+    core::SetRowStateMarkers();
+    BuildBrowserRoots();
+    core::RefreshLogonMenu();
+    core::RefreshRecentFileMenu();
+  } catch (const std::exception& e) {
+    core::ShowPlainBox(core::ErrorDescription(e));
+  }
+}
+
+void frmOracle::closeEvent(QCloseEvent* event) {
+  if (!closing_) {
+    if (core::MsgBox(kExitQuestion, core::BoxIcon::Question, core::AppTitle,
+                     core::BoxButtons::YesNo) != core::BoxAnswer::Yes) {
+      event->ignore();
+      return;
+    }
+    closing_ = true;
+  }
+  mdiArea_->closeAllSubWindows();
+  const QList<QMdiSubWindow*> left = mdiArea_->subWindowList();
+  if (std::any_of(left.begin(), left.end(), [](QMdiSubWindow* w) { return w->isVisible(); })) {
+    // A child refused to close; the program goes on.
+    closing_ = false;
+    event->ignore();
+    return;
+  }
+  Form_Unload();
+  event->accept();
+}
+
+void frmOracle::Form_Unload() {
+  try {
+    core::Disconnect();
+  } catch (...) {
+    // Nothing at exit may keep the program from ending.
+  }
+}
+
+// ---- browser pane ----
+
+int frmOracle::BrowserPaneWidth() const { return paneWidth_; }
+
+void frmOracle::SetBrowserPaneWidth(int twips) {
+  paneWidth_ = twips;
+  picObject_->setFixedWidth(toPixels(twips));
+  picObject_Resize();
+}
+
+void frmOracle::picObject_Resize() {
+  if (isMinimized()) return;
+  if (paneWidth_ < kMinPaneWidth) {
+    SetBrowserPaneWidth(kMinPaneWidth);
+    return;
+  }
+  const int width = paneWidth_;
+  const int height = toTwips(picObject_->height());
+  ui::Twips::setGeometry(cmdObjectClose_, width - kCloseButtonSize - 90, kCloseButtonTop,
+                         kCloseButtonSize, kCloseButtonSize);
+  ui::Twips::setGeometry(lblLine_, width - kSplitterWidth, -height, kSplitterWidth, 3 * height);
+  const int treeTop = 2 * kCloseButtonTop + kCloseButtonSize;
+  ui::Twips::setGeometry(tvwObject_, 30, treeTop, width - 120, std::max(0, height - treeTop));
+}
+
+void frmOracle::cmdObjectClose_Click() { picObject_->hide(); }
+
+void frmOracle::ShowBrowserPane() { picObject_->show(); }
+
+void frmOracle::DragBrowserSplitter(QWidget* source, double x, double) {
+  if (!source || source->window() != this) return;
+  const int newWidth = int(x) + ui::Twips::width(source);
+  if (newWidth < kMinPaneWidth) {
+    if (paneWidth_ != kMinPaneWidth) SetBrowserPaneWidth(kMinPaneWidth);
+  } else {
+    SetBrowserPaneWidth(newWidth);
+  }
+}
+
+bool frmOracle::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == picObject_ && event->type() == QEvent::Resize) {
+    picObject_Resize();
+  } else if (watched == lblLine_ && event->type() == QEvent::MouseMove) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->buttons() & Qt::LeftButton) {
+      const QPoint inPane = lblLine_->mapTo(picObject_, mouse->position().toPoint());
+      // The splitter's left edge follows the pointer.
+      DragBrowserSplitter(lblLine_, toTwips(inPane.x()), toTwips(inPane.y()));
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+bool frmOracle::RelayToActiveChild(const QString& key) {
+  QMdiSubWindow* sub = mdiArea_->activeSubWindow();
+  QWidget* child = sub ? sub->widget() : nullptr;
+  if (!child) return false;
+  return QMetaObject::invokeMethod(child, "subToolbar", Qt::DirectConnection, Q_ARG(QString, key));
+}
+
+}  // namespace tarvik::mainwin

@@ -1,0 +1,114 @@
+#pragma once
+// The main window: the MDI frame, the browser pane with the object tree,
+// start-up, first activation and shutdown.
+
+#include <QMainWindow>
+#include <QString>
+
+#include <functional>
+
+#include "mainwin/browser_tree.h"
+
+class QLabel;
+class QMdiArea;
+class QToolButton;
+
+namespace tarvik::mainwin {
+
+class frmOracle : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit frmOracle(QWidget* parent = nullptr);
+  ~frmOracle() override;
+
+  // The one main window of the process, or nullptr.
+  static frmOracle* instance();
+
+  // Shows the logon dialog modally; tests replace it with a direct logon.
+  using LogonDialogRunner = std::function<void(QWidget* owner)>;
+  static LogonDialogRunner& logonDialog();
+
+  // The load: program folder, page size, logon; false when nobody logged
+  // on, and the program then ends. Otherwise sizes and places the window.
+  bool Form_Load();
+  // The first-activation work; later activations do nothing.
+  void Form_Activate();
+  bool FirstActivation() const { return firstActivation_; }
+
+  // Browser pane.
+  void picObject_Resize();
+  void cmdObjectClose_Click();
+  void ShowBrowserPane();
+  // x: the pointer along the main window's axis in twips.
+  void DragBrowserSplitter(QWidget* source, double x, double y);
+  int BrowserPaneWidth() const;  // twips
+  void SetBrowserPaneWidth(int twips);
+
+  // Browser tree.
+  void BuildBrowserRoots();
+  void tvwObject_Expand(Node* node);
+  void RemoveChildNodes(Node* node);
+  void ResetNode(Node* node);
+  void LoadUsers(Node* node);
+  void LoadObjectTypes(Node* node);
+  void LoadSystemTypes(Node* node);
+  void LoadSystemObjects(Node* node);
+  void LoadRecycleBin(Node* node);
+  void LoadObjects(Node* node);
+  void LoadObjectChildren(Node* node);
+
+  // Mouse and keys.
+  void tvwObject_MouseDown(Qt::MouseButton button, const QPoint& point);
+  void tvwObject_KeyPress(int keyAscii);
+  void tvwObject_DblClick();
+  double LastClickX() const { return lastClickX_; }
+  double LastClickY() const { return lastClickY_; }
+
+  // Popups of the node kinds; each reads the request and the selected node.
+  void ShowDatabasePopup();
+  void ShowUserPopup();
+  void ShowObjectTypePopup();
+  void ShowObjectPopup();
+  void ShowSubprogramPopup();
+  void ShowRecycleBinPopup();
+  void ShowRecycleBinEntryPopup();
+  void ShowSystemObjectFolderPopup();
+  void ShowSystemTypePopup();
+
+  // Calls the active child's subToolbar with a key; false when there is no
+  // active child or it has no such method.
+  bool RelayToActiveChild(const QString& key);
+
+  QMdiArea* mdiArea() const { return mdiArea_; }
+  BrowserTree* tvwObject() const { return tvwObject_; }
+  QWidget* picObject() const { return picObject_; }
+  QToolButton* cmdObjectClose() const { return cmdObjectClose_; }
+  QLabel* lblLine() const { return lblLine_; }
+
+ protected:
+  bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls();
+  void Form_Unload();
+  Node* Ancestor(Node* node, int levels) const;
+  QString AncestorText(Node* node, int levels) const;
+  Node* RootOf(Node* node) const;
+  void AddLevelNode(Node* parent, const QString& key, const QString& text, const QString& tag,
+                    const QString& image, bool placeholder, const QString& placeholderText);
+
+  QMdiArea* mdiArea_ = nullptr;
+  QWidget* picObject_ = nullptr;
+  QToolButton* cmdObjectClose_ = nullptr;
+  BrowserTree* tvwObject_ = nullptr;
+  QLabel* lblLine_ = nullptr;
+  bool firstActivation_ = false;
+  bool closing_ = false;
+  double lastClickX_ = 0;
+  double lastClickY_ = 0;
+  int paneWidth_ = 4200;
+};
+
+}  // namespace tarvik::mainwin

@@ -1,0 +1,397 @@
+// The browser tree's roots, its lazy loading on expansion and the level
+// procedures that read each level from the dictionary.
+#include <QApplication>
+
+#include "core/globals.h"
+#include "core/messages.h"
+#include "core/picklists.h"
+#include "core/runtime_error.h"
+#include "core/texthelpers.h"
+#include "mainwin/browser_statements.h"
+#include "mainwin/frm_oracle.h"
+#include "platform/ado/command.h"
+#include "platform/ado/recordset.h"
+
+namespace tarvik::mainwin {
+
+using core::CanSelectFrom;
+using core::GetLinkSuffix;
+
+namespace {
+
+// The hourglass for the length of a scope, restored on every way out.
+class Hourglass {
+ public:
+  Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~Hourglass() { QApplication::restoreOverrideCursor(); }
+  Hourglass(const Hourglass&) = delete;
+  Hourglass& operator=(const Hourglass&) = delete;
+};
+
+ado::Connection& Main() {
+  if (!core::MainConnection) throw core::RuntimeError(core::ErrObjectNotSet);
+  return *core::MainConnection;
+}
+
+// Runs a statement on the main connection with its values bound by position.
+ado::Recordset OpenQuery(const QString& sql,
+                         const std::vector<std::pair<QString, QString>>& binds = {}) {
+  ado::Command cmd;
+  cmd.setActiveConnection(Main());
+  cmd.setCommandType(ado::adCmdText);
+  cmd.setCommandText(sql);
+  for (const auto& [name, value] : binds)
+    cmd.Parameters().Append(cmd.CreateParameter(name, ado::adVarChar, ado::adParamInput, 255, value));
+  return cmd.Execute();
+}
+
+QString FieldText(ado::Recordset& rs, const QString& name) {
+  ado::Field& f = rs.Fields(name);
+  return f.IsNull() ? QString() : f.Value().toString();
+}
+
+double FieldNumber(ado::Recordset& rs, const QString& name) {
+  return FieldText(rs, name).toDouble();
+}
+
+// Sets a picture whose key comes from dictionary data; a key the image
+// list lacks leaves the node without one.
+void SetImageIfAny(Node* node, const QString& image) {
+  try {
+    BrowserTree::SetImage(node, image);
+  } catch (const TreeKeyError&) {
+  }
+}
+
+QString TrimTrailingBlanks(QString text) {
+  while (text.endsWith(' ')) text.chop(1);
+  return text;
+}
+
+void ReportFailure(const std::exception& e) { core::ShowErrorBox(core::ErrorDescription(e)); }
+
+// The objects view of a database: on a link the remote user may lack the
+// DBA view, so it is probed there.
+QString ObjectsViewFor(const QString& link) {
+  if (link.isEmpty()) return core::ObjectsViewName;
+  return CanSelectFrom("DBA_OBJECTS" + link, false) ? QStringLiteral("DBA_OBJECTS")
+                                                    : QStringLiteral("ALL_OBJECTS");
+}
+
+}  // namespace
+
+Node* frmOracle::Ancestor(Node* node, int levels) const {
+  for (int i = 0; i < levels && node; ++i) node = node->parent();
+  if (!node) throw core::RuntimeError(core::ErrObjectNotSet);
+  return node;
+}
+
+QString frmOracle::AncestorText(Node* node, int levels) const {
+  return Ancestor(node, levels)->text(0);
+}
+
+Node* frmOracle::RootOf(Node* node) const {
+  while (node->parent()) node = node->parent();
+  return node;
+}
+
+void frmOracle::BuildBrowserRoots() {
+  BrowserTree* tree = tvwObject_;
+  tree->hide();
+  Node* main = nullptr;
+  try {
+    tree->Clear();
+    main = tree->Add(nullptr, BrowserTree::Relation::Child, core::MainDatabaseName,
+                     core::MainDatabaseName, kTagDatabase, QStringLiteral("db"));
+    tree->AddPlaceholder(main, QStringLiteral("dblink"));
+    ado::Recordset rs = OpenQuery(DbLinksStatement());
+    while (!rs.Eof()) {
+      ado::Field& f = rs.Fields(0);
+      const QString name = f.IsNull() ? QString() : TrimTrailingBlanks(f.Value().toString());
+      Node* root = tree->Add(nullptr, BrowserTree::Relation::Child, name, core::ToProperCase(name),
+                             kTagDatabase, QStringLiteral("db"));
+      tree->AddPlaceholder(root, QStringLiteral("User"));
+      rs.MoveNext();
+    }
+    rs.Close();
+    main->setExpanded(true);
+    tree->show();
+  } catch (const std::exception& e) {
+    tree->show();
+    ReportFailure(e);
+  }
+}
+
+void frmOracle::tvwObject_Expand(Node* node) {
+  try {
+    Node* first = BrowserTree::FirstChild(node);
+    if (!first || BrowserTree::Tag(first) != kTagPlaceholder) return;
+    Hourglass hourglass;
+    tvwObject_->Remove(first);
+    const QString tag = BrowserTree::Tag(node);
+    if (tag == kTagDatabase)
+      LoadUsers(node);
+    else if (tag == kTagUser)
+      LoadObjectTypes(node);
+    else if (tag == kTagObjectType)
+      LoadObjects(node);
+    else if (tag == kTagRecycleBinDba || tag == kTagRecycleBinUser)
+      LoadRecycleBin(node);
+    else if (tag == kTagSystemObject)
+      LoadSystemTypes(node);
+    else if (tag == kTagSystemType)
+      LoadSystemObjects(node);
+    else if (tag == kTagObject)
+      LoadObjectChildren(node);
+  } catch (const std::exception& e) {
+    ReportFailure(e);
+  }
+}
+
+void frmOracle::RemoveChildNodes(Node* node) {
+  const int n = node->childCount();
+  for (int i = 0; i < n; ++i) tvwObject_->Remove(node->child(0));
+}
+
+void frmOracle::ResetNode(Node* node) {
+  try {
+    const QString key = BrowserTree::Key(node);
+    const QString text = node->text(0);
+    const QString tag = BrowserTree::Tag(node);
+    const QString image = BrowserTree::Image(node);
+    Node* parent = node->parent();
+    if (!parent) throw core::RuntimeError(core::ErrInvalidCall);
+    const int at = parent->indexOfChild(node);
+    Node* relative = parent;
+    auto relation = BrowserTree::Relation::Child;
+    if (parent->childCount() > 1) {
+      if (at == 0) {
+        relative = parent->child(1);
+        relation = BrowserTree::Relation::Previous;
+      } else {
+        relative = parent->child(at - 1);
+        relation = BrowserTree::Relation::Next;
+      }
+    }
+    tvwObject_->Remove(node);
+    Node* fresh = tvwObject_->Add(relative, relation, key, text, tag, image);
+    tvwObject_->setCurrentItem(fresh);
+    tvwObject_->AddPlaceholder(fresh, QStringLiteral("Child"));
+  } catch (const std::exception& e) {
+    ReportFailure(e);
+  }
+}
+
+void frmOracle::AddLevelNode(Node* parent, const QString& key, const QString& text,
+                             const QString& tag, const QString& image, bool placeholder,
+                             const QString& placeholderText) {
+  Node* node = tvwObject_->Add(parent, BrowserTree::Relation::Child, key, text, tag, image);
+  if (placeholder) tvwObject_->AddPlaceholder(node, placeholderText);
+}
+
+void frmOracle::LoadUsers(Node* node) {
+  if (node->childCount()) return;
+  try {
+    const QString rootKey = BrowserTree::Key(node);
+    const QString link = GetLinkSuffix(rootKey);
+    const QString view = ObjectsViewFor(link);
+    const QString me = link.isEmpty() ? core::CurrentUser : QString();
+    RecycleBinView bin = RecycleBinView::None;
+    if (CanSelectFrom("DBA_RECYCLEBIN" + link, false))
+      bin = RecycleBinView::Dba;
+    else if (CanSelectFrom("USER_RECYCLEBIN" + link, false))
+      bin = RecycleBinView::User;
+    ado::Recordset rs = OpenQuery(UsersStatement(link, view, me, bin));
+    while (!rs.Eof()) {
+      const QString name = FieldText(rs, "NAME");
+      const double status = FieldNumber(rs, "STATUS");
+      const bool child = FieldNumber(rs, "CHILD") > 0;
+      const int type = int(FieldNumber(rs, "TYPE"));
+      const QString key = rootKey + '\\' + name;
+      if (type == 0 || type == 1 || type == 2) {
+        AddLevelNode(node, key, name, kTagUser, status == 0 ? "user" : "user_error", child,
+                     "Object Type");
+      } else if (type == 3) {
+        AddLevelNode(node, key, name, kTagSystemObject, "system", child, "Object Type");
+      } else if (type == 8 || type == 9) {
+        AddLevelNode(node, key, name, type == 8 ? kTagRecycleBinDba : kTagRecycleBinUser,
+                     "recyclebin", child, "Object Type");
+      }
+      rs.MoveNext();
+    }
+    rs.Close();
+  } catch (const std::exception& e) {
+    ReportFailure(e);
+  }
+}
+
+void frmOracle::LoadObjectTypes(Node* node) {
+  if (node->childCount()) return;
+  try {
+    const QString link = GetLinkSuffix(AncestorText(node, 1));
+    const QString objects = ObjectsViewFor(link);
+    const QString jobs = CanSelectFrom("DBA_JOBS" + link, false) ? QStringLiteral("DBA_JOBS")
+                                                                 : QStringLiteral("ALL_JOBS");
+    const QString owner = node->text(0);
+    ado::Recordset rs = OpenQuery(ObjectTypesStatement(objects, jobs, link),
+                                  {{"P_OWNER", owner}, {"P_OWNER2", owner}});
+    const QString userKey = BrowserTree::Key(node);
+    while (!rs.Eof()) {
+      const QString name = FieldText(rs, "NAME");
+      AddLevelNode(node, userKey + '\\' + name, core::ToProperCase(name), kTagObjectType,
+                   FieldNumber(rs, "STATUS") == 0 ? "object_type" : "object_type_error",
+                   FieldNumber(rs, "CHILD") > 0, "Object");
+      rs.MoveNext();
+    }
+    rs.Close();
+  } catch (const std::exception& e) {
+    ReportFailure(e);
+  }
+}
+
+void frmOracle::LoadSystemTypes(Node* node) {
+  if (node->childCount()) return;
+  try {
+    const QString database = AncestorText(node, 1);
+    const std::pair<const char*, const char*> folders[] = {
+        {"\\TABLESPACE", "Tablespace"}, {"\\PROFILE", "Profile"}, {"\\ROLE", "Role"}};
+    for (const auto& [part, text] : folders)
+      AddLevelNode(node, database + part, text, kTagSystemType, "object_type", true, "Object Type");
+  } catch (const std::exception& e) {
+    ReportFailure(e);
+  }
+}
+
+void frmOracle::LoadSystemObjects(Node* node) {
+  if (node->childCount()) return;
+  try {
+    const QString link = GetLinkSuffix(AncestorText(node, 2));
+    const QString folder = node->text(0);
+    QString sql;
+    if (folder == QLatin1String("Tablespace")) {
+      const QString view = CanSelectFrom("DBA_TABLESPACES" + link, false)
+                               ? QStringLiteral("DBA_TABLESPACES")
+                               : QStringLiteral("USER_TABLESPACES");
+      sql = TablespacesStatement(view, link);
+    } else if (folder == QLatin1String("Profile")) {
+      if (!CanSelectFrom("DBA_PROFILES" + link, true)) return;
+      sql = ProfilesStatement(link);
+    } else if (folder == QLatin1String("Role")) {
+      if (!CanSelectFrom("DBA_ROLES" + link, true)) return;
+      sql = RolesStatement(link);
+    } else {
+      return;
+    }
+    ado::Recordset rs = OpenQuery(sql);
+    const QString folderKey = BrowserTree::Key(node);
+    const QString image = folder.toLower();
+    while (!rs.Eof()) {
+      const QString name = FieldText(rs, "NAME");
+      Node* item = tvwObject_->Add(node, BrowserTree::Relation::Child, folderKey + '\\' + name,
+                                   name, kTagSystemItem);
+      SetImageIfAny(item, image);
+      rs.MoveNext();
+    }
+    rs.Close();
+  } catch (const std::exception& e) {
+    ReportFailure(e);
+  }
+}
+
+void frmOracle::LoadRecycleBin(Node* node) {
+  if (node->childCount()) return;
+  try {
+    const QString database = AncestorText(node, 1);
+    const QString link = GetLinkSuffix(database);
+    const RecycleBinView bin =
+        BrowserTree::Tag(node) == kTagRecycleBinDba ? RecycleBinView::Dba : RecycleBinView::User;
+    ado::Recordset rs = OpenQuery(RecycleBinStatement(bin, link));
+    while (!rs.Eof()) {
+      QString owner = FieldText(rs, "OWNER");
+      if (owner.isEmpty()) owner = core::CurrentUser;
+      Node* item = tvwObject_->Add(node, BrowserTree::Relation::Child,
+                                   database + '\\' + FieldText(rs, "ID"),
+                                   owner + '.' + FieldText(rs, "NAME"), kTagRecycleBinEntry);
+      SetImageIfAny(item, FieldText(rs, "TYPE").toLower());
+      rs.MoveNext();
+    }
+    rs.Close();
+  } catch (const std::exception& e) {
+    ReportFailure(e);
+  }
+}
+
+void frmOracle::LoadObjects(Node* node) {
+  if (node->childCount()) return;
+  try {
+    Node* root = Ancestor(node, 2);
+    const QString database = root->text(0);
+    const QString databaseKey = BrowserTree::Key(root);
+    const QString owner = AncestorText(node, 1);
+    const QString type = node->text(0).toUpper();
+    core::RequestDatabase = database;
+    core::RequestOwner = owner;
+    core::RequestType = type;
+    const QString link = GetLinkSuffix(database);
+    const bool jobs = type == QLatin1String("JOB QUEUE");
+    const bool dbaJobs = jobs && CanSelectFrom("DBA_JOBS" + link, false);
+    const QString sql = ObjectsStatementFor(type, ObjectsViewFor(link), dbaJobs, link);
+    std::vector<std::pair<QString, QString>> binds{{"P_OWNER", owner}, {"P_TYPE", type},
+                                                   {"P_OWNER2", owner}, {"P_TYPE2", type}};
+    binds.resize(size_t(ObjectsStatementBindCount(type)));
+    ado::Recordset rs = OpenQuery(sql, binds);
+    const bool links = type == QLatin1String("DATABASE LINK");
+    const QString typeImage = TypeImageKey(type);
+    while (!rs.Eof()) {
+      const QString id = FieldText(rs, "ID");
+      const QString name = FieldText(rs, "NAME");
+      QString key;
+      if (jobs)
+        key = databaseKey + "\\J" + id;
+      else if (links)
+        key = databaseKey + '\\' + owner + '\\' + name;
+      else
+        key = databaseKey + '\\' + id;
+      Node* item = tvwObject_->Add(node, BrowserTree::Relation::Child, key, name, kTagObject);
+      if (FieldText(rs, "CHILD") == QLatin1String("1")) tvwObject_->AddPlaceholder(item, "Object");
+      SetImageIfAny(item, typeImage + FieldText(rs, "ICON_TYPE"));
+      rs.MoveNext();
+    }
+    rs.Close();
+  } catch (const std::exception& e) {
+    ReportFailure(e);
+  }
+}
+
+void frmOracle::LoadObjectChildren(Node* node) {
+  if (node->childCount()) return;
+  try {
+    const QString database = AncestorText(node, 3);
+    const QString owner = AncestorText(node, 2);
+    const QString type = AncestorText(node, 1).toUpper();
+    const QString name = node->text(0);
+    core::RequestDatabase = database;
+    core::RequestOwner = owner;
+    core::RequestType = type;
+    core::RequestName = name;
+    const QString sql = ObjectChildrenStatement(type, GetLinkSuffix(database));
+    if (sql.isEmpty()) return;
+    ado::Recordset rs = OpenQuery(sql, {{"P_OWNER", owner}, {"P_NAME", name}});
+    const bool package = type == QLatin1String("PACKAGE");
+    const QString objectKey = BrowserTree::Key(node);
+    while (!rs.Eof()) {
+      const QString child = FieldText(rs, "NAME");
+      const QString key = package ? objectKey + '\\' + child + '\\' + FieldText(rs, "OVERLOAD")
+                                  : objectKey + '\\' + child;
+      Node* item = tvwObject_->Add(node, BrowserTree::Relation::Child, key, child,
+                                   package ? kTagSubprogram : kTagColumn);
+      SetImageIfAny(item, ChildImageKey(FieldText(rs, "TYPE")));
+      rs.MoveNext();
+    }
+    rs.Close();
+  } catch (const std::exception& e) {
+    ReportFailure(e);
+  }
+}
+
+}  // namespace tarvik::mainwin

@@ -1,0 +1,161 @@
+// Mouse and key handling of the browser tree: the right press that fills
+// the editor request and shows the node's popup, Ctrl+C, and the
+// double-click that pastes a name into the active worksheet.
+#include <QApplication>
+#include <QClipboard>
+
+#include "core/globals.h"
+#include "core/messages.h"
+#include "core/runtime_error.h"
+#include "core/texthelpers.h"
+#include "mainwin/frm_oracle.h"
+#include "platform/ado/command.h"
+#include "platform/ado/recordset.h"
+#include "platform/ui/twips.h"
+
+namespace tarvik::mainwin {
+
+namespace {
+
+using Popup = void (frmOracle::*)();
+
+Popup PopupFor(const QString& tag) {
+  if (tag == kTagDatabase) return &frmOracle::ShowDatabasePopup;
+  if (tag == kTagUser) return &frmOracle::ShowUserPopup;
+  if (tag == kTagObjectType) return &frmOracle::ShowObjectTypePopup;
+  if (tag == kTagObject) return &frmOracle::ShowObjectPopup;
+  if (tag == kTagSubprogram) return &frmOracle::ShowSubprogramPopup;
+  if (tag == kTagRecycleBinDba || tag == kTagRecycleBinUser) return &frmOracle::ShowRecycleBinPopup;
+  if (tag == kTagRecycleBinEntry) return &frmOracle::ShowRecycleBinEntryPopup;
+  if (tag == kTagSystemObject) return &frmOracle::ShowSystemObjectFolderPopup;
+  if (tag == kTagSystemType) return &frmOracle::ShowSystemTypePopup;
+  if (tag == kTagSystemItem) return &frmOracle::ShowObjectPopup;
+  return nullptr;
+}
+
+QStringList TextsUpToRoot(const Node* node) {
+  QStringList texts;
+  for (; node; node = node->parent()) texts << node->text(0);
+  return texts;
+}
+
+// The call text of a stored procedure or function, with its arguments in
+// named notation; empty after a failure, which the error box reports.
+QString BuildCallTemplate(const QString& database, const QString& owner, const QString& name,
+                          const QString& package, const QString& overload) {
+  try {
+    if (!core::MainConnection) throw core::RuntimeError(core::ErrObjectNotSet);
+    const QString link = core::GetLinkSuffix(database);
+    QStringList lines{"SELECT ARGUMENT_NAME, ", "       DATA_TYPE, ", "       POSITION ",
+                      "FROM   ALL_ARGUMENTS" + link + " ", "WHERE  OWNER = :P_OWNER ",
+                      "AND    OBJECT_NAME = :P_NAME "};
+    if (package.isEmpty())
+      lines << "AND    PACKAGE_NAME IS NULL  " << "AND    OVERLOAD IS NULL ";
+    else
+      lines << "AND    PACKAGE_NAME = :P_PACKAGE " << "AND    (OVERLOAD IS NULL OR OVERLOAD = :P_OVERLOAD) ";
+    lines << "AND    DATA_LEVEL = 0 " << "AND    ARGUMENT_NAME IS NOT NULL" << "AND    POSITION > 0 "
+          << "ORDER BY POSITION ";
+    ado::Command cmd;
+    cmd.setActiveConnection(*core::MainConnection);
+    cmd.setCommandType(ado::adCmdText);
+    cmd.setCommandText(lines.join("\r\n"));
+    auto bind = [&](const char* n, const QVariant& v) {
+      cmd.Parameters().Append(cmd.CreateParameter(n, ado::adVarChar, ado::adParamInput, 255, v));
+    };
+    bind("P_OWNER", owner);
+    bind("P_NAME", name);
+    if (!package.isEmpty()) {
+      bind("P_PACKAGE", package);
+      bind("P_OVERLOAD", overload.isEmpty() ? QVariant() : QVariant(overload));
+    }
+    ado::Recordset rs = cmd.Execute();
+    QString args;
+    while (!rs.Eof()) {
+      const QString arg = rs.Fields("ARGUMENT_NAME").Value().toString();
+      args += args.isEmpty() ? arg + " =>  " : ", " + arg + " => ";
+      rs.MoveNext();
+    }
+    rs.Close();
+    QString call = core::GetOwnerPrefix(owner);
+    if (!package.isEmpty()) call += core::QuoteIdent(package) + '.';
+    call += core::QuoteIdent(name);
+    if (!args.isEmpty()) call += '(' + args + ')';
+    return call;
+  } catch (const std::exception& e) {
+    core::ShowErrorBox(core::ErrorDescription(e));
+    return QString();
+  }
+}
+
+}  // namespace
+
+void frmOracle::tvwObject_MouseDown(Qt::MouseButton button, const QPoint& point) {
+  Node* node = tvwObject_->HitTest(point);
+  if (!node) {
+    lastClickX_ = 0;
+    lastClickY_ = 0;
+    return;
+  }
+  tvwObject_->setCurrentItem(node);
+  if (button != Qt::RightButton) {
+    lastClickX_ = ui::Twips::toTwips(point.x());
+    lastClickY_ = ui::Twips::toTwips(point.y());
+    return;
+  }
+  const QString tag = BrowserTree::Tag(node);
+  const Popup popup = PopupFor(tag);
+  if (!popup) return;
+  const RequestFill fill =
+      RequestFillFor(tag, TextsUpToRoot(node), BrowserTree::Key(node),
+                     node->parent() ? BrowserTree::Key(node->parent()) : QString());
+  core::RequestDatabase = fill.database;
+  core::RequestOwner = fill.owner;
+  core::RequestType = fill.type;
+  core::RequestName = fill.name;
+  if (fill.setObjectId) core::RequestObjectId = fill.objectId;
+  if (fill.setSubprogram) {
+    core::RequestSubprogram = fill.subprogram;
+    core::RequestOverload = fill.overload;
+  }
+  (this->*popup)();
+}
+
+void frmOracle::tvwObject_KeyPress(int keyAscii) {
+  Node* node = tvwObject_->currentItem();
+  if (keyAscii != 3 || !node) return;
+  QClipboard* clipboard = QApplication::clipboard();
+  clipboard->clear();
+  clipboard->setText(node->text(0));
+}
+
+void frmOracle::tvwObject_DblClick() {
+  if (lastClickX_ == 0 && lastClickY_ == 0) return;
+  Node* node = tvwObject_->HitTest(
+      QPoint(ui::Twips::toPixels(int(lastClickX_)), ui::Twips::toPixels(int(lastClickY_))));
+  if (!node || node->childCount() > 0) return;
+  const QString tag = BrowserTree::Tag(node);
+  if (tag != kTagObject && tag != kTagColumn && tag != kTagSubprogram) return;
+  try {
+    // The clipboard is only touched once a window is known to take the paste.
+    if (!RelayToActiveChild(QString())) return;
+    QString text;
+    if (tag == kTagSubprogram) {
+      text = BuildCallTemplate(AncestorText(node, 4), AncestorText(node, 3), node->text(0),
+                               AncestorText(node, 1), LastKeySegment(BrowserTree::Key(node)));
+    } else if (tag == kTagObject && (AncestorText(node, 1) == QLatin1String("Procedure") ||
+                                     AncestorText(node, 1) == QLatin1String("Function"))) {
+      text = BuildCallTemplate(AncestorText(node, 3), AncestorText(node, 2), node->text(0),
+                               QString(), QString());
+    } else if (tag == kTagObject) {
+      text = core::GetOwnerPrefix(AncestorText(node, 2)) + core::QuoteIdent(node->text(0));
+    } else {
+      text = core::QuoteIdent(node->text(0));
+    }
+    QApplication::clipboard()->setText(text);
+    RelayToActiveChild(QStringLiteral("paste"));
+  } catch (const std::exception& e) {
+    core::ShowErrorBox(core::ErrorDescription(e));
+  }
+}
+
+}  // namespace tarvik::mainwin

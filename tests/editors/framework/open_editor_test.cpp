@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "core/globals.h"
+#include "editors/framework/editor_request.h"
+#include "platform/ui/message_box.h"
+
+using namespace tarvik;
+using namespace tarvik::core;
+
+namespace {
+
+// Records the boxes shown and the windows opened while a test runs.
+class OpenEditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    editors::SetEditorWindowHost([this](QWidget* w) { opened.emplace_back(w); });
+    MainDatabaseName = "Orcl(local)";
+    RequestDatabase = MainDatabaseName;
+    RequestOwner = "SCOTT";
+    RequestName = "EMP";
+    RequestMode.clear();
+  }
+  void TearDown() override {
+    editors::SetEditorWindowHost(nullptr);
+  }
+
+  ui::MsgBoxRecorder boxes;
+  std::vector<std::unique_ptr<QWidget>> opened;
+};
+
+// A stand-in editor that keeps what its load took from the request.
+class FakeEditor : public QWidget {
+ public:
+  FakeEditor() : name(RequestName), mode(RequestMode) {}
+  QString name, mode;
+};
+
+}  // namespace
+
+TEST(EditorDispatch, TypesChooseTheirWindowExactly) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"TABLE", "frmTable"},           {"MATERIALIZED VIEW", "frmMView"},
+      {"JOB QUEUE", "frmJobQueue"},    {"JOB", "frmSchedulerJob"},
+      {"PACKAGE BODY", "frmProcedure"}, {"TYPE BODY", "frmProcedure"},
+      {"TRIGGER", "frmProcedure"},     {"PROFILE", "frmProfile"},
+      {"table", ""},                   {"JAVA SOURCE", ""},
+      {"RULE SET", ""},                {"", ""},
+  };
+  for (const auto& [type, cls] : cases) EXPECT_EQ(editors::EditorWindowClass(type), cls) << type;
+}
+
+TEST_F(OpenEditorTest, TypeWithoutWindowShowsUnderDevelopment) {
+  RequestType = "JAVA SOURCE";
+  editors::OpenObjectEditor("edit");
+  ASSERT_EQ(boxes.count(), 1);
+  EXPECT_EQ(boxes.last().title, "Tarvik");
+  EXPECT_EQ(boxes.last().prompt, QString(6, ' ') + "개 발 중 . . ." + QString(20, ' '));
+  EXPECT_TRUE(opened.empty());
+  EXPECT_EQ(RequestMode, "edit");
+  EXPECT_EQ(RequestName, "EMP");
+}
+
+TEST_F(OpenEditorTest, RegisteredWindowOpensNewInstances) {
+  editors::RegisterEditorWindow("frmSequence", [] { return new FakeEditor; });
+  RequestType = "SEQUENCE";
+  editors::OpenObjectEditor("edit");
+  editors::OpenObjectEditor("edit");
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_NE(opened[0].get(), opened[1].get());
+  EXPECT_EQ(static_cast<FakeEditor*>(opened[0].get())->name, "EMP");
+
+  // "new" empties a name the opener left before the window's load reads it.
+  editors::OpenObjectEditor("new");
+  ASSERT_EQ(opened.size(), 3u);
+  EXPECT_EQ(static_cast<FakeEditor*>(opened[2].get())->name, "");
+  EXPECT_EQ(static_cast<FakeEditor*>(opened[2].get())->mode, "new");
+  EXPECT_EQ(boxes.count(), 0);
+}
+
+TEST_F(OpenEditorTest, LinkedObjectsOpenViewOnly) {
+  editors::RegisterEditorWindow("frmSynonym", [] { return new FakeEditor; });
+  RequestType = "SYNONYM";
+  RequestDatabase = "Remote";
+  editors::OpenObjectEditor("edit");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(static_cast<FakeEditor*>(opened[0].get())->mode, "view");
+
+  RequestDatabase.clear();  // empty also means the logged-on database
+  editors::OpenObjectEditor("edit");
+  EXPECT_EQ(static_cast<FakeEditor*>(opened[1].get())->mode, "edit");
+}

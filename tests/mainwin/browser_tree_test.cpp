@@ -1,0 +1,250 @@
+// The browser's levels as a plain user and as a DBA see them on the demo
+// database: keys, Tags, pictures and placeholders.
+#include "main_window_fixture.h"
+
+using namespace tarvik;
+using namespace tarvik::mainwin;
+
+namespace tarvik::test {
+namespace {
+
+using BT = BrowserTree;
+
+TEST_F(MainWindowTest, PlainUserSeesHisTreeLoadedLevelByLevel) {
+  ASSERT_TRUE(db.isValid()) << db.error().toStdString();
+  SKIP_UNLESS_BROWSER_VIEWS();
+  ASSERT_TRUE(Start("SCOTT", "TIGER"));
+  EXPECT_EQ(window->windowTitle(), "Tarvik (SCOTT@ORCL)");
+  EXPECT_EQ(core::ObjectsViewName, "ALL_OBJECTS");
+
+  Node* root = Find(KeyClass::Root, Root());
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(BT::Tag(root), "D");
+  EXPECT_TRUE(root->isExpanded());
+  // The logged-on user comes first, whatever sorts before him.
+  ASSERT_GT(root->childCount(), 3);
+  Node* scott = root->child(0);
+  EXPECT_EQ(BT::Key(scott), Root() + "\\SCOTT");
+  EXPECT_EQ(BT::Tag(scott), "U");
+  EXPECT_EQ(BT::Image(scott), "user_error");  // BROKEN_PKG's body is invalid
+  EXPECT_EQ(BT::Tag(BT::FirstChild(scott)), "X");
+  EXPECT_EQ(BT::Key(BT::FirstChild(scott)), "X" + Root() + "\\SCOTT");
+
+  // Without DBA_RECYCLEBIN the bin is read from USER_RECYCLEBIN.
+  Node* bin = Find(KeyClass::UserLevel, Root() + "\\Recycle Bin");
+  ASSERT_NE(bin, nullptr);
+  EXPECT_EQ(BT::Tag(bin), "RU");
+  Node* system = Find(KeyClass::UserLevel, Root() + "\\System Object");
+  ASSERT_NE(system, nullptr);
+  EXPECT_EQ(BT::Tag(system), "SU");
+  EXPECT_EQ(root->indexOfChild(bin), root->childCount() - 1);
+  EXPECT_EQ(root->indexOfChild(system), root->childCount() - 2);
+
+  // A user who owns nothing SCOTT can see has no expand button.
+  Node* zed = Find(KeyClass::UserLevel, Root() + "\\ZED");
+  ASSERT_NE(zed, nullptr);
+  EXPECT_EQ(zed->childCount(), 0);
+
+  // Type folders, in the order of their type names.
+  Expand(scott);
+  const QStringList folders = ChildTexts(scott);
+  EXPECT_TRUE(folders.contains("Table")) << folders.join(",").toStdString();
+  EXPECT_TRUE(folders.contains("Package Body"));
+  EXPECT_TRUE(folders.contains("Job Queue"));
+  EXPECT_LT(folders.indexOf("Index"), folders.indexOf("Table"));
+  Node* body = Child(scott, "Package Body");
+  EXPECT_EQ(BT::Key(body), Root() + "\\SCOTT\\PACKAGE BODY");
+  EXPECT_EQ(BT::Tag(body), "T");
+  EXPECT_EQ(BT::Image(body), "object_type_error");
+  EXPECT_EQ(BT::Image(Child(scott, "Sequence")), "object_type");
+
+  // Tables: every one has a column level; the picture shows its kind.
+  Node* tables = Expand(Child(scott, "Table"));
+  ASSERT_NE(tables, nullptr);
+  const std::pair<const char*, const char*> kinds[] = {
+      {"EMP", "table_normal"},         {"SALES", "table_partition"},
+      {"EMP_SKILLS", "table_iot"},     {"CLU_EMP", "table_cluster"},
+      {"TMP_TX_WORK", "table_temporary"}, {"EMP_EXTERNAL", "table_external"}};
+  for (const auto& [name, image] : kinds) {
+    Node* t = Child(tables, name);
+    ASSERT_NE(t, nullptr) << name;
+    EXPECT_EQ(BT::Image(t), image) << name;
+    EXPECT_EQ(BT::Tag(t), "O");
+    EXPECT_EQ(BT::Tag(BT::FirstChild(t)), "X") << name;
+  }
+  // Objects come by name; keys are the database and the OBJECT_ID.
+  QStringList names = ChildTexts(tables);
+  QStringList sorted = names;
+  sorted.sort();
+  EXPECT_EQ(names, sorted);
+  Node* emp = Child(tables, "EMP");
+  EXPECT_TRUE(BT::Key(emp).startsWith(Root() + "\\"));
+  bool numeric = false;
+  BT::Key(emp).mid(Root().size() + 1).toLongLong(&numeric);
+  EXPECT_TRUE(numeric) << BT::Key(emp).toStdString();
+
+  // Columns with their pictures by data type, in column order.
+  Expand(emp);
+  ASSERT_GT(emp->childCount(), 2);
+  EXPECT_EQ(emp->child(0)->text(0), "EMPNO");
+  EXPECT_EQ(BT::Key(emp->child(0)), BT::Key(emp) + "\\EMPNO");
+  EXPECT_EQ(BT::Tag(emp->child(0)), "C");
+  EXPECT_EQ(BT::Image(emp->child(0)), "column_number");
+  EXPECT_EQ(BT::Image(Child(emp, "ENAME")), "column_char");
+  EXPECT_EQ(BT::Image(Child(emp, "HIREDATE")), "column_date");
+
+  // Package subprograms, keyed by name and overload.
+  Node* package = Expand(Child(Expand(Child(scott, "Package")), "EMP_PKG"));
+  ASSERT_NE(package, nullptr);
+  ASSERT_GT(package->childCount(), 0);
+  for (int i = 0; i < package->childCount(); ++i) {
+    Node* sub = package->child(i);
+    EXPECT_EQ(BT::Tag(sub), "CP");
+    EXPECT_TRUE(BT::Key(sub).startsWith(BT::Key(package) + "\\" + sub->text(0) + "\\"));
+    EXPECT_TRUE(BT::Image(sub) == "package_procedure" || BT::Image(sub) == "package_function");
+  }
+  Node* broken = Child(Expand(Child(scott, "Package Body")), "BROKEN_PKG");
+  ASSERT_NE(broken, nullptr) << ChildTexts(Child(scott, "Package Body")).join(",").toStdString();
+  EXPECT_EQ(BT::Image(broken), "package_body_error");
+
+  // DBMS_JOB jobs: "J" and the job number, no children.
+  Node* jobs = Expand(Child(scott, "Job Queue"));
+  ASSERT_NE(jobs, nullptr);
+  ASSERT_GT(jobs->childCount(), 0);
+  EXPECT_TRUE(jobs->child(0)->text(0).startsWith("Job #"));
+  EXPECT_TRUE(BT::Key(jobs->child(0)).startsWith(Root() + "\\J"));
+  EXPECT_EQ(BT::Image(jobs->child(0)), "job_queue");
+
+  EXPECT_EQ(boxes.count(), 0) << (boxes.count() ? boxes.last().prompt.toStdString() : "");
+}
+
+TEST_F(MainWindowTest, ExpandingTwiceReadsNothingNew) {
+  ASSERT_TRUE(db.isValid());
+  SKIP_UNLESS_BROWSER_VIEWS();
+  ASSERT_TRUE(Start("SCOTT", "TIGER"));
+  Node* scott = Expand(Find(KeyClass::UserLevel, Root() + "\\SCOTT"));
+  ASSERT_NE(scott, nullptr);
+  const QStringList first = ChildKeys(scott);
+  scott->setExpanded(false);
+  Expand(scott);
+  EXPECT_EQ(ChildKeys(scott), first);
+  // A loaded level is reloaded only through Refresh: ResetNode brings back
+  // the placeholder at the same place.
+  Node* root = scott->parent();
+  const int at = root->indexOfChild(scott);
+  window->ResetNode(scott);
+  Node* fresh = Find(KeyClass::UserLevel, Root() + "\\SCOTT");
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(root->indexOfChild(fresh), at);
+  EXPECT_EQ(BT::Tag(BT::FirstChild(fresh)), "X");
+  EXPECT_EQ(BT::FirstChild(fresh)->text(0), "Child");
+  Expand(fresh);
+  EXPECT_EQ(ChildKeys(fresh), first);
+}
+
+TEST_F(MainWindowTest, DbaSeesEveryUserAndTheSystemObjects) {
+  ASSERT_TRUE(db.isValid());
+  SKIP_UNLESS_BROWSER_VIEWS();
+  ASSERT_TRUE(Start("SYSTEM", "MANAGER"));
+  EXPECT_EQ(core::ObjectsViewName, "DBA_OBJECTS");
+  Node* root = Find(KeyClass::Root, Root());
+  ASSERT_NE(root, nullptr);
+  ASSERT_GT(root->childCount(), 3);
+  EXPECT_EQ(root->child(0)->text(0), "SYSTEM");
+  EXPECT_EQ(BT::Tag(Find(KeyClass::UserLevel, Root() + "\\Recycle Bin")), "RD");
+
+  // ADAMS owns only an invalid view.
+  Node* adams = Find(KeyClass::UserLevel, Root() + "\\ADAMS");
+  ASSERT_NE(adams, nullptr);
+  EXPECT_EQ(BT::Image(adams), "user_error");
+  Expand(adams);
+  Node* views = Child(adams, "View");
+  ASSERT_NE(views, nullptr);
+  EXPECT_EQ(BT::Image(views), "object_type_error");
+  Expand(views);
+  ASSERT_NE(Child(views, "SCRATCH_V"), nullptr);
+  EXPECT_EQ(BT::Image(Child(views, "SCRATCH_V")), "view_error");
+
+  // System Object: three folders keyed by the database's text.
+  Node* system = Expand(Find(KeyClass::UserLevel, Root() + "\\System Object"));
+  ASSERT_NE(system, nullptr);
+  EXPECT_EQ(ChildTexts(system), QStringList({"Tablespace", "Profile", "Role"}));
+  EXPECT_EQ(ChildKeys(system),
+            QStringList({Root() + "\\TABLESPACE", Root() + "\\PROFILE", Root() + "\\ROLE"}));
+  Node* tablespaces = Expand(system->child(0));
+  Node* users = Child(tablespaces, "USERS");
+  ASSERT_NE(users, nullptr);
+  EXPECT_EQ(BT::Tag(users), "SO");
+  EXPECT_EQ(BT::Key(users), Root() + "\\TABLESPACE\\USERS");
+  EXPECT_EQ(BT::Image(users), "tablespace");
+  Node* roles = Expand(system->child(2));
+  EXPECT_NE(Child(roles, "DBA"), nullptr);
+  EXPECT_EQ(BT::Image(Child(roles, "DBA")), "role");
+
+  // The recycle bin lists what can be undropped, owner first.
+  Node* bin = Expand(Find(KeyClass::UserLevel, Root() + "\\Recycle Bin"));
+  ASSERT_NE(Child(bin, "HR.OLD_PROJECTS"), nullptr) << ChildTexts(bin).join(",").toStdString();
+  EXPECT_EQ(BT::Tag(Child(bin, "HR.OLD_PROJECTS")), "RO");
+  EXPECT_EQ(BT::Image(Child(bin, "HR.OLD_PROJECTS")), "table");
+  EXPECT_EQ(boxes.count(), 0) << (boxes.count() ? boxes.last().prompt.toStdString() : "");
+}
+
+TEST_F(MainWindowTest, PlainUserGetsTheNoticeForProfilesAndFallsBackForTablespaces) {
+  ASSERT_TRUE(db.isValid());
+  SKIP_UNLESS_BROWSER_VIEWS();
+  ASSERT_TRUE(Start("SCOTT", "TIGER"));
+  Node* system = Expand(Find(KeyClass::UserLevel, Root() + "\\System Object"));
+  ASSERT_NE(system, nullptr);
+  ASSERT_EQ(system->childCount(), 3);
+  boxes.clear();
+  Node* tablespaces = Expand(system->child(0));
+  EXPECT_GT(tablespaces->childCount(), 0);  // USER_TABLESPACES
+  Node* profiles = Expand(system->child(1));
+  EXPECT_EQ(profiles->childCount(), 0);
+  // The probe's own notice, and no error box after it.
+  ASSERT_EQ(boxes.count(), 1);
+  EXPECT_NE(boxes.last().title, "작업오류");
+}
+
+TEST_F(MainWindowTest, UserNamedLikeASystemFolderStillLoads) {
+  ASSERT_TRUE(db.isValid());
+  SKIP_UNLESS_BROWSER_VIEWS();
+  ASSERT_TRUE(Start("SYSTEM", "MANAGER"));
+  core::MainConnection->Execute("CREATE USER TABLESPACE IDENTIFIED BY X");
+  Node* root = Find(KeyClass::Root, Root());
+  ASSERT_NE(root, nullptr);
+  boxes.clear();
+  window->RemoveChildNodes(root);
+  window->LoadUsers(root);
+  ASSERT_NE(Find(KeyClass::UserLevel, Root() + "\\TABLESPACE"), nullptr);
+  Node* system = Expand(Find(KeyClass::UserLevel, Root() + "\\System Object"));
+  ASSERT_NE(system, nullptr);
+  EXPECT_EQ(system->childCount(), 3);
+  EXPECT_EQ(boxes.count(), 0) << (boxes.count() ? boxes.last().prompt.toStdString() : "");
+}
+
+TEST_F(MainWindowTest, DatabaseLinksGetRootsOfTheirOwn) {
+  ASSERT_TRUE(db.isValid());
+  SKIP_UNLESS_BROWSER_VIEWS();
+  ASSERT_TRUE(Start("SCOTT", "TIGER"));
+  Node* remote = Find(KeyClass::Root, "REMOTE");
+  ASSERT_NE(remote, nullptr);
+  EXPECT_EQ(remote->text(0), "Remote");
+  EXPECT_EQ(BT::Tag(remote), "D");
+  EXPECT_EQ(BT::Image(remote), "db");
+  EXPECT_FALSE(remote->isExpanded());
+  EXPECT_EQ(BT::FirstChild(remote)->text(0), "User");
+  Expand(remote);
+  // On a link root the users come in name order only.
+  QStringList users;
+  for (int i = 0; i < remote->childCount(); ++i)
+    if (BT::Tag(remote->child(i)) == "U" && remote->child(i)->childCount() == 0)
+      users << remote->child(i)->text(0);
+  QStringList sorted = users;
+  sorted.sort();
+  EXPECT_EQ(users, sorted);
+  EXPECT_GT(remote->childCount(), 0) << (boxes.count() ? boxes.last().prompt.toStdString() : "");
+}
+
+}  // namespace
+}  // namespace tarvik::test

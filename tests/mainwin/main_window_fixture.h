@@ -1,0 +1,99 @@
+#pragma once
+// A main window logged on to a fresh demo database, as the program starts
+// it: the load with its logon, then the first activation.
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <memory>
+
+#include "core/frmmenu.h"
+#include "core/globals.h"
+#include "core/logon.h"
+#include "platform/ado/connection.h"
+#include "platform/ado/recordset.h"
+#include "mainwin/frm_oracle.h"
+#include "platform/ui/message_box.h"
+#include "server/api.h"
+#include "support/demo_database.h"
+#include "support/program_folder.h"
+
+namespace tarvik::test {
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    window.reset();
+    core::Disconnect();
+    mainwin::frmOracle::logonDialog() = nullptr;
+    core::popupHook() = nullptr;
+  }
+
+  // Starts the window with a logon as the user; false when nobody logged on.
+  bool Start(const QString& user, const QString& password) {
+    const QString folder = programFolder.path();
+    mainwin::frmOracle::logonDialog() = [=](QWidget*) {
+      core::ProgramFolder = folder;  // keep the local store in the test's folder
+      core::LogOn(user, password, QStringLiteral("ORCL"), core::MainConnection);
+    };
+    window = std::make_unique<mainwin::frmOracle>();
+    if (!window->Form_Load()) return false;
+    window->show();
+    window->Form_Activate();
+    return true;
+  }
+
+  // The dictionary views the browser reads; tests of the tree skip while
+  // the embedded server does not offer them yet.
+  static QString MissingDictionaryView() {
+    for (const char* view : {"ALL_DB_LINKS", "ALL_USERS", "ALL_OBJECTS", "ALL_JOBS", "ALL_TABLES",
+                             "ALL_EXTERNAL_TABLES", "ALL_TAB_COLUMNS", "ALL_IND_COLUMNS",
+                             "ALL_PROCEDURES", "ALL_ARGUMENTS", "USER_RECYCLEBIN", "USER_TABLESPACES"}) {
+      try {
+        auto session = server::logon("ORCL", "SCOTT", "TIGER");
+        std::vector<server::Param> none;
+        session->execute(std::string("SELECT 1 FROM ") + view + " WHERE ROWNUM = 1", none);
+        session->close();
+      } catch (const std::exception&) {
+        return QString::fromLatin1(view);
+      }
+    }
+    return QString();
+  }
+
+  mainwin::BrowserTree* tree() const { return window->tvwObject(); }
+  mainwin::Node* Find(mainwin::KeyClass c, const QString& key) const { return tree()->Find(c, key); }
+  QString Root() const { return core::MainDatabaseName; }
+
+  static QStringList ChildTexts(const mainwin::Node* node) {
+    QStringList texts;
+    for (int i = 0; i < node->childCount(); ++i) texts << node->child(i)->text(0);
+    return texts;
+  }
+  static QStringList ChildKeys(const mainwin::Node* node) {
+    QStringList keys;
+    for (int i = 0; i < node->childCount(); ++i) keys << mainwin::BrowserTree::Key(node->child(i));
+    return keys;
+  }
+  static mainwin::Node* Child(const mainwin::Node* node, const QString& text) {
+    for (int i = 0; i < node->childCount(); ++i)
+      if (node->child(i)->text(0) == text) return node->child(i);
+    return nullptr;
+  }
+  // Expands a node as the user would; the tree loads it on the way.
+  static mainwin::Node* Expand(mainwin::Node* node) {
+    if (node) node->setExpanded(true);
+    return node;
+  }
+
+  DemoDatabase db;
+  TempProgramFolder programFolder;
+  ui::MsgBoxRecorder boxes;
+  std::unique_ptr<mainwin::frmOracle> window;
+};
+
+}  // namespace tarvik::test
+
+#define SKIP_UNLESS_BROWSER_VIEWS()                                                  \
+  if (const QString missing = MissingDictionaryView(); !missing.isEmpty())          \
+  GTEST_SKIP() << "the demo database does not offer " << missing.toStdString() << " yet"
