@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include "core/frmconnect.h"
+#include "core/frmedit.h"
 #include "core/globals.h"
 #include "core/localstore.h"
 #include "core/logon.h"
@@ -187,6 +188,10 @@ void frmOracle::closeEvent(QCloseEvent* event) {
 }
 
 void frmOracle::Form_Unload() {
+  try {
+    core::UnloadSharedValueViewer();
+  } catch (...) {
+  }
   try {
     core::Disconnect();
   } catch (...) {
