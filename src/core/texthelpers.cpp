@@ -22,6 +22,8 @@
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/runtime_error.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/tree_view.h"
 #include "platform/win/codepage.h"
 
 namespace tarvik::core {
@@ -169,12 +171,22 @@ void SetControlReadOnly(QWidget* control, bool readOnly) {
              qobject_cast<QCheckBox*>(control)) {
     control->setEnabled(!readOnly);
     return;
+  } else if (auto* uiCombo = qobject_cast<ui::ComboBox*>(control)) {
+    uiCombo->setLocked(readOnly);
   } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
     lockCombo(combo, readOnly);
   } else {
     control->setEnabled(!readOnly);
   }
   setBackground(control, readOnly);
+}
+
+bool TreeNodeExists(ui::TreeView* tree, const QString& key) {
+  try {
+    return tree && tree->exists(key);
+  } catch (...) {
+    return false;
+  }
 }
 
 int32_t CenterOffset(double container, double window) {

@@ -7,6 +7,10 @@
 
 class QWidget;
 
+namespace tarvik::ui {
+class TreeView;
+}
+
 namespace tarvik::core {
 
 // Bytes of the text in the system's ANSI code page (a Hangul syllable is two).
@@ -41,6 +45,8 @@ QString GetOwnerPrefix(const QString& owner);
 
 // Locks a control for view mode (grey background) or unlocks it.
 void SetControlReadOnly(QWidget* control, bool readOnly);
+// True when the tree has a node with the key; false on any failure.
+bool TreeNodeExists(ui::TreeView* tree, const QString& key);
 // Centres a window in the main window's client area (MDI child) or on the screen.
 void CenterForm(QWidget* window);
 // Where a window of `window` twips starts in a container of `container`
