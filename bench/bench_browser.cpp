@@ -71,7 +71,8 @@ struct BrowserBench {
 
 void BM_ExpandTableFolderOf10000(benchmark::State& state) {
   ui::MsgBoxRecorder boxes;  // a failure must not wait for a click
-  static BrowserBench bench;
+  // Built here, not as a static, so the window goes before the application.
+  BrowserBench bench;
   if (!bench.folder) {
     state.SkipWithError("the benchmark database could not be built");
     return;
@@ -87,6 +88,7 @@ void BM_ExpandTableFolderOf10000(benchmark::State& state) {
   }
   if (bench.folder->childCount() != 10000) state.SkipWithError("the folder did not fill");
 }
+// Fixed iterations: the function runs once, building its database once.
 BENCHMARK(BM_ExpandTableFolderOf10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
