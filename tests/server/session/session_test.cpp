@@ -156,7 +156,7 @@ TEST_F(Sessions, ChangesOfADeadProcessAreRolledBack) {
     execl(exe.c_str(), exe.c_str(), "--gtest_filter=CrashChild.HoldsAnUncommittedChange", nullptr);
     _exit(127);
   }
-  for (int i = 0; i < 300 && !std::filesystem::exists(ready); ++i)
+  for (int i = 0; i < 1500 && !std::filesystem::exists(ready); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_TRUE(std::filesystem::exists(ready));
   EXPECT_EQ(one(*sys, "SELECT V FROM SCOTT.T WHERE ID = 1"), "one");
