@@ -156,6 +156,15 @@ TEST_F(Sessions, ChangesOfADeadProcessAreRolledBack) {
     execl(exe.c_str(), exe.c_str(), "--gtest_filter=CrashChild.HoldsAnUncommittedChange", nullptr);
     _exit(127);
   }
+  struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+      if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+    }
+  } reaper{pid};
   for (int i = 0; i < 1500 && !std::filesystem::exists(ready); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_TRUE(std::filesystem::exists(ready));
@@ -164,6 +173,7 @@ TEST_F(Sessions, ChangesOfADeadProcessAreRolledBack) {
   kill(pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);
+  reaper.pid = 0;
   EXPECT_EQ(test::errorOf(*sys, "UPDATE SCOTT.T SET V = 'x' WHERE ID = 1"), 0);
   EXPECT_EQ(one(*sys, "SELECT V FROM SCOTT.T WHERE ID = 1"), "x");
 }
@@ -176,7 +186,8 @@ TEST(CrashChild, HoldsAnUncommittedChange) {
   s->setAutoCommit(false);
   s->execute("UPDATE T SET V = 'child' WHERE ID = 1");
   std::ofstream(std::filesystem::path(h) / "child.ready") << "1";
-  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+  // the parent kills us; never outlive it for long
+  for (int i = 0; i < 120 && getppid() != 1; ++i) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
 }  // namespace
