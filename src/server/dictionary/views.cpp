@@ -137,8 +137,27 @@ const ViewDef* findView(std::string_view name) {
   return it == index.end() ? nullptr : it->second;
 }
 
+// The engine's own SYS.OBJ$ and SYS.USER$, readable by catalog readers.
+void publishCoreTables(Catalog& catalog) {
+  struct Core {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> cols;
+  };
+  for (const Core& t : {Core{"OBJ$", {{"OBJ#", "NUMBER"}, {"OWNER#", "NUMBER"}, {"NAME", "VARCHAR2(30)"},
+                                      {"SUBNAME", "VARCHAR2(30)"}, {"STATUS", "VARCHAR2(7)"}}},
+                        Core{"USER$", {{"USER#", "NUMBER"}, {"NAME", "VARCHAR2(30)"}}}}) {
+    if (catalog.findObject("SYS", t.name)) continue;
+    int64_t id = catalog.createObject("SYS", t.name, "TABLE", Catalog::storeName("SYS", t.name));
+    std::vector<ColumnInfo> cols;
+    for (const auto& [n, type] : t.cols) cols.push_back(columnInfoOf({n, type}));
+    for (size_t i = 0; i < cols.size(); ++i) cols[i].position = static_cast<int>(i + 1);
+    catalog.setColumns(id, cols);
+  }
+}
+
 void createViews(sqlite3* db) {
   Catalog catalog(db);
+  publishCoreTables(catalog);
   for (const auto& b : built()) {
     execSql(db, b.createSql);
     if (!b.published) continue;

@@ -265,8 +265,15 @@ class Runner {
  public:
   Runner(ServerSession& s, std::string text, std::vector<Param>* params)
       : s_(s), text_(std::move(text)), toks_(sql::tokenize(text_)), params_(params) {
-    // Binds by position: each ":name" (first appearance) or "?" is the next parameter.
+    // Binds by position: each ":name" (first appearance) or "?" is the next
+    // parameter. A caller that passes one parameter per occurrence (as the
+    // OO4O layer does) gets them per occurrence, and an assignment reaches
+    // every occurrence of the name.
     std::map<std::string, size_t> byName;
+    size_t occurrences = 0;
+    for (const auto& t : toks_)
+      if (t.kind == TokenKind::Bind) ++occurrences;
+    std::map<std::string, std::vector<size_t>> named;
     for (size_t k = 0; k < toks_.size(); ++k) {
       if (toks_[k].kind != TokenKind::Bind) continue;
       size_t index;
@@ -274,6 +281,17 @@ class Runner {
       else if (auto it = byName.find(toks_[k].text); it != byName.end()) index = it->second;
       else index = byName[toks_[k].text] = next_++;
       bindOf_[k] = index;
+    }
+    if (params_ && next_ < occurrences && params_->size() >= occurrences) {
+      next_ = 0;
+      for (size_t k = 0; k < toks_.size(); ++k) {
+        if (toks_[k].kind != TokenKind::Bind) continue;
+        bindOf_[k] = next_;
+        if (!toks_[k].text.empty()) named[toks_[k].text].push_back(next_);
+        ++next_;
+      }
+      for (const auto& [name, list] : named)
+        for (size_t i : list) sameName_[i] = list;
     }
     if (params_ && params_->size() < next_) throw OraError(1008, "not all variables bound");
   }
@@ -436,7 +454,12 @@ class Runner {
     const Token& t = toks_[r.b];
     if (t.kind == TokenKind::Bind) {
       size_t index = bindOf_.at(r.b);
-      return [this, index](const Value& v) { assigned_[index] = v; };
+      return [this, index](const Value& v) {
+        auto it = sameName_.find(index);
+        if (it == sameName_.end()) assigned_[index] = v;
+        else
+          for (size_t i : it->second) assigned_[i] = v;
+      };
     }
     if (t.isName())
       if (Variable* x = scope.find(t.kind == TokenKind::QuotedIdent ? t.text : upperOf(t.text)))
@@ -621,6 +644,7 @@ class Runner {
   std::vector<Token> toks_;
   std::vector<Param>* params_;
   std::map<size_t, size_t> bindOf_;
+  std::map<size_t, std::vector<size_t>> sameName_;
   size_t next_ = 0;
   std::map<size_t, Value> assigned_;
   std::vector<OraError> current_;
@@ -684,6 +708,9 @@ void Runner::callStored(const std::vector<std::string>& names, Range r, std::vec
       v.value = actual->value;
       v.boolean = actual->boolean;
       if (formals[i].mode != "IN") outs.push_back({i, actual});
+    } else if (upperOf(formals[i].defaultText) == "TRUE" || upperOf(formals[i].defaultText) == "FALSE") {
+      v.boolean = upperOf(formals[i].defaultText) == "TRUE";
+      v.value = Value::integer(*v.boolean ? 1 : 0);
     } else if (!formals[i].defaultText.empty()) {
       std::vector<Param> none;
       auto c = s_.executeNested("SELECT " + formals[i].defaultText + " FROM DUAL", none);

@@ -353,6 +353,11 @@ class Analyzer {
           ++i_;
           continue;
         }
+        if (!statementOpen && (w == "MEMBER" || w == "STATIC" || w == "CONSTRUCTOR" || w == "MAP" ||
+                               w == "ORDER" || w == "OVERRIDING" || w == "FINAL" || w == "INSTANTIABLE")) {
+          ++i_;  // modifiers of a type's subprogram
+          continue;
+        }
         if ((w == "PROCEDURE" || w == "FUNCTION") && !statementOpen) {
           // A local or package subprogram: forward declaration or body.
           ++i_;

@@ -96,7 +96,7 @@ bool maySee(const PrivilegeSet& p, const std::string& owner, const std::string& 
   if (p.hasAnyOn(owner, name)) return true;
   if (type == "TABLE" || type == "VIEW" || type == "TABLE PARTITION" || type == "MATERIALIZED VIEW")
     return p.has("SELECT ANY TABLE") || p.has("INSERT ANY TABLE") || p.has("UPDATE ANY TABLE") ||
-           p.has("DELETE ANY TABLE") || p.has("ALTER ANY TABLE") || p.has("CREATE ANY TABLE");
+           p.has("DELETE ANY TABLE") || p.has("LOCK ANY TABLE");
   if (type == "SEQUENCE") return p.has("SELECT ANY SEQUENCE") || p.has("ALTER ANY SEQUENCE");
   if (type == "PROCEDURE" || type == "FUNCTION" || type == "PACKAGE" || type == "PACKAGE BODY")
     return p.has("EXECUTE ANY PROCEDURE") || p.has("CREATE ANY PROCEDURE") || p.has("DEBUG ANY PROCEDURE");

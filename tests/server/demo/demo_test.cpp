@@ -66,4 +66,119 @@ TEST_F(Demo, ScottTablesAndData) {
             (std::vector<std::string>{"BONUS", "DEPT", "EMP", "SALGRADE"}));
 }
 
+TEST_F(Demo, LogonErrors) {
+  struct Case {
+    const char* user;
+    const char* password;
+    int code;
+  };
+  for (const Case& c : {Case{"SCOTT", "WRONG", 1017}, Case{"NOBODY", "X", 1017}, Case{"JONES", "STEEL", 28000},
+                        Case{"CLARK", "CLOTH", 28001}}) {
+    SCOPED_TRACE(c.user);
+    try {
+      server::logon("ORCL", c.user, c.password);
+      ADD_FAILURE() << "logon succeeded";
+    } catch (const server::OraError& e) {
+      EXPECT_EQ(e.code(), c.code) << e.what();
+    }
+  }
+  EXPECT_NO_THROW(server::logon("ORCL", "hr", "hr"));  // passwords compare case-insensitively
+}
+
+TEST_F(Demo, DbaViewsNeedTheDictionaryPrivilege) {
+  auto scott = server::logon("ORCL", "SCOTT", "TIGER");
+  for (const char* probe : {"SELECT 1 FROM DBA_OBJECTS WHERE ROWNUM = 1", "SELECT 1 FROM V$SESSION WHERE ROWNUM = 1",
+                            "SELECT 1 FROM DBA_ROLES WHERE ROWNUM = 1", "SELECT 1 FROM SYS.OBJ$ WHERE ROWNUM = 1"}) {
+    SCOPED_TRACE(probe);
+    try {
+      rows(*scott, probe);
+      ADD_FAILURE() << "no error";
+    } catch (const server::OraError& e) {
+      EXPECT_EQ(e.code(), 942);
+    }
+    EXPECT_EQ(rows(system(), probe), std::vector<std::string>{"1"});
+  }
+  // ALL_ views show what the user may see: SCOTT sees HR's tables only where granted.
+  EXPECT_EQ(rows(*scott, "SELECT COUNT(*) FROM ALL_OBJECTS WHERE OWNER = 'HR'"), std::vector<std::string>{"0"});
+  auto hr = server::logon("ORCL", "HR", "HR");
+  EXPECT_EQ(rows(*hr, "SELECT OBJECT_NAME FROM ALL_OBJECTS WHERE OWNER = 'SCOTT' AND OBJECT_TYPE = 'TABLE' ORDER BY 1"),
+            (std::vector<std::string>{"DEPT", "EMP"}));
+}
+
+// The browser's first queries on the demo database, whole results.
+TEST_F(Demo, BrowserQueries) {
+  EXPECT_EQ(rows(system(), "SELECT USERNAME FROM ALL_USERS ORDER BY USERNAME"),
+            (std::vector<std::string>{"ADAMS", "CLARK", "HR", "JONES", "SCOTT", "SYS", "SYSTEM", "ZED"}));
+  EXPECT_EQ(rows(system(), "SELECT TABLESPACE_NAME, CONTENTS FROM DBA_TABLESPACES"),
+            (std::vector<std::string>{"SYSTEM|PERMANENT", "UNDOTBS1|UNDO", "SYSAUX|PERMANENT", "TEMP|TEMPORARY",
+                                      "USERS|PERMANENT", "TS_DATA|PERMANENT", "TS_IDX|PERMANENT"}));
+  auto scott = server::logon("ORCL", "SCOTT", "TIGER");
+  // All of them: RESOURCE gave SCOTT UNLIMITED TABLESPACE; HR sees its quota tablespaces.
+  EXPECT_EQ(rows(*scott, "SELECT COUNT(*) FROM USER_TABLESPACES"), std::vector<std::string>{"7"});
+  auto hr = server::logon("ORCL", "HR", "HR");
+  EXPECT_EQ(rows(*hr, "SELECT TABLESPACE_NAME FROM USER_TABLESPACES"),
+            (std::vector<std::string>{"USERS", "TS_DATA", "TS_IDX"}));
+  EXPECT_EQ(rows(*scott, "SELECT OBJECT_NAME, STATUS FROM USER_OBJECTS WHERE STATUS = 'INVALID' ORDER BY 1"),
+            (std::vector<std::string>{"BROKEN_PKG|INVALID"}));
+  EXPECT_EQ(rows(system(), "SELECT OWNER, OBJECT_NAME, OBJECT_TYPE FROM DBA_OBJECTS WHERE OWNER = 'ADAMS'"),
+            (std::vector<std::string>{"ADAMS|SCRATCH_V|VIEW"}));
+  EXPECT_EQ(rows(system(), "SELECT STATUS FROM DBA_OBJECTS WHERE OWNER = 'ADAMS'"), (std::vector<std::string>{"INVALID"}));
+  EXPECT_EQ(rows(system(), "SELECT OWNER, DB_LINK, USERNAME, HOST FROM ALL_DB_LINKS ORDER BY 1, 2"),
+            (std::vector<std::string>{"PUBLIC|LOOPBACK|SCOTT|ORCL"}));
+  EXPECT_EQ(rows(*scott, "SELECT DB_LINK, USERNAME, HOST FROM USER_DB_LINKS ORDER BY 1"),
+            (std::vector<std::string>{"NOWHERE|SCOTT|NOWHERE", "REMOTE|SCOTT|REMOTE"}));
+  EXPECT_EQ(rows(system(), "SELECT SCHEMA_USER, BROKEN FROM DBA_JOBS ORDER BY JOB"),
+            (std::vector<std::string>{"SCOTT|N", "SCOTT|Y", "HR|N"}));
+  EXPECT_EQ(rows(system(), "SELECT ORIGINAL_NAME, TYPE FROM DBA_RECYCLEBIN WHERE OWNER = 'HR' ORDER BY DROPSCN"),
+            (std::vector<std::string>{"OLD_PROJECTS_PK|INDEX", "OLD_PROJECTS_NAME_IX|INDEX", "OLD_PROJECTS_BI|TRIGGER",
+                                      "OLD_PROJECTS|TABLE", "OLD_PROJECTS|TABLE"}));
+  EXPECT_EQ(rows(*scott, "SELECT OBJECT_NAME, OVERLOAD, POSITION, ARGUMENT_NAME, DATA_TYPE FROM USER_ARGUMENTS "
+                         "WHERE PACKAGE_NAME = 'EMP_PKG' AND OBJECT_NAME = 'FIND' ORDER BY OVERLOAD, POSITION"),
+            (std::vector<std::string>{"FIND|1|0|<null>|VARCHAR2", "FIND|1|1|P_EMPNO|NUMBER", "FIND|2|0|<null>|NUMBER",
+                                      "FIND|2|1|P_ENAME|VARCHAR2"}));
+  EXPECT_EQ(rows(*scott, "SELECT TABLE_NAME, PARTITIONED, IOT_TYPE, CLUSTER_NAME, TEMPORARY FROM USER_TABLES WHERE "
+                         "TABLE_NAME IN ('SALES', 'EMP_SKILLS', 'CLU_EMP', 'TMP_TX_WORK') ORDER BY 1"),
+            (std::vector<std::string>{"CLU_EMP|NO|<null>|EMP_DEPT_CLU|N", "EMP_SKILLS|NO|IOT|<null>|N", "SALES|YES|<null>|<null>|N",
+                                      "TMP_TX_WORK|NO|<null>|<null>|Y"}));
+  EXPECT_EQ(rows(*scott, "SELECT INDEX_NAME, COLUMN_NAME, DESCEND FROM USER_IND_COLUMNS WHERE TABLE_NAME = 'EMP' "
+                         "AND INDEX_NAME = 'EMP_NAME_JOB_IX' ORDER BY COLUMN_POSITION"),
+            (std::vector<std::string>{"EMP_NAME_JOB_IX|ENAME|ASC", "EMP_NAME_JOB_IX|JOB|DESC"}));
+}
+
+TEST_F(Demo, AnonymousBlocks) {
+  auto scott = server::logon("ORCL", "SCOTT", "TIGER");
+  std::vector<server::Param> module{{"", server::Value::text("Tarvik")}, {"", server::Value::text("Main")}};
+  scott->execute("begin SYS.DBMS_APPLICATION_INFO.SET_MODULE(?, ?); end;", module);
+  EXPECT_EQ(rows(system(), "SELECT MODULE, ACTION FROM V$SESSION WHERE AUDSID = " + std::to_string(scott->audsid())),
+            std::vector<std::string>{"Tarvik|Main"});
+
+  std::vector<server::Param> job{{"P_JOB", server::Value(), server::ParamDirection::Out}};
+  scott->execute("declare Job_No NUMBER; begin sys.dbms_job.submit(job => Job_No, what => 'NULL;', "
+                 "next_date => SYSDATE + 1, interval => 'SYSDATE + 1'); :P_JOB := Job_No; end;",
+                 job);
+  ASSERT_FALSE(job[0].value.isNull());
+  EXPECT_EQ(rows(*scott, "SELECT WHAT FROM USER_JOBS WHERE JOB = " + job[0].value.raw()), std::vector<std::string>{"NULL;"});
+
+  std::vector<server::Param> info{{"E", server::Value::integer(7839)},
+                                  {"N", server::Value(), server::ParamDirection::Out},
+                                  {"H", server::Value(), server::ParamDirection::Out},
+                                  {"C", server::Value::integer(4), server::ParamDirection::InOut}};
+  scott->execute("BEGIN EMP_INFO(:E, P_NAME => :N, P_HIRED => :H, P_COUNTER => :C); END;", info);
+  EXPECT_EQ(info[1].value.raw(), "KING");
+  EXPECT_EQ(info[3].value.raw(), "5");
+
+  scott->execute("BEGIN EXECUTE IMMEDIATE 'CREATE TABLE DYN_T (A NUMBER)'; END;");
+  EXPECT_EQ(rows(*scott, "SELECT COUNT(*) FROM USER_TABLES WHERE TABLE_NAME = 'DYN_T'"), std::vector<std::string>{"1"});
+
+  try {
+    scott->execute("BEGIN NULL END;");
+    ADD_FAILURE() << "compiled";
+  } catch (const server::OraError& e) {
+    EXPECT_EQ(e.code(), 6550);
+  }
+  auto ddl = rows(*scott, "SELECT DBMS_METADATA.GET_DDL('SEQUENCE', 'EMP_SEQ') FROM DUAL");
+  ASSERT_EQ(ddl.size(), 1u);
+  EXPECT_NE(ddl[0].find("CREATE SEQUENCE  \"SCOTT\".\"EMP_SEQ\""), std::string::npos) << ddl[0];
+}
+
 }  // namespace

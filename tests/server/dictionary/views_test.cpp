@@ -50,7 +50,10 @@ TEST_F(DictionaryDb, ViewsAreSysObjectsWithPublicSynonyms) {
   EXPECT_TRUE(c.findObject("PUBLIC", "ALL_OBJECTS"));
   EXPECT_TRUE(c.findObject("SYS", "V_$VERSION"));
   EXPECT_TRUE(c.findObject("PUBLIC", "V$VERSION"));
-  ASSERT_NE(dictionary::findView("V_$SESSION") == nullptr, dictionary::findView("V$VERSION") == nullptr);
+  ASSERT_NE(dictionary::findView("V_$SESSION"), nullptr);
+  EXPECT_EQ(dictionary::findView("V_$SESSION"), dictionary::findView("V$SESSION"));
+  EXPECT_EQ(dictionary::findView("V$SESSION")->access, dictionary::ViewAccess::Catalog);
+  EXPECT_EQ(dictionary::findView("ALL_OBJECTS")->access, dictionary::ViewAccess::Public);
 }
 
 TEST_F(DictionaryDb, VersionBannerFirstRow) {
