@@ -130,10 +130,44 @@ void OraDatabase::requireIdle() const {
   if (busy()) throw OraException(4126, QStringLiteral("A non-blocking operation is in progress on this database."));
 }
 
+namespace {
+// An anonymous block binds each name once, at its first appearance; a SQL
+// statement binds every marker.
+bool isBlock(const QString& sql) {
+  qsizetype i = 0;
+  const qsizetype n = sql.size();
+  for (;;) {
+    while (i < n && sql.at(i).isSpace()) ++i;
+    if (sql.mid(i, 2) == QLatin1String("--")) {
+      while (i < n && sql.at(i) != '\n') ++i;
+    } else if (sql.mid(i, 2) == QLatin1String("/*")) {
+      const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+      i = end < 0 ? n : end + 2;
+    } else {
+      break;
+    }
+  }
+  qsizetype j = i;
+  while (j < n && sql.at(j).isLetter()) ++j;
+  const QString word = sql.mid(i, j - i).toUpper();
+  return word == QLatin1String("BEGIN") || word == QLatin1String("DECLARE");
+}
+}  // namespace
+
 std::vector<server::Param> OraDatabase::bindsFor(const QString& sql, std::vector<OraParameter*>& order) {
   std::vector<server::Param> binds;
   order.clear();
-  for (const QString& marker : BindMarkers(sql)) {
+  std::vector<QString> markers = BindMarkers(sql);
+  if (isBlock(sql)) {
+    std::vector<QString> unique;
+    for (const QString& m : markers) {
+      bool seen = false;
+      for (const QString& u : unique) seen = seen || u.compare(m, Qt::CaseInsensitive) == 0;
+      if (!seen) unique.push_back(m);
+    }
+    markers = unique;
+  }
+  for (const QString& marker : markers) {
     OraParameter* p = params_.Find(marker);
     if (!p) raise(ado::AdoError(ado::adErrErrorsInCommand, QStringLiteral("ORA-01008: not all variables bound"), 1008));
     server::Param b;
