@@ -127,6 +127,14 @@ TEST_F(LogonTest, UnknownAliasFails) {
   EXPECT_TRUE(CurrentUser.isEmpty());
 }
 
+TEST_F(LogonTest, AliasWithTheBlankTheListKeepsResolves) {
+  // The Database list offers "ORCL " as tnsnames.ora writes it.
+  SKIP_UNLESS_SERVER_ANSWERS("SELECT BANNER FROM V$VERSION");
+  ASSERT_TRUE(LogOn("SCOTT", "TIGER", "ORCL ", MainConnection));
+  EXPECT_EQ(CurrentDataSource, "ORCL ");
+  EXPECT_EQ(caption_, "Tarvik (SCOTT@ORCL )");
+}
+
 TEST_F(LogonTest, EmptyDataSourceGoesIntoTheCaptionUnchanged) {
   // With no alias there is no database to reach; the caption is only set on success.
   EXPECT_EQ([] {
