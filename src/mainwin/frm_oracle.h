@@ -75,6 +75,17 @@ class frmOracle : public QMainWindow {
   void ShowSystemObjectFolderPopup();
   void ShowSystemTypePopup();
 
+  // After a drop: removes the object's node, or its type folder when the
+  // object was the folder's only child. Raises for a key the tree lacks.
+  void RemoveObjectNode(const QString& database, const QString& owner, const QString& type,
+                        const QString& keyRest);
+  // Re-reads the status icons of the request's user node, type folder and,
+  // when RequestName is set, object node; failures go to the error box.
+  void RefreshObjectStatusIcons();
+  // The object popup's actions on the request's object.
+  void DropRequestedObject();
+  void RecompileRequestedObject();
+
   // Calls the active child's subToolbar with a key; false when there is no
   // active child or it has no such method.
   bool RelayToActiveChild(const QString& key);

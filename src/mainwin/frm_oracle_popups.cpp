@@ -246,7 +246,13 @@ void frmOracle::ShowObjectPopup() {
         core::frmRename dialog(this);
         dialog.exec();
       }
+    } else if (choice == QLatin1String("Drop")) {
+      DropRequestedObject();
+    } else if (choice == QLatin1String("Recompile")) {
+      RecompileRequestedObject();
     } else if (!choice.isEmpty()) {
+      // Query Data and Debugging: their windows come with the worksheets
+      // and the debugger.
       core::ShowUnderDevelopment();
     }
   });

@@ -1,0 +1,20 @@
+#pragma once
+// The statements and questions of the object popup's Drop, Recompile and
+// Query Data. Names go through QuoteIdent; the owner prefix follows
+// GetOwnerPrefix, so the logged-on user's own objects have none.
+
+#include <QString>
+
+namespace tarvik::mainwin {
+
+// DROP <type> <prefix><name>; PUBLIC objects as DROP PUBLIC <type> <name>.
+QString DropObjectStatement(const QString& type, const QString& owner, const QString& name);
+// The drop question's text.
+QString DropObjectQuestion(const QString& type, const QString& owner, const QString& name);
+// ALTER <type> <prefix><name> COMPILE; bodies through their specification
+// type with COMPILE BODY.
+QString RecompileStatement(const QString& type, const QString& owner, const QString& name);
+// SELECT * FROM <prefix><name><link suffix>.
+QString QueryDataStatement(const QString& owner, const QString& name, const QString& database);
+
+}  // namespace tarvik::mainwin

@@ -1,0 +1,142 @@
+// Drop and Recompile from the object popup on the demo database, and the
+// statements they run.
+#include "core/globals.h"
+#include "main_window_fixture.h"
+#include "mainwin/object_actions.h"
+
+using namespace tarvik;
+using namespace tarvik::mainwin;
+
+namespace tarvik::test {
+namespace {
+
+TEST(ObjectActionStatements, OwnerPrefixPublicBodiesAndLinks) {
+  const QString saved = core::CurrentUser;
+  core::CurrentUser = "SCOTT";
+  struct Case {
+    QString type, owner, name, drop, recompile;
+  };
+  const Case cases[] = {
+      {"TABLE", "SCOTT", "EMP", "DROP TABLE EMP", "ALTER TABLE EMP COMPILE "},
+      {"VIEW", "HR", "EMP_DETAILS_VIEW", "DROP VIEW HR.EMP_DETAILS_VIEW",
+       "ALTER VIEW HR.EMP_DETAILS_VIEW COMPILE "},
+      {"PACKAGE BODY", "SCOTT", "EMP_PKG", "DROP PACKAGE BODY EMP_PKG",
+       "ALTER PACKAGE EMP_PKG COMPILE BODY"},
+      {"TYPE BODY", "HR", "ADDRESS_T", "DROP TYPE BODY HR.ADDRESS_T",
+       "ALTER TYPE HR.ADDRESS_T COMPILE BODY"},
+      {"SYNONYM", "PUBLIC", "EMP", "DROP PUBLIC SYNONYM EMP", "ALTER SYNONYM EMP COMPILE "},
+      {"TABLESPACE", "", "TS_DATA", "DROP TABLESPACE TS_DATA", "ALTER TABLESPACE TS_DATA COMPILE "},
+      // A name that needs quotes keeps them, so nothing else is hit.
+      {"TABLE", "SCOTT", "my tab", "DROP TABLE \"my tab\"", "ALTER TABLE \"my tab\" COMPILE "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.drop.toStdString());
+    EXPECT_EQ(DropObjectStatement(c.type, c.owner, c.name), c.drop);
+    EXPECT_EQ(RecompileStatement(c.type, c.owner, c.name), c.recompile);
+  }
+  EXPECT_EQ(DropObjectQuestion("PACKAGE BODY", "HR", "P"),
+            "Drop package body \"HR.P\".     \r\nAre you sure?");
+  EXPECT_EQ(QueryDataStatement("SCOTT", "EMP", core::MainDatabaseName), "SELECT * FROM EMP");
+  EXPECT_EQ(QueryDataStatement("HR", "JOBS", "SALES"), "SELECT * FROM HR.JOBS@SALES");
+  core::CurrentUser = saved;
+}
+
+class ObjectActionsTest : public MainWindowTest {
+ protected:
+  // Right-presses the node and chooses the caption from its popup.
+  void Choose(Node* node, const QString& caption) {
+    tree()->scrollToItem(node);
+    core::popupHook() = [caption](const std::vector<std::pair<int, QString>>& items) {
+      for (const auto& [index, text] : items)
+        if (text == caption) return index;
+      return 0;
+    };
+    window->tvwObject_MouseDown(Qt::RightButton, tree()->visualItemRect(node).center());
+  }
+  // The first column of a query's first row on the main connection.
+  static QString Value(const QString& sql) {
+    ado::Recordset rs = core::MainConnection->Execute(sql);
+    return rs.Eof() ? QString() : rs.Fields(0).Value().toString();
+  }
+};
+
+TEST_F(ObjectActionsTest, DropAsksRemovesTheNodeOrItsFolderAndChecksThePrivilege) {
+  ASSERT_TRUE(db.isValid());
+  SKIP_UNLESS_BROWSER_VIEWS();
+  ASSERT_TRUE(Start("SCOTT", "TIGER"));
+  Node* scott = Expand(Find(KeyClass::UserLevel, Root() + "\\SCOTT"));
+  ASSERT_NE(scott, nullptr);
+  Node* sequences = Expand(Child(scott, "Sequence"));
+  ASSERT_NE(Child(sequences, "DESC_SEQ"), nullptr);
+  const QString count = "SELECT COUNT(*) FROM USER_SEQUENCES WHERE SEQUENCE_NAME = 'DESC_SEQ'";
+
+  // No: nothing runs, nothing changes.
+  boxes.answer(ui::vbNo);
+  Choose(Child(sequences, "DESC_SEQ"), "Drop");
+  ASSERT_EQ(boxes.count(), 1);
+  EXPECT_EQ(boxes.last().prompt, "Drop sequence \"DESC_SEQ\".     \r\nAre you sure?");
+  EXPECT_EQ(Value(count), "1");
+  EXPECT_NE(Child(sequences, "DESC_SEQ"), nullptr);
+
+  // Yes: one of several goes, the folder stays.
+  boxes.clear();
+  boxes.answer(ui::vbYes);
+  Choose(Child(sequences, "DESC_SEQ"), "Drop");
+  ASSERT_EQ(boxes.count(), 1) << boxes.last().prompt.toStdString();
+  EXPECT_EQ(Value(count), "0");
+  EXPECT_EQ(Child(sequences, "DESC_SEQ"), nullptr);
+  EXPECT_NE(Child(sequences, "EMP_SEQ"), nullptr);
+  EXPECT_EQ(core::RequestName, "");
+
+  // The only object of its folder takes the folder with it.
+  Node* typeBodies = Expand(Child(scott, "Type Body"));
+  ASSERT_NE(typeBodies, nullptr);
+  ASSERT_EQ(typeBodies->childCount(), 1);
+  boxes.clear();
+  boxes.answer(ui::vbYes);
+  Choose(typeBodies->child(0), "Drop");
+  ASSERT_EQ(boxes.count(), 1) << boxes.last().prompt.toStdString();
+  EXPECT_EQ(Child(scott, "Type Body"), nullptr);
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM USER_OBJECTS WHERE OBJECT_TYPE = 'TYPE BODY'"), "0");
+
+  // Another owner's object without DROP ANY SYNONYM: "privilege", nothing run.
+  Node* pub = Expand(Find(KeyClass::UserLevel, Root() + "\\PUBLIC"));
+  ASSERT_NE(pub, nullptr);
+  Node* synonyms = Expand(Child(pub, "Synonym"));
+  ASSERT_NE(synonyms, nullptr);
+  ASSERT_NE(Child(synonyms, "EMP"), nullptr);
+  boxes.clear();
+  Choose(Child(synonyms, "EMP"), "Drop");
+  ASSERT_EQ(boxes.count(), 1);
+  EXPECT_EQ(boxes.last().prompt, "privilege");
+  EXPECT_EQ(boxes.last().title, "Tarvik");
+  EXPECT_NE(Child(synonyms, "EMP"), nullptr);
+}
+
+TEST_F(ObjectActionsTest, RecompileBringsTheIconsToTheDictionaryStatus) {
+  ASSERT_TRUE(db.isValid());
+  SKIP_UNLESS_BROWSER_VIEWS();
+  ASSERT_TRUE(Start("SCOTT", "TIGER"));
+  Node* scott = Expand(Find(KeyClass::UserLevel, Root() + "\\SCOTT"));
+  Node* bodies = Expand(Child(scott, "Package Body"));
+  ASSERT_NE(bodies, nullptr);
+  Node* broken = Child(bodies, "BROKEN_PKG");
+  ASSERT_NE(broken, nullptr);
+  EXPECT_EQ(BrowserTree::Image(broken), "package_body_error");
+  Choose(broken, "Recompile");
+  EXPECT_EQ(BrowserTree::Image(Child(bodies, "BROKEN_PKG")), "package_body_error");
+  EXPECT_EQ(BrowserTree::Image(bodies), "object_type_error");
+  EXPECT_EQ(BrowserTree::Image(scott), "user_error");
+
+  Node* views = Expand(Child(scott, "View"));
+  Node* view = Child(views, "EMP_DEPT_V");
+  ASSERT_NE(view, nullptr);
+  // Mark it invalid in the tree; the recompile reads the real status back.
+  BrowserTree::SetImage(view, "view_error");
+  Choose(view, "Recompile");
+  EXPECT_EQ(BrowserTree::Image(Child(views, "EMP_DEPT_V")), "view");
+  EXPECT_EQ(BrowserTree::Image(views), "object_type");
+}
+
+}  // namespace
+}  // namespace tarvik::test
