@@ -85,6 +85,9 @@ class frmOracle : public QMainWindow {
   // The object popup's actions on the request's object.
   void DropRequestedObject();
   void RecompileRequestedObject();
+  void DropRequestedUser();
+  void PurgeRecycleBin(Node* node);
+  void RecycleBinEntryAction(Node* node, const QString& choice);
 
   // Calls the active child's subToolbar with a key; false when there is no
   // active child or it has no such method.

@@ -2,6 +2,8 @@
 // that bring the browser up to date after them.
 #include <vector>
 
+#include "core/frmproperty.h"
+
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/picklists.h"
@@ -125,6 +127,65 @@ void frmOracle::DropRequestedObject() {
 void frmOracle::RecompileRequestedObject() {
   Main().Execute(RecompileStatement(core::RequestType, core::RequestOwner, core::RequestName));
   RefreshObjectStatusIcons();
+}
+
+void frmOracle::DropRequestedUser() {
+  const QString owner = core::RequestOwner;
+  if (!core::HasSessionPrivilege("DROP USER", true)) return;
+  if (owner == core::CurrentUser) {
+    core::MsgBox(QStringLiteral("자기자신을 삭제할 수 없습니다!          "),
+                 core::BoxIcon::Exclamation, core::AppTitle);
+    return;
+  }
+  if (owner == QLatin1String("SYSTEM") || owner == QLatin1String("SYS")) {
+    core::MsgBox(QStringLiteral("SYS, SYSTEM User는 삭제할 수 없습니다!          "),
+                 core::BoxIcon::Exclamation, core::AppTitle);
+    return;
+  }
+  if (core::MsgBox(owner + QStringLiteral(" DB User를 삭제하겠습니까?\r\n\r\n관련 Object들도 "
+                                          "삭제됩니다!                    "),
+                   core::BoxIcon::Question, core::AppTitle,
+                   core::BoxButtons::YesNo) != core::BoxAnswer::Yes)
+    return;
+  Main().Execute("DROP USER " + core::QuoteIdent(owner) + " CASCADE");
+  if (Node* node = tvwObject_->Find(KeyClass::UserLevel, core::RequestDatabase + '\\' + owner))
+    tvwObject_->Remove(node);
+}
+
+void frmOracle::PurgeRecycleBin(Node* node) {
+  if (core::MsgBox(QStringLiteral("휴지통을 비우시겠습니까?"), core::BoxIcon::Exclamation,
+                   QStringLiteral("확인작업"),
+                   core::BoxButtons::YesNo) != core::BoxAnswer::Yes)
+    return;
+  Main().Execute(BrowserTree::Tag(node) == kTagRecycleBinDba ? "PURGE DBA_RECYCLEBIN"
+                                                             : "PURGE RECYCLEBIN");
+  RemoveChildNodes(node);
+  LoadRecycleBin(node);
+}
+
+void frmOracle::RecycleBinEntryAction(Node* node, const QString& choice) {
+  const QString entry = node->text(0);
+  if (choice == QLatin1String("Information")) {
+    core::frmProperty* sheet = core::frmProperty::Instance(this);
+    sheet->show();
+    sheet->gsubSelectProperty(RecycleBinInformationQuery(entry, core::CurrentUser,
+                                                         core::GetLinkSuffix(core::RequestDatabase)));
+  } else if (choice == QLatin1String("Restore")) {
+    if (core::MsgBox(entry + QStringLiteral("을(를)  북구하시겠습니까?"), core::BoxIcon::Question,
+                     QStringLiteral("확인작업"),
+                     core::BoxButtons::YesNo) != core::BoxAnswer::Yes)
+      return;
+    Main().Execute("FLASHBACK TABLE " + RecycleBinEntryName(entry) + " TO BEFORE DROP ");
+    tvwObject_->Remove(node);
+  } else if (choice == QLatin1String("Purge")) {
+    if (core::MsgBox(entry + QStringLiteral("을(를) 완전히 제거하시겠습니까?"),
+                     core::BoxIcon::Question, QStringLiteral("확인작업"),
+                     core::BoxButtons::YesNo) != core::BoxAnswer::Yes)
+      return;
+    const bool index = BrowserTree::Image(node) == QLatin1String("index");
+    Main().Execute((index ? "PURGE INDEX " : "PURGE TABLE ") + RecycleBinEntryName(entry));
+    tvwObject_->Remove(node);
+  }
 }
 
 }  // namespace tarvik::mainwin

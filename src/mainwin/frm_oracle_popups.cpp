@@ -106,7 +106,7 @@ void frmOracle::ShowUserPopup() {
       if (core::RequestOwner == core::CurrentUser || core::HasSessionPrivilege("ALTER USER", true))
         OpenUserEditor("edit");
     } else if (lower == QLatin1String("drop")) {
-      core::ShowUnderDevelopment();
+      DropRequestedUser();
     } else if (choice.contains(QLatin1String("New"))) {
       core::RequestType = TypeOfNewItem(choice);
       core::RequestName.clear();
@@ -190,7 +190,7 @@ void frmOracle::ShowRecycleBinPopup() {
       RemoveChildNodes(node);
       LoadRecycleBin(node);
     } else if (choice == QLatin1String("Purge")) {
-      core::ShowUnderDevelopment();
+      PurgeRecycleBin(node);
     }
   });
 }
@@ -204,7 +204,7 @@ void frmOracle::ShowRecycleBinEntryPopup() {
       items << "Purge";
     }
     const QString choice = PopupMenuHost(this, items);
-    if (!choice.isEmpty()) core::ShowUnderDevelopment();
+    if (!choice.isEmpty()) RecycleBinEntryAction(tvwObject_->currentItem(), choice);
   });
 }
 

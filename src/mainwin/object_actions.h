@@ -18,3 +18,13 @@ QString RecompileStatement(const QString& type, const QString& owner, const QStr
 QString QueryDataStatement(const QString& owner, const QString& name, const QString& database);
 
 }  // namespace tarvik::mainwin
+
+namespace tarvik::mainwin {
+
+// A recycle-bin entry's text "OWNER.NAME" as a quoted table or index name.
+QString RecycleBinEntryName(const QString& entry);
+// The Information query of an entry; owner and name as literals.
+QString RecycleBinInformationQuery(const QString& entry, const QString& currentUser,
+                                   const QString& link);
+
+}  // namespace tarvik::mainwin

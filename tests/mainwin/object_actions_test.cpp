@@ -138,5 +138,40 @@ TEST_F(ObjectActionsTest, RecompileBringsTheIconsToTheDictionaryStatus) {
   EXPECT_EQ(BrowserTree::Image(views), "object_type");
 }
 
+TEST_F(ObjectActionsTest, UserDropRefusesSelfAndSysAndDropsWithCascade) {
+  ASSERT_TRUE(db.isValid());
+  SKIP_UNLESS_BROWSER_VIEWS();
+  ASSERT_TRUE(Start("SYSTEM", "MANAGER"));
+  Node* root = Expand(Find(KeyClass::Root, Root()));
+  ASSERT_NE(root, nullptr);
+  for (const QString user : {"SYSTEM", "SYS"}) {
+    Node* node = Find(KeyClass::UserLevel, Root() + "\\" + user);
+    ASSERT_NE(node, nullptr);
+    boxes.clear();
+    Choose(node, "Drop");
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_TRUE(boxes.last().prompt.contains(QStringLiteral("삭제할 수 없습니다!")));
+  }
+  Node* zed = Find(KeyClass::UserLevel, Root() + "\\ZED");
+  ASSERT_NE(zed, nullptr);
+  boxes.clear();
+  boxes.answer(ui::vbYes);
+  Choose(zed, "Drop");
+  ASSERT_EQ(boxes.count(), 1) << boxes.last().prompt.toStdString();
+  EXPECT_TRUE(boxes.last().prompt.startsWith(QStringLiteral("ZED DB User를 삭제하겠습니까?")));
+  EXPECT_EQ(Find(KeyClass::UserLevel, Root() + "\\ZED"), nullptr);
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM ALL_USERS WHERE USERNAME = 'ZED'"), "0");
+}
+
+TEST(RecycleBinStatements, EntryNamesAreQuotedAndInformationUsesLiterals) {
+  EXPECT_EQ(RecycleBinEntryName("SCOTT.EMP"), "SCOTT.EMP");
+  EXPECT_EQ(RecycleBinEntryName("SCOTT.my tab"), "SCOTT.\"my tab\"");
+  EXPECT_EQ(RecycleBinInformationQuery("SCOTT.EMP", "SCOTT", ""),
+            "SELECT * \r\nFROM   USER_RECYCLEBIN \r\nWHERE  ORIGINAL_NAME = 'EMP' ");
+  EXPECT_EQ(RecycleBinInformationQuery("HR.O'X", "SCOTT", "@SALES"),
+            "SELECT * \r\nFROM   DBA_RECYCLEBIN@SALES \r\nWHERE  OWNER = 'HR' \r\n"
+            "AND    ORIGINAL_NAME = 'O''X' ");
+}
+
 }  // namespace
 }  // namespace tarvik::test
