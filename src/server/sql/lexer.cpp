@@ -44,6 +44,7 @@ class Lexer {
   char at(size_t i) const { return i < s_.size() ? s_[i] : '\0'; }
 
   void advance() {
+    if (pos_ >= s_.size()) return;  // a quote or prefix may end the text
     if (s_[pos_] == '\n') {
       ++line_;
       lineStart_ = pos_ + 1;
