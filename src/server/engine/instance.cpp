@@ -144,6 +144,10 @@ void configureConnection(sqlite3* db) {
   sqlite3_extended_result_codes(db, 1);
   execSql(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF; "
               "PRAGMA temp_store=MEMORY; PRAGMA cache_size=-16000; PRAGMA mmap_size=268435456");
+  // A rename leaves the texts of views and triggers alone, as Oracle does
+  // (they go invalid rather than follow), and an invalid view elsewhere in
+  // the schema cannot block it.
+  execSql(db, "PRAGMA legacy_alter_table=ON");
   registerEngineFunctions(db);
   for (const auto& setup : connectionSetups()) setup(db);
 }

@@ -182,3 +182,19 @@ TEST_F(Demo, AnonymousBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo holds an invalid view (ADAMS.SCRATCH_V); dropping or renaming an
+// unrelated table must not trip over it.
+TEST_F(Demo, DropRenameAndRestoreBesideAnInvalidView) {
+  auto scott = server::logon("ORCL", "SCOTT", "TIGER");
+  scott->execute("DROP TABLE SALGRADE");
+  EXPECT_TRUE(rows(*scott, "SELECT TABLE_NAME FROM USER_TABLES WHERE TABLE_NAME = 'SALGRADE'").empty());
+  scott->execute("FLASHBACK TABLE SALGRADE TO BEFORE DROP");
+  EXPECT_EQ(rows(*scott, "SELECT COUNT(*) FROM SALGRADE"), std::vector<std::string>{"5"});
+  scott->execute("RENAME SALGRADE TO SALGRADE2");
+  EXPECT_EQ(rows(*scott, "SELECT COUNT(*) FROM SALGRADE2"), std::vector<std::string>{"5"});
+}
+
+}  // namespace
