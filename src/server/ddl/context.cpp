@@ -265,4 +265,19 @@ void storeStorage(sqlite3* db, const std::string& table, const std::string& wher
   st.run();
 }
 
+// Runs one statement on the executor's connection, values bound in order.
+void exec(Context& c, const std::string& sql, std::initializer_list<std::string> values) {
+  Stmt st(c.db, sql);
+  int i = 1;
+  for (const auto& v : values) st.bind(i++, v);
+  st.run();
+}
+
+bool exists(Context& c, const std::string& sql, std::initializer_list<std::string> values) {
+  Stmt st(c.db, sql);
+  int i = 1;
+  for (const auto& v : values) st.bind(i++, v);
+  return st.step();
+}
+
 }  // namespace tarvik::server::ddl

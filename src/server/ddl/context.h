@@ -4,6 +4,7 @@
 // the clauses many statements share (sizes, storage, names).
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -122,5 +123,10 @@ std::string sqlQuote(const std::string& s);
 // (tablespace_name, pct_free, ...) of the row `where` selects.
 void storeStorage(sqlite3* db, const std::string& table, const std::string& where,
                   const std::vector<std::string>& whereValues, const Storage& s);
+
+// One statement on the executor's connection, values bound in order;
+// exists() tells whether it yields a row.
+void exec(Context& c, const std::string& sql, std::initializer_list<std::string> values);
+bool exists(Context& c, const std::string& sql, std::initializer_list<std::string> values);
 
 }  // namespace tarvik::server::ddl

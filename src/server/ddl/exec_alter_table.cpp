@@ -10,13 +10,6 @@ namespace tarvik::server::ddl {
 
 namespace {
 
-void exec(Context& c, const std::string& sql, std::initializer_list<std::string> values) {
-  Stmt st(c.db, sql);
-  int i = 1;
-  for (const auto& v : values) st.bind(i++, v);
-  st.run();
-}
-
 std::vector<ColumnInfo>::iterator findColumn(std::vector<ColumnInfo>& cols, const std::string& name) {
   return std::find_if(cols.begin(), cols.end(), [&](const ColumnInfo& ci) { return ci.name == name; });
 }

@@ -10,20 +10,6 @@ namespace tarvik::server::ddl {
 
 namespace {
 
-bool exists(Context& c, const std::string& sql, std::initializer_list<std::string> values) {
-  Stmt st(c.db, sql);
-  int i = 1;
-  for (const auto& v : values) st.bind(i++, v);
-  return st.step();
-}
-
-void exec(Context& c, const std::string& sql, std::initializer_list<std::string> values) {
-  Stmt st(c.db, sql);
-  int i = 1;
-  for (const auto& v : values) st.bind(i++, v);
-  st.run();
-}
-
 // Object privileges by the kind of object they apply to.
 const std::vector<std::string>& privilegesFor(const std::string& type) {
   static const std::vector<std::string> table = {"ALTER", "DELETE", "INDEX", "INSERT", "SELECT", "UPDATE",

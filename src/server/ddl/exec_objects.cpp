@@ -10,20 +10,6 @@ namespace tarvik::server::ddl {
 
 namespace {
 
-void exec(Context& c, const std::string& sql, std::initializer_list<std::string> values) {
-  Stmt st(c.db, sql);
-  int i = 1;
-  for (const auto& v : values) st.bind(i++, v);
-  st.run();
-}
-
-bool exists(Context& c, const std::string& sql, std::initializer_list<std::string> values) {
-  Stmt st(c.db, sql);
-  int i = 1;
-  for (const auto& v : values) st.bind(i++, v);
-  return st.step();
-}
-
 void collectTables(const sql::Select& s, std::vector<const sql::TableRef*>& out);
 
 void collectRef(const sql::TableRef& t, std::vector<const sql::TableRef*>& out) {

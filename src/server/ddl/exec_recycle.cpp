@@ -23,13 +23,6 @@ std::optional<BinEntry> findEntry(Context& c, const QualifiedName& q, const std:
   return BinEntry{st.getInt(0), st.getText(1), st.getText(2), st.getText(3), st.getText(4)};
 }
 
-void exec(Context& c, const std::string& sql, std::initializer_list<std::string> values) {
-  Stmt st(c.db, sql);
-  int i = 1;
-  for (const auto& v : values) st.bind(i++, v);
-  st.run();
-}
-
 void purgeEntry(Context& c, const BinEntry& e) {
   auto obj = c.catalog.findObjectById(e.objId);
   if (e.type == "TABLE" && obj) {

@@ -10,20 +10,6 @@ namespace tarvik::server::ddl {
 
 namespace {
 
-void exec(Context& c, const std::string& sql, std::initializer_list<std::string> values) {
-  Stmt st(c.db, sql);
-  int i = 1;
-  for (const auto& v : values) st.bind(i++, v);
-  st.run();
-}
-
-bool exists(Context& c, const std::string& sql, std::initializer_list<std::string> values) {
-  Stmt st(c.db, sql);
-  int i = 1;
-  for (const auto& v : values) st.bind(i++, v);
-  return st.step();
-}
-
 bool isRole(Context& c, const std::string& name) {
   return exists(c, "SELECT 1 FROM dd_role WHERE role = ?1", {name});
 }

@@ -6,13 +6,6 @@ namespace tarvik::server::ddl {
 
 namespace {
 
-void exec(Context& c, const std::string& sql, std::initializer_list<std::string> values) {
-  Stmt st(c.db, sql);
-  int i = 1;
-  for (const auto& v : values) st.bind(i++, v);
-  st.run();
-}
-
 struct FileSpec {
   std::string name;
   int64_t bytes = 104857600;

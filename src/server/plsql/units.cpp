@@ -15,13 +15,6 @@ namespace tarvik::server::ddl {
 
 namespace {
 
-void exec(Context& c, const std::string& sql, std::initializer_list<std::string> values) {
-  Stmt st(c.db, sql);
-  int i = 1;
-  for (const auto& v : values) st.bind(i++, v);
-  st.run();
-}
-
 std::string anyPrivilegeFor(const std::string& type, bool create) {
   if (type == "TRIGGER") return create ? "CREATE ANY TRIGGER" : "ALTER ANY TRIGGER";
   if (type.rfind("TYPE", 0) == 0) return create ? "CREATE ANY TYPE" : "ALTER ANY TYPE";
