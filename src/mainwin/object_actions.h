@@ -11,7 +11,7 @@ namespace tarvik::mainwin {
 QString DropObjectStatement(const QString& type, const QString& owner, const QString& name);
 // The drop question's text.
 QString DropObjectQuestion(const QString& type, const QString& owner, const QString& name);
-// ALTER <type> <prefix><name> COMPILE; bodies through their specification
+// ALTER <type> <prefix><name> COMPILE; bodies through their declaring
 // type with COMPILE BODY.
 QString RecompileStatement(const QString& type, const QString& owner, const QString& name);
 // SELECT * FROM <prefix><name><link suffix>.
