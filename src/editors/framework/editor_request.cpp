@@ -112,4 +112,11 @@ QWidget* OpenEditorWindow(const QString& windowClass) {
   return window;
 }
 
+QWidget* CreateEditorWindow(const QString& windowClass) {
+  const auto factory = factories().constFind(windowClass);
+  return factory == factories().constEnd() ? nullptr : (*factory)();
+}
+
+void ShowEditorWindow(QWidget* window) { ShowWindow(window); }
+
 }  // namespace tarvik::editors

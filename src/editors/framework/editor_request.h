@@ -37,4 +37,10 @@ void OpenObjectEditor(const QString& mode);
 // class is not registered. Returns the window or nullptr.
 QWidget* OpenEditorWindow(const QString& windowClass);
 
+// A new, not yet shown instance of a registered window class, for callers
+// that fill the window before showing it; nullptr when not registered.
+QWidget* CreateEditorWindow(const QString& windowClass);
+// Shows a window modeless through the installed host.
+void ShowEditorWindow(QWidget* window);
+
 }  // namespace tarvik::editors
