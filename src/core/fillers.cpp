@@ -7,6 +7,7 @@
 
 #include "core/globals.h"
 #include "core/messages.h"
+#include "core/recordset_helpers.h"
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
 #include "platform/ado/recordset.h"
@@ -18,24 +19,9 @@ namespace tarvik::core {
 
 namespace {
 
-ado::Connection& connectionOrMain(ado::Connection* connection) {
-  if (connection) return *connection;
-  if (!MainConnection) throw RuntimeError(ErrObjectNotSet);
-  return *MainConnection;
-}
-
-QString fieldText(ado::Field& field) { return field.IsNull() ? QString() : field.Text(); }
-
 QString trimRight(QString text) {
   while (text.endsWith(QChar(' '))) text.chop(1);
   return text;
-}
-
-void closeQuietly(ado::Recordset& rs) {
-  try {
-    if (rs.State() != ado::adStateClosed) rs.Close();
-  } catch (...) {
-  }
 }
 
 bool isNumericType(int adoType) {
@@ -67,7 +53,7 @@ void writeRows(ado::Recordset& rs, ui::FlexGrid* grid) {
     const int row = grid->rows();
     grid->setRows(row + 1);
     grid->setTextMatrix(row, 0, RowStateUnchanged);
-    for (int i = 1; i <= fields; ++i) grid->setTextMatrix(row, i, fieldText(rs.Fields(i - 1)));
+    for (int i = 1; i <= fields; ++i) grid->setTextMatrix(row, i, FieldText(rs.Fields(i - 1)));
     rs.MoveNext();
   }
 }
@@ -76,13 +62,13 @@ template <typename List>
 void fillList(const QString& sql, List* list) {
   ado::Recordset rs;
   try {
-    rs.Open(sql, connectionOrMain(nullptr));
+    rs.Open(sql, ConnectionOrMain(nullptr));
     list->clear();
     const bool withData = rs.Fields().Count() >= 2;
     while (!rs.Eof()) {
-      const QString text = trimRight(fieldText(rs.Fields(0)));
+      const QString text = trimRight(FieldText(rs.Fields(0)));
       const QVariant data = withData ? QVariant(static_cast<qlonglong>(std::nearbyint(
-                                           ui::leadingNumber(fieldText(rs.Fields(1))))))
+                                           ui::leadingNumber(FieldText(rs.Fields(1))))))
                                      : QVariant();
       if constexpr (std::is_same_v<List, QComboBox>) {
         list->addItem(text, data);
@@ -95,7 +81,7 @@ void fillList(const QString& sql, List* list) {
     rs.Close();
   } catch (...) {
     // The combo fillers stay silent: the list keeps what it has.
-    closeQuietly(rs);
+    CloseQuietly(rs);
   }
 }
 
@@ -126,7 +112,7 @@ void FillGridFromRecordset(ado::Recordset& recordset, ui::FlexGrid* grid, bool w
 void FillGridFromQuery(const QString& sql, ui::FlexGrid* grid, ado::Connection* connection) {
   ado::Recordset rs;
   try {
-    rs.Open(sql, connectionOrMain(connection));
+    rs.Open(sql, ConnectionOrMain(connection));
     grid->setRedraw(false);
     grid->setRows(1);
     writeHeader(rs, grid);
@@ -134,7 +120,7 @@ void FillGridFromQuery(const QString& sql, ui::FlexGrid* grid, ado::Connection* 
     rs.Close();
     grid->setRedraw(true);
   } catch (const std::exception& e) {
-    closeQuietly(rs);
+    CloseQuietly(rs);
     grid->setRedraw(true);
     ShowErrorBox(ErrorDescription(e));
   }
@@ -143,7 +129,7 @@ void FillGridFromQuery(const QString& sql, ui::FlexGrid* grid, ado::Connection* 
 void FillGridRowsFromQuery(const QString& sql, ui::FlexGrid* grid, int32_t startRows, int32_t colOffset) {
   ado::Recordset rs;
   try {
-    rs.Open(sql, connectionOrMain(nullptr));
+    rs.Open(sql, ConnectionOrMain(nullptr));
     grid->setRedraw(false);
     grid->setRows(startRows);
     const int fields = rs.Fields().Count();
@@ -167,15 +153,15 @@ void FillGridRowsFromQuery(const QString& sql, ui::FlexGrid* grid, int32_t start
     rs.Close();
     grid->setRedraw(true);
   } catch (const ado::AdoError& e) {
-    closeQuietly(rs);
+    CloseQuietly(rs);
     grid->setRedraw(true);
     ShowDbError(static_cast<int32_t>(e.Number()));
   } catch (const RuntimeError& e) {
-    closeQuietly(rs);
+    CloseQuietly(rs);
     grid->setRedraw(true);
     ShowDbError(e.number());
   } catch (const std::exception&) {
-    closeQuietly(rs);
+    CloseQuietly(rs);
     grid->setRedraw(true);
     ShowDbError(ErrProvider);
   }
@@ -185,7 +171,7 @@ QString RecordsetToComboList(ado::Recordset& recordset) {
   QString list;
   try {
     while (!recordset.Eof()) {
-      list += QChar('|') + fieldText(recordset.Fields(0));
+      list += QChar('|') + FieldText(recordset.Fields(0));
       recordset.MoveNext();
     }
   } catch (const std::exception& e) {
@@ -198,14 +184,14 @@ QString QueryToComboList(const QString& sql) {
   QString list;
   ado::Recordset rs;
   try {
-    rs.Open(sql, connectionOrMain(nullptr));
+    rs.Open(sql, ConnectionOrMain(nullptr));
     while (!rs.Eof()) {
-      list += QChar('|') + fieldText(rs.Fields(0));
+      list += QChar('|') + FieldText(rs.Fields(0));
       rs.MoveNext();
     }
     rs.Close();
   } catch (const std::exception& e) {
-    closeQuietly(rs);
+    CloseQuietly(rs);
     ShowErrorBox(ErrorDescription(e));
   }
   return list;

@@ -5,6 +5,7 @@
 #include "core/fillers.h"
 #include "core/globals.h"
 #include "core/messages.h"
+#include "core/recordset_helpers.h"
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
 #include "platform/ado/command.h"
@@ -14,20 +15,6 @@ namespace tarvik::core {
 
 namespace {
 
-ado::Connection& mainConnection() {
-  if (!MainConnection) throw RuntimeError(ErrObjectNotSet);
-  return *MainConnection;
-}
-
-QString fieldText(ado::Field& field) { return field.IsNull() ? QString() : field.Text(); }
-
-void closeQuietly(ado::Recordset& rs) {
-  try {
-    if (rs.State() != ado::adStateClosed) rs.Close();
-  } catch (...) {
-  }
-}
-
 ado::Parameter inputParameter(const QString& name, const QString& value) {
   return ado::Parameter(name, ado::adVarChar, ado::adParamInput, 255, value);
 }
@@ -35,7 +22,7 @@ ado::Parameter inputParameter(const QString& name, const QString& value) {
 // Runs a command with input parameters on MainConnection.
 ado::Recordset runCommand(const QString& sql, const std::vector<std::pair<QString, QString>>& params) {
   ado::Command command;
-  command.setActiveConnection(mainConnection());
+  command.setActiveConnection(ConnectionOrMain());
   command.setCommandText(sql);
   command.setCommandType(ado::adCmdText);
   for (const auto& [name, value] : params) command.Parameters().Append(inputParameter(name, value));
@@ -47,15 +34,15 @@ QString listOfQuery(const QString& sql, bool withPublic) {
   QString list;
   ado::Recordset rs;
   try {
-    rs.Open(sql, mainConnection());
+    rs.Open(sql, ConnectionOrMain());
     while (!rs.Eof()) {
-      list += QChar('|') + fieldText(rs.Fields(0));
+      list += QChar('|') + FieldText(rs.Fields(0));
       rs.MoveNext();
     }
     if (withPublic) list += QStringLiteral("|PUBLIC");
     rs.Close();
   } catch (const std::exception& e) {
-    closeQuietly(rs);
+    CloseQuietly(rs);
     ShowErrorBox(ErrorDescription(e));
   }
   return list;
@@ -68,7 +55,7 @@ void fillComboFromCommand(QComboBox* combo, const QString& sql,
     const QString text = combo->currentText();
     combo->clear();
     while (!rs.Eof()) {
-      combo->addItem(fieldText(rs.Fields(0)));
+      combo->addItem(FieldText(rs.Fields(0)));
       rs.MoveNext();
     }
     if (keepText) combo->setCurrentText(text);
@@ -134,7 +121,7 @@ QString GranteeListExcept(const QString& userName, const QString& database) {
   try {
     ado::Recordset rs = runCommand(sql, {{QStringLiteral("P_USERNANE"), userName}});
     while (!rs.Eof()) {
-      list += QChar('|') + fieldText(rs.Fields(QStringLiteral("USERNAME")));
+      list += QChar('|') + FieldText(rs.Fields(QStringLiteral("USERNAME")));
       rs.MoveNext();
     }
     list += QStringLiteral("|PUBLIC");
@@ -173,11 +160,11 @@ QString PermanentTablespaceList(const QString& database) {
 bool CanSelectFrom(const QString& viewName, bool showMessage) {
   ado::Recordset rs;
   try {
-    rs.Open(QStringLiteral("SELECT 1 FROM ") + viewName + QStringLiteral(" WHERE ROWNUM = 1"), mainConnection());
+    rs.Open(QStringLiteral("SELECT 1 FROM ") + viewName + QStringLiteral(" WHERE ROWNUM = 1"), ConnectionOrMain());
     rs.Close();
     return true;
   } catch (...) {
-    closeQuietly(rs);
+    CloseQuietly(rs);
     // The probe's refusal is its answer, not an error to report later.
     if (MainConnection) MainConnection->Errors().Clear();
     if (showMessage) {

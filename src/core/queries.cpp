@@ -2,6 +2,7 @@
 
 #include "core/globals.h"
 #include "core/messages.h"
+#include "core/recordset_helpers.h"
 #include "core/runtime_error.h"
 #include "platform/ado/command.h"
 #include "platform/ado/recordset.h"
@@ -9,22 +10,6 @@
 namespace tarvik::core {
 
 namespace {
-
-ado::Connection& connectionOrMain(ado::Connection* connection) {
-  if (connection) return *connection;
-  if (!MainConnection) throw RuntimeError(ErrObjectNotSet);
-  return *MainConnection;
-}
-
-QString FieldText(ado::Field& field) { return field.IsNull() ? QString() : field.Text(); }
-
-void closeQuietly(ado::Recordset& rs) {
-  try {
-    if (rs.State() != ado::adStateClosed) rs.Close();
-  } catch (...) {
-    // Closing after a failure: the failure itself is what is reported.
-  }
-}
 
 ado::Parameter textParameter(const QString& name, long size, const QVariant& value) {
   return ado::Parameter(name, ado::adVarChar, ado::adParamInput, size, value);
@@ -35,13 +20,13 @@ ado::Parameter textParameter(const QString& name, long size, const QVariant& val
 QString QueryScalar(const QString& sql, ado::Connection* connection) {
   ado::Recordset rs;
   try {
-    rs.Open(sql, connectionOrMain(connection));
+    rs.Open(sql, ConnectionOrMain(connection));
     QString result;
     if (!rs.Eof()) result = FieldText(rs.Fields(0));
     rs.Close();
     return result;
   } catch (const std::exception& e) {
-    closeQuietly(rs);
+    CloseQuietly(rs);
     ShowErrorBox(ErrorDescription(e));
     return QString();
   }
@@ -51,7 +36,7 @@ QString JoinQueryColumn(const QString& sql, const QString& separator) {
   QString joined;
   ado::Recordset rs;
   try {
-    rs.Open(sql, connectionOrMain(nullptr));
+    rs.Open(sql, ConnectionOrMain(nullptr));
     while (!rs.Eof()) {
       const QString value = FieldText(rs.Fields(0));
       if (joined.isEmpty()) {
@@ -63,13 +48,13 @@ QString JoinQueryColumn(const QString& sql, const QString& separator) {
     }
     rs.Close();
   } catch (const ado::AdoError& e) {
-    closeQuietly(rs);
+    CloseQuietly(rs);
     ShowDbError(static_cast<int32_t>(e.Number()));
   } catch (const RuntimeError& e) {
-    closeQuietly(rs);
+    CloseQuietly(rs);
     ShowDbError(e.number());
   } catch (const std::exception&) {
-    closeQuietly(rs);
+    CloseQuietly(rs);
     ShowDbError(ErrProvider);
   }
   return joined;
@@ -80,7 +65,7 @@ QString GetSqlTextByHash(double hashValue) {
   ado::Recordset rs;
   try {
     ado::Command command;
-    command.setActiveConnection(connectionOrMain(nullptr));
+    command.setActiveConnection(ConnectionOrMain(nullptr));
     command.setCommandText(QStringLiteral(
         "SELECT SQL_TEXT FROM V$SQLTEXT WHERE HASH_VALUE = :P_HASH_VALUE ORDER BY PIECE"));
     command.setCommandType(ado::adCmdText);
@@ -93,7 +78,7 @@ QString GetSqlTextByHash(double hashValue) {
     rs.Close();
   } catch (const std::exception& e) {
     ShowErrorBox(ErrorDescription(e));
-    closeQuietly(rs);
+    CloseQuietly(rs);
   }
   return text;
 }
@@ -102,7 +87,7 @@ int32_t QueryToArray(const QString& sql, QueryTable& table, ado::Connection* con
   ado::Recordset rs;
   try {
     rs.setCursorLocation(ado::adUseClient);
-    rs.Open(sql, connectionOrMain(connection), ado::adOpenStatic, ado::adLockOptimistic, ado::adCmdText);
+    rs.Open(sql, ConnectionOrMain(connection), ado::adOpenStatic, ado::adLockOptimistic, ado::adCmdText);
     const long count = rs.RecordCount();
     if (count <= 0) {
       rs.Close();
@@ -117,7 +102,7 @@ int32_t QueryToArray(const QString& sql, QueryTable& table, ado::Connection* con
     rs.Close();
     return static_cast<int32_t>(count);
   } catch (const std::exception& e) {
-    closeQuietly(rs);
+    CloseQuietly(rs);
     MsgBox(ErrorDescription(e), BoxIcon::Critical, AppTitle);
     return -1;
   }

@@ -43,16 +43,7 @@ void TextBox::focusOutEvent(QFocusEvent* e) {
 }
 
 void TextBox::keyPressEvent(QKeyEvent* e) {
-  int code = vbKeyCode(e);
-  if (code) {
-    emit KeyDown(&code, vbShift(e->modifiers()));
-    if (!code) return;
-  }
-  int ascii = vbKeyAscii(e);
-  if (ascii) {
-    emit KeyPress(&ascii);
-    if (!ascii) return;
-  }
+  if (RaiseKeyEvents(this, e)) return;
   QLineEdit::keyPressEvent(e);
 }
 

@@ -90,16 +90,7 @@ void RichTextBox::saveFile(const QString& path, bool ansi) const {
 }
 
 void RichTextBox::keyPressEvent(QKeyEvent* e) {
-  int code = vbKeyCode(e);
-  if (code) {
-    emit KeyDown(&code, vbShift(e->modifiers()));
-    if (!code) return;
-  }
-  int ascii = vbKeyAscii(e);
-  if (ascii) {
-    emit KeyPress(&ascii);
-    if (!ascii) return;
-  }
+  if (RaiseKeyEvents(this, e)) return;
   QPlainTextEdit::keyPressEvent(e);
 }
 

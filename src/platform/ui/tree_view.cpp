@@ -221,19 +221,11 @@ void TreeView::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void TreeView::keyPressEvent(QKeyEvent* e) {
-  int code = vbKeyCode(e);
-  if (code) {
-    emit KeyDown(&code, vbShift(e->modifiers()));
-    if (!code) return;
-  }
   int ascii = vbKeyAscii(e);
   // Ctrl+letter gives its control character (Ctrl+C = 3).
   if ((e->modifiers() & Qt::ControlModifier) && e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z)
     ascii = e->key() - Qt::Key_A + 1;
-  if (ascii) {
-    emit KeyPress(&ascii);
-    if (!ascii) return;
-  }
+  if (RaiseKeyEvents(this, e, ascii)) return;
   QTreeWidget::keyPressEvent(e);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <QKeyEvent>
 #include <QString>
 #include <QtGlobal>
 
-class QKeyEvent;
 class QMouseEvent;
 
 namespace tarvik::ui {
@@ -27,6 +27,27 @@ int vbKeyAscii(const QKeyEvent* e);
 int vbShift(Qt::KeyboardModifiers m);
 // Mouse button: 1 left, 2 right, 4 middle.
 int vbButton(Qt::MouseButton b);
+
+// Raises a control's KeyDown and then KeyPress for a key event; true when
+// a handler cancelled the key (set its code or character to 0), so the
+// control's own handling is skipped.
+template <class Control>
+bool RaiseKeyEvents(Control* control, const QKeyEvent* e, int ascii) {
+  int code = vbKeyCode(e);
+  if (code) {
+    emit control->KeyDown(&code, vbShift(e->modifiers()));
+    if (!code) return true;
+  }
+  if (ascii) {
+    emit control->KeyPress(&ascii);
+    if (!ascii) return true;
+  }
+  return false;
+}
+template <class Control>
+bool RaiseKeyEvents(Control* control, const QKeyEvent* e) {
+  return RaiseKeyEvents(control, e, vbKeyAscii(e));
+}
 
 // The leading number of a text, as Val reads it ("12abc" -> 12, "" -> 0).
 double leadingNumber(const QString& text);
