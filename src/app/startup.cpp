@@ -4,6 +4,10 @@
 #include <QDir>
 #include <QMainWindow>
 
+#include "debugger/frm_plsql_debuger.h"
+#include "editors/program/frm_procedure.h"
+#include "worksheets/frm_sql_window.h"
+
 #ifdef TARVIK_HAS_MAINWIN
 #include "mainwin/frm_oracle.h"
 #endif
@@ -19,6 +23,9 @@ QString programFolder() {
 void initApplication(QApplication& app) {
   app.setApplicationName(QStringLiteral("Tarvik"));
   app.setApplicationDisplayName(QString());
+  worksheets::RegisterWorksheetWindows();
+  editors::RegisterProgramWindows();
+  debugger::RegisterDebuggerWindows();
 }
 
 QWidget* createStartupWindow() {
