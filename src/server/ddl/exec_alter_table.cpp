@@ -108,6 +108,7 @@ void alterTable(Context& c) {
       exec(c, "UPDATE dd_constraint SET status = ?1, validated = ?2 WHERE owner = ?3 AND constraint_name = ?4",
            {state.enabled ? "ENABLED" : "DISABLED", state.validated ? "VALIDATED" : "NOT VALIDATED", t.owner, name});
       if (sqlite3_changes(c.db) == 0) throw OraError(2430, "cannot enable constraint (" + name + ") - no such constraint");
+      if (state.enabled && state.validated) validateConstraint(c, t.owner, name);
       Stmt k(c.db, "SELECT constraint_type FROM dd_constraint WHERE owner = ?1 AND constraint_name = ?2");
       k.bind(1, t.owner).bind(2, name);
       if (k.step() && (k.getText(0) == "P" || k.getText(0) == "U")) {
@@ -278,6 +279,8 @@ void alterTable(Context& c) {
     c.catalog.setColumns(obj->id, cols);
     storeConstraints(c, t.owner, obj->name, tablespace.empty() ? c.defaultTablespace(t.owner) : tablespace,
                      newConstraints);
+    for (const auto& k : newConstraints)
+      if (k.enabled && k.validated && (k.type == 'C' || k.type == 'R')) validateConstraint(c, t.owner, k.name);
   }
   c.invalidateDependants(t.owner, obj->name);
   c.touch(obj->id);

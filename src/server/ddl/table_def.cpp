@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "server/engine/sqlite_util.h"
+#include "server/session/server_session.h"
+#include "server/sql/translator.h"
 
 namespace tarvik::server::ddl {
 
@@ -45,7 +47,62 @@ std::string checkCondition(Context& c) {
   return c.text(from, to);
 }
 
+// A CHECK condition as SQLite SQL over the table's row named "new"; a
+// column the table does not have fails as Oracle fails (ORA-00904).
+std::string checkSql(Context& c, const std::string& condition, const std::vector<ColumnInfo>& cols) {
+  sql::Parser p(condition);
+  auto e = p.parseExpression();
+  sql::Translator tr(c.session, nullptr, 0);
+  return tr.translateStandalone(*e, &cols).sql;
+}
+
+std::vector<std::string> keyColumns(Context& c, const std::string& owner, const std::string& name) {
+  Stmt cc(c.db, "SELECT column_name FROM dd_cons_column WHERE owner = ?1 AND constraint_name = ?2 ORDER BY position");
+  cc.bind(1, owner).bind(2, name);
+  std::vector<std::string> out;
+  while (cc.step()) out.push_back(cc.getText(0));
+  return out;
+}
+
 }  // namespace
+
+void validateConstraint(Context& c, const std::string& owner, const std::string& name) {
+  Stmt k(c.db, "SELECT constraint_type, table_name, search_condition, r_owner, r_constraint_name FROM dd_constraint "
+               "WHERE owner = ?1 AND constraint_name = ?2");
+  k.bind(1, owner).bind(2, name);
+  if (!k.step()) return;
+  std::string type = k.getText(0);
+  auto table = c.catalog.findObject(owner, k.getText(1));
+  if (!table || table->store.empty()) return;
+  auto cols = c.catalog.columns(table->id);
+  if (type == "C") {
+    std::string cond = k.getText(2);
+    bool notNull = std::any_of(cols.begin(), cols.end(),
+                               [&](const ColumnInfo& col) { return cond == quoteIdent(col.name) + " IS NOT NULL"; });
+    Stmt q(c.db, "SELECT 1 FROM " + quoteIdent(table->store) + " AS new WHERE NOT (" + checkSql(c, cond, cols) +
+                     ") LIMIT 1");
+    if (!q.step()) return;
+    if (notNull) throw OraError(2296, "cannot enable (" + owner + ".) - null values found");
+    throw OraError(2293, "cannot validate (" + owner + "." + name + ") - check constraint violated");
+  }
+  if (type != "R") return;
+  std::string rOwner = k.getText(3), rName = k.getText(4);
+  Stmt pk(c.db, "SELECT table_name FROM dd_constraint WHERE owner = ?1 AND constraint_name = ?2");
+  pk.bind(1, rOwner).bind(2, rName);
+  if (!pk.step()) return;
+  auto parent = c.catalog.findObject(rOwner, pk.getText(0));
+  if (!parent || parent->store.empty()) return;
+  auto childCols = keyColumns(c, owner, name), parentCols = keyColumns(c, rOwner, rName);
+  if (childCols.empty() || childCols.size() != parentCols.size()) return;
+  std::string present, match;
+  for (size_t i = 0; i < childCols.size(); ++i) {
+    present += " AND new." + quoteIdent(childCols[i]) + " IS NOT NULL";
+    match += std::string(i ? " AND " : "") + "p." + quoteIdent(parentCols[i]) + " = new." + quoteIdent(childCols[i]);
+  }
+  Stmt q(c.db, "SELECT 1 FROM " + quoteIdent(table->store) + " AS new WHERE 1 = 1" + present +
+                   " AND NOT EXISTS (SELECT 1 FROM " + quoteIdent(parent->store) + " AS p WHERE " + match + ") LIMIT 1");
+  if (q.step()) throw OraError(2298, "cannot validate (" + owner + "." + name + ") - parent keys not found");
+}
 
 void parseConstraintState(Context& c, ConstraintDef& k) {
   for (;;) {
@@ -288,6 +345,7 @@ void storeConstraints(Context& c, const std::string& owner, const std::string& t
     for (const auto& col : k.columns)
       if (!hasColumn(col)) throw OraError(904, "\"" + col + "\": invalid identifier");
     if (k.type == 'P' && ++primaryKeys > 1) throw OraError(2260, "table can have only one primary key");
+    if (k.type == 'C' && !k.notNull) checkSql(c, k.condition, cols);
     bool generatedName = k.name.empty();
     if (generatedName) k.name = c.systemName();
     {

@@ -55,6 +55,9 @@ PartitioningDef parsePartitioning(Context& c, bool hashCountAllowed = true);
 // enforcing indexes, NOT NULL checks); throws ORA- errors for bad ones.
 void storeConstraints(Context& c, const std::string& owner, const std::string& table,
                       const std::string& tablespace, std::vector<ConstraintDef>& constraints, bool iot = false);
+// Checks the table's rows against an enabled CHECK or foreign-key
+// constraint (ADD, ENABLE): ORA-02293 / ORA-02298 / ORA-02296 when some break it.
+void validateConstraint(Context& c, const std::string& owner, const std::string& name);
 // A unique SQLite index that makes the engine refuse duplicate keys of an
 // enabled primary or unique key; and its removal.
 void enforceUnique(Context& c, const ObjectInfo& table, const std::string& constraint,

@@ -3,6 +3,7 @@
 // straight into the table (autocommit) or into the transaction's overlay,
 // taking row locks that make other sessions wait.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
 #include "server/session/value_text.h"
+#include "server/sql/parser.h"
 #include "server/sql/translator.h"
 
 namespace tarvik::server {
@@ -136,6 +138,407 @@ static int64_t allocateRowids(sqlite3* db, const ObjectInfo& t, int64_t n) {
   u.bind(1, t.id).bind(2, first + n - 1);
   u.run();
   return first;
+}
+
+// ---- writing rows and keeping constraints ---------------------------------------
+
+namespace {
+
+RowChange::Kind kindOf(sql::StatementKind k) {
+  return k == sql::StatementKind::Insert   ? RowChange::Kind::Insert
+         : k == sql::StatementKind::Update ? RowChange::Kind::Update
+                                           : RowChange::Kind::Delete;
+}
+
+// An enabled foreign key: the child's columns refer to the parent's key,
+// position by position.
+struct ForeignKey {
+  std::string owner, name;
+  ObjectInfo child, parent;
+  std::vector<std::string> childCols, parentCols;
+  std::string rule;  // NO ACTION, CASCADE, SET NULL
+};
+
+struct CheckConstraint {
+  std::string owner, name, condition;
+};
+
+// Constraints live in the dictionary; an engine without it has none.
+bool haveConstraints(sqlite3* db) {
+  return sqlite3_table_column_metadata(db, "main", "dd_constraint", "owner", nullptr, nullptr, nullptr, nullptr,
+                                       nullptr) == SQLITE_OK;
+}
+
+std::vector<std::string> constraintColumns(sqlite3* db, const std::string& owner, const std::string& name) {
+  Stmt st(db, "SELECT column_name FROM dd_cons_column WHERE owner = ?1 AND constraint_name = ?2 ORDER BY position");
+  st.bind(1, owner).bind(2, name);
+  std::vector<std::string> out;
+  while (st.step()) out.push_back(st.getText(0));
+  return out;
+}
+
+// The foreign keys whose child (asChild) or parent is the table.
+std::vector<ForeignKey> foreignKeys(ServerSession& s, const ObjectInfo& t, bool asChild) {
+  std::string sql =
+      "SELECT f.owner, f.constraint_name, f.table_name, coalesce(f.delete_rule, 'NO ACTION'), k.owner, "
+      "k.constraint_name, k.table_name FROM dd_constraint f JOIN dd_constraint k ON k.owner = f.r_owner AND "
+      "k.constraint_name = f.r_constraint_name WHERE f.constraint_type = 'R' AND f.status = 'ENABLED' AND ";
+  sql += asChild ? "f.owner = ?1 AND f.table_name = ?2" : "k.owner = ?1 AND k.table_name = ?2";
+  Stmt st(s.db(), sql);
+  st.bind(1, t.owner).bind(2, t.name);
+  std::vector<ForeignKey> out;
+  while (st.step()) {
+    ForeignKey fk;
+    fk.owner = st.getText(0);
+    fk.name = st.getText(1);
+    fk.rule = st.getText(3);
+    auto child = asChild ? std::optional<ObjectInfo>(t) : s.catalog().findObject(fk.owner, st.getText(2));
+    auto parent = asChild ? s.catalog().findObject(st.getText(4), st.getText(6)) : std::optional<ObjectInfo>(t);
+    if (!child || !parent || child->store.empty() || parent->store.empty()) continue;
+    fk.child = *child;
+    fk.parent = *parent;
+    fk.childCols = constraintColumns(s.db(), fk.owner, fk.name);
+    fk.parentCols = constraintColumns(s.db(), st.getText(4), st.getText(5));
+    if (fk.childCols.empty() || fk.childCols.size() != fk.parentCols.size()) continue;
+    out.push_back(std::move(fk));
+  }
+  return out;
+}
+
+std::vector<CheckConstraint> checkConstraints(sqlite3* db, const ObjectInfo& t, const std::vector<ColumnInfo>& cols) {
+  Stmt st(db, "SELECT constraint_name, search_condition FROM dd_constraint WHERE owner = ?1 AND table_name = ?2 AND "
+              "constraint_type = 'C' AND status = 'ENABLED' AND search_condition IS NOT NULL");
+  st.bind(1, t.owner).bind(2, t.name);
+  std::vector<CheckConstraint> out;
+  while (st.step()) {
+    std::string cond = st.getText(1);
+    // NOT NULL constraints: the columns' own checks raise ORA-01400/01407
+    bool notNull = std::any_of(cols.begin(), cols.end(), [&](const ColumnInfo& c) {
+      return !c.nullable && cond == quoteIdent(c.name) + " IS NOT NULL";
+    });
+    if (!notNull) out.push_back({t.owner, st.getText(0), cond});
+  }
+  return out;
+}
+
+// "a.X = b.Y AND ..." over two column lists.
+std::string pairs(const std::string& a, const std::vector<std::string>& ac, const std::string& b,
+                  const std::vector<std::string>& bc) {
+  std::string out;
+  for (size_t i = 0; i < ac.size(); ++i)
+    out += (i ? " AND " : "") + a + "." + quoteIdent(ac[i]) + " = " + b + "." + quoteIdent(bc[i]);
+  return out;
+}
+
+}  // namespace
+
+// The rows of one statement, and the rows its foreign keys cascade to,
+// written with their row locks; then CHECK and foreign-key constraints are
+// checked over what the session now sees. Checking after writing lets a
+// statement refer to rows it writes itself (a manager inserted with the
+// employees). Any failure leaves the statement's transaction to roll back.
+class DmlRunner {
+ public:
+  using Rows = std::vector<std::vector<Cell>>;
+  DmlRunner(ServerSession& s, bool direct)
+      : s_(s), db_(s.db_), direct_(direct), constrained_(haveConstraints(s.db_)) {}
+
+  void apply(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind, Rows& rows);
+
+ private:
+  std::vector<int64_t> write(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
+                             const Rows& rows);
+  // The table's rows as the session sees them, as a FROM item; `rowid`
+  // receives the expression of their row id.
+  std::string visible(const ObjectInfo& t, const std::string& alias, std::string& rowid) const;
+  void checkWritten(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const std::vector<int64_t>& rids);
+  void cascade(const ForeignKey& fk, const std::vector<std::vector<Cell>>& keys);
+
+  ServerSession& s_;
+  sqlite3* db_;
+  bool direct_;
+  bool constrained_;
+  int depth_ = 0;
+};
+
+std::string DmlRunner::visible(const ObjectInfo& t, const std::string& alias, std::string& rowid) const {
+  if (const Overlay* o = s_.overlay(t.id)) {
+    std::string cols;
+    for (const auto& c : o->columns) cols += ", " + quoteIdent(c.name);
+    rowid = alias + ".\"ROWID$\"";
+    return "(SELECT rowid AS \"ROWID$\"" + cols + " FROM " + quoteIdent(o->store) + " WHERE rowid NOT IN (SELECT rid FROM temp." +
+           quoteIdent(o->delTable) + ") UNION ALL SELECT rid" + cols + " FROM temp." + quoteIdent(o->insTable) + ") AS " + alias;
+  }
+  rowid = alias + ".rowid";
+  return quoteIdent(t.store) + " AS " + alias;
+}
+
+void DmlRunner::apply(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind, Rows& rows) {
+  if (rows.empty()) return;
+  if (++depth_ > 50) throw OraError(36, "maximum number of recursive SQL levels (50) exceeded");
+  struct Depth {
+    int& d;
+    ~Depth() { --d; }
+  } depth{depth_};
+  // keys of the parent rows this statement removes or changes, per foreign key
+  std::vector<ForeignKey> referencing;
+  std::vector<std::vector<std::vector<Cell>>> oldKeys;
+  if (constrained_ && kind != RowChange::Kind::Insert) {
+    referencing = foreignKeys(s_, t, false);
+    for (const auto& fk : referencing) {
+      std::vector<size_t> pos;  // key columns among the table's columns
+      for (const auto& k : fk.parentCols)
+        pos.push_back(static_cast<size_t>(std::find_if(cols.begin(), cols.end(), [&](const ColumnInfo& c) {
+                                            return c.name == k;
+                                          }) - cols.begin()));
+      std::string rid, list;
+      for (const auto& k : fk.parentCols) list += (list.empty() ? "" : ", ") + std::string("p.") + quoteIdent(k);
+      std::string from = visible(t, "p", rid);
+      Stmt q(db_, "SELECT " + list + " FROM " + from + " WHERE " + rid + " = ?1");
+      std::vector<std::vector<Cell>> keys;
+      for (const auto& r : rows) {
+        q.reset();
+        q.bind(1, r[0].i);
+        if (!q.step()) continue;
+        std::vector<Cell> key;
+        bool complete = true, changed = kind == RowChange::Kind::Delete;
+        for (size_t i = 0; i < fk.parentCols.size(); ++i) {
+          key.push_back(readCell(q.raw(), static_cast<int>(i)));
+          if (key.back().type == SQLITE_NULL) complete = false;
+          if (kind == RowChange::Kind::Update && pos[i] < cols.size()) {
+            const Cell& now = r[pos[i] + 1];
+            const Cell& was = key.back();
+            if (now.type != was.type || now.i != was.i || now.d != was.d || now.s != was.s) changed = true;
+          }
+        }
+        if (complete && changed) keys.push_back(std::move(key));
+      }
+      oldKeys.push_back(std::move(keys));
+    }
+  }
+
+  std::vector<int64_t> rids = write(t, cols, kind, rows);
+  if (!constrained_) return;
+
+  if (kind == RowChange::Kind::Delete)
+    for (size_t i = 0; i < referencing.size(); ++i)
+      if (referencing[i].rule != "NO ACTION" && !oldKeys[i].empty()) cascade(referencing[i], oldKeys[i]);
+  if (kind != RowChange::Kind::Delete) checkWritten(t, cols, rids);
+
+  // no child row may be left without its parent key
+  for (size_t i = 0; i < referencing.size(); ++i) {
+    const ForeignKey& fk = referencing[i];
+    if (oldKeys[i].empty()) continue;
+    std::string crid, prid;
+    std::string child = visible(fk.child, "c", crid);
+    std::string parent = visible(fk.parent, "p", prid);
+    std::string match;
+    for (size_t k = 0; k < fk.childCols.size(); ++k)
+      match += " AND c." + quoteIdent(fk.childCols[k]) + " = ?" + std::to_string(k + 1);
+    Stmt q(db_, "SELECT 1 FROM " + child + " WHERE 1 = 1" + match + " AND NOT EXISTS (SELECT 1 FROM " + parent +
+                    " WHERE " + pairs("p", fk.parentCols, "c", fk.childCols) + ") LIMIT 1");
+    for (const auto& key : oldKeys[i]) {
+      q.reset();
+      for (size_t k = 0; k < key.size(); ++k) bindCell(q.raw(), static_cast<int>(k) + 1, key[k]);
+      if (q.step())
+        throw OraError(2292, "integrity constraint (" + fk.owner + "." + fk.name + ") violated - child record found");
+    }
+  }
+}
+
+// ON DELETE CASCADE / SET NULL: the child rows of the deleted keys.
+void DmlRunner::cascade(const ForeignKey& fk, const std::vector<std::vector<Cell>>& keys) {
+  auto cols = s_.catalog().columns(fk.child.id);
+  std::string rid, list;
+  for (const auto& c : cols) list += ", c." + quoteIdent(c.name);
+  std::string from = visible(fk.child, "c", rid);
+  std::string match;
+  for (size_t k = 0; k < fk.childCols.size(); ++k)
+    match += std::string(k ? " AND " : "") + "c." + quoteIdent(fk.childCols[k]) + " = ?" + std::to_string(k + 1);
+  Stmt q(db_, "SELECT " + rid + list + " FROM " + from + " WHERE " + match);
+  std::set<int64_t> seen;
+  Rows rows;
+  for (const auto& key : keys) {
+    q.reset();
+    for (size_t k = 0; k < key.size(); ++k) bindCell(q.raw(), static_cast<int>(k) + 1, key[k]);
+    while (q.step()) {
+      if (!seen.insert(q.getInt(0)).second) continue;
+      std::vector<Cell> row;
+      row.push_back(readCell(q.raw(), 0));
+      if (fk.rule == "SET NULL")
+        for (size_t c = 0; c < cols.size(); ++c) {
+          bool key = std::find(fk.childCols.begin(), fk.childCols.end(), cols[c].name) != fk.childCols.end();
+          row.push_back(key ? Cell{} : readCell(q.raw(), static_cast<int>(c) + 1));
+        }
+      rows.push_back(std::move(row));
+    }
+  }
+  if (rows.empty()) return;
+  if (fk.rule == "SET NULL") {
+    for (auto& r : rows) checkRow(r, 1, fk.child, cols, true);
+    apply(fk.child, cols, RowChange::Kind::Update, rows);
+  } else {
+    apply(fk.child, cols, RowChange::Kind::Delete, rows);
+  }
+}
+
+// CHECK constraints and the table's own foreign keys over the rows written.
+void DmlRunner::checkWritten(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const std::vector<int64_t>& rids) {
+  auto checks = checkConstraints(db_, t, cols);
+  auto keys = foreignKeys(s_, t, true);
+  if (checks.empty() && keys.empty()) return;
+  execSql(db_, "CREATE TEMP TABLE IF NOT EXISTS \"dml$rid\"(rid INTEGER PRIMARY KEY)");
+  execSql(db_, "DELETE FROM temp.\"dml$rid\"");
+  {
+    Stmt put(db_, "INSERT OR IGNORE INTO temp.\"dml$rid\"(rid) VALUES(?1)");
+    for (int64_t r : rids) {
+      put.reset();
+      put.bind(1, r);
+      put.run();
+    }
+  }
+  std::string rid;
+  std::string from = visible(t, "new", rid);
+  std::string written = rid + " IN (SELECT rid FROM temp.\"dml$rid\")";
+  for (const auto& k : checks) {
+    sql::Parser p(k.condition);
+    auto e = p.parseExpression();
+    sql::Translator tr(s_, nullptr, 0);
+    std::string cond = tr.translateStandalone(*e, &cols).sql;
+    Stmt q(db_, "SELECT 1 FROM " + from + " WHERE " + written + " AND NOT (" + cond + ") LIMIT 1");
+    if (q.step()) throw OraError(2290, "check constraint (" + k.owner + "." + k.name + ") violated");
+  }
+  for (const auto& fk : keys) {
+    std::string prid;
+    std::string parent = visible(fk.parent, "p", prid);
+    std::string present;
+    for (const auto& c : fk.childCols) present += " AND new." + quoteIdent(c) + " IS NOT NULL";
+    Stmt q(db_, "SELECT 1 FROM " + from + " WHERE " + written + present + " AND NOT EXISTS (SELECT 1 FROM " + parent +
+                    " WHERE " + pairs("p", fk.parentCols, "new", fk.childCols) + ") LIMIT 1");
+    if (q.step())
+      throw OraError(2291, "integrity constraint (" + fk.owner + "." + fk.name + ") violated - parent key not found");
+  }
+}
+
+// Takes the row locks and writes: straight into the table (autocommit) or
+// into the transaction's overlay. Returns the row ids written.
+std::vector<int64_t> DmlRunner::write(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
+                                      const Rows& rows) {
+  using K = RowChange::Kind;
+  const bool direct = direct_;
+  auto& ctx_ = s_.ctx_;
+  // row locks of other sessions on the committed rows we change
+  if (kind != K::Insert) {
+    Stmt committed(db_, "SELECT 1 FROM " + quoteIdent(t.store) + " WHERE rowid = ?");
+    Stmt who(db_, "SELECT SID FROM \"SYS.LOCK$\" WHERE \"OBJ#\" = ? AND RID = ?");
+    Stmt take(db_, "INSERT INTO \"SYS.LOCK$\"(SID, \"OBJ#\", RID, LMODE, CTIME) VALUES(?, ?, ?, 6, ?) "
+                    "ON CONFLICT DO NOTHING");
+    std::string now = nowText();
+    for (const auto& r : rows) {
+      int64_t rid = r[0].i;
+      who.reset();
+      who.bind(1, t.id).bind(2, rid);
+      if (who.step()) {
+        int holder = static_cast<int>(who.getInt(0));
+        if (holder != ctx_.sid) throw LockConflict{holder};
+      }
+      if (direct) continue;
+      committed.reset();
+      committed.bind(1, rid);
+      if (!committed.step()) continue;
+      take.reset();
+      take.bind(1, int64_t(ctx_.sid)).bind(2, t.id).bind(3, rid).bind(4, now);
+      take.run();
+    }
+  }
+  if (!direct) {
+    Stmt tm(db_, "INSERT INTO \"SYS.LOCK$\"(SID, \"OBJ#\", RID, LMODE, CTIME) VALUES(?, ?, NULL, 3, ?) "
+                 "ON CONFLICT DO NOTHING");
+    tm.bind(1, int64_t(ctx_.sid)).bind(2, t.id).bind(3, nowText());
+    tm.run();
+  }
+
+  std::vector<int64_t> written;
+  written.reserve(rows.size());
+  std::string names, marks, sets;
+  for (size_t k = 0; k < cols.size(); ++k) {
+    names += (k ? ", " : "") + quoteIdent(cols[k].name);
+    marks += k ? ", ?" : "?";
+    sets += (k ? ", " : "") + quoteIdent(cols[k].name) + " = ?";
+  }
+  if (direct) {
+    if (kind == K::Insert) {
+      int64_t rid = allocateRowids(db_, t, static_cast<int64_t>(rows.size()));
+      Stmt ins(db_, "INSERT INTO " + quoteIdent(t.store) + "(rowid, " + names + ") VALUES(?, " + marks + ")");
+      for (const auto& r : rows) {
+        ins.reset();
+        written.push_back(rid);
+        sqlite3_bind_int64(ins.raw(), 1, rid++);
+        for (size_t k = 0; k < cols.size(); ++k) bindCell(ins.raw(), static_cast<int>(k) + 2, r[k]);
+        ins.run();
+      }
+    } else if (kind == K::Update) {
+      Stmt up(db_, "UPDATE " + quoteIdent(t.store) + " SET " + sets + " WHERE rowid = ?");
+      for (const auto& r : rows) {
+        up.reset();
+        for (size_t k = 0; k < cols.size(); ++k) bindCell(up.raw(), static_cast<int>(k) + 1, r[k + 1]);
+        sqlite3_bind_int64(up.raw(), static_cast<int>(cols.size()) + 1, r[0].i);
+        up.run();
+        written.push_back(r[0].i);
+      }
+    } else {
+      Stmt del(db_, "DELETE FROM " + quoteIdent(t.store) + " WHERE rowid = ?");
+      for (const auto& r : rows) {
+        del.reset();
+        sqlite3_bind_int64(del.raw(), 1, r[0].i);
+        del.run();
+        written.push_back(r[0].i);
+      }
+    }
+    return written;
+  }
+  Overlay& o = s_.ensureOverlay(t, cols);
+  Stmt committed(db_, "SELECT 1 FROM " + quoteIdent(t.store) + " WHERE rowid = ?");
+  Stmt gone(db_, "INSERT OR IGNORE INTO temp." + quoteIdent(o.delTable) + "(rid) VALUES(?)");
+  if (kind == K::Delete) {
+    Stmt del(db_, "DELETE FROM temp." + quoteIdent(o.insTable) + " WHERE rid = ?");
+    for (const auto& r : rows) {
+      del.reset();
+      sqlite3_bind_int64(del.raw(), 1, r[0].i);
+      del.run();
+      written.push_back(r[0].i);
+      committed.reset();
+      sqlite3_bind_int64(committed.raw(), 1, r[0].i);
+      if (committed.step()) {
+        gone.reset();
+        sqlite3_bind_int64(gone.raw(), 1, r[0].i);
+        gone.run();
+      }
+    }
+    return written;
+  }
+  Stmt put(db_, "INSERT OR REPLACE INTO temp." + quoteIdent(o.insTable) + "(rid, " + names + ") VALUES(?, " + marks + ")");
+  int64_t rid = kind == K::Insert ? allocateRowids(db_, t, static_cast<int64_t>(rows.size())) : 0;
+  size_t first = kind == K::Update ? 1 : 0;
+  for (const auto& r : rows) {
+    int64_t id = first ? r[0].i : rid++;
+    written.push_back(id);
+    put.reset();
+    sqlite3_bind_int64(put.raw(), 1, id);
+    for (size_t k = 0; k < cols.size(); ++k) bindCell(put.raw(), static_cast<int>(k) + 2, r[k + first]);
+    put.run();
+    if (first) {
+      committed.reset();
+      sqlite3_bind_int64(committed.raw(), 1, id);
+      if (committed.step()) {
+        gone.reset();
+        sqlite3_bind_int64(gone.raw(), 1, id);
+        gone.run();
+      }
+    }
+  }
+  s_.checkUnique(t, cols, rows.size());
+  return written;
 }
 
 Overlay& ServerSession::ensureOverlay(const ObjectInfo& table, const std::vector<ColumnInfo>& columns) {
@@ -287,114 +690,8 @@ int64_t ServerSession::runDml(const sql::Statement& st, std::vector<Param>& para
         (*check)(*this, t, cols, changes);
       }
 
-      // row locks of other sessions on the committed rows we change
-      if (st.kind != sql::StatementKind::Insert && !rows.empty()) {
-        Stmt committed(db_, "SELECT 1 FROM " + quoteIdent(t.store) + " WHERE rowid = ?");
-        Stmt who(db_, "SELECT SID FROM \"SYS.LOCK$\" WHERE \"OBJ#\" = ? AND RID = ?");
-        Stmt take(db_, "INSERT INTO \"SYS.LOCK$\"(SID, \"OBJ#\", RID, LMODE, CTIME) VALUES(?, ?, ?, 6, ?) "
-                        "ON CONFLICT DO NOTHING");
-        std::string now = nowText();
-        for (const auto& r : rows) {
-          int64_t rid = r[0].i;
-          who.reset();
-          who.bind(1, t.id).bind(2, rid);
-          if (who.step()) {
-            int holder = static_cast<int>(who.getInt(0));
-            if (holder != ctx_.sid) throw LockConflict{holder};
-          }
-          if (direct) continue;
-          committed.reset();
-          committed.bind(1, rid);
-          if (!committed.step()) continue;
-          take.reset();
-          take.bind(1, int64_t(ctx_.sid)).bind(2, t.id).bind(3, rid).bind(4, now);
-          take.run();
-        }
-      }
-      if (!direct) {
-        Stmt tm(db_, "INSERT INTO \"SYS.LOCK$\"(SID, \"OBJ#\", RID, LMODE, CTIME) VALUES(?, ?, NULL, 3, ?) "
-                     "ON CONFLICT DO NOTHING");
-        tm.bind(1, int64_t(ctx_.sid)).bind(2, t.id).bind(3, nowText());
-        tm.run();
-      }
-
-      // write
-      std::string names, marks, sets;
-      for (size_t k = 0; k < cols.size(); ++k) {
-        names += (k ? ", " : "") + quoteIdent(cols[k].name);
-        marks += k ? ", ?" : "?";
-        sets += (k ? ", " : "") + quoteIdent(cols[k].name) + " = ?";
-      }
-      if (direct) {
-        if (st.kind == sql::StatementKind::Insert) {
-          int64_t rid = rows.empty() ? 0 : allocateRowids(db_, t, static_cast<int64_t>(rows.size()));
-          Stmt ins(db_, "INSERT INTO " + quoteIdent(t.store) + "(rowid, " + names + ") VALUES(?, " + marks + ")");
-          for (const auto& r : rows) {
-            ins.reset();
-            sqlite3_bind_int64(ins.raw(), 1, rid++);
-            for (size_t k = 0; k < cols.size(); ++k) bindCell(ins.raw(), static_cast<int>(k) + 2, r[k]);
-            ins.run();
-          }
-        } else if (st.kind == sql::StatementKind::Update) {
-          Stmt up(db_, "UPDATE " + quoteIdent(t.store) + " SET " + sets + " WHERE rowid = ?");
-          for (const auto& r : rows) {
-            up.reset();
-            for (size_t k = 0; k < cols.size(); ++k) bindCell(up.raw(), static_cast<int>(k) + 1, r[k + 1]);
-            sqlite3_bind_int64(up.raw(), static_cast<int>(cols.size()) + 1, r[0].i);
-            up.run();
-          }
-        } else {
-          Stmt del(db_, "DELETE FROM " + quoteIdent(t.store) + " WHERE rowid = ?");
-          for (const auto& r : rows) {
-            del.reset();
-            sqlite3_bind_int64(del.raw(), 1, r[0].i);
-            del.run();
-          }
-        }
-      } else {
-        Overlay& o = ensureOverlay(t, cols);
-        Stmt committed(db_, "SELECT 1 FROM " + quoteIdent(t.store) + " WHERE rowid = ?");
-        Stmt gone(db_, "INSERT OR IGNORE INTO temp." + quoteIdent(o.delTable) + "(rid) VALUES(?)");
-        if (st.kind == sql::StatementKind::Delete) {
-          Stmt del(db_, "DELETE FROM temp." + quoteIdent(o.insTable) + " WHERE rid = ?");
-          for (const auto& r : rows) {
-            del.reset();
-            sqlite3_bind_int64(del.raw(), 1, r[0].i);
-            del.run();
-            committed.reset();
-            sqlite3_bind_int64(committed.raw(), 1, r[0].i);
-            if (committed.step()) {
-              gone.reset();
-              sqlite3_bind_int64(gone.raw(), 1, r[0].i);
-              gone.run();
-            }
-          }
-        } else {
-          Stmt put(db_, "INSERT OR REPLACE INTO temp." + quoteIdent(o.insTable) + "(rid, " + names + ") VALUES(?, " +
-                            marks + ")");
-          int64_t rid = st.kind == sql::StatementKind::Insert && !rows.empty()
-                            ? allocateRowids(db_, t, static_cast<int64_t>(rows.size()))
-                            : 0;
-          size_t first = st.kind == sql::StatementKind::Update ? 1 : 0;
-          for (const auto& r : rows) {
-            int64_t id = first ? r[0].i : rid++;
-            put.reset();
-            sqlite3_bind_int64(put.raw(), 1, id);
-            for (size_t k = 0; k < cols.size(); ++k) bindCell(put.raw(), static_cast<int>(k) + 2, r[k + first]);
-            put.run();
-            if (first) {
-              committed.reset();
-              sqlite3_bind_int64(committed.raw(), 1, id);
-              if (committed.step()) {
-                gone.reset();
-                sqlite3_bind_int64(gone.raw(), 1, id);
-                gone.run();
-              }
-            }
-          }
-        }
-      }
-      if (!direct && st.kind != sql::StatementKind::Delete && !rows.empty()) checkUnique(t, cols, rows.size());
+      DmlRunner runner(*this, direct);
+      runner.apply(t, cols, kindOf(st.kind), rows);
       txn.commit();
       forget.done = true;
       return static_cast<int64_t>(rows.size());

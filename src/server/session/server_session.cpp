@@ -279,6 +279,7 @@ namespace {
 struct LinkUse {
   std::set<std::string> links;
   bool local = false;
+  std::set<std::string> ctes;  // names of WITH items: not tables of either side
 };
 
 void walkSelect(const sql::Select& s, LinkUse& u);
@@ -291,8 +292,11 @@ void walkExpr(const sql::Expr* e, LinkUse& u) {
 
 void walkRef(const sql::TableRef& t, LinkUse& u) {
   if (t.kind == sql::TableRef::Kind::Table) {
-    if (t.link.empty()) u.local = true;
-    else u.links.insert(t.link);
+    // DUAL is on every database: it does not tie a statement to this one
+    bool neutral = (t.names.size() == 1 && (u.ctes.count(t.names[0]) || t.names[0] == "DUAL")) ||
+                   (t.names.size() == 2 && t.names[0] == "SYS" && t.names[1] == "DUAL");
+    if (!t.link.empty()) u.links.insert(t.link);
+    else if (!neutral) u.local = true;
   }
   if (t.select) walkSelect(*t.select, u);
   if (t.left) walkRef(*t.left, u);
@@ -303,7 +307,10 @@ void walkRef(const sql::TableRef& t, LinkUse& u) {
 void walkSelect(const sql::Select& s, LinkUse& u) {
   if (s.left) walkSelect(*s.left, u);
   if (s.right) walkSelect(*s.right, u);
-  for (const auto& w : s.with) walkSelect(*w.select, u);
+  for (const auto& w : s.with) {
+    u.ctes.insert(w.name);
+    walkSelect(*w.select, u);
+  }
   for (const auto& i : s.items) walkExpr(i.expr.get(), u);
   for (const auto& f : s.from) walkRef(*f, u);
   walkExpr(s.where.get(), u);
@@ -505,7 +512,21 @@ void ServerSession::runAlterSystem(const sql::Statement& st, std::string_view sq
   throw OraError(2065, "illegal option for ALTER SYSTEM");
 }
 
+// DDL names its object before any AS/IS/FOR/USING/IDENTIFIED: an "@link"
+// there puts the object on another database, which DDL may not change.
+static bool ddlObjectIsRemote(std::string_view sql) {
+  auto toks = sql::tokenize(sql);
+  for (size_t i = 0; i + 1 < toks.size(); ++i) {
+    const sql::Token& t = toks[i];
+    for (const char* stop : {"AS", "IS", "FOR", "USING", "IDENTIFIED"})
+      if (t.isIdent(stop)) return false;
+    if (t.isOp("@") && toks[i + 1].isName()) return true;
+  }
+  return false;
+}
+
 int64_t ServerSession::runDdl(const sql::Statement& st, std::string_view sql, std::vector<Param>& params) {
+  if (ddlObjectIsRemote(sql)) throw OraError(2021, "DDL operations are not allowed on a remote database");
   const DdlExecutor* ex = findDdlExecutor(st.keyword);
   detachCursors();
   commitWork();

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+
+#include "../test_home.h"
+#include "server/api.h"
+#include "server/engine/instance.h"
+
+using namespace tarvik;
+using test::errorOf;
+using test::rows;
+using Rows = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Two databases in one Oracle home: HERE, where the links are defined,
+// and FAR, which they reach. FAR has SCOTT (owner of EMP), HIDDEN (a table
+// SCOTT may not see) and a DBA account; HERE has a plain user APP.
+class Links : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new QTemporaryDir;
+    fs::path home = fs::path(dir_->path().toStdString()) / "oracle_home";
+    fs::create_directories(home / "network" / "admin");
+    std::ofstream(home / "network" / "admin" / "tnsnames.ora")
+        << "HERE = (DESCRIPTION = (CONNECT_DATA = (SERVICE_NAME = HERE)))\n"
+        << "FAR = (DESCRIPTION = (CONNECT_DATA = (SERVICE_NAME = FAR)))\n"
+        << "GHOST = (DESCRIPTION = (CONNECT_DATA = (SERVICE_NAME = GHOST)))\n";
+    server::setOracleHome(home.string());
+    for (const char* db : {"HERE", "FAR"}) {
+      std::string lower = db;
+      for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      server::Instance::openFile((home / "oradata" / db / (lower + ".dbf")).string(), db, true);
+    }
+    auto far = server::logon("FAR", "SYS", "CHANGE_ON_INSTALL");
+    for (const char* sql :
+         {"CREATE USER SCOTT IDENTIFIED BY TIGER QUOTA UNLIMITED ON USERS", "GRANT CREATE SESSION, CREATE TABLE TO SCOTT",
+          "CREATE USER HIDDEN IDENTIFIED BY H QUOTA UNLIMITED ON USERS", "GRANT CREATE SESSION TO HIDDEN",
+          "CREATE USER BOSS IDENTIFIED BY B", "GRANT DBA TO BOSS", "CREATE USER APP IDENTIFIED BY APP",
+          "GRANT CREATE SESSION TO APP",
+          "CREATE TABLE SCOTT.EMP (EMPNO NUMBER(4) PRIMARY KEY, ENAME VARCHAR2(10), SAL NUMBER(7,2), HIREDATE DATE)",
+          "INSERT INTO SCOTT.EMP VALUES (7369, 'SMITH', 800, DATE '1980-12-17')",
+          "INSERT INTO SCOTT.EMP VALUES (7499, 'ALLEN', 1600, DATE '1981-02-20')",
+          "INSERT INTO SCOTT.EMP VALUES (7839, 'KING', 5000, DATE '1981-11-17')",
+          "CREATE TABLE HIDDEN.SECRET (X NUMBER)"})
+      far->execute(sql);
+    auto here = server::logon("HERE", "SYS", "CHANGE_ON_INSTALL");
+    for (const char* sql :
+         {"CREATE USER APP IDENTIFIED BY APP", "GRANT CREATE SESSION, CREATE DATABASE LINK, CREATE TABLE, CREATE SYNONYM TO APP",
+          "CREATE TABLE APP.LOCAL_T (A NUMBER)",
+          "CREATE PUBLIC DATABASE LINK FARLINK CONNECT TO SCOTT IDENTIFIED BY TIGER USING 'FAR'",
+          "CREATE PUBLIC DATABASE LINK BOSSLINK CONNECT TO BOSS IDENTIFIED BY B USING 'FAR'",
+          "CREATE PUBLIC DATABASE LINK LOOP CONNECT TO SYS IDENTIFIED BY CHANGE_ON_INSTALL USING 'HERE'",
+          "CREATE PUBLIC DATABASE LINK ME CONNECT TO CURRENT_USER USING 'FAR'",
+          "CREATE PUBLIC DATABASE LINK NOALIAS CONNECT TO SCOTT IDENTIFIED BY TIGER USING 'ATLANTIS'",
+          "CREATE PUBLIC DATABASE LINK GHOSTLINK CONNECT TO SCOTT IDENTIFIED BY TIGER USING 'GHOST'"})
+      here->execute(sql);
+  }
+  static void TearDownTestSuite() { delete dir_; }
+
+  void SetUp() override { app_ = server::logon("HERE", "APP", "APP"); }
+
+  static QTemporaryDir* dir_;
+  std::unique_ptr<server::Session> app_;
+};
+
+QTemporaryDir* Links::dir_ = nullptr;
+
+TEST_F(Links, QueriesRunOnTheLinkedDatabaseAsTheLinkUser) {
+  struct Case {
+    const char* sql;
+    Rows expected;
+  };
+  const Case cases[] = {
+      {"SELECT ENAME FROM SCOTT.EMP@FARLINK ORDER BY EMPNO", {"SMITH", "ALLEN", "KING"}},
+      {"select ename from emp@farlink where sal > 1000 order by 1", {"ALLEN", "KING"}},
+      {"SELECT USER FROM DUAL@FARLINK", {"SCOTT"}},
+      {"SELECT USER, (SELECT COUNT(*) FROM EMP@FARLINK) FROM DUAL", {"SCOTT|3"}},
+      {"SELECT ENAME FROM EMP@FARLINK E WHERE EXISTS (SELECT 1 FROM EMP@FARLINK X WHERE X.SAL > E.SAL) ORDER BY 1",
+       {"ALLEN", "SMITH"}},
+      {"SELECT N FROM (SELECT ENAME N, SAL FROM EMP@FARLINK) WHERE SAL = 5000", {"KING"}},
+      {"SELECT ENAME FROM EMP@FARLINK WHERE SAL < 1000 UNION ALL SELECT USERNAME FROM USER_USERS@FARLINK",
+       {"SMITH", "SCOTT"}},
+      {"WITH W AS (SELECT ENAME FROM EMP@FARLINK) SELECT COUNT(*) FROM W", {"3"}},
+      {"SELECT BANNER FROM V$VERSION@FARLINK WHERE ROWNUM = 1",
+       {"Oracle Database 10g Enterprise Edition Release 10.2.0.1.0 - Production"}},
+      // the link user's privileges decide what the ALL_ views show
+      {"SELECT USERNAME FROM ALL_USERS@FARLINK WHERE USERNAME IN ('SCOTT', 'HIDDEN') ORDER BY 1", {"HIDDEN", "SCOTT"}},
+      {"SELECT COUNT(*) FROM ALL_OBJECTS@FARLINK WHERE OWNER = 'HIDDEN'", {"0"}},
+      {"SELECT OBJECT_NAME FROM ALL_OBJECTS@BOSSLINK WHERE OWNER = 'HIDDEN'", {"SECRET"}},
+      {"SELECT OBJECT_NAME, OBJECT_TYPE FROM ALL_OBJECTS@FARLINK WHERE OWNER = 'SCOTT' ORDER BY 1",
+       {"EMP|TABLE", "SYS_C005000|INDEX"}},
+      // a CURRENT_USER link connects as the local user; a loopback link reaches this database
+      {"SELECT USER FROM DUAL@ME", {"APP"}},
+      {"SELECT COUNT(*) FROM SYS.DBA_USERS@LOOP WHERE USERNAME = 'APP'", {"1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    try {
+      EXPECT_EQ(rows(*app_, c.sql), c.expected);
+    } catch (const server::OraError& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+}
+
+TEST_F(Links, ColumnsAndBindsAsLocally) {
+  auto far = server::logon("FAR", "SCOTT", "TIGER");
+  std::vector<server::Param> none;
+  auto local = far->execute("SELECT * FROM EMP", none);
+  auto remote = app_->execute("SELECT * FROM EMP@FARLINK", none);
+  ASSERT_EQ(remote->columns().size(), local->columns().size());
+  for (size_t i = 0; i < local->columns().size(); ++i) {
+    const auto &a = local->columns()[i], &b = remote->columns()[i];
+    EXPECT_EQ(std::tie(a.name, a.type, a.typeName, a.size, a.precision, a.scale, a.nullable),
+              std::tie(b.name, b.type, b.typeName, b.size, b.precision, b.scale, b.nullable));
+  }
+  EXPECT_EQ(rows(*app_, "SELECT ENAME FROM EMP@FARLINK WHERE EMPNO = :N", {test::bind(server::Value::integer(7839))}),
+            Rows{"KING"});
+}
+
+TEST_F(Links, Failures) {
+  struct Case {
+    const char* sql;
+    int code;
+  };
+  const Case cases[] = {
+      {"SELECT * FROM DUAL@NOSUCH", 2019},
+      {"SELECT * FROM EMP@NOALIAS", 12154},
+      // an alias that resolves but has no database behind it fails as a logon to it does
+      {"SELECT * FROM EMP@GHOSTLINK", 12514},
+      {"SELECT * FROM NOPE@FARLINK", 942},
+      {"SELECT * FROM SECRET@FARLINK", 942},
+      {"SELECT COUNT(*) FROM DBA_USERS@FARLINK", 942},
+      {"DROP TABLE SCOTT.EMP@FARLINK", 2021},
+      {"CREATE TABLE T@FARLINK (A NUMBER)", 2021},
+      {"ALTER TABLE EMP@FARLINK ADD (X NUMBER)", 2021},
+      {"CREATE INDEX I ON EMP@FARLINK (ENAME)", 2021},
+      {"COMMENT ON TABLE EMP@FARLINK IS 'x'", 2021},
+      {"GRANT SELECT ON EMP@FARLINK TO PUBLIC", 2021},
+      {"TRUNCATE TABLE EMP@FARLINK", 2021},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(errorOf(*app_, c.sql), c.code);
+  }
+  // nothing of the refused DDL reached the linked database
+  EXPECT_EQ(rows(*app_, "SELECT COUNT(*) FROM EMP@FARLINK"), Rows{"3"});
+  EXPECT_EQ(rows(*app_, "SELECT COUNT(*) FROM USER_TAB_COLUMNS@FARLINK WHERE TABLE_NAME = 'EMP'"), Rows{"4"});
+}
+
+TEST_F(Links, DdlNamingARemoteObjectElsewhereStaysLegal) {
+  // the link sits in the query or the synonym's target, not on the object created
+  EXPECT_EQ(errorOf(*app_, "CREATE SYNONYM FAR_EMP FOR SCOTT.EMP@FARLINK"), 0);
+  EXPECT_EQ(errorOf(*app_, "DROP SYNONYM FAR_EMP"), 0);
+}
+
+TEST_F(Links, DmlThroughALinkFollowsTheLocalTransaction) {
+  app_->setAutoCommit(false);
+  app_->execute("INSERT INTO EMP@FARLINK (EMPNO, ENAME, SAL) VALUES (1, 'TEMP', 10)");
+  EXPECT_EQ(rows(*app_, "SELECT ENAME FROM EMP@FARLINK WHERE EMPNO = 1"), Rows{"TEMP"});
+  auto scott = server::logon("FAR", "SCOTT", "TIGER");
+  EXPECT_EQ(rows(*scott, "SELECT COUNT(*) FROM EMP WHERE EMPNO = 1"), Rows{"0"});
+  app_->rollback();
+  EXPECT_EQ(rows(*app_, "SELECT COUNT(*) FROM EMP@FARLINK WHERE EMPNO = 1"), Rows{"0"});
+  app_->execute("UPDATE EMP@FARLINK SET SAL = SAL + 1 WHERE EMPNO = 7369");
+  app_->commit();
+  EXPECT_EQ(rows(*scott, "SELECT SAL FROM EMP WHERE EMPNO = 7369"), Rows{"801"});
+  app_->setAutoCommit(true);
+  app_->execute("UPDATE EMP@FARLINK SET SAL = 800 WHERE EMPNO = 7369");
+  EXPECT_EQ(rows(*scott, "SELECT SAL FROM EMP WHERE EMPNO = 7369"), Rows{"800"});
+}
+
+}  // namespace
