@@ -363,6 +363,13 @@ void truncateTable(Context& c) {
   c.requireFor(t.owner, "", "DROP ANY TABLE");
   if (c.session.tableLockedByOthers(obj->id))
     throw OraError(54, "resource busy and acquire with NOWAIT specified");
+  // emptying a parent would leave its children without keys
+  if (exists(c, "SELECT 1 FROM dd_constraint f JOIN dd_constraint k ON k.owner = f.r_owner AND k.constraint_name = "
+                "f.r_constraint_name WHERE f.constraint_type = 'R' AND f.status = 'ENABLED' AND f.constraint_name NOT "
+                "LIKE 'BIN$%' AND k.owner = ?1 AND "
+                "k.table_name = ?2 AND NOT (f.owner = ?1 AND f.table_name = ?2)",
+             {t.owner, obj->name}))
+    throw OraError(2266, "unique/primary keys in table referenced by enabled foreign keys");
   Atomic txn(c.db);
   execSql(c.db, "DELETE FROM " + quoteIdent(obj->store));
   c.touch(obj->id);

@@ -177,12 +177,14 @@ std::vector<std::string> constraintColumns(sqlite3* db, const std::string& owner
   return out;
 }
 
-// The foreign keys whose child (asChild) or parent is the table.
+// The foreign keys whose child (asChild) or parent is the table; those of
+// a table in the recycle bin (bin names) guard nothing.
 std::vector<ForeignKey> foreignKeys(ServerSession& s, const ObjectInfo& t, bool asChild) {
   std::string sql =
       "SELECT f.owner, f.constraint_name, f.table_name, coalesce(f.delete_rule, 'NO ACTION'), k.owner, "
       "k.constraint_name, k.table_name FROM dd_constraint f JOIN dd_constraint k ON k.owner = f.r_owner AND "
-      "k.constraint_name = f.r_constraint_name WHERE f.constraint_type = 'R' AND f.status = 'ENABLED' AND ";
+      "k.constraint_name = f.r_constraint_name WHERE f.constraint_type = 'R' AND f.status = 'ENABLED' AND "
+      "f.constraint_name NOT LIKE 'BIN$%' AND ";
   sql += asChild ? "f.owner = ?1 AND f.table_name = ?2" : "k.owner = ?1 AND k.table_name = ?2";
   Stmt st(s.db(), sql);
   st.bind(1, t.owner).bind(2, t.name);

@@ -276,11 +276,38 @@ std::unique_ptr<Cursor> ServerSession::runSelect(const sql::Statement& st, std::
 
 namespace {
 
+// A synonym for an object behind a link, named in the statement: the
+// linked database knows the object by the synonym's target.
+struct RemoteSynonym {
+  std::vector<std::string> names;  // as written
+  std::string target;              // "OWNER"."NAME" on the linked database
+};
+
 struct LinkUse {
+  ServerSession* session = nullptr;
   std::set<std::string> links;
   bool local = false;
   std::set<std::string> ctes;  // names of WITH items: not tables of either side
+  std::vector<RemoteSynonym> synonyms;
 };
+
+// Local names that are synonyms for `object@link` count as that link.
+bool remoteSynonym(const std::vector<std::string>& names, LinkUse& u) {
+  if (!u.session) return false;
+  std::string link;
+  std::optional<ObjectInfo> o;
+  try {
+    o = u.session->resolveObject(names, false, &link);
+  } catch (const OraError&) {
+    return false;  // a broken synonym fails where the statement runs
+  }
+  if (!o || link.empty()) return false;
+  auto syn = u.session->catalog().synonym(o->id);
+  if (!syn) return false;
+  u.links.insert(link);
+  u.synonyms.push_back({names, (syn->owner.empty() ? "" : quoteIdent(syn->owner) + ".") + quoteIdent(syn->name)});
+  return true;
+}
 
 void walkSelect(const sql::Select& s, LinkUse& u);
 
@@ -296,7 +323,7 @@ void walkRef(const sql::TableRef& t, LinkUse& u) {
     bool neutral = (t.names.size() == 1 && (u.ctes.count(t.names[0]) || t.names[0] == "DUAL")) ||
                    (t.names.size() == 2 && t.names[0] == "SYS" && t.names[1] == "DUAL");
     if (!t.link.empty()) u.links.insert(t.link);
-    else if (!neutral) u.local = true;
+    else if (!neutral && !remoteSynonym(t.names, u)) u.local = true;
   }
   if (t.select) walkSelect(*t.select, u);
   if (t.left) walkRef(*t.left, u);
@@ -321,12 +348,54 @@ void walkSelect(const sql::Select& s, LinkUse& u) {
   for (const auto& o : s.orderBy) walkExpr(o.expr.get(), u);
 }
 
-// The statement text without its "@link" parts.
-std::string stripLinks(std::string_view sql) {
+// Where a table name of the statement stands: after FROM, JOIN, INTO,
+// UPDATE or a comma, not followed by "." or "(".
+std::optional<size_t> tableNameAt(const std::vector<sql::Token>& toks, size_t i, const std::vector<std::string>& names) {
+  if (i == 0) return std::nullopt;
+  const sql::Token& before = toks[i - 1];
+  if (!(before.isIdent("FROM") || before.isIdent("JOIN") || before.isIdent("INTO") || before.isIdent("UPDATE") ||
+        before.isOp(",")))
+    return std::nullopt;
+  size_t j = i;
+  for (size_t n = 0; n < names.size(); ++n) {
+    if (n > 0) {
+      if (j >= toks.size() || !toks[j].isOp(".")) return std::nullopt;
+      ++j;
+    }
+    if (j >= toks.size() || !toks[j].isName() || toks[j].text != names[n]) return std::nullopt;
+    ++j;
+  }
+  if (j < toks.size() && (toks[j].isOp(".") || toks[j].isOp("(") || toks[j].isOp("@"))) return std::nullopt;
+  return j;
+}
+
+// The statement text without its "@link" parts, synonyms for remote
+// objects replaced by their targets (keeping the synonym as the alias).
+std::string stripLinks(std::string_view sql, const std::vector<RemoteSynonym>& synonyms = {}) {
   auto toks = sql::tokenize(sql);
   std::string out;
   size_t at = 0;
   for (size_t i = 0; i + 1 < toks.size(); ++i) {
+    bool replaced = false;
+    for (const auto& syn : synonyms) {
+      auto end = tableNameAt(toks, i, syn.names);
+      if (!end) continue;
+      const sql::Token& next = toks[*end];
+      bool aliased = next.kind == sql::TokenKind::QuotedIdent ||
+                     (next.kind == sql::TokenKind::Ident && !sql::isReservedWord(next.text) &&
+                      !next.isIdent("LEFT") && !next.isIdent("RIGHT") && !next.isIdent("FULL") &&
+                      !next.isIdent("INNER") && !next.isIdent("CROSS") && !next.isIdent("NATURAL") &&
+                      !next.isIdent("JOIN") && !next.isIdent("USING") && !next.isIdent("PARTITION"));
+      bool into = toks[i - 1].isIdent("INTO");
+      out += sql.substr(at, toks[i].begin - at);
+      out += syn.target;
+      if (!aliased && !into) out += " " + quoteIdent(syn.names.back());
+      at = toks[*end - 1].end;
+      i = *end - 1;
+      replaced = true;
+      break;
+    }
+    if (replaced) continue;
     if (!toks[i].isOp("@") || !toks[i + 1].isName()) continue;
     size_t end = toks[i + 1].end;
     size_t j = i + 2;
@@ -352,9 +421,10 @@ std::unique_ptr<ServerSession> openSession(const std::shared_ptr<Instance>& inst
 std::unique_ptr<Cursor> ServerSession::runRemote(const sql::Statement& st, std::string_view sql,
                                                  std::vector<Param>& params) {
   LinkUse use;
+  use.session = this;
   if (st.select) walkSelect(*st.select, use);
   if (!st.link.empty()) use.links.insert(st.link);
-  else if (!st.table.empty()) use.local = true;
+  else if (!st.table.empty() && !remoteSynonym(st.table, use)) use.local = true;
   for (const auto& row : st.values)
     for (const auto& v : row) walkExpr(v.get(), use);
   for (const auto& a : st.sets) walkExpr(a.value.get(), use);
@@ -376,7 +446,7 @@ std::unique_ptr<Cursor> ServerSession::runRemote(const sql::Statement& st, std::
     it = links_.emplace(link, std::move(remote)).first;
   }
   it->second->setAutoCommit(autoCommit_);
-  return it->second->execute(stripLinks(sql), params);
+  return it->second->execute(stripLinks(sql, use.synonyms), params);
 }
 
 // SELECT ... FOR UPDATE locks the rows it returns until the transaction

@@ -8,6 +8,7 @@
 #include "../test_home.h"
 #include "server/api.h"
 #include "server/engine/instance.h"
+#include "support/program_folder.h"
 
 using namespace tarvik;
 using test::errorOf;
@@ -153,9 +154,30 @@ TEST_F(Links, Failures) {
   EXPECT_EQ(rows(*app_, "SELECT COUNT(*) FROM USER_TAB_COLUMNS@FARLINK WHERE TABLE_NAME = 'EMP'"), Rows{"4"});
 }
 
-TEST_F(Links, DdlNamingARemoteObjectElsewhereStaysLegal) {
-  // the link sits in the query or the synonym's target, not on the object created
-  EXPECT_EQ(errorOf(*app_, "CREATE SYNONYM FAR_EMP FOR SCOTT.EMP@FARLINK"), 0);
+TEST_F(Links, SynonymsForRemoteObjects) {
+  // the link sits on the synonym's target, not on the object created
+  ASSERT_EQ(errorOf(*app_, "CREATE SYNONYM FAR_EMP FOR SCOTT.EMP@FARLINK"), 0);
+  struct Case {
+    const char* sql;
+    Rows expected;
+  };
+  const Case cases[] = {
+      {"SELECT COUNT(*) FROM FAR_EMP", {"3"}},
+      {"SELECT FAR_EMP.ENAME FROM FAR_EMP WHERE FAR_EMP.EMPNO = 7839", {"KING"}},
+      {"SELECT E.ENAME FROM APP.FAR_EMP E, EMP@FARLINK X WHERE E.EMPNO = X.EMPNO AND X.SAL = 800", {"SMITH"}},
+      {"SELECT (SELECT MAX(SAL) FROM FAR_EMP) FROM DUAL", {"5000"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    try {
+      EXPECT_EQ(rows(*app_, c.sql), c.expected);
+    } catch (const server::OraError& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+  EXPECT_EQ(errorOf(*app_, "UPDATE FAR_EMP SET SAL = SAL WHERE EMPNO = 7839"), 0);
+  // one statement reaches one database
+  EXPECT_EQ(errorOf(*app_, "SELECT COUNT(*) FROM FAR_EMP, LOCAL_T"), 2019);
   EXPECT_EQ(errorOf(*app_, "DROP SYNONYM FAR_EMP"), 0);
 }
 
@@ -173,6 +195,62 @@ TEST_F(Links, DmlThroughALinkFollowsTheLocalTransaction) {
   app_->setAutoCommit(true);
   app_->execute("UPDATE EMP@FARLINK SET SAL = 800 WHERE EMPNO = 7369");
   EXPECT_EQ(rows(*scott, "SELECT SAL FROM EMP WHERE EMPNO = 7369"), Rows{"800"});
+}
+
+// The demo databases: ORCL's links REMOTE, NOWHERE, LOOPBACK and
+// CURRENT_USER_LINK, and the synonym REMOTE_EMP, as the browser reads them.
+class DemoLinks : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new QTemporaryDir;
+    fs::path root = fs::path(dir_->path().toStdString()) / "demo";
+    fs::copy(test::sourcePath("demo").toStdString(), root, fs::copy_options::recursive);
+    server::setOracleHome((root / "oracle_home").string());
+  }
+  static void TearDownTestSuite() { delete dir_; }
+  static QTemporaryDir* dir_;
+};
+
+QTemporaryDir* DemoLinks::dir_ = nullptr;
+
+TEST_F(DemoLinks, BrowserQueriesThroughTheDemoLinks) {
+  auto scott = server::logon("ORCL", "SCOTT", "TIGER");
+  auto hr = server::logon("ORCL", "HR", "HR");
+  struct Case {
+    server::Session* session;
+    const char* sql;
+    Rows expected;
+  };
+  const Case cases[] = {
+      {scott.get(), "SELECT ENAME FROM SCOTT.EMP@REMOTE ORDER BY 1", {"CLARK", "SMITH"}},
+      {scott.get(), "SELECT COUNT(*) FROM REMOTE_EMP", {"2"}},
+      {scott.get(), "SELECT USERNAME FROM ALL_USERS@REMOTE WHERE USERNAME IN ('SCOTT', 'HR') ORDER BY 1", {"SCOTT"}},
+      {scott.get(),
+       "SELECT OBJECT_NAME, OBJECT_TYPE FROM ALL_OBJECTS@REMOTE WHERE OWNER = 'SCOTT' AND OBJECT_TYPE IN ('TABLE', "
+       "'VIEW') ORDER BY 1",
+       {"DEPT|TABLE", "EMP|TABLE", "EMP_NAMES|VIEW"}},
+      {scott.get(), "SELECT USER FROM DUAL@LOOPBACK", {"SCOTT"}},
+      {hr.get(), "SELECT USER FROM DUAL@CURRENT_USER_LINK", {"HR"}},
+      {hr.get(), "SELECT COUNT(*) FROM SCOTT.EMP@LOOPBACK", {"14"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    try {
+      EXPECT_EQ(rows(*c.session, c.sql), c.expected);
+    } catch (const server::OraError& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+  EXPECT_EQ(errorOf(*scott, "SELECT * FROM DUAL@NOWHERE"), 12514);
+  EXPECT_EQ(errorOf(*hr, "SELECT * FROM DUAL@REMOTE"), 2019);  // SCOTT's private link
+  // the linked database keeps its own constraints
+  try {
+    scott->execute("INSERT INTO EMP@REMOTE (EMPNO, ENAME, DEPTNO) VALUES (1, 'X', 99)");
+    ADD_FAILURE() << "inserted";
+  } catch (const server::OraError& e) {
+    EXPECT_STREQ(e.what(), "ORA-02291: integrity constraint (SCOTT.FK_DEPTNO) violated - parent key not found");
+  }
+  EXPECT_EQ(rows(*scott, "SELECT COUNT(*) FROM EMP@REMOTE"), Rows{"2"});
 }
 
 }  // namespace
