@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +54,25 @@ class ServerCursor : public Cursor {
   bool detached_ = false;
   std::string rowid_;
   int64_t fetched_ = 0;
+};
+
+// The cursor of a statement run through a database link. Its rows belong
+// to the other database, so it names no table to write them back to: a
+// local table of the same name must never receive them.
+class LinkedCursor : public Cursor {
+ public:
+  explicit LinkedCursor(std::unique_ptr<Cursor> inner) : inner_(std::move(inner)) {}
+  StatementKind kind() const override { return inner_->kind(); }
+  const std::vector<ColumnDesc>& columns() const override { return inner_->columns(); }
+  bool fetch(std::vector<Value>& row) override { return inner_->fetch(row); }
+  std::string rowid() const override { return inner_->rowid(); }
+  const std::optional<UpdatableSource>& source() const override { return none_; }
+  int64_t rowsAffected() const override { return inner_->rowsAffected(); }
+  void close() override { inner_->close(); }
+
+ private:
+  std::unique_ptr<Cursor> inner_;
+  std::optional<UpdatableSource> none_;
 };
 
 class ResultCursor : public Cursor {

@@ -446,7 +446,7 @@ std::unique_ptr<Cursor> ServerSession::runRemote(const sql::Statement& st, std::
     it = links_.emplace(link, std::move(remote)).first;
   }
   it->second->setAutoCommit(autoCommit_);
-  return it->second->execute(stripLinks(sql, use.synonyms), params);
+  return std::make_unique<LinkedCursor>(it->second->execute(stripLinks(sql, use.synonyms), params));
 }
 
 // SELECT ... FOR UPDATE locks the rows it returns until the transaction

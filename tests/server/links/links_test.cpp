@@ -115,6 +115,9 @@ TEST_F(Links, ColumnsAndBindsAsLocally) {
   auto local = far->execute("SELECT * FROM EMP", none);
   auto remote = app_->execute("SELECT * FROM EMP@FARLINK", none);
   ASSERT_EQ(remote->columns().size(), local->columns().size());
+  // rows of the other database offer no local table to be written back to
+  EXPECT_TRUE(local->source());
+  EXPECT_FALSE(remote->source());
   for (size_t i = 0; i < local->columns().size(); ++i) {
     const auto &a = local->columns()[i], &b = remote->columns()[i];
     EXPECT_EQ(std::tie(a.name, a.type, a.typeName, a.size, a.precision, a.scale, a.nullable),
