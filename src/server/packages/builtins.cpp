@@ -1,3 +1,7 @@
+#include <map>
+#include <set>
+#include <variant>
+
 #include "server/engine/sqlite_util.h"
 #include "server/packages/packages.h"
 #include "server/session/server_session.h"
@@ -47,18 +51,94 @@ int64_t jobNumber(const CallArgs& a) {
   return static_cast<int64_t>(v.toDouble());
 }
 
+// Job queue changes wait for COMMIT, as the queue's rows do: other sessions
+// see them only then, and ROLLBACK (to a savepoint too) discards them.
+class PendingJobs : public SessionExtension {
+ public:
+  using Arg = std::variant<std::monostate, int64_t, std::string>;
+  struct Change {
+    std::string sql;
+    std::vector<Arg> args;
+  };
+  struct Mark {
+    size_t changes = 0;
+    std::set<int64_t> added, removed;
+  };
+
+  static PendingJobs& of(ServerSession& s) {
+    if (auto* e = dynamic_cast<PendingJobs*>(s.extension("DBMS_JOB"))) return *e;
+    return static_cast<PendingJobs&>(s.setExtension("DBMS_JOB", std::make_unique<PendingJobs>()));
+  }
+
+  bool pending() const override { return !changes_.empty(); }
+  void apply(sqlite3* db) override {
+    for (const auto& c : changes_) {
+      Stmt st(db, c.sql);
+      for (size_t i = 0; i < c.args.size(); ++i) {
+        int k = static_cast<int>(i + 1);
+        if (auto* n = std::get_if<int64_t>(&c.args[i])) st.bind(k, *n);
+        else if (auto* t = std::get_if<std::string>(&c.args[i])) st.bind(k, *t);
+        else st.bindNull(k);
+      }
+      st.run();
+    }
+  }
+  void ended(bool) override {
+    changes_.clear();
+    added_.clear();
+    removed_.clear();
+    marks_.clear();
+  }
+  void savepoint(int k) override { marks_[k] = {changes_.size(), added_, removed_}; }
+  void rollbackTo(int k) override {
+    auto it = marks_.find(k);
+    if (it == marks_.end()) {
+      // the savepoint was set before this session's first job change
+      changes_.clear();
+      added_.clear();
+      removed_.clear();
+      return;
+    }
+    changes_.resize(it->second.changes);
+    added_ = it->second.added;
+    removed_ = it->second.removed;
+    marks_.erase(std::next(it), marks_.end());
+  }
+
+  void add(int64_t job, Change c) {
+    added_.insert(job);
+    changes_.push_back(std::move(c));
+  }
+  void change(Change c) { changes_.push_back(std::move(c)); }
+  void remove(int64_t job) {
+    removed_.insert(job);
+    added_.erase(job);
+    changes_.push_back({"DELETE FROM dd_job WHERE job = ?1", {job}});
+  }
+  // Whether the job exists for this session: committed and not removed, or added here.
+  bool sees(ServerSession& s, int64_t job) const {
+    if (added_.count(job)) return true;
+    if (removed_.count(job)) return false;
+    Stmt st(s.db(), "SELECT 1 FROM dd_job WHERE job = ?1 AND (log_user = ?2 OR ?2 = 'SYS')");
+    st.bind(1, job).bind(2, s.context().user);
+    return st.step();
+  }
+
+ private:
+  std::vector<Change> changes_;
+  std::set<int64_t> added_, removed_;
+  std::map<int, Mark> marks_;
+};
+
 void requireJob(ServerSession& s, int64_t job) {
-  Stmt st(s.db(), "SELECT 1 FROM dd_job WHERE job = ?1 AND (log_user = ?2 OR ?2 = 'SYS')");
-  st.bind(1, job).bind(2, s.context().user);
-  if (!st.step()) throw OraError(23421, "job number " + std::to_string(job) + " is not a job in the job queue");
+  if (!PendingJobs::of(s).sees(s, job))
+    throw OraError(23421, "job number " + std::to_string(job) + " is not a job in the job queue");
 }
 
 void jobUpdate(ServerSession& s, int64_t job, const char* column, const std::string& value) {
   requireJob(s, job);
-  Stmt st(s.db(), std::string("UPDATE dd_job SET ") + column + " = ?1 WHERE job = ?2");
-  if (value.empty()) st.bindNull(1); else st.bind(1, value);
-  st.bind(2, job);
-  st.run();
+  PendingJobs::Arg v = value.empty() ? PendingJobs::Arg() : PendingJobs::Arg(value);
+  PendingJobs::of(s).change({std::string("UPDATE dd_job SET ") + column + " = ?1 WHERE job = ?2", {v, job}});
 }
 
 }  // namespace
@@ -111,21 +191,20 @@ void registerBuiltins() {
     int64_t job = Catalog(s.db()).nextNumber("JOB_SEQ", 1);
     const std::string& user = s.context().user;
     std::string schema = s.context().currentSchema.empty() ? user : s.context().currentSchema;
-    Stmt st(s.db(), "INSERT INTO dd_job (job, log_user, priv_user, schema_user, next_date, interval, what, nls_env, "
-                    "misc_env, failures) VALUES (?1, ?2, ?2, ?3, ?4, ?5, ?6, ?7, '0102000200000000', NULL)");
-    st.bind(1, job).bind(2, user).bind(3, schema).bind(4, nextDate).bind(5, interval).bind(6, what);
-    st.bind(7, "NLS_LANGUAGE='AMERICAN' NLS_TERRITORY='AMERICA' NLS_CURRENCY='$' NLS_ISO_CURRENCY='AMERICA' "
-               "NLS_NUMERIC_CHARACTERS='.,' NLS_DATE_FORMAT='DD-MON-RR' NLS_DATE_LANGUAGE='AMERICAN' NLS_SORT='BINARY'");
-    st.run();
+    PendingJobs::of(s).add(
+        job, {"INSERT INTO dd_job (job, log_user, priv_user, schema_user, next_date, interval, what, nls_env, "
+              "misc_env, failures) VALUES (?1, ?2, ?2, ?3, ?4, ?5, ?6, ?7, '0102000200000000', NULL)",
+              {job, user, schema, nextDate, interval, what,
+               std::string("NLS_LANGUAGE='AMERICAN' NLS_TERRITORY='AMERICA' NLS_CURRENCY='$' "
+                           "NLS_ISO_CURRENCY='AMERICA' NLS_NUMERIC_CHARACTERS='.,' NLS_DATE_FORMAT='DD-MON-RR' "
+                           "NLS_DATE_LANGUAGE='AMERICAN' NLS_SORT='BINARY'")}});
     a.set(0, "JOB", Value::integer(job));
   });
   registerProcedure("DBMS_JOB", "REMOVE", [](ServerSession& s, const CallArgs& a) {
     a.check({"JOB"});
     int64_t job = jobNumber(a);
     requireJob(s, job);
-    Stmt st(s.db(), "DELETE FROM dd_job WHERE job = ?1");
-    st.bind(1, job);
-    st.run();
+    PendingJobs::of(s).remove(job);
   });
   registerProcedure("DBMS_JOB", "BROKEN", [](ServerSession& s, const CallArgs& a) {
     a.check({"JOB", "BROKEN", "NEXT_DATE"});

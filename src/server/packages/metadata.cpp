@@ -3,6 +3,7 @@
 #include "server/engine/catalog.h"
 #include "server/engine/sqlite_util.h"
 #include "server/packages/packages.h"
+#include "server/plsql/block.h"
 #include "server/session/current.h"
 #include "server/session/server_session.h"
 
@@ -173,9 +174,10 @@ std::string objectDdl(sqlite3* db, const std::string& type, const std::string& n
 void registerSqlFunctions(sqlite3* db) {
   sqlite3_create_function(db, "dd_get_ddl", 2, SQLITE_UTF8, nullptr, fnGetDdl, nullptr, nullptr);
   sqlite3_create_function(db, "dd_get_ddl", 3, SQLITE_UTF8, nullptr, fnGetDdl, nullptr, nullptr);
+  plsql::registerSqlFunctions(db);
 }
 
-std::optional<FunctionBinding> resolveFunction(ServerSession&, const std::vector<std::string>& names,
+std::optional<FunctionBinding> resolveFunction(ServerSession& s, const std::vector<std::string>& names,
                                                const std::vector<std::string>& argNames) {
   size_t n = names.size();
   if (n >= 2 && names[n - 2] == "DBMS_METADATA" && names[n - 1] == "GET_DDL" && (n == 2 || names[0] == "SYS")) {
@@ -188,7 +190,7 @@ std::optional<FunctionBinding> resolveFunction(ServerSession&, const std::vector
     b.result.size = 4000;
     return b;
   }
-  return std::nullopt;
+  return plsql::resolveFunction(s, names, argNames);
 }
 
 }  // namespace tarvik::server::packages

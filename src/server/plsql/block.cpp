@@ -1,10 +1,14 @@
 #include "server/plsql/block.h"
 
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "server/engine/sqlite_util.h"
+#include "server/plsql/units.h"
 #include "server/packages/packages.h"
 #include "server/session/server_session.h"
 #include "server/sql/token.h"
@@ -24,19 +28,45 @@ struct Range {
 struct Block;
 
 struct Statement {
-  enum Kind { Null, Assign, Call, Sql, Commit, Rollback, ExecImmediate, If, Nested, Raise, RaiseError, Return };
+  enum Kind {
+    Null, Assign, Call, Sql, Commit, Rollback, ExecImmediate, If, Nested, Raise, RaiseError, Return, Loop, Exit
+  };
   Kind kind = Null;
   Range all;
   size_t assignAt = 0;  // Assign: the ":=" token
-  std::vector<std::pair<Range, std::vector<Statement>>> branches;  // If
+  std::vector<std::pair<Range, std::vector<Statement>>> branches;  // If; Loop: the WHILE condition and the body
   std::vector<Statement> elseBody;
   std::shared_ptr<Block> block;
   int line = 0;
+  // Loop: a numeric FOR's index and bounds; Exit: the WHEN condition.
+  std::string index;
+  bool reverse = false;
+  Range low, high, when;
 };
 
 struct Declaration {
   std::string name;
   Range init;
+  bool exception = false;  // e EXCEPTION;
+};
+
+// A formal parameter: name, mode (IN, OUT, IN/OUT), type as written, default.
+struct Formal {
+  std::string name;
+  std::string mode = "IN";
+  std::string type;  // first word, upper case: NUMBER, VARCHAR2, DATE, BOOLEAN ...
+  Range def;
+};
+
+// A procedure or function: declared (spec) or defined (with a body).
+struct SubprogramDef {
+  std::string name;
+  bool isFunction = false;
+  std::vector<Formal> formals;
+  std::string returnType;
+  std::shared_ptr<Block> body;  // null for a declaration
+  int line = 0;
+  int column = 0;
 };
 
 struct Handler {
@@ -46,6 +76,8 @@ struct Handler {
 
 struct Block {
   std::vector<Declaration> decls;
+  std::vector<std::shared_ptr<SubprogramDef>> subs;
+  std::map<std::string, int> exceptionCodes;  // PRAGMA EXCEPTION_INIT
   std::vector<Statement> body;
   std::vector<Handler> handlers;
 };
@@ -66,12 +98,34 @@ class BlockParser {
     if (t_[i_].kind != TokenKind::End) fail(t_[i_], "end-of-file");
     return b;
   }
-  // A unit's body after IS/AS: declarations, BEGIN ... END.
-  std::shared_ptr<Block> parseUnitBody(size_t from) {
-    i_ = from;
+  // A stored unit's source from its kind word: PROCEDURE/FUNCTION (the
+  // one subprogram in `subs`), PACKAGE (declarations), PACKAGE BODY
+  // (declarations, definitions and the initialisation part as `body`).
+  std::shared_ptr<Block> parseUnit() {
     auto b = std::make_shared<Block>();
-    declarations(*b);
-    mainPart(*b);
+    if (word("PROCEDURE") || word("FUNCTION")) {
+      b->subs.push_back(subprogram());
+    } else {
+      expect("PACKAGE");
+      accept("BODY");
+      qualifiedName();
+      int depth = 0;
+      while (at().kind != TokenKind::End && !(depth == 0 && (word("IS") || word("AS")))) {
+        if (at().isOp("(")) ++depth;
+        if (at().isOp(")")) --depth;
+        ++i_;
+      }
+      if (!accept("IS")) expect("AS");
+      declarations(*b);
+      if (word("BEGIN")) {
+        mainPart(*b);
+      } else {
+        expect("END");
+        if (at().isName()) ++i_;
+        expectSemicolon();
+      }
+    }
+    if (at().kind != TokenKind::End) fail(at(), "end-of-file");
     return b;
   }
 
@@ -105,7 +159,8 @@ class BlockParser {
       if (t_[k].isOp(")")) --depth;
       if (depth == 0 && t_[k].isOp(";")) return k;
       if (depth == 0 && t_[k].kind == TokenKind::Ident && k > i_ &&
-          (t_[k].text == "END" || t_[k].text == "BEGIN" || t_[k].text == "ELSIF" || t_[k].text == "EXCEPTION"))
+          (t_[k].text == "END" || t_[k].text == "BEGIN" || t_[k].text == "ELSIF" || t_[k].text == "EXCEPTION" ||
+           t_[k].text == "LOOP"))
         fail(t_[k], ":= . ( @ % ;");
       ++k;
     }
@@ -120,7 +175,17 @@ class BlockParser {
   }
 
   void declarations(Block& b) {
-    while (!word("BEGIN") && at().kind != TokenKind::End) {
+    while (!word("BEGIN") && !word("END") && at().kind != TokenKind::End) {
+      if (word("PROCEDURE") || word("FUNCTION")) {
+        b.subs.push_back(subprogram());
+        continue;
+      }
+      if (word("PRAGMA") && word("EXCEPTION_INIT", 1) && at(2).isOp("(") && at(3).isName() && at(4).isOp(",")) {
+        size_t k = 5;
+        bool minus = at(k).isOp("-");
+        if (minus) ++k;
+        if (at(k).kind == TokenKind::Number) b.exceptionCodes[upperOf(at(3).text)] = std::atoi(at(k).text.c_str()) * (minus ? -1 : 1);
+      }
       if (word("TYPE") || word("SUBTYPE") || word("CURSOR") || word("PRAGMA")) {
         i_ = statementEnd() + 1;
         continue;
@@ -129,6 +194,7 @@ class BlockParser {
       Declaration d;
       d.name = at().text;
       ++i_;
+      d.exception = word("EXCEPTION") && at(1).isOp(";");
       size_t end = statementEnd();
       for (size_t k = i_; k < end; ++k)
         if (t_[k].isOp(":=") || t_[k].isIdent("DEFAULT")) {
@@ -138,6 +204,82 @@ class BlockParser {
       i_ = end + 1;
       b.decls.push_back(d);
     }
+  }
+
+  std::vector<std::string> qualifiedName() {
+    std::vector<std::string> names;
+    for (;;) {
+      if (!at().isName()) fail(at(), "<an identifier>");
+      names.push_back(at().kind == TokenKind::QuotedIdent ? at().text : upperOf(at().text));
+      ++i_;
+      if (!at().isOp(".")) return names;
+      ++i_;
+    }
+  }
+
+  // PROCEDURE name [(formals)] {IS|AS} ... END; or FUNCTION ... RETURN type;
+  // a declaration ends at the ";" after the header.
+  std::shared_ptr<SubprogramDef> subprogram() {
+    auto d = std::make_shared<SubprogramDef>();
+    d->line = at().line;
+    d->column = at().column;
+    d->isFunction = accept("FUNCTION");
+    if (!d->isFunction) expect("PROCEDURE");
+    d->name = qualifiedName().back();
+    if (at().isOp("(")) {
+      ++i_;
+      for (;;) {
+        Formal f;
+        if (!at().isName()) fail(at(), "<an identifier>");
+        f.name = at().kind == TokenKind::QuotedIdent ? at().text : upperOf(at().text);
+        ++i_;
+        bool in = accept("IN"), out = accept("OUT");
+        accept("NOCOPY");
+        f.mode = in && out ? "IN/OUT" : out ? "OUT" : "IN";
+        f.type = upperOf(at().text);
+        int depth = 0;
+        while (at().kind != TokenKind::End) {
+          if (depth == 0 && (at().isOp(",") || at().isOp(")") || at().isOp(":=") || word("DEFAULT"))) break;
+          if (at().isOp("(")) ++depth;
+          if (at().isOp(")")) --depth;
+          ++i_;
+        }
+        if (at().isOp(":=") || word("DEFAULT")) {
+          ++i_;
+          f.def.b = i_;
+          depth = 0;
+          while (at().kind != TokenKind::End && !(depth == 0 && (at().isOp(",") || at().isOp(")")))) {
+            if (at().isOp("(")) ++depth;
+            if (at().isOp(")")) --depth;
+            ++i_;
+          }
+          f.def.e = i_;
+        }
+        d->formals.push_back(f);
+        if (at().isOp(",")) {
+          ++i_;
+          continue;
+        }
+        if (!at().isOp(")")) fail(at(), ", )");
+        ++i_;
+        break;
+      }
+    }
+    if (d->isFunction) {
+      expect("RETURN");
+      d->returnType = upperOf(at().text);
+    }
+    // the rest of the header: the return type, DETERMINISTIC, AUTHID ...
+    while (at().kind != TokenKind::End && !word("IS") && !word("AS") && !at().isOp(";")) ++i_;
+    if (at().isOp(";")) {
+      ++i_;
+      return d;
+    }
+    ++i_;
+    d->body = std::make_shared<Block>();
+    declarations(*d->body);
+    mainPart(*d->body);
+    return d;
   }
 
   void mainPart(Block& b) {
@@ -170,6 +312,29 @@ class BlockParser {
     return out;
   }
 
+  // Tokens up to the word `stop` at nesting depth 0 (not consumed).
+  Range until(const char* stop) {
+    Range r{i_, i_};
+    int depth = 0;
+    while (at().kind != TokenKind::End && !(depth == 0 && word(stop))) {
+      if (at().isOp("(")) ++depth;
+      if (at().isOp(")")) --depth;
+      ++i_;
+    }
+    r.e = i_;
+    if (r.empty()) fail(at(), "an expression");
+    return r;
+  }
+
+  void loopBody(Statement& s) {
+    expect("LOOP");
+    s.branches.back().second = statements();
+    expect("END");
+    expect("LOOP");
+    if (at().isName()) ++i_;
+    expectSemicolon();
+  }
+
   Statement statement() {
     Statement s;
     s.line = at().line;
@@ -177,6 +342,45 @@ class BlockParser {
     if (word("BEGIN") || word("DECLARE")) {
       s.kind = Statement::Nested;
       s.block = block();
+      return s;
+    }
+    if (word("LOOP")) {
+      s.kind = Statement::Loop;
+      s.branches.push_back({Range{}, {}});
+      loopBody(s);
+      return s;
+    }
+    if (accept("WHILE")) {
+      s.kind = Statement::Loop;
+      s.branches.push_back({until("LOOP"), {}});
+      loopBody(s);
+      return s;
+    }
+    if (accept("FOR")) {
+      s.kind = Statement::Loop;
+      if (!at().isName()) fail(at(), "<an identifier>");
+      s.index = upperOf(at().text);
+      ++i_;
+      expect("IN");
+      s.reverse = accept("REVERSE");
+      if (at().isOp("(")) fail(at(), "a numeric range");  // cursor FOR loops are not run here
+      s.low.b = i_;
+      while (at().kind != TokenKind::End && !at().isOp("..") && !word("LOOP")) ++i_;
+      s.low.e = i_;
+      if (!at().isOp("..")) fail(at(), "..");
+      ++i_;
+      s.high = until("LOOP");
+      s.branches.push_back({Range{}, {}});
+      loopBody(s);
+      return s;
+    }
+    if (word("EXIT")) {
+      s.kind = Statement::Exit;
+      ++i_;
+      if (at().isName() && !word("WHEN")) ++i_;  // a label
+      if (accept("WHEN")) s.when = {i_, statementEnd()};
+      i_ = statementEnd();
+      expectSemicolon();
       return s;
     }
     if (accept("IF")) {
@@ -234,8 +438,20 @@ struct Variable {
   std::optional<bool> boolean;
 };
 
+class Runner;
+
+// A subprogram as a name in scope: the runner whose tokens define it and
+// the scope its body sees.
+struct SubRef {
+  Runner* runner = nullptr;
+  const SubprogramDef* def = nullptr;
+  struct Scope* scope = nullptr;
+};
+
 struct Scope {
   std::map<std::string, Variable> vars;
+  std::map<std::string, std::vector<SubRef>> subs;
+  std::map<std::string, int> exceptions;  // user exceptions: name -> code (1 when not initialised)
   Scope* parent = nullptr;
   Variable* find(const std::string& n) {
     for (Scope* s = this; s; s = s->parent) {
@@ -244,22 +460,266 @@ struct Scope {
     }
     return nullptr;
   }
+  const std::vector<SubRef>* findSubs(const std::string& n) {
+    for (Scope* s = this; s; s = s->parent) {
+      auto it = s->subs.find(n);
+      if (it != s->subs.end()) return &it->second;
+    }
+    return nullptr;
+  }
+  const int* findException(const std::string& n) {
+    for (Scope* s = this; s; s = s->parent) {
+      auto it = s->exceptions.find(n);
+      if (it != s->exceptions.end()) return &it->second;
+    }
+    return nullptr;
+  }
 };
 
-struct ReturnSignal {};
+struct ReturnSignal {
+  std::optional<Variable> value;
+};
+struct ExitSignal {};
 
-int sqlcodeOf(const OraError& e) { return e.code() == 1403 ? 100 : -e.code(); }
+// A user exception without EXCEPTION_INIT travels as ORA-06510 with its name.
+class UserException : public OraError {
+ public:
+  explicit UserException(std::string name)
+      : OraError(6510, "PL/SQL: unhandled user-defined exception"), name_(std::move(name)) {}
+  const std::string& name() const { return name_; }
 
-bool handles(const Handler& h, const OraError& e) {
+ private:
+  std::string name_;
+};
+
+int sqlcodeOf(const OraError& e) {
+  if (dynamic_cast<const UserException*>(&e)) return 1;
+  return e.code() == 1403 ? 100 : -e.code();
+}
+
+bool handles(const Handler& h, const OraError& e, Scope& scope) {
   for (const auto& n : h.names) {
     if (n == "OTHERS") return true;
     if ((n == "NO_DATA_FOUND" && (e.code() == 1403 || e.code() == 100)) || (n == "TOO_MANY_ROWS" && e.code() == 1422) ||
         (n == "ZERO_DIVIDE" && e.code() == 1476) || (n == "DUP_VAL_ON_INDEX" && e.code() == 1) ||
         (n == "VALUE_ERROR" && e.code() == 6502) || (n == "INVALID_NUMBER" && e.code() == 1722))
       return true;
+    if (auto* u = dynamic_cast<const UserException*>(&e); u && u->name() == n) return true;
+    if (const int* code = scope.findException(n); code && *code != 1 && e.code() == -*code) return true;
   }
   return false;
 }
+
+// Where a block's expressions are evaluated, for the functions they call
+// through SQL; and whether a stored function is running inside a query.
+struct Frame {
+  Runner* runner;
+  Scope* scope;
+};
+thread_local std::vector<Frame> tFrames;
+thread_local int tInQuery = 0;
+thread_local int tDepth = 0;
+
+struct FrameGuard {
+  FrameGuard(Runner* r, Scope* s) { tFrames.push_back({r, s}); }
+  ~FrameGuard() { tFrames.pop_back(); }
+  FrameGuard(const FrameGuard&) = delete;
+  FrameGuard& operator=(const FrameGuard&) = delete;
+};
+
+std::string at(const Token& t) { return "line " + std::to_string(t.line) + ", column " + std::to_string(t.column) + ":\n"; }
+
+[[noreturn]] void wrongArguments(const Token& t, const std::string& name) {
+  throw OraError(6550, at(t) + "PLS-00306: wrong number or types of arguments in call to '" + name +
+                           "'\nORA-06550: " + at(t) + "PL/SQL: Statement ignored");
+}
+
+// The class of a type name for overload choice: N number, C text, D date, B boolean, O other.
+char typeClassOf(const std::string& type) {
+  static const char* numbers[] = {"NUMBER", "INTEGER", "INT", "PLS_INTEGER", "BINARY_INTEGER", "FLOAT", "NATURAL",
+                                  "POSITIVE", "DECIMAL", "SMALLINT", "REAL", "BINARY_DOUBLE", "BINARY_FLOAT", "SIMPLE_INTEGER"};
+  static const char* texts[] = {"VARCHAR2", "VARCHAR", "CHAR", "NVARCHAR2", "NCHAR", "LONG", "CLOB", "NCLOB", "STRING"};
+  for (const char* n : numbers)
+    if (type == n) return 'N';
+  for (const char* n : texts)
+    if (type == n) return 'C';
+  if (type == "DATE" || type.rfind("TIMESTAMP", 0) == 0) return 'D';
+  if (type == "BOOLEAN") return 'B';
+  return 'O';
+}
+
+char valueClassOf(const packages::CallArg& a) {
+  if (a.boolean) return 'B';
+  switch (a.value.kind()) {
+    case Value::Kind::Number: return 'N';
+    case Value::Kind::Text: return 'C';
+    case Value::Kind::Date:
+    case Value::Kind::Timestamp: return 'D';
+    default: return '?';
+  }
+}
+
+// Which actual fills each formal: named ones by name, the rest by position;
+// null when the call does not fit.
+std::optional<std::vector<const packages::CallArg*>> fit(const SubprogramDef& d,
+                                                         const std::vector<packages::CallArg>& actuals) {
+  std::vector<const packages::CallArg*> out(d.formals.size(), nullptr);
+  size_t positional = 0;
+  for (const auto& a : actuals) {
+    if (a.name.empty()) {
+      if (positional >= d.formals.size()) return std::nullopt;
+      out[positional++] = &a;
+      continue;
+    }
+    bool found = false;
+    for (size_t i = 0; i < d.formals.size(); ++i)
+      if (d.formals[i].name == a.name) {
+        if (out[i]) return std::nullopt;
+        out[i] = &a;
+        found = true;
+      }
+    if (!found) return std::nullopt;
+  }
+  for (size_t i = 0; i < d.formals.size(); ++i)
+    if (!out[i] && (d.formals[i].def.empty() || d.formals[i].mode != "IN")) return std::nullopt;
+  return out;
+}
+
+// Picks the overload a call means: by the names and number of its
+// arguments, then by the kinds of their values.
+const SubRef& choose(const std::vector<SubRef>& candidates, const std::vector<packages::CallArg>& actuals,
+                     bool function, const Token& t, const std::string& name) {
+  const SubRef* best = nullptr;
+  int bestScore = -1;
+  bool tie = false;
+  bool kindSeen = false;
+  for (const auto& c : candidates) {
+    if (c.def->isFunction != function) continue;
+    kindSeen = true;
+    auto slots = fit(*c.def, actuals);
+    if (!slots) continue;
+    int score = 0;
+    for (size_t i = 0; i < slots->size(); ++i)
+      if ((*slots)[i]) {
+        char want = typeClassOf(c.def->formals[i].type), have = valueClassOf(*(*slots)[i]);
+        if (want == have) score += 2;
+        else if (have == '?' || want == 'O') score += 1;
+      }
+    if (score > bestScore) {
+      best = &c;
+      bestScore = score;
+      tie = false;
+    } else if (score == bestScore) {
+      tie = true;
+    }
+  }
+  if (!kindSeen)
+    throw OraError(6550, at(t) + (function ? "PLS-00222: no function with name '" + name + "' exists in this scope"
+                                           : "PLS-00221: '" + name + "' is not a procedure or is undefined") +
+                             "\nORA-06550: " + at(t) + "PL/SQL: Statement ignored");
+  if (!best) wrongArguments(t, name);
+  if (tie)
+    throw OraError(6550, at(t) + "PLS-00307: too many declarations of '" + name + "' match this call\nORA-06550: " +
+                             at(t) + "PL/SQL: Statement ignored");
+  return *best;
+}
+
+// A stored unit as the session runs it: its source parsed once, and for a
+// package the variables of its specification and body, which live as long
+// as the session (the body's initialisation part runs on first use).
+struct UnitState {
+  std::string source;  // spec and body text: a change means a new compilation
+  std::unique_ptr<Runner> spec, body;
+  std::shared_ptr<Block> specBlock, bodyBlock;
+  Scope specScope, bodyScope;
+  std::set<std::string> published;  // subprograms the specification declares
+};
+
+class SessionUnits : public SessionExtension {
+ public:
+  static SessionUnits& of(ServerSession& s) {
+    if (auto* e = dynamic_cast<SessionUnits*>(s.extension("PLSQL_UNITS"))) return *e;
+    return static_cast<SessionUnits&>(s.setExtension("PLSQL_UNITS", std::make_unique<SessionUnits>()));
+  }
+  std::map<int64_t, std::unique_ptr<UnitState>> units;
+};
+
+std::string sourceOf(ServerSession& s, const ObjectInfo& o, const char* type) {
+  std::string source;
+  Stmt st(s.db(), "SELECT text FROM dd_source WHERE owner = ?1 AND name = ?2 AND type = ?3 ORDER BY line");
+  st.bind(1, o.owner).bind(2, o.name).bind(3, type);
+  while (st.step()) source += st.getText(0);
+  return source;
+}
+
+std::optional<ObjectInfo> findUnit(ServerSession& s, const ObjectInfo& o, const char* type) {
+  for (const auto& x : s.catalog().findObjects(o.owner, o.name))
+    if (x.type == type) return x;
+  return std::nullopt;
+}
+
+// A stored unit a call names: the unit and, in a package, the member.
+struct StoredTarget {
+  ObjectInfo unit;
+  std::string member;
+};
+
+bool isSubprogram(const std::optional<ObjectInfo>& o) {
+  return o && (o->type == "PROCEDURE" || o->type == "FUNCTION");
+}
+
+std::optional<StoredTarget> resolveStored(ServerSession& s, const std::vector<std::string>& names) {
+  if (names.size() == 1) {
+    auto o = s.resolveObject(names, false);
+    if (isSubprogram(o)) return StoredTarget{*o, ""};
+  } else if (names.size() == 2) {
+    auto pkg = s.resolveObject({names[0]}, false);
+    if (pkg && pkg->type == "PACKAGE") return StoredTarget{*pkg, names[1]};
+    auto o = s.resolveObject(names, false);
+    if (isSubprogram(o)) return StoredTarget{*o, ""};
+  } else if (names.size() == 3) {
+    auto pkg = s.resolveObject({names[0], names[1]}, false);
+    if (pkg && pkg->type == "PACKAGE") return StoredTarget{*pkg, names[2]};
+  }
+  return std::nullopt;
+}
+
+std::string dotted(const std::vector<std::string>& names) {
+  std::string full;
+  for (const auto& n : names) full += (full.empty() ? "" : ".") + n;
+  return full;
+}
+
+// An INVALID unit is compiled again on use; false when it stays invalid.
+bool usable(ServerSession& s, ObjectInfo& o) {
+  if (o.status == "VALID") return true;
+  recompileOnUse(s, o);
+  auto again = s.catalog().findObjectById(o.id);
+  if (again) o = *again;
+  return o.status == "VALID";
+}
+
+// A stored unit runs with its owner's privileges and names.
+struct Rights {
+  SessionContext& ctx;
+  std::string user, schema;
+  int64_t userId;
+  Rights(ServerSession& s, const std::string& owner)
+      : ctx(s.context()), user(ctx.user), schema(ctx.currentSchema), userId(ctx.userId) {
+    if (owner.empty() || owner == ctx.user) return;
+    auto u = s.catalog().findUser(owner);
+    ctx.user = owner;
+    ctx.currentSchema = owner;
+    if (u) ctx.userId = u->id;
+  }
+  ~Rights() {
+    ctx.user = user;
+    ctx.currentSchema = schema;
+    ctx.userId = userId;
+  }
+  Rights(const Rights&) = delete;
+  Rights& operator=(const Rights&) = delete;
+};
 
 class Runner {
  public:
@@ -298,25 +758,48 @@ class Runner {
 
   const std::vector<Token>& tokens() const { return toks_; }
 
-  void run(const Block& b, Scope* parent) {
-    Scope scope;
-    scope.parent = parent;
+  // Declares a block's variables, exceptions and subprograms into `scope`.
+  void declare(const Block& b, Scope& scope) {
+    for (const auto& [name, code] : b.exceptionCodes) scope.exceptions[name] = code;
     for (const auto& d : b.decls) {
+      if (d.exception) {
+        if (!scope.exceptions.count(upperOf(d.name))) scope.exceptions[upperOf(d.name)] = 1;
+        continue;
+      }
       Variable v;
       if (!d.init.empty()) evaluate(d.init, scope, v);
       scope.vars[upperOf(d.name)] = v;
     }
+    for (const auto& sub : b.subs)
+      if (sub->body) scope.subs[sub->name].push_back({this, sub.get(), &scope});
+  }
+
+  void run(const Block& b, Scope* parent) {
+    Scope scope;
+    scope.parent = parent;
+    declare(b, scope);
+    body(b, scope);
+  }
+
+  // The statements and handlers of a block whose declarations are in `scope`.
+  void body(const Block& b, Scope& scope) {
     try {
       statements(b.body, scope);
     } catch (const OraError& e) {
       for (const auto& h : b.handlers) {
-        if (!handles(h, e)) continue;
+        if (!handles(h, e, scope)) continue;
         Scope hs;
         hs.parent = &scope;
         hs.vars["SQLCODE"] = {Value::integer(sqlcodeOf(e)), {}};
-        hs.vars["SQLERRM"] = {Value::text(e.what()), {}};
-        current_.push_back(e);
-        statements(h.body, hs);
+        hs.vars["SQLERRM"] = {Value::text(dynamic_cast<const UserException*>(&e) ? "User-Defined Exception" : e.what()), {}};
+        current_.push_back(std::make_shared<OraError>(e));
+        if (auto* u = dynamic_cast<const UserException*>(&e)) current_.back() = std::make_shared<UserException>(*u);
+        try {
+          statements(h.body, hs);
+        } catch (...) {
+          current_.pop_back();
+          throw;
+        }
         current_.pop_back();
         return;
       }
@@ -329,9 +812,216 @@ class Runner {
     for (const auto& [index, v] : assigned_) (*params_)[index].value = v;
   }
 
-  // Parameters of a stored procedure as locals of its body.
-  void bindFormals(Scope& scope, const std::vector<std::pair<std::string, Variable>>& formals) {
-    for (const auto& [n, v] : formals) scope.vars[n] = v;
+  // A stored unit's runner: its statements run with its owner's rights and
+  // names (definer's rights).
+  void setOwner(const std::string& owner) { owner_ = owner; }
+
+  // Runs a subprogram of this runner's text with the call's actuals;
+  // OUT and IN OUT actuals are written back, a function's value returned.
+  Variable invoke(const SubRef& ref, const std::vector<packages::CallArg>& actuals, const Token& t) {
+    const SubprogramDef& d = *ref.def;
+    if (tDepth > 200) throw OraError(6500, "PL/SQL: storage error");
+    struct Depth {
+      Depth() { ++tDepth; }
+      ~Depth() { --tDepth; }
+    } depth;
+    auto slots = fit(d, actuals);
+    if (!slots) wrongArguments(t, d.name);
+    Scope frame;
+    frame.parent = ref.scope;
+    for (size_t i = 0; i < d.formals.size(); ++i) {
+      const Formal& f = d.formals[i];
+      Variable v;
+      if (const packages::CallArg* a = (*slots)[i]) {
+        if (f.mode != "OUT") {
+          v.value = a->value;
+          v.boolean = a->boolean;
+          if (!v.boolean && typeClassOf(f.type) == 'B' && !v.value.isNull()) v.boolean = v.value.raw() != "0";
+          if (typeClassOf(f.type) == 'D' && v.value.kind() == Value::Kind::Text && v.value.raw().size() >= 10 &&
+              v.value.raw()[4] == '-')
+            v.value = Value::date(v.value.raw().size() == 10 ? v.value.raw() + " 00:00:00" : v.value.raw().substr(0, 19));
+        }
+        if (f.mode != "IN" && !a->set)
+          throw OraError(6550, at(t) + "PLS-00363: expression '" + upperOf(a->value.raw()) +
+                                   "' cannot be used as an assignment target\nORA-06550: " + at(t) +
+                                   "PL/SQL: Statement ignored");
+      } else {
+        evaluate(f.def, frame, v);
+      }
+      frame.vars[f.name] = v;
+    }
+    std::optional<Variable> result;
+    try {
+      Rights rights(s_, owner_);
+      run(*d.body, &frame);
+    } catch (const ReturnSignal& r) {
+      result = r.value;
+    }
+    if (d.isFunction && !result) throw OraError(6503, "PL/SQL: Function returned without value");
+    for (size_t i = 0; i < d.formals.size(); ++i)
+      if (d.formals[i].mode != "IN" && (*slots)[i]) (*slots)[i]->set(frame.vars[d.formals[i].name].value);
+    return result.value_or(Variable{});
+  }
+
+  // The subprograms a name means in `scope` or as a stored unit; empty
+  // when it names none. `function` tells a call in an expression.
+  std::vector<SubRef> callees(const std::vector<std::string>& names, Scope& scope, const Token& t, bool inQuery,
+                              std::string* display, bool inExpression = true) {
+    if (names.size() == 1)
+      if (const auto* local = scope.findSubs(names[0])) {
+        *display = names[0];
+        return *local;
+      }
+    auto target = resolveStored(s_, names);
+    if (!target) return {};
+    if (sourceOf(s_, target->unit, target->unit.type.c_str()).empty()) {
+      // a SYS package served by the registry or as a SQL function
+      if (inExpression) return {};
+      throw OraError(6550, at(t) + "PLS-00302: component '" + names.back() + "' must be declared\nORA-06550: " +
+                               at(t) + "PL/SQL: Statement ignored");
+    }
+    UnitState& u = unitState(target->unit, names, t, inQuery);
+    std::string member = target->member.empty() ? target->unit.name : target->member;
+    *display = member;
+    if (!target->member.empty() && !u.published.count(member))
+      throw OraError(6550, at(t) + "PLS-00302: component '" + member + "' must be declared\nORA-06550: " + at(t) +
+                               "PL/SQL: Statement ignored");
+    auto it = u.bodyScope.subs.find(member);
+    if (it == u.bodyScope.subs.end()) return {};
+    return it->second;
+  }
+
+  // The session's state of a stored unit, after the privilege and validity
+  // checks of a call; a package body's initialisation part runs here once.
+  UnitState& unitState(ObjectInfo unit, const std::vector<std::string>& names, const Token& t, bool inQuery) {
+    checkAccess(s_, unit, Access::Execute);
+    std::string name = unit.owner + "." + unit.name;
+    if (!usable(s_, unit)) {
+      if (inQuery) throw OraError(6575, "Package or function " + unit.name + " is in an invalid state");
+      throw OraError(6550, at(t) + "PLS-00905: object " + name + " is invalid\nORA-06550: " + at(t) +
+                               "PL/SQL: Statement ignored");
+    }
+    std::string source = sourceOf(s_, unit, unit.type.c_str());
+    std::optional<ObjectInfo> body;
+    if (unit.type == "PACKAGE") {
+      // a package of declarations only needs no body
+      body = findUnit(s_, unit, "PACKAGE BODY");
+      bool needsBody = body || !BlockParser(Runner(s_, source, nullptr).tokens()).parseUnit()->subs.empty();
+      if (needsBody && !body)
+        throw OraError(4067, "not executed, package body \"" + name + "\" does not exist\nORA-06508: PL/SQL: could "
+                             "not find program unit being called: \"" + name + "\"");
+      if (body && !usable(s_, *body))
+        throw OraError(4063, "package body \"" + name + "\" has errors\nORA-06508: PL/SQL: could not find program "
+                             "unit being called: \"" + name + "\"");
+      if (body) source += "\n/\n" + sourceOf(s_, *body, "PACKAGE BODY");
+    }
+    (void)names;
+    auto& units = SessionUnits::of(s_).units;
+    auto& slot = units[unit.id];
+    if (slot && slot->source == source) return *slot;
+    auto u = std::make_unique<UnitState>();
+    u->source = source;
+    if (unit.type == "PACKAGE") {
+      u->spec = std::make_unique<Runner>(s_, sourceOf(s_, unit, "PACKAGE"), nullptr);
+      u->body = std::make_unique<Runner>(s_, body ? sourceOf(s_, *body, "PACKAGE BODY")
+                                                  : "PACKAGE BODY " + unit.name + " AS END;", nullptr);
+      u->spec->setOwner(unit.owner);
+      u->body->setOwner(unit.owner);
+      u->specBlock = BlockParser(u->spec->tokens()).parseUnit();
+      u->bodyBlock = BlockParser(u->body->tokens()).parseUnit();
+      for (const auto& d : u->specBlock->subs) u->published.insert(d->name);
+      u->bodyScope.parent = &u->specScope;
+      UnitState& state = *u;
+      slot = std::move(u);
+      try {
+        Rights rights(s_, unit.owner);
+        state.spec->declare(*state.specBlock, state.specScope);
+        state.body->declare(*state.bodyBlock, state.bodyScope);
+        if (!state.bodyBlock->body.empty()) {
+          FrameGuard g(state.body.get(), &state.bodyScope);
+          state.body->body(*state.bodyBlock, state.bodyScope);
+        }
+      } catch (...) {
+        units.erase(unit.id);  // a failed initialisation runs again on the next call
+        throw;
+      }
+      return state;
+    }
+    u->body = std::make_unique<Runner>(s_, source, nullptr);
+    u->body->setOwner(unit.owner);
+    u->bodyBlock = BlockParser(u->body->tokens()).parseUnit();
+    u->body->declare(*u->bodyBlock, u->bodyScope);
+    slot = std::move(u);
+    return *slot;
+  }
+
+  // A package variable named OWNER.PKG.VAR or PKG.VAR; null when none.
+  Variable* packageVariable(const std::vector<std::string>& names, const Token& t) {
+    if (names.size() < 2 || names.size() > 3) return nullptr;
+    std::vector<std::string> pkgNames(names.begin(), names.end() - 1);
+    auto pkg = s_.resolveObject(pkgNames, false);
+    if (!pkg || pkg->type != "PACKAGE" || sourceOf(s_, *pkg, "PACKAGE").empty()) return nullptr;
+    UnitState& u = unitState(*pkg, pkgNames, t, false);
+    auto it = u.specScope.vars.find(names.back());
+    return it == u.specScope.vars.end() ? nullptr : &it->second;
+  }
+
+  // A function call or package variable forming the whole of [b, e); null
+  // when the range is something else.
+  std::optional<Variable> directValue(Range r, Scope& scope) {
+    std::vector<std::string> names;
+    size_t k = r.b;
+    while (k < r.e && toks_[k].isName()) {
+      names.push_back(toks_[k].kind == TokenKind::QuotedIdent ? toks_[k].text : upperOf(toks_[k].text));
+      ++k;
+      if (k < r.e && toks_[k].isOp(".")) ++k;
+      else break;
+    }
+    if (names.empty()) return std::nullopt;
+    bool parens = k < r.e && toks_[k].isOp("(");
+    if (parens) {
+      int depth = 0;
+      size_t j = k;
+      for (; j < r.e; ++j) {
+        if (toks_[j].isOp("(")) ++depth;
+        if (toks_[j].isOp(")") && --depth == 0) break;
+      }
+      if (j + 1 != r.e) return std::nullopt;
+    } else if (k != r.e) {
+      return std::nullopt;
+    }
+    if (!parens && names.size() == 1 && (sql::isReservedWord(names[0]) || builtinWord(names[0]))) return std::nullopt;
+    if (!parens)
+      if (Variable* v = packageVariable(names, toks_[r.b])) return *v;
+    if (parens && names.size() == 1 && builtinWord(names[0]) && !scope.findSubs(names[0])) return std::nullopt;
+    std::string display;
+    auto candidates = callees(names, scope, toks_[r.b], false, &display);
+    if (candidates.empty()) return std::nullopt;
+    auto actuals = callArguments({k, r.e}, scope);
+    const SubRef& ref = choose(candidates, actuals, true, toks_[r.b], display);
+    return ref.runner->invoke(ref, actuals, toks_[r.b]);
+  }
+
+  static bool builtinWord(const std::string& n) {
+    static const std::set<std::string> words = {
+        "SYSDATE", "SYSTIMESTAMP", "USER", "UID", "NVL", "NVL2", "DECODE", "TO_CHAR", "TO_DATE", "TO_NUMBER",
+        "SUBSTR", "INSTR", "LENGTH", "UPPER", "LOWER", "TRIM", "LTRIM", "RTRIM", "LPAD", "RPAD", "REPLACE",
+        "ROUND", "TRUNC", "ABS", "MOD", "CHR", "ASCII", "GREATEST", "LEAST", "COALESCE", "CONCAT", "SQLCODE",
+        "SQLERRM", "ADD_MONTHS", "LAST_DAY", "MONTHS_BETWEEN", "FLOOR", "CEIL", "POWER", "SQRT", "SIGN",
+        "INITCAP", "TRANSLATE", "CAST", "NULLIF", "SYS_CONTEXT", "USERENV", "TO_TIMESTAMP", "CURRENT_DATE"};
+    return words.count(n) > 0;
+  }
+
+  // SQL-callable: the function a frame's scope or the catalog names.
+  Variable callFromQuery(const std::vector<SubRef>& candidates, const std::string& display,
+                         std::vector<packages::CallArg>& actuals) {
+    const Token& t = toks_.front();
+    const SubRef& ref = choose(candidates, actuals, true, t, display);
+    ++tInQuery;
+    struct Leave {
+      ~Leave() { --tInQuery; }
+    } leave;
+    return ref.runner->invoke(ref, actuals, t);
   }
 
  private:
@@ -340,16 +1030,38 @@ class Runner {
   }
 
   void statement(const Statement& st, Scope& scope) {
+    FrameGuard frame(this, &scope);
     switch (st.kind) {
       case Statement::Null: return;
-      case Statement::Commit: return s_.commitWork();
-      case Statement::Rollback: return s_.rollbackWork();
+      case Statement::Commit:
+        noDmlInQuery(st);
+        return s_.commitWork();
+      case Statement::Rollback:
+        noDmlInQuery(st);
+        if (st.all.e - st.all.b > 1) {
+          // ROLLBACK TO [SAVEPOINT] name
+          std::vector<Param> none;
+          s_.executeNested(text_.substr(toks_[st.all.b].begin, toks_[st.all.e - 1].end - toks_[st.all.b].begin), none);
+          return;
+        }
+        return s_.rollbackWork();
       case Statement::Nested: return run(*st.block, &scope);
-      case Statement::Return: throw ReturnSignal{};
+      case Statement::Return: {
+        if (st.all.e - st.all.b > 1) {
+          Variable v;
+          evaluate({st.all.b + 1, st.all.e}, scope, v);
+          throw ReturnSignal{v};
+        }
+        throw ReturnSignal{};
+      }
       case Statement::If:
         for (const auto& [cond, body] : st.branches)
           if (condition(cond, scope)) return statements(body, scope);
         return statements(st.elseBody, scope);
+      case Statement::Loop: return loop(st, scope);
+      case Statement::Exit:
+        if (st.when.empty() || condition(st.when, scope)) throw ExitSignal{};
+        return;
       case Statement::Assign: {
         Variable v;
         evaluate({st.assignAt + 1, st.all.e}, scope, v);
@@ -359,11 +1071,23 @@ class Runner {
       case Statement::Sql: return sqlStatement(st.all, scope);
       case Statement::ExecImmediate: return executeImmediate(st.all, scope);
       case Statement::Raise: {
-        if (st.all.e - st.all.b == 1 && !current_.empty()) throw current_.back();
-        std::string name = st.all.e - st.all.b > 1 ? upperOf(toks_[st.all.b + 1].text) : "";
+        if (st.all.e - st.all.b == 1) {
+          if (current_.empty())
+            throw OraError(6550, at(toks_[st.all.b]) + "PLS-00367: a RAISE statement with no exception name must be "
+                                                       "inside an exception handler");
+          if (auto* u = dynamic_cast<const UserException*>(current_.back().get())) throw UserException(*u);
+          throw OraError(*current_.back());
+        }
+        std::string name = upperOf(toks_[st.all.e - 1].text);
         if (name == "NO_DATA_FOUND") throw OraError(1403, "no data found");
         if (name == "TOO_MANY_ROWS") throw OraError(1422, "exact fetch returns more than requested number of rows");
-        throw OraError(6510, "PL/SQL: unhandled user-defined exception");
+        if (name == "ZERO_DIVIDE") throw OraError(1476, "divisor is equal to zero");
+        if (name == "VALUE_ERROR") throw OraError(6502, "PL/SQL: numeric or value error");
+        if (name == "INVALID_NUMBER") throw OraError(1722, "invalid number");
+        if (name == "DUP_VAL_ON_INDEX") throw OraError(1, "unique constraint violated");
+        if (const int* code = scope.findException(name); code && *code != 1)
+          throw OraError(-*code, *code <= -20000 ? "" : "ORA" + std::to_string(*code));
+        throw UserException(name);
       }
       case Statement::RaiseError: {
         auto args = arguments({st.all.b + 1, st.all.e});
@@ -380,6 +1104,34 @@ class Runner {
     }
   }
 
+  void noDmlInQuery(const Statement& st) {
+    if (tInQuery > 0)
+      throw OraError(14551, "cannot perform a DML operation inside a query\nORA-06512: at line " + std::to_string(st.line));
+  }
+
+  void loop(const Statement& st, Scope& scope) {
+    const auto& [cond, body] = st.branches.front();
+    try {
+      if (!st.index.empty()) {
+        Variable lo, hi;
+        evaluate(st.low, scope, lo);
+        evaluate(st.high, scope, hi);
+        if (lo.value.isNull() || hi.value.isNull()) throw OraError(6502, "PL/SQL: numeric or value error");
+        auto a = static_cast<int64_t>(std::llround(lo.value.toDouble()));
+        auto b = static_cast<int64_t>(std::llround(hi.value.toDouble()));
+        Scope inner;
+        inner.parent = &scope;
+        for (int64_t i = st.reverse ? b : a; st.reverse ? i >= a : i <= b; i += st.reverse ? -1 : 1) {
+          inner.vars[st.index] = {Value::integer(i), {}};
+          statements(body, inner);
+        }
+        return;
+      }
+      while (cond.empty() || condition(cond, scope)) statements(body, scope);
+    } catch (const ExitSignal&) {
+    }
+  }
+
   // SQL text of tokens [b, e) with locals and binds replaced by parameters.
   std::string rewrite(Range r, Scope& scope, std::vector<Param>& out, Range skip = {}) {
     std::string sql;
@@ -393,6 +1145,25 @@ class Runner {
         size_t index = bindOf_.at(k);
         out.push_back({"B" + std::to_string(out.size() + 1), bindValue(index), ParamDirection::In});
         piece = ":B" + std::to_string(out.size()) + text_.substr(t.end, until - t.end);
+      } else if (t.isName() && dotted && !(k > r.b && toks_[k - 1].isOp("."))) {
+        // PKG.VAR or OWNER.PKG.VAR: a package variable as a bind
+        std::vector<std::string> names;
+        size_t last = k;
+        for (size_t j = k; j < r.e && toks_[j].isName(); j += 2) {
+          names.push_back(toks_[j].kind == TokenKind::QuotedIdent ? toks_[j].text : upperOf(toks_[j].text));
+          last = j;
+          if (!(j + 1 < r.e && toks_[j + 1].isOp("."))) break;
+        }
+        bool call = last + 1 < r.e && (toks_[last + 1].isOp("(") || toks_[last + 1].isOp("."));
+        if (!call && (names.size() == 2 || names.size() == 3) && !scope.find(names[0]))
+          if (Variable* v = packageVariable(names, t)) {
+            Value val = v->boolean ? Value::integer(*v->boolean ? 1 : 0) : v->value;
+            out.push_back({"B" + std::to_string(out.size() + 1), val, ParamDirection::In});
+            size_t after = last + 1 < r.e ? toks_[last + 1].begin : toks_[last].end;
+            sql += ":B" + std::to_string(out.size()) + text_.substr(toks_[last].end, after - toks_[last].end);
+            k = last;
+            continue;
+          }
       } else if (t.isName() && !dotted) {
         if (Variable* v = scope.find(t.kind == TokenKind::QuotedIdent ? t.text : upperOf(t.text))) {
           Value val = v->boolean ? Value::integer(*v->boolean ? 1 : 0) : v->value;
@@ -428,6 +1199,10 @@ class Runner {
           v = *x;
           return;
         }
+    }
+    if (auto direct = directValue(r, scope)) {
+      v = *direct;
+      return;
     }
     std::vector<Param> params;
     std::string sql = "SELECT " + rewrite(r, scope, params) + " FROM DUAL";
@@ -476,6 +1251,22 @@ class Runner {
         *x = v;
         return;
       }
+    // PKG.VAR or OWNER.PKG.VAR
+    if ((r.e - r.b == 3 || r.e - r.b == 5) && toks_[r.b].isName()) {
+      std::vector<std::string> names;
+      for (size_t k = r.b; k < r.e; k += 2) {
+        if (!toks_[k].isName() || (k + 1 < r.e && !toks_[k + 1].isOp("."))) {
+          names.clear();
+          break;
+        }
+        names.push_back(toks_[k].kind == TokenKind::QuotedIdent ? toks_[k].text : upperOf(toks_[k].text));
+      }
+      if (!names.empty())
+        if (Variable* x = packageVariable(names, toks_[r.b])) {
+          *x = v;
+          return;
+        }
+    }
     auto set = target(r, scope);
     if (!set) {
       const Token& t = toks_[r.b];
@@ -519,18 +1310,10 @@ class Runner {
     return out;
   }
 
-  void call(Range r, Scope& scope) {
-    std::vector<std::string> names;
-    size_t k = r.b;
-    while (k < r.e && toks_[k].isName()) {
-      names.push_back(toks_[k].kind == TokenKind::QuotedIdent ? toks_[k].text : upperOf(toks_[k].text));
-      ++k;
-      if (k < r.e && toks_[k].isOp(".")) ++k;
-      else break;
-    }
-    auto args = arguments({k, r.e});
+  // The actuals of a call: values, and setters for the assignable ones.
+  std::vector<packages::CallArg> callArguments(Range r, Scope& scope) {
     std::vector<packages::CallArg> actuals;
-    for (const auto& [name, range] : args) {
+    for (const auto& [name, range] : arguments(r)) {
       packages::CallArg a;
       a.name = name;
       Variable v;
@@ -540,18 +1323,39 @@ class Runner {
       a.set = target(range, scope);
       actuals.push_back(std::move(a));
     }
-    if (!names.empty() && names[0] == "SYS" && names.size() == 3) names.erase(names.begin());
-    if (names.size() == 2)
-      if (const packages::Procedure* p = packages::findProcedure(names[0], names[1])) {
+    return actuals;
+  }
+
+  void call(Range r, Scope& scope) {
+    std::vector<std::string> names;
+    size_t k = r.b;
+    while (k < r.e && toks_[k].isName()) {
+      names.push_back(toks_[k].kind == TokenKind::QuotedIdent ? toks_[k].text : upperOf(toks_[k].text));
+      ++k;
+      if (k < r.e && toks_[k].isOp(".")) ++k;
+      else break;
+    }
+    auto actuals = callArguments({k, r.e}, scope);
+    std::vector<std::string> builtin = names;
+    if (!builtin.empty() && builtin[0] == "SYS" && builtin.size() == 3) builtin.erase(builtin.begin());
+    if (builtin.size() == 2 && !(names.size() == 2 && scope.findSubs(names[0])))
+      if (const packages::Procedure* p = packages::findProcedure(builtin[0], builtin[1])) {
         (*p)(s_, packages::CallArgs(std::move(actuals)));
         return;
       }
-    callStored(names, r, actuals);
+    const Token& t = toks_[r.b];
+    std::string display;
+    auto candidates = callees(names, scope, t, false, &display, false);
+    if (candidates.empty())
+      throw OraError(6550, at(t) + "PLS-00201: identifier '" + dotted(names) + "' must be declared\nORA-06550: " +
+                               at(t) + "PL/SQL: Statement ignored");
+    const SubRef& ref = choose(candidates, actuals, false, t, display);
+    ref.runner->invoke(ref, actuals, t);
   }
 
-  void callStored(const std::vector<std::string>& names, Range r, std::vector<packages::CallArg>& actuals);
-
   void sqlStatement(Range r, Scope& scope) {
+    const std::string& w = toks_[r.b].text;
+    if (w == "INSERT" || w == "UPDATE" || w == "DELETE" || w == "MERGE") noDmlInQuery(Statement{});
     // SELECT ... INTO targets FROM ...: the INTO list is ours, the rest is SQL.
     Range into{0, 0};
     std::vector<Range> targets;
@@ -647,94 +1451,173 @@ class Runner {
   std::map<size_t, std::vector<size_t>> sameName_;
   size_t next_ = 0;
   std::map<size_t, Value> assigned_;
-  std::vector<OraError> current_;
+  std::vector<std::shared_ptr<OraError>> current_;
   int64_t rowCount_ = 0;
+  std::string owner_;
 };
 
-void Runner::callStored(const std::vector<std::string>& names, Range r, std::vector<packages::CallArg>& actuals) {
-  const Token& t = toks_[r.b];
-  auto undeclared = [&]() {
-    std::string full;
-    for (const auto& n : names) full += (full.empty() ? "" : ".") + n;
-    return OraError(6550, "line " + std::to_string(t.line) + ", column " + std::to_string(t.column) +
-                              ":\nPLS-00201: identifier '" + full + "' must be declared\nORA-06550: line " +
-                              std::to_string(t.line) + ", column " + std::to_string(t.column) +
-                              ":\nPL/SQL: Statement ignored");
-  };
-  auto obj = s_.resolveObject(names, false);
-  if (!obj || obj->type != "PROCEDURE") throw undeclared();
-  checkAccess(s_, *obj, Access::Execute);
-  if (obj->status != "VALID")
-    throw OraError(6550, "line " + std::to_string(t.line) + ", column " + std::to_string(t.column) +
-                             ":\nPLS-00905: object " + obj->owner + "." + obj->name + " is invalid");
-  std::string source;
-  {
-    Stmt st(s_.db(), "SELECT text FROM dd_source WHERE owner = ?1 AND name = ?2 AND type = 'PROCEDURE' ORDER BY line");
-    st.bind(1, obj->owner).bind(2, obj->name);
-    while (st.step()) source += st.getText(0);
-  }
-  // Formal parameters in order, with their modes and defaults.
-  struct Formal {
-    std::string name, mode, defaultText;
-  };
-  std::vector<Formal> formals;
-  {
-    Stmt st(s_.db(), "SELECT argument_name, in_out, default_value FROM dd_argument WHERE object_id = ?1 AND "
-                     "argument_name IS NOT NULL ORDER BY position");
-    st.bind(1, obj->id);
-    while (st.step()) formals.push_back({st.getText(0), st.getText(1), st.getText(2)});
-  }
-  Runner unit(s_, source, nullptr);
-  const auto& ut = unit.tokens();
-  size_t k = 0;
-  int depth = 0;
-  for (; k < ut.size(); ++k) {
-    if (ut[k].isOp("(")) ++depth;
-    if (ut[k].isOp(")")) --depth;
-    if (depth == 0 && (ut[k].isIdent("IS") || ut[k].isIdent("AS"))) break;
-  }
-  BlockParser parser(ut);
-  auto body = parser.parseUnitBody(k + 1);
-  std::vector<std::pair<std::string, Variable>> locals;
-  std::vector<std::pair<size_t, const packages::CallArg*>> outs;
-  size_t positional = 0;
-  for (size_t i = 0; i < formals.size(); ++i) {
-    const packages::CallArg* actual = nullptr;
-    for (const auto& a : actuals)
-      if (!a.name.empty() && a.name == formals[i].name) actual = &a;
-    if (!actual && positional < actuals.size() && actuals[positional].name.empty()) actual = &actuals[positional++];
-    Variable v;
-    if (actual) {
-      v.value = actual->value;
-      v.boolean = actual->boolean;
-      if (formals[i].mode != "IN") outs.push_back({i, actual});
-    } else if (upperOf(formals[i].defaultText) == "TRUE" || upperOf(formals[i].defaultText) == "FALSE") {
-      v.boolean = upperOf(formals[i].defaultText) == "TRUE";
-      v.value = Value::integer(*v.boolean ? 1 : 0);
-    } else if (!formals[i].defaultText.empty()) {
-      std::vector<Param> none;
-      auto c = s_.executeNested("SELECT " + formals[i].defaultText + " FROM DUAL", none);
-      std::vector<Value> row;
-      if (c->fetch(row)) v.value = row[0];
-    } else if (formals[i].mode == "IN") {
-      throw OraError(6550, "line " + std::to_string(t.line) + ", column " + std::to_string(t.column) +
-                               ":\nPLS-00306: wrong number or types of arguments in call to '" + obj->name + "'");
+// ---- compile-time checks ---------------------------------------------------
+
+// Stored units a block calls must exist, be executable by the user and
+// compile, before anything of the block runs (as its compilation would
+// find); a package body's errors show when the call runs.
+void checkCalls(Runner& runner, ServerSession& s, const std::vector<Token>& toks, const std::vector<Statement>& list,
+                std::set<std::string>& locals);
+
+void checkBlock(Runner& runner, ServerSession& s, const std::vector<Token>& toks, const Block& b,
+                std::set<std::string> locals) {
+  for (const auto& sub : b.subs) locals.insert(sub->name);
+  checkCalls(runner, s, toks, b.body, locals);
+  for (const auto& h : b.handlers) checkCalls(runner, s, toks, h.body, locals);
+}
+
+void checkCalls(Runner& runner, ServerSession& s, const std::vector<Token>& toks, const std::vector<Statement>& list,
+                std::set<std::string>& locals) {
+  for (const auto& st : list) {
+    if (st.block) checkBlock(runner, s, toks, *st.block, locals);
+    for (const auto& [cond, body] : st.branches) checkCalls(runner, s, toks, body, locals);
+    checkCalls(runner, s, toks, st.elseBody, locals);
+    if (st.kind != Statement::Call) continue;
+    std::vector<std::string> names;
+    size_t k = st.all.b;
+    while (k < st.all.e && toks[k].isName()) {
+      names.push_back(toks[k].kind == TokenKind::QuotedIdent ? toks[k].text : upperOf(toks[k].text));
+      ++k;
+      if (k < st.all.e && toks[k].isOp(".")) ++k;
+      else break;
     }
-    if (formals[i].mode == "OUT") v.value = Value();
-    locals.push_back({formals[i].name, v});
+    std::vector<std::string> builtin = names;
+    if (builtin.size() == 3 && builtin[0] == "SYS") builtin.erase(builtin.begin());
+    if (builtin.size() == 2 && packages::findProcedure(builtin[0], builtin[1])) continue;
+    if (names.size() == 1 && locals.count(names[0])) continue;
+    const Token& t = toks[st.all.b];
+    auto target = resolveStored(s, names);
+    if (!target)
+      throw OraError(6550, at(t) + "PLS-00201: identifier '" + dotted(names) + "' must be declared\nORA-06550: " +
+                               at(t) + "PL/SQL: Statement ignored");
+    checkAccess(s, target->unit, Access::Execute);
+    if (!usable(s, target->unit))
+      throw OraError(6550, at(t) + "PLS-00905: object " + target->unit.owner + "." + target->unit.name +
+                               " is invalid\nORA-06550: " + at(t) + "PL/SQL: Statement ignored");
   }
-  Scope scope;
-  unit.bindFormals(scope, locals);
+  (void)runner;
+}
+
+// ---- functions in SQL ------------------------------------------------------
+
+Value fromSqlite(sqlite3_value* v) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: return Value();
+    case SQLITE_INTEGER: return Value::integer(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%.15g", sqlite3_value_double(v));
+      return Value::number(buf);
+    }
+    case SQLITE_BLOB:
+      return Value::binary(std::string(static_cast<const char*>(sqlite3_value_blob(v)),
+                                       static_cast<size_t>(sqlite3_value_bytes(v))));
+    default: {
+      std::string t(reinterpret_cast<const char*>(sqlite3_value_text(v)), static_cast<size_t>(sqlite3_value_bytes(v)));
+      if (t.empty()) return Value();
+      return Value::text(t);
+    }
+  }
+}
+
+void toSqlite(sqlite3_context* ctx, const Variable& r) {
+  if (r.boolean) return sqlite3_result_int64(ctx, *r.boolean ? 1 : 0);
+  const Value& v = r.value;
+  if (v.isNull() || v.raw().empty()) return sqlite3_result_null(ctx);
+  if (v.kind() == Value::Kind::Number) {
+    const std::string& s = v.raw();
+    if (s.find_first_of(".eE") == std::string::npos && s.size() < 19) return sqlite3_result_int64(ctx, std::stoll(s));
+    return sqlite3_result_double(ctx, std::strtod(s.c_str(), nullptr));
+  }
+  if (v.kind() == Value::Kind::Binary)
+    return sqlite3_result_blob(ctx, v.raw().data(), static_cast<int>(v.raw().size()), SQLITE_TRANSIENT);
+  sqlite3_result_text(ctx, v.raw().data(), static_cast<int>(v.raw().size()), SQLITE_TRANSIENT);
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  size_t b = 0;
+  for (;;) {
+    size_t e = s.find(sep, b);
+    out.push_back(s.substr(b, e == std::string::npos ? std::string::npos : e - b));
+    if (e == std::string::npos) return out;
+    b = e + 1;
+  }
+}
+
+// dd_plsql_call(names, argument names, arguments...): names joined by
+// '.', the argument names by ',' (empty for positional ones).
+void fnCall(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   try {
-    unit.run(*body, &scope);
-  } catch (const ReturnSignal&) {
+    const SessionContext* sc = currentSessionContext();
+    if (!sc->session || argc < 2) throw OraError(6575, "Package or function is in an invalid state");
+    ServerSession& s = *sc->session;
+    std::vector<std::string> names = split(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), '.');
+    std::vector<std::string> argNames = split(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])), ',');
+    std::vector<packages::CallArg> actuals;
+    for (int i = 2; i < argc; ++i) {
+      packages::CallArg a;
+      size_t k = static_cast<size_t>(i - 2);
+      if (k < argNames.size()) a.name = argNames[k];
+      a.value = fromSqlite(argv[i]);
+      actuals.push_back(std::move(a));
+    }
+    Variable result;
+    if (!tFrames.empty()) {
+      Frame f = tFrames.back();
+      std::string display;
+      auto candidates = f.runner->callees(names, *f.scope, f.runner->tokens().front(), true, &display);
+      if (candidates.empty()) throw OraError(904, "\"" + dotted(names) + "\": invalid identifier");
+      result = f.runner->callFromQuery(candidates, display, actuals);
+    } else {
+      Runner outer(s, "NULL", nullptr);
+      Scope none;
+      std::string display;
+      auto candidates = outer.callees(names, none, outer.tokens().front(), true, &display);
+      if (candidates.empty()) throw OraError(904, "\"" + dotted(names) + "\": invalid identifier");
+      FrameGuard g(&outer, &none);
+      result = outer.callFromQuery(candidates, display, actuals);
+    }
+    toSqlite(ctx, result);
+  } catch (const OraError& e) {
+    sqlite3_result_error(ctx, e.what(), -1);
+  } catch (const std::exception& e) {
+    sqlite3_result_error(ctx, (std::string("ORA-00600: internal error code, arguments: [") + e.what() + "]").c_str(), -1);
   }
-  for (const auto& [i, actual] : outs) {
-    if (!actual->set)
-      throw OraError(6550, "line " + std::to_string(t.line) + ", column " + std::to_string(t.column) +
-                               ":\nPLS-00363: expression cannot be used as an assignment target");
-    actual->set(scope.vars[formals[i].name].value);
+}
+
+ColumnDesc resultColumn(const std::string& name, const std::string& type) {
+  ColumnDesc d;
+  d.name = name;
+  switch (typeClassOf(type)) {
+    case 'N':
+    case 'B':
+      d.type = OraType::Number;
+      d.typeName = "NUMBER";
+      d.size = 22;
+      break;
+    case 'D':
+      d.type = type == "DATE" ? OraType::Date : OraType::Timestamp;
+      d.typeName = type == "DATE" ? "DATE" : "TIMESTAMP(6)";
+      d.size = type == "DATE" ? 7 : 11;
+      break;
+    default:
+      if (type == "CLOB") {
+        d.type = OraType::Clob;
+        d.typeName = "CLOB";
+        d.size = 4000;
+      } else {
+        d.type = OraType::Varchar2;
+        d.typeName = "VARCHAR2";
+        d.size = 4000;
+      }
   }
+  return d;
 }
 
 }  // namespace
@@ -754,11 +1637,50 @@ void runBlock(ServerSession& session, std::string_view sql, std::vector<Param>& 
   Runner runner(session, text, &params);
   BlockParser parser(runner.tokens());
   auto block = parser.parseTop();  // a block that does not compile runs nothing
+  checkBlock(runner, session, runner.tokens(), *block, {});
   try {
     runner.run(*block, nullptr);
   } catch (const ReturnSignal&) {
+  } catch (const ExitSignal&) {
   }
   runner.writeBack();
+}
+
+std::optional<FunctionBinding> resolveFunction(ServerSession& s, const std::vector<std::string>& names,
+                                               const std::vector<std::string>& argNames) {
+  std::string joinedArgs;
+  for (size_t i = 0; i < argNames.size(); ++i) joinedArgs += (i ? "," : "") + upperOf(argNames[i]);
+  auto binding = [&](const std::vector<SubRef>& candidates) -> std::optional<FunctionBinding> {
+    for (const auto& c : candidates)
+      if (c.def->isFunction) {
+        FunctionBinding b;
+        b.sqliteName = "dd_plsql_call";
+        b.leadingArgs = {quoteLiteral(dotted(names)), quoteLiteral(joinedArgs)};
+        b.result = resultColumn(dotted(names), c.def->returnType);
+        return b;
+      }
+    return std::nullopt;
+  };
+  try {
+    if (!tFrames.empty()) {
+      Frame f = tFrames.back();
+      std::string display;
+      return binding(f.runner->callees(names, *f.scope, f.runner->tokens().front(), true, &display));
+    }
+    if (!resolveStored(s, names)) return std::nullopt;
+    Runner outer(s, "NULL", nullptr);
+    Scope none;
+    std::string display;
+    return binding(outer.callees(names, none, outer.tokens().front(), true, &display));
+  } catch (const OraError& e) {
+    // no privilege in SQL reads as an unknown name, as the server reports it
+    if (e.code() == 6550 && e.message().find("PLS-00201") != std::string::npos) return std::nullopt;
+    throw;
+  }
+}
+
+void registerSqlFunctions(sqlite3* db) {
+  sqlite3_create_function(db, "dd_plsql_call", -1, SQLITE_UTF8, nullptr, fnCall, nullptr, nullptr);
 }
 
 }  // namespace tarvik::server::plsql

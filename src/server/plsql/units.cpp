@@ -3,6 +3,7 @@
 #include "server/ddl/executors.h"
 #include "server/engine/sqlite_util.h"
 #include "server/plsql/frontend.h"
+#include "server/plsql/units.h"
 #include "server/session/server_session.h"
 #include "server/sql/parser.h"
 #include "server/sql/translator.h"
@@ -75,6 +76,8 @@ void writeArguments(Context& c, const std::string& owner, const std::string& uni
   }
 }
 
+}  // namespace
+
 // Compiles the stored source of a unit: errors, status, arguments, dependencies.
 void compileUnit(Context& c, const ObjectInfo& obj, const std::string& source, const plsql::UnitInfo& info) {
   const std::string id = std::to_string(obj.id);
@@ -114,6 +117,8 @@ void compileUnit(Context& c, const ObjectInfo& obj, const std::string& source, c
     writeArguments(c, obj.owner, obj.name, obj.id, obj.type, info.subprograms);
   (void)source;
 }
+
+namespace {
 
 void writeSource(Context& c, const std::string& owner, const std::string& name, const std::string& type,
                  const std::string& source) {
@@ -267,3 +272,21 @@ void alterCompile(Context& c, const std::string& type) {
 }
 
 }  // namespace tarvik::server::ddl
+
+namespace tarvik::server::plsql {
+
+void recompileOnUse(ServerSession& s, const ObjectInfo& unit) {
+  ddl::Context c(s, "");
+  std::string source;
+  {
+    Stmt st(c.db, "SELECT text FROM dd_source WHERE owner = ?1 AND name = ?2 AND type = ?3 ORDER BY line");
+    st.bind(1, unit.owner).bind(2, unit.name).bind(3, unit.type);
+    while (st.step()) source += st.getText(0);
+  }
+  ddl::Atomic txn(c.db);
+  ddl::compileUnit(c, unit, source, analyze(source));
+  c.touch(unit.id);
+  txn.commit();
+}
+
+}  // namespace tarvik::server::plsql

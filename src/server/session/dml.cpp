@@ -571,6 +571,21 @@ void ServerSession::dropOverlays() {
   savepoints_.clear();
 }
 
+bool ServerSession::extensionsPending() const {
+  for (const auto& [key, e] : extensions_)
+    if (e->pending()) return true;
+  return false;
+}
+
+SessionExtension* ServerSession::extension(const std::string& key) const {
+  auto it = extensions_.find(key);
+  return it == extensions_.end() ? nullptr : it->second.get();
+}
+
+SessionExtension& ServerSession::setExtension(const std::string& key, std::unique_ptr<SessionExtension> e) {
+  return *(extensions_[key] = std::move(e));
+}
+
 const Overlay* ServerSession::overlay(int64_t objectId) const {
   auto it = overlays_.find(objectId);
   return it == overlays_.end() ? nullptr : &it->second;
@@ -757,7 +772,7 @@ void ServerSession::noteWait(int64_t objectId, int holder) {
 void ServerSession::commitWork() {
   for (auto& [name, remote] : links_)
     if (remote->isOpen() && remote->inTransaction()) remote->commit();
-  if (overlays_.empty()) {
+  if (overlays_.empty() && !extensionsPending()) {
     if (lockedForUpdate_) releaseLocks();
     lockedForUpdate_ = false;
     return;
@@ -773,6 +788,7 @@ void ServerSession::commitWork() {
       execSql(db_, "INSERT INTO " + quoteIdent(o.store) + "(rowid" + cols + ") SELECT rid" + cols + " FROM temp." +
                        quoteIdent(o.insTable));
     }
+    for (auto& [key, e] : extensions_) e->apply(db_);
     Stmt s(db_, "DELETE FROM \"SYS.LOCK$\" WHERE SID = ?");
     s.bind(1, int64_t(ctx_.sid));
     s.run();
@@ -780,6 +796,7 @@ void ServerSession::commitWork() {
   }
   lockedForUpdate_ = false;
   dropOverlays();
+  for (auto& [key, e] : extensions_) e->ended(true);
 }
 
 void ServerSession::rollbackWork() {
@@ -788,6 +805,7 @@ void ServerSession::rollbackWork() {
   detachCursors();
   bool had = !overlays_.empty() || lockedForUpdate_;
   dropOverlays();
+  for (auto& [key, e] : extensions_) e->ended(false);
   lockedForUpdate_ = false;
   if (had) releaseLocks();
 }
@@ -816,6 +834,7 @@ void ServerSession::savepoint(const std::string& name) {
   savepoints_.emplace_back(name, k);
   spTables_[k] = std::set<int64_t>();
   for (const auto& [id, o] : overlays_) spTables_[k].insert(id);
+  for (auto& [key, e] : extensions_) e->savepoint(k);
 }
 
 void ServerSession::rollbackTo(const std::string& name) {
@@ -839,6 +858,7 @@ void ServerSession::rollbackTo(const std::string& name) {
     ++o;
   }
   savepoints_.erase(std::next(it), savepoints_.end());
+  for (auto& [key, e] : extensions_) e->rollbackTo(k);
 }
 
 // ---- sequences -------------------------------------------------------------------

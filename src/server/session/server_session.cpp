@@ -68,6 +68,7 @@ void ServerSession::close() {
   for (ServerCursor* c : std::set<ServerCursor*>(cursors_)) c->orphan();
   cursors_.clear();
   dropOverlays();
+  extensions_.clear();
   releaseLocks();
   unregister();
   instance_->removeSession(this);
@@ -105,6 +106,7 @@ void ServerSession::checkAlive() {
     for (ServerCursor* c : std::set<ServerCursor*>(cursors_)) c->orphan();
     cursors_.clear();
     dropOverlays();
+    extensions_.clear();
     releaseLocks();
     unregister();
     instance_->removeSession(this);

@@ -25,6 +25,21 @@ namespace tarvik::server {
 class Instance;
 class ServerCursor;
 
+// State another part keeps for the life of a session (package variables,
+// DBMS_JOB changes waiting for COMMIT); the transaction's end reaches it.
+class SessionExtension {
+ public:
+  virtual ~SessionExtension() = default;
+  // Work that COMMIT must write.
+  virtual bool pending() const { return false; }
+  // Writes it, inside COMMIT's write transaction.
+  virtual void apply(sqlite3*) {}
+  // After COMMIT (true) or ROLLBACK (false): forget the pending work.
+  virtual void ended(bool) {}
+  virtual void savepoint(int) {}
+  virtual void rollbackTo(int) {}
+};
+
 // A table this transaction has changed: its committed rows minus `del`
 // plus `ins` is what the session sees.
 struct Overlay {
@@ -47,7 +62,7 @@ class ServerSession : public Session {
   bool autoCommit() const override { return autoCommit_; }
   void commit() override;
   void rollback() override;
-  bool inTransaction() const override { return !overlays_.empty() || lockedForUpdate_; }
+  bool inTransaction() const override { return !overlays_.empty() || lockedForUpdate_ || extensionsPending(); }
   void cancel() override;
   void close() override;
   bool isOpen() const override { return open_; }
@@ -93,6 +108,10 @@ class ServerSession : public Session {
 
   bool killed() const { return killed_; }
 
+  // Per-session state of other parts, by key; null when not set yet.
+  SessionExtension* extension(const std::string& key) const;
+  SessionExtension& setExtension(const std::string& key, std::unique_ptr<SessionExtension> e);
+
  private:
   friend class DmlRunner;
   friend class ServerCursor;
@@ -119,6 +138,7 @@ class ServerSession : public Session {
   void unregister();
   void registerCursor(ServerCursor* c);
   void unregisterCursor(ServerCursor* c);
+  bool extensionsPending() const;
 
   std::shared_ptr<Instance> instance_;
   sqlite3* db_;
@@ -140,6 +160,7 @@ class ServerSession : public Session {
   int callDepth_ = 0;
   std::map<std::string, std::unique_ptr<Session>> links_;  // sessions opened through database links
   uint64_t lastHash_ = 0;
+  std::map<std::string, std::unique_ptr<SessionExtension>> extensions_;
 };
 
 // Executes the statements of a creation script as SYS, following CONNECT
