@@ -519,6 +519,9 @@ struct Frame {
 thread_local std::vector<Frame> tFrames;
 thread_local int tInQuery = 0;
 thread_local int tDepth = 0;
+// A function call compiled into a statement had its EXECUTE privilege
+// checked when the statement was translated (a view's: for its owner).
+thread_local bool tTranslated = false;
 
 struct FrameGuard {
   FrameGuard(Runner* r, Scope* s) { tFrames.push_back({r, s}); }
@@ -894,7 +897,7 @@ class Runner {
   // The session's state of a stored unit, after the privilege and validity
   // checks of a call; a package body's initialisation part runs here once.
   UnitState& unitState(ObjectInfo unit, const std::vector<std::string>& names, const Token& t, bool inQuery) {
-    checkAccess(s_, unit, Access::Execute);
+    if (!tTranslated) checkAccess(s_, unit, Access::Execute);
     std::string name = unit.owner + "." + unit.name;
     if (!usable(s_, unit)) {
       if (inQuery) throw OraError(6575, "Package or function " + unit.name + " is in an invalid state");
@@ -1216,6 +1219,10 @@ class Runner {
   bool condition(Range r, Scope& scope) {
     if (r.e - r.b == 1)
       if (Variable* x = scope.find(upperOf(toks_[r.b].text)); x && x->boolean) return *x->boolean;
+    if (auto d = directValue(r, scope)) {
+      if (d->boolean) return *d->boolean;
+      return !d->value.isNull() && d->value.raw() != "0";
+    }
     std::vector<Param> params;
     std::string sql = "SELECT CASE WHEN " + rewrite(r, scope, params) + " THEN 1 ELSE 0 END FROM DUAL";
     auto c = s_.executeNested(sql, params);
@@ -1568,17 +1575,31 @@ void fnCall(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
       actuals.push_back(std::move(a));
     }
     Variable result;
+    struct Translated {
+      Translated() { tTranslated = true; }
+      ~Translated() { tTranslated = false; }
+      Translated(const Translated&) = delete;
+      Translated& operator=(const Translated&) = delete;
+    };
     if (!tFrames.empty()) {
       Frame f = tFrames.back();
       std::string display;
-      auto candidates = f.runner->callees(names, *f.scope, f.runner->tokens().front(), true, &display);
+      std::vector<SubRef> candidates;
+      {
+        Translated trusted;
+        candidates = f.runner->callees(names, *f.scope, f.runner->tokens().front(), true, &display);
+      }
       if (candidates.empty()) throw OraError(904, "\"" + dotted(names) + "\": invalid identifier");
       result = f.runner->callFromQuery(candidates, display, actuals);
     } else {
       Runner outer(s, "NULL", nullptr);
       Scope none;
       std::string display;
-      auto candidates = outer.callees(names, none, outer.tokens().front(), true, &display);
+      std::vector<SubRef> candidates;
+      {
+        Translated trusted;
+        candidates = outer.callees(names, none, outer.tokens().front(), true, &display);
+      }
       if (candidates.empty()) throw OraError(904, "\"" + dotted(names) + "\": invalid identifier");
       FrameGuard g(&outer, &none);
       result = outer.callFromQuery(candidates, display, actuals);
@@ -1650,24 +1671,30 @@ std::optional<FunctionBinding> resolveFunction(ServerSession& s, const std::vect
                                                const std::vector<std::string>& argNames) {
   std::string joinedArgs;
   for (size_t i = 0; i < argNames.size(); ++i) joinedArgs += (i ? "," : "") + upperOf(argNames[i]);
+  // A stored unit is named in full, so that a view's query means the same
+  // unit whoever reads it.
+  std::vector<std::string> bound = names;
   auto binding = [&](const std::vector<SubRef>& candidates) -> std::optional<FunctionBinding> {
     for (const auto& c : candidates)
       if (c.def->isFunction) {
         FunctionBinding b;
         b.sqliteName = "dd_plsql_call";
-        b.leadingArgs = {quoteLiteral(dotted(names)), quoteLiteral(joinedArgs)};
+        b.leadingArgs = {quoteLiteral(dotted(bound)), quoteLiteral(joinedArgs)};
         b.result = resultColumn(dotted(names), c.def->returnType);
         return b;
       }
     return std::nullopt;
   };
   try {
-    if (!tFrames.empty()) {
+    if (!tFrames.empty() && names.size() == 1 && tFrames.back().scope->findSubs(names[0])) {
       Frame f = tFrames.back();
       std::string display;
       return binding(f.runner->callees(names, *f.scope, f.runner->tokens().front(), true, &display));
     }
-    if (!resolveStored(s, names)) return std::nullopt;
+    auto target = resolveStored(s, names);
+    if (!target) return std::nullopt;
+    bound = {target->unit.owner, target->unit.name};
+    if (!target->member.empty()) bound.push_back(target->member);
     Runner outer(s, "NULL", nullptr);
     Scope none;
     std::string display;

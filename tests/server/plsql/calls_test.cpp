@@ -26,6 +26,7 @@ class Calls : public test::PlSqlTest {
              "  FUNCTION FIND (P_EMPNO IN NUMBER) RETURN VARCHAR2;\n"
              "  FUNCTION FIND (P_ENAME IN VARCHAR2) RETURN NUMBER;\n"
              "  FUNCTION CALLS RETURN NUMBER;\n"
+             "  FUNCTION IS_RICH (P_EMPNO IN NUMBER) RETURN BOOLEAN;\n"
              "  PROCEDURE FAIL (P_CODE IN NUMBER);\n"
              "END PAY;",
              "CREATE OR REPLACE PACKAGE BODY PAY AS\n"
@@ -60,6 +61,10 @@ class Calls : public test::PlSqlTest {
              "  BEGIN\n"
              "    RETURN BUMP;\n"
              "  END CALLS;\n"
+             "  FUNCTION IS_RICH (P_EMPNO IN NUMBER) RETURN BOOLEAN IS\n"
+             "  BEGIN\n"
+             "    RETURN FIND(P_EMPNO) = 'KING';\n"
+             "  END IS_RICH;\n"
              "  PROCEDURE FAIL (P_CODE IN NUMBER) IS\n"
              "  BEGIN\n"
              "    IF P_CODE = 1 THEN\n"
@@ -129,6 +134,9 @@ TEST_F(Calls, FunctionsAsExpressionsAndOverloadsByNameAndKind) {
       {"BEGIN :R := PAY.FIND('KING'); END;", {Value()}, "7839"},
       {"DECLARE x NUMBER; BEGIN x := PAY.FIND('KING') + 1; :R := x; END;", {Value()}, "7840"},
       {"BEGIN IF PAY.FIND(7839) = 'KING' THEN :R := 'yes'; END IF; END;", {Value()}, "yes"},
+      {"BEGIN IF PAY.IS_RICH(7839) AND NOT PAY.IS_RICH(7369) THEN :R := 'rich'; END IF; END;", {Value()}, "rich"},
+      {"DECLARE b BOOLEAN; BEGIN b := PAY.IS_RICH(7369); IF b THEN :R := 'rich'; ELSE :R := 'poor'; END IF; END;",
+       {Value()}, "poor"},
       {"BEGIN :R := PAY.C_MAX; END;", {Value()}, "9999"},
       {"BEGIN :R := PAY.G_INIT || '/' || PAY.C_MAX; END;", {Value()}, "READY/9999"},
       {"BEGIN :R := LIMITS.C_ONE + APP.LIMITS.C_ONE; END;", {Value()}, "2"},  // a package without a body
@@ -212,6 +220,10 @@ TEST_F(Calls, ExecutePrivilegeAndSynonyms) {
   run(*other, "BEGIN PAYROLL.RAISE_SAL(P_EMPNO => 7839, P_PCT => 100); END;");
   EXPECT_EQ(one(*app_, "SELECT SAL FROM EMP WHERE EMPNO = 7839"), "10000");
   EXPECT_EQ(text(run(*other, "BEGIN :R := APP.PAY.FIND(7369); END;", {Value()})[0]), "SMITH");
+  // a view's function runs for its readers with the view owner's grant
+  app_->execute("CREATE VIEW PAID AS SELECT ENAME, GET_SAL(EMPNO) S FROM EMP");
+  app_->execute("GRANT SELECT ON PAID TO OTHER");
+  EXPECT_EQ(one(*other, "SELECT S FROM APP.PAID WHERE ENAME = 'SMITH'"), "800");
 }
 
 TEST_F(Calls, InvalidUnitsAreRecompiledOrRefused) {

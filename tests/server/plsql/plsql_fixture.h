@@ -19,7 +19,7 @@ class PlSqlTest : public ::testing::Test {
     home_ = std::make_unique<TestHome>();
     sys_ = home_->sys();
     for (const char* sql : {"CREATE USER APP IDENTIFIED BY APP DEFAULT TABLESPACE USERS QUOTA UNLIMITED ON USERS",
-                            "GRANT CREATE SESSION, CREATE TABLE, CREATE PROCEDURE, CREATE SYNONYM TO APP",
+                            "GRANT CREATE SESSION, CREATE TABLE, CREATE VIEW, CREATE PROCEDURE, CREATE SYNONYM TO APP",
                             "CREATE USER OTHER IDENTIFIED BY OTHER", "GRANT CREATE SESSION TO OTHER"})
       sys_->execute(sql);
     app_ = home_->logon("APP", "APP");
