@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <filesystem>
+
+#include "plsql_fixture.h"
+#include "support/program_folder.h"
+
+using namespace tarvik;
+using server::Value;
+using test::text;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The demo database's own units, called as the tool's blocks call them.
+class DemoCalls : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new QTemporaryDir;
+    fs::path root = fs::path(dir_->path().toStdString()) / "demo";
+    fs::copy(test::sourcePath("demo").toStdString(), root, fs::copy_options::recursive);
+    server::setOracleHome((root / "oracle_home").string());
+  }
+  static void TearDownTestSuite() { delete dir_; }
+  void SetUp() override { scott_ = server::logon("ORCL", "SCOTT", "TIGER"); }
+
+  std::vector<Value> run(const std::string& block, std::vector<Value> in) {
+    std::vector<server::Param> params;
+    for (auto& v : in) params.push_back(test::bind(v));
+    scott_->execute(block, params);
+    std::vector<Value> out;
+    for (auto& p : params) out.push_back(p.value);
+    return out;
+  }
+
+  static QTemporaryDir* dir_;
+  std::unique_ptr<server::Session> scott_;
+};
+
+QTemporaryDir* DemoCalls::dir_ = nullptr;
+
+TEST_F(DemoCalls, PackagesFunctionsAndTheInvalidBody) {
+  EXPECT_EQ(text(run("begin :result := scott.get_salary(p_empno => :p_empno); end;", {Value(), Value::integer(7839)})[0]),
+            "5000");
+  EXPECT_EQ(text(run("begin :r := EMP_PKG.FIND(P_ENAME => 'KING') || '/' || EMP_PKG.FIND(7369); end;", {Value()})[0]),
+            "7839/SMITH");
+  auto counts = run("begin :a := emp_pkg.emp_count; :b := emp_pkg.g_calls; :c := emp_pkg.c_max_sal; end;",
+                    {Value(), Value(), Value()});
+  EXPECT_EQ(text(counts[0]), "14");
+  EXPECT_EQ(text(counts[1]), "1");
+  EXPECT_EQ(text(counts[2]), "9999");
+  scott_->setAutoCommit(false);
+  auto hired = run("begin EMP_PKG.HIRE('NEWBIE', 'CLERK', 10, :no); end;", {Value()});
+  EXPECT_FALSE(hired[0].isNull());
+  EXPECT_EQ(test::one(*scott_, "SELECT ENAME FROM EMP WHERE EMPNO = " + hired[0].raw()), "NEWBIE");
+  scott_->rollback();
+  std::string e;
+  try {
+    run("begin SCOTT.BROKEN_PKG.RUN; end;", {});
+  } catch (const server::OraError& x) {
+    e = x.what();
+  }
+  EXPECT_EQ(e.substr(0, 53), "ORA-04063: package body \"SCOTT.BROKEN_PKG\" has errors");
+}
+
+}  // namespace
