@@ -328,7 +328,9 @@ class BlockParser {
 
   void loopBody(Statement& s) {
     expect("LOOP");
+    ++loops_;
     s.branches.back().second = statements();
+    --loops_;
     expect("END");
     expect("LOOP");
     if (at().isName()) ++i_;
@@ -375,6 +377,9 @@ class BlockParser {
       return s;
     }
     if (word("EXIT")) {
+      if (loops_ == 0)
+        throw OraError(6550, "line " + std::to_string(at().line) + ", column " + std::to_string(at().column) +
+                                 ":\nPLS-00376: illegal EXIT/CONTINUE statement; it must appear inside a loop");
       s.kind = Statement::Exit;
       ++i_;
       if (at().isName() && !word("WHEN")) ++i_;  // a label
@@ -429,6 +434,7 @@ class BlockParser {
 
   const std::vector<Token>& t_;
   size_t i_ = 0;
+  int loops_ = 0;  // loops around the statement being read
 };
 
 // ---- running ---------------------------------------------------------------

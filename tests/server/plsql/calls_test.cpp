@@ -245,6 +245,23 @@ TEST_F(Calls, InvalidUnitsAreRecompiledOrRefused) {
   EXPECT_EQ(one(*app_, "SELECT COUNT(*) FROM EMP WHERE SAL = 0"), "0");
 }
 
+TEST_F(Calls, SubprogramsDeclaredInTheBlock) {
+  auto out = run(*app_,
+                 "DECLARE\n"
+                 "  total NUMBER := 0;\n"
+                 "  FUNCTION twice (n IN NUMBER) RETURN NUMBER IS BEGIN RETURN n * 2; END;\n"
+                 "  FUNCTION fact (n IN NUMBER) RETURN NUMBER IS\n"
+                 "  BEGIN IF n <= 1 THEN RETURN 1; END IF; RETURN n * fact(n - 1); END fact;\n"
+                 "  PROCEDURE add (a IN OUT NUMBER, b IN NUMBER DEFAULT 1) IS BEGIN a := a + b; END;\n"
+                 "BEGIN\n"
+                 "  add(total); add(total, twice(5)); add(b => 100, a => total);\n"
+                 "  :R := total || '/' || (twice(3) + 1) || '/' || fact(5);\n"
+                 "END;",
+                 {Value()});
+  EXPECT_EQ(text(out[0]), "111/7/120");
+  EXPECT_NE(failure(*app_, "BEGIN EXIT; END;").find("PLS-00376"), std::string::npos);
+}
+
 TEST_F(Calls, LoopsOfPackageBodies) {
   auto out = run(*app_,
                  "DECLARE n NUMBER := 0; s VARCHAR2(100); i NUMBER := 0; BEGIN\n"
