@@ -708,6 +708,18 @@ bool usable(ServerSession& s, ObjectInfo& o) {
   return o.status == "VALID";
 }
 
+// EXECUTE on a unit, refused as the compiler reports an unknown name, at
+// the call's place.
+void checkExecute(ServerSession& s, const ObjectInfo& unit, const Token& t) {
+  try {
+    checkAccess(s, unit, Access::Execute);
+  } catch (const OraError& e) {
+    if (e.code() != 6550) throw;
+    throw OraError(6550, at(t) + "PLS-00201: identifier '" + unit.owner + "." + unit.name +
+                             "' must be declared\nORA-06550: " + at(t) + "PL/SQL: Statement ignored");
+  }
+}
+
 // A stored unit runs with its owner's privileges and names.
 struct Rights {
   SessionContext& ctx;
@@ -903,7 +915,7 @@ class Runner {
   // The session's state of a stored unit, after the privilege and validity
   // checks of a call; a package body's initialisation part runs here once.
   UnitState& unitState(ObjectInfo unit, const std::vector<std::string>& names, const Token& t, bool inQuery) {
-    if (!tTranslated) checkAccess(s_, unit, Access::Execute);
+    if (!tTranslated) checkExecute(s_, unit, t);
     std::string name = unit.owner + "." + unit.name;
     if (!usable(s_, unit)) {
       if (inQuery) throw OraError(6575, "Package or function " + unit.name + " is in an invalid state");
@@ -1508,7 +1520,7 @@ void checkCalls(Runner& runner, ServerSession& s, const std::vector<Token>& toks
     if (!target)
       throw OraError(6550, at(t) + "PLS-00201: identifier '" + dotted(names) + "' must be declared\nORA-06550: " +
                                at(t) + "PL/SQL: Statement ignored");
-    checkAccess(s, target->unit, Access::Execute);
+    checkExecute(s, target->unit, t);
     if (!usable(s, target->unit))
       throw OraError(6550, at(t) + "PLS-00905: object " + target->unit.owner + "." + target->unit.name +
                                " is invalid\nORA-06550: " + at(t) + "PL/SQL: Statement ignored");

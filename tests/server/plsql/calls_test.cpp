@@ -133,6 +133,9 @@ TEST_F(Calls, FunctionsAsExpressionsAndOverloadsByNameAndKind) {
       {"BEGIN :R := PAY.FIND(7369); END;", {Value()}, "SMITH"},
       {"BEGIN :R := PAY.FIND('KING'); END;", {Value()}, "7839"},
       {"DECLARE x NUMBER; BEGIN x := PAY.FIND('KING') + 1; :R := x; END;", {Value()}, "7840"},
+      {"BEGIN :R := PAY.FIND(P_ENAME => 'KING') - PAY.FIND(P_ENAME => 'SMITH'); END;", {Value()}, "470"},
+      // the debugger's test block: lower case, named binds, lines ending in a blank
+      {"begin \n    :result := app.pay.find(p_empno => :p_empno); \nend; ", {Value(), Value::integer(7369)}, "SMITH"},
       {"BEGIN IF PAY.FIND(7839) = 'KING' THEN :R := 'yes'; END IF; END;", {Value()}, "yes"},
       {"BEGIN IF PAY.IS_RICH(7839) AND NOT PAY.IS_RICH(7369) THEN :R := 'rich'; END IF; END;", {Value()}, "rich"},
       {"DECLARE b BOOLEAN; BEGIN b := PAY.IS_RICH(7369); IF b THEN :R := 'rich'; ELSE :R := 'poor'; END IF; END;",
@@ -143,7 +146,7 @@ TEST_F(Calls, FunctionsAsExpressionsAndOverloadsByNameAndKind) {
   };
   for (const auto& c : cases) EXPECT_EQ(text(run(*app_, c.block, c.in)[0]), c.result) << c.block;
   // a stored function in a query
-  EXPECT_EQ(one(*app_, "SELECT GET_SAL(7839) * 2 FROM DUAL"), "10000");
+  EXPECT_EQ(one(*app_, "SELECT GET_SAL(7839) * 2, PAY.FIND(P_ENAME => 'SMITH') FROM DUAL"), "10000|7369");
 }
 
 TEST_F(Calls, CallsThatDoNotFitFailAsTheCompilerWould) {
@@ -209,9 +212,9 @@ TEST_F(Calls, ErrorsInsideAUnitReachTheCallersHandlers) {
 
 TEST_F(Calls, ExecutePrivilegeAndSynonyms) {
   auto other = home_->logon("OTHER", "OTHER");
-  std::string e = failure(*other, "BEGIN APP.PAY.RAISE_SAL(7839); END;");
-  EXPECT_NE(e.find("ORA-06550"), std::string::npos) << e;
-  EXPECT_NE(e.find("PLS-00201: identifier 'APP.PAY' must be declared"), std::string::npos) << e;
+  EXPECT_EQ(failure(*other, "BEGIN\n  NULL;\n  APP.PAY.RAISE_SAL(7839);\nEND;"),
+            "ORA-06550: line 3, column 3:\nPLS-00201: identifier 'APP.PAY' must be declared\n"
+            "ORA-06550: line 3, column 3:\nPL/SQL: Statement ignored");
   EXPECT_NE(failure(*other, "BEGIN :R := APP.GET_SAL(7839); END;", {Value()}).find("PLS-00201"), std::string::npos);
   EXPECT_EQ(test::errorOf(*other, "SELECT APP.GET_SAL(7839) FROM DUAL"), 904);
   app_->execute("GRANT EXECUTE ON PAY TO OTHER");
