@@ -8,6 +8,7 @@
 #include <set>
 
 #include "server/engine/sqlite_util.h"
+#include "server/plsql/syntax.h"
 #include "server/plsql/units.h"
 #include "server/packages/packages.h"
 #include "server/session/server_session.h"
@@ -20,422 +21,10 @@ namespace {
 using sql::Token;
 using sql::TokenKind;
 
-struct Range {
-  size_t b = 0, e = 0;  // tokens [b, e)
-  bool empty() const { return b >= e; }
-};
-
-struct Block;
-
-struct Statement {
-  enum Kind {
-    Null, Assign, Call, Sql, Commit, Rollback, ExecImmediate, If, Nested, Raise, RaiseError, Return, Loop, Exit
-  };
-  Kind kind = Null;
-  Range all;
-  size_t assignAt = 0;  // Assign: the ":=" token
-  std::vector<std::pair<Range, std::vector<Statement>>> branches;  // If; Loop: the WHILE condition and the body
-  std::vector<Statement> elseBody;
-  std::shared_ptr<Block> block;
-  int line = 0;
-  // Loop: a numeric FOR's index and bounds; Exit: the WHEN condition.
-  std::string index;
-  bool reverse = false;
-  Range low, high, when;
-};
-
-struct Declaration {
-  std::string name;
-  Range init;
-  bool exception = false;  // e EXCEPTION;
-};
-
-// A formal parameter: name, mode (IN, OUT, IN/OUT), type as written, default.
-struct Formal {
-  std::string name;
-  std::string mode = "IN";
-  std::string type;  // first word, upper case: NUMBER, VARCHAR2, DATE, BOOLEAN ...
-  Range def;
-};
-
-// A procedure or function: declared (spec) or defined (with a body).
-struct SubprogramDef {
-  std::string name;
-  bool isFunction = false;
-  std::vector<Formal> formals;
-  std::string returnType;
-  std::shared_ptr<Block> body;  // null for a declaration
-  int line = 0;
-  int column = 0;
-};
-
-struct Handler {
-  std::vector<std::string> names;
-  std::vector<Statement> body;
-};
-
-struct Block {
-  std::vector<Declaration> decls;
-  std::vector<std::shared_ptr<SubprogramDef>> subs;
-  std::map<std::string, int> exceptionCodes;  // PRAGMA EXCEPTION_INIT
-  std::vector<Statement> body;
-  std::vector<Handler> handlers;
-};
-
 std::string upperOf(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
-
-// ---- parsing ---------------------------------------------------------------
-
-class BlockParser {
- public:
-  BlockParser(const std::vector<Token>& toks) : t_(toks) {}
-
-  std::shared_ptr<Block> parseTop() {
-    auto b = block();
-    if (t_[i_].kind != TokenKind::End) fail(t_[i_], "end-of-file");
-    return b;
-  }
-  // A stored unit's source from its kind word: PROCEDURE/FUNCTION (the
-  // one subprogram in `subs`), PACKAGE (declarations), PACKAGE BODY
-  // (declarations, definitions and the initialisation part as `body`).
-  std::shared_ptr<Block> parseUnit() {
-    auto b = std::make_shared<Block>();
-    if (word("PROCEDURE") || word("FUNCTION")) {
-      b->subs.push_back(subprogram());
-    } else {
-      expect("PACKAGE");
-      accept("BODY");
-      qualifiedName();
-      int depth = 0;
-      while (at().kind != TokenKind::End && !(depth == 0 && (word("IS") || word("AS")))) {
-        if (at().isOp("(")) ++depth;
-        if (at().isOp(")")) --depth;
-        ++i_;
-      }
-      if (!accept("IS")) expect("AS");
-      declarations(*b);
-      if (word("BEGIN")) {
-        mainPart(*b);
-      } else {
-        expect("END");
-        if (at().isName()) ++i_;
-        expectSemicolon();
-      }
-    }
-    if (at().kind != TokenKind::End) fail(at(), "end-of-file");
-    return b;
-  }
-
- private:
-  const Token& at(size_t k = 0) const { return t_[std::min(i_ + k, t_.size() - 1)]; }
-  bool word(const char* w, size_t k = 0) const { return at(k).isIdent(w); }
-  bool accept(const char* w) {
-    if (!word(w)) return false;
-    ++i_;
-    return true;
-  }
-  [[noreturn]] void fail(const Token& t, const std::string& expecting) const {
-    std::string sym = t.kind == TokenKind::End ? "end-of-file" : t.text;
-    throw OraError(6550, "line " + std::to_string(t.line) + ", column " + std::to_string(t.column) +
-                             ":\nPLS-00103: Encountered the symbol \"" + sym +
-                             "\" when expecting one of the following:\n\n   " + expecting);
-  }
-  void expect(const char* w) {
-    if (!accept(w)) fail(at(), upperOf(w));
-  }
-  void expectSemicolon() {
-    if (!at().isOp(";")) fail(at(), ";");
-    ++i_;
-  }
-  // Up to the ";" ending a simple statement (not consumed).
-  size_t statementEnd() {
-    int depth = 0;
-    size_t k = i_;
-    while (t_[k].kind != TokenKind::End) {
-      if (t_[k].isOp("(")) ++depth;
-      if (t_[k].isOp(")")) --depth;
-      if (depth == 0 && t_[k].isOp(";")) return k;
-      if (depth == 0 && t_[k].kind == TokenKind::Ident && k > i_ &&
-          (t_[k].text == "END" || t_[k].text == "BEGIN" || t_[k].text == "ELSIF" || t_[k].text == "EXCEPTION" ||
-           t_[k].text == "LOOP"))
-        fail(t_[k], ":= . ( @ % ;");
-      ++k;
-    }
-    fail(t_[k], ";");
-  }
-
-  std::shared_ptr<Block> block() {
-    auto b = std::make_shared<Block>();
-    if (accept("DECLARE")) declarations(*b);
-    mainPart(*b);
-    return b;
-  }
-
-  void declarations(Block& b) {
-    while (!word("BEGIN") && !word("END") && at().kind != TokenKind::End) {
-      if (word("PROCEDURE") || word("FUNCTION")) {
-        b.subs.push_back(subprogram());
-        continue;
-      }
-      if (word("PRAGMA") && word("EXCEPTION_INIT", 1) && at(2).isOp("(") && at(3).isName() && at(4).isOp(",")) {
-        size_t k = 5;
-        bool minus = at(k).isOp("-");
-        if (minus) ++k;
-        if (at(k).kind == TokenKind::Number) b.exceptionCodes[upperOf(at(3).text)] = std::atoi(at(k).text.c_str()) * (minus ? -1 : 1);
-      }
-      if (word("TYPE") || word("SUBTYPE") || word("CURSOR") || word("PRAGMA")) {
-        i_ = statementEnd() + 1;
-        continue;
-      }
-      if (!at().isName()) fail(at(), "begin function pragma procedure subtype type <an identifier>");
-      Declaration d;
-      d.name = at().text;
-      ++i_;
-      d.exception = word("EXCEPTION") && at(1).isOp(";");
-      size_t end = statementEnd();
-      for (size_t k = i_; k < end; ++k)
-        if (t_[k].isOp(":=") || t_[k].isIdent("DEFAULT")) {
-          d.init = {k + 1, end};
-          break;
-        }
-      i_ = end + 1;
-      b.decls.push_back(d);
-    }
-  }
-
-  std::vector<std::string> qualifiedName() {
-    std::vector<std::string> names;
-    for (;;) {
-      if (!at().isName()) fail(at(), "<an identifier>");
-      names.push_back(at().kind == TokenKind::QuotedIdent ? at().text : upperOf(at().text));
-      ++i_;
-      if (!at().isOp(".")) return names;
-      ++i_;
-    }
-  }
-
-  // PROCEDURE name [(formals)] {IS|AS} ... END; or FUNCTION ... RETURN type;
-  // a declaration ends at the ";" after the header.
-  std::shared_ptr<SubprogramDef> subprogram() {
-    auto d = std::make_shared<SubprogramDef>();
-    d->line = at().line;
-    d->column = at().column;
-    d->isFunction = accept("FUNCTION");
-    if (!d->isFunction) expect("PROCEDURE");
-    d->name = qualifiedName().back();
-    if (at().isOp("(")) {
-      ++i_;
-      for (;;) {
-        Formal f;
-        if (!at().isName()) fail(at(), "<an identifier>");
-        f.name = at().kind == TokenKind::QuotedIdent ? at().text : upperOf(at().text);
-        ++i_;
-        bool in = accept("IN"), out = accept("OUT");
-        accept("NOCOPY");
-        f.mode = in && out ? "IN/OUT" : out ? "OUT" : "IN";
-        f.type = upperOf(at().text);
-        int depth = 0;
-        while (at().kind != TokenKind::End) {
-          if (depth == 0 && (at().isOp(",") || at().isOp(")") || at().isOp(":=") || word("DEFAULT"))) break;
-          if (at().isOp("(")) ++depth;
-          if (at().isOp(")")) --depth;
-          ++i_;
-        }
-        if (at().isOp(":=") || word("DEFAULT")) {
-          ++i_;
-          f.def.b = i_;
-          depth = 0;
-          while (at().kind != TokenKind::End && !(depth == 0 && (at().isOp(",") || at().isOp(")")))) {
-            if (at().isOp("(")) ++depth;
-            if (at().isOp(")")) --depth;
-            ++i_;
-          }
-          f.def.e = i_;
-        }
-        d->formals.push_back(f);
-        if (at().isOp(",")) {
-          ++i_;
-          continue;
-        }
-        if (!at().isOp(")")) fail(at(), ", )");
-        ++i_;
-        break;
-      }
-    }
-    if (d->isFunction) {
-      expect("RETURN");
-      d->returnType = upperOf(at().text);
-    }
-    // the rest of the header: the return type, DETERMINISTIC, AUTHID ...
-    while (at().kind != TokenKind::End && !word("IS") && !word("AS") && !at().isOp(";")) ++i_;
-    if (at().isOp(";")) {
-      ++i_;
-      return d;
-    }
-    ++i_;
-    d->body = std::make_shared<Block>();
-    declarations(*d->body);
-    mainPart(*d->body);
-    return d;
-  }
-
-  void mainPart(Block& b) {
-    expect("BEGIN");
-    b.body = statements();
-    if (b.body.empty()) fail(at(), "begin case declare exit for goto if loop mod null pragma raise return select update "
-                                   "while with <an identifier>");
-    if (accept("EXCEPTION")) {
-      while (accept("WHEN")) {
-        Handler h;
-        do {
-          h.names.push_back(upperOf(at().text));
-          ++i_;
-        } while (accept("OR"));
-        expect("THEN");
-        h.body = statements();
-        b.handlers.push_back(std::move(h));
-      }
-    }
-    expect("END");
-    if (at().isName()) ++i_;
-    expectSemicolon();
-  }
-
-  std::vector<Statement> statements() {
-    std::vector<Statement> out;
-    while (at().kind != TokenKind::End && !word("END") && !word("EXCEPTION") && !word("ELSIF") && !word("ELSE") &&
-           !word("WHEN"))
-      out.push_back(statement());
-    return out;
-  }
-
-  // Tokens up to the word `stop` at nesting depth 0 (not consumed).
-  Range until(const char* stop) {
-    Range r{i_, i_};
-    int depth = 0;
-    while (at().kind != TokenKind::End && !(depth == 0 && word(stop))) {
-      if (at().isOp("(")) ++depth;
-      if (at().isOp(")")) --depth;
-      ++i_;
-    }
-    r.e = i_;
-    if (r.empty()) fail(at(), "an expression");
-    return r;
-  }
-
-  void loopBody(Statement& s) {
-    expect("LOOP");
-    ++loops_;
-    s.branches.back().second = statements();
-    --loops_;
-    expect("END");
-    expect("LOOP");
-    if (at().isName()) ++i_;
-    expectSemicolon();
-  }
-
-  Statement statement() {
-    Statement s;
-    s.line = at().line;
-    size_t start = i_;
-    if (word("BEGIN") || word("DECLARE")) {
-      s.kind = Statement::Nested;
-      s.block = block();
-      return s;
-    }
-    if (word("LOOP")) {
-      s.kind = Statement::Loop;
-      s.branches.push_back({Range{}, {}});
-      loopBody(s);
-      return s;
-    }
-    if (accept("WHILE")) {
-      s.kind = Statement::Loop;
-      s.branches.push_back({until("LOOP"), {}});
-      loopBody(s);
-      return s;
-    }
-    if (accept("FOR")) {
-      s.kind = Statement::Loop;
-      if (!at().isName()) fail(at(), "<an identifier>");
-      s.index = upperOf(at().text);
-      ++i_;
-      expect("IN");
-      s.reverse = accept("REVERSE");
-      if (at().isOp("(")) fail(at(), "a numeric range");  // cursor FOR loops are not run here
-      s.low.b = i_;
-      while (at().kind != TokenKind::End && !at().isOp("..") && !word("LOOP")) ++i_;
-      s.low.e = i_;
-      if (!at().isOp("..")) fail(at(), "..");
-      ++i_;
-      s.high = until("LOOP");
-      s.branches.push_back({Range{}, {}});
-      loopBody(s);
-      return s;
-    }
-    if (word("EXIT")) {
-      if (loops_ == 0)
-        throw OraError(6550, "line " + std::to_string(at().line) + ", column " + std::to_string(at().column) +
-                                 ":\nPLS-00376: illegal EXIT/CONTINUE statement; it must appear inside a loop");
-      s.kind = Statement::Exit;
-      ++i_;
-      if (at().isName() && !word("WHEN")) ++i_;  // a label
-      if (accept("WHEN")) s.when = {i_, statementEnd()};
-      i_ = statementEnd();
-      expectSemicolon();
-      return s;
-    }
-    if (accept("IF")) {
-      s.kind = Statement::If;
-      for (;;) {
-        Range cond{i_, i_};
-        while (at().kind != TokenKind::End && !word("THEN")) ++i_;
-        cond.e = i_;
-        expect("THEN");
-        s.branches.push_back({cond, statements()});
-        if (accept("ELSIF")) continue;
-        if (accept("ELSE")) s.elseBody = statements();
-        break;
-      }
-      expect("END");
-      expect("IF");
-      expectSemicolon();
-      return s;
-    }
-    size_t end = statementEnd();
-    s.all = {start, end};
-    std::string w = at().kind == TokenKind::Ident ? at().text : "";
-    if (w == "NULL") s.kind = Statement::Null;
-    else if (w == "COMMIT") s.kind = Statement::Commit;
-    else if (w == "ROLLBACK") s.kind = Statement::Rollback;
-    else if (w == "EXECUTE" && word("IMMEDIATE", 1)) s.kind = Statement::ExecImmediate;
-    else if (w == "RAISE") s.kind = Statement::Raise;
-    else if (w == "RAISE_APPLICATION_ERROR") s.kind = Statement::RaiseError;
-    else if (w == "RETURN") s.kind = Statement::Return;
-    else if (w == "INSERT" || w == "UPDATE" || w == "DELETE" || w == "MERGE" || w == "SELECT" || w == "LOCK" ||
-             w == "SAVEPOINT" || w == "SET")
-      s.kind = Statement::Sql;
-    else {
-      s.kind = Statement::Call;
-      for (size_t k = start; k < end; ++k)
-        if (t_[k].isOp(":=")) {
-          s.kind = Statement::Assign;
-          s.assignAt = k;
-          break;
-        }
-      if (s.kind == Statement::Call && !at().isName()) fail(at(), "begin case declare end exit for goto if loop");
-    }
-    i_ = end + 1;
-    return s;
-  }
-
-  const std::vector<Token>& t_;
-  size_t i_ = 0;
-  int loops_ = 0;  // loops around the statement being read
-};
 
 // ---- running ---------------------------------------------------------------
 
@@ -927,7 +516,7 @@ class Runner {
     if (unit.type == "PACKAGE") {
       // a package of declarations only needs no body
       body = findUnit(s_, unit, "PACKAGE BODY");
-      bool needsBody = body || !BlockParser(Runner(s_, source, nullptr).tokens()).parseUnit()->subs.empty();
+      bool needsBody = body || !parseUnit(Runner(s_, source, nullptr).tokens())->subs.empty();
       if (needsBody && !body)
         throw OraError(4067, "not executed, package body \"" + name + "\" does not exist\nORA-06508: PL/SQL: could "
                              "not find program unit being called: \"" + name + "\"");
@@ -948,8 +537,8 @@ class Runner {
                                                   : "PACKAGE BODY " + unit.name + " AS END;", nullptr);
       u->spec->setOwner(unit.owner);
       u->body->setOwner(unit.owner);
-      u->specBlock = BlockParser(u->spec->tokens()).parseUnit();
-      u->bodyBlock = BlockParser(u->body->tokens()).parseUnit();
+      u->specBlock = parseUnit(u->spec->tokens());
+      u->bodyBlock = parseUnit(u->body->tokens());
       for (const auto& d : u->specBlock->subs) u->published.insert(d->name);
       u->bodyScope.parent = &u->specScope;
       UnitState& state = *u;
@@ -970,7 +559,7 @@ class Runner {
     }
     u->body = std::make_unique<Runner>(s_, source, nullptr);
     u->body->setOwner(unit.owner);
-    u->bodyBlock = BlockParser(u->body->tokens()).parseUnit();
+    u->bodyBlock = parseUnit(u->body->tokens());
     u->body->declare(*u->bodyBlock, u->bodyScope);
     slot = std::move(u);
     return *slot;
@@ -1674,8 +1263,7 @@ void runBlock(ServerSession& session, std::string_view sql, std::vector<Param>& 
     }
   }
   Runner runner(session, text, &params);
-  BlockParser parser(runner.tokens());
-  auto block = parser.parseTop();  // a block that does not compile runs nothing
+  auto block = parseBlock(runner.tokens());  // a block that does not compile runs nothing
   checkBlock(runner, session, runner.tokens(), *block, {});
   try {
     runner.run(*block, nullptr);

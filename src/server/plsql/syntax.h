@@ -1,0 +1,85 @@
+#pragma once
+// The syntax of PL/SQL blocks and stored units as the runner uses it:
+// statements as token ranges of their text, declarations, subprograms
+// and exception handlers. Reading a text that does not compile fails with
+// ORA-06550 and the PLS- message, before anything runs.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/sql/token.h"
+
+namespace tarvik::server::plsql {
+
+struct Range {
+  size_t b = 0, e = 0;  // tokens [b, e)
+  bool empty() const { return b >= e; }
+};
+
+struct Block;
+
+struct Statement {
+  enum Kind {
+    Null, Assign, Call, Sql, Commit, Rollback, ExecImmediate, If, Nested, Raise, RaiseError, Return, Loop, Exit
+  };
+  Kind kind = Null;
+  Range all;
+  size_t assignAt = 0;  // Assign: the ":=" token
+  std::vector<std::pair<Range, std::vector<Statement>>> branches;  // If; Loop: the WHILE condition and the body
+  std::vector<Statement> elseBody;
+  std::shared_ptr<Block> block;
+  int line = 0;
+  // Loop: a numeric FOR's index and bounds; Exit: the WHEN condition.
+  std::string index;
+  bool reverse = false;
+  Range low, high, when;
+};
+
+struct Declaration {
+  std::string name;
+  Range init;
+  bool exception = false;  // e EXCEPTION;
+};
+
+// A formal parameter: name, mode (IN, OUT, IN/OUT), type as written, default.
+struct Formal {
+  std::string name;
+  std::string mode = "IN";
+  std::string type;  // first word, upper case: NUMBER, VARCHAR2, DATE, BOOLEAN ...
+  Range def;
+};
+
+// A procedure or function: declared (spec) or defined (with a body).
+struct SubprogramDef {
+  std::string name;
+  bool isFunction = false;
+  std::vector<Formal> formals;
+  std::string returnType;
+  std::shared_ptr<Block> body;  // null for a declaration
+  int line = 0;
+  int column = 0;
+};
+
+struct Handler {
+  std::vector<std::string> names;
+  std::vector<Statement> body;
+};
+
+struct Block {
+  std::vector<Declaration> decls;
+  std::vector<std::shared_ptr<SubprogramDef>> subs;
+  std::map<std::string, int> exceptionCodes;  // PRAGMA EXCEPTION_INIT
+  std::vector<Statement> body;
+  std::vector<Handler> handlers;
+};
+
+// An anonymous block: [DECLARE ...] BEGIN ... END;
+std::shared_ptr<Block> parseBlock(const std::vector<sql::Token>& toks);
+// A stored unit's source from its kind word: PROCEDURE/FUNCTION (the one
+// subprogram in `subs`), PACKAGE (declarations), PACKAGE BODY
+// (declarations, definitions and the initialisation part as `body`).
+std::shared_ptr<Block> parseUnit(const std::vector<sql::Token>& toks);
+
+}  // namespace tarvik::server::plsql
