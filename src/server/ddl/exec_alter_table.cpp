@@ -5,6 +5,7 @@
 #include "server/ddl/table_ops.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
+#include "server/sql/translator.h"
 
 namespace tarvik::server::ddl {
 
@@ -96,6 +97,15 @@ void alterTable(Context& c) {
       if (findColumn(cols, col.name) != cols.end()) throw OraError(1430, "column being added already exists in table");
       execSql(c.db, "ALTER TABLE " + quoteIdent(obj->store) + " ADD COLUMN " + quoteIdent(col.name) + " " +
                         col.sqliteDecl());
+      // the rows already there take the default, as new rows do
+      if (!col.defaultText.empty()) {
+        sql::Translator tr(c.session, nullptr, 0);
+        execSql(c.db, "UPDATE " + quoteIdent(obj->store) + " SET " + quoteIdent(col.name) + " = " +
+                          tr.translateDefault(col));
+      } else if (!col.nullable) {
+        Stmt any(c.db, "SELECT 1 FROM " + quoteIdent(obj->store) + " LIMIT 1");
+        if (any.step()) throw OraError(1758, "table must be empty to add mandatory (NOT NULL) column");
+      }
       col.position = static_cast<int>(cols.size() + 1);
       cols.push_back(col);
       columnsChanged = true;

@@ -448,6 +448,13 @@ std::unique_ptr<Cursor> ServerSession::runRemote(const sql::Statement& st, std::
     it = links_.emplace(link, std::move(remote)).first;
   }
   it->second->setAutoCommit(autoCommit_);
+  // the linked session works with this session's NLS settings, as Oracle's does
+  SessionContext& rc = static_cast<ServerSession&>(*it->second).context();
+  rc.nlsDateFormat = ctx_.nlsDateFormat;
+  rc.nlsTimestampFormat = ctx_.nlsTimestampFormat;
+  rc.nlsTimestampTzFormat = ctx_.nlsTimestampTzFormat;
+  rc.nlsLanguage = ctx_.nlsLanguage;
+  rc.nlsTerritory = ctx_.nlsTerritory;
   return std::make_unique<LinkedCursor>(it->second->execute(stripLinks(sql, use.synonyms), params));
 }
 

@@ -1746,6 +1746,12 @@ static std::string assignValue(const TExpr& v, const ColumnInfo& c) {
   return s;
 }
 
+std::string Translator::translateDefault(const ColumnInfo& c) {
+  Scope scope;
+  ExprPtr d = parseExpression(c.defaultText);
+  return assignValue(expr(*d, scope), c);
+}
+
 DmlPlan Translator::translateInsert(const Statement& st) {
   DmlPlan plan;
   plan.table = dmlTarget(session_, st, Access::Insert);

@@ -79,6 +79,8 @@ class Translator {
   // A standalone expression (DEFAULT values, CHECK conditions) over the
   // columns of one table, or over none.
   TExpr translateStandalone(const Expr& e, const std::vector<ColumnInfo>* columns = nullptr);
+  // The value a column's DEFAULT gives, converted to the column's type.
+  std::string translateDefault(const ColumnInfo& c);
   // The SQLite alias of every table the translation used (for EXPLAIN PLAN).
   const std::map<std::string, ObjectInfo>& aliasObjects() const { return aliasObjects_; }
 

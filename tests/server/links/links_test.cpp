@@ -93,6 +93,7 @@ TEST_F(Links, QueriesRunOnTheLinkedDatabaseAsTheLinkUser) {
       {"SELECT USERNAME FROM ALL_USERS@FARLINK WHERE USERNAME IN ('SCOTT', 'HIDDEN') ORDER BY 1", {"HIDDEN", "SCOTT"}},
       {"SELECT COUNT(*) FROM ALL_OBJECTS@FARLINK WHERE OWNER = 'HIDDEN'", {"0"}},
       {"SELECT OBJECT_NAME FROM ALL_OBJECTS@BOSSLINK WHERE OWNER = 'HIDDEN'", {"SECRET"}},
+      {"SELECT NAME FROM SYS.USER$@BOSSLINK WHERE NAME = 'HIDDEN'", {"HIDDEN"}},
       {"SELECT OBJECT_NAME, OBJECT_TYPE FROM ALL_OBJECTS@FARLINK WHERE OWNER = 'SCOTT' ORDER BY 1",
        {"EMP|TABLE", "SYS_C005000|INDEX"}},
       // a CURRENT_USER link connects as the local user; a loopback link reaches this database
@@ -125,6 +126,9 @@ TEST_F(Links, ColumnsAndBindsAsLocally) {
   }
   EXPECT_EQ(rows(*app_, "SELECT ENAME FROM EMP@FARLINK WHERE EMPNO = :N", {test::bind(server::Value::integer(7839))}),
             Rows{"KING"});
+  // the linked session formats dates as this one does
+  app_->execute("ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY/MM/DD'");
+  EXPECT_EQ(rows(*app_, "SELECT TO_CHAR(HIREDATE) FROM EMP@FARLINK WHERE EMPNO = 7369"), Rows{"1980/12/17"});
 }
 
 TEST_F(Links, Failures) {
@@ -140,6 +144,8 @@ TEST_F(Links, Failures) {
       {"SELECT * FROM NOPE@FARLINK", 942},
       {"SELECT * FROM SECRET@FARLINK", 942},
       {"SELECT COUNT(*) FROM DBA_USERS@FARLINK", 942},
+      {"SELECT COUNT(*) FROM SYS.USER$@FARLINK", 942},
+      {"SELECT COUNT(*) FROM EMP@FARLINK, LOCAL_T", 2019},
       {"DROP TABLE SCOTT.EMP@FARLINK", 2021},
       {"CREATE TABLE T@FARLINK (A NUMBER)", 2021},
       {"ALTER TABLE EMP@FARLINK ADD (X NUMBER)", 2021},
