@@ -436,6 +436,11 @@ std::unique_ptr<Cursor> ServerSession::runRemote(const sql::Statement& st, std::
     throw OraError(2019, "connection description for remote database not found");
   std::string link = *use.links.begin();
   auto it = links_.find(link);
+  if (it != links_.end() && !it->second->isOpen()) {
+    // the linked session ended (killed there): the next statement connects anew
+    links_.erase(it);
+    it = links_.end();
+  }
   if (it == links_.end()) {
     const LinkResolver* lr = linkResolver();
     if (!lr) throw OraError(2019, "connection description for remote database not found");

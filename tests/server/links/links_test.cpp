@@ -190,6 +190,15 @@ TEST_F(Links, SynonymsForRemoteObjects) {
   EXPECT_EQ(errorOf(*app_, "DROP SYNONYM FAR_EMP"), 0);
 }
 
+TEST_F(Links, ALinkedSessionKilledThereIsOpenedAgain) {
+  std::string sid = rows(*app_, "SELECT SYS_CONTEXT('USERENV', 'SID') FROM DUAL@FARLINK").at(0);
+  auto far = server::logon("FAR", "SYS", "CHANGE_ON_INSTALL");
+  std::string serial = rows(*far, "SELECT SERIAL# FROM V$SESSION WHERE SID = " + sid).at(0);
+  far->execute("ALTER SYSTEM KILL SESSION '" + sid + "," + serial + "'");
+  EXPECT_EQ(errorOf(*app_, "SELECT USER FROM DUAL@FARLINK"), 28);
+  EXPECT_EQ(rows(*app_, "SELECT USER FROM DUAL@FARLINK"), Rows{"SCOTT"});
+}
+
 TEST_F(Links, DmlThroughALinkFollowsTheLocalTransaction) {
   app_->setAutoCommit(false);
   app_->execute("INSERT INTO EMP@FARLINK (EMPNO, ENAME, SAL) VALUES (1, 'TEMP', 10)");
