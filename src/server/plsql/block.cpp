@@ -719,6 +719,11 @@ class Runner {
       throw OraError(14551, "cannot perform a DML operation inside a query\nORA-06512: at line " + std::to_string(st.line));
   }
 
+  // A loop that runs no SQL would not notice a cancel otherwise.
+  void checkCancel() {
+    if (s_.cancelRequested()) throw OraError(1013, "user requested cancel of current operation");
+  }
+
   void loop(const Statement& st, Scope& scope) {
     const auto& [cond, body] = st.branches.front();
     try {
@@ -732,12 +737,16 @@ class Runner {
         Scope inner;
         inner.parent = &scope;
         for (int64_t i = st.reverse ? b : a; st.reverse ? i >= a : i <= b; i += st.reverse ? -1 : 1) {
+          checkCancel();
           inner.vars[st.index] = {Value::integer(i), {}};
           statements(body, inner);
         }
         return;
       }
-      while (cond.empty() || condition(cond, scope)) statements(body, scope);
+      while (cond.empty() || condition(cond, scope)) {
+        checkCancel();
+        statements(body, scope);
+      }
     } catch (const ExitSignal&) {
     }
   }

@@ -107,6 +107,8 @@ class ServerSession : public Session {
   void rollbackTo(const std::string& name);
 
   bool killed() const { return killed_; }
+  // cancel() was called during the running call (loops that run no SQL ask).
+  bool cancelRequested() const { return cancelled_; }
 
   // Per-session state of other parts, by key; null when not set yet.
   SessionExtension* extension(const std::string& key) const;

@@ -1,3 +1,6 @@
+#include <chrono>
+#include <thread>
+
 #include "plsql_fixture.h"
 
 using namespace tarvik;
@@ -277,6 +280,16 @@ TEST_F(Calls, LoopsOfPackageBodies) {
                  "END;",
                  {Value()});
   EXPECT_EQ(text(out[0]), "10/321xx/3");
+}
+
+TEST_F(Calls, CancelStopsALoopThatRunsNoSql) {
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    app_->cancel();
+  });
+  std::string e = failure(*app_, "DECLARE n NUMBER := 0; m NUMBER := 1; BEGIN LOOP n := m; END LOOP; END;");
+  canceller.join();
+  EXPECT_EQ(e.substr(0, 9), "ORA-01013");
 }
 
 }  // namespace
