@@ -50,14 +50,9 @@ struct BenchDb {
     file = (home / "oradata" / "BENCH" / "bench.dbf").string();
     instance = Instance::openFile(file, "BENCH", true);
     session = logon("BENCH", "SYS", "CHANGE_ON_INSTALL");
-    for (const char* ddl :
-         {"CREATE TABLE ALL_OBJECTS (OWNER VARCHAR2(30), OBJECT_NAME VARCHAR2(30), SUBOBJECT_NAME VARCHAR2(30), "
-          "OBJECT_ID NUMBER, OBJECT_TYPE VARCHAR2(19), STATUS VARCHAR2(7))",
-          "CREATE TABLE ALL_TABLES (OWNER VARCHAR2(30), TABLE_NAME VARCHAR2(30), IOT_TYPE VARCHAR2(12), "
-          "CLUSTER_NAME VARCHAR2(30), TEMPORARY VARCHAR2(1), PARTITIONED VARCHAR2(3))",
-          "CREATE TABLE ALL_EXTERNAL_TABLES (OWNER VARCHAR2(30), TABLE_NAME VARCHAR2(30))",
-          "CREATE TABLE BIG (ID NUMBER, NAME VARCHAR2(30), AMOUNT NUMBER(10,2))",
-          "CREATE TABLE HUGE (ID NUMBER, NAME VARCHAR2(30), AMOUNT NUMBER(10,2))"})
+    // The dictionary query reads the real ALL_ views; only the data tables are made here.
+    for (const char* ddl : {"CREATE TABLE BIG (ID NUMBER, NAME VARCHAR2(30), AMOUNT NUMBER(10,2))",
+                            "CREATE TABLE HUGE (ID NUMBER, NAME VARCHAR2(30), AMOUNT NUMBER(10,2))"})
       session->execute(ddl);
     sqlite3_open(file.c_str(), &raw);
     execSql(raw, "PRAGMA journal_mode=WAL");

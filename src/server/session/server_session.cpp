@@ -114,11 +114,27 @@ void ServerSession::checkAlive() {
   }
 }
 
+// True when the connection has neither a transaction nor a statement in
+// progress, so a write of its own disturbs nothing.
+static bool connectionIdle(sqlite3* db) {
+  if (!sqlite3_get_autocommit(db)) return false;
+  for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
+    if (sqlite3_stmt_busy(s)) return false;
+  return true;
+}
+
 void ServerSession::noteCall(std::string_view sql) {
   uint32_t h = sqlHash(sql);
   std::string now = nowText();
-  std::lock_guard<std::mutex> g(instance_->adminMutex());
-  sqlite3* a = instance_->admin();
+  // An idle session writes on its own connection: after this session's DDL
+  // the instance's connection would re-read the whole schema first, and that
+  // costs more the more objects the database holds.
+  std::unique_lock<std::mutex> g(instance_->adminMutex(), std::defer_lock);
+  sqlite3* a = db_;
+  if (!connectionIdle(db_)) {
+    g.lock();
+    a = instance_->admin();
+  }
   WriteTxn txn(a);
   {
     Stmt s(a, "UPDATE \"SYS.SESSION$\" SET PREV_HASH_VALUE = SQL_HASH_VALUE, PREV_SQL_TEXT = SQL_TEXT, "

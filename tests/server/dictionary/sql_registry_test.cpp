@@ -1,0 +1,75 @@
+// The statement text a session runs reaches V$SESSION/V$SQLTEXT whichever
+// connection records it: the session's own when it is idle, the instance's
+// when the session has a transaction or an open cursor.
+
+#include <gtest/gtest.h>
+
+#include "server/api.h"
+#include "server/test_home.h"
+
+using namespace tarvik;
+using server::Value;
+
+namespace {
+
+class SqlRegistry : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sys_ = home_.sys();
+    for (const char* sql : {"CREATE USER ANN IDENTIFIED BY ANN", "GRANT CREATE SESSION, CREATE TABLE TO ANN",
+                            "ALTER USER ANN QUOTA UNLIMITED ON USERS"})
+      sys_->execute(sql);
+    ann_ = home_.logon("ANN", "ANN");
+  }
+
+  // ANN's current and previous statement as another session reads them.
+  std::pair<std::string, std::string> annStatements() {
+    auto texts = [&](const char* hashColumn) {
+      std::string text;
+      for (const auto& piece :
+           test::rows(*sys_, std::string("SELECT t.SQL_TEXT FROM V$SQLTEXT t, V$SESSION s WHERE s.USERNAME = 'ANN' "
+                                         "AND t.HASH_VALUE = s.") + hashColumn + " ORDER BY t.PIECE"))
+        text += piece;
+      return text;
+    };
+    return {texts("SQL_HASH_VALUE"), texts("PREV_HASH_VALUE")};
+  }
+
+  test::TestHome home_;
+  std::unique_ptr<server::Session> sys_;
+  std::unique_ptr<server::Session> ann_;
+};
+
+TEST_F(SqlRegistry, IdleSessionRecordsItsStatements) {
+  ann_->execute("CREATE TABLE T (ID NUMBER)");
+  ann_->execute("SELECT COUNT(*) FROM T");
+  EXPECT_EQ(annStatements(), std::make_pair(std::string("SELECT COUNT(*) FROM T"), std::string("CREATE TABLE T (ID NUMBER)")));
+  // The table the idle session made is there for the other session at once.
+  EXPECT_EQ(test::rows(*sys_, "SELECT COUNT(*) FROM ANN.T"), std::vector<std::string>{"0"});
+}
+
+TEST_F(SqlRegistry, TextRecordedInsideATransactionSurvivesItsRollback) {
+  ann_->execute("CREATE TABLE T (ID NUMBER)");
+  ann_->setAutoCommit(false);
+  ann_->execute("INSERT INTO T VALUES (1)");
+  ann_->execute("SELECT ID FROM T");
+  ann_->rollback();
+  EXPECT_EQ(annStatements(), std::make_pair(std::string("SELECT ID FROM T"), std::string("INSERT INTO T VALUES (1)")));
+  EXPECT_EQ(test::rows(*ann_, "SELECT COUNT(*) FROM T"), std::vector<std::string>{"0"});
+}
+
+TEST_F(SqlRegistry, OpenCursorKeepsItsRowsWhileTheNextStatementIsRecorded) {
+  ann_->execute("CREATE TABLE T (ID NUMBER)");
+  for (int i = 1; i <= 3; ++i) ann_->execute("INSERT INTO T VALUES (" + std::to_string(i) + ")");
+  auto open = ann_->execute("SELECT ID FROM T ORDER BY ID");
+  std::vector<Value> row;
+  ASSERT_TRUE(open->fetch(row));
+  EXPECT_EQ(row[0].raw(), "1");
+  ann_->execute("SELECT 'next' FROM DUAL");
+  EXPECT_EQ(annStatements().first, "SELECT 'next' FROM DUAL");
+  std::vector<std::string> rest;
+  while (open->fetch(row)) rest.push_back(row[0].raw());
+  EXPECT_EQ(rest, (std::vector<std::string>{"2", "3"}));
+}
+
+}  // namespace
