@@ -669,6 +669,7 @@ class Runner {
           if (condition(cond, scope)) return statements(body, scope);
         return statements(st.elseBody, scope);
       case Statement::Loop: return loop(st, scope);
+      case Statement::Case: return caseStatement(st, scope);
       case Statement::Exit:
         if (st.when.empty() || condition(st.when, scope)) throw ExitSignal{};
         return;
@@ -717,6 +718,27 @@ class Runner {
   void noDmlInQuery(const Statement& st) {
     if (tInQuery > 0)
       throw OraError(14551, "cannot perform a DML operation inside a query\nORA-06512: at line " + std::to_string(st.line));
+  }
+
+  void caseStatement(const Statement& st, Scope& scope) {
+    Variable selector;
+    if (!st.selector.empty()) evaluate(st.selector, scope, selector);
+    for (const auto& [when, body] : st.branches) {
+      bool match;
+      if (st.selector.empty()) {
+        match = condition(when, scope);
+      } else {
+        Variable v;
+        evaluate(when, scope, v);
+        std::vector<Param> both{{"A", selector.value, ParamDirection::In}, {"B", v.value, ParamDirection::In}};
+        auto c = s_.executeNested("SELECT CASE WHEN :A = :B THEN 1 ELSE 0 END FROM DUAL", both);
+        std::vector<Value> row;
+        match = c->fetch(row) && !row.empty() && row[0].raw() == "1";
+      }
+      if (match) return statements(body, scope);
+    }
+    if (!st.hasElse) throw OraError(6592, "CASE not found while executing CASE statement");
+    statements(st.elseBody, scope);
   }
 
   // A loop that runs no SQL would not notice a cancel otherwise.

@@ -82,13 +82,19 @@ class BlockParser {
   }
   // Up to the ";" ending a simple statement (not consumed).
   size_t statementEnd() {
-    int depth = 0;
+    int depth = 0, cases = 0;  // CASE ... END expressions inside
     size_t k = i_;
     while (t_[k].kind != TokenKind::End) {
       if (t_[k].isOp("(")) ++depth;
       if (t_[k].isOp(")")) --depth;
       if (depth == 0 && t_[k].isOp(";")) return k;
-      if (depth == 0 && t_[k].kind == TokenKind::Ident && k > i_ &&
+      if (t_[k].isIdent("CASE")) ++cases;
+      if (cases > 0 && t_[k].isIdent("END")) {
+        --cases;
+        ++k;
+        continue;
+      }
+      if (depth == 0 && cases == 0 && t_[k].kind == TokenKind::Ident && k > i_ &&
           (t_[k].text == "END" || t_[k].text == "BEGIN" || t_[k].text == "ELSIF" || t_[k].text == "EXCEPTION" ||
            t_[k].text == "LOOP"))
         fail(t_[k], ":= . ( @ % ;");
@@ -245,10 +251,13 @@ class BlockParser {
   // Tokens up to the word `stop` at nesting depth 0 (not consumed).
   Range until(const char* stop) {
     Range r{i_, i_};
-    int depth = 0;
-    while (at().kind != TokenKind::End && !(depth == 0 && word(stop))) {
+    int depth = 0, cases = 0;
+    while (at().kind != TokenKind::End && !(depth == 0 && cases == 0 && word(stop))) {
       if (at().isOp("(")) ++depth;
       if (at().isOp(")")) --depth;
+      if (word("CASE")) ++cases;
+      if (word("END") && cases > 0) --cases;
+      if (at().isOp(";")) fail(at(), stop);
       ++i_;
     }
     r.e = i_;
@@ -318,12 +327,29 @@ class BlockParser {
       expectSemicolon();
       return s;
     }
+    if (accept("CASE")) {
+      s.kind = Statement::Case;
+      if (!word("WHEN")) s.selector = until("WHEN");
+      while (accept("WHEN")) {
+        Range value = until("THEN");
+        expect("THEN");
+        s.branches.push_back({value, statements()});
+      }
+      if (s.branches.empty()) fail(at(), "WHEN");
+      if (accept("ELSE")) {
+        s.hasElse = true;
+        s.elseBody = statements();
+      }
+      expect("END");
+      expect("CASE");
+      if (at().isName()) ++i_;
+      expectSemicolon();
+      return s;
+    }
     if (accept("IF")) {
       s.kind = Statement::If;
       for (;;) {
-        Range cond{i_, i_};
-        while (at().kind != TokenKind::End && !word("THEN")) ++i_;
-        cond.e = i_;
+        Range cond = until("THEN");
         expect("THEN");
         s.branches.push_back({cond, statements()});
         if (accept("ELSIF")) continue;

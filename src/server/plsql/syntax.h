@@ -22,12 +22,12 @@ struct Block;
 
 struct Statement {
   enum Kind {
-    Null, Assign, Call, Sql, Commit, Rollback, ExecImmediate, If, Nested, Raise, RaiseError, Return, Loop, Exit
+    Null, Assign, Call, Sql, Commit, Rollback, ExecImmediate, If, Nested, Raise, RaiseError, Return, Loop, Exit, Case
   };
   Kind kind = Null;
   Range all;
   size_t assignAt = 0;  // Assign: the ":=" token
-  std::vector<std::pair<Range, std::vector<Statement>>> branches;  // If; Loop: the WHILE condition and the body
+  std::vector<std::pair<Range, std::vector<Statement>>> branches;  // If, Case; Loop: the WHILE condition and the body
   std::vector<Statement> elseBody;
   std::shared_ptr<Block> block;
   int line = 0;
@@ -35,6 +35,10 @@ struct Statement {
   std::string index;
   bool reverse = false;
   Range low, high, when;
+  // Case: the selector (empty for a searched CASE) and whether ELSE is given;
+  // the WHEN values or conditions are in `branches`.
+  Range selector;
+  bool hasElse = false;
 };
 
 struct Declaration {

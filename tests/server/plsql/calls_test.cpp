@@ -282,6 +282,27 @@ TEST_F(Calls, LoopsOfPackageBodies) {
   EXPECT_EQ(text(out[0]), "10/321xx/3");
 }
 
+TEST_F(Calls, CaseStatementsAndExpressions) {
+  struct Case {
+    const char* block;
+    std::vector<Value> in;  // :P then :R
+    const char* result;
+  } cases[] = {
+      {"BEGIN CASE :P WHEN 1 THEN :R := 'one'; WHEN 2 THEN :R := 'two'; ELSE :R := 'many'; END CASE; END;",
+       {Value::integer(2), Value()}, "two"},
+      {"BEGIN CASE WHEN :P > 5 THEN :R := 'big'; WHEN :P > 1 THEN :R := 'small'; END CASE; END;",
+       {Value::integer(3), Value()}, "small"},
+      {"DECLARE p NUMBER := :P; BEGIN :R := case p when 1 then 'a' when 32 then 'b' else 'c' end; END;",
+       {Value::integer(32), Value()}, "b"},
+      {"DECLARE n NUMBER := CASE WHEN :P = 1 THEN 7 END; BEGIN IF CASE n WHEN 7 THEN 1 END = 1 THEN :R := n; END IF; "
+       "END;",
+       {Value::integer(1), Value()}, "7"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text(run(*app_, c.block, c.in)[1]), c.result) << c.block;
+  EXPECT_EQ(failure(*app_, "BEGIN CASE :P WHEN 1 THEN NULL; END CASE; END;", {Value::integer(2)}),
+            "ORA-06592: CASE not found while executing CASE statement");
+}
+
 TEST_F(Calls, CancelStopsALoopThatRunsNoSql) {
   std::thread canceller([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
