@@ -612,13 +612,14 @@ void ServerSession::runAlterSystem(const sql::Statement& st, std::string_view sq
   throw OraError(2065, "illegal option for ALTER SYSTEM");
 }
 
-// DDL names its object before any AS/IS/FOR/USING/IDENTIFIED: an "@link"
+// DDL names its object before any AS/IS/FOR/USING/IDENTIFIED (or a
+// trigger's body): an "@link"
 // there puts the object on another database, which DDL may not change.
 static bool ddlObjectIsRemote(std::string_view sql) {
   auto toks = sql::tokenize(sql);
   for (size_t i = 0; i + 1 < toks.size(); ++i) {
     const sql::Token& t = toks[i];
-    for (const char* stop : {"AS", "IS", "FOR", "USING", "IDENTIFIED"})
+    for (const char* stop : {"AS", "IS", "FOR", "USING", "IDENTIFIED", "BEGIN", "DECLARE", "CALL"})
       if (t.isIdent(stop)) return false;
     if (t.isOp("@") && toks[i + 1].isName()) return true;
   }

@@ -51,7 +51,7 @@ class Links : public ::testing::Test {
       far->execute(sql);
     auto here = server::logon("HERE", "SYS", "CHANGE_ON_INSTALL");
     for (const char* sql :
-         {"CREATE USER APP IDENTIFIED BY APP", "GRANT CREATE SESSION, CREATE DATABASE LINK, CREATE TABLE, CREATE SYNONYM TO APP",
+         {"CREATE USER APP IDENTIFIED BY APP", "GRANT CREATE SESSION, CREATE DATABASE LINK, CREATE TABLE, CREATE SYNONYM, CREATE TRIGGER TO APP",
           "CREATE TABLE APP.LOCAL_T (A NUMBER)",
           "CREATE PUBLIC DATABASE LINK FARLINK CONNECT TO SCOTT IDENTIFIED BY TIGER USING 'FAR'",
           "CREATE PUBLIC DATABASE LINK BOSSLINK CONNECT TO BOSS IDENTIFIED BY B USING 'FAR'",
@@ -163,9 +163,12 @@ TEST_F(Links, Failures) {
   EXPECT_EQ(rows(*app_, "SELECT COUNT(*) FROM USER_TAB_COLUMNS@FARLINK WHERE TABLE_NAME = 'EMP'"), Rows{"4"});
 }
 
-TEST_F(Links, SynonymsForRemoteObjects) {
-  // the link sits on the synonym's target, not on the object created
+TEST_F(Links, SynonymsAndTriggersNamingRemoteObjects) {
+  // DDL whose link sits on a synonym's target or in a trigger's body, not on the object created
   ASSERT_EQ(errorOf(*app_, "CREATE SYNONYM FAR_EMP FOR SCOTT.EMP@FARLINK"), 0);
+  EXPECT_EQ(errorOf(*app_, "CREATE TRIGGER LOCAL_T_COPY AFTER INSERT ON LOCAL_T BEGIN DELETE FROM EMP@FARLINK "
+                           "WHERE EMPNO = 0; END;"),
+            0);
   struct Case {
     const char* sql;
     Rows expected;
