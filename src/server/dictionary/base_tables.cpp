@@ -80,6 +80,7 @@ const char* const kBaseTables[] = {
     " owner TEXT NOT NULL, constraint_name TEXT NOT NULL, table_name TEXT NOT NULL,"
     " column_name TEXT NOT NULL, position INTEGER)",
     "CREATE INDEX IF NOT EXISTS dd_cons_column_con ON dd_cons_column (owner, constraint_name)",
+    "CREATE INDEX IF NOT EXISTS dd_cons_column_tab ON dd_cons_column (owner, table_name)",
 
     "CREATE TABLE IF NOT EXISTS dd_index ("
     " obj_id INTEGER PRIMARY KEY, owner TEXT NOT NULL, index_name TEXT NOT NULL, index_type TEXT NOT NULL,"
@@ -93,6 +94,7 @@ const char* const kBaseTables[] = {
     " column_name TEXT NOT NULL, column_position INTEGER NOT NULL, descend TEXT NOT NULL DEFAULT 'ASC',"
     " column_expression TEXT)",
     "CREATE INDEX IF NOT EXISTS dd_ind_column_ix ON dd_ind_column (index_owner, index_name)",
+    "CREATE INDEX IF NOT EXISTS dd_ind_column_tab ON dd_ind_column (table_owner, table_name)",
 
     // Partitioning of tables and indexes, and their (sub)partitions.
     "CREATE TABLE IF NOT EXISTS dd_part_object ("
@@ -106,6 +108,7 @@ const char* const kBaseTables[] = {
     " owner TEXT NOT NULL, object_name TEXT NOT NULL, object_type TEXT NOT NULL, partition_name TEXT NOT NULL,"
     " subpartition_name TEXT, position INTEGER NOT NULL, subposition INTEGER, high_value TEXT, " DD_STORAGE_COLUMNS ")",
     "CREATE INDEX IF NOT EXISTS dd_partition_obj ON dd_partition (owner, object_name)",
+    "CREATE INDEX IF NOT EXISTS dd_part_key_obj ON dd_part_key (owner, name)",
 
     "CREATE TABLE IF NOT EXISTS dd_cluster ("
     " obj_id INTEGER PRIMARY KEY, owner TEXT NOT NULL, cluster_name TEXT NOT NULL, " DD_STORAGE_COLUMNS ","
@@ -153,6 +156,7 @@ const char* const kBaseTables[] = {
     " table_name TEXT, column_name TEXT, referencing_names TEXT NOT NULL DEFAULT 'REFERENCING NEW AS NEW OLD AS OLD',"
     " when_clause TEXT, status TEXT NOT NULL DEFAULT 'ENABLED', description TEXT,"
     " action_type TEXT NOT NULL DEFAULT 'PL/SQL', trigger_body TEXT, UNIQUE (owner, trigger_name))",
+    "CREATE INDEX IF NOT EXISTS dd_trigger_tab ON dd_trigger (table_owner, table_name)",
 
     "CREATE TABLE IF NOT EXISTS dd_dependency ("
     " owner TEXT NOT NULL, name TEXT NOT NULL, type TEXT NOT NULL, referenced_owner TEXT,"

@@ -26,7 +26,7 @@ const char* const kAdapters[] = {
 
     "CREATE VIEW IF NOT EXISTS dd_obj AS SELECT o.\"OBJ#\" AS obj_id, u.NAME AS owner, o.NAME AS name, "
     "o.SUBNAME AS subname, o.TYPE AS type, o.STATUS AS status, o.CTIME AS created, o.MTIME AS last_ddl, "
-    "substr(o.STIME, 1, 10) || ':' || substr(o.STIME, 12, 8) AS stamp, coalesce(o.TEMPORARY, 'N') AS temporary, "
+    "o.STIME AS stamp, coalesce(o.TEMPORARY, 'N') AS temporary, "
     "coalesce(o.GENERATED, 'N') AS generated, CASE WHEN o.TYPE IN ('TABLE', 'INDEX', 'CLUSTER', "
     "'TABLE PARTITION', 'INDEX PARTITION', 'TABLE SUBPARTITION', 'LOB') THEN o.\"OBJ#\" END AS data_obj_id "
     "FROM \"SYS.OBJ$\" o JOIN \"SYS.USER$\" u ON u.\"USER#\" = o.\"OWNER#\"",
