@@ -1,6 +1,5 @@
-#include <map>
+#include <cctype>
 #include <set>
-#include <variant>
 
 #include "server/engine/sqlite_util.h"
 #include "server/packages/packages.h"
@@ -51,94 +50,176 @@ int64_t jobNumber(const CallArgs& a) {
   return static_cast<int64_t>(v.toDouble());
 }
 
-// Job queue changes wait for COMMIT, as the queue's rows do: other sessions
-// see them only then, and ROLLBACK (to a savepoint too) discards them.
+// Job queue changes wait for COMMIT, as the queue's rows do: the session
+// keeps its new and changed rows in TEMP tables (jobs$ins, and the
+// committed jobs they replace or remove in jobs$del) and reads the job
+// views through TEMP views of the same names over them, so it sees its own
+// changes while other sessions see committed rows only; COMMIT writes
+// them, ROLLBACK (to a savepoint too) discards them.
 class PendingJobs : public SessionExtension {
  public:
-  using Arg = std::variant<std::monostate, int64_t, std::string>;
-  struct Change {
-    std::string sql;
-    std::vector<Arg> args;
-  };
-  struct Mark {
-    size_t changes = 0;
-    std::set<int64_t> added, removed;
-  };
+  explicit PendingJobs(sqlite3* db) : db_(db) {}
 
   static PendingJobs& of(ServerSession& s) {
     if (auto* e = dynamic_cast<PendingJobs*>(s.extension("DBMS_JOB"))) return *e;
-    return static_cast<PendingJobs&>(s.setExtension("DBMS_JOB", std::make_unique<PendingJobs>()));
+    return static_cast<PendingJobs&>(s.setExtension("DBMS_JOB", std::make_unique<PendingJobs>(s.db())));
   }
 
-  bool pending() const override { return !changes_.empty(); }
+  bool pending() const override { return active_; }
   void apply(sqlite3* db) override {
-    for (const auto& c : changes_) {
-      Stmt st(db, c.sql);
-      for (size_t i = 0; i < c.args.size(); ++i) {
-        int k = static_cast<int>(i + 1);
-        if (auto* n = std::get_if<int64_t>(&c.args[i])) st.bind(k, *n);
-        else if (auto* t = std::get_if<std::string>(&c.args[i])) st.bind(k, *t);
-        else st.bindNull(k);
-      }
-      st.run();
-    }
+    if (!active_) return;
+    execSql(db, "DELETE FROM main.dd_job WHERE job IN (SELECT job FROM temp.\"jobs$del\")");
+    execSql(db, "INSERT INTO main.dd_job SELECT * FROM temp.\"jobs$ins\"");
   }
   void ended(bool) override {
-    changes_.clear();
-    added_.clear();
-    removed_.clear();
+    if (!active_) return;
+    for (const auto& v : views_) execSql(db_, "DROP VIEW IF EXISTS temp." + quoteIdent(v));
+    for (const auto& t : tables_) execSql(db_, "DROP TABLE IF EXISTS temp." + quoteIdent(t));
+    execSql(db_, "DROP VIEW IF EXISTS temp.\"dd_job$mine\"");
+    execSql(db_, "DROP TABLE IF EXISTS temp.\"jobs$ins\"");
+    execSql(db_, "DROP TABLE IF EXISTS temp.\"jobs$del\"");
+    views_.clear();
+    tables_.clear();
     marks_.clear();
+    active_ = false;
   }
-  void savepoint(int k) override { marks_[k] = {changes_.size(), added_, removed_}; }
-  void rollbackTo(int k) override {
-    auto it = marks_.find(k);
-    if (it == marks_.end()) {
-      // the savepoint was set before this session's first job change
-      changes_.clear();
-      added_.clear();
-      removed_.clear();
-      return;
+  void savepoint(int k) override {
+    marks_.insert(k);
+    if (!active_) return;
+    for (const char* t : {"jobs$ins", "jobs$del"}) {
+      std::string copy = "sp" + std::to_string(k) + "$" + t;
+      execSql(db_, "DROP TABLE IF EXISTS temp." + quoteIdent(copy));
+      execSql(db_, "CREATE TEMP TABLE " + quoteIdent(copy) + " AS SELECT * FROM temp." + quoteIdent(t));
+      tables_.insert(copy);
     }
-    changes_.resize(it->second.changes);
-    added_ = it->second.added;
-    removed_ = it->second.removed;
-    marks_.erase(std::next(it), marks_.end());
+  }
+  void rollbackTo(int k) override {
+    if (!active_) return;
+    for (const char* t : {"jobs$ins", "jobs$del"}) {
+      std::string copy = "sp" + std::to_string(k) + "$" + t;
+      execSql(db_, "DELETE FROM temp." + quoteIdent(t));
+      // a savepoint set before the first job change restores nothing
+      if (tables_.count(copy))
+        execSql(db_, "INSERT INTO temp." + quoteIdent(t) + " SELECT * FROM temp." + quoteIdent(copy));
+    }
   }
 
-  void add(int64_t job, Change c) {
-    added_.insert(job);
-    changes_.push_back(std::move(c));
+  void submit(const std::vector<std::string>& row, int64_t job) {
+    begin();
+    Stmt st(db_, "INSERT INTO temp.\"jobs$ins\" (job, log_user, priv_user, schema_user, next_date, interval, what, "
+                 "nls_env, misc_env, failures, total_time, broken, instance) VALUES (?1, ?2, ?2, ?3, ?4, ?5, ?6, ?7, "
+                 "'0102000200000000', NULL, 0, 'N', 0)");
+    st.bind(1, job);
+    for (size_t i = 0; i < row.size(); ++i) st.bind(static_cast<int>(i + 2), row[i]);
+    st.run();
   }
-  void change(Change c) { changes_.push_back(std::move(c)); }
+  void update(int64_t job, const char* column, const std::string& value) {
+    take(job);
+    Stmt st(db_, std::string("UPDATE temp.\"jobs$ins\" SET ") + column + " = ?1 WHERE job = ?2");
+    if (value.empty()) st.bindNull(1); else st.bind(1, value);
+    st.bind(2, job);
+    st.run();
+  }
   void remove(int64_t job) {
-    removed_.insert(job);
-    added_.erase(job);
-    changes_.push_back({"DELETE FROM dd_job WHERE job = ?1", {job}});
+    take(job);
+    Stmt st(db_, "DELETE FROM temp.\"jobs$ins\" WHERE job = ?1");
+    st.bind(1, job);
+    st.run();
   }
-  // Whether the job exists for this session: committed and not removed, or added here.
-  bool sees(ServerSession& s, int64_t job) const {
-    if (added_.count(job)) return true;
-    if (removed_.count(job)) return false;
-    Stmt st(s.db(), "SELECT 1 FROM dd_job WHERE job = ?1 AND (log_user = ?2 OR ?2 = 'SYS')");
-    st.bind(1, job).bind(2, s.context().user);
+  // Whether the job exists for this session's user, pending changes included.
+  bool sees(const std::string& user, int64_t job) {
+    Stmt st(db_, std::string("SELECT 1 FROM ") + (active_ ? "temp.\"dd_job$mine\"" : "main.dd_job") +
+                     " WHERE job = ?1 AND (log_user = ?2 OR ?2 = 'SYS')");
+    st.bind(1, job).bind(2, user);
     return st.step();
   }
 
  private:
-  std::vector<Change> changes_;
-  std::set<int64_t> added_, removed_;
-  std::map<int, Mark> marks_;
+  // The TEMP tables and the session's own job views over them.
+  void begin() {
+    if (active_) return;
+    execSql(db_, "CREATE TEMP TABLE IF NOT EXISTS \"jobs$ins\" AS SELECT * FROM main.dd_job WHERE 0");
+    execSql(db_, "CREATE TEMP TABLE IF NOT EXISTS \"jobs$del\" (job INTEGER PRIMARY KEY)");
+    execSql(db_, "CREATE TEMP VIEW IF NOT EXISTS \"dd_job$mine\" AS SELECT * FROM main.dd_job WHERE job NOT IN "
+                 "(SELECT job FROM temp.\"jobs$del\") UNION ALL SELECT * FROM temp.\"jobs$ins\"");
+    // Every view that reads dd_job, directly or through another view, gets
+    // a TEMP twin; inside TEMP views plain names find the TEMP twins first.
+    std::vector<std::pair<std::string, std::string>> views;
+    {
+      Stmt st(db_, "SELECT name, sql FROM main.sqlite_master WHERE type = 'view' AND name NOT LIKE 'sqlite%'");
+      while (st.step()) views.emplace_back(st.getText(0), st.getText(1));
+    }
+    std::vector<std::string> read{"dd_job"};
+    std::set<std::string> done;
+    for (size_t k = 0; k < read.size(); ++k)
+      for (const auto& [name, sql] : views) {
+        if (done.count(name) || !mentions(sql, read[k])) continue;
+        const std::string prefix = "CREATE VIEW";
+        if (sql.compare(0, prefix.size(), prefix) != 0) continue;
+        std::string rest = sql.substr(prefix.size());
+        execSql(db_, "CREATE TEMP VIEW" + (read[k] == "dd_job" ? replaceJobs(rest) : rest));
+        views_.push_back(name);
+        done.insert(name);
+        read.push_back(name);
+      }
+    active_ = true;
+  }
+  static bool word(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#'; }
+  // Whether a view's text names `name`, quoted or plain.
+  static bool mentions(const std::string& sql, const std::string& name) {
+    for (size_t i = sql.find(name); i != std::string::npos; i = sql.find(name, i + 1)) {
+      bool before = i > 0 && (word(sql[i - 1]) || sql[i - 1] == '.');
+      bool after = i + name.size() < sql.size() && word(sql[i + name.size()]);
+      if (!before && !after) return true;
+    }
+    return false;
+  }
+  // The text with dd_job read from the session's rows.
+  static std::string replaceJobs(const std::string& sql) {
+    std::string out;
+    for (size_t i = 0; i < sql.size();) {
+      bool here = sql.compare(i, 6, "dd_job") == 0 &&
+                  !(i > 0 && (word(sql[i - 1]) || sql[i - 1] == '.' || sql[i - 1] == '"')) &&
+                  !(i + 6 < sql.size() && word(sql[i + 6]));
+      if (here) {
+        out += "temp.\"dd_job$mine\"";
+        i += 6;
+      } else {
+        out += sql[i++];
+      }
+    }
+    return out;
+  }
+
+  // A committed job this transaction changes: its row moves to jobs$ins.
+  void take(int64_t job) {
+    begin();
+    Stmt in(db_, "SELECT 1 FROM temp.\"jobs$ins\" WHERE job = ?1");
+    in.bind(1, job);
+    if (in.step()) return;
+    Stmt copy(db_, "INSERT INTO temp.\"jobs$ins\" SELECT * FROM main.dd_job WHERE job = ?1");
+    copy.bind(1, job);
+    copy.run();
+    Stmt del(db_, "INSERT OR IGNORE INTO temp.\"jobs$del\" (job) VALUES (?1)");
+    del.bind(1, job);
+    del.run();
+  }
+
+  sqlite3* db_;
+  bool active_ = false;
+  std::vector<std::string> views_;
+  std::set<std::string> tables_;
+  std::set<int> marks_;
 };
 
 void requireJob(ServerSession& s, int64_t job) {
-  if (!PendingJobs::of(s).sees(s, job))
+  if (!PendingJobs::of(s).sees(s.context().user, job))
     throw OraError(23421, "job number " + std::to_string(job) + " is not a job in the job queue");
 }
 
 void jobUpdate(ServerSession& s, int64_t job, const char* column, const std::string& value) {
   requireJob(s, job);
-  PendingJobs::Arg v = value.empty() ? PendingJobs::Arg() : PendingJobs::Arg(value);
-  PendingJobs::of(s).change({std::string("UPDATE dd_job SET ") + column + " = ?1 WHERE job = ?2", {v, job}});
+  PendingJobs::of(s).update(job, column, value);
 }
 
 }  // namespace
@@ -191,13 +272,11 @@ void registerBuiltins() {
     int64_t job = Catalog(s.db()).nextNumber("JOB_SEQ", 1);
     const std::string& user = s.context().user;
     std::string schema = s.context().currentSchema.empty() ? user : s.context().currentSchema;
-    PendingJobs::of(s).add(
-        job, {"INSERT INTO dd_job (job, log_user, priv_user, schema_user, next_date, interval, what, nls_env, "
-              "misc_env, failures) VALUES (?1, ?2, ?2, ?3, ?4, ?5, ?6, ?7, '0102000200000000', NULL)",
-              {job, user, schema, nextDate, interval, what,
-               std::string("NLS_LANGUAGE='AMERICAN' NLS_TERRITORY='AMERICA' NLS_CURRENCY='$' "
-                           "NLS_ISO_CURRENCY='AMERICA' NLS_NUMERIC_CHARACTERS='.,' NLS_DATE_FORMAT='DD-MON-RR' "
-                           "NLS_DATE_LANGUAGE='AMERICAN' NLS_SORT='BINARY'")}});
+    PendingJobs::of(s).submit(
+        {user, schema, nextDate, interval, what,
+         "NLS_LANGUAGE='AMERICAN' NLS_TERRITORY='AMERICA' NLS_CURRENCY='$' NLS_ISO_CURRENCY='AMERICA' "
+         "NLS_NUMERIC_CHARACTERS='.,' NLS_DATE_FORMAT='DD-MON-RR' NLS_DATE_LANGUAGE='AMERICAN' NLS_SORT='BINARY'"},
+        job);
     a.set(0, "JOB", Value::integer(job));
   });
   registerProcedure("DBMS_JOB", "REMOVE", [](ServerSession& s, const CallArgs& a) {

@@ -18,6 +18,7 @@ TEST_F(Jobs, SubmitIsSeenByOthersOnlyAfterCommit) {
   auto job = run(*app_, kSubmit, {server::Value()});
   ASSERT_FALSE(job[0].isNull());
   EXPECT_EQ(jobsOf(*sys_), "0");
+  EXPECT_EQ(one(*app_, "SELECT JOB || ':' || WHAT FROM USER_JOBS"), job[0].raw() + ":NULL;");  // its own, at once
   app_->commit();
   EXPECT_EQ(jobsOf(*sys_), "1");
   EXPECT_EQ(one(*sys_, "SELECT JOB || ':' || LOG_USER || ':' || WHAT || ':' || INTERVAL FROM DBA_JOBS"),
@@ -43,10 +44,12 @@ TEST_F(Jobs, ChangesAndRemovalApplyAtCommit) {
   app_->setAutoCommit(false);
   run(*app_, "begin sys.dbms_job.broken(job => " + job + ", broken => TRUE); end;");
   EXPECT_EQ(one(*sys_, "SELECT BROKEN FROM DBA_JOBS"), "N");
+  EXPECT_EQ(one(*app_, "SELECT BROKEN FROM USER_JOBS"), "Y");
   app_->commit();
   EXPECT_EQ(one(*sys_, "SELECT BROKEN FROM DBA_JOBS"), "Y");
   run(*app_, "begin sys.dbms_job.remove(" + job + "); end;");
   EXPECT_EQ(jobsOf(*sys_), "1");
+  EXPECT_EQ(one(*app_, "SELECT COUNT(*) FROM USER_JOBS"), "0");
   app_->execute("COMMIT");
   EXPECT_EQ(jobsOf(*sys_), "0");
 }
@@ -57,6 +60,13 @@ TEST_F(Jobs, RollbackToSavepointKeepsEarlierJobs) {
   app_->execute("SAVEPOINT S1");
   run(*app_, kSubmit, {server::Value()});
   app_->execute("ROLLBACK TO SAVEPOINT S1");
+  EXPECT_EQ(one(*app_, "SELECT COUNT(*) FROM USER_JOBS"), "1");
+  app_->commit();
+  EXPECT_EQ(jobsOf(*sys_), "1");
+  // a savepoint taken before the first job change keeps none
+  app_->execute("SAVEPOINT S2");
+  run(*app_, kSubmit, {server::Value()});
+  app_->execute("ROLLBACK TO SAVEPOINT S2");
   app_->commit();
   EXPECT_EQ(jobsOf(*sys_), "1");
 }
