@@ -479,6 +479,12 @@ std::unique_ptr<Cursor> ServerSession::runRemote(const sql::Statement& st, std::
   return std::make_unique<LinkedCursor>(it->second->execute(stripLinks(sql, use.synonyms), params));
 }
 
+bool ServerSession::linksPending() const {
+  for (const auto& [name, remote] : links_)
+    if (remote->isOpen() && remote->inTransaction()) return true;
+  return false;
+}
+
 // SELECT ... FOR UPDATE locks the rows it returns until the transaction
 // ends (in autocommit the statement ends it at once).
 void ServerSession::lockForUpdate(const sql::Translation& t, const std::vector<Param>& params, int bindCount,

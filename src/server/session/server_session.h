@@ -62,7 +62,9 @@ class ServerSession : public Session {
   bool autoCommit() const override { return autoCommit_; }
   void commit() override;
   void rollback() override;
-  bool inTransaction() const override { return !overlays_.empty() || lockedForUpdate_ || extensionsPending(); }
+  bool inTransaction() const override {
+    return !overlays_.empty() || lockedForUpdate_ || extensionsPending() || linksPending();
+  }
   void cancel() override;
   void close() override;
   bool isOpen() const override { return open_; }
@@ -141,6 +143,7 @@ class ServerSession : public Session {
   void registerCursor(ServerCursor* c);
   void unregisterCursor(ServerCursor* c);
   bool extensionsPending() const;
+  bool linksPending() const;  // work through a database link waits for COMMIT
 
   std::shared_ptr<Instance> instance_;
   sqlite3* db_;

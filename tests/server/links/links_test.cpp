@@ -205,10 +205,12 @@ TEST_F(Links, ALinkedSessionKilledThereIsOpenedAgain) {
 TEST_F(Links, DmlThroughALinkFollowsTheLocalTransaction) {
   app_->setAutoCommit(false);
   app_->execute("INSERT INTO EMP@FARLINK (EMPNO, ENAME, SAL) VALUES (1, 'TEMP', 10)");
+  EXPECT_TRUE(app_->inTransaction());
   EXPECT_EQ(rows(*app_, "SELECT ENAME FROM EMP@FARLINK WHERE EMPNO = 1"), Rows{"TEMP"});
   auto scott = server::logon("FAR", "SCOTT", "TIGER");
   EXPECT_EQ(rows(*scott, "SELECT COUNT(*) FROM EMP WHERE EMPNO = 1"), Rows{"0"});
   app_->rollback();
+  EXPECT_FALSE(app_->inTransaction());
   EXPECT_EQ(rows(*app_, "SELECT COUNT(*) FROM EMP@FARLINK WHERE EMPNO = 1"), Rows{"0"});
   app_->execute("UPDATE EMP@FARLINK SET SAL = SAL + 1 WHERE EMPNO = 7369");
   app_->commit();
