@@ -316,10 +316,11 @@ struct Rights {
   int64_t userId;
   Rights(ServerSession& s, const std::string& owner)
       : ctx(s.context()), user(ctx.user), schema(ctx.currentSchema), userId(ctx.userId) {
-    if (owner.empty() || owner == ctx.user) return;
+    if (owner.empty()) return;
+    ctx.currentSchema = owner;  // names in the unit are the owner's, whatever CURRENT_SCHEMA says
+    if (owner == ctx.user) return;
     auto u = s.catalog().findUser(owner);
     ctx.user = owner;
-    ctx.currentSchema = owner;
     if (u) ctx.userId = u->id;
   }
   ~Rights() {

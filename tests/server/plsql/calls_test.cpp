@@ -225,6 +225,11 @@ TEST_F(Calls, ExecutePrivilegeAndSynonyms) {
   // the unit runs with its owner's names: EMP is APP.EMP
   run(*other, "BEGIN PAYROLL.RAISE_SAL(P_EMPNO => 7839, P_PCT => 100); END;");
   EXPECT_EQ(one(*app_, "SELECT SAL FROM EMP WHERE EMPNO = 7839"), "10000");
+  // whatever the caller's current schema, and for the owner too
+  app_->execute("ALTER SESSION SET CURRENT_SCHEMA = OTHER");
+  run(*app_, "BEGIN APP.PAY.RAISE_SAL(7839, -50); END;");
+  app_->execute("ALTER SESSION SET CURRENT_SCHEMA = APP");
+  EXPECT_EQ(one(*app_, "SELECT SAL FROM EMP WHERE EMPNO = 7839"), "5000");
   EXPECT_EQ(text(run(*other, "BEGIN :R := APP.PAY.FIND(7369); END;", {Value()})[0]), "SMITH");
   // a view's function runs for its readers with the view owner's grant
   app_->execute("CREATE VIEW PAID AS SELECT ENAME, GET_SAL(EMPNO) S FROM EMP");
