@@ -309,6 +309,13 @@ void checkExecute(ServerSession& s, const ObjectInfo& unit, const Token& t) {
   }
 }
 
+// A statement the runner reads but does not run.
+OraError unsupported(const Statement& st, const std::vector<Token>& toks) {
+  const Token& t = toks[st.all.b];
+  return OraError(6550, at(t) + "PLS-00999: implementation restriction (may be temporary) " + upperOf(st.index) +
+                            " is not supported");
+}
+
 // A stored unit runs with its owner's privileges and names.
 struct Rights {
   SessionContext& ctx;
@@ -671,6 +678,7 @@ class Runner {
         return statements(st.elseBody, scope);
       case Statement::Loop: return loop(st, scope);
       case Statement::Case: return caseStatement(st, scope);
+      case Statement::Unsupported: throw unsupported(st, toks_);
       case Statement::Exit:
         if (st.when.empty() || condition(st.when, scope)) throw ExitSignal{};
         return;
@@ -1120,6 +1128,7 @@ void checkBlock(Runner& runner, ServerSession& s, const std::vector<Token>& toks
 void checkCalls(Runner& runner, ServerSession& s, const std::vector<Token>& toks, const std::vector<Statement>& list,
                 std::set<std::string>& locals) {
   for (const auto& st : list) {
+    if (st.kind == Statement::Unsupported) throw unsupported(st, toks);
     if (st.block) checkBlock(runner, s, toks, *st.block, locals);
     for (const auto& [cond, body] : st.branches) checkCalls(runner, s, toks, body, locals);
     checkCalls(runner, s, toks, st.elseBody, locals);

@@ -304,11 +304,23 @@ class BlockParser {
       ++i_;
       expect("IN");
       s.reverse = accept("REVERSE");
-      if (at().isOp("(")) fail(at(), "a numeric range");  // cursor FOR loops are not run here
       s.low.b = i_;
-      while (at().kind != TokenKind::End && !at().isOp("..") && !word("LOOP")) ++i_;
+      int depth = 0;
+      while (at().kind != TokenKind::End && !(depth == 0 && (at().isOp("..") || word("LOOP")))) {
+        if (at().isOp("(")) ++depth;
+        if (at().isOp(")")) --depth;
+        ++i_;
+      }
       s.low.e = i_;
-      if (!at().isOp("..")) fail(at(), "..");
+      if (!at().isOp("..")) {
+        // a cursor FOR loop: read, but not run
+        s.kind = Statement::Unsupported;
+        s.index = "cursor FOR loops";
+        s.all = {start, start + 1};
+        s.branches.push_back({Range{}, {}});
+        loopBody(s);
+        return s;
+      }
       ++i_;
       s.high = until("LOOP");
       s.branches.push_back({Range{}, {}});
@@ -327,6 +339,16 @@ class BlockParser {
       expectSemicolon();
       return s;
     }
+    static const char* unsupported[] = {"OPEN", "FETCH", "CLOSE", "GOTO", "CONTINUE", "FORALL", "PIPE"};
+    for (const char* w : unsupported)
+      if (word(w) && !at(1).isOp(":=") && !at(1).isOp(".") && !at(1).isOp("(")) {
+        s.kind = Statement::Unsupported;
+        s.index = w;
+        size_t end = statementEnd();
+        s.all = {i_, end};
+        i_ = end + 1;
+        return s;
+      }
     if (accept("CASE")) {
       s.kind = Statement::Case;
       if (!word("WHEN")) s.selector = until("WHEN");

@@ -22,7 +22,8 @@ struct Block;
 
 struct Statement {
   enum Kind {
-    Null, Assign, Call, Sql, Commit, Rollback, ExecImmediate, If, Nested, Raise, RaiseError, Return, Loop, Exit, Case
+    Null, Assign, Call, Sql, Commit, Rollback, ExecImmediate, If, Nested, Raise, RaiseError, Return, Loop, Exit, Case,
+    Unsupported  // read but not run (`index` names it): refused before an anonymous block runs
   };
   Kind kind = Null;
   Range all;
