@@ -12,8 +12,10 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "core/frmconnect.h"
+#include "core/fonts.h"
 #include "core/frmedit.h"
 #include "core/globals.h"
 #include "core/localstore.h"
@@ -23,6 +25,8 @@
 #include "core/queries.h"
 #include "core/runtime_error.h"
 #include "editors/framework/editor_request.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/status_bar.h"
 #include "platform/ui/twips.h"
 
 namespace tarvik::mainwin {
@@ -52,7 +56,12 @@ frmOracle::frmOracle(QWidget* parent) : QMainWindow(parent) {
 
 frmOracle::~frmOracle() {
   editors::SetEditorWindowHost(nullptr);
-  core::mainWindowHooks().SetCaption = nullptr;
+  core::MainWindowHooks& hooks = core::mainWindowHooks();
+  hooks.SetCaption = nullptr;
+  hooks.FillLogonMenu = nullptr;
+  hooks.FillRecentFiles = nullptr;
+  hooks.EnableToolbarButton = nullptr;
+  hooks.EnableSessionItem = nullptr;
   if (gMainWindow == this) gMainWindow = nullptr;
 }
 
@@ -64,7 +73,15 @@ frmOracle::LogonDialogRunner& frmOracle::logonDialog() {
 }
 
 void frmOracle::BuildControls() {
-  auto* central = new QWidget(this);
+  BuildMenus();
+  BuildToolbar();
+  auto* frame = new QWidget(this);
+  auto* frameLayout = new QVBoxLayout(frame);
+  frameLayout->setContentsMargins(0, 0, 0, 0);
+  frameLayout->setSpacing(0);
+  frameLayout->addWidget(coolBar_);
+  auto* central = new QWidget(frame);
+  frameLayout->addWidget(central, 1);
   auto* layout = new QHBoxLayout(central);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -75,6 +92,8 @@ void frmOracle::BuildControls() {
 
   tvwObject_ = new BrowserTree(picObject_);
   tvwObject_->setObjectName(QStringLiteral("tvwObject"));
+  // The settings dialog gives the tree a new object font at once.
+  core::BrowserFontTarget = tvwObject_;
 
   cmdObjectClose_ = new QToolButton(picObject_);
   cmdObjectClose_->setObjectName(QStringLiteral("cmdObjectClose"));
@@ -92,7 +111,7 @@ void frmOracle::BuildControls() {
   mdiArea_->setObjectName(QStringLiteral("mdiArea"));
   layout->addWidget(picObject_);
   layout->addWidget(mdiArea_, 1);
-  setCentralWidget(central);
+  setCentralWidget(frame);
   SetBrowserPaneWidth(paneWidth_);
 
   connect(tvwObject_, &BrowserTree::Expand, this, &frmOracle::tvwObject_Expand);
@@ -106,6 +125,8 @@ void frmOracle::BuildControls() {
     sub->setAttribute(Qt::WA_DeleteOnClose);
     window->setAttribute(Qt::WA_DeleteOnClose);
     sub->show();
+    // A window just opened is the one the commands go to.
+    mdiArea_->setActiveSubWindow(sub);
   });
 }
 
@@ -224,9 +245,15 @@ void frmOracle::picObject_Resize() {
   ui::Twips::setGeometry(tvwObject_, 30, treeTop, width - 120, std::max(0, height - treeTop));
 }
 
-void frmOracle::cmdObjectClose_Click() { picObject_->hide(); }
+void frmOracle::cmdObjectClose_Click() {
+  picObject_->hide();
+  mnuObject_->setChecked(41, false);
+}
 
-void frmOracle::ShowBrowserPane() { picObject_->show(); }
+void frmOracle::ShowBrowserPane() {
+  picObject_->show();
+  mnuObject_->setChecked(41, true);
+}
 
 void frmOracle::DragBrowserSplitter(QWidget* source, double x, double) {
   if (!source || source->window() != this) return;
@@ -250,13 +277,6 @@ bool frmOracle::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QMainWindow::eventFilter(watched, event);
-}
-
-bool frmOracle::RelayToActiveChild(const QString& key) {
-  QMdiSubWindow* sub = mdiArea_->activeSubWindow();
-  QWidget* child = sub ? sub->widget() : nullptr;
-  if (!child) return false;
-  return QMetaObject::invokeMethod(child, "subToolbar", Qt::DirectConnection, Q_ARG(QString, key));
 }
 
 }  // namespace tarvik::mainwin

@@ -2,16 +2,28 @@
 // The main window: the MDI frame, the browser pane with the object tree,
 // start-up, first activation and shutdown.
 
+#include <QList>
 #include <QMainWindow>
 #include <QString>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
+#include "core/mainhooks.h"
 #include "mainwin/browser_tree.h"
+#include "platform/ui/common_dialog.h"
 
 class QLabel;
 class QMdiArea;
+class QMenu;
 class QToolButton;
+
+namespace tarvik::ui {
+class CoolBar;
+class MenuArray;
+class Toolbar;
+}  // namespace tarvik::ui
 
 namespace tarvik::mainwin {
 
@@ -93,6 +105,46 @@ class frmOracle : public QMainWindow {
   // active child or it has no such method.
   bool RelayToActiveChild(const QString& key);
 
+  // Toolbar. The relay is CommandRelay; RelayToActiveChild forwards to it.
+  bool CommandRelay(const QString& key);
+  void Toolbar_ButtonClick(const QString& key);
+  void Toolbar_ButtonMenuClick(const QString& buttonKey, const QString& menuKey);
+  // A remembered logon's text split at its first "@": user name, data source.
+  static std::pair<QString, QString> SplitLogonEntry(const QString& entry);
+  // Pops up a menu at a global position; tests replace it.
+  using MenuPopupRunner = std::function<void(QMenu* menu, const QPoint& globalPos)>;
+  static MenuPopupRunner& menuPopup();
+  ui::CoolBar* coolBar() const { return coolBar_; }
+  ui::Toolbar* toolbar() const { return toolbar_; }
+
+  // Main menus: one click handler per item array, with the item's index.
+  void mnuObject_Click(int index);
+  void mnuNew_Click(int index);
+  void mnuNewObject_Click(int index);
+  void mnuNewSystem_Click(int index);
+  void mnuOpen_Click(int index);
+  void mnuSession_Click(int index);
+  void mnuPrivilege_Click(int index);
+  void mnuTools_Click(int index);
+  void mnuDBA_Click(int index);
+  void mnuAlterSystem_Click(int index);
+  void mnuWindows_Click(int index);
+  void mnuHelp_Click(int index);
+  QMenu* mnuMenu(int index) const { return mnuMenu_[index]; }
+  ui::MenuArray* mnuObject() const { return mnuObject_; }
+  ui::MenuArray* mnuNew() const { return mnuNew_; }
+  ui::MenuArray* mnuNewSub() const { return mnuNewSub_; }
+  ui::MenuArray* mnuNewObject() const { return mnuNewObject_; }
+  ui::MenuArray* mnuNewSystem() const { return mnuNewSystem_; }
+  ui::MenuArray* mnuOpen() const { return mnuOpen_; }
+  ui::MenuArray* mnuSession() const { return mnuSession_; }
+  ui::MenuArray* mnuPrivilege() const { return mnuPrivilege_; }
+  ui::MenuArray* mnuTools() const { return mnuTools_; }
+  ui::MenuArray* mnuDBA() const { return mnuDBA_; }
+  ui::MenuArray* mnuAlterSystem() const { return mnuAlterSystem_; }
+  ui::MenuArray* mnuWindows() const { return mnuWindows_; }
+  ui::MenuArray* mnuHelp() const { return mnuHelp_; }
+
   QMdiArea* mdiArea() const { return mdiArea_; }
   BrowserTree* tvwObject() const { return tvwObject_; }
   QWidget* picObject() const { return picObject_; }
@@ -106,6 +158,17 @@ class frmOracle : public QMainWindow {
 
  private:
   void BuildControls();
+  void BuildToolbar();
+  void BuildMenus();
+  void InstallToolbarHooks();
+  void FillToolbarMenu(const QString& buttonKey, const std::vector<core::DropDownEntry>& entries);
+  void OpenRecentFile(const QString& path, const QString& openType);
+  void LogOnRemembered(const QString& entry, const QString& password);
+  void RunLogonDialog();
+  void CloseAllChildren();
+  void TileChildren(Qt::Orientation orientation);
+  void ArrangeIcons();
+  void ListChildWindows();
   void Form_Unload();
   Node* Ancestor(Node* node, int levels) const;
   QString AncestorText(Node* node, int levels) const;
@@ -123,6 +186,25 @@ class frmOracle : public QMainWindow {
   double lastClickX_ = 0;
   double lastClickY_ = 0;
   int paneWidth_ = 4200;
+
+  ui::CoolBar* coolBar_ = nullptr;
+  ui::Toolbar* toolbar_ = nullptr;
+  ui::CommonDialog CommonDialog;
+  QMenu* mnuMenu_[6] = {};
+  ui::MenuArray* mnuObject_ = nullptr;
+  ui::MenuArray* mnuNew_ = nullptr;
+  ui::MenuArray* mnuNewSub_ = nullptr;
+  ui::MenuArray* mnuNewObject_ = nullptr;
+  ui::MenuArray* mnuNewSystem_ = nullptr;
+  ui::MenuArray* mnuOpen_ = nullptr;
+  ui::MenuArray* mnuSession_ = nullptr;
+  ui::MenuArray* mnuPrivilege_ = nullptr;
+  ui::MenuArray* mnuTools_ = nullptr;
+  ui::MenuArray* mnuDBA_ = nullptr;
+  ui::MenuArray* mnuAlterSystem_ = nullptr;
+  ui::MenuArray* mnuWindows_ = nullptr;
+  ui::MenuArray* mnuHelp_ = nullptr;
+  QList<QAction*> windowListItems_;
 };
 
 }  // namespace tarvik::mainwin

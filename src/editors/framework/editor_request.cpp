@@ -84,6 +84,12 @@ bool IsEditorWindowRegistered(const QString& windowClass) {
   return factories().contains(windowClass);
 }
 
+EditorWindowFactory EditorWindowFactoryOf(const QString& windowClass) {
+  return factories().value(windowClass);
+}
+
+void UnregisterEditorWindow(const QString& windowClass) { factories().remove(windowClass); }
+
 void SetEditorWindowHost(EditorWindowHost h) { host() = std::move(h); }
 
 void OpenObjectEditor(const QString& mode) {

@@ -19,6 +19,10 @@ QString EditorWindowClass(const QString& requestType);
 using EditorWindowFactory = std::function<QWidget*()>;
 void RegisterEditorWindow(const QString& windowClass, EditorWindowFactory factory);
 bool IsEditorWindowRegistered(const QString& windowClass);
+// The factory registered for a class (empty when none), and forgetting a
+// registration: tests put back what their stand-in windows replaced.
+EditorWindowFactory EditorWindowFactoryOf(const QString& windowClass);
+void UnregisterEditorWindow(const QString& windowClass);
 
 // Shows a new editor window modeless; the main window installs its MDI
 // area here. Without a host the window is shown as a top-level window.
