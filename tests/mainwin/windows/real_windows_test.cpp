@@ -1,0 +1,118 @@
+// The toolbar and the menus with the real worksheet and program windows:
+// files reach the window that loads them, and the relay reaches the
+// worksheet's own command method.
+#include <QAction>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+
+#include "../main_window_fixture.h"
+#include "core/localstore.h"
+#include "editors/program/frm_procedure.h"
+#include "platform/ui/common_dialog.h"
+#include "platform/ui/toolbar.h"
+#include "platform/ui/flexgrid.h"
+#include "platform/ui/rich_text.h"
+#include "worksheets/frm_sql_window.h"
+
+using namespace tarvik;
+using namespace tarvik::mainwin;
+
+namespace tarvik::test {
+namespace {
+
+class RealWindowsTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    worksheets::RegisterWorksheetWindows();
+    editors::RegisterProgramWindows();
+  }
+  void TearDown() override {
+    MainWindowTest::TearDown();
+    ui::setFileDialogHandler({});
+  }
+  QWidget* ActiveChild() const {
+    QMdiSubWindow* sub = window->mdiArea()->currentSubWindow();
+    return sub ? sub->widget() : nullptr;
+  }
+  QStringList DropDown(const QString& button) const {
+    QStringList entries;
+    for (QAction* a : window->toolbar()->action(button)->menu()->actions())
+      entries << a->text() + "|" + window->toolbar()->buttonMenuTag(button, a->objectName());
+    return entries;
+  }
+  void Choose(const QString& button, const QString& text) {
+    for (QAction* a : window->toolbar()->action(button)->menu()->actions())
+      if (a->text() == text) return window->Toolbar_ButtonMenuClick(button, a->objectName());
+    ADD_FAILURE() << "no entry " << text.toStdString();
+  }
+  QString MakeFile(const QString& name, const QByteArray& text) {
+    const QString path = programFolder.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    return path;
+  }
+};
+
+TEST_F(RealWindowsTest, FilesOpenIntoTheWindowsThatLoadThem) {
+  ASSERT_TRUE(db.isValid());
+  ASSERT_TRUE(Start("SCOTT", "TIGER"));
+  const QString script = MakeFile("emp.sql", "select ename from emp");
+  const QString unit = MakeFile("ping.prc", "create or replace procedure ping is begin null; end;");
+  core::SaveRecentFile(script, "0");
+
+  Choose("open", script);
+  auto* sheet = qobject_cast<worksheets::frmSQLWindow*>(ActiveChild());
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->windowTitle(), "SQL Window - " + script);
+  sheet->Form_Activate();
+  EXPECT_EQ(sheet->txtSQL()->text(), "select ename from emp");
+
+  ui::setFileDialogHandler([&](const ui::FileDialogCall&) { return unit; });
+  window->mnuOpen_Click(2);
+  auto* program = qobject_cast<editors::frmProcedure*>(ActiveChild());
+  ASSERT_NE(program, nullptr);
+  EXPECT_TRUE(program->windowTitle().endsWith(" - ping.prc")) << program->windowTitle().toStdString();
+  EXPECT_EQ(program->FileType(), 2);
+  EXPECT_EQ(program->ObjectName(), "");
+  program->Form_Activate();
+  EXPECT_EQ(program->txtSource()->text(), "create or replace procedure ping is begin null; end;");
+  EXPECT_EQ(core::OpenFilePath, "");
+  EXPECT_EQ(core::OpenFileType, 0);
+  EXPECT_EQ(DropDown("open"), QStringList({unit + "|2", script + "|0"}));
+}
+
+TEST_F(RealWindowsTest, ToolbarAndSessionMenuDriveTheWorksheet) {
+  ASSERT_TRUE(db.isValid());
+  ASSERT_TRUE(Start("SCOTT", "TIGER"));
+  window->mnuNew_Click(1);
+  auto* sheet = qobject_cast<worksheets::frmSQLWindow*>(ActiveChild());
+  ASSERT_NE(sheet, nullptr);
+  sheet->Form_Activate();
+  sheet->txtSQL()->setText("select ename from emp where deptno = 10");
+  window->toolbar()->click("execute");
+  ASSERT_FALSE(sheet->fg()->isHidden()) << sheet->statusText().toStdString();
+  EXPECT_EQ(sheet->fg()->rows(), 4) << sheet->statusText().toStdString();
+
+  const bool trace = sheet->traceOn();
+  window->mnuSession_Click(15);
+  EXPECT_EQ(sheet->traceOn(), !trace);
+
+  // Rollback answered Yes undoes the worksheet's own insert.
+  sheet->txtSQL()->setText("insert into dept values (99, 'TEMP', 'NOWHERE')");
+  window->toolbar()->click("execute");
+  boxes.clear();
+  boxes.answer(ui::vbYes);
+  window->toolbar()->click("rollback");
+  ASSERT_GE(boxes.count(), 1);
+  EXPECT_EQ(boxes.calls()[0].prompt, "Rollback current transaction?");
+  sheet->txtSQL()->setText("select count(*) from dept where deptno = 99");
+  window->toolbar()->click("execute");
+  ASSERT_EQ(sheet->fg()->rows(), 2) << sheet->statusText().toStdString();
+  EXPECT_EQ(sheet->fg()->textMatrix(1, 3), "0");
+}
+
+}  // namespace
+}  // namespace tarvik::test
