@@ -85,9 +85,13 @@ const std::vector<Family>& schemaFamilies() {
        "INDEX_OWNER VARCHAR2(30), INDEX_NAME VARCHAR2(30), TABLE_OWNER VARCHAR2(30), TABLE_NAME VARCHAR2(30), "
        "COLUMN_NAME VARCHAR2(4000), COLUMN_POSITION NUMBER, COLUMN_LENGTH NUMBER, CHAR_LENGTH NUMBER, "
        "DESCEND VARCHAR2(4)",
+       // Lengths by lookup, not by an outer join: a join to dd_col would be
+       // materialized whole on every query.
        "SELECT x.index_owner, x.index_name, x.table_owner, x.table_name, x.column_name, x.column_position, "
-       "coalesce(c.data_length, 22), coalesce(c.char_length, 0), x.descend FROM dd_ind_column x "
-       "LEFT JOIN dd_col c ON c.owner = x.table_owner AND c.table_name = x.table_name AND c.column_name = x.column_name",
+       "coalesce((SELECT c.data_length FROM dd_col c WHERE c.owner = x.table_owner AND c.table_name = x.table_name "
+       "AND c.column_name = x.column_name), 22), "
+       "coalesce((SELECT c.char_length FROM dd_col c WHERE c.owner = x.table_owner AND c.table_name = x.table_name "
+       "AND c.column_name = x.column_name), 0), x.descend FROM dd_ind_column x",
        "INDEX_OWNER", "dd_can_see(TABLE_OWNER, TABLE_NAME, 'TABLE')", false},
 
       {"CONSTRAINTS",

@@ -67,4 +67,12 @@ TEST_F(ObjectsView, TimestampIsTheLastDdlTimeAsText) {
   }
 }
 
+TEST_F(ObjectsView, IndexColumnsCarryTheLengthsOfTheirColumns) {
+  ann_->execute("CREATE TABLE D (CODE VARCHAR2(10), NOTE NVARCHAR2(20), N NUMBER(5))");
+  ann_->execute("CREATE INDEX D_IX ON D (CODE, NOTE, N)");
+  EXPECT_EQ(test::rows(*ann_, "SELECT COLUMN_NAME, COLUMN_LENGTH, CHAR_LENGTH FROM ALL_IND_COLUMNS "
+                              "WHERE INDEX_OWNER = 'ANN' AND INDEX_NAME = 'D_IX' ORDER BY COLUMN_POSITION"),
+            (std::vector<std::string>{"CODE|10|10", "NOTE|40|20", "N|22|0"}));
+}
+
 }  // namespace
