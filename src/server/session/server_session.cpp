@@ -367,12 +367,12 @@ void walkSelect(const sql::Select& s, LinkUse& u) {
 }
 
 // Where a table name of the statement stands: after FROM, JOIN, INTO,
-// UPDATE or a comma, not followed by "." or "(".
+// UPDATE, DELETE or a comma, not followed by "." or "(".
 std::optional<size_t> tableNameAt(const std::vector<sql::Token>& toks, size_t i, const std::vector<std::string>& names) {
   if (i == 0) return std::nullopt;
   const sql::Token& before = toks[i - 1];
   if (!(before.isIdent("FROM") || before.isIdent("JOIN") || before.isIdent("INTO") || before.isIdent("UPDATE") ||
-        before.isOp(",")))
+        before.isIdent("DELETE") || before.isOp(",")))
     return std::nullopt;
   size_t j = i;
   for (size_t n = 0; n < names.size(); ++n) {

@@ -188,6 +188,7 @@ TEST_F(Links, SynonymsAndTriggersNamingRemoteObjects) {
     }
   }
   EXPECT_EQ(errorOf(*app_, "UPDATE FAR_EMP SET SAL = SAL WHERE EMPNO = 7839"), 0);
+  EXPECT_EQ(errorOf(*app_, "DELETE FAR_EMP WHERE EMPNO = 0"), 0);
   // one statement reaches one database
   EXPECT_EQ(errorOf(*app_, "SELECT COUNT(*) FROM FAR_EMP, LOCAL_T"), 2019);
   EXPECT_EQ(errorOf(*app_, "DROP SYNONYM FAR_EMP"), 0);
