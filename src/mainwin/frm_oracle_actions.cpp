@@ -40,6 +40,29 @@ QString FirstValue(const QString& sql, const std::vector<std::pair<QString, QStr
   return value;
 }
 
+// The name FLASHBACK and PURGE get for a recycle-bin entry. The server
+// takes the newest version of an original name for FLASHBACK and the
+// oldest for PURGE, so when the bin holds several of the clicked name the
+// entry is named by its own BIN$ name.
+QString RecycleBinTarget(Node* node) {
+  const QString entry = node->text(0);
+  Node* bin = node->parent();
+  int alike = 0;
+  for (int i = 0; bin && i < bin->childCount(); ++i)
+    if (bin->child(i)->text(0) == entry &&
+        BrowserTree::Image(bin->child(i)) == BrowserTree::Image(node))
+      ++alike;
+  if (alike < 2) return RecycleBinEntryName(entry);
+  const QString view = BrowserTree::Tag(bin) == kTagRecycleBinDba ? "DBA_RECYCLEBIN" : "USER_RECYCLEBIN";
+  const QString binName = FirstValue(
+      "SELECT OBJECT_NAME FROM " + view + core::GetLinkSuffix(core::RequestDatabase) +
+          " WHERE PURGE_OBJECT = :P_ID",
+      {{"P_ID", LastKeySegment(BrowserTree::Key(node))}});
+  if (binName.isEmpty()) return RecycleBinEntryName(entry);
+  const int dot = entry.indexOf('.');
+  return core::QuoteIdent(entry.left(dot)) + '.' + core::QuoteIdent(binName);
+}
+
 }  // namespace
 
 void frmOracle::RemoveObjectNode(const QString& database, const QString& owner, const QString& type,
@@ -175,7 +198,7 @@ void frmOracle::RecycleBinEntryAction(Node* node, const QString& choice) {
                      QStringLiteral("확인작업"),
                      core::BoxButtons::YesNo) != core::BoxAnswer::Yes)
       return;
-    Main().Execute("FLASHBACK TABLE " + RecycleBinEntryName(entry) + " TO BEFORE DROP ");
+    Main().Execute("FLASHBACK TABLE " + RecycleBinTarget(node) + " TO BEFORE DROP ");
     tvwObject_->Remove(node);
   } else if (choice == QLatin1String("Purge")) {
     if (core::MsgBox(entry + QStringLiteral("을(를) 완전히 제거하시겠습니까?"),
@@ -183,7 +206,7 @@ void frmOracle::RecycleBinEntryAction(Node* node, const QString& choice) {
                      core::BoxButtons::YesNo) != core::BoxAnswer::Yes)
       return;
     const bool index = BrowserTree::Image(node) == QLatin1String("index");
-    Main().Execute((index ? "PURGE INDEX " : "PURGE TABLE ") + RecycleBinEntryName(entry));
+    Main().Execute((index ? "PURGE INDEX " : "PURGE TABLE ") + RecycleBinTarget(node));
     tvwObject_->Remove(node);
   }
 }

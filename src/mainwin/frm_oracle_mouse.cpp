@@ -9,6 +9,7 @@
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
 #include "mainwin/frm_oracle.h"
+#include "mainwin/subprogram_calls.h"
 #include "platform/ado/command.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/twips.h"
@@ -39,8 +40,8 @@ QStringList TextsUpToRoot(const Node* node) {
   return texts;
 }
 
-// The call text of a stored procedure or function, with its arguments in
-// named notation; empty after a failure, which the error box reports.
+}  // namespace
+
 QString BuildCallTemplate(const QString& database, const QString& owner, const QString& name,
                           const QString& package, const QString& overload) {
   try {
@@ -86,8 +87,6 @@ QString BuildCallTemplate(const QString& database, const QString& owner, const Q
     return QString();
   }
 }
-
-}  // namespace
 
 void frmOracle::tvwObject_MouseDown(Qt::MouseButton button, const QPoint& point) {
   Node* node = tvwObject_->HitTest(point);

@@ -4,6 +4,8 @@
 // under-development box.
 #include <QApplication>
 
+#include <memory>
+
 #include "core/frmmenu.h"
 #include "core/frmrename.h"
 #include "core/globals.h"
@@ -12,6 +14,10 @@
 #include "core/runtime_error.h"
 #include "editors/framework/editor_request.h"
 #include "mainwin/frm_oracle.h"
+#include "mainwin/object_actions.h"
+#include "mainwin/subprogram_calls.h"
+#include "platform/ui/rich_text.h"
+#include "worksheets/frm_sql_window.h"
 
 namespace tarvik::mainwin {
 
@@ -59,16 +65,97 @@ void OpenUserEditor(const QString& mode) {
   editors::OpenEditorWindow(QStringLiteral("frmUser"));
 }
 
+using Loader = void (frmOracle::*)(Node*);
+
+// "Refresh", and after a separator the items offered on the logged-on
+// database only.
+QStringList RefreshItems(const QStringList& mainOnly) {
+  QStringList items{"Refresh"};
+  if (OnMainDatabase()) items << "-" << mainOnly;
+  return items;
+}
+
+// Reads the selected node's level again from scratch.
+void ReloadLevel(frmOracle& window, Loader load) {
+  Hourglass hourglass;
+  Node* node = window.tvwObject()->currentItem();
+  window.RemoveChildNodes(node);
+  (window.*load)(node);
+}
+
+// Puts a level that has been read back behind its placeholder, opened
+// again when it was open; a level not read yet stays as it is. A level
+// that was read empty is loaded again by `loadEmpty` when one is given.
+void RefreshLevel(frmOracle& window, KeyClass keyClass, Loader loadEmpty) {
+  Hourglass hourglass;
+  BrowserTree* tree = window.tvwObject();
+  Node* node = tree->currentItem();
+  Node* first = BrowserTree::FirstChild(node);
+  if (!first) {
+    if (loadEmpty) (window.*loadEmpty)(node);
+  } else if (BrowserTree::Tag(first) != kTagPlaceholder) {
+    const bool expanded = node->isExpanded();
+    const QString key = BrowserTree::Key(node);
+    window.ResetNode(node);
+    if (Node* fresh = tree->Find(keyClass, key)) fresh->setExpanded(expanded);
+  }
+}
+
+// The object popup's items by type, tried in this order; objects reached
+// through a database link only read.
+QStringList ObjectPopupItems(const QString& type, bool onMainDatabase) {
+  auto is = [&](std::initializer_list<const char*> types) {
+    for (const char* t : types)
+      if (type == QLatin1String(t)) return true;
+    return false;
+  };
+  const QStringList open{"New", "View", "Edit"};
+  if (!onMainDatabase)
+    return is({"TABLE", "VIEW"}) ? QStringList{"View", "-", "Query Data"} : QStringList{"View"};
+  if (is({"TABLE"})) return open + QStringList{"Rename", "Drop", "-", "Query Data"};
+  if (is({"VIEW"}))
+    return open + QStringList{"Rename", "Drop", "-", "Query Data", "-", "Recompile"};
+  if (is({"PROCEDURE", "FUNCTION"}))
+    return open + QStringList{"Rename", "Drop", "-", "Recompile", "Debugging"};
+  if (is({"PACKAGE", "PACKAGE BODY", "TYPE", "TYPE BODY", "JAVA SOURCE"}))
+    return open + QStringList{"Rename", "Drop", "-", "Recompile"};
+  if (is({"PROFILE", "ROLE"})) return open + QStringList{"Drop"};
+  return open + QStringList{"Rename", "Drop"};
+}
+
+// The request's table or view in a new worksheet, which runs the SELECT
+// at its first activation.
+void OpenQueryDataWindow() {
+  std::unique_ptr<QWidget> window(editors::CreateEditorWindow(QStringLiteral("frmSQLWindow")));
+  if (!window) {
+    core::ShowUnderDevelopment();
+    return;
+  }
+  auto* sheet = qobject_cast<worksheets::frmSQLWindow*>(window.get());
+  if (!sheet) throw core::RuntimeError(core::ErrTypeMismatch);
+  sheet->txtSQL()->setText(
+      QueryDataStatement(core::RequestOwner, core::RequestName, core::RequestDatabase));
+  editors::ShowEditorWindow(window.release());
+}
+
+// The popup of a type folder, of users' objects or of system objects.
+void ShowFolderPopup(frmOracle& window, Loader loadEmpty) {
+  PopupFrame([&] {
+    const QString choice = PopupMenuHost(&window, RefreshItems({"New"}));
+    if (choice == QLatin1String("Refresh"))
+      RefreshLevel(window, KeyClass::Folder, loadEmpty);
+    else if (choice == QLatin1String("New"))
+      editors::OpenObjectEditor("new");
+  });
+}
+
 }  // namespace
 
 void frmOracle::ShowDatabasePopup() {
   PopupFrame([&] {
     const QString choice = PopupMenuHost(this, {"Refresh", "-", "New User", "-", "DB Information"});
-    Node* node = tvwObject_->currentItem();
     if (choice == QLatin1String("Refresh")) {
-      Hourglass hourglass;
-      RemoveChildNodes(node);
-      LoadUsers(node);
+      ReloadLevel(*this, &frmOracle::LoadUsers);
     } else if (choice == QLatin1String("New User")) {
       if (core::HasSessionPrivilege("CREATE USER", true)) OpenUserEditor("new");
     } else if (choice == QLatin1String("DB Information")) {
@@ -88,16 +175,8 @@ void frmOracle::ShowUserPopup() {
     }
     const QString choice = PopupMenuHost(this, items);
     const QString lower = choice.toLower();
-    Node* node = tvwObject_->currentItem();
     if (lower == QLatin1String("refresh")) {
-      Hourglass hourglass;
-      Node* first = BrowserTree::FirstChild(node);
-      if (first && BrowserTree::Tag(first) != kTagPlaceholder) {
-        const bool expanded = node->isExpanded();
-        const QString key = BrowserTree::Key(node);
-        ResetNode(node);
-        if (Node* fresh = tvwObject_->Find(KeyClass::UserLevel, key)) fresh->setExpanded(expanded);
-      }
+      RefreshLevel(*this, KeyClass::UserLevel, nullptr);
     } else if (lower == QLatin1String("new")) {
       if (core::HasSessionPrivilege("CREATE USER", true)) OpenUserEditor("new");
     } else if (lower == QLatin1String("view")) {
@@ -115,39 +194,14 @@ void frmOracle::ShowUserPopup() {
   });
 }
 
-void frmOracle::ShowObjectTypePopup() {
-  PopupFrame([&] {
-    QStringList items{"Refresh"};
-    if (OnMainDatabase()) items << "-" << "New";
-    const QString choice = PopupMenuHost(this, items);
-    Node* node = tvwObject_->currentItem();
-    if (choice == QLatin1String("Refresh")) {
-      Hourglass hourglass;
-      Node* first = BrowserTree::FirstChild(node);
-      if (!first) {
-        LoadObjects(node);
-      } else if (BrowserTree::Tag(first) != kTagPlaceholder) {
-        const bool expanded = node->isExpanded();
-        const QString key = BrowserTree::Key(node);
-        ResetNode(node);
-        if (Node* fresh = tvwObject_->Find(KeyClass::Folder, key)) fresh->setExpanded(expanded);
-      }
-    } else if (choice == QLatin1String("New")) {
-      editors::OpenObjectEditor("new");
-    }
-  });
-}
+void frmOracle::ShowObjectTypePopup() { ShowFolderPopup(*this, &frmOracle::LoadObjects); }
 
 void frmOracle::ShowSystemObjectFolderPopup() {
   PopupFrame([&] {
-    QStringList items{"Refresh"};
-    if (OnMainDatabase()) items << "-" << "New Tablespace" << "New Role" << "New Profile";
-    const QString choice = PopupMenuHost(this, items);
-    Node* node = tvwObject_->currentItem();
+    const QString choice =
+        PopupMenuHost(this, RefreshItems({"New Tablespace", "New Role", "New Profile"}));
     if (choice == QLatin1String("Refresh")) {
-      Hourglass hourglass;
-      RemoveChildNodes(node);
-      LoadSystemTypes(node);
+      ReloadLevel(*this, &frmOracle::LoadSystemTypes);
     } else if (choice.startsWith(QLatin1String("New "))) {
       core::RequestType = TypeOfNewItem(choice);
       editors::OpenObjectEditor("new");
@@ -155,42 +209,17 @@ void frmOracle::ShowSystemObjectFolderPopup() {
   });
 }
 
-void frmOracle::ShowSystemTypePopup() {
-  PopupFrame([&] {
-    QStringList items{"Refresh"};
-    if (OnMainDatabase()) items << "-" << "New";
-    const QString choice = PopupMenuHost(this, items);
-    Node* node = tvwObject_->currentItem();
-    if (choice == QLatin1String("Refresh")) {
-      Hourglass hourglass;
-      Node* first = BrowserTree::FirstChild(node);
-      if (!first) {
-        // A folder left empty (its view refused or no rows) simply loads again.
-        LoadSystemObjects(node);
-      } else if (BrowserTree::Tag(first) != kTagPlaceholder) {
-        const bool expanded = node->isExpanded();
-        const QString key = BrowserTree::Key(node);
-        ResetNode(node);
-        if (Node* fresh = tvwObject_->Find(KeyClass::Folder, key)) fresh->setExpanded(expanded);
-      }
-    } else if (choice == QLatin1String("New")) {
-      editors::OpenObjectEditor("new");
-    }
-  });
-}
+// A system type folder left empty (its view refused or no rows) simply
+// loads again.
+void frmOracle::ShowSystemTypePopup() { ShowFolderPopup(*this, &frmOracle::LoadSystemObjects); }
 
 void frmOracle::ShowRecycleBinPopup() {
   PopupFrame([&] {
-    QStringList items{"Refresh"};
-    if (OnMainDatabase()) items << "-" << "Purge";
-    const QString choice = PopupMenuHost(this, items);
-    Node* node = tvwObject_->currentItem();
+    const QString choice = PopupMenuHost(this, RefreshItems({"Purge"}));
     if (choice == QLatin1String("Refresh")) {
-      Hourglass hourglass;
-      RemoveChildNodes(node);
-      LoadRecycleBin(node);
+      ReloadLevel(*this, &frmOracle::LoadRecycleBin);
     } else if (choice == QLatin1String("Purge")) {
-      PurgeRecycleBin(node);
+      PurgeRecycleBin(tvwObject_->currentItem());
     }
   });
 }
@@ -210,35 +239,12 @@ void frmOracle::ShowRecycleBinEntryPopup() {
 
 void frmOracle::ShowObjectPopup() {
   PopupFrame([&] {
-    const QString& type = core::RequestType;
-    auto is = [&](std::initializer_list<const char*> types) {
-      for (const char* t : types)
-        if (type == QLatin1String(t)) return true;
-      return false;
-    };
-    QStringList items;
-    if (!OnMainDatabase()) {
-      items << "View";
-      if (is({"TABLE", "VIEW"})) items << "-" << "Query Data";
-    } else if (is({"TABLE"})) {
-      items << "New" << "View" << "Edit" << "Rename" << "Drop" << "-" << "Query Data";
-    } else if (is({"VIEW"})) {
-      items << "New" << "View" << "Edit" << "Rename" << "Drop" << "-" << "Query Data" << "-"
-            << "Recompile";
-    } else if (is({"PROCEDURE", "FUNCTION"})) {
-      items << "New" << "View" << "Edit" << "Rename" << "Drop" << "-" << "Recompile" << "Debugging";
-    } else if (is({"PACKAGE", "PACKAGE BODY", "TYPE", "TYPE BODY", "JAVA SOURCE"})) {
-      items << "New" << "View" << "Edit" << "Rename" << "Drop" << "-" << "Recompile";
-    } else if (is({"PROFILE", "ROLE"})) {
-      items << "New" << "View" << "Edit" << "Drop";
-    } else {
-      items << "New" << "View" << "Edit" << "Rename" << "Drop";
-    }
-    const QString choice = PopupMenuHost(this, items);
-    if (choice == QLatin1String("New") || choice == QLatin1String("View") ||
-        choice == QLatin1String("Edit")) {
-      editors::OpenObjectEditor(choice.toLower());
-    } else if (choice == QLatin1String("Rename")) {
+    const QString choice =
+        PopupMenuHost(this, ObjectPopupItems(core::RequestType, OnMainDatabase())).toLower();
+    if (choice == QLatin1String("new") || choice == QLatin1String("view") ||
+        choice == QLatin1String("edit")) {
+      editors::OpenObjectEditor(choice);
+    } else if (choice == QLatin1String("rename")) {
       if (core::RequestOwner != core::CurrentUser) {
         core::MsgBox(QStringLiteral("Rename 은 Owner만 할수 있습니다!"), core::BoxIcon::Exclamation,
                      QStringLiteral("확인작업"));
@@ -246,22 +252,22 @@ void frmOracle::ShowObjectPopup() {
         core::frmRename dialog(this);
         dialog.exec();
       }
-    } else if (choice == QLatin1String("Drop")) {
+    } else if (choice == QLatin1String("drop")) {
       DropRequestedObject();
-    } else if (choice == QLatin1String("Recompile")) {
+    } else if (choice == QLatin1String("query data")) {
+      OpenQueryDataWindow();
+    } else if (choice == QLatin1String("recompile")) {
       RecompileRequestedObject();
-    } else if (!choice.isEmpty()) {
-      // Query Data and Debugging: their windows come with the worksheets
-      // and the debugger.
-      core::ShowUnderDevelopment();
+    } else if (choice == QLatin1String("debugging")) {
+      LaunchDebugger(false);
     }
   });
 }
 
 void frmOracle::ShowSubprogramPopup() {
   PopupFrame([&] {
-    const QString choice = PopupMenuHost(this, {"Debugging"});
-    if (!choice.isEmpty()) core::ShowUnderDevelopment();
+    if (PopupMenuHost(this, {"Debugging"}).toLower() == QLatin1String("debugging"))
+      LaunchDebugger(true);
   });
 }
 
