@@ -378,6 +378,8 @@ class Runner {
 
   // Declares a block's variables, exceptions and subprograms into `scope`.
   void declare(const Block& b, Scope& scope) {
+    for (const auto& sub : b.subs)
+      if (sub->body) scope.subs[sub->name].push_back({this, sub.get(), &scope});
     for (const auto& [name, code] : b.exceptionCodes) scope.exceptions[name] = code;
     for (const auto& d : b.decls) {
       if (d.exception) {
@@ -388,8 +390,6 @@ class Runner {
       if (!d.init.empty()) evaluate(d.init, scope, v);
       scope.vars[upperOf(d.name)] = v;
     }
-    for (const auto& sub : b.subs)
-      if (sub->body) scope.subs[sub->name].push_back({this, sub.get(), &scope});
   }
 
   void run(const Block& b, Scope* parent) {
@@ -706,7 +706,7 @@ class Runner {
         if (name == "INVALID_NUMBER") throw OraError(1722, "invalid number");
         if (name == "DUP_VAL_ON_INDEX") throw OraError(1, "unique constraint violated");
         if (const int* code = scope.findException(name); code && *code != 1)
-          throw OraError(-*code, *code <= -20000 ? "" : "ORA" + std::to_string(*code));
+          throw OraError(-*code, "");
         throw UserException(name);
       }
       case Statement::RaiseError: {

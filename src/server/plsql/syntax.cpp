@@ -277,6 +277,8 @@ class BlockParser {
   }
 
   Statement statement() {
+    // <<label>>: loops and blocks may carry one; EXIT leaves the innermost loop
+    while (at().isOp("<") && at(1).isOp("<") && at(2).isName() && at(3).isOp(">") && at(4).isOp(">")) i_ += 5;
     Statement s;
     s.line = at().line;
     size_t start = i_;

@@ -285,7 +285,7 @@ TEST_F(Calls, LoopsOfPackageBodies) {
                  "  FOR k IN REVERSE 1 .. 3 LOOP s := s || k; END LOOP;\n"
                  "  WHILE i < 5 LOOP i := i + 2; END LOOP;\n"
                  "  LOOP i := i - 1; EXIT WHEN i <= 3; END LOOP;\n"
-                 "  FOR k IN 1 .. 10 LOOP IF k = 3 THEN EXIT; END IF; s := s || 'x'; END LOOP;\n"
+                 "  <<outer>> FOR k IN 1 .. 10 LOOP IF k = 3 THEN EXIT; END IF; s := s || 'x'; END LOOP outer;\n"
                  "  :R := n || '/' || s || '/' || i;\n"
                  "END;",
                  {Value()});
