@@ -73,6 +73,14 @@ int columnDataType(ado::DataTypeEnum type) {
   }
 }
 
+// The worksheet whose state the main window's commands show: the one
+// activated last. MDI activates the new child before the old one hears of
+// its deactivation, so only the owner may switch the commands off.
+QPointer<frmSQLWindow>& commandOwner() {
+  static QPointer<frmSQLWindow> owner;
+  return owner;
+}
+
 }  // namespace
 
 frmSQLWindow::frmSQLWindow(QWidget* parent) : QWidget(parent) {
@@ -117,7 +125,10 @@ frmSQLWindow::frmSQLWindow(QWidget* parent) : QWidget(parent) {
   core::WatchActivation(this, [this] { Form_Activate(); });
 }
 
-frmSQLWindow::~frmSQLWindow() { closeSession(); }
+frmSQLWindow::~frmSQLWindow() {
+  Form_Deactivate();
+  closeSession();
+}
 
 QString frmSQLWindow::statusText() const { return statusBar_->text(); }
 
@@ -125,6 +136,7 @@ void frmSQLWindow::setStatus(const QString& text) { statusBar_->setText(text); }
 
 void frmSQLWindow::Form_Activate() {
   active_ = true;
+  commandOwner() = this;
   if (core::FontsChangedSince(appliedFontGeneration_)) {
     core::ApplyFontSetting(fg_, core::GridFont);
     core::ApplyFontSetting(txtSQL_, core::EditorFont);
@@ -182,6 +194,8 @@ void frmSQLWindow::watchFrame() {
 // the active worksheet; a worksheet that is not active leaves them alone,
 // and one that loses the activation switches them off.
 void frmSQLWindow::SyncMainCommandState() {
+  if (commandOwner() != this) return;
+  if (!active_) commandOwner() = nullptr;
   const auto& hooks = core::mainWindowHooks();
   const bool idle = active_ && !executing_;
   const bool running = active_ && executing_;
@@ -259,7 +273,7 @@ void frmSQLWindow::ExecuteStatement() {
   WaitCursor wait;
   executing_ = true;
   breakRequested_ = false;
-  if (active_) SyncMainCommandState();
+  SyncMainCommandState();
 
   std::shared_ptr<ado::Connection> connection = connection_;
   try {
@@ -337,7 +351,7 @@ void frmSQLWindow::ExecuteStatement() {
   }
   executing_ = false;
   breakRequested_ = false;
-  if (active_) SyncMainCommandState();
+  SyncMainCommandState();
   if (closeAfterRun_) QTimer::singleShot(0, this, [this] { close(); });
 }
 
@@ -370,7 +384,7 @@ void frmSQLWindow::toggleTrace() {
   } catch (const std::exception& e) {
     reportFailure(e, connection.get());
   }
-  if (active_) SyncMainCommandState();
+  SyncMainCommandState();
 }
 
 void frmSQLWindow::SaveScriptFile() {

@@ -43,7 +43,11 @@ QString ProgramCreateLine(const QString& firstLine, const QString& objectType, c
     rest.chop(1);
   }
   rest = rest.trimmed() + lineEnd;
-  if (objectOwner != currentUser) {
+  // A source that names its owner already keeps that name alone.
+  const QString upper = rest.toUpper();
+  const bool qualified = upper.startsWith(objectOwner.toUpper() + QChar('.')) ||
+                         upper.startsWith(QChar('"') + objectOwner.toUpper() + QStringLiteral("\"."));
+  if (objectOwner != currentUser && !qualified) {
     const QString head = rest.left(objectName.size());
     if (head == objectName.toLower()) {
       rest = objectOwner.toLower() + QChar('.') + rest;
