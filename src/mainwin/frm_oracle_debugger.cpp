@@ -3,14 +3,11 @@
 // that calls it in named notation.
 #include <QStringList>
 
-#include <memory>
-
 #include "core/globals.h"
-#include "core/messages.h"
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
 #include "debugger/frm_plsql_debuger.h"
-#include "editors/framework/editor_request.h"
+#include "mainwin/filled_window.h"
 #include "mainwin/subprogram_calls.h"
 #include "platform/ado/command.h"
 #include "platform/ado/connection.h"
@@ -164,15 +161,9 @@ void LaunchDebugger(bool packaged) {
   const QString callName = DebuggerCallName(core::RequestOwner, core::RequestName,
                                             packaged ? core::RequestSubprogram : QString());
   const DebuggerBlock block = BuildDebuggerBlock(rows, callName, packaged);
-  std::unique_ptr<QWidget> window(editors::CreateEditorWindow(QStringLiteral("frmPLSQLDebuger")));
-  if (!window) {
-    core::ShowUnderDevelopment();
-    return;
-  }
-  auto* debuger = qobject_cast<debugger::frmPLSQLDebuger*>(window.get());
-  if (!debuger) throw core::RuntimeError(core::ErrTypeMismatch);
-  FillDebuggerGrids(block, debuger->fgParameter(), debuger->fgScript(1));
-  editors::ShowEditorWindow(window.release());
+  OpenFilledWindow<debugger::frmPLSQLDebuger>(QStringLiteral("frmPLSQLDebuger"), [&](auto& w) {
+    FillDebuggerGrids(block, w.fgParameter(), w.fgScript(1));
+  });
 }
 
 }  // namespace tarvik::mainwin

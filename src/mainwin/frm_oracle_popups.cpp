@@ -4,8 +4,6 @@
 // under-development box.
 #include <QApplication>
 
-#include <memory>
-
 #include "core/frmmenu.h"
 #include "core/frmrename.h"
 #include "core/globals.h"
@@ -13,6 +11,7 @@
 #include "core/picklists.h"
 #include "core/runtime_error.h"
 #include "editors/framework/editor_request.h"
+#include "mainwin/filled_window.h"
 #include "mainwin/frm_oracle.h"
 #include "mainwin/object_actions.h"
 #include "mainwin/subprogram_calls.h"
@@ -126,16 +125,10 @@ QStringList ObjectPopupItems(const QString& type, bool onMainDatabase) {
 // The request's table or view in a new worksheet, which runs the SELECT
 // at its first activation.
 void OpenQueryDataWindow() {
-  std::unique_ptr<QWidget> window(editors::CreateEditorWindow(QStringLiteral("frmSQLWindow")));
-  if (!window) {
-    core::ShowUnderDevelopment();
-    return;
-  }
-  auto* sheet = qobject_cast<worksheets::frmSQLWindow*>(window.get());
-  if (!sheet) throw core::RuntimeError(core::ErrTypeMismatch);
-  sheet->txtSQL()->setText(
-      QueryDataStatement(core::RequestOwner, core::RequestName, core::RequestDatabase));
-  editors::ShowEditorWindow(window.release());
+  OpenFilledWindow<worksheets::frmSQLWindow>(QStringLiteral("frmSQLWindow"), [](auto& sheet) {
+    sheet.txtSQL()->setText(
+        QueryDataStatement(core::RequestOwner, core::RequestName, core::RequestDatabase));
+  });
 }
 
 // The popup of a type folder, of users' objects or of system objects.
