@@ -153,8 +153,14 @@ TEST_F(WorksheetTest, TheWorksheetHasItsOwnSessionAndTransaction) {
             19)
       << "dates in the worksheet's own format";
 
+  // A block keeps its ";" and reports as a statement without rows.
+  window->txtSQL()->setText(QStringLiteral("begin\r\n  update scott.dept set loc = 'TARTU' where deptno = 50;\r\nend;"));
+  window->subToolbar(QStringLiteral("execute"));
+  EXPECT_TRUE(window->statusText().startsWith("Execute ")) << window->statusText().toStdString();
+
   window->subToolbar(QStringLiteral("COMMIT"));
   EXPECT_EQ(Main(count50), "1");
+  EXPECT_EQ(Main(QStringLiteral("SELECT LOC FROM SCOTT.DEPT WHERE DEPTNO = 50")), "TARTU");
 
   window->txtSQL()->setText(QStringLiteral("DELETE FROM SCOTT.DEPT WHERE DEPTNO = 50"));
   window->subToolbar(QStringLiteral("execute"));

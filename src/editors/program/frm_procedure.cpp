@@ -13,6 +13,7 @@
 #include "platform/ado/command.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
+#include "platform/ui/icon_registry.h"
 #include "platform/ui/rich_text.h"
 #include "platform/ui/twips.h"
 
@@ -92,6 +93,8 @@ frmProcedure::frmProcedure(QWidget* parent) : QWidget(parent) {
   core::RequestMode.clear();
   core::OpenFilePath.clear();
   core::OpenFileType = 0;
+  const QString iconKey = type_.toLower().replace(QChar(' '), QChar('_'));
+  if (ui::ImageList1().has(iconKey)) setWindowIcon(ui::ImageList1().get(iconKey));
 
   core::WatchActivation(this, [this] { Form_Activate(); });
 }

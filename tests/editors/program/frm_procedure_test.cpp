@@ -107,6 +107,7 @@ TEST_F(ProgramWindowTest, AStoredProgramOpensReadOnlyWithItsSource) {
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(core::RequestName, "") << "the load empties the request";
   EXPECT_EQ(window->ObjectOwner(), "SCOTT");
+  EXPECT_FALSE(window->windowIcon().isNull()) << "the function picture";
   window->Form_Activate();
   EXPECT_EQ(window->windowTitle(), "FUNCTION : SCOTT.GET_SALARY");
   const QStringList lines = window->txtSource()->text().split(QStringLiteral("\r\n"));
