@@ -240,6 +240,9 @@ class SessionUnits : public SessionExtension {
     return static_cast<SessionUnits&>(s.setExtension("PLSQL_UNITS", std::make_unique<SessionUnits>()));
   }
   std::map<int64_t, std::unique_ptr<UnitState>> units;
+  // States replaced while a call of theirs may still run (a unit that
+  // recreates itself): kept until the session ends.
+  std::vector<std::unique_ptr<UnitState>> retired;
 };
 
 std::string sourceOf(ServerSession& s, const ObjectInfo& o, const char* type) {
@@ -537,6 +540,7 @@ class Runner {
     auto& units = SessionUnits::of(s_).units;
     auto& slot = units[unit.id];
     if (slot && slot->source == source) return *slot;
+    if (slot) SessionUnits::of(s_).retired.push_back(std::move(slot));
     auto u = std::make_unique<UnitState>();
     u->source = source;
     if (unit.type == "PACKAGE") {

@@ -189,6 +189,21 @@ TEST_F(Calls, PackageStateLastsForTheSessionAndIsPrivateToIt) {
                 "  PROCEDURE FAIL (P_CODE IN NUMBER) IS BEGIN NULL; END;\n"
                 "END PAY;");
   EXPECT_EQ(text(run(*app_, calls, {Value()})[0]), "100");
+  // a unit that replaces its own body while it runs finishes on the old one
+  const std::string body =
+      "CREATE OR REPLACE PACKAGE BODY SELFMADE AS\n"
+      "  FUNCTION N RETURN NUMBER IS BEGIN RETURN 1; END;\n"
+      "  PROCEDURE REBUILD (P_N OUT NUMBER) IS\n"
+      "  BEGIN\n"
+      "    EXECUTE IMMEDIATE 'CREATE OR REPLACE PACKAGE BODY SELFMADE AS FUNCTION N RETURN NUMBER IS BEGIN RETURN 2; "
+      "END; PROCEDURE REBUILD (P_N OUT NUMBER) IS BEGIN P_N := N; END; END;';\n"
+      "    P_N := N;\n"
+      "  END;\n"
+      "END;";
+  app_->execute("CREATE OR REPLACE PACKAGE SELFMADE AS PROCEDURE REBUILD (P_N OUT NUMBER); FUNCTION N RETURN NUMBER; END;");
+  app_->execute(body);
+  EXPECT_EQ(text(run(*app_, "BEGIN SELFMADE.REBUILD(:N); END;", {Value()})[0]), "1");
+  EXPECT_EQ(text(run(*app_, "BEGIN SELFMADE.REBUILD(:N); END;", {Value()})[0]), "2");
 }
 
 TEST_F(Calls, ErrorsInsideAUnitReachTheCallersHandlers) {
