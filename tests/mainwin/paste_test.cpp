@@ -171,7 +171,7 @@ TEST_F(PasteTest, NothingIsPastedWhereNothingTakesIt) {
   ASSERT_TRUE(db.isValid());
   SKIP_UNLESS_BROWSER_VIEWS();
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
-  Node* emp = At({"SCOTT", "Table", "EMP"});
+  Node* emp = Expand(At({"SCOTT", "Table", "EMP"}));
   ASSERT_NE(emp, nullptr);
   QClipboard* clipboard = QApplication::clipboard();
 
