@@ -129,6 +129,17 @@ TEST_F(PopupActionsTest, SubprogramDebuggingReadsItsOwnOverload) {
   ASSERT_NE(w, nullptr) << LastBox().toStdString();
   EXPECT_EQ(ScriptOf(w),
             QStringList({"begin ", "    :result := scott.emp_pkg.emp_count; ", "end; ", ""}));
+
+  // Under a link root the arguments are read there; the block names no link.
+  Node* linked = Expand(At("LOOPBACK", {"SCOTT", "Package", "EMP_PKG"}));
+  ASSERT_NE(linked, nullptr);
+  w = Choose<debugger::frmPLSQLDebuger>(Child(linked, "HIRE"), "Debugging");
+  ASSERT_NE(w, nullptr) << LastBox().toStdString();
+  const QString indent(QString("    scott.emp_pkg.hire(").size(), ' ');
+  EXPECT_EQ(ScriptOf(w), QStringList({"begin ", "    scott.emp_pkg.hire(p_ename => :p_ename, ",
+                                      indent + "p_job => :p_job, ",
+                                      indent + "p_deptno => :p_deptno, ",
+                                      indent + "p_empno => :p_empno); ", "end; ", ""}));
   EXPECT_EQ(boxes.count(), 0) << LastBox().toStdString();
 }
 
