@@ -9,6 +9,7 @@
 #include "core/texthelpers.h"
 #include "mainwin/browser_statements.h"
 #include "mainwin/frm_oracle.h"
+#include "platform/ui/ui_services.h"
 #include "platform/ado/command.h"
 #include "platform/ado/recordset.h"
 
@@ -20,14 +21,6 @@ using core::GetLinkSuffix;
 namespace {
 
 // The hourglass for the length of a scope, restored on every way out.
-class Hourglass {
- public:
-  Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~Hourglass() { QApplication::restoreOverrideCursor(); }
-  Hourglass(const Hourglass&) = delete;
-  Hourglass& operator=(const Hourglass&) = delete;
-};
-
 ado::Connection& Main() {
   if (!core::MainConnection) throw core::RuntimeError(core::ErrObjectNotSet);
   return *core::MainConnection;
@@ -126,7 +119,7 @@ void frmOracle::tvwObject_Expand(Node* node) {
   try {
     Node* first = BrowserTree::FirstChild(node);
     if (!first || BrowserTree::Tag(first) != kTagPlaceholder) return;
-    Hourglass hourglass;
+    ui::HourglassGuard hourglass;
     tvwObject_->Remove(first);
     const QString tag = BrowserTree::Tag(node);
     if (tag == kTagDatabase)

@@ -15,6 +15,7 @@
 #include "mainwin/frm_oracle.h"
 #include "mainwin/object_actions.h"
 #include "mainwin/subprogram_calls.h"
+#include "platform/ui/ui_services.h"
 #include "platform/ui/rich_text.h"
 #include "worksheets/frm_sql_window.h"
 
@@ -39,14 +40,6 @@ void PopupFrame(F&& body) {
   }
   core::frmMenu::Unload();
 }
-
-class Hourglass {
- public:
-  Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~Hourglass() { QApplication::restoreOverrideCursor(); }
-  Hourglass(const Hourglass&) = delete;
-  Hourglass& operator=(const Hourglass&) = delete;
-};
 
 const QStringList kNewTypeItems = {
     "New Table",         "New View",        "New Index",        "New Procedure",
@@ -76,7 +69,7 @@ QStringList RefreshItems(const QStringList& mainOnly) {
 
 // Reads the selected node's level again from scratch.
 void ReloadLevel(frmOracle& window, Loader load) {
-  Hourglass hourglass;
+  ui::HourglassGuard hourglass;
   Node* node = window.tvwObject()->currentItem();
   window.RemoveChildNodes(node);
   (window.*load)(node);
@@ -86,7 +79,7 @@ void ReloadLevel(frmOracle& window, Loader load) {
 // again when it was open; a level not read yet stays as it is. A level
 // that was read empty is loaded again by `loadEmpty` when one is given.
 void RefreshLevel(frmOracle& window, KeyClass keyClass, Loader loadEmpty) {
-  Hourglass hourglass;
+  ui::HourglassGuard hourglass;
   BrowserTree* tree = window.tvwObject();
   Node* node = tree->currentItem();
   Node* first = BrowserTree::FirstChild(node);

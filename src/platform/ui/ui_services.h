@@ -11,14 +11,17 @@ void setHourglass(bool on);
 bool isHourglass();
 }  // namespace MousePointer
 
-// Shows the hourglass for a piece of work and puts the default pointer back
-// on every way out, exceptions included.
+// Shows the hourglass for a piece of work and puts the pointer back as it
+// was on every way out, exceptions included; guards may nest.
 class HourglassGuard {
  public:
-  HourglassGuard() { MousePointer::setHourglass(true); }
-  ~HourglassGuard() { MousePointer::setHourglass(false); }
+  HourglassGuard() : was_(MousePointer::isHourglass()) { MousePointer::setHourglass(true); }
+  ~HourglassGuard() { MousePointer::setHourglass(was_); }
   HourglassGuard(const HourglassGuard&) = delete;
   HourglassGuard& operator=(const HourglassGuard&) = delete;
+
+ private:
+  bool was_;
 };
 
 // The system clipboard, plain text only.
