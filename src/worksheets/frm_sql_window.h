@@ -3,6 +3,7 @@
 // session of the window's own, separate from the main connection. Every
 // open creates a new window.
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -80,7 +81,7 @@ class frmSQLWindow : public QWidget {
   ui::FlexGrid* fg_ = nullptr;
   QSplitter* split_ = nullptr;
   QLabel* statusBar_ = nullptr;
-  QWidget* frame_ = nullptr;  // the MDI frame being watched
+  QPointer<QWidget> frame_;  // the MDI frame being watched
   std::shared_ptr<ado::Connection> connection_;
   std::unique_ptr<ado::Recordset> recordset_;
   QString requestedScriptPath_;
