@@ -68,8 +68,13 @@ void fnRowidRow(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_int64(ctx, r->second);
 }
 
-void fnUser(sqlite3_context* ctx, int, sqlite3_value**) { resultText(ctx, currentSessionContext()->user); }
-void fnUid(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_int64(ctx, currentSessionContext()->userId); }
+const std::string& sessionUser(const SessionContext* c) { return c->invoker.empty() ? c->user : c->invoker; }
+int64_t sessionUserId(const SessionContext* c) { return c->invoker.empty() ? c->userId : c->invokerId; }
+
+void fnUser(sqlite3_context* ctx, int, sqlite3_value**) { resultText(ctx, sessionUser(currentSessionContext())); }
+void fnUid(sqlite3_context* ctx, int, sqlite3_value**) {
+  sqlite3_result_int64(ctx, sessionUserId(currentSessionContext()));
+}
 
 std::string userenv(const std::string& attr, bool* known) {
   const SessionContext* c = currentSessionContext();
@@ -82,8 +87,10 @@ std::string userenv(const std::string& attr, bool* known) {
   if (attr == "INSTANCE_NAME") return c->instanceName;
   if (attr == "SERVICE_NAME") return c->serviceName;
   if (attr == "INSTANCE") return "1";
-  if (attr == "SESSION_USER" || attr == "CURRENT_USER" || attr == "PROXY_USER") return c->user;
-  if (attr == "SESSION_USERID" || attr == "CURRENT_USERID") return std::to_string(c->userId);
+  if (attr == "SESSION_USER" || attr == "PROXY_USER") return sessionUser(c);
+  if (attr == "SESSION_USERID") return std::to_string(sessionUserId(c));
+  if (attr == "CURRENT_USER") return c->user;
+  if (attr == "CURRENT_USERID") return std::to_string(c->userId);
   if (attr == "CURRENT_SCHEMA") return c->currentSchema;
   if (attr == "CURRENT_SCHEMAID") return std::to_string(c->userId);
   if (attr == "OS_USER") return c->osUser;

@@ -322,14 +322,23 @@ OraError unsupported(const Statement& st, const std::vector<Token>& toks) {
 // A stored unit runs with its owner's privileges and names.
 struct Rights {
   SessionContext& ctx;
-  std::string user, schema;
-  int64_t userId;
+  std::string user, schema, invoker;
+  int64_t userId, invokerId;
   Rights(ServerSession& s, const std::string& owner)
-      : ctx(s.context()), user(ctx.user), schema(ctx.currentSchema), userId(ctx.userId) {
+      : ctx(s.context()),
+        user(ctx.user),
+        schema(ctx.currentSchema),
+        invoker(ctx.invoker),
+        userId(ctx.userId),
+        invokerId(ctx.invokerId) {
     if (owner.empty()) return;
     ctx.currentSchema = owner;  // names in the unit are the owner's, whatever CURRENT_SCHEMA says
     if (owner == ctx.user) return;
     auto u = s.catalog().findUser(owner);
+    if (ctx.invoker.empty()) {
+      ctx.invoker = ctx.user;
+      ctx.invokerId = ctx.userId;
+    }
     ctx.user = owner;
     if (u) ctx.userId = u->id;
   }
@@ -337,6 +346,8 @@ struct Rights {
     ctx.user = user;
     ctx.currentSchema = schema;
     ctx.userId = userId;
+    ctx.invoker = invoker;
+    ctx.invokerId = invokerId;
   }
   Rights(const Rights&) = delete;
   Rights& operator=(const Rights&) = delete;

@@ -15,6 +15,10 @@ struct SessionContext {
   std::string user = "SYS";           // the logged-on user
   int64_t userId = 0;                 // its USER#
   std::string currentSchema = "SYS";  // ALTER SESSION SET CURRENT_SCHEMA
+  // While a stored unit runs with its owner's rights, `user` is the owner
+  // and these keep the logged-on user, which USER and UID still answer.
+  std::string invoker;
+  int64_t invokerId = 0;
   std::string nlsDateFormat = "DD-MON-RR";
   std::string nlsTimestampFormat = "DD-MON-RR HH.MI.SSXFF AM";
   std::string nlsTimestampTzFormat = "DD-MON-RR HH.MI.SSXFF AM TZR";

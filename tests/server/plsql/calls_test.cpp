@@ -250,6 +250,12 @@ TEST_F(Calls, ExecutePrivilegeAndSynonyms) {
   app_->execute("CREATE VIEW PAID AS SELECT ENAME, GET_SAL(EMPNO) S FROM EMP");
   app_->execute("GRANT SELECT ON PAID TO OTHER");
   EXPECT_EQ(one(*other, "SELECT S FROM APP.PAID WHERE ENAME = 'SMITH'"), "800");
+  // USER stays the logged-on user inside the owner's unit; CURRENT_USER is the owner
+  app_->execute("CREATE FUNCTION WHO RETURN VARCHAR2 IS BEGIN "
+                "RETURN USER || '/' || SYS_CONTEXT('USERENV', 'CURRENT_USER'); END;");
+  app_->execute("GRANT EXECUTE ON WHO TO OTHER");
+  EXPECT_EQ(text(run(*other, "BEGIN :R := APP.WHO; END;", {Value()})[0]), "OTHER/APP");
+  EXPECT_EQ(one(*other, "SELECT USER FROM DUAL"), "OTHER");
 }
 
 TEST_F(Calls, InvalidUnitsAreRecompiledOrRefused) {
