@@ -6,6 +6,7 @@
 
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
+#include "server/values/utf8.h"
 
 namespace tarvik::server::ddl {
 
@@ -14,10 +15,7 @@ bool Storage::any() const {
          pctIncrease || freelists || freelistGroups || bufferPool || logging || compress || cache;
 }
 
-std::string upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+std::string upper(std::string s) { return values::asciiUpperText(s); }
 
 std::string sqlQuote(const std::string& s) { return quoteLiteral(s); }
 

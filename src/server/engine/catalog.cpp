@@ -4,15 +4,11 @@
 
 #include "server/engine/sha256.h"
 #include "server/engine/sqlite_util.h"
+#include "server/values/utf8.h"
 
 namespace tarvik::server {
 
 namespace {
-
-std::string upperText(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 const char* kCoreTables = R"SQL(
 CREATE TABLE "SYS.PROPS$"(NAME TEXT PRIMARY KEY, VALUE$ TEXT, COMMENT$ TEXT);
@@ -278,7 +274,7 @@ std::string ColumnInfo::sqliteDecl() const {
 }
 
 std::string passwordHash(const std::string& user, const std::string& password) {
-  return upperText(sha256Hex(upperText(user) + ":" + upperText(password)).substr(0, 32));
+  return values::asciiUpperText(sha256Hex(values::asciiUpperText(user) + ":" + values::asciiUpperText(password)).substr(0, 32));
 }
 
 void Catalog::createCoreTables(sqlite3* db, const std::string& dbName) {

@@ -11,6 +11,7 @@
 #include "server/engine/instance.h"
 #include "server/session/current.h"
 #include "server/session/server_session.h"
+#include "server/values/utf8.h"
 
 namespace tarvik::server {
 
@@ -44,11 +45,6 @@ void resultText(sqlite3_context* ctx, const std::string& s) {
 std::string argText(sqlite3_value* v) {
   const unsigned char* t = sqlite3_value_text(v);
   return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_value_bytes(v))) : std::string();
-}
-
-std::string upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 void fnRowid(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -115,8 +111,8 @@ std::string userenv(const std::string& attr, bool* known) {
 }
 
 void fnSysContext(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  std::string ns = upper(argText(argv[0]));
-  std::string attr = upper(argText(argv[1]));
+  std::string ns = values::asciiUpperText(argText(argv[0]));
+  std::string attr = values::asciiUpperText(argText(argv[1]));
   if (ns == "USERENV") {
     bool known = false;
     std::string v = userenv(attr, &known);
@@ -131,7 +127,7 @@ void fnSysContext(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 void fnUserenv(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  std::string attr = upper(argText(argv[0]));
+  std::string attr = values::asciiUpperText(argText(argv[0]));
   if (attr == "SESSIONID") {
     sqlite3_result_int64(ctx, currentSessionContext()->audsid);
     return;

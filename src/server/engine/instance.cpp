@@ -17,6 +17,7 @@
 #include "server/engine/hooks.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
+#include "server/values/utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -30,11 +31,6 @@ std::atomic<int> gLockWait{3000};
 
 std::mutex gInstancesMutex;
 std::map<std::string, std::weak_ptr<Instance>> gInstances;
-
-std::string upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string lower(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -83,7 +79,7 @@ std::string resolveAlias(const std::string& alias) {
   std::string text = readFile(fs::path(home) / "network" / "admin" / "tnsnames.ora");
   // Top-level entries: NAME[,NAME] = ( ... ) with balanced parentheses.
   size_t i = 0;
-  const std::string want = upper(alias);
+  const std::string want = values::asciiUpperText(alias);
   while (i < text.size()) {
     char c = text[i];
     if (c == '#') {
@@ -114,11 +110,11 @@ std::string resolveAlias(const std::string& alias) {
       size_t b = n.find_first_not_of(" \t\r\n");
       size_t e = n.find_last_not_of(" \t\r\n");
       if (b == std::string::npos) continue;
-      std::string nm = upper(n.substr(b, e - b + 1));
+      std::string nm = values::asciiUpperText(n.substr(b, e - b + 1));
       if (nm == want || nm.substr(0, nm.find('.')) == want) match = true;
     }
     if (!match) continue;
-    std::string ub = upper(body);
+    std::string ub = values::asciiUpperText(body);
     for (const char* key : {"SERVICE_NAME", "SID"}) {
       size_t k = ub.find(key);
       while (k != std::string::npos && k > 0 && std::isalnum(static_cast<unsigned char>(ub[k - 1])))
@@ -130,7 +126,7 @@ std::string resolveAlias(const std::string& alias) {
       size_t b = v.find_first_not_of(" \t\r\n");
       size_t e = v.find_last_not_of(" \t\r\n");
       if (b == std::string::npos) continue;
-      return upper(v.substr(b, e - b + 1));
+      return values::asciiUpperText(v.substr(b, e - b + 1));
     }
     throw unknown;
   }
@@ -241,22 +237,22 @@ std::shared_ptr<Instance> Instance::forService(const std::string& service) {
   static std::mutex creating;
   std::lock_guard<std::mutex> lock(creating);
   std::string home = oracleHome();
-  fs::path dir = fs::path(home) / "oradata" / upper(service);
+  fs::path dir = fs::path(home) / "oradata" / values::asciiUpperText(service);
   fs::path file = dir / (lower(service) + ".dbf");
-  if (fs::exists(file)) return openFile(file.string(), upper(service), false);
+  if (fs::exists(file)) return openFile(file.string(), values::asciiUpperText(service), false);
   fs::path script = fs::path(home).parent_path() / "scripts" / (lower(service) + ".sql");
   if (!fs::exists(script))
     throw OraError(12514, "TNS:listener does not currently know of service requested in connect descriptor");
   // Build in a private folder, then move it into place, so a second process
   // never sees a half-built database.
-  fs::path tmp = fs::path(home) / "oradata" / ("." + upper(service) + ".building." + std::to_string(getpid()));
+  fs::path tmp = fs::path(home) / "oradata" / ("." + values::asciiUpperText(service) + ".building." + std::to_string(getpid()));
   std::error_code ec;
   fs::remove_all(tmp, ec);
   fs::create_directories(tmp);
   fs::path tmpFile = tmp / (lower(service) + ".dbf");
   std::vector<std::string> errors;
   {
-    auto inst = openFile(tmpFile.string(), upper(service), true);
+    auto inst = openFile(tmpFile.string(), values::asciiUpperText(service), true);
     errors = runCreationScript(*inst, readFile(script));
     std::lock_guard<std::mutex> g(gInstancesMutex);
     gInstances.erase(inst->path());
@@ -272,7 +268,7 @@ std::shared_ptr<Instance> Instance::forService(const std::string& service) {
   sqlite3_close(db);
   fs::rename(tmp, dir, ec);
   if (ec) fs::remove_all(tmp, ec);
-  return openFile(file.string(), upper(service), false);
+  return openFile(file.string(), values::asciiUpperText(service), false);
 }
 
 // ---- sessions of this process --------------------------------------------
@@ -337,7 +333,7 @@ std::vector<std::string> splitScript(const std::string& text) {
     std::istringstream ws(s);
     std::vector<std::string> w;
     std::string x;
-    while (w.size() < 6 && ws >> x) w.push_back(upper(x));
+    while (w.size() < 6 && ws >> x) w.push_back(values::asciiUpperText(x));
     size_t i = 0;
     if (i < w.size() && (w[i] == "BEGIN" || w[i] == "DECLARE")) return true;
     if (i < w.size() && w[i] == "CREATE") {
@@ -370,13 +366,13 @@ std::vector<std::string> splitScript(const std::string& text) {
       }
       if (trimmed.empty() || trimmed.rfind("--", 0) == 0 || trimmed.rfind("REM", 0) == 0 ||
           trimmed.rfind("PROMPT", 0) == 0 ||
-          (upper(trimmed).rfind("SET ", 0) == 0 && upper(trimmed).find("TRANSACTION") == std::string::npos))
+          (values::asciiUpperText(trimmed).rfind("SET ", 0) == 0 && values::asciiUpperText(trimmed).find("TRANSACTION") == std::string::npos))
         continue;
       if (trimmed.rfind("/*", 0) == 0 && trimmed.find("*/") == std::string::npos) {
         inComment = true;
         continue;
       }
-      if (upper(trimmed).rfind("CONNECT ", 0) == 0 || upper(trimmed).rfind("CONN ", 0) == 0) {
+      if (values::asciiUpperText(trimmed).rfind("CONNECT ", 0) == 0 || values::asciiUpperText(trimmed).rfind("CONN ", 0) == 0) {
         std::string s = trimmed;
         if (!s.empty() && s.back() == ';') s.pop_back();
         out.push_back(s);

@@ -2,6 +2,7 @@
 #include <mutex>
 
 #include "server/packages/packages.h"
+#include "server/values/utf8.h"
 
 namespace tarvik::server::packages {
 
@@ -10,11 +11,6 @@ namespace {
 std::map<std::string, Procedure>& registry() {
   static std::map<std::string, Procedure> r;
   return r;
-}
-
-std::string upperOf(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 }  // namespace
@@ -66,7 +62,7 @@ void CallArgs::check(const std::vector<const char*>& formals) const {
 }
 
 void registerProcedure(const std::string& package, const std::string& name, Procedure fn) {
-  registry()[upperOf(package) + "." + upperOf(name)] = std::move(fn);
+  registry()[values::asciiUpperText(package) + "." + values::asciiUpperText(name)] = std::move(fn);
 }
 
 void registerBuiltins();
@@ -74,7 +70,7 @@ void registerBuiltins();
 const Procedure* findProcedure(const std::string& package, const std::string& name) {
   static std::once_flag once;
   std::call_once(once, registerBuiltins);
-  auto it = registry().find(upperOf(package) + "." + upperOf(name));
+  auto it = registry().find(values::asciiUpperText(package) + "." + values::asciiUpperText(name));
   return it == registry().end() ? nullptr : &it->second;
 }
 

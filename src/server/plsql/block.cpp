@@ -13,6 +13,7 @@
 #include "server/packages/packages.h"
 #include "server/session/server_session.h"
 #include "server/sql/token.h"
+#include "server/values/utf8.h"
 
 namespace tarvik::server::plsql {
 
@@ -20,11 +21,6 @@ namespace {
 
 using sql::Token;
 using sql::TokenKind;
-
-std::string upperOf(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // ---- running ---------------------------------------------------------------
 
@@ -315,7 +311,7 @@ void checkExecute(ServerSession& s, const ObjectInfo& unit, const Token& t) {
 // A statement the runner reads but does not run.
 OraError unsupported(const Statement& st, const std::vector<Token>& toks) {
   const Token& t = toks[st.all.b];
-  return OraError(6550, at(t) + "PLS-00999: implementation restriction (may be temporary) " + upperOf(st.index) +
+  return OraError(6550, at(t) + "PLS-00999: implementation restriction (may be temporary) " + values::asciiUpperText(st.index) +
                             " is not supported");
 }
 
@@ -397,12 +393,12 @@ class Runner {
     for (const auto& [name, code] : b.exceptionCodes) scope.exceptions[name] = code;
     for (const auto& d : b.decls) {
       if (d.exception) {
-        if (!scope.exceptions.count(upperOf(d.name))) scope.exceptions[upperOf(d.name)] = 1;
+        if (!scope.exceptions.count(values::asciiUpperText(d.name))) scope.exceptions[values::asciiUpperText(d.name)] = 1;
         continue;
       }
       Variable v;
       if (!d.init.empty()) evaluate(d.init, scope, v);
-      scope.vars[upperOf(d.name)] = v;
+      scope.vars[values::asciiUpperText(d.name)] = v;
     }
   }
 
@@ -474,7 +470,7 @@ class Runner {
             v.value = Value::date(v.value.raw().size() == 10 ? v.value.raw() + " 00:00:00" : v.value.raw().substr(0, 19));
         }
         if (f.mode != "IN" && !a->set)
-          throw OraError(6550, at(t) + "PLS-00363: expression '" + upperOf(a->value.raw()) +
+          throw OraError(6550, at(t) + "PLS-00363: expression '" + values::asciiUpperText(a->value.raw()) +
                                    "' cannot be used as an assignment target\nORA-06550: " + at(t) +
                                    "PL/SQL: Statement ignored");
       } else {
@@ -605,7 +601,7 @@ class Runner {
     std::vector<std::string> names;
     size_t k = r.b;
     while (k < r.e && toks_[k].isName()) {
-      names.push_back(toks_[k].kind == TokenKind::QuotedIdent ? toks_[k].text : upperOf(toks_[k].text));
+      names.push_back(toks_[k].kind == TokenKind::QuotedIdent ? toks_[k].text : values::asciiUpperText(toks_[k].text));
       ++k;
       if (k < r.e && toks_[k].isOp(".")) ++k;
       else break;
@@ -713,7 +709,7 @@ class Runner {
           if (auto* u = dynamic_cast<const UserException*>(current_.back().get())) throw UserException(*u);
           throw OraError(*current_.back());
         }
-        std::string name = upperOf(toks_[st.all.e - 1].text);
+        std::string name = values::asciiUpperText(toks_[st.all.e - 1].text);
         if (name == "NO_DATA_FOUND") throw OraError(1403, "no data found");
         if (name == "TOO_MANY_ROWS") throw OraError(1422, "exact fetch returns more than requested number of rows");
         if (name == "ZERO_DIVIDE") throw OraError(1476, "divisor is equal to zero");
@@ -815,7 +811,7 @@ class Runner {
         std::vector<std::string> names;
         size_t last = k;
         for (size_t j = k; j < r.e && toks_[j].isName(); j += 2) {
-          names.push_back(toks_[j].kind == TokenKind::QuotedIdent ? toks_[j].text : upperOf(toks_[j].text));
+          names.push_back(toks_[j].kind == TokenKind::QuotedIdent ? toks_[j].text : values::asciiUpperText(toks_[j].text));
           last = j;
           if (!(j + 1 < r.e && toks_[j + 1].isOp("."))) break;
         }
@@ -830,7 +826,7 @@ class Runner {
             continue;
           }
       } else if (t.isName() && !dotted) {
-        if (Variable* v = scope.find(t.kind == TokenKind::QuotedIdent ? t.text : upperOf(t.text))) {
+        if (Variable* v = scope.find(t.kind == TokenKind::QuotedIdent ? t.text : values::asciiUpperText(t.text))) {
           Value val = v->boolean ? Value::integer(*v->boolean ? 1 : 0) : v->value;
           out.push_back({"B" + std::to_string(out.size() + 1), val, ParamDirection::In});
           piece = ":B" + std::to_string(out.size()) + text_.substr(t.end, until - t.end);
@@ -860,7 +856,7 @@ class Runner {
         return;
       }
       if (t.isName())
-        if (Variable* x = scope.find(t.kind == TokenKind::QuotedIdent ? t.text : upperOf(t.text))) {
+        if (Variable* x = scope.find(t.kind == TokenKind::QuotedIdent ? t.text : values::asciiUpperText(t.text))) {
           v = *x;
           return;
         }
@@ -880,7 +876,7 @@ class Runner {
 
   bool condition(Range r, Scope& scope) {
     if (r.e - r.b == 1)
-      if (Variable* x = scope.find(upperOf(toks_[r.b].text)); x && x->boolean) return *x->boolean;
+      if (Variable* x = scope.find(values::asciiUpperText(toks_[r.b].text)); x && x->boolean) return *x->boolean;
     if (auto d = directValue(r, scope)) {
       if (d->boolean) return *d->boolean;
       return !d->value.isNull() && d->value.raw() != "0";
@@ -906,7 +902,7 @@ class Runner {
       };
     }
     if (t.isName())
-      if (Variable* x = scope.find(t.kind == TokenKind::QuotedIdent ? t.text : upperOf(t.text)))
+      if (Variable* x = scope.find(t.kind == TokenKind::QuotedIdent ? t.text : values::asciiUpperText(t.text)))
         return [x](const Value& v) {
           x->value = v;
           x->boolean.reset();
@@ -916,7 +912,7 @@ class Runner {
 
   void assign(Range r, Scope& scope, const Variable& v) {
     if (r.e - r.b == 1 && toks_[r.b].isName())
-      if (Variable* x = scope.find(upperOf(toks_[r.b].text))) {
+      if (Variable* x = scope.find(values::asciiUpperText(toks_[r.b].text))) {
         *x = v;
         return;
       }
@@ -928,7 +924,7 @@ class Runner {
           names.clear();
           break;
         }
-        names.push_back(toks_[k].kind == TokenKind::QuotedIdent ? toks_[k].text : upperOf(toks_[k].text));
+        names.push_back(toks_[k].kind == TokenKind::QuotedIdent ? toks_[k].text : values::asciiUpperText(toks_[k].text));
       }
       if (!names.empty())
         if (Variable* x = packageVariable(names, toks_[r.b])) {
@@ -940,7 +936,7 @@ class Runner {
     if (!set) {
       const Token& t = toks_[r.b];
       throw OraError(6550, "line " + std::to_string(t.line) + ", column " + std::to_string(t.column) +
-                               ":\nPLS-00201: identifier '" + upperOf(t.text) + "' must be declared");
+                               ":\nPLS-00201: identifier '" + values::asciiUpperText(t.text) + "' must be declared");
     }
     set(v.value);
   }
@@ -956,7 +952,7 @@ class Runner {
     for (; k < r.e; ++k) {
       const Token& t = toks_[k];
       if (depth == 0 && t.isOp("=>") && k == cur.b + 1) {
-        name = upperOf(toks_[cur.b].text);
+        name = values::asciiUpperText(toks_[cur.b].text);
         cur.b = k + 1;
         continue;
       }
@@ -999,7 +995,7 @@ class Runner {
     std::vector<std::string> names;
     size_t k = r.b;
     while (k < r.e && toks_[k].isName()) {
-      names.push_back(toks_[k].kind == TokenKind::QuotedIdent ? toks_[k].text : upperOf(toks_[k].text));
+      names.push_back(toks_[k].kind == TokenKind::QuotedIdent ? toks_[k].text : values::asciiUpperText(toks_[k].text));
       ++k;
       if (k < r.e && toks_[k].isOp(".")) ++k;
       else break;
@@ -1105,7 +1101,7 @@ class Runner {
     }
     std::string stmt = text.value.isNull() ? "" : text.value.raw();
     while (!stmt.empty() && (stmt.back() == ';' || std::isspace(static_cast<unsigned char>(stmt.back())))) {
-      if (stmt.back() == ';' && upperOf(stmt).find("END") != std::string::npos) break;
+      if (stmt.back() == ';' && values::asciiUpperText(stmt).find("END") != std::string::npos) break;
       stmt.pop_back();
     }
     auto c = s_.executeNested(stmt, params);
@@ -1151,7 +1147,7 @@ void checkCalls(Runner& runner, ServerSession& s, const std::vector<Token>& toks
     std::vector<std::string> names;
     size_t k = st.all.b;
     while (k < st.all.e && toks[k].isName()) {
-      names.push_back(toks[k].kind == TokenKind::QuotedIdent ? toks[k].text : upperOf(toks[k].text));
+      names.push_back(toks[k].kind == TokenKind::QuotedIdent ? toks[k].text : values::asciiUpperText(toks[k].text));
       ++k;
       if (k < st.all.e && toks[k].isOp(".")) ++k;
       else break;
@@ -1311,7 +1307,7 @@ void runBlock(ServerSession& session, std::string_view sql, std::vector<Param>& 
   // CALL proc(args) and EXEC proc(args) are one-call blocks.
   size_t lead = text.find_first_not_of(" \t\r\n");
   if (lead != std::string::npos) {
-    std::string first = upperOf(text.substr(lead, text.find_first_of(" \t\r\n(", lead) - lead));
+    std::string first = values::asciiUpperText(text.substr(lead, text.find_first_of(" \t\r\n(", lead) - lead));
     if (first == "CALL" || first == "EXEC" || first == "EXECUTE") {
       std::string rest = text.substr(text.find_first_of(" \t\r\n", lead));
       while (!rest.empty() && (rest.back() == ';' || std::isspace(static_cast<unsigned char>(rest.back())))) rest.pop_back();
@@ -1332,7 +1328,7 @@ void runBlock(ServerSession& session, std::string_view sql, std::vector<Param>& 
 std::optional<FunctionBinding> resolveFunction(ServerSession& s, const std::vector<std::string>& names,
                                                const std::vector<std::string>& argNames) {
   std::string joinedArgs;
-  for (size_t i = 0; i < argNames.size(); ++i) joinedArgs += (i ? "," : "") + upperOf(argNames[i]);
+  for (size_t i = 0; i < argNames.size(); ++i) joinedArgs += (i ? "," : "") + values::asciiUpperText(argNames[i]);
   // A stored unit is named in full, so that a view's query means the same
   // unit whoever reads it.
   std::vector<std::string> bound = names;

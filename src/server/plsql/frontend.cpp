@@ -4,6 +4,7 @@
 
 #include "server/api.h"
 #include "server/sql/token.h"
+#include "server/values/utf8.h"
 
 namespace tarvik::server::plsql {
 
@@ -12,16 +13,11 @@ namespace {
 using sql::Token;
 using sql::TokenKind;
 
-std::string upperOf(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // ALL_ARGUMENTS' DATA_TYPE of a PL/SQL type as written.
 std::string dataTypeOf(const std::vector<Token>& type, const std::set<std::string>& refCursors,
                        const std::set<std::string>& records, std::string& typeName) {
   if (type.empty()) return {};
-  std::string w = type[0].kind == TokenKind::QuotedIdent ? type[0].text : upperOf(type[0].text);
+  std::string w = type[0].kind == TokenKind::QuotedIdent ? type[0].text : values::asciiUpperText(type[0].text);
   for (size_t i = 1; i < type.size(); ++i)
     if (type[i].isOp("%")) return i + 1 < type.size() && type[i + 1].isIdent("ROWTYPE") ? "PL/SQL RECORD" : "NUMBER";
   if (w == "NUMBER" || w == "INTEGER" || w == "INT" || w == "DECIMAL" || w == "NUMERIC" || w == "SMALLINT" ||
@@ -47,7 +43,7 @@ std::string dataTypeOf(const std::vector<Token>& type, const std::set<std::strin
   static const std::set<std::string> plain = {"CHAR", "NCHAR", "NVARCHAR2", "DATE", "CLOB", "NCLOB", "BLOB", "BFILE",
                                               "RAW", "LONG", "ROWID", "FLOAT", "BINARY_FLOAT", "BINARY_DOUBLE"};
   if (plain.count(w)) return w;
-  std::string last = type.back().kind == TokenKind::QuotedIdent ? type.back().text : upperOf(type.back().text);
+  std::string last = type.back().kind == TokenKind::QuotedIdent ? type.back().text : values::asciiUpperText(type.back().text);
   if (refCursors.count(last)) return "REF CURSOR";
   if (records.count(last)) return "PL/SQL RECORD";
   typeName = last;
@@ -102,7 +98,7 @@ class Analyzer {
   }
 
   void header() {
-    std::string kind = upperOf(at().text);
+    std::string kind = values::asciiUpperText(at().text);
     ++i_;
     if ((kind == "PACKAGE" || kind == "TYPE") && accept("BODY")) kind += " BODY";
     info_.type = kind;
@@ -158,7 +154,7 @@ class Analyzer {
           ++i_;
         }
         a.dataType = dataTypeOf(type, refCursors_, records_, a.typeName);
-        if (!type.empty()) a.plsType = upperOf(type[0].text);
+        if (!type.empty()) a.plsType = values::asciiUpperText(type[0].text);
         if (op(":=") || word("DEFAULT")) {
           ++i_;
           size_t from = at().begin;
@@ -198,7 +194,7 @@ class Analyzer {
         ++i_;
       }
       s.result.dataType = dataTypeOf(type, refCursors_, records_, s.result.typeName);
-      if (!type.empty()) s.result.plsType = upperOf(type[0].text);
+      if (!type.empty()) s.result.plsType = values::asciiUpperText(type[0].text);
       s.result.inOut = "OUT";
     }
     while (accept("DETERMINISTIC") || accept("PIPELINED") || accept("PARALLEL_ENABLE") || accept("RESULT_CACHE")) {
@@ -233,7 +229,7 @@ class Analyzer {
         continue;
       }
       if (word("TYPE") && at(1).isName() && word("IS", 2)) {
-        std::string name = upperOf(at(1).text);
+        std::string name = values::asciiUpperText(at(1).text);
         if (word("REF", 3)) refCursors_.insert(name);
         else if (word("RECORD", 3)) records_.insert(name);
       }
@@ -260,14 +256,14 @@ class Analyzer {
     } else return encountered(at(), "before after instead");
     std::string events;
     while (!end()) {
-      std::string e = upperOf(at().text);
+      std::string e = values::asciiUpperText(at().text);
       if (e != "INSERT" && e != "UPDATE" && e != "DELETE") return encountered(at(), "insert update delete");
       ++i_;
       events += (events.empty() ? "" : " OR ") + e;
       if (e == "UPDATE" && accept("OF")) {
         std::string cols;
         do {
-          cols += (cols.empty() ? "" : ",") + upperOf(at().text);
+          cols += (cols.empty() ? "" : ",") + values::asciiUpperText(at().text);
           ++i_;
         } while (op(",") && (++i_, true));
         info_.trigger.columns = cols;
@@ -284,7 +280,7 @@ class Analyzer {
         bool isOld = word("OLD");
         ++i_;
         accept("AS");
-        std::string n = upperOf(at().text);
+        std::string n = values::asciiUpperText(at().text);
         ++i_;
         if (isNew) newName = n;
         else if (isOld) oldName = n;
@@ -443,8 +439,8 @@ class Analyzer {
       }
       if (!statementOpen && parens == 0 && (isStatementStartIdent() || t.kind == TokenKind::Ident)) statementOpen = true;
       if (t.isName() && at(1).isOp(".") && at(2).isName()) {
-        std::vector<std::string> ref{t.kind == TokenKind::QuotedIdent ? t.text : upperOf(t.text),
-                                     at(2).kind == TokenKind::QuotedIdent ? at(2).text : upperOf(at(2).text)};
+        std::vector<std::string> ref{t.kind == TokenKind::QuotedIdent ? t.text : values::asciiUpperText(t.text),
+                                     at(2).kind == TokenKind::QuotedIdent ? at(2).text : values::asciiUpperText(at(2).text)};
         info_.references.push_back(ref);
       }
       ++i_;

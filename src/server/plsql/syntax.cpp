@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "server/api.h"
+#include "server/values/utf8.h"
 
 namespace tarvik::server::plsql {
 
@@ -11,11 +12,6 @@ namespace {
 
 using sql::Token;
 using sql::TokenKind;
-
-std::string upperOf(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // ---- parsing ---------------------------------------------------------------
 
@@ -74,7 +70,7 @@ class BlockParser {
                              "\" when expecting one of the following:\n\n   " + expecting);
   }
   void expect(const char* w) {
-    if (!accept(w)) fail(at(), upperOf(w));
+    if (!accept(w)) fail(at(), values::asciiUpperText(w));
   }
   void expectSemicolon() {
     if (!at().isOp(";")) fail(at(), ";");
@@ -120,7 +116,7 @@ class BlockParser {
         size_t k = 5;
         bool minus = at(k).isOp("-");
         if (minus) ++k;
-        if (at(k).kind == TokenKind::Number) b.exceptionCodes[upperOf(at(3).text)] = std::atoi(at(k).text.c_str()) * (minus ? -1 : 1);
+        if (at(k).kind == TokenKind::Number) b.exceptionCodes[values::asciiUpperText(at(3).text)] = std::atoi(at(k).text.c_str()) * (minus ? -1 : 1);
       }
       if (word("TYPE") || word("SUBTYPE") || word("CURSOR") || word("PRAGMA")) {
         i_ = statementEnd() + 1;
@@ -146,7 +142,7 @@ class BlockParser {
     std::vector<std::string> names;
     for (;;) {
       if (!at().isName()) fail(at(), "<an identifier>");
-      names.push_back(at().kind == TokenKind::QuotedIdent ? at().text : upperOf(at().text));
+      names.push_back(at().kind == TokenKind::QuotedIdent ? at().text : values::asciiUpperText(at().text));
       ++i_;
       if (!at().isOp(".")) return names;
       ++i_;
@@ -167,12 +163,12 @@ class BlockParser {
       for (;;) {
         Formal f;
         if (!at().isName()) fail(at(), "<an identifier>");
-        f.name = at().kind == TokenKind::QuotedIdent ? at().text : upperOf(at().text);
+        f.name = at().kind == TokenKind::QuotedIdent ? at().text : values::asciiUpperText(at().text);
         ++i_;
         bool in = accept("IN"), out = accept("OUT");
         accept("NOCOPY");
         f.mode = in && out ? "IN/OUT" : out ? "OUT" : "IN";
-        f.type = upperOf(at().text);
+        f.type = values::asciiUpperText(at().text);
         int depth = 0;
         while (at().kind != TokenKind::End) {
           if (depth == 0 && (at().isOp(",") || at().isOp(")") || at().isOp(":=") || word("DEFAULT"))) break;
@@ -203,7 +199,7 @@ class BlockParser {
     }
     if (d->isFunction) {
       expect("RETURN");
-      d->returnType = upperOf(at().text);
+      d->returnType = values::asciiUpperText(at().text);
     }
     // the rest of the header: the return type, DETERMINISTIC, AUTHID ...
     while (at().kind != TokenKind::End && !word("IS") && !word("AS") && !at().isOp(";")) ++i_;
@@ -227,7 +223,7 @@ class BlockParser {
       while (accept("WHEN")) {
         Handler h;
         do {
-          h.names.push_back(upperOf(at().text));
+          h.names.push_back(values::asciiUpperText(at().text));
           ++i_;
         } while (accept("OR"));
         expect("THEN");
@@ -302,7 +298,7 @@ class BlockParser {
     if (accept("FOR")) {
       s.kind = Statement::Loop;
       if (!at().isName()) fail(at(), "<an identifier>");
-      s.index = upperOf(at().text);
+      s.index = values::asciiUpperText(at().text);
       ++i_;
       expect("IN");
       s.reverse = accept("REVERSE");

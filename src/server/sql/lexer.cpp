@@ -2,6 +2,7 @@
 
 #include "server/api.h"
 #include "server/sql/token.h"
+#include "server/values/utf8.h"
 
 namespace tarvik::server::sql {
 
@@ -9,12 +10,6 @@ namespace {
 
 bool isIdentStart(unsigned char c) { return std::isalpha(c) || c >= 0x80; }
 bool isIdentChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; }
-
-std::string upper(std::string_view s) {
-  std::string r(s);
-  for (auto& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return r;
-}
 
 class Lexer {
  public:
@@ -93,7 +88,7 @@ class Lexer {
       size_t b = pos_;
       while (pos_ < s_.size() && isIdentChar(static_cast<unsigned char>(s_[pos_]))) advance();
       tok.kind = TokenKind::Ident;
-      tok.text = upper(s_.substr(b, pos_ - b));
+      tok.text = values::asciiUpperText(s_.substr(b, pos_ - b));
       return;
     }
     if (std::isdigit(c) || (c == '.' && std::isdigit(static_cast<unsigned char>(at(pos_ + 1))))) {
@@ -117,7 +112,7 @@ class Lexer {
           size_t b = pos_;
           while (pos_ < s_.size() && isIdentChar(static_cast<unsigned char>(s_[pos_]))) advance();
           tok.kind = TokenKind::Bind;
-          tok.text = upper(s_.substr(b, pos_ - b));
+          tok.text = values::asciiUpperText(s_.substr(b, pos_ - b));
           return;
         }
         if (at(pos_ + 1) == '"') {

@@ -10,6 +10,7 @@
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
 #include "server/sql/parser.h"
+#include "server/values/utf8.h"
 
 namespace tarvik::server::sql {
 
@@ -105,11 +106,6 @@ static bool isText(const TExpr& e) { return typeClass(e.type) == TypeClass::Text
 static bool isDateLike(const TExpr& e) {
   auto c = typeClass(e.type);
   return c == TypeClass::Date || c == TypeClass::Timestamp;
-}
-
-static std::string upperText(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 std::string expressionName(std::string_view text) {
@@ -818,7 +814,7 @@ TExpr Translator::function(const Expr& e, Scope& scope) {
     std::string fn = name == "ROW_NUMBER" || name == "RANK" || name == "DENSE_RANK" || name == "COUNT" ||
                              name == "SUM" || name == "AVG" || name == "MIN" || name == "MAX" || name == "LAG" ||
                              name == "LEAD" || name == "FIRST_VALUE" || name == "LAST_VALUE" || name == "NTILE"
-                         ? upperText(name)
+                         ? values::asciiUpperText(name)
                          : std::string();
     if (fn.empty()) throw OraError(904, invalidIdentifier(e.names));
     if (name == "SUM" || name == "AVG") fn = name == "SUM" ? "sum" : "avg";
@@ -840,7 +836,7 @@ TExpr Translator::function(const Expr& e, Scope& scope) {
     if (name == "COUNT") return {"count(" + d + a.sql + ")", numberType(), false, true};
     if (name == "MIN" || name == "MAX") {
       ColumnDesc t = a.nullLiteral ? nullType() : a.type;
-      return {upperText(name) == "MIN" ? "min(" + d + a.sql + ")" : "max(" + d + a.sql + ")", t, false, true};
+      return {values::asciiUpperText(name) == "MIN" ? "min(" + d + a.sql + ")" : "max(" + d + a.sql + ")", t, false, true};
     }
     std::string v = toNumber(a);
     if (name == "SUM") return {"sum(" + d + v + ")", numberType(), false, true};
@@ -1104,7 +1100,7 @@ static std::vector<SourceCol> columnsOf(ServerSession& session, const ObjectInfo
     s.bind(1, o.store);
     while (s.step()) {
       std::string name = s.getText(0);
-      std::string decl = upperText(s.getText(1));
+      std::string decl = values::asciiUpperText(s.getText(1));
       ColumnDesc d = varcharType(4000);
       try {
         Parser p(decl.empty() ? "VARCHAR2(4000)" : decl);

@@ -43,6 +43,12 @@ std::string utf8Lower(std::string_view s);
 std::string utf8Initcap(std::string_view s);
 
 inline char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+// Upper case of the ASCII letters only, whatever the process locale says.
+inline std::string asciiUpperText(std::string_view s) {
+  std::string r(s);
+  for (auto& c : r) c = asciiUpper(c);
+  return r;
+}
 inline char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 }  // namespace tarvik::server::values
