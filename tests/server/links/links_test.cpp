@@ -8,6 +8,7 @@
 #include "../test_home.h"
 #include "server/api.h"
 #include "server/engine/instance.h"
+#include "support/demo_database.h"
 #include "support/program_folder.h"
 
 using namespace tarvik;
@@ -225,17 +226,12 @@ TEST_F(Links, DmlThroughALinkFollowsTheLocalTransaction) {
 // CURRENT_USER_LINK, and the synonym REMOTE_EMP, as the browser reads them.
 class DemoLinks : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new QTemporaryDir;
-    fs::path root = fs::path(dir_->path().toStdString()) / "demo";
-    fs::copy(test::sourcePath("demo").toStdString(), root, fs::copy_options::recursive);
-    server::setOracleHome((root / "oracle_home").string());
-  }
-  static void TearDownTestSuite() { delete dir_; }
-  static QTemporaryDir* dir_;
+  static void SetUpTestSuite() { demo_ = new test::DemoDatabase; }
+  static void TearDownTestSuite() { delete demo_; }
+  static test::DemoDatabase* demo_;
 };
 
-QTemporaryDir* DemoLinks::dir_ = nullptr;
+test::DemoDatabase* DemoLinks::demo_ = nullptr;
 
 TEST_F(DemoLinks, BrowserQueriesThroughTheDemoLinks) {
   auto scott = server::logon("ORCL", "SCOTT", "TIGER");

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "plsql_fixture.h"
+#include "support/demo_database.h"
 #include "support/program_folder.h"
 
 using namespace tarvik;
@@ -17,13 +18,8 @@ namespace {
 // The demo database's own units, called as the tool's blocks call them.
 class DemoCalls : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new QTemporaryDir;
-    fs::path root = fs::path(dir_->path().toStdString()) / "demo";
-    fs::copy(test::sourcePath("demo").toStdString(), root, fs::copy_options::recursive);
-    server::setOracleHome((root / "oracle_home").string());
-  }
-  static void TearDownTestSuite() { delete dir_; }
+  static void SetUpTestSuite() { demo_ = new test::DemoDatabase; }
+  static void TearDownTestSuite() { delete demo_; }
   void SetUp() override { scott_ = server::logon("ORCL", "SCOTT", "TIGER"); }
 
   std::vector<Value> run(const std::string& block, std::vector<Value> in) {
@@ -35,11 +31,11 @@ class DemoCalls : public ::testing::Test {
     return out;
   }
 
-  static QTemporaryDir* dir_;
+  static test::DemoDatabase* demo_;
   std::unique_ptr<server::Session> scott_;
 };
 
-QTemporaryDir* DemoCalls::dir_ = nullptr;
+test::DemoDatabase* DemoCalls::demo_ = nullptr;
 
 TEST_F(DemoCalls, PackagesFunctionsAndTheInvalidBody) {
   EXPECT_EQ(text(run("begin :result := scott.get_salary(p_empno => :p_empno); end;", {Value(), Value::integer(7839)})[0]),
