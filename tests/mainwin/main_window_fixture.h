@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QStringList>
 #include <memory>
 
@@ -14,6 +18,7 @@
 #include "platform/ado/recordset.h"
 #include "mainwin/frm_oracle.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/toolbar.h"
 #include "server/api.h"
 #include "support/demo_database.h"
 #include "support/program_folder.h"
@@ -84,6 +89,23 @@ class MainWindowTest : public ::testing::Test {
   static mainwin::Node* Expand(mainwin::Node* node) {
     if (node) node->setExpanded(true);
     return node;
+  }
+  QWidget* ActiveChild() const {
+    QMdiSubWindow* sub = window->mdiArea()->currentSubWindow();
+    return sub ? sub->widget() : nullptr;
+  }
+  // Texts and tags of a toolbar drop-down, in menu order.
+  QStringList DropDown(const QString& button) const {
+    QStringList entries;
+    for (QAction* a : window->toolbar()->action(button)->menu()->actions())
+      entries << a->text() + "|" + window->toolbar()->buttonMenuTag(button, a->objectName());
+    return entries;
+  }
+  // Chooses the drop-down entry with this text, as the user does.
+  void Choose(const QString& button, const QString& text) {
+    for (QAction* a : window->toolbar()->action(button)->menu()->actions())
+      if (a->text() == text) return window->Toolbar_ButtonMenuClick(button, a->objectName());
+    ADD_FAILURE() << "no entry " << text.toStdString() << " under " << button.toStdString();
   }
 
   DemoDatabase db;

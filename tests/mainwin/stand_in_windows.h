@@ -110,23 +110,6 @@ class StandInTest : public MainWindowTest {
       if (sub->isVisible()) ++n;
     return n;
   }
-  QWidget* ActiveChild() const {
-    QMdiSubWindow* sub = window->mdiArea()->currentSubWindow();
-    return sub ? sub->widget() : nullptr;
-  }
-  // Texts and tags of a toolbar drop-down, in menu order.
-  QStringList DropDown(const QString& button) const {
-    QStringList entries;
-    for (QAction* a : window->toolbar()->action(button)->menu()->actions())
-      entries << a->text() + "|" + window->toolbar()->buttonMenuTag(button, a->objectName());
-    return entries;
-  }
-  // Chooses the drop-down entry with this text, as the user does.
-  void Choose(const QString& button, const QString& text) {
-    for (QAction* a : window->toolbar()->action(button)->menu()->actions())
-      if (a->text() == text) return window->Toolbar_ButtonMenuClick(button, a->objectName());
-    ADD_FAILURE() << "no entry " << text.toStdString() << " under " << button.toStdString();
-  }
 
  private:
   QList<QPointer<StandInWindow>> created_;

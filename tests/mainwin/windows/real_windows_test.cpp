@@ -32,21 +32,6 @@ class RealWindowsTest : public MainWindowTest {
     MainWindowTest::TearDown();
     ui::setFileDialogHandler({});
   }
-  QWidget* ActiveChild() const {
-    QMdiSubWindow* sub = window->mdiArea()->currentSubWindow();
-    return sub ? sub->widget() : nullptr;
-  }
-  QStringList DropDown(const QString& button) const {
-    QStringList entries;
-    for (QAction* a : window->toolbar()->action(button)->menu()->actions())
-      entries << a->text() + "|" + window->toolbar()->buttonMenuTag(button, a->objectName());
-    return entries;
-  }
-  void Choose(const QString& button, const QString& text) {
-    for (QAction* a : window->toolbar()->action(button)->menu()->actions())
-      if (a->text() == text) return window->Toolbar_ButtonMenuClick(button, a->objectName());
-    ADD_FAILURE() << "no entry " << text.toStdString();
-  }
   QString MakeFile(const QString& name, const QByteArray& text) {
     const QString path = programFolder.filePath(name);
     QFile file(path);
