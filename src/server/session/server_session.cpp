@@ -65,6 +65,12 @@ void ServerSession::close() {
   if (!open_) return;
   open_ = false;
   links_.clear();
+  tearDown();
+}
+
+// What a closed or killed session leaves behind: nothing.
+void ServerSession::tearDown() {
+  open_ = false;
   for (ServerCursor* c : std::set<ServerCursor*>(cursors_)) c->orphan();
   cursors_.clear();
   dropOverlays();
@@ -102,14 +108,7 @@ void ServerSession::checkAlive() {
   }
   if (killed) {
     killed_ = true;
-    open_ = false;
-    for (ServerCursor* c : std::set<ServerCursor*>(cursors_)) c->orphan();
-    cursors_.clear();
-    dropOverlays();
-    extensions_.clear();
-    releaseLocks();
-    unregister();
-    instance_->removeSession(this);
+    tearDown();
     throw OraError(28, "your session has been killed");
   }
 }

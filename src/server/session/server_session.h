@@ -140,6 +140,7 @@ class ServerSession : public Session {
   void checkUnique(const ObjectInfo& table, const std::vector<ColumnInfo>& columns, size_t changed);
   void releaseLocks();
   void unregister();
+  void tearDown();
   void registerCursor(ServerCursor* c);
   void unregisterCursor(ServerCursor* c);
   bool extensionsPending() const;
