@@ -15,19 +15,6 @@ namespace tarvik::core {
 
 namespace {
 
-ado::Parameter inputParameter(const QString& name, const QString& value) {
-  return ado::Parameter(name, ado::adVarChar, ado::adParamInput, 255, value);
-}
-
-// Runs a command with input parameters on MainConnection.
-ado::Recordset runCommand(const QString& sql, const std::vector<std::pair<QString, QString>>& params) {
-  ado::Command command;
-  command.setActiveConnection(ConnectionOrMain());
-  command.setCommandText(sql);
-  command.setCommandType(ado::adCmdText);
-  for (const auto& [name, value] : params) command.Parameters().Append(inputParameter(name, value));
-  return command.Execute();
-}
 
 
 QString listOfQuery(const QString& sql, bool withPublic) {
@@ -51,7 +38,7 @@ QString listOfQuery(const QString& sql, bool withPublic) {
 void fillComboFromCommand(QComboBox* combo, const QString& sql,
                           const std::vector<std::pair<QString, QString>>& params, bool keepText) {
   try {
-    ado::Recordset rs = runCommand(sql, params);
+    ado::Recordset rs = RunBoundQuery(sql, params);
     const QString text = combo->currentText();
     combo->clear();
     while (!rs.Eof()) {
@@ -119,7 +106,7 @@ QString GranteeListExcept(const QString& userName, const QString& database) {
                       QStringLiteral("ORDER BY 1 ");
   QString list;
   try {
-    ado::Recordset rs = runCommand(sql, {{QStringLiteral("P_USERNANE"), userName}});
+    ado::Recordset rs = RunBoundQuery(sql, {{QStringLiteral("P_USERNANE"), userName}});
     while (!rs.Eof()) {
       list += QChar('|') + FieldText(rs.Fields(QStringLiteral("USERNAME")));
       rs.MoveNext();
@@ -177,7 +164,7 @@ bool CanSelectFrom(const QString& viewName, bool showMessage) {
 
 bool HasSessionPrivilege(const QString& privilege, bool showMessage) {
   try {
-    ado::Recordset rs = runCommand(QStringLiteral("SELECT 1 FROM SESSION_PRIVS WHERE PRIVILEGE = :P_PRIVILEGE"),
+    ado::Recordset rs = RunBoundQuery(QStringLiteral("SELECT 1 FROM SESSION_PRIVS WHERE PRIVILEGE = :P_PRIVILEGE"),
                                    {{QStringLiteral("P_PRIVILEGE"), privilege}});
     const bool held = !rs.Eof();
     if (!held && showMessage) {

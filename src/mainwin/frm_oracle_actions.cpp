@@ -7,6 +7,7 @@
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/picklists.h"
+#include "core/recordset_helpers.h"
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
 #include "mainwin/browser_statements.h"
@@ -20,20 +21,9 @@ namespace tarvik::mainwin {
 
 namespace {
 
-ado::Connection& Main() {
-  if (!core::MainConnection) throw core::RuntimeError(core::ErrObjectNotSet);
-  return *core::MainConnection;
-}
-
 // The first column of the first row of a bound query, or "" for no row.
-QString FirstValue(const QString& sql, const std::vector<std::pair<QString, QString>>& binds) {
-  ado::Command cmd;
-  cmd.setActiveConnection(Main());
-  cmd.setCommandType(ado::adCmdText);
-  cmd.setCommandText(sql);
-  for (const auto& [name, value] : binds)
-    cmd.Parameters().Append(cmd.CreateParameter(name, ado::adVarChar, ado::adParamInput, 255, value));
-  ado::Recordset rs = cmd.Execute();
+QString FirstValue(const QString& sql, const core::TextBinds& binds) {
+  ado::Recordset rs = core::RunBoundQuery(sql, binds);
   QString value;
   if (!rs.Eof() && !rs.Fields(0).IsNull()) value = rs.Fields(0).Value().toString();
   rs.Close();
@@ -141,14 +131,14 @@ void frmOracle::DropRequestedObject() {
   if (core::MsgBox(DropObjectQuestion(type, owner, name), core::BoxIcon::Question, core::AppTitle,
                    core::BoxButtons::YesNo) != core::BoxAnswer::Yes)
     return;
-  Main().Execute(DropObjectStatement(type, owner, name));
+  core::ConnectionOrMain().Execute(DropObjectStatement(type, owner, name));
   RemoveObjectNode(core::RequestDatabase, owner, type, core::RequestObjectId);
   core::RequestName.clear();
   RefreshObjectStatusIcons();
 }
 
 void frmOracle::RecompileRequestedObject() {
-  Main().Execute(RecompileStatement(core::RequestType, core::RequestOwner, core::RequestName));
+  core::ConnectionOrMain().Execute(RecompileStatement(core::RequestType, core::RequestOwner, core::RequestName));
   RefreshObjectStatusIcons();
 }
 
@@ -170,7 +160,7 @@ void frmOracle::DropRequestedUser() {
                    core::BoxIcon::Question, core::AppTitle,
                    core::BoxButtons::YesNo) != core::BoxAnswer::Yes)
     return;
-  Main().Execute("DROP USER " + core::QuoteIdent(owner) + " CASCADE");
+  core::ConnectionOrMain().Execute("DROP USER " + core::QuoteIdent(owner) + " CASCADE");
   if (Node* node = tvwObject_->Find(KeyClass::UserLevel, core::RequestDatabase + '\\' + owner))
     tvwObject_->Remove(node);
 }
@@ -180,7 +170,7 @@ void frmOracle::PurgeRecycleBin(Node* node) {
                    QStringLiteral("확인작업"),
                    core::BoxButtons::YesNo) != core::BoxAnswer::Yes)
     return;
-  Main().Execute(BrowserTree::Tag(node) == kTagRecycleBinDba ? "PURGE DBA_RECYCLEBIN"
+  core::ConnectionOrMain().Execute(BrowserTree::Tag(node) == kTagRecycleBinDba ? "PURGE DBA_RECYCLEBIN"
                                                              : "PURGE RECYCLEBIN");
   RemoveChildNodes(node);
   LoadRecycleBin(node);
@@ -198,7 +188,7 @@ void frmOracle::RecycleBinEntryAction(Node* node, const QString& choice) {
                      QStringLiteral("확인작업"),
                      core::BoxButtons::YesNo) != core::BoxAnswer::Yes)
       return;
-    Main().Execute("FLASHBACK TABLE " + RecycleBinTarget(node) + " TO BEFORE DROP ");
+    core::ConnectionOrMain().Execute("FLASHBACK TABLE " + RecycleBinTarget(node) + " TO BEFORE DROP ");
     tvwObject_->Remove(node);
   } else if (choice == QLatin1String("Purge")) {
     if (core::MsgBox(entry + QStringLiteral("을(를) 완전히 제거하시겠습니까?"),
@@ -206,7 +196,7 @@ void frmOracle::RecycleBinEntryAction(Node* node, const QString& choice) {
                      core::BoxButtons::YesNo) != core::BoxAnswer::Yes)
       return;
     const bool index = BrowserTree::Image(node) == QLatin1String("index");
-    Main().Execute((index ? "PURGE INDEX " : "PURGE TABLE ") + RecycleBinTarget(node));
+    core::ConnectionOrMain().Execute((index ? "PURGE INDEX " : "PURGE TABLE ") + RecycleBinTarget(node));
     tvwObject_->Remove(node);
   }
 }

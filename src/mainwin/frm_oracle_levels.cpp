@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "core/globals.h"
+#include "core/recordset_helpers.h"
 #include "core/messages.h"
 #include "core/picklists.h"
 #include "core/runtime_error.h"
@@ -21,21 +22,9 @@ using core::GetLinkSuffix;
 namespace {
 
 // The hourglass for the length of a scope, restored on every way out.
-ado::Connection& Main() {
-  if (!core::MainConnection) throw core::RuntimeError(core::ErrObjectNotSet);
-  return *core::MainConnection;
-}
-
 // Runs a statement on the main connection with its values bound by position.
-ado::Recordset OpenQuery(const QString& sql,
-                         const std::vector<std::pair<QString, QString>>& binds = {}) {
-  ado::Command cmd;
-  cmd.setActiveConnection(Main());
-  cmd.setCommandType(ado::adCmdText);
-  cmd.setCommandText(sql);
-  for (const auto& [name, value] : binds)
-    cmd.Parameters().Append(cmd.CreateParameter(name, ado::adVarChar, ado::adParamInput, 255, value));
-  return cmd.Execute();
+ado::Recordset OpenQuery(const QString& sql, const core::TextBinds& binds = {}) {
+  return core::RunBoundQuery(sql, binds);
 }
 
 QString FieldText(ado::Recordset& rs, const QString& name) {

@@ -31,6 +31,7 @@
 #include "platform/ui/platform_error.h"
 #include "platform/ui/rich_text.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/ui_services.h"
 #include "worksheets/statement_text.h"
 
 namespace tarvik::worksheets {
@@ -43,16 +44,6 @@ const QString kCaption = QStringLiteral("SQL Window");
 QString secondsText(double seconds) {
   return QString::number(std::round(seconds * 1000.0) / 1000.0, 'g', 15);
 }
-
-// The override cursor goes back on every way out, also when the window
-// went away while events were pumped.
-class WaitCursor {
- public:
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // The save dialog keeps its settings between uses, as one dialog serves
 // every worksheet.
@@ -270,7 +261,7 @@ void frmSQLWindow::ExecuteStatement() {
   QPointer<frmSQLWindow> self(this);
   QElapsedTimer clock;
   clock.start();
-  WaitCursor wait;
+  ui::HourglassGuard wait;
   executing_ = true;
   breakRequested_ = false;
   SyncMainCommandState();

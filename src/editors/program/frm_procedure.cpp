@@ -16,20 +16,13 @@
 #include "platform/ui/icon_registry.h"
 #include "platform/ui/rich_text.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/ui_services.h"
 
 namespace tarvik::editors {
 
 namespace {
 
 const QString kCaption = QStringLiteral("Procedure");
-
-class WaitCursor {
- public:
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 }  // namespace
 
@@ -122,7 +115,7 @@ void frmProcedure::Form_Activate() {
 }
 
 void frmProcedure::LoadObject() {
-  WaitCursor wait;
+  ui::HourglassGuard wait;
   try {
     if (!core::MainConnection) throw core::RuntimeError(core::ErrObjectNotSet);
     ado::Command command;
