@@ -5,8 +5,13 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <map>
+#include <mutex>
 #include <random>
 #include <string>
+#include <utility>
+
+#include "server/api.h"
 
 #include "server/engine/instance.h"
 #include "server/session/current.h"
@@ -201,6 +206,56 @@ void singleFinal(sqlite3_context* ctx) {
   sqlite3_value_free(s->value);
 }
 
+// seq.NEXTVAL advances once per row: ORA_NEXTVAL(sequence, statement, k) is
+// the k-th NEXTVAL of that sequence in the statement's text. A row takes a
+// new number when an occurrence already used for the current number comes
+// round again (or the statement changes); the others share it.
+struct RowNumber {
+  int64_t statement = -1;
+  int64_t value = 0;
+  uint64_t used = 0;
+};
+std::mutex rowNumbersMutex;
+std::map<std::pair<const void*, int64_t>, RowNumber> rowNumbers;
+
+void fnNextval(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const SessionContext* c = currentSessionContext();
+  if (!c->session) {
+    sqlite3_result_error(ctx, "ORA-02287: sequence number not allowed here", -1);
+    return;
+  }
+  const int64_t id = sqlite3_value_int64(argv[0]);
+  const int64_t statement = sqlite3_value_int64(argv[1]);
+  const uint64_t bit = uint64_t(1) << (sqlite3_value_int64(argv[2]) & 63);
+  try {
+    std::unique_lock<std::mutex> g(rowNumbersMutex);
+    RowNumber& r = rowNumbers[{c->session, id}];
+    if (r.statement != statement || (r.used & bit)) {
+      g.unlock();  // the next number is taken on the instance's own connection
+      int64_t v = c->session->nextValue(id);
+      g.lock();
+      r = RowNumber{statement, v, 0};
+    }
+    r.used |= bit;
+    sqlite3_result_int64(ctx, r.value);
+  } catch (const OraError& e) {
+    sqlite3_result_error(ctx, e.what(), -1);
+  }
+}
+
+void fnCurrval(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const SessionContext* c = currentSessionContext();
+  if (!c->session) {
+    sqlite3_result_error(ctx, "ORA-02287: sequence number not allowed here", -1);
+    return;
+  }
+  try {
+    sqlite3_result_int64(ctx, c->session->currentValue(sqlite3_value_int64(argv[0])));
+  } catch (const OraError& e) {
+    sqlite3_result_error(ctx, e.what(), -1);
+  }
+}
+
 }  // namespace
 
 std::string formatRowid(int64_t objectId, int64_t row) {
@@ -237,6 +292,8 @@ void registerEngineFunctions(sqlite3* db) {
   sqlite3_create_function(db, "ORA_SYS_GUID", 0, SQLITE_UTF8, nullptr, fnGuid, nullptr, nullptr);
   sqlite3_create_function(db, "ORA_DUMP", 1, det, nullptr, fnDump, nullptr, nullptr);
   sqlite3_create_function(db, "ORA_DUMP", 2, det, nullptr, fnDump, nullptr, nullptr);
+  sqlite3_create_function(db, "ORA_NEXTVAL", 3, SQLITE_UTF8, nullptr, fnNextval, nullptr, nullptr);
+  sqlite3_create_function(db, "ORA_CURRVAL", 1, SQLITE_UTF8, nullptr, fnCurrval, nullptr, nullptr);
   sqlite3_create_function(db, "ORA_SINGLE_ROW", 1, SQLITE_UTF8, nullptr, nullptr, singleStep, singleFinal);
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 #include "server/engine/instance.h"
@@ -864,9 +865,16 @@ void ServerSession::rollbackTo(const std::string& name) {
 // ---- sequences -------------------------------------------------------------------
 
 int64_t ServerSession::nextValue(int64_t sequenceId) {
-  std::lock_guard<std::mutex> g(instance_->adminMutex());
-  sqlite3* a = instance_->admin();
-  WriteTxn txn(a);
+  // Inside this session's own write (a DML taking NEXTVAL per row) the
+  // instance's connection would wait on our lock: take the number in the
+  // statement's transaction, which the statement commits whatever the
+  // session's transaction does later.
+  const bool own = sqlite3_txn_state(db_, "main") == SQLITE_TXN_WRITE;
+  std::unique_lock<std::mutex> g(instance_->adminMutex(), std::defer_lock);
+  if (!own) g.lock();
+  sqlite3* a = own ? db_ : instance_->admin();
+  std::optional<WriteTxn> txn;
+  if (!own) txn.emplace(a);
   Catalog c(a);
   auto q = c.sequence(sequenceId);
   if (!q) throw OraError(2289, "sequence does not exist");
@@ -884,7 +892,7 @@ int64_t ServerSession::nextValue(int64_t sequenceId) {
   Stmt u(a, "UPDATE \"SYS.SEQ$\" SET HIGHWATER = ? WHERE \"OBJ#\" = ?");
   u.bind(1, v + q->increment).bind(2, sequenceId);
   u.run();
-  txn.commit();
+  if (txn) txn->commit();
   currval_[sequenceId] = v;
   return v;
 }

@@ -1,6 +1,7 @@
 #include "server/sql/translator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -254,19 +255,17 @@ Translator::~Translator() = default;
 
 std::string Translator::newAlias() { return "t" + std::to_string(++aliasSeq_); }
 
-int Translator::sequenceParameter(int64_t id, bool next) {
-  for (const auto& s : sequences_)
-    if (s.sequenceId == id && s.next == next) return s.parameter;
-  SequenceUse u;
-  u.parameter = bindCount_ + static_cast<int>(sequences_.size()) + 1;
-  u.sequenceId = id;
-  u.next = next;
-  // CURRVAL in the same statement as NEXTVAL sees the new value
-  if (!next)
-    for (const auto& s : sequences_)
-      if (s.sequenceId == id && s.next) return s.parameter;
-  sequences_.push_back(u);
-  return u.parameter;
+// NEXTVAL is taken per row by the engine's function; the statement's number
+// tells one statement's rows from the next one's.
+std::string Translator::sequenceValue(int64_t id, bool next) {
+  static std::atomic<int64_t> statements{0};
+  if (statement_ == 0) statement_ = ++statements;
+  // CURRVAL in the same statement as NEXTVAL sees the row's new value
+  if (next || nextUses_.count(id)) {
+    int k = nextUses_[id]++;
+    return "ORA_NEXTVAL(" + std::to_string(id) + ", " + std::to_string(statement_) + ", " + std::to_string(k) + ")";
+  }
+  return "ORA_CURRVAL(" + std::to_string(id) + ")";
 }
 
 static std::string invalidIdentifier(const std::vector<std::string>& names) {
@@ -385,8 +384,7 @@ TExpr Translator::column(const Expr& e, Scope& scope) {
     auto obj = session_.resolveObject(seqName, false);
     if (obj && obj->type == "SEQUENCE") {
       checkAccess(session_, *obj, Access::Select);
-      int p = sequenceParameter(obj->id, last == "NEXTVAL");
-      return {"?" + std::to_string(p), numberType()};
+      return {sequenceValue(obj->id, last == "NEXTVAL"), numberType()};
     }
     if (!obj) throw OraError(2289, "sequence does not exist");
   }

@@ -110,13 +110,15 @@ class Translator {
 
   std::string newAlias();
   std::string sourceText(size_t b, size_t e) const;
-  int sequenceParameter(int64_t id, bool next);
+  std::string sequenceValue(int64_t id, bool next);
 
   ServerSession& session_;
   const std::vector<Param>* params_;
   int bindCount_;
   int aliasSeq_ = 0;
   std::vector<SequenceUse> sequences_;
+  int64_t statement_ = 0;
+  std::map<int64_t, int> nextUses_;  // NEXTVAL occurrences per sequence
   std::map<std::string, SelectOut> ctes_;
   std::map<std::string, std::string> cteSql_;
   int64_t pendingRowidObject_ = 0;
