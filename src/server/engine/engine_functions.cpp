@@ -256,6 +256,10 @@ void fnCurrval(sqlite3_context* ctx, int, sqlite3_value** argv) {
   }
 }
 
+void fnConnectByLoop(sqlite3_context* ctx, int, sqlite3_value**) {
+  sqlite3_result_error(ctx, "ORA-01436: CONNECT BY loop in user data", -1);
+}
+
 }  // namespace
 
 std::string formatRowid(int64_t objectId, int64_t row) {
@@ -294,6 +298,7 @@ void registerEngineFunctions(sqlite3* db) {
   sqlite3_create_function(db, "ORA_DUMP", 2, det, nullptr, fnDump, nullptr, nullptr);
   sqlite3_create_function(db, "ORA_NEXTVAL", 3, SQLITE_UTF8, nullptr, fnNextval, nullptr, nullptr);
   sqlite3_create_function(db, "ORA_CURRVAL", 1, SQLITE_UTF8, nullptr, fnCurrval, nullptr, nullptr);
+  sqlite3_create_function(db, "ORA_CONNECT_BY_LOOP", 0, SQLITE_UTF8, nullptr, fnConnectByLoop, nullptr, nullptr);
   sqlite3_create_function(db, "ORA_SINGLE_ROW", 1, SQLITE_UTF8, nullptr, nullptr, singleStep, singleFinal);
 }
 

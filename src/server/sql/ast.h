@@ -124,6 +124,7 @@ struct Select {
   ExprPtr startWith;
   ExprPtr connectBy;
   bool noCycle = false;
+  std::vector<OrderItem> siblingsOrder;  // ORDER SIBLINGS BY
   std::vector<ExprPtr> groupBy;
   ExprPtr having;
   std::vector<OrderItem> orderBy;  // on the outermost select of a set operation too

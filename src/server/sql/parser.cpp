@@ -431,8 +431,14 @@ SelectPtr Parser::parseSelectBody() {
   }
   if (peekKeyword("ORDER")) {
     next();
-    expectKeyword("BY");
-    parseOrderBy(left->orderBy);
+    if (acceptKeyword("SIBLINGS")) {
+      expectKeyword("BY");
+      if (!left->connectBy) throw OraError(30929, "ORDER SIBLINGS BY clause not allowed here");
+      parseOrderBy(left->siblingsOrder);
+    } else {
+      expectKeyword("BY");
+      parseOrderBy(left->orderBy);
+    }
   }
   if (acceptKeyword("FOR")) {
     expectKeyword("UPDATE");

@@ -1438,13 +1438,61 @@ void Translator::connectBy(const Select& s, Scope& scope, std::string& fromSql) 
       if (hasPrior(a.get())) return true;
     return false;
   };
-  std::string maxDepth = hasPrior(s.connectBy.get()) ? "1000" : "10000000";
+  const bool walk = hasPrior(s.connectBy.get());
+  std::string maxDepth = walk ? "1000" : "10000000";
+  for (size_t i = 0; i < s.siblingsOrder.size(); ++i) {
+    const Expr& o = *s.siblingsOrder[i].expr;
+    inner.sources[0].levelSql = "1";
+    std::string first = expr(o, inner).sql;
+    inner.sources[0].levelSql = "(hh.\"lvl$\" + 1)";
+    std::string next = expr(o, inner).sql;
+    cols += ", " + quoteIdent("s$" + std::to_string(i));
+    seed += ", " + first;
+    rec += ", " + next;
+  }
+  // A row that is its own ancestor is a loop: ORA-01436, or with NOCYCLE
+  // the walk does not go down into it again. A generator without PRIOR
+  // (CONNECT BY LEVEL <= n) joins a row to itself and is no loop.
+  std::string recWhere = " WHERE hh.\"lvl$\" < " + maxDepth;
+  const bool checked = walk && !s.noCycle;
+  if (walk) {
+    std::string key;
+    if (src.hasRowid) {
+      key = "CAST(" + src.rowidSql + " AS TEXT)";
+    } else {
+      for (const auto& c : src.cols)
+        key += (key.empty() ? "" : " || ',' || ") + std::string("quote(") + src.sqlAlias + "." + quoteIdent(c.sqlName) + ")";
+    }
+    const std::string sep = "char(1)";
+    std::string seen = "instr(hh.\"cyc$\", " + sep + " || " + key + " || " + sep + ") > 0";
+    cols += ", \"cyc$\"";
+    seed += ", " + sep + " || " + key + " || " + sep;
+    rec += ", hh.\"cyc$\" || " + key + " || " + sep;
+    if (s.noCycle) {
+      recWhere += " AND NOT " + seen;
+    } else {
+      // a first column that fails on the row closing a loop
+      cols = "\"chk$\", " + cols;
+      seed = "NULL, " + seed;
+      rec = "CASE WHEN " + seen + " THEN ORA_CONNECT_BY_LOOP() END, " + rec;
+    }
+  }
+  // Rows come depth-first: the walk's queue takes the deepest row first, so
+  // the rows on the queue at the deepest level are always siblings, and
+  // among them the ORDER SIBLINGS BY keys (else the order they came) decide.
+  int pos = static_cast<int>(src.cols.size()) + (checked ? 2 : 1);
+  std::string queueOrder = std::to_string(pos) + " DESC";
+  pos += static_cast<int>(pathCols.size());
+  for (const OrderItem& o : s.siblingsOrder) {
+    queueOrder += ", " + std::to_string(++pos) + (o.desc ? " DESC" : " ASC");
+    queueOrder += o.nulls == 1 ? " NULLS FIRST" : o.nulls == 2 ? " NULLS LAST" : (o.desc ? " NULLS FIRST" : " NULLS LAST");
+  }
   std::string h = "h$" + src.sqlAlias;
   // the FROM item's text without its alias
   std::string base = fromSql;
   std::string cte = "WITH RECURSIVE " + h + "(" + cols + ") AS (SELECT " + seed + " FROM " + base + start +
-                    " UNION ALL SELECT " + rec + " FROM " + base + " JOIN " + h + " AS hh ON " + conn +
-                    " WHERE hh.\"lvl$\" < " + maxDepth + ") SELECT * FROM " + h;
+                    " UNION ALL SELECT " + rec + " FROM " + base + " JOIN " + h + " AS hh ON " + conn + recWhere +
+                    " ORDER BY " + queueOrder + ") SELECT * FROM " + h;
   fromSql = "(" + cte + ") AS " + src.sqlAlias;
   src.levelSql = src.sqlAlias + ".\"lvl$\"";
   for (const auto& [key, name] : pathCols) src.paths[key] = src.sqlAlias + "." + quoteIdent(name);
