@@ -66,6 +66,22 @@ TEST_F(Demo, ScottTablesAndData) {
             (std::vector<std::string>{"BONUS", "DEPT", "EMP", "SALGRADE"}));
 }
 
+// The org chart walks depth-first: KING, then each manager's subtree, in
+// the order they come or by the sibling keys given.
+TEST_F(Demo, OrgChartWalksDepthFirst) {
+  auto scott = server::logon("ORCL", "scott", "tiger");
+  const std::string walk =
+      "SELECT LPAD(' ', 2 * (LEVEL - 1)) || ENAME FROM EMP START WITH MGR IS NULL CONNECT BY PRIOR EMPNO = MGR";
+  EXPECT_EQ(rows(*scott, walk + " ORDER SIBLINGS BY ENAME"),
+            (std::vector<std::string>{"KING", "  BLAKE", "    ALLEN", "    JAMES", "    MARTIN", "    TURNER",
+                                      "    WARD", "  CLARK", "    MILLER", "  JONES", "    FORD", "      SMITH",
+                                      "    SCOTT", "      ADAMS"}));
+  EXPECT_EQ(rows(*scott, walk + " ORDER SIBLINGS BY HIREDATE"),
+            (std::vector<std::string>{"KING", "  JONES", "    FORD", "      SMITH", "    SCOTT", "      ADAMS",
+                                      "  BLAKE", "    ALLEN", "    WARD", "    TURNER", "    MARTIN", "    JAMES",
+                                      "  CLARK", "    MILLER"}));
+}
+
 TEST_F(Demo, LogonErrors) {
   struct Case {
     const char* user;
