@@ -4,11 +4,14 @@
 
 #include <sqlite3.h>
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "server/engine/catalog.h"
 
 namespace tarvik::server {
 
@@ -42,6 +45,17 @@ class Instance : public std::enable_shared_from_this<Instance> {
   sqlite3* admin();
   std::mutex& adminMutex() { return adminMutex_; }
 
+  // Sequence numbers handed out from memory (CACHE n): the dictionary's
+  // high-water mark moves once per n numbers. An entry is good while the
+  // sequence's row still reads as `info` (ALTER SEQUENCE drops it).
+  struct SequenceCache {
+    SequenceInfo info;  // the row when the numbers were taken; lastNumber past them
+    int64_t next = 0;
+    int64_t left = 0;
+  };
+  std::mutex& sequenceMutex() { return sequenceMutex_; }
+  std::map<int64_t, SequenceCache>& sequenceCaches() { return sequenceCaches_; }
+
   // Sessions of this process on this database, for cancel and kill.
   void addSession(ServerSession* s);
   void removeSession(ServerSession* s);
@@ -64,6 +78,8 @@ class Instance : public std::enable_shared_from_this<Instance> {
   std::set<ServerSession*> sessions_;
   std::mutex adminMutex_;
   sqlite3* admin_ = nullptr;
+  std::mutex sequenceMutex_;
+  std::map<int64_t, SequenceCache> sequenceCaches_;
 };
 
 // Configures a connection the way every server connection is configured.
