@@ -1448,8 +1448,6 @@ void Translator::connectBy(const Select& s, Scope& scope, std::string& fromSql) 
   std::string start = s.startWith ? " WHERE " + condition(*s.startWith, inner) : std::string();
   inner.sources[0].levelSql = "(hh.\"lvl$\" + 1)";
   std::string conn = condition(*s.connectBy, inner);
-  // a tree walk stops at a depth no real hierarchy reaches (a loop in the
-  // data); a row generator without PRIOR (CONNECT BY LEVEL <= n) may go deep
   std::function<bool(const Expr*)> hasPrior = [&](const Expr* e) {
     if (!e) return false;
     if (e->kind == ExprKind::Unary && e->op == "PRIOR") return true;
@@ -1458,7 +1456,10 @@ void Translator::connectBy(const Select& s, Scope& scope, std::string& fromSql) 
     return false;
   };
   const bool walk = hasPrior(s.connectBy.get());
-  std::string maxDepth = walk ? "1000" : "10000000";
+  // a walk ends where its rows do (loops are caught below); a generator
+  // without PRIOR that never fails its condition stops at a depth no query
+  // means to reach
+  const std::string maxDepth = "10000000";
   for (size_t i = 0; i < s.siblingsOrder.size(); ++i) {
     const Expr& o = *s.siblingsOrder[i].expr;
     inner.sources[0].levelSql = "1";
