@@ -235,6 +235,7 @@ struct Source {
   int64_t objectId = 0;
   int item = 0;  // FROM item it belongs to
   std::string levelSql;
+  std::string isCycleSql;  // CONNECT_BY_ISCYCLE under CONNECT BY NOCYCLE
   std::map<std::string, std::string> paths;  // SYS_CONNECT_BY_PATH key -> column
 };
 
@@ -312,6 +313,15 @@ TExpr Translator::column(const Expr& e, Scope& scope) {
       for (Scope* sc = &scope; sc; sc = sc->parent)
         for (const auto& s : sc->sources)
           if (!s.levelSql.empty()) return {s.levelSql, numberType()};
+      throw OraError(976, "Specified pseudocolumn or operator not allowed here.");
+    }
+    if (last == "CONNECT_BY_ISCYCLE") {
+      for (Scope* sc = &scope; sc; sc = sc->parent)
+        for (const auto& s : sc->sources) {
+          if (!s.isCycleSql.empty()) return {s.isCycleSql, numberType()};
+          if (!s.levelSql.empty())
+            throw OraError(30930, "NOCYCLE keyword is required with CONNECT_BY_ISCYCLE pseudocolumn");
+        }
       throw OraError(976, "Specified pseudocolumn or operator not allowed here.");
     }
   }
@@ -1475,6 +1485,7 @@ void Translator::connectBy(const Select& s, Scope& scope, std::string& fromSql) 
   // (CONNECT BY LEVEL <= n) joins a row to itself and is no loop.
   std::string recWhere = " WHERE hh.\"lvl$\" < " + maxDepth;
   const bool checked = walk && !s.noCycle;
+  std::string cycleSql;
   if (walk) {
     std::string key;
     if (src.hasRowid) {
@@ -1490,6 +1501,8 @@ void Translator::connectBy(const Select& s, Scope& scope, std::string& fromSql) 
     rec += ", hh.\"cyc$\" || " + key + " || " + sep;
     if (s.noCycle) {
       recWhere += " AND NOT " + seen;
+      // a row is in a cycle when one of its children is also its ancestor
+      cycleSql = ", EXISTS (SELECT 1 FROM " + fromSql + " WHERE " + conn + " AND " + seen + ") AS \"iscyc$\"";
     } else {
       // a first column that fails on the row closing a loop
       cols = "\"chk$\", " + cols;
@@ -1512,9 +1525,10 @@ void Translator::connectBy(const Select& s, Scope& scope, std::string& fromSql) 
   std::string base = fromSql;
   std::string cte = "WITH RECURSIVE " + h + "(" + cols + ") AS (SELECT " + seed + " FROM " + base + start +
                     " UNION ALL SELECT " + rec + " FROM " + base + " JOIN " + h + " AS hh ON " + conn + recWhere +
-                    " ORDER BY " + queueOrder + ") SELECT * FROM " + h;
+                    " ORDER BY " + queueOrder + ") SELECT hh.*" + cycleSql + " FROM " + h + " AS hh";
   fromSql = "(" + cte + ") AS " + src.sqlAlias;
   src.levelSql = src.sqlAlias + ".\"lvl$\"";
+  if (s.noCycle) src.isCycleSql = walk ? src.sqlAlias + ".\"iscyc$\"" : "0";
   for (const auto& [key, name] : pathCols) src.paths[key] = src.sqlAlias + "." + quoteIdent(name);
   src.hasRowid = false;
 }
@@ -1634,6 +1648,11 @@ Translator::SelectOut Translator::simpleSelect(const Select& s, Scope* parent, b
         std::string n = src.sqlAlias + "$lvl";
         cols += ", " + src.levelSql + " AS " + quoteIdent(n);
         src.levelSql = "r$." + quoteIdent(n);
+      }
+      if (!src.isCycleSql.empty()) {
+        std::string n = src.sqlAlias + "$iscyc";
+        cols += ", " + src.isCycleSql + " AS " + quoteIdent(n);
+        src.isCycleSql = "r$." + quoteIdent(n);
       }
       for (auto& [k, v] : src.paths) {
         std::string n = src.sqlAlias + "$p" + std::to_string(&v - &src.paths.begin()->second);
