@@ -605,9 +605,6 @@ int64_t ServerSession::runDml(const sql::Statement& st, std::vector<Param>& para
   sql::DmlPlan plan = st.kind == sql::StatementKind::Insert   ? tr.translateInsert(st)
                       : st.kind == sql::StatementKind::Update ? tr.translateUpdate(st)
                                                               : tr.translateDelete(st);
-  std::vector<std::pair<int, int64_t>> seq;
-  for (const auto& u : plan.sequences)
-    seq.emplace_back(u.parameter, u.next ? nextValue(u.sequenceId) : currentValue(u.sequenceId));
   const bool direct = autoCommit_ && callDepth_ <= 1 && overlays_.empty();
   const ObjectInfo& t = plan.table;
   const auto& cols = plan.columns;
@@ -655,28 +652,7 @@ int64_t ServerSession::runDml(const sql::Statement& st, std::vector<Param>& para
           sqlite3_stmt* s;
           ~Fin() { sqlite3_finalize(s); }
         } fin{q};
-        int n = sqlite3_bind_parameter_count(q);
-        for (int i = 1; i <= n; ++i) {
-          const char* name = sqlite3_bind_parameter_name(q, i);
-          int pos = name ? std::atoi(name + 1) : i;
-          if (pos <= st.bindCount) {
-            if (pos > static_cast<int>(params.size())) throw OraError(1008, "not all variables bound");
-            const Value& v = params[static_cast<size_t>(pos - 1)].value;
-            if (v.isNull() || v.raw().empty()) sqlite3_bind_null(q, i);
-            else if (v.kind() == Value::Kind::Number) {
-              const std::string& r = v.raw();
-              if (r.find_first_of(".eE") == std::string::npos && r.size() < 19) sqlite3_bind_int64(q, i, std::stoll(r));
-              else sqlite3_bind_double(q, i, std::strtod(r.c_str(), nullptr));
-            } else if (v.kind() == Value::Kind::Binary) {
-              sqlite3_bind_blob(q, i, v.raw().data(), static_cast<int>(v.raw().size()), SQLITE_TRANSIENT);
-            } else {
-              sqlite3_bind_text(q, i, v.raw().data(), static_cast<int>(v.raw().size()), SQLITE_TRANSIENT);
-            }
-          } else {
-            for (const auto& [p, value] : seq)
-              if (p == pos) sqlite3_bind_int64(q, i, value);
-          }
-        }
+        bindStatementParams(q, params, st.bindCount);
         int ncol = sqlite3_column_count(q);
         for (;;) {
           rc = sqlite3_step(q);

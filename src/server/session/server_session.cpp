@@ -232,9 +232,8 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
   throw OraError(900, "invalid SQL statement");
 }
 
-// Binds the user's parameters by position and the sequence values.
-static void bindAll(sqlite3_stmt* st, const std::vector<Param>& params, int bindCount,
-                    const std::vector<std::pair<int, int64_t>>& extra) {
+// Binds the user's parameters by position.
+void bindStatementParams(sqlite3_stmt* st, const std::vector<Param>& params, int bindCount) {
   int n = sqlite3_bind_parameter_count(st);
   for (int i = 1; i <= n; ++i) {
     const char* name = sqlite3_bind_parameter_name(st, i);
@@ -254,17 +253,8 @@ static void bindAll(sqlite3_stmt* st, const std::vector<Param>& params, int bind
       } else {
         sqlite3_bind_text(st, i, v.raw().data(), static_cast<int>(v.raw().size()), SQLITE_TRANSIENT);
       }
-      continue;
     }
-    for (const auto& [p, value] : extra)
-      if (p == pos) sqlite3_bind_int64(st, i, value);
   }
-}
-
-static std::vector<std::pair<int, int64_t>> sequenceValues(ServerSession& s, const std::vector<sql::SequenceUse>& uses) {
-  std::vector<std::pair<int, int64_t>> out;
-  for (const auto& u : uses) out.emplace_back(u.parameter, u.next ? s.nextValue(u.sequenceId) : s.currentValue(u.sequenceId));
-  return out;
 }
 
 std::unique_ptr<Cursor> ServerSession::runSelect(const sql::Statement& st, std::string_view sql,
@@ -272,8 +262,7 @@ std::unique_ptr<Cursor> ServerSession::runSelect(const sql::Statement& st, std::
   sql::Translator tr(*this, &params, st.bindCount);
   tr.setSourceText(sql);
   sql::Translation t = tr.translateQuery(*st.select);
-  auto seq = sequenceValues(*this, t.sequences);
-  if (st.select->forUpdate) lockForUpdate(t, params, st.bindCount, seq);
+  if (st.select->forUpdate) lockForUpdate(t, params, st.bindCount);
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v2(db_, t.sql.c_str(), static_cast<int>(t.sql.size()), &stmt, nullptr);
   if (rc != SQLITE_OK) {
@@ -281,7 +270,7 @@ std::unique_ptr<Cursor> ServerSession::runSelect(const sql::Statement& st, std::
     throwSqlite(db_, rc, t.sql);
   }
   try {
-    bindAll(stmt, params, st.bindCount, seq);
+    bindStatementParams(stmt, params, st.bindCount);
   } catch (...) {
     sqlite3_finalize(stmt);
     throw;
@@ -486,8 +475,7 @@ bool ServerSession::linksPending() const {
 
 // SELECT ... FOR UPDATE locks the rows it returns until the transaction
 // ends (in autocommit the statement ends it at once).
-void ServerSession::lockForUpdate(const sql::Translation& t, const std::vector<Param>& params, int bindCount,
-                                  const std::vector<std::pair<int, int64_t>>& seq) {
+void ServerSession::lockForUpdate(const sql::Translation& t, const std::vector<Param>& params, int bindCount) {
   if (t.rowidColumn < 0 || autoCommit_) return;
   detachCursors();
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockWaitTimeout());
@@ -504,7 +492,7 @@ void ServerSession::lockForUpdate(const sql::Translation& t, const std::vector<P
         sqlite3_stmt* s;
         ~Fin() { sqlite3_finalize(s); }
       } fin{q};
-      bindAll(q, params, bindCount, seq);
+      bindStatementParams(q, params, bindCount);
       std::vector<int64_t> rids;
       int rc;
       while ((rc = sqlite3_step(q)) == SQLITE_ROW) rids.push_back(sqlite3_column_int64(q, t.rowidColumn));

@@ -50,6 +50,10 @@ struct Overlay {
   std::vector<ColumnInfo> columns;
 };
 
+// Binds a translated statement's parameters ?1..?bindCount to the
+// caller's values (ORA-01008 when one is missing).
+void bindStatementParams(sqlite3_stmt* st, const std::vector<Param>& params, int bindCount);
+
 class ServerSession : public Session {
  public:
   ServerSession(std::shared_ptr<Instance> instance, sqlite3* db, const UserInfo& user, const ClientInfo& info);
@@ -122,8 +126,7 @@ class ServerSession : public Session {
 
   std::unique_ptr<Cursor> run(std::string_view sql, std::vector<Param>& params, bool nested);
   std::unique_ptr<Cursor> runRemote(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
-  void lockForUpdate(const sql::Translation& t, const std::vector<Param>& params, int bindCount,
-                     const std::vector<std::pair<int, int64_t>>& seq);
+  void lockForUpdate(const sql::Translation& t, const std::vector<Param>& params, int bindCount);
   std::unique_ptr<Cursor> runSelect(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
   std::unique_ptr<Cursor> runExplain(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
   int64_t runDml(const sql::Statement& st, std::vector<Param>& params);

@@ -1798,7 +1798,6 @@ Translation Translator::translateQuery(const Select& s) {
     t.rowidColumn = static_cast<int>(o.columns.size());
     t.rowidObject = outRowidObject_;
   }
-  t.sequences = sequences_;
   return t;
 }
 
@@ -1895,7 +1894,6 @@ DmlPlan Translator::translateInsert(const Statement& st) {
     list += (i ? ", " : "") + v;
   }
   plan.select = "SELECT " + list + from;
-  plan.sequences = sequences_;
   return plan;
 }
 
@@ -1945,7 +1943,6 @@ DmlPlan Translator::translateUpdate(const Statement& st) {
   for (const auto& v : newValues) list += ", " + v;
   plan.select = "SELECT " + list + " FROM " + from;
   if (st.where) plan.select += " WHERE " + condition(*st.where, scope);
-  plan.sequences = sequences_;
   return plan;
 }
 
@@ -1960,7 +1957,6 @@ DmlPlan Translator::translateDelete(const Statement& st) {
   std::string from = tableSource(ref, scope);
   plan.select = "SELECT " + scope.sources[0].rowidSql + " FROM " + from;
   if (st.where) plan.select += " WHERE " + condition(*st.where, scope);
-  plan.sequences = sequences_;
   return plan;
 }
 

@@ -34,14 +34,6 @@ struct TExpr {
   std::string rawRowid = {};  // the SQLite rowid behind it
 };
 
-// A parameter the statement needs besides the user's binds: the value of
-// a sequence (NEXTVAL/CURRVAL), bound as ?N.
-struct SequenceUse {
-  int parameter = 0;
-  int64_t sequenceId = 0;
-  bool next = true;
-};
-
 struct Translation {
   std::string sql;
   std::vector<ColumnDesc> columns;
@@ -49,7 +41,6 @@ struct Translation {
   int rowidColumn = -1;               // hidden ROWID column after the visible ones
   int64_t rowidObject = 0;
   std::optional<UpdatableSource> source;
-  std::vector<SequenceUse> sequences;
 };
 
 // What a DML statement writes: `select` yields one row per affected row:
@@ -59,7 +50,6 @@ struct DmlPlan {
   ObjectInfo table;
   std::vector<ColumnInfo> columns;
   std::string select;
-  std::vector<SequenceUse> sequences;
 };
 
 struct Source;
@@ -116,7 +106,6 @@ class Translator {
   const std::vector<Param>* params_;
   int bindCount_;
   int aliasSeq_ = 0;
-  std::vector<SequenceUse> sequences_;
   int64_t statement_ = 0;
   std::map<int64_t, int> nextUses_;  // NEXTVAL occurrences per sequence
   std::map<std::string, SelectOut> ctes_;
