@@ -219,14 +219,14 @@ const SubRef& choose(const std::vector<SubRef>& candidates, const std::vector<pa
 }
 
 // A stored unit as the session runs it: its source parsed once, and for a
-// package the variables of its specification and body, which live as long
+// package the variables of its PACKAGE and PACKAGE BODY, which live as long
 // as the session (the body's initialisation part runs on first use).
 struct UnitState {
   std::string source;  // spec and body text: a change means a new compilation
   std::unique_ptr<Runner> spec, body;
   std::shared_ptr<Block> specBlock, bodyBlock;
   Scope specScope, bodyScope;
-  std::set<std::string> published;  // subprograms the specification declares
+  std::set<std::string> published;  // subprograms the PACKAGE declares
 };
 
 class SessionUnits : public SessionExtension {

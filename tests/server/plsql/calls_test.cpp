@@ -159,7 +159,7 @@ TEST_F(Calls, CallsThatDoNotFitFailAsTheCompilerWould) {
   } cases[] = {
       {"BEGIN PAY.RAISE_SAL; END;", "PLS-00306"},                    // required argument missing
       {"BEGIN PAY.RAISE_SAL(P_NOPE => 1); END;", "PLS-00306"},       // unknown name
-      {"BEGIN PAY.NOPE(1); END;", "PLS-00302"},                      // not in the specification
+      {"BEGIN PAY.NOPE(1); END;", "PLS-00302"},                      // not declared by the PACKAGE
       {"BEGIN PAY.BUMP; END;", "PLS-00302"},                         // private to the body
       {"BEGIN NOPE_PKG.RUN; END;", "PLS-00201"},
       {"BEGIN :R := PAY.FIND(P_OTHER => 1); END;", "PLS-00306"},
