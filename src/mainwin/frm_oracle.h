@@ -101,11 +101,8 @@ class frmOracle : public QMainWindow {
   void PurgeRecycleBin(Node* node);
   void RecycleBinEntryAction(Node* node, const QString& choice);
 
-  // Calls the active child's subToolbar with a key; false when there is no
-  // active child or it has no such method.
-  bool RelayToActiveChild(const QString& key);
-
-  // Toolbar. The relay is CommandRelay; RelayToActiveChild forwards to it.
+  // Toolbar. CommandRelay calls the active child's subToolbar with a key;
+  // false when there is no active child or it has no such method.
   bool CommandRelay(const QString& key);
   void Toolbar_ButtonClick(const QString& key);
   void Toolbar_ButtonMenuClick(const QString& buttonKey, const QString& menuKey);

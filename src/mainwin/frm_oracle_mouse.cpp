@@ -136,7 +136,7 @@ void frmOracle::tvwObject_DblClick() {
   if (tag != kTagObject && tag != kTagColumn && tag != kTagSubprogram) return;
   try {
     // The clipboard is only touched once a window is known to take the paste.
-    if (!RelayToActiveChild(QString())) return;
+    if (!CommandRelay(QString())) return;
     QString text;
     if (tag == kTagSubprogram) {
       text = BuildCallTemplate(AncestorText(node, 4), AncestorText(node, 3), node->text(0),
@@ -151,7 +151,7 @@ void frmOracle::tvwObject_DblClick() {
       text = core::QuoteIdent(node->text(0));
     }
     QApplication::clipboard()->setText(text);
-    RelayToActiveChild(QStringLiteral("paste"));
+    CommandRelay(QStringLiteral("paste"));
   } catch (const std::exception& e) {
     core::ShowErrorBox(core::ErrorDescription(e));
   }

@@ -98,8 +98,6 @@ void frmOracle::FillToolbarMenu(const QString& buttonKey, const std::vector<core
     toolbar_->addButtonMenu(buttonKey, buttonKey + QString::number(++n), entry.Text, entry.Tag);
 }
 
-bool frmOracle::RelayToActiveChild(const QString& key) { return CommandRelay(key); }
-
 bool frmOracle::CommandRelay(const QString& key) {
   QWidget* child = CommandTarget(mdiArea_);
   if (!child) return false;

@@ -3,6 +3,7 @@
 #include "server/ddl/executors.h"
 #include "server/ddl/table_ops.h"
 #include "server/engine/sqlite_util.h"
+#include "server/session/basic_ddl.h"
 #include "server/session/server_session.h"
 #include "server/sql/translator.h"
 
@@ -82,23 +83,7 @@ void createView(Context& c, const CreateOptions& o) {
     sql::Translator tr(c.session, nullptr, 0);
     tr.setSourceText(c.p.text());
     auto t = tr.translateQuery(*sel);
-    if (!names.empty() && names.size() != t.columns.size())
-      throw OraError(names.size() < t.columns.size() ? 1730 : 1731,
-                     names.size() < t.columns.size() ? "invalid number of column names specified"
-                                                     : "circular view definition encountered");
-    select = "SELECT ";
-    for (size_t i = 0; i < t.columns.size(); ++i) {
-      ColumnInfo col;
-      col.name = names.empty() ? t.columns[i].name : names[i];
-      col.dataType = t.columns[i].typeName == "NULL" ? "VARCHAR2" : t.columns[i].typeName;
-      col.length = t.columns[i].size;
-      col.charLength = (t.columns[i].type == OraType::Varchar2 || t.columns[i].type == OraType::Char) ? t.columns[i].size : 0;
-      col.precision = t.columns[i].precision ? t.columns[i].precision : -1;
-      col.scale = t.columns[i].hasScale ? t.columns[i].scale : -1;
-      cols.push_back(col);
-      select += (i ? ", " : "") + quoteIdent(t.sqlNames[i]) + " AS " + quoteIdent(col.name);
-    }
-    select += " FROM (" + t.sql + ")";
+    select = viewSelect(t, names, cols);
   } catch (const OraError& e) {
     if (!o.force) throw;
     error = e.what();

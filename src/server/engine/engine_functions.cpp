@@ -5,8 +5,6 @@
 #include <sqlite3.h>
 
 #include <cctype>
-#include <map>
-#include <mutex>
 #include <random>
 #include <string>
 #include <utility>
@@ -207,37 +205,16 @@ void singleFinal(sqlite3_context* ctx) {
 }
 
 // seq.NEXTVAL advances once per row: ORA_NEXTVAL(sequence, statement, k) is
-// the k-th NEXTVAL of that sequence in the statement's text. A row takes a
-// new number when an occurrence already used for the current number comes
-// round again (or the statement changes); the others share it.
-struct RowNumber {
-  int64_t statement = -1;
-  int64_t value = 0;
-  uint64_t used = 0;
-};
-std::mutex rowNumbersMutex;
-std::map<std::pair<const void*, int64_t>, RowNumber> rowNumbers;
-
+// the k-th NEXTVAL of that sequence in the statement's text.
 void fnNextval(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const SessionContext* c = currentSessionContext();
   if (!c->session) {
     sqlite3_result_error(ctx, "ORA-02287: sequence number not allowed here", -1);
     return;
   }
-  const int64_t id = sqlite3_value_int64(argv[0]);
-  const int64_t statement = sqlite3_value_int64(argv[1]);
-  const uint64_t bit = uint64_t(1) << (sqlite3_value_int64(argv[2]) & 63);
   try {
-    std::unique_lock<std::mutex> g(rowNumbersMutex);
-    RowNumber& r = rowNumbers[{c->session, id}];
-    if (r.statement != statement || (r.used & bit)) {
-      g.unlock();  // the next number is taken on the instance's own connection
-      int64_t v = c->session->nextValue(id);
-      g.lock();
-      r = RowNumber{statement, v, 0};
-    }
-    r.used |= bit;
-    sqlite3_result_int64(ctx, r.value);
+    sqlite3_result_int64(ctx, c->session->rowNextValue(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]),
+                                                        static_cast<int>(sqlite3_value_int64(argv[2]))));
   } catch (const OraError& e) {
     sqlite3_result_error(ctx, e.what(), -1);
   }

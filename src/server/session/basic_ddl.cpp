@@ -168,6 +168,31 @@ void createSequence(ServerSession& s, Parser& p) {
   s.catalog().createSequence(owner, name, q);
 }
 
+}  // namespace
+
+std::string viewSelect(const sql::Translation& t, const std::vector<std::string>& names, std::vector<ColumnInfo>& cols) {
+  if (!names.empty() && names.size() != t.columns.size())
+    throw OraError(names.size() < t.columns.size() ? 1730 : 1731,
+                   names.size() < t.columns.size() ? "invalid number of column names specified"
+                                                   : "circular view definition encountered");
+  std::string select = "SELECT ";
+  for (size_t i = 0; i < t.columns.size(); ++i) {
+    ColumnInfo c;
+    c.name = names.empty() ? t.columns[i].name : names[i];
+    c.dataType = t.columns[i].typeName == "NULL" ? "VARCHAR2" : t.columns[i].typeName;
+    c.length = t.columns[i].size;
+    c.charLength = (t.columns[i].type == OraType::Varchar2 || t.columns[i].type == OraType::Char) ? t.columns[i].size : 0;
+    c.precision = t.columns[i].precision ? t.columns[i].precision : -1;
+    c.scale = t.columns[i].hasScale ? t.columns[i].scale : -1;
+    cols.push_back(c);
+    select += (i ? ", " : "") + quoteIdent(t.sqlNames[i]) + " AS " + quoteIdent(c.name);
+  }
+  select += " FROM (" + t.sql + ")";
+  return select;
+}
+
+namespace {
+
 void createView(ServerSession& s, Parser& p, bool replace) {
   auto [owner, name] = ownerAndName(s, p.parseQualifiedName());
   std::vector<std::string> names;
@@ -182,24 +207,8 @@ void createView(ServerSession& s, Parser& p, bool replace) {
   sql::Translator tr(s, nullptr, 0);
   tr.setSourceText(p.text());
   auto t = tr.translateQuery(*sel);
-  if (!names.empty() && names.size() != t.columns.size())
-    throw OraError(names.size() < t.columns.size() ? 1730 : 1731,
-                   names.size() < t.columns.size() ? "invalid number of column names specified"
-                                                   : "circular view definition encountered");
   std::vector<ColumnInfo> cols;
-  std::string select = "SELECT ";
-  for (size_t i = 0; i < t.columns.size(); ++i) {
-    ColumnInfo c;
-    c.name = names.empty() ? t.columns[i].name : names[i];
-    c.dataType = t.columns[i].typeName == "NULL" ? "VARCHAR2" : t.columns[i].typeName;
-    c.length = t.columns[i].size;
-    c.charLength = (t.columns[i].type == OraType::Varchar2 || t.columns[i].type == OraType::Char) ? t.columns[i].size : 0;
-    c.precision = t.columns[i].precision ? t.columns[i].precision : -1;
-    c.scale = t.columns[i].hasScale ? t.columns[i].scale : -1;
-    cols.push_back(c);
-    select += (i ? ", " : "") + quoteIdent(t.sqlNames[i]) + " AS " + quoteIdent(c.name);
-  }
-  select += " FROM (" + t.sql + ")";
+  const std::string select = viewSelect(t, names, cols);
   if (auto old = s.catalog().findObject(owner, name)) {
     if (!replace || old->type != "VIEW") throw OraError(955, "name is already used by an existing object");
     execSql(s.db(), "DROP VIEW IF EXISTS " + quoteIdent(old->store));

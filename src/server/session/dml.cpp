@@ -907,6 +907,14 @@ int64_t ServerSession::nextValue(int64_t sequenceId) {
   return v;
 }
 
+int64_t ServerSession::rowNextValue(int64_t sequenceId, int64_t statement, int occurrence) {
+  const uint64_t bit = uint64_t(1) << (occurrence & 63);
+  RowNumber& r = rowNumbers_[sequenceId];
+  if (r.statement != statement || (r.used & bit)) r = RowNumber{statement, nextValue(sequenceId), 0};
+  r.used |= bit;
+  return r.value;
+}
+
 int64_t ServerSession::currentValue(int64_t sequenceId) {
   auto it = currval_.find(sequenceId);
   if (it == currval_.end()) {

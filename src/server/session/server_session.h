@@ -107,6 +107,10 @@ class ServerSession : public Session {
   // CURRVAL reads this session's last value (ORA-08002 before NEXTVAL).
   int64_t nextValue(int64_t sequenceId);
   int64_t currentValue(int64_t sequenceId);
+  // NEXTVAL's `occurrence`-th use in `statement`: a row takes a new number
+  // when an occurrence already used for the current number comes round
+  // again (or the statement changes); the others share it.
+  int64_t rowNextValue(int64_t sequenceId, int64_t statement, int occurrence);
 
   // Savepoints of the transaction.
   void savepoint(const std::string& name);
@@ -161,6 +165,12 @@ class ServerSession : public Session {
   bool killNoticeGiven_ = false;
   std::map<int64_t, Overlay> overlays_;
   std::map<int64_t, int64_t> currval_;
+  struct RowNumber {
+    int64_t statement = -1;
+    int64_t value = 0;
+    uint64_t used = 0;
+  };
+  std::map<int64_t, RowNumber> rowNumbers_;  // by sequence
   std::map<int64_t, std::pair<int64_t, int64_t>> seqCache_;  // next, limit
   std::vector<std::pair<std::string, int>> savepoints_;
   int savepointSeq_ = 0;

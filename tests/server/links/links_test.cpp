@@ -19,6 +19,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A query's rows, or the failure it raised, against the expected rows.
+void expectRows(server::Session& session, const char* sql, const Rows& expected) {
+  SCOPED_TRACE(sql);
+  try {
+    EXPECT_EQ(rows(session, sql), expected);
+  } catch (const server::OraError& e) {
+    ADD_FAILURE() << e.what();
+  }
+}
+
 // Two databases in one Oracle home: HERE, where the links are defined,
 // and FAR, which they reach. FAR has SCOTT (owner of EMP), HIDDEN (a table
 // SCOTT may not see) and a DBA account; HERE has a plain user APP.
@@ -101,14 +111,7 @@ TEST_F(Links, QueriesRunOnTheLinkedDatabaseAsTheLinkUser) {
       {"SELECT USER FROM DUAL@ME", {"APP"}},
       {"SELECT COUNT(*) FROM SYS.DBA_USERS@LOOP WHERE USERNAME = 'APP'", {"1"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.sql);
-    try {
-      EXPECT_EQ(rows(*app_, c.sql), c.expected);
-    } catch (const server::OraError& e) {
-      ADD_FAILURE() << e.what();
-    }
-  }
+  for (const Case& c : cases) expectRows(*app_, c.sql, c.expected);
 }
 
 TEST_F(Links, ColumnsAndBindsAsLocally) {
@@ -180,14 +183,7 @@ TEST_F(Links, SynonymsAndTriggersNamingRemoteObjects) {
       {"SELECT E.ENAME FROM APP.FAR_EMP E, EMP@FARLINK X WHERE E.EMPNO = X.EMPNO AND X.SAL = 800", {"SMITH"}},
       {"SELECT (SELECT MAX(SAL) FROM FAR_EMP) FROM DUAL", {"5000"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.sql);
-    try {
-      EXPECT_EQ(rows(*app_, c.sql), c.expected);
-    } catch (const server::OraError& e) {
-      ADD_FAILURE() << e.what();
-    }
-  }
+  for (const Case& c : cases) expectRows(*app_, c.sql, c.expected);
   EXPECT_EQ(errorOf(*app_, "UPDATE FAR_EMP SET SAL = SAL WHERE EMPNO = 7839"), 0);
   EXPECT_EQ(errorOf(*app_, "DELETE FAR_EMP WHERE EMPNO = 0"), 0);
   // one statement reaches one database
@@ -253,14 +249,7 @@ TEST_F(DemoLinks, BrowserQueriesThroughTheDemoLinks) {
       {hr.get(), "SELECT USER FROM DUAL@CURRENT_USER_LINK", {"HR"}},
       {hr.get(), "SELECT COUNT(*) FROM SCOTT.EMP@LOOPBACK", {"14"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.sql);
-    try {
-      EXPECT_EQ(rows(*c.session, c.sql), c.expected);
-    } catch (const server::OraError& e) {
-      ADD_FAILURE() << e.what();
-    }
-  }
+  for (const Case& c : cases) expectRows(*c.session, c.sql, c.expected);
   EXPECT_EQ(errorOf(*scott, "SELECT * FROM DUAL@NOWHERE"), 12514);
   EXPECT_EQ(errorOf(*hr, "SELECT * FROM DUAL@REMOTE"), 2019);  // SCOTT's private link
   // the linked database keeps its own constraints
