@@ -2,56 +2,52 @@
 
 #include <QEvent>
 #include <QMdiSubWindow>
-#include <QPointer>
+
+#include "core/fonts.h"
 
 namespace tarvik::core {
 
-namespace {
+WindowActivation::WindowActivation(QWidget* window, Steps steps, bool firstAtShow)
+    : QObject(window), window_(window), steps_(std::move(steps)), firstAtShow_(firstAtShow) {
+  window->installEventFilter(this);
+  attach();
+}
 
-class ActivationWatch : public QObject {
- public:
-  ActivationWatch(QWidget* window, std::function<void()> handler)
-      : QObject(window), window_(window), handler_(std::move(handler)) {
-    window->installEventFilter(this);
-    attach();
+void WindowActivation::Activate() {
+  if (steps_.each) steps_.each();
+  if (steps_.fonts && FontsChangedSince(appliedFontGeneration_)) steps_.fonts();
+  if (!first_) return;
+  first_ = false;
+  if (steps_.first) steps_.first();
+}
+
+bool WindowActivation::eventFilter(QObject* watched, QEvent* e) {
+  if (watched != window_) return false;
+  switch (e->type()) {
+    case QEvent::WindowActivate:
+      if (!qobject_cast<QMdiSubWindow*>(window_->parentWidget())) Activate();
+      break;
+    case QEvent::Show:
+      attach();
+      if (firstAtShow_ && first_) Activate();
+      break;
+    case QEvent::ParentChange:
+      attach();
+      break;
+    default:
+      break;
   }
+  return false;
+}
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* e) override {
-    if (watched == window_) {
-      switch (e->type()) {
-        case QEvent::WindowActivate:
-          if (!qobject_cast<QMdiSubWindow*>(window_->parentWidget())) handler_();
-          break;
-        case QEvent::ParentChange:
-        case QEvent::Show:
-          attach();
-          break;
-        default:
-          break;
-      }
-    }
-    return false;
-  }
-
- private:
-  void attach() {
-    auto* frame = qobject_cast<QMdiSubWindow*>(window_->parentWidget());
-    if (!frame || frame == frame_) return;
-    if (frame_) disconnect(frame_, nullptr, this, nullptr);
-    frame_ = frame;
-    connect(frame, &QMdiSubWindow::aboutToActivate, this, [this] { handler_(); });
-  }
-
-  QWidget* window_;
-  std::function<void()> handler_;
-  QPointer<QMdiSubWindow> frame_;
-};
-
-}  // namespace
-
-void WatchActivation(QWidget* window, std::function<void()> handler) {
-  new ActivationWatch(window, std::move(handler));
+// An MDI child is activated through its frame, which can change when the
+// window is re-parented.
+void WindowActivation::attach() {
+  auto* frame = qobject_cast<QMdiSubWindow*>(window_->parentWidget());
+  if (!frame || frame == frame_) return;
+  if (frame_) disconnect(frame_, nullptr, this, nullptr);
+  frame_ = frame;
+  connect(frame, &QMdiSubWindow::aboutToActivate, this, &WindowActivation::Activate);
 }
 
 }  // namespace tarvik::core

@@ -114,13 +114,12 @@ frmDataWindow::frmDataWindow(QWidget* parent) : QWidget(parent) {
   picData->hide();
   txtData->hide();
   ui::Twips::resize(this, kDataWidth, kDataHeight);
-  WatchActivation(this, [this] { Form_Activate(); });
-}
-
-void frmDataWindow::Form_Activate() {
-  if (!FontsChangedSince(appliedFontGeneration_)) return;
-  ApplyFontSetting(fgData, GridFont);
-  ApplyFontSetting(txtData, EditorFont);
+  WindowActivation::Steps steps;
+  steps.fonts = [this] {
+    ApplyFontSetting(fgData, GridFont);
+    ApplyFontSetting(txtData, EditorFont);
+  };
+  activation_ = new WindowActivation(this, std::move(steps));
 }
 
 void frmDataWindow::resizeEvent(QResizeEvent* e) {

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "core/activation.h"
+
 class QLabel;
 class QMdiArea;
 
@@ -58,15 +60,15 @@ class frmDataWindow : public QWidget {
   QLabel* picData;
   ui::RichTextBox* txtData;
 
-  void Form_Activate();
+  void Form_Activate() { activation_->Activate(); }
   void Form_Resize();
-  int32_t AppliedFontGeneration() const { return appliedFontGeneration_; }
+  int32_t AppliedFontGeneration() const { return activation_->AppliedFontGeneration(); }
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
 
  private:
-  int32_t appliedFontGeneration_ = 0;
+  WindowActivation* activation_ = nullptr;
 };
 
 // The single data window: created on first use, released when it closes.

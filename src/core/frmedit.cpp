@@ -148,35 +148,25 @@ frmEdit::frmEdit(QWidget* parent) : QDialog(parent) {
   // Load.
   ui::Twips::resize(this, 9000, 6180);
   picEdit->move(0, 0);
-  firstActivation_ = true;
-  if (FontsChangedSince(appliedFontGeneration_)) {
+  WindowActivation::Steps steps;
+  steps.fonts = [this] {
     ApplyFontSetting(fgEdit, GridFont);
     ApplyFontSetting(txtEdit, EditorFont);
-  }
+  };
+  steps.first = [this] { firstActivate(); };
+  activation_ = new WindowActivation(this, std::move(steps), true);
   CenterForm(this);
   Form_Resize();
 }
 
 frmEdit::~frmEdit() = default;
 
-bool frmEdit::event(QEvent* e) {
-  if (e->type() == QEvent::WindowActivate && firstActivation_) Form_Activate();
-  return QDialog::event(e);
-}
-
-void frmEdit::showEvent(QShowEvent* e) {
-  QDialog::showEvent(e);
-  if (firstActivation_) Form_Activate();
-}
-
 void frmEdit::resizeEvent(QResizeEvent* e) {
   QDialog::resizeEvent(e);
   Form_Resize();
 }
 
-void frmEdit::Form_Activate() {
-  if (!firstActivation_) return;
-  firstActivation_ = false;
+void frmEdit::firstActivate() {
   const bool picture = ValueEditorKind == QStringLiteral("IMAGE");
   if (picture) {
     const QString path = pictureFilePath();

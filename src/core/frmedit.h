@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+#include "core/activation.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -48,10 +50,10 @@ class frmEdit : public QDialog {
   QPushButton* cmdOK;
   QPushButton* cmdCancel;
 
-  bool FirstActivation() const { return firstActivation_; }
-  int32_t AppliedFontGeneration() const { return appliedFontGeneration_; }
+  bool FirstActivation() const { return activation_->FirstActivation(); }
+  int32_t AppliedFontGeneration() const { return activation_->AppliedFontGeneration(); }
 
-  void Form_Activate();
+  void Form_Activate() { activation_->Activate(); }
   void Form_Resize();
   void cmdOK_Click();
   void cmdCancel_Click();
@@ -66,8 +68,6 @@ class frmEdit : public QDialog {
   void done(int result) override;
 
  protected:
-  bool event(QEvent* e) override;
-  void showEvent(QShowEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
 
  private:
@@ -75,8 +75,8 @@ class frmEdit : public QDialog {
   void setUpColumn(int col, int typeCode, long maxSize);
 
   std::shared_ptr<oo4o::OraDynaset> rowset_;
-  bool firstActivation_ = true;
-  int32_t appliedFontGeneration_ = 0;
+  void firstActivate();
+  WindowActivation* activation_ = nullptr;
 };
 
 // The shared instance that callers show by the window's name: created on

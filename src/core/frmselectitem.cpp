@@ -67,18 +67,10 @@ frmSelectItem::frmSelectItem(QWidget* parent) : QDialog(parent) {
   connect(cmdCancel, &QPushButton::clicked, this, &frmSelectItem::cmdCancel_Click);
 
   // Load.
-  firstActivation_ = true;
+  WindowActivation::Steps steps;
+  steps.first = [this] { firstActivate(); };
+  activation_ = new WindowActivation(this, std::move(steps), true);
   CenterForm(this);
-}
-
-bool frmSelectItem::event(QEvent* e) {
-  if (e->type() == QEvent::WindowActivate && firstActivation_) Form_Activate();
-  return QDialog::event(e);
-}
-
-void frmSelectItem::showEvent(QShowEvent* e) {
-  QDialog::showEvent(e);
-  if (firstActivation_) Form_Activate();
 }
 
 void frmSelectItem::resizeEvent(QResizeEvent* e) {
@@ -86,9 +78,7 @@ void frmSelectItem::resizeEvent(QResizeEvent* e) {
   Form_Resize();
 }
 
-void frmSelectItem::Form_Activate() {
-  if (!firstActivation_) return;
-  firstActivation_ = false;
+void frmSelectItem::firstActivate() {
   Form_Resize();
   FillGridFromQuery(SqlBuffer, fg);
   setUpCheckColumn(fg);

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include "core/activation.h"
+
 class QPushButton;
 
 namespace tarvik::ui {
@@ -24,9 +26,9 @@ class frmSelectItem : public QDialog {
   QPushButton* cmdOK;
   QPushButton* cmdCancel;
 
-  bool FirstActivation() const { return firstActivation_; }
+  bool FirstActivation() const { return activation_->FirstActivation(); }
 
-  void Form_Activate();
+  void Form_Activate() { activation_->Activate(); }
   void Form_Resize();
   void fg_BeforeEdit(int row, int col, bool* cancel);
   void fg_AfterEdit(int row, int col);
@@ -35,12 +37,11 @@ class frmSelectItem : public QDialog {
   void cmdCancel_Click();
 
  protected:
-  bool event(QEvent* e) override;
-  void showEvent(QShowEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
 
  private:
-  bool firstActivation_ = true;
+  void firstActivate();
+  WindowActivation* activation_ = nullptr;
 };
 
 }  // namespace tarvik::core

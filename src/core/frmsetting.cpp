@@ -124,6 +124,9 @@ frmSetting::frmSetting(QWidget* parent) : QDialog(parent) {
   connect(cmdFontText, &QPushButton::clicked, this, &frmSetting::cmdFontText_Click);
   connect(cmdOK, &QPushButton::clicked, this, &frmSetting::cmdOK_Click);
   connect(cmdCancel, &QPushButton::clicked, this, &frmSetting::cmdCancel_Click);
+  WindowActivation::Steps steps;
+  steps.first = [this] { firstActivate(); };
+  activation_ = new WindowActivation(this, std::move(steps), true);
 }
 
 frmSetting::~frmSetting() { delete ctlCommonDialog; }
@@ -140,21 +143,7 @@ void frmSetting::fillSampleGrid() {
     for (int c = 0; c < 8; ++c) fgGrid->setTextMatrix(r + 1, c + 1, QString::fromLatin1(kSampleRows[r][c]));
 }
 
-bool frmSetting::event(QEvent* e) {
-  if (e->type() == QEvent::WindowActivate && firstActivation_) Form_Activate();
-  return QDialog::event(e);
-}
-
-void frmSetting::showEvent(QShowEvent* e) {
-  QDialog::showEvent(e);
-  // Offscreen and some window managers activate late; the previews must
-  // be set up before the dialog is used either way.
-  if (firstActivation_) Form_Activate();
-}
-
-void frmSetting::Form_Activate() {
-  if (!firstActivation_) return;
-  firstActivation_ = false;
+void frmSetting::firstActivate() {
   ApplyFontSetting(tvwObject, ObjectFont);
   ApplyFontSetting(txtEditor, EditorFont);
   ApplyFontSetting(txtText, TextFont);

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include "core/activation.h"
+
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -39,7 +41,7 @@ class frmSetting : public QDialog {
   QPushButton* cmdOK;
   QPushButton* cmdCancel;
 
-  void Form_Activate();
+  void Form_Activate() { activation_->Activate(); }
   void cmdFontObject_Click();
   void cmdFontEditor_Click();
   void cmdFontGrid_Click();
@@ -47,18 +49,17 @@ class frmSetting : public QDialog {
   void cmdOK_Click();
   void cmdCancel_Click();
 
-  bool FirstActivation() const { return firstActivation_; }
+  bool FirstActivation() const { return activation_->FirstActivation(); }
 
  protected:
-  bool event(QEvent* e) override;
-  void showEvent(QShowEvent* e) override;
 
  private:
   void fillSampleGrid();
   void fontButton(QWidget* preview);
 
   ui::CommonDialog* ctlCommonDialog;
-  bool firstActivation_ = true;
+  void firstActivate();
+  WindowActivation* activation_ = nullptr;
 };
 
 // Shows the dialog modally; it is gone when this returns.

@@ -125,7 +125,13 @@ frmPLSQLDebuger::frmPLSQLDebuger(QWidget* parent) : QWidget(parent) {
   layout->addWidget(toolbar_);
   layout->addWidget(split, 1);
 
-  core::WatchActivation(this, [this] { Form_Activate(); });
+  core::WindowActivation::Steps steps;
+  steps.each = [this] { ensureLoaded(); };
+  steps.fonts = [this] {
+    for (ui::FlexGrid* grid : scripts_) core::ApplyFontSetting(grid, core::GridFont);
+    core::ApplyFontSetting(fgParameter_, core::GridFont);
+  };
+  activation_ = new core::WindowActivation(this, std::move(steps));
 }
 
 frmPLSQLDebuger::~frmPLSQLDebuger() = default;
@@ -163,13 +169,6 @@ void frmPLSQLDebuger::UpdateDebugCommands() {
   }
   toolbar_->setButtonEnabled(QStringLiteral("add"), true);
   toolbar_->setButtonEnabled(QStringLiteral("delete"), true);
-}
-
-void frmPLSQLDebuger::Form_Activate() {
-  ensureLoaded();
-  if (!core::FontsChangedSince(appliedFontGeneration_)) return;
-  for (ui::FlexGrid* grid : scripts_) core::ApplyFontSetting(grid, core::GridFont);
-  core::ApplyFontSetting(fgParameter_, core::GridFont);
 }
 
 void frmPLSQLDebuger::Toolbar_ButtonClick(const QString& key) {

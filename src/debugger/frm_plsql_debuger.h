@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/activation.h"
+
 namespace tarvik::ui {
 class FlexGrid;
 class TabStrip;
@@ -34,7 +36,7 @@ class frmPLSQLDebuger : public QWidget {
   bool isLoaded() const { return loaded_; }
   void Form_Load();
   // Applies the stored fonts when they changed; nothing else.
-  void Form_Activate();
+  void Form_Activate() { activation_->Activate(); }
   void Toolbar_ButtonClick(const QString& key);
 
  protected:
@@ -48,7 +50,7 @@ class frmPLSQLDebuger : public QWidget {
   ui::FlexGrid* fgParameter_ = nullptr;
   std::vector<ui::FlexGrid*> scripts_;  // scripts_[0] is fgScript(1)
   bool loaded_ = false;
-  int32_t appliedFontGeneration_ = 0;
+  core::WindowActivation* activation_ = nullptr;
 };
 
 // The test block a window opened from the menus starts with, one line a row.

@@ -151,33 +151,22 @@ bool frmOracle::Form_Load() {
   core::FontGeneration = 1;
   SetBrowserPaneWidth(4200);
   picObject_Resize();
-  firstActivation_ = true;
+  core::WindowActivation::Steps steps;
+  steps.first = [this] { firstActivate(); };
+  activation_ = new core::WindowActivation(this, std::move(steps));
   return true;
 }
 
-bool frmOracle::event(QEvent* event) {
-  if (event->type() == QEvent::WindowActivate && firstActivation_) Form_Activate();
-  return QMainWindow::event(event);
+void frmOracle::Form_Activate() {
+  if (activation_) activation_->Activate();
 }
 
-void frmOracle::Form_Activate() {
-  if (!firstActivation_) return;
-  firstActivation_ = false;
+void frmOracle::firstActivate() {
   try {
     core::SetModuleAdo(core::MainConnection.get(), QStringLiteral("Tarvik"), QStringLiteral("Main"));
     core::LoadFontSettings();
     // The stored object font reaches the tree.
-    const core::FontSetting& f = core::ObjectFont;
-    if (!f.FontName.isEmpty()) {
-      QFont font = tvwObject_->font();
-      font.setFamily(f.FontName);
-      if (f.FontSize > 0) font.setPointSize(f.FontSize);
-      font.setBold(f.Bold);
-      font.setItalic(f.Italic);
-      font.setStrikeOut(f.Strikethrough);
-      font.setUnderline(f.Underline);
-      tvwObject_->setFont(font);
-    }
+    if (!core::ObjectFont.FontName.isEmpty()) core::ApplyFontSetting(tvwObject_, core::ObjectFont);
     core::SetRowStateMarkers();
     BuildBrowserRoots();
     core::RefreshLogonMenu();

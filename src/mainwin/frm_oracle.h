@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/activation.h"
 #include "core/mainhooks.h"
 #include "mainwin/browser_tree.h"
 #include "platform/ui/common_dialog.h"
@@ -45,7 +46,7 @@ class frmOracle : public QMainWindow {
   bool Form_Load();
   // The first-activation work; later activations do nothing.
   void Form_Activate();
-  bool FirstActivation() const { return firstActivation_; }
+  bool FirstActivation() const { return activation_ && activation_->FirstActivation(); }
 
   // Browser pane.
   void picObject_Resize();
@@ -94,6 +95,12 @@ class frmOracle : public QMainWindow {
   // Re-reads the status icons of the request's user node, type folder and,
   // when RequestName is set, object node; failures go to the error box.
   void RefreshObjectStatusIcons();
+  // A user's Refresh when the user owned nothing at load: the placeholder
+  // comes back when the user owns objects or jobs now.
+  void AddUserPlaceholder(Node* node);
+  // The icon of a user or type folder from the request's owner (and type)
+  // after a Refresh; other nodes keep theirs.
+  void RefreshLevelIcon(Node* node);
   // The object popup's actions on the request's object.
   void DropRequestedObject();
   void RecompileRequestedObject();
@@ -149,11 +156,11 @@ class frmOracle : public QMainWindow {
   QLabel* lblLine() const { return lblLine_; }
 
  protected:
-  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void firstActivate();
   void BuildControls();
   void BuildToolbar();
   void BuildMenus();
@@ -178,7 +185,7 @@ class frmOracle : public QMainWindow {
   QToolButton* cmdObjectClose_ = nullptr;
   BrowserTree* tvwObject_ = nullptr;
   QLabel* lblLine_ = nullptr;
-  bool firstActivation_ = false;
+  core::WindowActivation* activation_ = nullptr;  // armed by a successful load
   bool closing_ = false;
   double lastClickX_ = 0;
   double lastClickY_ = 0;

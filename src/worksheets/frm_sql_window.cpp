@@ -113,7 +113,18 @@ frmSQLWindow::frmSQLWindow(QWidget* parent) : QWidget(parent) {
   core::OpenFilePath.clear();
 
   installEventFilter(this);
-  core::WatchActivation(this, [this] { Form_Activate(); });
+  core::WindowActivation::Steps steps;
+  steps.each = [this] {
+    active_ = true;
+    commandOwner() = this;
+    SyncMainCommandState();
+  };
+  steps.fonts = [this] {
+    core::ApplyFontSetting(fg_, core::GridFont);
+    core::ApplyFontSetting(txtSQL_, core::EditorFont);
+  };
+  steps.first = [this] { firstActivate(); };
+  activation_ = new core::WindowActivation(this, std::move(steps));
 }
 
 frmSQLWindow::~frmSQLWindow() {
@@ -125,16 +136,7 @@ QString frmSQLWindow::statusText() const { return statusBar_->text(); }
 
 void frmSQLWindow::setStatus(const QString& text) { statusBar_->setText(text); }
 
-void frmSQLWindow::Form_Activate() {
-  active_ = true;
-  commandOwner() = this;
-  if (core::FontsChangedSince(appliedFontGeneration_)) {
-    core::ApplyFontSetting(fg_, core::GridFont);
-    core::ApplyFontSetting(txtSQL_, core::EditorFont);
-  }
-  SyncMainCommandState();
-  if (!firstActivation_) return;
-  firstActivation_ = false;
+void frmSQLWindow::firstActivate() {
   if (!txtSQL_->text().isEmpty()) {
     subToolbar(QStringLiteral("execute"));
   } else if (!requestedScriptPath_.isEmpty()) {

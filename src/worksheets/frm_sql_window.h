@@ -11,6 +11,8 @@
 #include <exception>
 #include <memory>
 
+#include "core/activation.h"
+
 namespace tarvik::ado {
 class Connection;
 class Recordset;
@@ -49,11 +51,11 @@ class frmSQLWindow : public QWidget {
   // The window's own session; null until the first execution opened it.
   std::shared_ptr<ado::Connection> WorksheetConnection() const { return connection_; }
   QString RequestedScriptPath() const { return requestedScriptPath_; }
-  bool FirstActivation() const { return firstActivation_; }
+  bool FirstActivation() const { return activation_->FirstActivation(); }
   bool isExecuting() const { return executing_; }
   bool traceOn() const { return traceOn_; }
 
-  void Form_Activate();
+  void Form_Activate() { activation_->Activate(); }
   void Form_Deactivate();
 
  protected:
@@ -61,6 +63,7 @@ class frmSQLWindow : public QWidget {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  void firstActivate();
   void ExecuteStatement();
   // Opens, sets up and names the session; raises what fails. `opened`
   // holds the new connection, so its pending errors can be read.
@@ -86,13 +89,12 @@ class frmSQLWindow : public QWidget {
   std::unique_ptr<ado::Recordset> recordset_;
   QString requestedScriptPath_;
   double fetchSeconds_ = 0;
-  bool firstActivation_ = true;
   bool breakRequested_ = false;
   bool executing_ = false;
   bool closeAfterRun_ = false;
   bool traceOn_ = false;
   bool active_ = false;
-  int32_t appliedFontGeneration_ = 0;
+  core::WindowActivation* activation_ = nullptr;
 };
 
 // Registers frmSQLWindow with the editor framework.

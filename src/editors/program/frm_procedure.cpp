@@ -89,15 +89,16 @@ frmProcedure::frmProcedure(QWidget* parent) : QWidget(parent) {
   const QString iconKey = type_.toLower().replace(QChar(' '), QChar('_'));
   if (ui::ImageList1().has(iconKey)) setWindowIcon(ui::ImageList1().get(iconKey));
 
-  core::WatchActivation(this, [this] { Form_Activate(); });
+  core::WindowActivation::Steps steps;
+  steps.fonts = [this] { core::ApplyFontSetting(txtSource_, core::EditorFont); };
+  steps.first = [this] { firstActivate(); };
+  activation_ = new core::WindowActivation(this, std::move(steps));
 }
 
 frmProcedure::~frmProcedure() = default;
 
-void frmProcedure::Form_Activate() {
-  if (core::FontsChangedSince(appliedFontGeneration_)) core::ApplyFontSetting(txtSource_, core::EditorFont);
-  if (!firstActivation_) return;
-  firstActivation_ = false;
+// The first activation loads the unit or the file.
+void frmProcedure::firstActivate() {
   if (!name_.isEmpty()) {
     setWindowTitle(type_ + QStringLiteral(" : ") + owner_ + QChar('.') + name_ + core::GetLinkSuffix(database_));
     // Changing a stored unit comes with its apply; until then it is shown only.

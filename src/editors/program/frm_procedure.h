@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "core/activation.h"
+
 namespace tarvik::ui {
 class RichTextBox;
 }
@@ -32,20 +34,21 @@ class frmProcedure : public QWidget {
   QString Mode() const { return mode_; }
   QString FilePath() const { return filePath_; }
   int FileType() const { return fileType_; }
-  bool FirstActivation() const { return firstActivation_; }
+  bool FirstActivation() const { return activation_->FirstActivation(); }
 
   // Fonts at every activation; the first one loads the unit or the file.
-  void Form_Activate();
+  void Form_Activate() { activation_->Activate(); }
   // Reads the unit's source into txtSource; failures in the error box.
   void LoadObject();
 
  private:
+  void firstActivate();
+
   ui::RichTextBox* txtSource_ = nullptr;
   QString database_, owner_, type_, name_, mode_;
   QString filePath_;
   int fileType_ = 0;
-  bool firstActivation_ = true;
-  int32_t appliedFontGeneration_ = 0;
+  core::WindowActivation* activation_ = nullptr;
 };
 
 // The first source line made into a CREATE OR REPLACE line: the kind as
