@@ -161,6 +161,42 @@ QString ObjectTypesStatement(const QString& objects, const QString& jobs, const 
   });
 }
 
+QString UserHasObjectsStatement(const QString& objects, const QString& link) {
+  return JoinLines({
+      "SELECT count(*) ",
+      "FROM   DUAL ",
+      "WHERE  EXISTS (SELECT  1 ",
+      "       FROM " + objects + link + " ",
+      "       WHERE OWNER = ? )",
+      "OR     EXISTS (SELECT  1 ",
+      "               FROM    ALL_JOBS" + link + " b ",
+      "               WHERE   b.SCHEMA_USER = ?) ",
+  });
+}
+
+QString UserInvalidStatement(const QString& objects, const QString& link) {
+  return JoinLines({
+      "SELECT count(*) ",
+      "FROM   DUAL ",
+      "WHERE  EXISTS (SELECT  1 ",
+      "       FROM " + objects + link + " ",
+      "       WHERE OWNER = ? ",
+      "       AND STATUS = 'INVALID') ",
+  });
+}
+
+QString FolderInvalidStatement(const QString& objects, const QString& link) {
+  return JoinLines({
+      "SELECT count(*) ",
+      "FROM   DUAL ",
+      "WHERE  EXISTS (SELECT  1 ",
+      "               FROM    " + objects + link + " ",
+      "               WHERE   OWNER = :P_OWNER ",
+      "               AND     OBJECT_TYPE = :P_TYPE ",
+      "               AND     STATUS = 'INVALID') ",
+  });
+}
+
 QString TablespacesStatement(const QString& view, const QString& link) {
   return JoinLines({"SELECT TABLESPACE_NAME as NAME ", "FROM   " + view + link + " ", "ORDER BY 1 "});
 }

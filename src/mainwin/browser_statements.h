@@ -24,6 +24,13 @@ QString UsersStatement(const QString& link, const QString& objectsView, const QS
 QString ObjectTypesStatement(const QString& objectsView, const QString& jobsView,
                              const QString& link);
 
+// The Refresh probes of a user and a type folder. Binds: owner, owner
+// (objects or jobs); owner (invalid objects); owner, type (invalid
+// objects of the type).
+QString UserHasObjectsStatement(const QString& objectsView, const QString& link);
+QString UserInvalidStatement(const QString& objectsView, const QString& link);
+QString FolderInvalidStatement(const QString& objectsView, const QString& link);
+
 QString TablespacesStatement(const QString& view, const QString& link);
 QString ProfilesStatement(const QString& link);
 QString RolesStatement(const QString& link);

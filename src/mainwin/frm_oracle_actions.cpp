@@ -6,6 +6,7 @@
 
 #include "core/globals.h"
 #include "core/messages.h"
+#include "core/object_drop.h"
 #include "core/picklists.h"
 #include "core/recordset_helpers.h"
 #include "core/runtime_error.h"
@@ -16,6 +17,7 @@
 #include "platform/ado/command.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
+#include "platform/ui/ui_services.h"
 
 namespace tarvik::mainwin {
 
@@ -79,6 +81,30 @@ void frmOracle::RemoveObjectNode(const QString& database, const QString& owner, 
   }
 }
 
+void frmOracle::AddUserPlaceholder(Node* node) {
+  const QString link = core::GetLinkSuffix(core::RequestDatabase);
+  const QString owner = core::RequestOwner;
+  const QString found = FirstValue(UserHasObjectsStatement(core::ObjectsViewName, link),
+                                   {{"P_OWNER", owner}, {"P_OWNER2", owner}});
+  if (found.toDouble() == 1) tvwObject_->AddPlaceholder(node, QStringLiteral("Object Type"));
+}
+
+void frmOracle::RefreshLevelIcon(Node* node) {
+  if (!node) return;
+  ui::HourglassGuard hourglass;
+  const QString link = core::GetLinkSuffix(core::RequestDatabase);
+  const QString tag = BrowserTree::Tag(node);
+  if (tag == kTagUser) {
+    const QString invalid = FirstValue(UserInvalidStatement(core::ObjectsViewName, link),
+                                       {{"OWNER", core::RequestOwner}});
+    BrowserTree::SetImage(node, invalid.toDouble() != 0 ? "user_error" : "user");
+  } else if (tag == kTagObjectType) {
+    const QString invalid = FirstValue(FolderInvalidStatement(core::ObjectsViewName, link),
+                                       {{"P_OWNER", core::RequestOwner}, {"P_TYPE", core::RequestType}});
+    BrowserTree::SetImage(node, invalid.toDouble() != 0 ? "object_type_error" : "object_type");
+  }
+}
+
 void frmOracle::RefreshObjectStatusIcons() {
   try {
     const QString& database = core::RequestDatabase;
@@ -124,14 +150,15 @@ void frmOracle::DropRequestedObject() {
   const QString type = core::RequestType;
   const QString owner = core::RequestOwner;
   const QString name = core::RequestName;
-  if (owner != core::CurrentUser && !core::HasSessionPrivilege("DROP ANY " + type, false)) {
+  const QString privilege = core::DropPrivilege(type, owner);
+  if (owner != core::CurrentUser && !privilege.isEmpty() && !core::HasSessionPrivilege(privilege, false)) {
     core::MsgBox(QStringLiteral("privilege"), core::BoxIcon::None, core::AppTitle);
     return;
   }
   if (core::MsgBox(DropObjectQuestion(type, owner, name), core::BoxIcon::Question, core::AppTitle,
                    core::BoxButtons::YesNo) != core::BoxAnswer::Yes)
     return;
-  core::ConnectionOrMain().Execute(DropObjectStatement(type, owner, name));
+  core::ConnectionOrMain().Execute(core::DropObjectStatement(type, owner, name));
   RemoveObjectNode(core::RequestDatabase, owner, type, core::RequestObjectId);
   core::RequestName.clear();
   RefreshObjectStatusIcons();

@@ -128,10 +128,12 @@ void OpenQueryDataWindow() {
 void ShowFolderPopup(frmOracle& window, Loader loadEmpty) {
   PopupFrame([&] {
     const QString choice = PopupMenuHost(&window, RefreshItems({"New"}));
-    if (choice == QLatin1String("Refresh"))
+    if (choice == QLatin1String("Refresh")) {
       RefreshLevel(window, KeyClass::Folder, loadEmpty);
-    else if (choice == QLatin1String("New"))
+      window.RefreshLevelIcon(window.tvwObject()->currentItem());
+    } else if (choice == QLatin1String("New")) {
       editors::OpenObjectEditor("new");
+    }
   });
 }
 
@@ -162,7 +164,8 @@ void frmOracle::ShowUserPopup() {
     const QString choice = PopupMenuHost(this, items);
     const QString lower = choice.toLower();
     if (lower == QLatin1String("refresh")) {
-      RefreshLevel(*this, KeyClass::UserLevel, nullptr);
+      RefreshLevel(*this, KeyClass::UserLevel, &frmOracle::AddUserPlaceholder);
+      RefreshLevelIcon(tvwObject_->currentItem());
     } else if (lower == QLatin1String("new")) {
       if (core::HasSessionPrivilege("CREATE USER", true)) OpenUserEditor("new");
     } else if (lower == QLatin1String("view")) {

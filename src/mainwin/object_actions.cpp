@@ -12,13 +12,6 @@ QString Qualified(const QString& owner, const QString& name) {
 
 }  // namespace
 
-QString DropObjectStatement(const QString& type, const QString& owner, const QString& name) {
-  // A public synonym or link needs PUBLIC, or a private one of the same
-  // name in the current schema would be dropped instead.
-  const QString pub = owner == QLatin1String("PUBLIC") ? QStringLiteral("PUBLIC ") : QString();
-  return "DROP " + pub + type + ' ' + Qualified(owner, name);
-}
-
 QString DropObjectQuestion(const QString& type, const QString& owner, const QString& name) {
   return "Drop " + type.toLower() + " \"" + core::GetOwnerPrefix(owner) + name +
          "\".     \r\nAre you sure?";

@@ -1,14 +1,13 @@
 #pragma once
-// The statements and questions of the object popup's Drop, Recompile and
-// Query Data. Names go through QuoteIdent; the owner prefix follows
-// GetOwnerPrefix, so the logged-on user's own objects have none.
+// The drop question, the Recompile and Query Data statements of the object
+// popup (the drop statement is core's DropObjectStatement). Names go
+// through QuoteIdent; the owner prefix follows GetOwnerPrefix, so the
+// logged-on user's own objects have none.
 
 #include <QString>
 
 namespace tarvik::mainwin {
 
-// DROP <type> <prefix><name>; PUBLIC objects as DROP PUBLIC <type> <name>.
-QString DropObjectStatement(const QString& type, const QString& owner, const QString& name);
 // The drop question's text.
 QString DropObjectQuestion(const QString& type, const QString& owner, const QString& name);
 // ALTER <type> <prefix><name> COMPILE; bodies through their declaring

@@ -1,6 +1,7 @@
 // Drop and Recompile from the object popup on the demo database, and the
 // statements they run.
 #include "core/globals.h"
+#include "core/object_drop.h"
 #include "main_window_fixture.h"
 #include "mainwin/object_actions.h"
 
@@ -31,7 +32,7 @@ TEST(ObjectActionStatements, OwnerPrefixPublicBodiesAndLinks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.drop.toStdString());
-    EXPECT_EQ(DropObjectStatement(c.type, c.owner, c.name), c.drop);
+    EXPECT_EQ(core::DropObjectStatement(c.type, c.owner, c.name), c.drop);
     EXPECT_EQ(RecompileStatement(c.type, c.owner, c.name), c.recompile);
   }
   EXPECT_EQ(DropObjectQuestion("PACKAGE BODY", "HR", "P"),
@@ -111,6 +112,59 @@ TEST_F(ObjectActionsTest, DropAsksRemovesTheNodeOrItsFolderAndChecksThePrivilege
   EXPECT_EQ(boxes.last().prompt, "privilege");
   EXPECT_EQ(boxes.last().title, "Tarvik");
   EXPECT_NE(Child(synonyms, "EMP"), nullptr);
+}
+
+// A DBA drops what belongs to others: the probe asks for the privilege that
+// exists (DROP ANY PROCEDURE, DROP TABLESPACE), not "DROP ANY <type>".
+TEST_F(ObjectActionsTest, ADbaDropsAnotherUsersPackageAndAnEmptyTablespace) {
+  ASSERT_TRUE(db.isValid());
+  ASSERT_TRUE(Start("SYSTEM", "MANAGER"));
+  core::MainConnection->Execute("CREATE TABLESPACE TS_SPARE DATAFILE 'ts_spare01.dbf' SIZE 5M");
+  Node* scott = Expand(Find(KeyClass::UserLevel, Root() + "\\SCOTT"));
+  ASSERT_NE(scott, nullptr);
+  Node* packages = Expand(Child(scott, "Package"));
+  ASSERT_NE(packages, nullptr);
+  ASSERT_NE(Child(packages, "EMP_PKG"), nullptr);
+  boxes.answer(ui::vbYes);
+  Choose(Child(packages, "EMP_PKG"), "Drop");
+  ASSERT_EQ(boxes.count(), 1) << boxes.last().prompt.toStdString();
+  EXPECT_EQ(boxes.last().prompt, "Drop package \"SCOTT.EMP_PKG\".     \r\nAre you sure?");
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM ALL_OBJECTS WHERE OWNER = 'SCOTT' AND OBJECT_NAME = 'EMP_PKG'"), "0");
+  EXPECT_EQ(Child(packages, "EMP_PKG"), nullptr);
+
+  Node* system = Expand(Find(KeyClass::UserLevel, Root() + "\\System Object"));
+  ASSERT_NE(system, nullptr);
+  Node* tablespaces = Expand(Child(system, "Tablespace"));
+  ASSERT_NE(tablespaces, nullptr);
+  ASSERT_NE(Child(tablespaces, "TS_SPARE"), nullptr);
+  boxes.clear();
+  boxes.answer(ui::vbYes);
+  Choose(Child(tablespaces, "TS_SPARE"), "Drop");
+  ASSERT_EQ(boxes.count(), 1) << boxes.last().prompt.toStdString();
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM DBA_TABLESPACES WHERE TABLESPACE_NAME = 'TS_SPARE'"), "0");
+  EXPECT_EQ(Child(tablespaces, "TS_SPARE"), nullptr);
+  EXPECT_NE(Child(tablespaces, "USERS"), nullptr);
+}
+
+// DBMS_JOB jobs have no DROP statement: the browser removes them through
+// the package, and they leave the job views.
+TEST_F(ObjectActionsTest, AJobQueueEntryIsRemovedThroughDbmsJob) {
+  ASSERT_TRUE(db.isValid());
+  ASSERT_TRUE(Start("SCOTT", "TIGER"));
+  const QString first = Value("SELECT MIN(JOB) FROM USER_JOBS");
+  ASSERT_FALSE(first.isEmpty());
+  Node* scott = Expand(Find(KeyClass::UserLevel, Root() + "\\SCOTT"));
+  Node* jobs = Expand(Child(scott, "Job Queue"));
+  ASSERT_NE(jobs, nullptr);
+  ASSERT_EQ(jobs->childCount(), 2);
+  boxes.answer(ui::vbYes);
+  Choose(Child(jobs, "Job #" + first), "Drop");
+  ASSERT_EQ(boxes.count(), 1) << boxes.last().prompt.toStdString();
+  EXPECT_EQ(boxes.last().prompt, "Drop job queue \"Job #" + first + "\".     \r\nAre you sure?");
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM USER_JOBS WHERE JOB = " + first), "0");
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM ALL_JOBS WHERE JOB = " + first), "0");
+  EXPECT_EQ(Child(jobs, "Job #" + first), nullptr);
+  EXPECT_EQ(jobs->childCount(), 1);
 }
 
 TEST_F(ObjectActionsTest, RecompileBringsTheIconsToTheDictionaryStatus) {
