@@ -1,5 +1,6 @@
 // Filling and scrolling a large grid: the worksheets page 10,000 rows into
-// one grid, so a fill must stay well under a tenth of a second.
+// one grid, so a fill must stay well under a tenth of a second, and growing
+// a grid row by row must stay linear.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -78,5 +79,28 @@ void BM_FlexGridScrollFilled(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FlexGridScrollFilled)->Unit(benchmark::kMicrosecond);
+
+// The worksheets append fetched rows page by page, one row at a time, to a
+// grid that already holds every earlier page.
+void BM_FlexGridAppendRowByRow(benchmark::State& state) {
+  const int total = static_cast<int>(state.range(0));
+  FlexGrid grid;
+  grid.resize(800, 600);
+  grid.show();
+  for (auto _ : state) {
+    grid.setRows(1);
+    grid.setCols(kCols + 1);
+    for (int done = 0; done < total; done += 100) {
+      RedrawGuard redraw(&grid);
+      for (int n = 0; n < 100; ++n) {
+        const int r = grid.rows();
+        grid.setRows(r + 1);
+        for (int c = 0; c <= kCols; ++c) grid.setTextMatrix(r, c, QString::number(r * 100 + c));
+      }
+    }
+    QApplication::processEvents();
+  }
+}
+BENCHMARK(BM_FlexGridAppendRowByRow)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -36,12 +36,15 @@ void FlexGridData::setRows(int n) {
   if (n == old) return;
   if (n > old) {
     beginInsertRows({}, old, n - 1);
-    rows_.reserve(size_t(n));
+    // Geometric growth: a grid filled row by row stays linear.
+    if (size_t(n) > rows_.capacity()) rows_.reserve(std::max(size_t(n), rows_.capacity() * 2));
     for (int i = old; i < n; ++i) rows_.push_back(makeRow());
     endInsertRows();
   } else {
     beginRemoveRows({}, n, old - 1);
     rows_.resize(size_t(n));
+    // A large result dropped for a small one gives its memory back.
+    if (rows_.capacity() > 1024 && size_t(n) < rows_.capacity() / 4) rows_.shrink_to_fit();
     endRemoveRows();
   }
   if (fixedRows_ > n) fixedRows_ = n;
