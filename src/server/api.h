@@ -87,12 +87,17 @@ enum class ParamDirection { In = 1, Out = 2, InOut = 3 };
 // One bind parameter. Binding is by position: the n-th parameter fills the
 // n-th placeholder, written :NAME or ?, whatever its name. OUT and IN OUT
 // values are written back into `value` after execution.
+class Cursor;
+
 struct Param {
   std::string name;
   Value value;
   ParamDirection direction = ParamDirection::In;
   OraType type = OraType::Varchar2;
   int64_t size = 0;
+  // A REF CURSOR written back by a block (`:rc` OUT): its rows, read like a
+  // query's.
+  std::shared_ptr<Cursor> cursor = nullptr;
 };
 
 enum class StatementKind { Query, Insert, Update, Delete, Ddl, PlSql, Transaction, Session, Explain, Other };

@@ -5,7 +5,7 @@
 #include "server/packages/packages.h"
 #include "server/session/server_session.h"
 
-// DBMS_APPLICATION_INFO, DBMS_JOB, DBMS_OUTPUT and DBMS_SYSTEM.
+// DBMS_APPLICATION_INFO, DBMS_JOB and DBMS_SYSTEM.
 
 namespace tarvik::server::packages {
 
@@ -257,8 +257,6 @@ void registerBuiltins() {
     updateSession(s, "SQL_TRACE", on ? "ENABLED" : "DISABLED", sid);
     if (sid == s.sid()) s.context().sqlTrace = on;
   });
-  for (const char* p : {"PUT_LINE", "PUT", "NEW_LINE", "ENABLE", "DISABLE"})
-    registerProcedure("DBMS_OUTPUT", p, [](ServerSession&, const CallArgs&) {});
 
   registerProcedure("DBMS_JOB", "SUBMIT", [](ServerSession& s, const CallArgs& a) {
     a.check({"JOB", "WHAT", "NEXT_DATE", "INTERVAL", "NO_PARSE", "INSTANCE", "FORCE"});

@@ -5,6 +5,7 @@
 // name; later packages add entries the same way.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@ namespace tarvik::server {
 class ServerSession;
 }
 
+namespace tarvik::server::plsql {
+struct Variable;
+}
+
 namespace tarvik::server::packages {
 
 // One argument of a call: its value, or for a BOOLEAN its truth; OUT
@@ -27,6 +32,10 @@ struct CallArg {
   Value value;
   std::optional<bool> boolean;
   std::function<void(const Value&)> set;  // null when the actual is not assignable
+  // A PL/SQL actual whole (records, cursor variables): its value, and how
+  // an OUT parameter's value goes back into it.
+  std::shared_ptr<const plsql::Variable> variable;
+  std::function<void(const plsql::Variable&)> setVariable;
 };
 
 class CallArgs {

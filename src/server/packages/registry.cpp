@@ -66,10 +66,18 @@ void registerProcedure(const std::string& package, const std::string& name, Proc
 }
 
 void registerBuiltins();
+void registerOutput();
+
+namespace {
+void registerAll() {
+  registerBuiltins();
+  registerOutput();
+}
+}  // namespace
 
 const Procedure* findProcedure(const std::string& package, const std::string& name) {
   static std::once_flag once;
-  std::call_once(once, registerBuiltins);
+  std::call_once(once, registerAll);
   auto it = registry().find(values::asciiUpperText(package) + "." + values::asciiUpperText(name));
   return it == registry().end() ? nullptr : &it->second;
 }

@@ -118,23 +118,113 @@ class BlockParser {
         if (minus) ++k;
         if (at(k).kind == TokenKind::Number) b.exceptionCodes[values::asciiUpperText(at(3).text)] = std::atoi(at(k).text.c_str()) * (minus ? -1 : 1);
       }
-      if (word("TYPE") || word("SUBTYPE") || word("CURSOR") || word("PRAGMA")) {
+      if (word("PRAGMA")) {
         i_ = statementEnd() + 1;
+        continue;
+      }
+      if (word("CURSOR")) {
+        Declaration d;
+        d.kind = Declaration::Cursor;
+        d.line = at().line;
+        ++i_;
+        if (!at().isName()) fail(at(), "<an identifier>");
+        d.name = nameOf(at());
+        ++i_;
+        if (at().isOp("(")) d.params = formals();
+        if (accept("RETURN")) {
+          while (at().kind != TokenKind::End && !word("IS")) ++i_;
+        }
+        expect("IS");
+        size_t end = statementEnd();
+        d.type = {i_, end};
+        i_ = end + 1;
+        b.decls.push_back(d);
+        continue;
+      }
+      if (word("TYPE") || word("SUBTYPE")) {
+        Declaration d;
+        d.kind = Declaration::Type;
+        d.line = at().line;
+        ++i_;
+        if (!at().isName()) fail(at(), "<an identifier>");
+        d.name = nameOf(at());
+        ++i_;
+        expect("IS");
+        size_t end = statementEnd();
+        d.type = {i_, end};
+        i_ = end + 1;
+        b.decls.push_back(d);
         continue;
       }
       if (!at().isName()) fail(at(), "begin function pragma procedure subtype type <an identifier>");
       Declaration d;
+      d.line = at().line;
       d.name = at().text;
       ++i_;
       d.exception = word("EXCEPTION") && at(1).isOp(";");
+      if (d.exception) d.kind = Declaration::Exception;
+      d.constant = accept("CONSTANT");
       size_t end = statementEnd();
-      for (size_t k = i_; k < end; ++k)
+      d.type = {i_, end};
+      for (size_t k = i_; k < end; ++k) {
+        if (t_[k].isIdent("NOT") && k + 1 < end && t_[k + 1].isIdent("NULL")) {
+          d.notNull = true;
+          d.type.e = std::min(d.type.e, k);
+        }
         if (t_[k].isOp(":=") || t_[k].isIdent("DEFAULT")) {
           d.init = {k + 1, end};
+          d.type.e = std::min(d.type.e, k);
           break;
         }
+      }
       i_ = end + 1;
       b.decls.push_back(d);
+    }
+  }
+
+  std::string nameOf(const Token& t) const { return t.kind == TokenKind::QuotedIdent ? t.text : values::asciiUpperText(t.text); }
+
+  // ( name [IN] [OUT] [NOCOPY] type [{:= | DEFAULT} expr], ... )
+  std::vector<Formal> formals() {
+    std::vector<Formal> out;
+    ++i_;
+    for (;;) {
+      Formal f;
+      if (!at().isName()) fail(at(), "<an identifier>");
+      f.name = nameOf(at());
+      ++i_;
+      bool in = accept("IN"), out_ = accept("OUT");
+      accept("NOCOPY");
+      f.mode = in && out_ ? "IN/OUT" : out_ ? "OUT" : "IN";
+      f.type = values::asciiUpperText(at().text);
+      f.typeRange.b = i_;
+      int depth = 0;
+      while (at().kind != TokenKind::End) {
+        if (depth == 0 && (at().isOp(",") || at().isOp(")") || at().isOp(":=") || word("DEFAULT"))) break;
+        if (at().isOp("(")) ++depth;
+        if (at().isOp(")")) --depth;
+        ++i_;
+      }
+      f.typeRange.e = i_;
+      if (at().isOp(":=") || word("DEFAULT")) {
+        ++i_;
+        f.def.b = i_;
+        depth = 0;
+        while (at().kind != TokenKind::End && !(depth == 0 && (at().isOp(",") || at().isOp(")")))) {
+          if (at().isOp("(")) ++depth;
+          if (at().isOp(")")) --depth;
+          ++i_;
+        }
+        f.def.e = i_;
+      }
+      out.push_back(f);
+      if (at().isOp(",")) {
+        ++i_;
+        continue;
+      }
+      if (!at().isOp(")")) fail(at(), ", )");
+      ++i_;
+      return out;
     }
   }
 
@@ -158,45 +248,7 @@ class BlockParser {
     d->isFunction = accept("FUNCTION");
     if (!d->isFunction) expect("PROCEDURE");
     d->name = qualifiedName().back();
-    if (at().isOp("(")) {
-      ++i_;
-      for (;;) {
-        Formal f;
-        if (!at().isName()) fail(at(), "<an identifier>");
-        f.name = at().kind == TokenKind::QuotedIdent ? at().text : values::asciiUpperText(at().text);
-        ++i_;
-        bool in = accept("IN"), out = accept("OUT");
-        accept("NOCOPY");
-        f.mode = in && out ? "IN/OUT" : out ? "OUT" : "IN";
-        f.type = values::asciiUpperText(at().text);
-        int depth = 0;
-        while (at().kind != TokenKind::End) {
-          if (depth == 0 && (at().isOp(",") || at().isOp(")") || at().isOp(":=") || word("DEFAULT"))) break;
-          if (at().isOp("(")) ++depth;
-          if (at().isOp(")")) --depth;
-          ++i_;
-        }
-        if (at().isOp(":=") || word("DEFAULT")) {
-          ++i_;
-          f.def.b = i_;
-          depth = 0;
-          while (at().kind != TokenKind::End && !(depth == 0 && (at().isOp(",") || at().isOp(")")))) {
-            if (at().isOp("(")) ++depth;
-            if (at().isOp(")")) --depth;
-            ++i_;
-          }
-          f.def.e = i_;
-        }
-        d->formals.push_back(f);
-        if (at().isOp(",")) {
-          ++i_;
-          continue;
-        }
-        if (!at().isOp(")")) fail(at(), ", )");
-        ++i_;
-        break;
-      }
-    }
+    if (at().isOp("(")) d->formals = formals();
     if (d->isFunction) {
       expect("RETURN");
       d->returnType = values::asciiUpperText(at().text);
@@ -311,10 +363,9 @@ class BlockParser {
       }
       s.low.e = i_;
       if (!at().isOp("..")) {
-        // a cursor FOR loop: read, but not run
-        s.kind = Statement::Unsupported;
-        s.index = "cursor FOR loops";
-        s.all = {start, start + 1};
+        // a cursor FOR loop: FOR r IN c[(args)] or FOR r IN (SELECT ...)
+        s.cursorLoop = true;
+        if (s.low.empty()) fail(at(), "an expression");
         s.branches.push_back({Range{}, {}});
         loopBody(s);
         return s;
@@ -337,7 +388,17 @@ class BlockParser {
       expectSemicolon();
       return s;
     }
-    static const char* unsupported[] = {"OPEN", "FETCH", "CLOSE", "GOTO", "CONTINUE", "FORALL", "PIPE"};
+    static const std::pair<const char*, Statement::Kind> cursorWords[] = {
+        {"OPEN", Statement::Open}, {"FETCH", Statement::Fetch}, {"CLOSE", Statement::Close}};
+    for (const auto& [w, kind] : cursorWords)
+      if (word(w) && at(1).isName()) {
+        s.kind = kind;
+        size_t end = statementEnd();
+        s.all = {i_, end};
+        i_ = end + 1;
+        return s;
+      }
+    static const char* unsupported[] = {"GOTO", "CONTINUE", "FORALL", "PIPE"};
     for (const char* w : unsupported)
       if (word(w) && !at(1).isOp(":=") && !at(1).isOp(".") && !at(1).isOp("(")) {
         s.kind = Statement::Unsupported;

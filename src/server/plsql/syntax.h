@@ -23,6 +23,7 @@ struct Block;
 struct Statement {
   enum Kind {
     Null, Assign, Call, Sql, Commit, Rollback, ExecImmediate, If, Nested, Raise, RaiseError, Return, Loop, Exit, Case,
+    Open, Fetch, Close,
     Unsupported  // read but not run (`index` names it): refused before an anonymous block runs
   };
   Kind kind = Null;
@@ -33,8 +34,11 @@ struct Statement {
   std::shared_ptr<Block> block;
   int line = 0;
   // Loop: a numeric FOR's index and bounds; Exit: the WHEN condition.
+  // A cursor FOR loop has `cursorLoop` set and its cursor in `low`: a
+  // cursor's name with its arguments, or a parenthesised SELECT.
   std::string index;
   bool reverse = false;
+  bool cursorLoop = false;
   Range low, high, when;
   // Case: the selector (empty for a searched CASE) and whether ELSE is given;
   // the WHEN values or conditions are in `branches`.
@@ -42,19 +46,31 @@ struct Statement {
   bool hasElse = false;
 };
 
-struct Declaration {
-  std::string name;
-  Range init;
-  bool exception = false;  // e EXCEPTION;
-};
-
 // A formal parameter: name, mode (IN, OUT, IN/OUT), type as written, default.
 struct Formal {
   std::string name;
   std::string mode = "IN";
   std::string type;  // first word, upper case: NUMBER, VARCHAR2, DATE, BOOLEAN ...
+  Range typeRange;   // the whole type as written
   Range def;
 };
+
+struct Declaration {
+  enum Kind { Variable, Exception, Cursor, Type };
+  Kind kind = Variable;
+  std::string name;
+  Range init;
+  bool exception = false;  // e EXCEPTION;
+  // Variable: the type as written; CONSTANT and NOT NULL.
+  // Cursor: the SELECT in `type`, its parameters in `params`.
+  // Type: the definition after IS (RECORD (...), REF CURSOR, TABLE OF ...).
+  Range type;
+  bool constant = false;
+  bool notNull = false;
+  std::vector<Formal> params;
+  int line = 0;
+};
+
 
 // A procedure or function: declared (spec) or defined (with a body).
 struct SubprogramDef {

@@ -52,6 +52,10 @@ server::Param parseBind(const std::string& raw) {
   server::Param p;
   std::string v = trim(raw);
   if (v == "<null>") p.value = Value::null();
+  else if (v == "<cursor>") {
+    p.type = server::OraType::RefCursor;
+    p.direction = server::ParamDirection::Out;
+  }
   else if (v.size() >= 2 && v.front() == '\'' && v.back() == '\'') p.value = Value::text(v.substr(1, v.size() - 2));
   else p.value = Value::number(v);
   return p;
@@ -167,7 +171,7 @@ class Runner {
       else if (rest.rfind("error", 0) == 0) c.expectError = trim(rest.substr(5));
     } else if (c.kind == "query") {
       c.rowsort = rest == "rowsort";
-    } else if (c.kind != "describe") {
+    } else if (c.kind != "describe" && c.kind != "output") {
       c.sql = head;
       fail(c, "  unknown directive");
       return i + 1;
@@ -191,15 +195,35 @@ class Runner {
     return i;
   }
 
+  // The lines DBMS_OUTPUT holds, read as a client reads them.
+  std::vector<std::string> drainOutput() {
+    std::vector<std::string> lines;
+    for (;;) {
+      std::vector<server::Param> p(2);
+      p[0].direction = p[1].direction = server::ParamDirection::Out;
+      session().execute("BEGIN DBMS_OUTPUT.GET_LINE(:l, :s); END;", p);
+      if (p[1].value.raw() != "0") return lines;
+      lines.push_back(p[0].value.isNull() ? "" : p[0].value.raw());
+    }
+  }
+
   void execute(Case& c) {
     std::vector<std::string> actual;
     try {
+      if (c.kind == "output") session().execute("BEGIN DBMS_OUTPUT.ENABLE; END;");
       auto cur = session().execute(c.sql, c.binds);
-      if (c.kind == "describe") {
+      std::shared_ptr<server::Cursor> rows;
+      if (c.kind == "output") {
+        actual = drainOutput();
+      } else if (c.kind == "describe") {
         for (const auto& col : cur->columns()) actual.push_back(describe(col));
       } else {
+        // a REF CURSOR bind written back by a block gives the rows
+        for (const auto& p : c.binds)
+          if (p.cursor) rows = p.cursor;
+        server::Cursor& from = rows ? *rows : *cur;
         std::vector<Value> row;
-        while (cur->fetch(row)) {
+        while (from.fetch(row)) {
           std::string line;
           for (size_t k = 0; k < row.size(); ++k) line += (k ? "|" : "") + show(row[k]);
           actual.push_back(line);
@@ -211,6 +235,7 @@ class Runner {
         ++totals_.passed;
         return;
       }
+      if (c.kind == "output") drainOutput();
       fail(c, "  expected: " + (c.expectError.empty() ? std::string("success") : c.expectError) + "\n  actual:   " + text);
       return;
     } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "plsql_fixture.h"
@@ -59,6 +60,25 @@ TEST_F(DemoCalls, PackagesFunctionsAndTheInvalidBody) {
     e = x.what();
   }
   EXPECT_EQ(e.substr(0, 53), "ORA-04063: package body \"SCOTT.BROKEN_PKG\" has errors");
+}
+
+// LIST_DEPT opens its REF CURSOR OUT parameter; the bind carries the rows
+// to the client, columns named as the query's.
+TEST_F(DemoCalls, ListDeptHandsItsCursorToTheClient) {
+  std::vector<server::Param> params(1);
+  params[0].direction = server::ParamDirection::Out;
+  params[0].type = server::OraType::RefCursor;
+  scott_->execute("begin EMP_PKG.LIST_DEPT(10, :rows); end;", params);
+  ASSERT_TRUE(params[0].cursor);
+  const auto& cols = params[0].cursor->columns();
+  size_t ename = 0;
+  while (ename < cols.size() && cols[ename].name != "ENAME") ++ename;
+  ASSERT_LT(ename, cols.size());
+  std::vector<std::string> names;
+  std::vector<Value> row;
+  while (params[0].cursor->fetch(row)) names.push_back(row[ename].raw());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"CLARK", "KING", "MILLER"}));
 }
 
 }  // namespace

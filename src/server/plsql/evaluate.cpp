@@ -1,0 +1,390 @@
+#include "server/plsql/runner.h"
+
+#include "server/values/number.h"
+#include "server/values/utf8.h"
+
+namespace tarvik::server::plsql {
+
+// SQL text of tokens [b, e) with locals and binds replaced by parameters.
+std::string Runner::rewrite(Range r, Scope& scope, std::vector<Param>& out, Range skip) {
+  std::string sql;
+  for (size_t k = r.b; k < r.e; ++k) {
+    if (k >= skip.b && k < skip.e) continue;
+    const Token& t = toks_[k];
+    size_t until = k + 1 < r.e ? toks_[k + 1].begin : t.end;
+    std::string piece = text_.substr(t.begin, until - t.begin);
+    bool dotted = (k > r.b && toks_[k - 1].isOp(".")) || (k + 1 < r.e && toks_[k + 1].isOp("."));
+    if (t.kind == TokenKind::Bind) {
+      size_t index = bindOf_.at(k);
+      out.push_back({"B" + std::to_string(out.size() + 1), bindValue(index), ParamDirection::In});
+      piece = ":B" + std::to_string(out.size()) + text_.substr(t.end, until - t.end);
+    } else if (t.isName() && dotted && !(k > r.b && toks_[k - 1].isOp("."))) {
+      // a record's field, PKG.VAR or OWNER.PKG.VAR as a bind
+      std::vector<std::string> names;
+      size_t last = k;
+      for (size_t j = k; j < r.e && toks_[j].isName(); j += 2) {
+        names.push_back(toks_[j].kind == TokenKind::QuotedIdent ? toks_[j].text : values::asciiUpperText(toks_[j].text));
+        last = j;
+        if (!(j + 1 < r.e && toks_[j + 1].isOp("."))) break;
+      }
+      bool call = last + 1 < r.e && (toks_[last + 1].isOp("(") || toks_[last + 1].isOp("."));
+      Variable* v = nullptr;
+      if (!call && scope.find(names[0])) v = findName(names, scope);  // a record's field
+      else if (!call && (names.size() == 2 || names.size() == 3)) v = packageVariable(names, t);
+      if (v && !v->record && !v->cursor) {
+        Value val = v->boolean ? Value::integer(*v->boolean ? 1 : 0) : v->value;
+        out.push_back({"B" + std::to_string(out.size() + 1), val, ParamDirection::In});
+        size_t after = last + 1 < r.e ? toks_[last + 1].begin : toks_[last].end;
+        sql += ":B" + std::to_string(out.size()) + text_.substr(toks_[last].end, after - toks_[last].end);
+        k = last;
+        continue;
+      }
+    } else if (t.isName() && k + 2 < r.e && toks_[k + 1].isOp("%") && toks_[k + 2].isName()) {
+      // c%ROWCOUNT, SQL%FOUND ...: the attribute's value
+      Expr attr;
+      attr.kind = Expr::Attr;
+      attr.range = {k, k + 3};
+      attr.names = {t.text};
+      attr.op = toks_[k + 2].text;
+      Variable v;
+      cursorAttribute(attr, scope, v);
+      out.push_back({"B" + std::to_string(out.size() + 1), v.value, ParamDirection::In});
+      size_t after = k + 3 < r.e ? toks_[k + 3].begin : toks_[k + 2].end;
+      sql += ":B" + std::to_string(out.size()) + text_.substr(toks_[k + 2].end, after - toks_[k + 2].end);
+      k += 2;
+      continue;
+    } else if (t.isName() && !dotted) {
+      if (Variable* v = scope.find(t.kind == TokenKind::QuotedIdent ? t.text : values::asciiUpperText(t.text))) {
+        Value val = v->boolean ? Value::integer(*v->boolean ? 1 : 0) : v->value;
+        out.push_back({"B" + std::to_string(out.size() + 1), val, ParamDirection::In});
+        piece = ":B" + std::to_string(out.size()) + text_.substr(t.end, until - t.end);
+      }
+    }
+    sql += piece;
+  }
+  return sql;
+}
+
+Value Runner::bindValue(size_t index) {
+  auto it = assigned_.find(index);
+  if (it != assigned_.end()) return it->second;
+  return params_ ? (*params_)[index].value : Value();
+}
+
+namespace {
+
+[[noreturn]] void characterToNumber() {
+  throw OraError(6502, "PL/SQL: numeric or value error: character to number conversion error");
+}
+
+// A number for the fast path: nullopt when the value is of a kind the
+// fast path leaves to SQL (dates, intervals, raw).
+std::optional<values::Number> numberOf(const Variable& v) {
+  if (v.boolean) return std::nullopt;
+  switch (v.value.kind()) {
+    case Value::Kind::Number: {
+      auto n = values::parseNumber(v.value.raw());
+      if (!n) characterToNumber();
+      return n;
+    }
+    case Value::Kind::Text: {
+      auto n = values::parseNumber(v.value.raw());
+      if (!n) characterToNumber();
+      return n;
+    }
+    default: return std::nullopt;
+  }
+}
+
+Value numberValue(const values::Number& n) {
+  if (n.isInt) return Value::integer(n.i);
+  return Value::number(values::toCanonical(n));
+}
+
+void setTruth(Variable& v, std::optional<bool> t) {
+  v.record.reset();
+  v.cursor.reset();
+  v.cursorDef = nullptr;
+  v.boolean = t;
+  v.value = t ? Value::integer(*t ? 1 : 0) : Value();
+}
+
+void setValue(Variable& v, Value value) {
+  v.record.reset();
+  v.cursor.reset();
+  v.cursorDef = nullptr;
+  v.boolean.reset();
+  v.value = std::move(value);
+}
+
+bool isScalarText(const Variable& v) {
+  return !v.boolean && (v.value.kind() == Value::Kind::Text || v.value.kind() == Value::Kind::Number ||
+                        v.value.kind() == Value::Kind::Null);
+}
+
+// -1/0/1, or nullopt when the fast path cannot compare the two.
+std::optional<int> compareValues(const Variable& a, const Variable& b) {
+  if (a.boolean || b.boolean) {
+    if (!a.boolean || !b.boolean) return std::nullopt;
+    return static_cast<int>(*a.boolean) - static_cast<int>(*b.boolean);
+  }
+  auto ka = a.value.kind(), kb = b.value.kind();
+  using K = Value::Kind;
+  if (ka == K::Number || kb == K::Number) {
+    if ((ka != K::Number && ka != K::Text) || (kb != K::Number && kb != K::Text)) return std::nullopt;
+    auto x = numberOf(a), y = numberOf(b);
+    return values::compare(*x, *y);
+  }
+  if (ka == kb && (ka == K::Text || ka == K::Date || ka == K::Timestamp)) {
+    int c = a.value.raw().compare(b.value.raw());
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+const Expr& Runner::expression(Range r) {
+  uint64_t key = (static_cast<uint64_t>(r.b) << 32) | r.e;
+  auto it = exprs_.find(key);
+  if (it != exprs_.end()) return *it->second;
+  auto e = readExpression(toks_, r, [this](size_t k) {
+    auto b = bindOf_.find(k);
+    return b == bindOf_.end() ? SIZE_MAX : b->second;
+  });
+  return *exprs_.emplace(key, std::move(e)).first->second;
+}
+
+void Runner::evaluate(Range r, Scope& scope, Variable& v) { eval(expression(r), scope, v); }
+
+bool Runner::condition(Range r, Scope& scope) {
+  Variable v;
+  eval(expression(r), scope, v, true);
+  return v.truth().value_or(false);
+}
+
+// Through SQL: SELECT <expression> FROM DUAL with locals and binds as
+// parameters; a condition as CASE WHEN, NULL when unknown.
+void Runner::sqlValue(Range r, Scope& scope, Variable& v, bool asCondition) {
+  std::vector<Param> params;
+  std::string text = rewrite(r, scope, params);
+  std::string sql = asCondition ? "SELECT CASE WHEN " + text + " THEN 1 WHEN NOT (" + text + ") THEN 0 END FROM DUAL"
+                                : "SELECT " + text + " FROM DUAL";
+  if (asCondition) {
+    // the parameters of the second copy
+    size_t n = params.size();
+    for (size_t i = 0; i < n; ++i) params.push_back(params[i]);
+  }
+  auto c = s_.executeNested(sql, params);
+  std::vector<Value> row;
+  if (!c->fetch(row) || row.empty()) throw OraError(1403, "no data found");
+  if (asCondition) setTruth(v, row[0].isNull() ? std::nullopt : std::optional<bool>(row[0].raw() == "1"));
+  else setValue(v, row[0]);
+}
+
+void Runner::eval(const Expr& e, Scope& scope, Variable& v, bool asCondition) {
+  switch (e.kind) {
+    case Expr::Literal:
+      if (e.truth >= 0) setTruth(v, e.truth == 1);
+      else setValue(v, e.value);
+      return;
+    case Expr::Bind: setValue(v, bindValue(e.index)); return;
+    case Expr::Name: {
+      if (const Variable* x = findName(e.names, scope)) {
+        v = *x;
+        return;
+      }
+      if (auto direct = directValue(e.range, scope)) {
+        v = std::move(*direct);
+        return;
+      }
+      return sqlValue(e.range, scope, v, asCondition);
+    }
+    case Expr::Attr: return cursorAttribute(e, scope, v);
+    case Expr::Call:
+      if (auto direct = directValue(e.range, scope)) {
+        v = std::move(*direct);
+        return;
+      }
+      return sqlValue(e.range, scope, v, asCondition);
+    case Expr::Neg: {
+      eval(*e.kids[0], scope, v);
+      if (v.value.isNull()) return setValue(v, Value());
+      auto n = numberOf(v);
+      if (!n) return sqlValue(e.range, scope, v, false);
+      return setValue(v, numberValue(values::neg(*n)));
+    }
+    case Expr::Arith: {
+      Variable a, b;
+      eval(*e.kids[0], scope, a);
+      eval(*e.kids[1], scope, b);
+      if ((a.value.isNull() && !a.boolean) || (b.value.isNull() && !b.boolean)) {
+        if (isScalarText(a) && isScalarText(b)) return setValue(v, Value());
+        return sqlValue(e.range, scope, v, false);
+      }
+      auto x = numberOf(a);
+      auto y = x ? numberOf(b) : std::nullopt;
+      if (!x || !y) return sqlValue(e.range, scope, v, false);
+      values::Number r;
+      try {
+        switch (e.op[0]) {
+          case '+': r = values::add(*x, *y); break;
+          case '-': r = values::sub(*x, *y); break;
+          case '*': r = values::mul(*x, *y); break;
+          default: r = values::div(*x, *y); break;
+        }
+      } catch (const std::exception&) {
+        if (e.op[0] == '/' && y->isZero()) throw OraError(1476, "divisor is equal to zero");
+        throw OraError(6502, "PL/SQL: numeric or value error");
+      }
+      return setValue(v, numberValue(r));
+    }
+    case Expr::Concat: {
+      Variable a, b;
+      eval(*e.kids[0], scope, a);
+      eval(*e.kids[1], scope, b);
+      if (!isScalarText(a) || !isScalarText(b)) return sqlValue(e.range, scope, v, false);
+      auto text = [](const Variable& x) -> std::string {
+        if (x.value.kind() == Value::Kind::Number) {
+          auto n = values::parseNumber(x.value.raw());
+          return n ? values::toTm9(*n) : x.value.raw();
+        }
+        return x.value.raw();
+      };
+      std::string r = text(a) + text(b);
+      return setValue(v, r.empty() ? Value() : Value::text(std::move(r)));
+    }
+    case Expr::Compare: {
+      Variable a, b;
+      eval(*e.kids[0], scope, a);
+      eval(*e.kids[1], scope, b);
+      if ((a.value.isNull() && !a.boolean) || (b.value.isNull() && !b.boolean)) return setTruth(v, std::nullopt);
+      auto c = compareValues(a, b);
+      if (!c) return sqlValue(e.range, scope, v, true);
+      const std::string& o = e.op;
+      bool r = o == "=" ? *c == 0 : o == "<>" ? *c != 0 : o == "<" ? *c < 0 : o == ">" ? *c > 0 : o == "<=" ? *c <= 0 : *c >= 0;
+      return setTruth(v, r);
+    }
+    case Expr::And:
+    case Expr::Or: {
+      Variable a;
+      eval(*e.kids[0], scope, a, true);
+      auto x = a.truth();
+      bool isAnd = e.kind == Expr::And;
+      if (x && *x != isAnd) return setTruth(v, x);  // FALSE AND ..., TRUE OR ...
+      Variable b;
+      eval(*e.kids[1], scope, b, true);
+      auto y = b.truth();
+      if (y && *y != isAnd) return setTruth(v, y);
+      if (!x || !y) return setTruth(v, std::nullopt);
+      return setTruth(v, isAnd);
+    }
+    case Expr::Not: {
+      eval(*e.kids[0], scope, v, true);
+      auto x = v.truth();
+      return setTruth(v, x ? std::optional<bool>(!*x) : std::nullopt);
+    }
+    case Expr::IsNull: {
+      eval(*e.kids[0], scope, v);
+      bool isNull = v.value.isNull() && !v.boolean && !v.record && !v.cursor;
+      return setTruth(v, isNull != e.negated);
+    }
+    case Expr::Between: {
+      Variable x, lo, hi;
+      eval(*e.kids[0], scope, x);
+      eval(*e.kids[1], scope, lo);
+      eval(*e.kids[2], scope, hi);
+      auto part = [](const Variable& a, const Variable& b, bool& fallback) -> std::optional<bool> {
+        if (a.value.isNull() || b.value.isNull()) return std::nullopt;
+        auto c = compareValues(a, b);
+        if (!c) fallback = true;
+        return c && *c >= 0;
+      };
+      bool fallback = false;
+      auto p = part(x, lo, fallback), q = part(hi, x, fallback);
+      if (fallback) return sqlValue(e.range, scope, v, true);
+      std::optional<bool> r;
+      if ((p && !*p) || (q && !*q)) r = false;
+      else if (p && q) r = true;
+      if (r && e.negated) r = !*r;
+      return setTruth(v, r);
+    }
+    case Expr::In: {
+      Variable x;
+      eval(*e.kids[0], scope, x);
+      if (x.value.isNull()) return setTruth(v, std::nullopt);
+      bool unknown = false;
+      for (size_t i = 1; i < e.kids.size(); ++i) {
+        Variable y;
+        eval(*e.kids[i], scope, y);
+        if (y.value.isNull()) {
+          unknown = true;
+          continue;
+        }
+        auto c = compareValues(x, y);
+        if (!c) return sqlValue(e.range, scope, v, true);
+        if (*c == 0) return setTruth(v, !e.negated);
+      }
+      return setTruth(v, unknown ? std::nullopt : std::optional<bool>(e.negated));
+    }
+    case Expr::Sql: return sqlValue(e.range, scope, v, asCondition || e.truth == 1);
+  }
+}
+
+// A local, a record's field, or a package variable (and its fields).
+Variable* Runner::findName(const std::vector<std::string>& names, Scope& scope) {
+  Variable* x = scope.find(names[0]);
+  size_t k = 1;
+  if (!x && names.size() >= 2) {
+    // PKG.VAR[.FIELD] or OWNER.PKG.VAR[.FIELD]
+    for (size_t n = std::min<size_t>(3, names.size()); n >= 2 && !x; --n) {
+      x = packageVariable({names.begin(), names.begin() + static_cast<long>(n)}, toks_.front());
+      k = n;
+    }
+  }
+  for (; x && k < names.size(); ++k) x = x->record ? x->record->field(names[k]) : nullptr;
+  return x;
+}
+
+// An assignment target: a local, a record's field, a package variable
+// or a bind; null when the range is none of these.
+std::function<void(const Variable&)> Runner::target(Range r, Scope& scope) {
+  const Token& t = toks_[r.b];
+  if (r.e - r.b == 1 && t.kind == TokenKind::Bind) {
+    size_t index = bindOf_.at(r.b);
+    return [this, index](const Variable& v) {
+      auto it = sameName_.find(index);
+      std::vector<size_t> all = it == sameName_.end() ? std::vector<size_t>{index} : it->second;
+      for (size_t i : all) {
+        assigned_[i] = v.value;
+        if (v.cursor) assignedCursors_[i] = v.cursor;
+        else assignedCursors_.erase(i);
+      }
+    };
+  }
+  if (Variable* x = lvalue(r, scope))
+    return [this, x, at = r.b](const Variable& v) { store(*x, v, toks_[at]); };
+  return nullptr;
+}
+
+// Assignment into a variable: records take records, cursor variables
+// cursors; an explicit cursor stays what it is.
+void Runner::store(Variable& x, const Variable& v, const Token& t) {
+  if (x.record && !v.record && !x.record->fields.empty())
+    throw OraError(6550, at(t) + "PLS-00382: expression is of wrong type");
+  const CursorDef* def = x.cursorDef;
+  x = v;
+  x.cursorDef = def;
+}
+
+void Runner::assign(Range r, Scope& scope, const Variable& v) {
+  auto set = target(r, scope);
+  if (!set) {
+    const Token& t = toks_[r.b];
+    throw OraError(6550, "line " + std::to_string(t.line) + ", column " + std::to_string(t.column) +
+                             ":\nPLS-00201: identifier '" + values::asciiUpperText(t.text) + "' must be declared");
+  }
+  set(v);
+}
+
+}  // namespace tarvik::server::plsql

@@ -1,0 +1,410 @@
+#pragma once
+// The interpreter's running state: values, scopes, stored units as a session
+// runs them, and the runner of one PL/SQL text (an anonymous block or a
+// stored unit's source).
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <string>
+#include <vector>
+
+#include "server/api.h"
+#include "server/engine/catalog.h"
+#include "server/packages/packages.h"
+#include "server/plsql/expr.h"
+#include "server/plsql/syntax.h"
+#include "server/session/server_session.h"
+#include "server/sql/token.h"
+
+namespace tarvik::server::plsql {
+
+using sql::Token;
+using sql::TokenKind;
+
+// A value owned by one variable: copying the variable copies it.
+template <class T>
+class Boxed {
+ public:
+  Boxed() = default;
+  explicit Boxed(std::unique_ptr<T> p) : p_(std::move(p)) {}
+  Boxed(const Boxed& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
+  Boxed(Boxed&&) noexcept = default;
+  Boxed& operator=(const Boxed& o) {
+    if (this != &o) p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
+    return *this;
+  }
+  Boxed& operator=(Boxed&&) noexcept = default;
+  T* get() const { return p_.get(); }
+  T* operator->() const { return p_.get(); }
+  T& operator*() const { return *p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+  void reset() { p_.reset(); }
+
+ private:
+  std::unique_ptr<T> p_;
+};
+
+struct Record;
+struct CursorState;
+struct CursorDef;
+
+// A value in a block: a scalar (with its truth for BOOLEANs), a record,
+// or a cursor (cursor variables share the cursor they point at).
+struct Variable {
+  Value value;
+  std::optional<bool> boolean;
+  Boxed<Record> record = {};
+  std::shared_ptr<CursorState> cursor = nullptr;
+  const CursorDef* cursorDef = nullptr;  // an explicit cursor's declaration
+  // The tri-state truth of a condition: nullopt for NULL.
+  std::optional<bool> truth() const {
+    if (boolean) return boolean;
+    if (value.isNull()) return std::nullopt;
+    return value.raw() != "0";
+  }
+};
+
+// A record's fields in declaration order.
+struct Record {
+  std::vector<std::string> names;
+  std::vector<Variable> fields;
+  Variable* field(const std::string& name) {
+    for (size_t i = 0; i < names.size(); ++i)
+      if (names[i] == name) return &fields[i];
+    return nullptr;
+  }
+};
+
+// An open (or closed) cursor: the rows still to fetch and its attributes.
+struct CursorState {
+  std::shared_ptr<Cursor> rows;
+  std::vector<ColumnDesc> columns;
+  bool isOpen = false;
+  int64_t rowCount = 0;
+  std::optional<bool> found;  // nullopt before the first fetch
+};
+
+class Runner;
+
+// A subprogram as a name in scope: the runner whose tokens define it and
+// the scope its body sees.
+struct SubRef {
+  Runner* runner = nullptr;
+  const SubprogramDef* def = nullptr;
+  struct Scope* scope = nullptr;
+};
+
+// A declaration a later statement refers to (a cursor or a type): the
+// runner whose tokens hold it and the scope its text sees.
+struct DeclRef {
+  Runner* runner = nullptr;
+  const Declaration* decl = nullptr;
+  struct Scope* scope = nullptr;
+};
+
+struct CursorDef : DeclRef {};
+
+struct Scope {
+  std::map<std::string, Variable> vars;
+  std::map<std::string, std::vector<SubRef>> subs;
+  std::map<std::string, CursorDef> cursors;
+  std::map<std::string, DeclRef> types;
+  std::map<std::string, int> exceptions;  // user exceptions: name -> code (1 when not initialised)
+  Scope* parent = nullptr;
+  Variable* find(const std::string& n) {
+    for (Scope* s = this; s; s = s->parent) {
+      auto it = s->vars.find(n);
+      if (it != s->vars.end()) return &it->second;
+    }
+    return nullptr;
+  }
+  const std::vector<SubRef>* findSubs(const std::string& n) {
+    for (Scope* s = this; s; s = s->parent) {
+      auto it = s->subs.find(n);
+      if (it != s->subs.end()) return &it->second;
+    }
+    return nullptr;
+  }
+  const DeclRef* findType(const std::string& n) {
+    for (Scope* s = this; s; s = s->parent) {
+      auto it = s->types.find(n);
+      if (it != s->types.end()) return &it->second;
+    }
+    return nullptr;
+  }
+  const int* findException(const std::string& n) {
+    for (Scope* s = this; s; s = s->parent) {
+      auto it = s->exceptions.find(n);
+      if (it != s->exceptions.end()) return &it->second;
+    }
+    return nullptr;
+  }
+};
+
+struct ReturnSignal {
+  std::optional<Variable> value;
+};
+struct ExitSignal {};
+
+// A user exception without EXCEPTION_INIT travels as ORA-06510 with its name.
+class UserException : public OraError {
+ public:
+  explicit UserException(std::string name)
+      : OraError(6510, "PL/SQL: unhandled user-defined exception"), name_(std::move(name)) {}
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+};
+
+int sqlcodeOf(const OraError& e);
+bool handles(const Handler& h, const OraError& e, Scope& scope);
+
+// Where a block's expressions are evaluated, for the functions they call
+// through SQL; and whether a stored function is running inside a query.
+struct Frame {
+  Runner* runner;
+  Scope* scope;
+};
+extern thread_local std::vector<Frame> tFrames;
+extern thread_local int tInQuery;
+extern thread_local int tDepth;
+// A function call compiled into a statement had its EXECUTE privilege
+// checked when the statement was translated (a view's: for its owner).
+extern thread_local bool tTranslated;
+
+// The implicit cursor of the last SELECT INTO or DML (SQL%ROWCOUNT ...).
+struct ImplicitCursor {
+  bool used = false;
+  int64_t rowCount = 0;
+};
+extern thread_local ImplicitCursor tSqlCursor;
+
+struct FrameGuard {
+  FrameGuard(Runner* r, Scope* s) { tFrames.push_back({r, s}); }
+  ~FrameGuard() { tFrames.pop_back(); }
+  FrameGuard(const FrameGuard&) = delete;
+  FrameGuard& operator=(const FrameGuard&) = delete;
+};
+
+// "line L, column C:\n" of a token, as ORA-06550 texts start.
+std::string at(const Token& t);
+[[noreturn]] void wrongArguments(const Token& t, const std::string& name);
+// The class of a type name for overload choice: N number, C text, D date, B boolean, O other.
+char typeClassOf(const std::string& type);
+char valueClassOf(const packages::CallArg& a);
+// Which actual fills each formal: named ones by name, the rest by position;
+// null when the call does not fit.
+std::optional<std::vector<const packages::CallArg*>> fit(const SubprogramDef& d, const std::vector<packages::CallArg>& actuals);
+// Picks the overload a call means: by the names and number of its
+// arguments, then by the kinds of their values.
+const SubRef& choose(const std::vector<SubRef>& candidates, const std::vector<packages::CallArg>& actuals, bool function,
+                     const Token& t, const std::string& name);
+
+// A stored unit as the session runs it: its source parsed once, and for a
+// package the variables of its PACKAGE and PACKAGE BODY, which live as long
+// as the session (the body's initialisation part runs on first use).
+struct UnitState {
+  std::string source;  // spec and body text: a change means a new compilation
+  std::unique_ptr<Runner> spec, body;
+  std::shared_ptr<Block> specBlock, bodyBlock;
+  Scope specScope, bodyScope;
+  std::set<std::string> published;  // subprograms the PACKAGE declares
+};
+
+class SessionUnits : public SessionExtension {
+ public:
+  static SessionUnits& of(ServerSession& s) {
+    if (auto* e = dynamic_cast<SessionUnits*>(s.extension("PLSQL_UNITS"))) return *e;
+    return static_cast<SessionUnits&>(s.setExtension("PLSQL_UNITS", std::make_unique<SessionUnits>()));
+  }
+  std::map<int64_t, std::unique_ptr<UnitState>> units;
+  // States replaced while a call of theirs may still run (a unit that
+  // recreates itself): kept until the session ends.
+  std::vector<std::unique_ptr<UnitState>> retired;
+};
+
+std::string sourceOf(ServerSession& s, const ObjectInfo& o, const char* type);
+std::optional<ObjectInfo> findUnit(ServerSession& s, const ObjectInfo& o, const char* type);
+
+// A stored unit a call names: the unit and, in a package, the member.
+struct StoredTarget {
+  ObjectInfo unit;
+  std::string member;
+};
+std::optional<StoredTarget> resolveStored(ServerSession& s, const std::vector<std::string>& names);
+std::string dotted(const std::vector<std::string>& names);
+// An INVALID unit is compiled again on use; false when it stays invalid.
+bool usable(ServerSession& s, ObjectInfo& o);
+// EXECUTE on a unit, refused as the compiler reports an unknown name, at
+// the call's place.
+void checkExecute(ServerSession& s, const ObjectInfo& unit, const Token& t);
+// A statement the runner reads but does not run.
+OraError unsupported(const Statement& st, const std::vector<Token>& toks);
+
+// A stored unit runs with its owner's privileges and names.
+struct Rights {
+  SessionContext& ctx;
+  std::string user, schema, invoker;
+  int64_t userId, invokerId;
+  Rights(ServerSession& s, const std::string& owner)
+      : ctx(s.context()),
+        user(ctx.user),
+        schema(ctx.currentSchema),
+        invoker(ctx.invoker),
+        userId(ctx.userId),
+        invokerId(ctx.invokerId) {
+    if (owner.empty()) return;
+    ctx.currentSchema = owner;  // names in the unit are the owner's, whatever CURRENT_SCHEMA says
+    if (owner == ctx.user) return;
+    auto u = s.catalog().findUser(owner);
+    if (ctx.invoker.empty()) {
+      ctx.invoker = ctx.user;
+      ctx.invokerId = ctx.userId;
+    }
+    ctx.user = owner;
+    if (u) ctx.userId = u->id;
+  }
+  ~Rights() {
+    ctx.user = user;
+    ctx.currentSchema = schema;
+    ctx.userId = userId;
+    ctx.invoker = invoker;
+    ctx.invokerId = invokerId;
+  }
+  Rights(const Rights&) = delete;
+  Rights& operator=(const Rights&) = delete;
+};
+
+class Runner {
+ public:
+  Runner(ServerSession& s, std::string text, std::vector<Param>* params);
+
+  const std::vector<Token>& tokens() const { return toks_; }
+
+  // Declares a block's variables, exceptions and subprograms into `scope`.
+  void declare(const Block& b, Scope& scope);
+
+  void run(const Block& b, Scope* parent);
+
+  // The statements and handlers of a block whose declarations are in `scope`.
+  void body(const Block& b, Scope& scope);
+
+  void writeBack();
+
+  // A stored unit's runner: its statements run with its owner's rights and
+  // names (definer's rights).
+  void setOwner(const std::string& owner) { owner_ = owner; }
+
+  // Runs a subprogram of this runner's text with the call's actuals;
+  // OUT and IN OUT actuals are written back, a function's value returned.
+  Variable invoke(const SubRef& ref, const std::vector<packages::CallArg>& actuals, const Token& t);
+
+  // The subprograms a name means in `scope` or as a stored unit; empty
+  // when it names none. `function` tells a call in an expression.
+  std::vector<SubRef> callees(const std::vector<std::string>& names, Scope& scope, const Token& t, bool inQuery, std::string* display, bool inExpression = true);
+
+  // The session's state of a stored unit, after the privilege and validity
+  // checks of a call; a package body's initialisation part runs here once.
+  UnitState& unitState(ObjectInfo unit, const std::vector<std::string>& names, const Token& t, bool inQuery);
+
+  // A package variable named OWNER.PKG.VAR or PKG.VAR; null when none.
+  Variable* packageVariable(const std::vector<std::string>& names, const Token& t);
+
+  // A function call or package variable forming the whole of [b, e); null
+  // when the range is something else.
+  std::optional<Variable> directValue(Range r, Scope& scope);
+
+  static bool builtinWord(const std::string& n);
+
+  // SQL-callable: the function a frame's scope or the catalog names.
+  Variable callFromQuery(const std::vector<SubRef>& candidates, const std::string& display, std::vector<packages::CallArg>& actuals);
+
+ private:
+  void statements(const std::vector<Statement>& list, Scope& scope);
+
+  void statement(const Statement& st, Scope& scope);
+
+  void noDmlInQuery(const Statement& st);
+
+  void caseStatement(const Statement& st, Scope& scope);
+
+  // A loop that runs no SQL would not notice a cancel otherwise.
+  void checkCancel();
+
+  void loop(const Statement& st, Scope& scope);
+
+  // SQL text of tokens [b, e) with locals and binds replaced by parameters.
+  std::string rewrite(Range r, Scope& scope, std::vector<Param>& out, Range skip = {});
+
+  Value bindValue(size_t index);
+
+  void evaluate(Range r, Scope& scope, Variable& v);
+  const Expr& expression(Range r);
+  void eval(const Expr& e, Scope& scope, Variable& v, bool asCondition = false);
+  void sqlValue(Range r, Scope& scope, Variable& v, bool asCondition);
+  Variable* findName(const std::vector<std::string>& names, Scope& scope);
+  // A dotted name at tokens [k, ...): its parts and the token after it.
+  std::vector<std::string> dottedAt(size_t& k, size_t end) const;
+
+  // Declarations: a variable's initial shape from its type as written.
+  Variable instantiate(Range type, Scope& scope);
+  Variable instantiateType(const DeclRef& type);
+  Record rowShape(const std::vector<ColumnDesc>& columns);
+  std::vector<ColumnDesc> describeQuery(Range query, Scope& scope);
+
+  // Cursors.
+  void cursorAttribute(const Expr& e, Scope& scope, Variable& v);
+  CursorState& cursorVariable(size_t& k, size_t end, Scope& scope, Variable** var = nullptr);
+  void openQuery(CursorState& c, Range query, Scope& scope);
+  void openExplicit(Variable& cursor, Range args, Scope& scope);
+  void openStatement(const Statement& st, Scope& scope);
+  void fetchStatement(const Statement& st, Scope& scope);
+  void closeStatement(const Statement& st, Scope& scope);
+  void cursorLoop(const Statement& st, Scope& scope);
+  bool fetchRow(CursorState& c, std::vector<Value>& row);
+  void intoTargets(const std::vector<Range>& targets, const std::vector<ColumnDesc>& columns, std::vector<Value>& row,
+                   Scope& scope);
+  Variable* lvalue(Range r, Scope& scope);
+  // The comma-separated parts of [b, e) at parenthesis depth 0.
+  std::vector<Range> commaList(Range r) const;
+
+  bool condition(Range r, Scope& scope);
+
+  // An assignment target: a local or a bind.
+  std::function<void(const Variable&)> target(Range r, Scope& scope);
+  void store(Variable& x, const Variable& v, const Token& t);
+
+  void assign(Range r, Scope& scope, const Variable& v);
+
+  // The arguments of a call: (name or "", token range) each.
+  std::vector<std::pair<std::string, Range>> arguments(Range r);
+
+  // The actuals of a call: values, and setters for the assignable ones.
+  std::vector<packages::CallArg> callArguments(Range r, Scope& scope);
+
+  void call(Range r, Scope& scope);
+
+  void sqlStatement(Range r, Scope& scope);
+
+  void executeImmediate(Range r, Scope& scope);
+
+  ServerSession& s_;
+  std::string text_;
+  std::vector<Token> toks_;
+  std::vector<Param>* params_;
+  std::map<size_t, size_t> bindOf_;
+  std::map<size_t, std::vector<size_t>> sameName_;
+  size_t next_ = 0;
+  std::map<size_t, Value> assigned_;
+  std::map<size_t, std::shared_ptr<CursorState>> assignedCursors_;
+  std::vector<std::shared_ptr<OraError>> current_;
+  std::string owner_;
+  std::unordered_map<uint64_t, std::unique_ptr<Expr>> exprs_;
+};
+
+}  // namespace tarvik::server::plsql

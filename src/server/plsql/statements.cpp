@@ -1,0 +1,241 @@
+#include "server/plsql/runner.h"
+
+#include <cmath>
+
+#include "server/values/utf8.h"
+
+namespace tarvik::server::plsql {
+
+void Runner::statements(const std::vector<Statement>& list, Scope& scope) {
+  for (const auto& st : list) statement(st, scope);
+}
+
+void Runner::statement(const Statement& st, Scope& scope) {
+  FrameGuard frame(this, &scope);
+  switch (st.kind) {
+    case Statement::Null: return;
+    case Statement::Commit:
+      noDmlInQuery(st);
+      return s_.commitWork();
+    case Statement::Rollback:
+      noDmlInQuery(st);
+      if (st.all.e - st.all.b > 1) {
+        // ROLLBACK TO [SAVEPOINT] name
+        std::vector<Param> none;
+        s_.executeNested(text_.substr(toks_[st.all.b].begin, toks_[st.all.e - 1].end - toks_[st.all.b].begin), none);
+        return;
+      }
+      return s_.rollbackWork();
+    case Statement::Nested: return run(*st.block, &scope);
+    case Statement::Return: {
+      if (st.all.e - st.all.b > 1) {
+        Variable v;
+        evaluate({st.all.b + 1, st.all.e}, scope, v);
+        throw ReturnSignal{v};
+      }
+      throw ReturnSignal{};
+    }
+    case Statement::If:
+      for (const auto& [cond, body] : st.branches)
+        if (condition(cond, scope)) return statements(body, scope);
+      return statements(st.elseBody, scope);
+    case Statement::Loop: return st.cursorLoop ? cursorLoop(st, scope) : loop(st, scope);
+    case Statement::Open: return openStatement(st, scope);
+    case Statement::Fetch: return fetchStatement(st, scope);
+    case Statement::Close: return closeStatement(st, scope);
+    case Statement::Case: return caseStatement(st, scope);
+    case Statement::Unsupported: throw unsupported(st, toks_);
+    case Statement::Exit:
+      if (st.when.empty() || condition(st.when, scope)) throw ExitSignal{};
+      return;
+    case Statement::Assign: {
+      Variable v;
+      evaluate({st.assignAt + 1, st.all.e}, scope, v);
+      assign({st.all.b, st.assignAt}, scope, v);
+      return;
+    }
+    case Statement::Sql: return sqlStatement(st.all, scope);
+    case Statement::ExecImmediate: return executeImmediate(st.all, scope);
+    case Statement::Raise: {
+      if (st.all.e - st.all.b == 1) {
+        if (current_.empty())
+          throw OraError(6550, at(toks_[st.all.b]) + "PLS-00367: a RAISE statement with no exception name must be "
+                                                     "inside an exception handler");
+        if (auto* u = dynamic_cast<const UserException*>(current_.back().get())) throw UserException(*u);
+        throw OraError(*current_.back());
+      }
+      std::string name = values::asciiUpperText(toks_[st.all.e - 1].text);
+      if (name == "NO_DATA_FOUND") throw OraError(1403, "no data found");
+      if (name == "TOO_MANY_ROWS") throw OraError(1422, "exact fetch returns more than requested number of rows");
+      if (name == "ZERO_DIVIDE") throw OraError(1476, "divisor is equal to zero");
+      if (name == "VALUE_ERROR") throw OraError(6502, "PL/SQL: numeric or value error");
+      if (name == "INVALID_NUMBER") throw OraError(1722, "invalid number");
+      if (name == "DUP_VAL_ON_INDEX") throw OraError(1, "unique constraint violated");
+      if (const int* code = scope.findException(name); code && *code != 1)
+        throw OraError(-*code, "");
+      throw UserException(name);
+    }
+    case Statement::RaiseError: {
+      auto args = arguments({st.all.b + 1, st.all.e});
+      if (args.size() < 2) throw OraError(6550, "PLS-00306: wrong number or types of arguments in call to 'RAISE_APPLICATION_ERROR'");
+      Variable code, msg;
+      evaluate(args[0].second, scope, code);
+      evaluate(args[1].second, scope, msg);
+      int n = static_cast<int>(-code.value.toDouble());
+      if (n < 20000 || n > 20999) throw OraError(21000, "error number argument to raise_application_error of " +
+                                                            std::to_string(-n) + " is out of range");
+      throw OraError(n, msg.value.isNull() ? "" : msg.value.raw());
+    }
+    case Statement::Call: return call(st.all, scope);
+  }
+}
+
+void Runner::noDmlInQuery(const Statement& st) {
+  if (tInQuery > 0)
+    throw OraError(14551, "cannot perform a DML operation inside a query\nORA-06512: at line " + std::to_string(st.line));
+}
+
+void Runner::caseStatement(const Statement& st, Scope& scope) {
+  Variable selector;
+  if (!st.selector.empty()) evaluate(st.selector, scope, selector);
+  for (const auto& [when, body] : st.branches) {
+    bool match;
+    if (st.selector.empty()) {
+      match = condition(when, scope);
+    } else {
+      Variable v;
+      evaluate(when, scope, v);
+      std::vector<Param> both{{"A", selector.value, ParamDirection::In}, {"B", v.value, ParamDirection::In}};
+      auto c = s_.executeNested("SELECT CASE WHEN :A = :B THEN 1 ELSE 0 END FROM DUAL", both);
+      std::vector<Value> row;
+      match = c->fetch(row) && !row.empty() && row[0].raw() == "1";
+    }
+    if (match) return statements(body, scope);
+  }
+  if (!st.hasElse) throw OraError(6592, "CASE not found while executing CASE statement");
+  statements(st.elseBody, scope);
+}
+
+// A loop that runs no SQL would not notice a cancel otherwise.
+void Runner::checkCancel() {
+  if (s_.cancelRequested()) throw OraError(1013, "user requested cancel of current operation");
+}
+
+void Runner::loop(const Statement& st, Scope& scope) {
+  const auto& [cond, body] = st.branches.front();
+  try {
+    if (!st.index.empty()) {
+      Variable lo, hi;
+      evaluate(st.low, scope, lo);
+      evaluate(st.high, scope, hi);
+      if (lo.value.isNull() || hi.value.isNull()) throw OraError(6502, "PL/SQL: numeric or value error");
+      auto a = static_cast<int64_t>(std::llround(lo.value.toDouble()));
+      auto b = static_cast<int64_t>(std::llround(hi.value.toDouble()));
+      Scope inner;
+      inner.parent = &scope;
+      for (int64_t i = st.reverse ? b : a; st.reverse ? i >= a : i <= b; i += st.reverse ? -1 : 1) {
+        checkCancel();
+        inner.vars[st.index] = {Value::integer(i), {}};
+        statements(body, inner);
+      }
+      return;
+    }
+    while (cond.empty() || condition(cond, scope)) {
+      checkCancel();
+      statements(body, scope);
+    }
+  } catch (const ExitSignal&) {
+  }
+}
+
+void Runner::sqlStatement(Range r, Scope& scope) {
+  const std::string& w = toks_[r.b].text;
+  if (w == "INSERT" || w == "UPDATE" || w == "DELETE" || w == "MERGE") noDmlInQuery(Statement{});
+  // SELECT ... INTO targets FROM ...: the INTO list is ours, the rest is SQL.
+  Range into{0, 0};
+  std::vector<Range> targets;
+  if (toks_[r.b].isIdent("SELECT")) {
+    int depth = 0;
+    for (size_t k = r.b; k < r.e; ++k) {
+      if (toks_[k].isOp("(")) ++depth;
+      if (toks_[k].isOp(")")) --depth;
+      if (depth == 0 && toks_[k].isIdent("INTO")) {
+        into.b = k;
+        size_t j = k + 1;
+        Range cur{j, j};
+        while (j < r.e && !toks_[j].isIdent("FROM")) {
+          if (toks_[j].isOp(",")) {
+            cur.e = j;
+            targets.push_back(cur);
+            cur = {j + 1, j + 1};
+          }
+          ++j;
+        }
+        cur.e = j;
+        targets.push_back(cur);
+        into.e = j;
+        break;
+      }
+    }
+  }
+  std::vector<Param> params;
+  std::string sql = rewrite(r, scope, params, into);
+  auto c = s_.executeNested(sql, params);
+  if (into.e == 0) {
+    tSqlCursor = {true, c->rowsAffected()};
+    return;
+  }
+  tSqlCursor = {true, 0};
+  std::vector<Value> row;
+  if (!c->fetch(row)) throw OraError(1403, "no data found");
+  std::vector<Value> extra;
+  if (c->fetch(extra)) {
+    tSqlCursor = {true, 2};
+    throw OraError(1422, "exact fetch returns more than requested number of rows");
+  }
+  tSqlCursor = {true, 1};
+  intoTargets(targets, c->columns(), row, scope);
+}
+
+void Runner::executeImmediate(Range r, Scope& scope) {
+  size_t b = r.b + 2;
+  size_t e = r.e;
+  std::vector<Range> usingArgs;
+  for (size_t k = b; k < r.e; ++k)
+    if (toks_[k].isIdent("USING")) {
+      e = k;
+      size_t j = k + 1;
+      Range cur{j, j};
+      for (; j < r.e; ++j) {
+        if (toks_[j].isIdent("IN") || toks_[j].isIdent("OUT")) {
+          cur.b = j + 1;
+          continue;
+        }
+        if (toks_[j].isOp(",")) {
+          cur.e = j;
+          usingArgs.push_back(cur);
+          cur = {j + 1, j + 1};
+        }
+      }
+      cur.e = r.e;
+      usingArgs.push_back(cur);
+      break;
+    }
+  Variable text;
+  evaluate({b, e}, scope, text);
+  std::vector<Param> params;
+  for (const auto& u : usingArgs) {
+    Variable v;
+    evaluate(u, scope, v);
+    params.push_back({"", v.value, ParamDirection::In});
+  }
+  std::string stmt = text.value.isNull() ? "" : text.value.raw();
+  while (!stmt.empty() && (stmt.back() == ';' || std::isspace(static_cast<unsigned char>(stmt.back())))) {
+    if (stmt.back() == ';' && values::asciiUpperText(stmt).find("END") != std::string::npos) break;
+    stmt.pop_back();
+  }
+  auto c = s_.executeNested(stmt, params);
+  tSqlCursor = {true, c->rowsAffected()};
+}
+
+}  // namespace tarvik::server::plsql

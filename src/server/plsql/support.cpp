@@ -1,0 +1,197 @@
+#include "server/plsql/runner.h"
+
+#include "server/engine/sqlite_util.h"
+#include "server/plsql/units.h"
+#include "server/values/utf8.h"
+
+namespace tarvik::server::plsql {
+
+int sqlcodeOf(const OraError& e) {
+  if (dynamic_cast<const UserException*>(&e)) return 1;
+  return e.code() == 1403 ? 100 : -e.code();
+}
+
+bool handles(const Handler& h, const OraError& e, Scope& scope) {
+  for (const auto& n : h.names) {
+    if (n == "OTHERS") return true;
+    if ((n == "NO_DATA_FOUND" && (e.code() == 1403 || e.code() == 100)) || (n == "TOO_MANY_ROWS" && e.code() == 1422) ||
+        (n == "ZERO_DIVIDE" && e.code() == 1476) || (n == "DUP_VAL_ON_INDEX" && e.code() == 1) ||
+        (n == "VALUE_ERROR" && e.code() == 6502) || (n == "INVALID_NUMBER" && e.code() == 1722))
+      return true;
+    if (auto* u = dynamic_cast<const UserException*>(&e); u && u->name() == n) return true;
+    if (const int* code = scope.findException(n); code && *code != 1 && e.code() == -*code) return true;
+  }
+  return false;
+}
+
+thread_local std::vector<Frame> tFrames;
+thread_local int tInQuery = 0;
+thread_local int tDepth = 0;
+thread_local bool tTranslated = false;
+thread_local ImplicitCursor tSqlCursor;
+
+std::string at(const Token& t) { return "line " + std::to_string(t.line) + ", column " + std::to_string(t.column) + ":\n"; }
+
+[[noreturn]] void wrongArguments(const Token& t, const std::string& name) {
+  throw OraError(6550, at(t) + "PLS-00306: wrong number or types of arguments in call to '" + name +
+                           "'\nORA-06550: " + at(t) + "PL/SQL: Statement ignored");
+}
+
+char typeClassOf(const std::string& type) {
+  static const char* numbers[] = {"NUMBER", "INTEGER", "INT", "PLS_INTEGER", "BINARY_INTEGER", "FLOAT", "NATURAL",
+                                  "POSITIVE", "DECIMAL", "SMALLINT", "REAL", "BINARY_DOUBLE", "BINARY_FLOAT", "SIMPLE_INTEGER"};
+  static const char* texts[] = {"VARCHAR2", "VARCHAR", "CHAR", "NVARCHAR2", "NCHAR", "LONG", "CLOB", "NCLOB", "STRING"};
+  for (const char* n : numbers)
+    if (type == n) return 'N';
+  for (const char* n : texts)
+    if (type == n) return 'C';
+  if (type == "DATE" || type.rfind("TIMESTAMP", 0) == 0) return 'D';
+  if (type == "BOOLEAN") return 'B';
+  return 'O';
+}
+
+char valueClassOf(const packages::CallArg& a) {
+  if (a.boolean) return 'B';
+  switch (a.value.kind()) {
+    case Value::Kind::Number: return 'N';
+    case Value::Kind::Text: return 'C';
+    case Value::Kind::Date:
+    case Value::Kind::Timestamp: return 'D';
+    default: return '?';
+  }
+}
+
+// Which actual fills each formal: named ones by name, the rest by position;
+// null when the call does not fit.
+std::optional<std::vector<const packages::CallArg*>> fit(const SubprogramDef& d,
+                                                         const std::vector<packages::CallArg>& actuals) {
+  std::vector<const packages::CallArg*> out(d.formals.size(), nullptr);
+  size_t positional = 0;
+  for (const auto& a : actuals) {
+    if (a.name.empty()) {
+      if (positional >= d.formals.size()) return std::nullopt;
+      out[positional++] = &a;
+      continue;
+    }
+    bool found = false;
+    for (size_t i = 0; i < d.formals.size(); ++i)
+      if (d.formals[i].name == a.name) {
+        if (out[i]) return std::nullopt;
+        out[i] = &a;
+        found = true;
+      }
+    if (!found) return std::nullopt;
+  }
+  for (size_t i = 0; i < d.formals.size(); ++i)
+    if (!out[i] && (d.formals[i].def.empty() || d.formals[i].mode != "IN")) return std::nullopt;
+  return out;
+}
+
+// Picks the overload a call means: by the names and number of its
+// arguments, then by the kinds of their values.
+const SubRef& choose(const std::vector<SubRef>& candidates, const std::vector<packages::CallArg>& actuals,
+                     bool function, const Token& t, const std::string& name) {
+  const SubRef* best = nullptr;
+  int bestScore = -1;
+  bool tie = false;
+  bool kindSeen = false;
+  for (const auto& c : candidates) {
+    if (c.def->isFunction != function) continue;
+    kindSeen = true;
+    auto slots = fit(*c.def, actuals);
+    if (!slots) continue;
+    int score = 0;
+    for (size_t i = 0; i < slots->size(); ++i)
+      if ((*slots)[i]) {
+        char want = typeClassOf(c.def->formals[i].type), have = valueClassOf(*(*slots)[i]);
+        if (want == have) score += 2;
+        else if (have == '?' || want == 'O') score += 1;
+      }
+    if (score > bestScore) {
+      best = &c;
+      bestScore = score;
+      tie = false;
+    } else if (score == bestScore) {
+      tie = true;
+    }
+  }
+  if (!kindSeen)
+    throw OraError(6550, at(t) + (function ? "PLS-00222: no function with name '" + name + "' exists in this scope"
+                                           : "PLS-00221: '" + name + "' is not a procedure or is undefined") +
+                             "\nORA-06550: " + at(t) + "PL/SQL: Statement ignored");
+  if (!best) wrongArguments(t, name);
+  if (tie)
+    throw OraError(6550, at(t) + "PLS-00307: too many declarations of '" + name + "' match this call\nORA-06550: " +
+                             at(t) + "PL/SQL: Statement ignored");
+  return *best;
+}
+
+std::string sourceOf(ServerSession& s, const ObjectInfo& o, const char* type) {
+  std::string source;
+  Stmt st(s.db(), "SELECT text FROM dd_source WHERE owner = ?1 AND name = ?2 AND type = ?3 ORDER BY line");
+  st.bind(1, o.owner).bind(2, o.name).bind(3, type);
+  while (st.step()) source += st.getText(0);
+  return source;
+}
+
+std::optional<ObjectInfo> findUnit(ServerSession& s, const ObjectInfo& o, const char* type) {
+  for (const auto& x : s.catalog().findObjects(o.owner, o.name))
+    if (x.type == type) return x;
+  return std::nullopt;
+}
+
+bool isSubprogram(const std::optional<ObjectInfo>& o) {
+  return o && (o->type == "PROCEDURE" || o->type == "FUNCTION");
+}
+
+std::optional<StoredTarget> resolveStored(ServerSession& s, const std::vector<std::string>& names) {
+  if (names.size() == 1) {
+    auto o = s.resolveObject(names, false);
+    if (isSubprogram(o)) return StoredTarget{*o, ""};
+  } else if (names.size() == 2) {
+    auto pkg = s.resolveObject({names[0]}, false);
+    if (pkg && pkg->type == "PACKAGE") return StoredTarget{*pkg, names[1]};
+    auto o = s.resolveObject(names, false);
+    if (isSubprogram(o)) return StoredTarget{*o, ""};
+  } else if (names.size() == 3) {
+    auto pkg = s.resolveObject({names[0], names[1]}, false);
+    if (pkg && pkg->type == "PACKAGE") return StoredTarget{*pkg, names[2]};
+  }
+  return std::nullopt;
+}
+
+std::string dotted(const std::vector<std::string>& names) {
+  std::string full;
+  for (const auto& n : names) full += (full.empty() ? "" : ".") + n;
+  return full;
+}
+
+// An INVALID unit is compiled again on use; false when it stays invalid.
+bool usable(ServerSession& s, ObjectInfo& o) {
+  if (o.status == "VALID") return true;
+  recompileOnUse(s, o);
+  auto again = s.catalog().findObjectById(o.id);
+  if (again) o = *again;
+  return o.status == "VALID";
+}
+
+// EXECUTE on a unit, refused as the compiler reports an unknown name, at
+// the call's place.
+void checkExecute(ServerSession& s, const ObjectInfo& unit, const Token& t) {
+  try {
+    checkAccess(s, unit, Access::Execute);
+  } catch (const OraError& e) {
+    if (e.code() != 6550) throw;
+    throw OraError(6550, at(t) + "PLS-00201: identifier '" + unit.owner + "." + unit.name +
+                             "' must be declared\nORA-06550: " + at(t) + "PL/SQL: Statement ignored");
+  }
+}
+
+// A statement the runner reads but does not run.
+OraError unsupported(const Statement& st, const std::vector<Token>& toks) {
+  const Token& t = toks[st.all.b];
+  return OraError(6550, at(t) + "PLS-00999: implementation restriction (may be temporary) " + values::asciiUpperText(st.index) +
+                            " is not supported");
+}
+
+}  // namespace tarvik::server::plsql
