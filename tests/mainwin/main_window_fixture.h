@@ -108,6 +108,22 @@ class MainWindowTest : public ::testing::Test {
     ADD_FAILURE() << "no entry " << text.toStdString() << " under " << button.toStdString();
   }
 
+  // Right-presses the node and chooses the caption from its popup.
+  void Choose(mainwin::Node* node, const QString& caption) {
+    tree()->scrollToItem(node);
+    core::popupHook() = [caption](const std::vector<std::pair<int, QString>>& items) {
+      for (const auto& [index, text] : items)
+        if (text == caption) return index;
+      return 0;
+    };
+    window->tvwObject_MouseDown(Qt::RightButton, tree()->visualItemRect(node).center());
+  }
+  // The first column of a query's first row on the main connection.
+  static QString Value(const QString& sql) {
+    ado::Recordset rs = core::MainConnection->Execute(sql);
+    return rs.Eof() ? QString() : rs.Fields(0).Value().toString();
+  }
+
   DemoDatabase db;
   TempProgramFolder programFolder;
   ui::MsgBoxRecorder boxes;
