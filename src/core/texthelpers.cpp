@@ -128,9 +128,13 @@ void setBackground(QWidget* control, bool readOnly) {
 }
 
 // A locked combo box keeps its value: mouse, wheel and keys do not reach it.
+// The lock is found again by its name: the combo's other children (its
+// model, its view) are QObjects too.
+const QString kComboLockName = QStringLiteral("tarvik_combo_lock");
+
 class ComboLock : public QObject {
  public:
-  using QObject::QObject;
+  explicit ComboLock(QObject* parent) : QObject(parent) { setObjectName(kComboLockName); }
   bool eventFilter(QObject*, QEvent* event) override {
     switch (event->type()) {
       case QEvent::MouseButtonPress:
@@ -147,7 +151,7 @@ class ComboLock : public QObject {
 void lockCombo(QComboBox* combo, bool readOnly) {
   combo->setProperty("Locked", readOnly);
   if (combo->lineEdit()) combo->lineEdit()->setReadOnly(readOnly);
-  auto* lock = combo->findChild<ComboLock*>(QString(), Qt::FindDirectChildrenOnly);
+  QObject* lock = combo->findChild<QObject*>(kComboLockName, Qt::FindDirectChildrenOnly);
   if (readOnly && !lock) {
     lock = new ComboLock(combo);
     combo->installEventFilter(lock);

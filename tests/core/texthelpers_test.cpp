@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -104,6 +107,35 @@ TEST(ControlHelpers, ReadOnlyByControlKind) {
   SetControlReadOnly(&combo, true);
   EXPECT_TRUE(combo.isEnabled());
   EXPECT_EQ(combo.palette().color(QPalette::Base), QColor(0xE0, 0xE0, 0xE0));
+}
+
+// The lock sits beside the combo's own children (model, view, line edit):
+// locked, keys and wheel leave the value; unlocked, the model is intact.
+TEST(ControlHelpers, ReadOnlyComboKeepsItsValueAndItsModel) {
+  for (const bool editable : {false, true}) {
+    SCOPED_TRACE(editable ? "editable" : "drop-down list");
+    QComboBox combo;
+    combo.setEditable(editable);
+    combo.addItems({"A", "B", "C"});
+    QAbstractItemModel* model = combo.model();
+    auto press = [&combo](int key) {
+      QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+      QApplication::sendEvent(&combo, &down);
+    };
+    SetControlReadOnly(&combo, true);
+    SetControlReadOnly(&combo, true);
+    press(Qt::Key_Down);
+    QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&combo, &wheel);
+    EXPECT_EQ(combo.currentIndex(), 0);
+
+    SetControlReadOnly(&combo, false);
+    ASSERT_EQ(combo.model(), model);
+    EXPECT_EQ(combo.count(), 3);
+    press(Qt::Key_Down);
+    EXPECT_EQ(combo.currentIndex(), 1);
+  }
 }
 
 TEST(WindowHelpers, CenterOffsetRoundsHalfToEvenThenHalves) {
