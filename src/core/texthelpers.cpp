@@ -85,12 +85,18 @@ bool IsReservedWord(const QString& upperName) {
   return words.count(upperName) > 0;
 }
 
+namespace {
+
+QString DoubleQuoted(QString name) {
+  return QChar('"') + name.replace(QChar('"'), QStringLiteral("\"\"")) + QChar('"');
+}
+
+}  // namespace
+
 QString QuoteIdent(const QString& name) {
   static const QRegularExpression plain(QStringLiteral("^[A-Z][A-Z0-9_$#]*$"));
   if (plain.match(name).hasMatch() && !IsReservedWord(name)) return name;
-  QString inner = name;
-  inner.replace(QChar('"'), QStringLiteral("\"\""));
-  return QChar('"') + inner + QChar('"');
+  return DoubleQuoted(name);
 }
 
 QString EscapeLiteral(const QString& text) {
@@ -103,7 +109,13 @@ QString QuoteLiteral(const QString& text) { return QChar('\'') + EscapeLiteral(t
 
 QString GetLinkSuffix(const QString& database) {
   if (database.isEmpty() || database == MainDatabaseName) return QString();
-  return QChar('@') + database;
+  // The browser shows link names in proper case, which the server folds
+  // back; only a part that is no plain identifier needs quotes.
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$#]*$"));
+  QStringList parts = database.split(QChar('.'));
+  for (QString& part : parts)
+    if (!plain.match(part).hasMatch()) part = DoubleQuoted(part);
+  return QChar('@') + parts.join(QChar('.'));
 }
 
 QString GetOwnerPrefix(const QString& owner) {

@@ -38,7 +38,8 @@ QString QuoteLiteral(const QString& text);
 // The text with every apostrophe doubled, for pasting between apostrophes.
 QString EscapeLiteral(const QString& text);
 
-// "@" and the database, or nothing for MainDatabaseName and the empty text.
+// "@" and the database link's name, a dotted part that is no plain
+// identifier in double quotes; nothing for MainDatabaseName and "".
 QString GetLinkSuffix(const QString& database);
 // The (quoted) owner and a dot, or nothing for CurrentUser, "" and PUBLIC.
 QString GetOwnerPrefix(const QString& owner);

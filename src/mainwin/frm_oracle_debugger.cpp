@@ -112,7 +112,9 @@ DebuggerBlock BuildDebuggerBlock(const std::vector<ArgumentRow>& rows, const QSt
   QString indent;
   QString line;
   for (const ArgumentRow& row : rows) {
-    const QString name = row.name.toLower();
+    // The dictionary's name as an identifier: a name that needs quotes
+    // keeps them (and its case) in the call and in the bind.
+    const QString name = row.name.isEmpty() ? QString() : LowerPlain(core::QuoteIdent(row.name));
     if (row.position == 0) {
       line = kIndent + ":result := ";
       block.parameters.emplace_back(QStringLiteral("result"), QString());

@@ -72,7 +72,7 @@ QString BuildCallTemplate(const QString& database, const QString& owner, const Q
     ado::Recordset rs = cmd.Execute();
     QString args;
     while (!rs.Eof()) {
-      const QString arg = rs.Fields("ARGUMENT_NAME").Value().toString();
+      const QString arg = core::QuoteIdent(rs.Fields("ARGUMENT_NAME").Value().toString());
       args += args.isEmpty() ? arg + " =>  " : ", " + arg + " => ";
       rs.MoveNext();
     }

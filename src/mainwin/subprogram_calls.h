@@ -47,6 +47,7 @@ QString DebuggerCallName(const QString& owner, const QString& name, const QStrin
 // The type column's keyword for a DATA_TYPE.
 QString DebuggerTypeKeyword(const QString& dataType, bool packaged);
 // The call block and parameter rows for the rows in POSITION order.
+// Argument names go through QuoteIdent; plain ones are lower-cased.
 DebuggerBlock BuildDebuggerBlock(const std::vector<ArgumentRow>& rows, const QString& callName,
                                  bool packaged);
 // Replaces the grids' rows by the block's; row 0 of the parameters is kept.

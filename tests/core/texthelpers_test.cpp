@@ -56,7 +56,10 @@ TEST_F(SessionGlobals, LinkSuffix) {
   EXPECT_EQ(GetLinkSuffix("Orcl(local)"), "");
   EXPECT_EQ(GetLinkSuffix(""), "");
   EXPECT_EQ(GetLinkSuffix("SALES"), "@SALES");
-  EXPECT_EQ(GetLinkSuffix("ORCL(LOCAL)"), "@ORCL(LOCAL)");
+  EXPECT_EQ(GetLinkSuffix("Sales.World"), "@Sales.World");
+  // A link name that is not a plain identifier cannot end the statement.
+  EXPECT_EQ(GetLinkSuffix("ORCL(LOCAL)"), "@\"ORCL(LOCAL)\"");
+  EXPECT_EQ(GetLinkSuffix("x\"; drop table emp; --"), "@\"x\"\"; drop table emp; --\"");
 }
 
 TEST_F(SessionGlobals, OwnerPrefix) {

@@ -40,6 +40,18 @@ TEST(DebuggerBlock, UnitsWithoutArguments) {
   EXPECT_EQ(block.parameters, Parameters({{"result", "NUMBER"}, {"", ""}}));
 }
 
+// Argument names come from the dictionary: one that needs quotes keeps
+// them, so it can never end the call and run a statement of its own.
+TEST(DebuggerBlock, ArgumentNamesThatNeedQuotesKeepThem) {
+  const QString hostile = "X => 1); execute immediate 'drop table emp'; --";
+  const DebuggerBlock block =
+      BuildDebuggerBlock({{hostile, "NUMBER", 1}, {"Mixed\"q", "DATE", 2}}, "p", false);
+  const QString quoted = "\"X => 1); execute immediate 'drop table emp'; --\"";
+  EXPECT_EQ(block.script, QStringList({"begin ", "    p(" + quoted + " => :" + quoted + ", ",
+                                       "      \"Mixed\"\"q\" => :\"Mixed\"\"q\"); ", "end; ", ""}));
+  EXPECT_EQ(block.parameters, Parameters({{quoted, "NUMBER"}, {"\"Mixed\"\"q\"", "DATE"}, {"", ""}}));
+}
+
 TEST(DebuggerBlock, OneArgumentStaysOnTheCallLine) {
   const DebuggerBlock block =
       BuildDebuggerBlock({{"", "NUMBER", 0}, {"P_EMPNO", "NUMBER", 1}}, "get_salary", false);
@@ -53,9 +65,9 @@ TEST(DebuggerBlock, DoubleByteCharactersWidenTheIndentByTheirBytes) {
   const DebuggerBlock block = BuildDebuggerBlock(
       {{"\uAE09\uC5EC", "NUMBER", 1}, {"B", "VARCHAR2", 2}}, "p_\uAC12\uAC12", false);
   EXPECT_EQ(block.script,
-            QStringList({"begin ", "    p_\uAC12\uAC12(\uAE09\uC5EC => :\uAE09\uC5EC, ",
+            QStringList({"begin ", "    p_\uAC12\uAC12(\"\uAE09\uC5EC\" => :\"\uAE09\uC5EC\", ",
                          QString(11, ' ') + "b => :b); ", "end; ", ""}));
-  EXPECT_EQ(block.parameters, Parameters({{"\uAE09\uC5EC", "NUMBER"}, {"b", "VARCHAR2"}, {"", ""}}));
+  EXPECT_EQ(block.parameters, Parameters({{"\"\uAE09\uC5EC\"", "NUMBER"}, {"b", "VARCHAR2"}, {"", ""}}));
 }
 
 TEST(DebuggerBlock, TypeKeywordsStandAloneAndPackaged) {

@@ -65,6 +65,17 @@ TEST_F(MainWindowTest, CallTemplatesOfAnotherUsersUnitsCarryTheOwner) {
   EXPECT_EQ(boxes.count(), 0) << (boxes.count() ? boxes.last().prompt.toStdString() : "");
 }
 
+// An argument name that needs quotes keeps them in the pasted call.
+TEST_F(MainWindowTest, CallTemplateQuotesArgumentNamesThatNeedIt) {
+  ASSERT_TRUE(db.isValid());
+  ASSERT_TRUE(Start("SCOTT", "TIGER"));
+  core::MainConnection->Execute(
+      "CREATE PROCEDURE ODD_ARGS (\"p => 1); drop table emp; --\" NUMBER, P_OK NUMBER) IS BEGIN NULL; END;");
+  EXPECT_EQ(BuildCallTemplate(Root(), "SCOTT", "ODD_ARGS", "", ""),
+            "ODD_ARGS(\"p => 1); drop table emp; --\" =>  , P_OK => )");
+  EXPECT_EQ(boxes.count(), 0) << (boxes.count() ? boxes.last().prompt.toStdString() : "");
+}
+
 TEST_F(MainWindowTest, CallTemplateThroughALinkAndItsFailure) {
   ASSERT_TRUE(db.isValid());
   SKIP_UNLESS_BROWSER_VIEWS();
