@@ -31,6 +31,7 @@ void checkCalls(Runner& runner, ServerSession& s, const std::vector<Token>& toks
 void checkBlock(Runner& runner, ServerSession& s, const std::vector<Token>& toks, const Block& b,
                 std::set<std::string> locals) {
   for (const auto& sub : b.subs) locals.insert(sub->name);
+  for (const auto& d : b.decls) locals.insert(values::asciiUpperText(d.name));  // t.DELETE, t.EXTEND ...
   checkCalls(runner, s, toks, b.body, locals);
   for (const auto& h : b.handlers) checkCalls(runner, s, toks, h.body, locals);
 }
@@ -54,7 +55,7 @@ void checkCalls(Runner& runner, ServerSession& s, const std::vector<Token>& toks
     std::vector<std::string> builtin = names;
     if (builtin.size() == 3 && builtin[0] == "SYS") builtin.erase(builtin.begin());
     if (builtin.size() == 2 && packages::findProcedure(builtin[0], builtin[1])) continue;
-    if (names.size() == 1 && locals.count(names[0])) continue;
+    if (locals.count(names[0])) continue;
     const Token& t = toks[st.all.b];
     auto target = resolveStored(s, names);
     if (!target)

@@ -64,7 +64,8 @@ void Runner::declare(const Block& b, Scope& scope) {
       Variable init;
       evaluate(d.init, scope, init);
       if (v.record && init.record) v.record = init.record;
-      else if (!v.record) {
+      else if (v.coll && init.coll) v.coll = init.coll;
+      else if (!v.record && !v.coll) {
         v.value = init.value;
         v.boolean = init.boolean;
         if (init.cursor) v.cursor = init.cursor;
@@ -130,7 +131,7 @@ Variable Runner::invoke(const SubRef& ref, const std::vector<packages::CallArg>&
     const Formal& f = d.formals[i];
     Variable v = instantiate(f.typeRange, frame);
     if (const packages::CallArg* a = (*slots)[i]) {
-      if (f.mode != "OUT" && a->variable && (a->variable->record || a->variable->cursor)) {
+      if (f.mode != "OUT" && a->variable && (a->variable->record || a->variable->cursor || a->variable->coll)) {
         v = *a->variable;
         v.cursorDef = nullptr;
       } else if (f.mode != "OUT") {
@@ -371,7 +372,7 @@ std::vector<packages::CallArg> Runner::callArguments(Range r, Scope& scope) {
     evaluate(range, scope, v);
     a.value = v.value;
     a.boolean = v.boolean;
-    if (v.record || v.cursor) a.variable = std::make_shared<const Variable>(std::move(v));
+    if (v.record || v.cursor || v.coll) a.variable = std::make_shared<const Variable>(std::move(v));
     a.setVariable = target(range, scope);
     if (a.setVariable)
       a.set = [set = a.setVariable](const Value& x) {
@@ -393,6 +394,7 @@ void Runner::call(Range r, Scope& scope) {
     if (k < r.e && toks_[k].isOp(".")) ++k;
     else break;
   }
+  if (collectionMethod(names, {k, r.e}, scope, nullptr)) return;
   auto actuals = callArguments({k, r.e}, scope);
   std::vector<std::string> builtin = names;
   if (!builtin.empty() && builtin[0] == "SYS" && builtin.size() == 3) builtin.erase(builtin.begin());

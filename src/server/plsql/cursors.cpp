@@ -165,13 +165,31 @@ bool Runner::fetchRow(CursorState& c, std::vector<Value>& row) {
 void Runner::fetchStatement(const Statement& st, Scope& scope) {
   size_t k = st.all.b + 1;
   CursorState& c = cursorVariable(k, st.all.e, scope);
-  if (k < st.all.e && toks_[k].isIdent("BULK"))
-    throw OraError(6550, at(toks_[k]) + "PLS-00999: implementation restriction (may be temporary) BULK COLLECT is not "
-                                        "supported");
+  bool bulk = k + 1 < st.all.e && toks_[k].isIdent("BULK") && toks_[k + 1].isIdent("COLLECT");
+  if (bulk) k += 2;
   if (k >= st.all.e || !toks_[k].isIdent("INTO"))
     throw OraError(6550, at(toks_[std::min(k, st.all.e)]) +
                              "PLS-00103: Encountered the symbol \";\" when expecting one of the following:\n\n   into bulk");
-  std::vector<Range> targets = commaList({k + 1, st.all.e});
+  size_t end = st.all.e;
+  int64_t limit = -1;
+  if (bulk)
+    for (size_t j = k; j < st.all.e; ++j)
+      if (toks_[j].isIdent("LIMIT")) {
+        Variable n;
+        evaluate({j + 1, st.all.e}, scope, n);
+        if (n.value.isNull() || n.value.toDouble() < 1) throw OraError(6502, "PL/SQL: numeric or value error");
+        limit = static_cast<int64_t>(n.value.toDouble());
+        end = j;
+        break;
+      }
+  std::vector<Range> targets = commaList({k + 1, end});
+  if (bulk) {
+    // up to LIMIT rows (all without one); %NOTFOUND once the rows run out
+    std::vector<std::vector<Value>> rows;
+    std::vector<Value> row;
+    while ((limit < 0 || static_cast<int64_t>(rows.size()) < limit) && fetchRow(c, row)) rows.push_back(row);
+    return bulkInto(targets, c.columns, rows, scope);
+  }
   std::vector<Value> row;
   if (!fetchRow(c, row)) return;
   intoTargets(targets, c.columns, row, scope);

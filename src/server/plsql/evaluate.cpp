@@ -29,8 +29,22 @@ std::string Runner::rewrite(Range r, Scope& scope, std::vector<Param>& out, Rang
       }
       bool call = last + 1 < r.e && (toks_[last + 1].isOp("(") || toks_[last + 1].isOp("."));
       Variable* v = nullptr;
+      Variable method;
       if (!call && scope.find(names[0])) v = findName(names, scope);  // a record's field
       else if (!call && (names.size() == 2 || names.size() == 3)) v = packageVariable(names, t);
+      if (!v && !call && collectionMethod(names, {}, scope, &method)) v = &method;  // t.COUNT
+      if (!v && call && toks_[last + 1].isOp("(")) {
+        // t.NEXT(i), t.EXISTS(i) ...
+        size_t close = last + 1;
+        for (int depth = 0; close < r.e; ++close) {
+          if (toks_[close].isOp("(")) ++depth;
+          if (toks_[close].isOp(")") && --depth == 0) break;
+        }
+        if (close < r.e && collectionMethod(names, {last + 1, close + 1}, scope, &method)) {
+          v = &method;
+          last = close;
+        }
+      }
       if (v && !v->record && !v->cursor) {
         Value val = v->boolean ? Value::integer(*v->boolean ? 1 : 0) : v->value;
         out.push_back({"B" + std::to_string(out.size() + 1), val, ParamDirection::In});
@@ -52,6 +66,25 @@ std::string Runner::rewrite(Range r, Scope& scope, std::vector<Param>& out, Rang
       size_t after = k + 3 < r.e ? toks_[k + 3].begin : toks_[k + 2].end;
       sql += ":B" + std::to_string(out.size()) + text_.substr(toks_[k + 2].end, after - toks_[k + 2].end);
       k += 2;
+      continue;
+    } else if (Variable* c = t.isName() && !dotted && k + 1 < r.e && toks_[k + 1].isOp("(") ? scope.find(t.text) : nullptr;
+               c && c->coll) {
+      // t(i) and t(i).field: the element's value
+      size_t close = k + 1;
+      for (int depth = 0; close < r.e; ++close) {
+        if (toks_[close].isOp("(")) ++depth;
+        if (toks_[close].isOp(")") && --depth == 0) break;
+      }
+      Variable* el = elementAt(*c, {k + 1, close + 1}, scope, false);
+      size_t last = close;
+      while (el && last + 2 < r.e && toks_[last + 1].isOp(".") && toks_[last + 2].isName()) {
+        el = el->record ? el->record->field(toks_[last + 2].text) : nullptr;
+        last += 2;
+      }
+      out.push_back({"B" + std::to_string(out.size() + 1), el ? el->value : Value(), ParamDirection::In});
+      size_t after = last + 1 < r.e ? toks_[last + 1].begin : toks_[last].end;
+      sql += ":B" + std::to_string(out.size()) + text_.substr(toks_[last].end, after - toks_[last].end);
+      k = last;
       continue;
     } else if (t.isName() && !dotted) {
       if (Variable* v = scope.find(t.kind == TokenKind::QuotedIdent ? t.text : values::asciiUpperText(t.text))) {
@@ -103,6 +136,7 @@ Value numberValue(const values::Number& n) {
 
 void setTruth(Variable& v, std::optional<bool> t) {
   v.record.reset();
+  v.coll.reset();
   v.cursor.reset();
   v.cursorDef = nullptr;
   v.boolean = t;
@@ -111,6 +145,7 @@ void setTruth(Variable& v, std::optional<bool> t) {
 
 void setValue(Variable& v, Value value) {
   v.record.reset();
+  v.coll.reset();
   v.cursor.reset();
   v.cursorDef = nullptr;
   v.boolean.reset();
@@ -194,6 +229,7 @@ void Runner::eval(const Expr& e, Scope& scope, Variable& v, bool asCondition) {
         v = *x;
         return;
       }
+      if (collectionMethod(e.names, {}, scope, &v)) return;
       if (auto direct = directValue(e.range, scope)) {
         v = std::move(*direct);
         return;
@@ -201,12 +237,23 @@ void Runner::eval(const Expr& e, Scope& scope, Variable& v, bool asCondition) {
       return sqlValue(e.range, scope, v, asCondition);
     }
     case Expr::Attr: return cursorAttribute(e, scope, v);
-    case Expr::Call:
+    case Expr::Call: {
+      Variable* x = e.names.size() <= 2 ? findName(e.names, scope) : nullptr;
+      if (x && x->coll) {
+        const Variable* el = elementAt(*x, e.args, scope, false);
+        for (const auto& f : e.fields) el = el && el->record ? el->record->field(f) : nullptr;
+        if (!el) return sqlValue(e.range, scope, v, asCondition);
+        v = *el;
+        return;
+      }
+      if (e.fields.empty() && collectionMethod(e.names, e.args, scope, &v)) return;
+      if (e.fields.empty() && collectionConstructor(e.names, e.args, scope, v)) return;
       if (auto direct = directValue(e.range, scope)) {
         v = std::move(*direct);
         return;
       }
       return sqlValue(e.range, scope, v, asCondition);
+    }
     case Expr::Neg: {
       eval(*e.kids[0], scope, v);
       if (v.value.isNull()) return setValue(v, Value());
@@ -286,7 +333,7 @@ void Runner::eval(const Expr& e, Scope& scope, Variable& v, bool asCondition) {
     }
     case Expr::IsNull: {
       eval(*e.kids[0], scope, v);
-      bool isNull = v.value.isNull() && !v.boolean && !v.record && !v.cursor;
+      bool isNull = v.coll ? !v.coll->initialized : v.value.isNull() && !v.boolean && !v.record && !v.cursor;
       return setTruth(v, isNull != e.negated);
     }
     case Expr::Between: {
@@ -372,6 +419,17 @@ std::function<void(const Variable&)> Runner::target(Range r, Scope& scope) {
 void Runner::store(Variable& x, const Variable& v, const Token& t) {
   if (x.record && !v.record && !x.record->fields.empty())
     throw OraError(6550, at(t) + "PLS-00382: expression is of wrong type");
+  if (x.coll && !v.coll) {
+    if (!v.value.isNull() || v.boolean || v.record || v.cursor)
+      throw OraError(6550, at(t) + "PLS-00382: expression is of wrong type");
+    // NULL makes a nested table or VARRAY atomically null again
+    Collection& c = *x.coll;
+    c.items.clear();
+    c.textItems.clear();
+    c.allocated = 0;
+    c.initialized = c.kind == Collection::IndexBy;
+    return;
+  }
   const CursorDef* def = x.cursorDef;
   x = v;
   x.cursorDef = def;

@@ -286,10 +286,17 @@ class Reader {
     if (op("(")) {
       size_t open = i_;
       skipParens();
-      if (op(".") || op("%")) throw NotFast{};
+      Range args{open, i_};
+      std::vector<std::string> fields;
+      while (op(".") && at(1).isName()) {
+        fields.push_back(at(1).text);
+        i_ += 2;
+      }
+      if (op("(") || op("%") || op(".")) throw NotFast{};
       auto e = node(Expr::Call, from);
       e->names = std::move(names);
-      e->args = {open, i_};
+      e->args = args;
+      e->fields = std::move(fields);
       return e;
     }
     auto e = node(Expr::Name, from);

@@ -44,6 +44,7 @@ struct Expr {
   bool negated = false;
   size_t index = 0;
   Range args;  // Call: from "(" to ")" inclusive
+  std::vector<std::string> fields;  // Call: fields after an element, t(i).f
   std::vector<std::unique_ptr<Expr>> kids;
 };
 

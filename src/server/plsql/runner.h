@@ -49,6 +49,7 @@ class Boxed {
 };
 
 struct Record;
+struct Collection;
 struct CursorState;
 struct CursorDef;
 
@@ -58,6 +59,7 @@ struct Variable {
   Value value;
   std::optional<bool> boolean;
   Boxed<Record> record = {};
+  Boxed<Collection> coll = {};
   std::shared_ptr<CursorState> cursor = nullptr;
   const CursorDef* cursorDef = nullptr;  // an explicit cursor's declaration
   // The tri-state truth of a condition: nullopt for NULL.
@@ -77,6 +79,23 @@ struct Record {
       if (names[i] == name) return &fields[i];
     return nullptr;
   }
+};
+
+// An index-by table, nested table or VARRAY: elements by index (by text
+// for INDEX BY VARCHAR2). A nested table or VARRAY is atomically NULL
+// until constructed; its slots run 1..allocated, and DELETE leaves gaps.
+struct Collection {
+  enum Kind { IndexBy, Nested, Varray };
+  Kind kind = IndexBy;
+  bool byText = false;
+  bool initialized = true;
+  int64_t limit = 0;      // VARRAY
+  int64_t allocated = 0;  // nested tables and VARRAYs
+  std::map<int64_t, Variable> items;
+  std::map<std::string, Variable> textItems;
+  std::shared_ptr<const Variable> element;  // an element's empty shape
+  std::string typeName;                     // for error texts
+  size_t count() const { return byText ? textItems.size() : items.size(); }
 };
 
 // An open (or closed) cursor: the rows still to fetch and its attributes.
@@ -370,6 +389,15 @@ class Runner {
   void intoTargets(const std::vector<Range>& targets, const std::vector<ColumnDesc>& columns, std::vector<Value>& row,
                    Scope& scope);
   Variable* lvalue(Range r, Scope& scope);
+
+  // Collections.
+  Variable instantiateCollection(Range def, Scope& scope);
+  bool collectionMethod(const std::vector<std::string>& names, Range args, Scope& scope, Variable* result);
+  bool collectionConstructor(const std::vector<std::string>& names, Range args, Scope& scope, Variable& result);
+  Variable* element(Variable& coll, const Variable& index, bool create, const Token& t);
+  Variable* elementAt(Variable& coll, Range args, Scope& scope, bool create);
+  void bulkInto(const std::vector<Range>& targets, const std::vector<ColumnDesc>& columns,
+                std::vector<std::vector<Value>>& rows, Scope& scope);
   // The comma-separated parts of [b, e) at parenthesis depth 0.
   std::vector<Range> commaList(Range r) const;
 

@@ -154,25 +154,18 @@ void Runner::sqlStatement(Range r, Scope& scope) {
   // SELECT ... INTO targets FROM ...: the INTO list is ours, the rest is SQL.
   Range into{0, 0};
   std::vector<Range> targets;
-  if (toks_[r.b].isIdent("SELECT")) {
+  bool bulk = false;
+  if (toks_[r.b].isIdent("SELECT") || toks_[r.b].isIdent("WITH")) {
     int depth = 0;
     for (size_t k = r.b; k < r.e; ++k) {
       if (toks_[k].isOp("(")) ++depth;
       if (toks_[k].isOp(")")) --depth;
       if (depth == 0 && toks_[k].isIdent("INTO")) {
-        into.b = k;
+        bulk = k >= 2 && toks_[k - 1].isIdent("COLLECT") && toks_[k - 2].isIdent("BULK");
+        into.b = bulk ? k - 2 : k;
         size_t j = k + 1;
-        Range cur{j, j};
-        while (j < r.e && !toks_[j].isIdent("FROM")) {
-          if (toks_[j].isOp(",")) {
-            cur.e = j;
-            targets.push_back(cur);
-            cur = {j + 1, j + 1};
-          }
-          ++j;
-        }
-        cur.e = j;
-        targets.push_back(cur);
+        while (j < r.e && !toks_[j].isIdent("FROM")) ++j;
+        targets = commaList({k + 1, j});
         into.e = j;
         break;
       }
@@ -184,6 +177,12 @@ void Runner::sqlStatement(Range r, Scope& scope) {
   if (into.e == 0) {
     tSqlCursor = {true, c->rowsAffected()};
     return;
+  }
+  if (bulk) {
+    std::vector<std::vector<Value>> rows;
+    for (std::vector<Value> row; c->fetch(row);) rows.push_back(row);
+    tSqlCursor = {true, static_cast<int64_t>(rows.size())};
+    return bulkInto(targets, c->columns(), rows, scope);
   }
   tSqlCursor = {true, 0};
   std::vector<Value> row;

@@ -20,6 +20,16 @@ Variable emptied(const Variable& v) {
     out.record = Boxed<Record>(std::move(r));
   }
   if (v.cursor) out.cursor = std::make_shared<CursorState>();
+  if (v.coll) {
+    auto c = std::make_unique<Collection>();
+    c->kind = v.coll->kind;
+    c->byText = v.coll->byText;
+    c->limit = v.coll->limit;
+    c->initialized = c->kind == Collection::IndexBy;
+    c->element = v.coll->element;
+    c->typeName = v.coll->typeName;
+    out.coll = Boxed<Collection>(std::move(c));
+  }
   return out;
 }
 
@@ -141,9 +151,11 @@ Variable Runner::instantiateType(const DeclRef& type) {
     v.record = Boxed<Record>(std::move(rec));
     return v;
   }
-  if (toks_[r.b].isIdent("TABLE") || toks_[r.b].isIdent("VARRAY") || toks_[r.b].isIdent("VARYING"))
-    throw OraError(6550, at(toks_[r.b]) + "PLS-00999: implementation restriction (may be temporary) collection types "
-                                         "are not supported");
+  if (toks_[r.b].isIdent("TABLE") || toks_[r.b].isIdent("VARRAY") || toks_[r.b].isIdent("VARYING")) {
+    Variable v = instantiateCollection(r, scope);
+    v.coll->typeName = type.decl->name;
+    return v;
+  }
   return instantiate(r, scope);  // SUBTYPE s IS base
 }
 
@@ -165,11 +177,29 @@ std::vector<Range> Runner::commaList(Range r) const {
   return out;
 }
 
+// name[.field...][(index)[.field...]]: a local, a field, a package
+// variable or a collection's element (created in an index-by table).
 Variable* Runner::lvalue(Range r, Scope& scope) {
   size_t k = r.b;
   std::vector<std::string> names = dottedAt(k, r.e);
-  if (names.empty() || k != r.e) return nullptr;
-  return findName(names, scope);
+  if (names.empty()) return nullptr;
+  Variable* x = findName(names, scope);
+  if (k == r.e || !x) return k == r.e ? x : nullptr;
+  if (!x->coll || !toks_[k].isOp("(")) return nullptr;
+  size_t open = k;
+  int depth = 0;
+  for (; k < r.e; ++k) {
+    if (toks_[k].isOp("(")) ++depth;
+    if (toks_[k].isOp(")") && --depth == 0) break;
+  }
+  if (k >= r.e) return nullptr;
+  x = elementAt(*x, {open, k + 1}, scope, true);
+  ++k;
+  while (x && k + 1 < r.e && toks_[k].isOp(".") && toks_[k + 1].isName()) {
+    x = x->record ? x->record->field(toks_[k + 1].text) : nullptr;
+    k += 2;
+  }
+  return k == r.e ? x : nullptr;
 }
 
 void Runner::intoTargets(const std::vector<Range>& targets, const std::vector<ColumnDesc>& columns,

@@ -1,0 +1,285 @@
+#include <cmath>
+
+#include "server/plsql/runner.h"
+
+// Index-by tables, nested tables and VARRAYs: their declaration,
+// constructors, elements (in expressions, as targets and in SQL) and the
+// methods COUNT, FIRST, LAST, NEXT, PRIOR, EXISTS, LIMIT, DELETE, EXTEND
+// and TRIM.
+
+namespace tarvik::server::plsql {
+
+namespace {
+
+[[noreturn]] void uninitialized() { throw OraError(6531, "Reference to uninitialized collection"); }
+[[noreturn]] void beyondCount() { throw OraError(6533, "Subscript beyond count"); }
+[[noreturn]] void outsideLimit() { throw OraError(6532, "Subscript outside of limit"); }
+
+int64_t integerOf(const Variable& v) {
+  if (v.value.isNull()) throw OraError(6502, "PL/SQL: numeric or value error: NULL index table key value");
+  double d = v.value.toDouble();
+  if (v.value.kind() == Value::Kind::Text && !std::isfinite(d))
+    throw OraError(6502, "PL/SQL: numeric or value error: character to number conversion error");
+  return static_cast<int64_t>(std::llround(d));
+}
+
+Variable number(int64_t n) {
+  Variable v;
+  v.value = Value::integer(n);
+  return v;
+}
+
+Variable text(const std::string& s) {
+  Variable v;
+  if (!s.empty()) v.value = Value::text(s);
+  return v;
+}
+
+Variable truth(bool b) {
+  Variable v;
+  v.boolean = b;
+  v.value = Value::integer(b ? 1 : 0);
+  return v;
+}
+
+Variable newElement(const Collection& c) { return c.element ? *c.element : Variable{}; }
+
+}  // namespace
+
+// TABLE OF t [NOT NULL] [INDEX BY k], VARRAY(n) OF t, VARYING ARRAY(n) OF t
+Variable Runner::instantiateCollection(Range def, Scope& scope) {
+  auto c = std::make_unique<Collection>();
+  size_t k = def.b;
+  if (toks_[k].isIdent("TABLE")) {
+    c->kind = Collection::Nested;
+    ++k;
+  } else {
+    c->kind = Collection::Varray;
+    if (toks_[k].isIdent("VARYING")) ++k;
+    k += 1;  // VARRAY / ARRAY
+    if (k + 2 < def.e && toks_[k].isOp("(")) {
+      c->limit = std::atoll(toks_[k + 1].text.c_str());
+      k += 3;
+    }
+  }
+  if (k < def.e && toks_[k].isIdent("OF")) ++k;
+  Range element{k, def.e};
+  for (size_t j = k; j < def.e; ++j) {
+    if (toks_[j].isIdent("NOT") || toks_[j].isIdent("INDEX")) element.e = std::min(element.e, j);
+    if (toks_[j].isIdent("INDEX") && j + 2 < def.e && toks_[j + 1].isIdent("BY")) {
+      c->kind = Collection::IndexBy;
+      const std::string& key = toks_[j + 2].text;
+      c->byText = key == "VARCHAR2" || key == "VARCHAR" || key == "STRING" || key == "LONG";
+    }
+  }
+  c->initialized = c->kind == Collection::IndexBy;
+  c->element = std::make_shared<const Variable>(instantiate(element, scope));
+  Variable v;
+  v.coll = Boxed<Collection>(std::move(c));
+  return v;
+}
+
+// The element at `index`; with `create` an index-by table gains it.
+Variable* Runner::element(Variable& var, const Variable& index, bool create, const Token& t) {
+  Collection& c = *var.coll;
+  if (!c.initialized) uninitialized();
+  if (c.byText) {
+    if (index.value.isNull()) throw OraError(6502, "PL/SQL: numeric or value error: NULL index table key value");
+    std::string key = index.value.raw();
+    auto it = c.textItems.find(key);
+    if (it != c.textItems.end()) return &it->second;
+    if (!create) throw OraError(1403, "no data found");
+    return &(c.textItems[key] = newElement(c));
+  }
+  int64_t i = integerOf(index);
+  auto it = c.items.find(i);
+  if (it != c.items.end()) return &it->second;
+  if (c.kind != Collection::IndexBy) {
+    if (i < 1 || i > c.allocated) {
+      if (c.kind == Collection::Varray && (i < 1 || i > c.limit)) outsideLimit();
+      beyondCount();
+    }
+    if (!create) throw OraError(1403, "no data found");
+  } else if (!create) {
+    throw OraError(1403, "no data found");
+  }
+  (void)t;
+  return &(c.items[i] = newElement(c));
+}
+
+// coll(args) where args is "( expr )".
+Variable* Runner::elementAt(Variable& coll, Range args, Scope& scope, bool create) {
+  auto list = commaList({args.b + 1, args.e - 1});
+  if (list.size() != 1)
+    throw OraError(6550, at(toks_[args.b]) + "PLS-00306: wrong number or types of arguments in call to '" +
+                             coll.coll->typeName + "'");
+  Variable index;
+  evaluate(list[0], scope, index);
+  return element(coll, index, create, toks_[args.b]);
+}
+
+// TYPE(a, b, ...) for a nested table or VARRAY type in scope.
+bool Runner::collectionConstructor(const std::vector<std::string>& names, Range args, Scope& scope, Variable& result) {
+  if (names.size() != 1) return false;
+  const DeclRef* type = scope.findType(names[0]);
+  if (!type) return false;
+  Range def = type->decl->type;
+  if (def.empty()) return false;
+  const auto& ttoks = type->runner->toks_;
+  if (!ttoks[def.b].isIdent("TABLE") && !ttoks[def.b].isIdent("VARRAY") && !ttoks[def.b].isIdent("VARYING")) return false;
+  Variable v = type->runner->instantiateType(*type);
+  if (!v.coll || v.coll->kind == Collection::IndexBy) return false;
+  Collection& c = *v.coll;
+  c.initialized = true;
+  c.typeName = names[0];
+  for (Range r : commaList({args.b + 1, args.e - 1})) {
+    Variable x = newElement(c);
+    Variable e;
+    evaluate(r, scope, e);
+    if (x.record && !e.record) throw OraError(6550, at(toks_[r.b]) + "PLS-00382: expression is of wrong type");
+    x = e;
+    c.items[++c.allocated] = std::move(x);
+  }
+  if (c.kind == Collection::Varray && c.allocated > c.limit) outsideLimit();
+  result = std::move(v);
+  return true;
+}
+
+// coll.METHOD[(args)] as an expression (result set) or a statement
+// (result null); false when `names` is not a collection's method.
+bool Runner::collectionMethod(const std::vector<std::string>& names, Range args, Scope& scope, Variable* result) {
+  if (names.size() < 2) return false;
+  Variable* var = findName({names.begin(), names.end() - 1}, scope);
+  if (!var || !var->coll) return false;
+  Collection& c = *var->coll;
+  const std::string& m = names.back();
+  std::vector<Variable> a;
+  if (!args.empty())
+    for (Range r : commaList({args.b + 1, args.e - 1})) {
+      a.emplace_back();
+      evaluate(r, scope, a.back());
+    }
+  auto arity = [&](size_t lo, size_t hi) {
+    if (a.size() < lo || a.size() > hi)
+      throw OraError(6550, at(toks_[args.empty() ? 0 : args.b]) + "PLS-00306: wrong number or types of arguments in call to '" +
+                               m + "'");
+  };
+  bool expression = result != nullptr;
+  if (m == "EXISTS" && expression) {
+    arity(1, 1);
+    if (!c.initialized) return *result = truth(false), true;
+    if (c.byText) return *result = truth(!a[0].value.isNull() && c.textItems.count(a[0].value.raw())), true;
+    return *result = truth(!a[0].value.isNull() && c.items.count(integerOf(a[0]))), true;
+  }
+  if (!c.initialized) uninitialized();
+  if (expression) {
+    if (m == "COUNT") return arity(0, 0), *result = number(static_cast<int64_t>(c.count())), true;
+    if (m == "LIMIT") {
+      arity(0, 0);
+      *result = c.kind == Collection::Varray ? number(c.limit) : Variable{};
+      return true;
+    }
+    if (m == "FIRST" || m == "LAST") {
+      arity(0, 0);
+      *result = Variable{};
+      bool first = m == "FIRST";
+      if (c.byText && !c.textItems.empty()) *result = text(first ? c.textItems.begin()->first : c.textItems.rbegin()->first);
+      if (!c.byText && !c.items.empty()) *result = number(first ? c.items.begin()->first : c.items.rbegin()->first);
+      return true;
+    }
+    if (m == "NEXT" || m == "PRIOR") {
+      arity(1, 1);
+      *result = Variable{};
+      if (a[0].value.isNull()) return true;
+      bool next = m == "NEXT";
+      if (c.byText) {
+        const std::string key = a[0].value.raw();
+        auto it = next ? c.textItems.upper_bound(key) : c.textItems.lower_bound(key);
+        if (next && it != c.textItems.end()) *result = text(it->first);
+        if (!next && it != c.textItems.begin()) *result = text(std::prev(it)->first);
+        return true;
+      }
+      int64_t key = integerOf(a[0]);
+      auto it = next ? c.items.upper_bound(key) : c.items.lower_bound(key);
+      if (next && it != c.items.end()) *result = number(it->first);
+      if (!next && it != c.items.begin()) *result = number(std::prev(it)->first);
+      return true;
+    }
+    return false;
+  }
+  if (m == "DELETE") {
+    arity(0, 2);
+    if (a.empty()) {
+      c.items.clear();
+      c.textItems.clear();
+      if (c.kind != Collection::IndexBy) c.allocated = 0;
+      return true;
+    }
+    if (c.kind == Collection::Varray)
+      throw OraError(6550, at(toks_[args.b]) + "PLS-00306: wrong number or types of arguments in call to 'DELETE'");
+    if (c.byText) {
+      std::string lo = a[0].value.raw(), hi = a.size() > 1 ? a[1].value.raw() : lo;
+      c.textItems.erase(c.textItems.lower_bound(lo), lo <= hi ? c.textItems.upper_bound(hi) : c.textItems.lower_bound(lo));
+      return true;
+    }
+    int64_t lo = integerOf(a[0]), hi = a.size() > 1 ? integerOf(a[1]) : lo;
+    if (lo <= hi) c.items.erase(c.items.lower_bound(lo), c.items.upper_bound(hi));
+    return true;
+  }
+  if (m == "EXTEND") {
+    arity(0, 2);
+    if (c.kind == Collection::IndexBy) throw OraError(6550, at(toks_[0]) + "PLS-00306: wrong number or types of arguments in call to 'EXTEND'");
+    int64_t n = a.empty() ? 1 : integerOf(a[0]);
+    Variable copy = a.size() > 1 ? *element(*var, a[1], false, toks_[args.b]) : newElement(c);
+    if (c.kind == Collection::Varray && c.allocated + n > c.limit) outsideLimit();
+    for (int64_t i = 0; i < n; ++i) c.items[++c.allocated] = copy;
+    return true;
+  }
+  if (m == "TRIM") {
+    arity(0, 1);
+    if (c.kind == Collection::IndexBy) throw OraError(6550, at(toks_[0]) + "PLS-00306: wrong number or types of arguments in call to 'TRIM'");
+    int64_t n = a.empty() ? 1 : integerOf(a[0]);
+    if (n > c.allocated) beyondCount();
+    for (int64_t i = 0; i < n; ++i) c.items.erase(c.allocated--);
+    return true;
+  }
+  return false;
+}
+
+// BULK COLLECT INTO: each target collection gets one column of the rows,
+// from index 1, replacing what it held.
+void Runner::bulkInto(const std::vector<Range>& targets, const std::vector<ColumnDesc>& columns,
+                      std::vector<std::vector<Value>>& rows, Scope& scope) {
+  std::vector<Variable*> colls;
+  for (Range t : targets) {
+    Variable* x = lvalue(t, scope);
+    if (!x || !x->coll)
+      throw OraError(6550, at(toks_[t.b]) + "PLS-00497: cannot mix between single row and multi-row (BULK) in INTO list");
+    colls.push_back(x);
+  }
+  bool records = colls.size() == 1 && columns.size() > 1;
+  if (!records && colls.size() != columns.size())
+    throw OraError(6550, at(toks_[targets.front().b]) + "PLS-00394: wrong number of values in the INTO list of a FETCH statement");
+  for (Variable* x : colls) {
+    Collection& c = *x->coll;
+    c.items.clear();
+    c.textItems.clear();
+    c.initialized = true;
+    c.allocated = 0;
+  }
+  for (auto& row : rows)
+    for (size_t t = 0; t < colls.size(); ++t) {
+      Collection& c = *colls[t]->coll;
+      Variable e = newElement(c);
+      if (records) {
+        if (!e.record || e.record->fields.size() != row.size())
+          throw OraError(6504, "PL/SQL: Return types of Result Set variables or query do not match");
+        for (size_t i = 0; i < row.size(); ++i) e.record->fields[i].value = row[i];
+      } else {
+        e.value = row[t];
+      }
+      c.items[++c.allocated] = std::move(e);
+    }
+}
+
+}  // namespace tarvik::server::plsql
