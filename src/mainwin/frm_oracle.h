@@ -88,22 +88,12 @@ class frmOracle : public QMainWindow {
   void ShowSystemObjectFolderPopup();
   void ShowSystemTypePopup();
 
-  // After a drop: removes the object's node, or its type folder when the
-  // object was the folder's only child. Raises for a key the tree lacks.
-  void RemoveObjectNode(const QString& database, const QString& owner, const QString& type,
-                        const QString& keyRest);
-  // Re-reads the status icons of the request's user node, type folder and,
-  // when RequestName is set, object node; failures go to the error box.
-  void RefreshObjectStatusIcons();
   // A user's Refresh when the user owned nothing at load: the placeholder
   // comes back when the user owns objects or jobs now.
   void AddUserPlaceholder(Node* node);
   // The icon of a user or type folder from the request's owner (and type)
   // after a Refresh; other nodes keep theirs.
   void RefreshLevelIcon(Node* node);
-  // The object popup's actions on the request's object.
-  void DropRequestedObject();
-  void RecompileRequestedObject();
   void DropRequestedUser();
   void PurgeRecycleBin(Node* node);
   void RecycleBinEntryAction(Node* node, const QString& choice);

@@ -1,12 +1,10 @@
-// Drop and Recompile from the object popup, and the two tree services
-// that bring the browser up to date after them.
+// The user popup's Drop and the recycle bin's actions.
 #include <vector>
 
 #include "core/frmproperty.h"
 
 #include "core/globals.h"
 #include "core/messages.h"
-#include "core/object_drop.h"
 #include "core/picklists.h"
 #include "core/recordset_helpers.h"
 #include "core/runtime_error.h"
@@ -57,30 +55,6 @@ QString RecycleBinTarget(Node* node) {
 
 }  // namespace
 
-void frmOracle::RemoveObjectNode(const QString& database, const QString& owner, const QString& type,
-                                 const QString& keyRest) {
-  const QString db = database.isEmpty() ? core::MainDatabaseName : database;
-  QString folderKey = db;
-  KeyClass folderClass = KeyClass::Root;
-  if (!owner.isEmpty()) {
-    folderKey += '\\' + owner;
-    folderClass = KeyClass::UserLevel;
-    if (!type.isEmpty()) {
-      folderKey += '\\' + type;
-      folderClass = KeyClass::Folder;
-    }
-  }
-  Node* folder = tvwObject_->Find(folderClass, folderKey);
-  if (!folder) throw TreeKeyError(folderKey);
-  if (!keyRest.isEmpty() && folder->childCount() != 1) {
-    Node* node = tvwObject_->Find(KeyClass::Object, db + '\\' + keyRest);
-    if (!node) throw TreeKeyError(db + '\\' + keyRest);
-    tvwObject_->Remove(node);
-  } else {
-    tvwObject_->Remove(folder);
-  }
-}
-
 void frmOracle::AddUserPlaceholder(Node* node) {
   const QString link = core::GetLinkSuffix(core::RequestDatabase);
   const QString owner = core::RequestOwner;
@@ -103,70 +77,6 @@ void frmOracle::RefreshLevelIcon(Node* node) {
                                        {{"P_OWNER", core::RequestOwner}, {"P_TYPE", core::RequestType}});
     BrowserTree::SetImage(node, invalid.toDouble() != 0 ? "object_type_error" : "object_type");
   }
-}
-
-void frmOracle::RefreshObjectStatusIcons() {
-  try {
-    const QString& database = core::RequestDatabase;
-    const QString& owner = core::RequestOwner;
-    const QString& type = core::RequestType;
-    const QString view = core::ObjectsViewName + core::GetLinkSuffix(database);
-    const QString invalid = "SELECT COUNT(*) FROM " + view +
-                            " WHERE OWNER = :P_OWNER AND STATUS = 'INVALID'";
-    if (!owner.isEmpty()) {
-      if (Node* user = tvwObject_->Find(KeyClass::UserLevel, database + '\\' + owner)) {
-        const bool bad = FirstValue(invalid, {{"P_OWNER", owner}}).toDouble() > 0;
-        BrowserTree::SetImage(user, bad ? "user_error" : "user");
-      }
-      if (!type.isEmpty()) {
-        if (Node* folder =
-                tvwObject_->Find(KeyClass::Folder, database + '\\' + owner + '\\' + type)) {
-          const bool bad = FirstValue(invalid + " AND OBJECT_TYPE = :P_TYPE",
-                                      {{"P_OWNER", owner}, {"P_TYPE", type}})
-                               .toDouble() > 0;
-          BrowserTree::SetImage(folder, bad ? "object_type_error" : "object_type");
-        }
-      }
-    }
-    if (!core::RequestName.isEmpty()) {
-      const QString status = FirstValue("SELECT STATUS FROM " + view +
-                                            " WHERE OWNER = :P_OWNER AND OBJECT_TYPE = :P_TYPE"
-                                            " AND OBJECT_NAME = :P_NAME",
-                                        {{"P_OWNER", owner}, {"P_TYPE", type},
-                                         {"P_NAME", core::RequestName}});
-      if (Node* node = tvwObject_->Find(KeyClass::Object, database + '\\' + core::RequestObjectId)) {
-        QString key = TypeImageKey(type);
-        if (!ImageListHas(key)) key = QStringLiteral("object");
-        if (status != QLatin1String("VALID")) key += QStringLiteral("_error");
-        BrowserTree::SetImage(node, key);
-      }
-    }
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-  }
-}
-
-void frmOracle::DropRequestedObject() {
-  const QString type = core::RequestType;
-  const QString owner = core::RequestOwner;
-  const QString name = core::RequestName;
-  const QString privilege = core::DropPrivilege(type, owner);
-  if (owner != core::CurrentUser && !privilege.isEmpty() && !core::HasSessionPrivilege(privilege, false)) {
-    core::MsgBox(QStringLiteral("privilege"), core::BoxIcon::None, core::AppTitle);
-    return;
-  }
-  if (core::MsgBox(DropObjectQuestion(type, owner, name), core::BoxIcon::Question, core::AppTitle,
-                   core::BoxButtons::YesNo) != core::BoxAnswer::Yes)
-    return;
-  core::ConnectionOrMain().Execute(core::DropObjectStatement(type, owner, name));
-  RemoveObjectNode(core::RequestDatabase, owner, type, core::RequestObjectId);
-  core::RequestName.clear();
-  RefreshObjectStatusIcons();
-}
-
-void frmOracle::RecompileRequestedObject() {
-  core::ConnectionOrMain().Execute(RecompileStatement(core::RequestType, core::RequestOwner, core::RequestName));
-  RefreshObjectStatusIcons();
 }
 
 void frmOracle::DropRequestedUser() {

@@ -5,19 +5,15 @@
 #include <QApplication>
 
 #include "core/frmmenu.h"
-#include "core/frmrename.h"
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/picklists.h"
 #include "core/runtime_error.h"
 #include "editors/framework/editor_request.h"
-#include "mainwin/filled_window.h"
+#include "editors/framework/object_popup.h"
 #include "mainwin/frm_oracle.h"
-#include "mainwin/object_actions.h"
 #include "mainwin/subprogram_calls.h"
 #include "platform/ui/ui_services.h"
-#include "platform/ui/rich_text.h"
-#include "worksheets/frm_sql_window.h"
 
 namespace tarvik::mainwin {
 
@@ -91,37 +87,6 @@ void RefreshLevel(frmOracle& window, KeyClass keyClass, Loader loadEmpty) {
     window.ResetNode(node);
     if (Node* fresh = tree->Find(keyClass, key)) fresh->setExpanded(expanded);
   }
-}
-
-// The object popup's items by type, tried in this order; objects reached
-// through a database link only read.
-QStringList ObjectPopupItems(const QString& type, bool onMainDatabase) {
-  auto is = [&](std::initializer_list<const char*> types) {
-    for (const char* t : types)
-      if (type == QLatin1String(t)) return true;
-    return false;
-  };
-  const QStringList open{"New", "View", "Edit"};
-  if (!onMainDatabase)
-    return is({"TABLE", "VIEW"}) ? QStringList{"View", "-", "Query Data"} : QStringList{"View"};
-  if (is({"TABLE"})) return open + QStringList{"Rename", "Drop", "-", "Query Data"};
-  if (is({"VIEW"}))
-    return open + QStringList{"Rename", "Drop", "-", "Query Data", "-", "Recompile"};
-  if (is({"PROCEDURE", "FUNCTION"}))
-    return open + QStringList{"Rename", "Drop", "-", "Recompile", "Debugging"};
-  if (is({"PACKAGE", "PACKAGE BODY", "TYPE", "TYPE BODY", "JAVA SOURCE"}))
-    return open + QStringList{"Rename", "Drop", "-", "Recompile"};
-  if (is({"PROFILE", "ROLE"})) return open + QStringList{"Drop"};
-  return open + QStringList{"Rename", "Drop"};
-}
-
-// The request's table or view in a new worksheet, which runs the SELECT
-// at its first activation.
-void OpenQueryDataWindow() {
-  OpenFilledWindow<worksheets::frmSQLWindow>(QStringLiteral("frmSQLWindow"), [](auto& sheet) {
-    sheet.txtSQL()->setText(
-        QueryDataStatement(core::RequestOwner, core::RequestName, core::RequestDatabase));
-  });
 }
 
 // The popup of a type folder, of users' objects or of system objects.
@@ -226,30 +191,10 @@ void frmOracle::ShowRecycleBinEntryPopup() {
   });
 }
 
+// The object popup is the framework's; the browser adds its debugger launch.
 void frmOracle::ShowObjectPopup() {
-  PopupFrame([&] {
-    const QString choice =
-        PopupMenuHost(this, ObjectPopupItems(core::RequestType, OnMainDatabase())).toLower();
-    if (choice == QLatin1String("new") || choice == QLatin1String("view") ||
-        choice == QLatin1String("edit")) {
-      editors::OpenObjectEditor(choice);
-    } else if (choice == QLatin1String("rename")) {
-      if (core::RequestOwner != core::CurrentUser) {
-        core::MsgBox(QStringLiteral("Rename 은 Owner만 할수 있습니다!"), core::BoxIcon::Exclamation,
-                     QStringLiteral("확인작업"));
-      } else {
-        core::frmRename dialog(this);
-        dialog.exec();
-      }
-    } else if (choice == QLatin1String("drop")) {
-      DropRequestedObject();
-    } else if (choice == QLatin1String("query data")) {
-      OpenQueryDataWindow();
-    } else if (choice == QLatin1String("recompile")) {
-      RecompileRequestedObject();
-    } else if (choice == QLatin1String("debugging")) {
-      LaunchDebugger(false);
-    }
+  editors::ShowObjectPopupMenu(this, [this](const QString& choice) {
+    if (choice == QLatin1String("debugging")) LaunchDebugger(false);
   });
 }
 

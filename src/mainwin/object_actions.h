@@ -1,22 +1,7 @@
 #pragma once
-// The drop question, the Recompile and Query Data statements of the object
-// popup (the drop statement is core's DropObjectStatement). Names go
-// through QuoteIdent; the owner prefix follows GetOwnerPrefix, so the
-// logged-on user's own objects have none.
+// The statements of the recycle bin's actions.
 
 #include <QString>
-
-namespace tarvik::mainwin {
-
-// The drop question's text.
-QString DropObjectQuestion(const QString& type, const QString& owner, const QString& name);
-// ALTER <type> <prefix><name> COMPILE; bodies through their declaring
-// type with COMPILE BODY.
-QString RecompileStatement(const QString& type, const QString& owner, const QString& name);
-// SELECT * FROM <prefix><name><link suffix>.
-QString QueryDataStatement(const QString& owner, const QString& name, const QString& database);
-
-}  // namespace tarvik::mainwin
 
 namespace tarvik::mainwin {
 

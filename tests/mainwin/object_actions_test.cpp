@@ -1,7 +1,5 @@
-// Drop and Recompile from the object popup on the demo database, and the
-// statements they run.
+// Drop and Recompile from the browser's object popup on the demo database.
 #include "core/globals.h"
-#include "core/object_drop.h"
 #include "main_window_fixture.h"
 #include "mainwin/object_actions.h"
 
@@ -10,37 +8,6 @@ using namespace tarvik::mainwin;
 
 namespace tarvik::test {
 namespace {
-
-TEST(ObjectActionStatements, OwnerPrefixPublicBodiesAndLinks) {
-  const QString saved = core::CurrentUser;
-  core::CurrentUser = "SCOTT";
-  struct Case {
-    QString type, owner, name, drop, recompile;
-  };
-  const Case cases[] = {
-      {"TABLE", "SCOTT", "EMP", "DROP TABLE EMP", "ALTER TABLE EMP COMPILE "},
-      {"VIEW", "HR", "EMP_DETAILS_VIEW", "DROP VIEW HR.EMP_DETAILS_VIEW",
-       "ALTER VIEW HR.EMP_DETAILS_VIEW COMPILE "},
-      {"PACKAGE BODY", "SCOTT", "EMP_PKG", "DROP PACKAGE BODY EMP_PKG",
-       "ALTER PACKAGE EMP_PKG COMPILE BODY"},
-      {"TYPE BODY", "HR", "ADDRESS_T", "DROP TYPE BODY HR.ADDRESS_T",
-       "ALTER TYPE HR.ADDRESS_T COMPILE BODY"},
-      {"SYNONYM", "PUBLIC", "EMP", "DROP PUBLIC SYNONYM EMP", "ALTER SYNONYM EMP COMPILE "},
-      {"TABLESPACE", "", "TS_DATA", "DROP TABLESPACE TS_DATA", "ALTER TABLESPACE TS_DATA COMPILE "},
-      // A name that needs quotes keeps them, so nothing else is hit.
-      {"TABLE", "SCOTT", "my tab", "DROP TABLE \"my tab\"", "ALTER TABLE \"my tab\" COMPILE "},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.drop.toStdString());
-    EXPECT_EQ(core::DropObjectStatement(c.type, c.owner, c.name), c.drop);
-    EXPECT_EQ(RecompileStatement(c.type, c.owner, c.name), c.recompile);
-  }
-  EXPECT_EQ(DropObjectQuestion("PACKAGE BODY", "HR", "P"),
-            "Drop package body \"HR.P\".     \r\nAre you sure?");
-  EXPECT_EQ(QueryDataStatement("SCOTT", "EMP", core::MainDatabaseName), "SELECT * FROM EMP");
-  EXPECT_EQ(QueryDataStatement("HR", "JOBS", "SALES"), "SELECT * FROM HR.JOBS@SALES");
-  core::CurrentUser = saved;
-}
 
 class ObjectActionsTest : public MainWindowTest {};
 

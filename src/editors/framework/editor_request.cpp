@@ -103,7 +103,11 @@ void OpenObjectEditor(const QString& mode) {
     return;
   }
   // A window takes the request in its load, which runs as it is created.
-  if (RequestMode == QLatin1String("new")) RequestName.clear();
+  // A new object has no name yet, nor the key of the object it was opened on.
+  if (RequestMode == QLatin1String("new")) {
+    RequestName.clear();
+    RequestObjectId.clear();
+  }
   ShowWindow((*factory)());
 }
 

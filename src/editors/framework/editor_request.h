@@ -30,7 +30,8 @@ using EditorWindowHost = std::function<void(QWidget*)>;
 void SetEditorWindowHost(EditorWindowHost host);
 
 // Sets RequestMode, picks the window by RequestType, creates a new
-// instance, empties RequestName for "new" and shows the window. Objects
+// instance, empties RequestName and RequestObjectId for "new" and shows
+// the window. Objects
 // reached through a database link open in "view" whatever was asked, so
 // nothing of theirs is changed on the local database. Errors of the window
 // reach the caller.

@@ -35,8 +35,9 @@ class OpenEditorTest : public ::testing::Test {
 // A stand-in editor that keeps what its load took from the request.
 class FakeEditor : public QWidget {
  public:
-  FakeEditor() : name(RequestName), mode(RequestMode) {}
-  QString name, mode;
+  explicit FakeEditor(const QString& windowClass = QString())
+      : windowClass(windowClass), name(RequestName), objectId(RequestObjectId), mode(RequestMode) {}
+  QString windowClass, name, objectId, mode;
 };
 
 }  // namespace
@@ -73,10 +74,13 @@ TEST_F(OpenEditorTest, RegisteredWindowOpensNewInstances) {
   EXPECT_NE(opened[0].get(), opened[1].get());
   EXPECT_EQ(static_cast<FakeEditor*>(opened[0].get())->name, "EMP");
 
-  // "new" empties a name the opener left before the window's load reads it.
+  // "new" empties a name and an object key the opener left before the
+  // window's load reads them.
+  RequestObjectId = "5012";
   editors::OpenObjectEditor("new");
   ASSERT_EQ(opened.size(), 3u);
   EXPECT_EQ(static_cast<FakeEditor*>(opened[2].get())->name, "");
+  EXPECT_EQ(static_cast<FakeEditor*>(opened[2].get())->objectId, "");
   EXPECT_EQ(static_cast<FakeEditor*>(opened[2].get())->mode, "new");
   EXPECT_EQ(boxes.count(), 0);
 }
@@ -93,3 +97,66 @@ TEST_F(OpenEditorTest, LinkedObjectsOpenViewOnly) {
   editors::OpenObjectEditor("edit");
   EXPECT_EQ(static_cast<FakeEditor*>(opened[1].get())->mode, "edit");
 }
+
+namespace {
+
+TEST_F(OpenEditorTest, EveryTypeOfTheTableReachesItsWindow) {
+  const std::pair<const char*, const char*> table[] = {
+      {"TABLE", "frmTable"},
+      {"CONTEXT", "frmContext"},
+      {"CLUSTER", "frmCluster"},
+      {"VIEW", "frmView"},
+      {"MATERIALIZED VIEW", "frmMView"},
+      {"INDEX", "frmIndex"},
+      {"SEQUENCE", "frmSequence"},
+      {"DIRECTORY", "frmDirectory"},
+      {"LIBRARY", "frmLibrary"},
+      {"SYNONYM", "frmSynonym"},
+      {"QUEUE", "frmQueue"},
+      {"CONSUMER GROUP", "frmConsumerGroup"},
+      {"RESOURCE PLAN", "frmResourcePlan"},
+      {"PROGRAM", "frmSchedulerProgram"},
+      {"SCHEDULE", "frmSchedulerSchedule"},
+      {"WINDOW", "frmSchedulerWindow"},
+      {"WINDOW GROUP", "frmSchedulerWindowGroup"},
+      {"JOB", "frmSchedulerJob"},
+      {"JOB CLASS", "frmSchedulerJobClass"},
+      {"DATABASE LINK", "frmDBLink"},
+      {"JOB QUEUE", "frmJobQueue"},
+      {"USER", "frmUser"},
+      {"TABLESPACE", "frmTablespace"},
+      {"ROLE", "frmRole"},
+      {"PROFILE", "frmProfile"},
+      {"PROCEDURE", "frmProcedure"},
+      {"FUNCTION", "frmProcedure"},
+      {"PACKAGE", "frmProcedure"},
+      {"PACKAGE BODY", "frmProcedure"},
+      {"TYPE", "frmProcedure"},
+      {"TYPE BODY", "frmProcedure"},
+      {"TRIGGER", "frmProcedure"},
+  };
+  std::vector<std::pair<QString, editors::EditorWindowFactory>> replaced;
+  for (const auto& [type, cls] : table) {
+    const QString windowClass = cls;
+    replaced.emplace_back(windowClass, editors::EditorWindowFactoryOf(windowClass));
+    editors::RegisterEditorWindow(windowClass, [windowClass] { return new FakeEditor(windowClass); });
+  }
+  for (const auto& [type, cls] : table) {
+    RequestType = type;
+    editors::OpenObjectEditor("view");
+    ASSERT_FALSE(opened.empty());
+    const auto* window = static_cast<FakeEditor*>(opened.back().get());
+    EXPECT_EQ(window->windowClass, cls) << type;
+    EXPECT_EQ(window->mode, "view") << type;
+  }
+  EXPECT_EQ(opened.size(), std::size(table));
+  EXPECT_EQ(boxes.count(), 0);
+  for (auto it = replaced.rbegin(); it != replaced.rend(); ++it) {
+    if (it->second)
+      editors::RegisterEditorWindow(it->first, it->second);
+    else
+      editors::UnregisterEditorWindow(it->first);
+  }
+}
+
+}  // namespace
