@@ -371,7 +371,8 @@ void truncateTable(Context& c) {
              {t.owner, obj->name}))
     throw OraError(2266, "unique/primary keys in table referenced by enabled foreign keys");
   Atomic txn(c.db);
-  execSql(c.db, "DELETE FROM " + quoteIdent(obj->store));
+  // a global temporary table: this session's rows only
+  execSql(c.db, "DELETE FROM " + quoteIdent(obj->temporary ? c.session.temporaryStore(*obj) : obj->store));
   c.touch(obj->id);
   txn.commit();
 }

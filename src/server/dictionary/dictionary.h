@@ -34,6 +34,10 @@ struct ViewDef {
 // roles, profile DEFAULT, parameters). Idempotent.
 void createDictionary(sqlite3* db, const std::string& dbName);
 
+// SYS.PLAN_TABLE$ (a global temporary table, ON COMMIT PRESERVE ROWS) and
+// the public synonym PLAN_TABLE that EXPLAIN PLAN writes to. Idempotent.
+void createPlanTable(sqlite3* db);
+
 // Registers the dictionary's SQL functions on a connection (visibility,
 // current user); every connection that reads the views needs them.
 void registerFunctions(sqlite3* db);

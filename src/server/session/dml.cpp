@@ -752,6 +752,7 @@ void ServerSession::commitWork() {
   if (overlays_.empty() && !extensionsPending()) {
     if (lockedForUpdate_) releaseLocks();
     lockedForUpdate_ = false;
+    clearTransactionTemporaries();
     return;
   }
   detachCursors();
@@ -774,6 +775,7 @@ void ServerSession::commitWork() {
   lockedForUpdate_ = false;
   dropOverlays();
   for (auto& [key, e] : extensions_) e->ended(true);
+  clearTransactionTemporaries();
 }
 
 void ServerSession::rollbackWork() {

@@ -549,7 +549,10 @@ std::optional<ObjectInfo> ServerSession::resolveObject(const std::vector<std::st
       if (!mustExist) return std::nullopt;
       throw OraError(942, "table or view does not exist");
     }
-    if (o->type != "SYNONYM") return o;
+    if (o->type != "SYNONYM") {
+      if (o->temporary && o->type == "TABLE") o->store = temporaryStore(*o);
+      return o;
+    }
     auto syn = catalog_.synonym(o->id);
     if (!syn) throw OraError(980, "synonym translation is no longer valid");
     if (!syn->link.empty()) {
@@ -630,131 +633,6 @@ int64_t ServerSession::runDdl(const sql::Statement& st, std::string_view sql, st
     throw OraError(900, "invalid SQL statement");
   }
   return (*ex)(*this, sql, params);
-}
-
-// ---- EXPLAIN PLAN ---------------------------------------------------------------
-
-std::unique_ptr<Cursor> ServerSession::runExplain(const sql::Statement& st, std::string_view sql,
-                                                  std::vector<Param>& params) {
-  const sql::Statement& inner = *st.explained;
-  std::string_view innerText = sql.substr(st.explainedBegin);
-  sql::Translator tr(*this, &params, st.bindCount);
-  tr.setSourceText(sql);
-  std::string select;
-  std::string operation = "SELECT STATEMENT";
-  std::string target;
-  if (inner.kind == sql::StatementKind::Select) {
-    select = tr.translateQuery(*inner.select).sql;
-  } else {
-    sql::DmlPlan plan = inner.kind == sql::StatementKind::Insert   ? tr.translateInsert(inner)
-                        : inner.kind == sql::StatementKind::Update ? tr.translateUpdate(inner)
-                                                                   : tr.translateDelete(inner);
-    select = plan.select;
-    operation = inner.kind == sql::StatementKind::Insert   ? "INSERT STATEMENT"
-                : inner.kind == sql::StatementKind::Update ? "UPDATE STATEMENT"
-                                                           : "DELETE STATEMENT";
-    target = plan.table.name;
-  }
-  (void)innerText;
-  struct Line {
-    int id;
-    int parent;
-    std::string operation, options, owner, name, type;
-  };
-  std::vector<Line> lines;
-  lines.push_back({0, -1, operation, "", "", "", ""});
-  std::map<int, int> idOf;  // SQLite plan node -> our id
-  {
-    Stmt s(db_, "EXPLAIN QUERY PLAN " + select);
-    while (s.step()) {
-      int node = static_cast<int>(s.getInt(0));
-      int parentNode = static_cast<int>(s.getInt(1));
-      std::string detail = s.getText(3);
-      Line l{static_cast<int>(lines.size()), idOf.count(parentNode) ? idOf[parentNode] : 0, "VIEW", "", "", "", ""};
-      auto word = [&](size_t from) {
-        size_t e = detail.find(' ', from);
-        return detail.substr(from, e == std::string::npos ? std::string::npos : e - from);
-      };
-      if (detail.rfind("SCAN ", 0) == 0 || detail.rfind("SEARCH ", 0) == 0) {
-        bool search = detail[1] == 'E';
-        std::string table = word(search ? 7 : 5);
-        size_t dot = table.find('.');
-        l.operation = "TABLE ACCESS";
-        l.options = search ? (detail.find("USING INTEGER PRIMARY KEY") != std::string::npos ||
-                                      detail.find("USING ROWID") != std::string::npos
-                                  ? "BY USER ROWID"
-                                  : "BY INDEX ROWID")
-                           : "FULL";
-        auto known = tr.aliasObjects().find(table);
-        if (known != tr.aliasObjects().end()) {
-          l.owner = known->second.owner;
-          l.name = known->second.name;
-          l.type = known->second.type;
-        } else if (dot != std::string::npos) {
-          l.owner = table.substr(0, dot);
-          l.name = table.substr(dot + 1);
-          l.type = "TABLE";
-        }
-        size_t idx = detail.find("USING INDEX ");
-        if (idx == std::string::npos) idx = detail.find("USING COVERING INDEX ");
-        if (idx != std::string::npos) {
-          // the index as a child step of the table access
-          lines.push_back(l);
-          idOf[node] = l.id;
-          std::string index = word(detail.find("INDEX ", idx) + 6);
-          size_t d = index.find('.');
-          Line ix{static_cast<int>(lines.size()), l.id, "INDEX", detail.find('=') != std::string::npos ? "UNIQUE SCAN" : "RANGE SCAN",
-                  d == std::string::npos ? std::string() : index.substr(0, d),
-                  d == std::string::npos ? index : index.substr(d + 1), "INDEX"};
-          if (detail.find("COVERING") != std::string::npos) lines.back().options = "FULL";
-          lines.push_back(ix);
-          continue;
-        }
-      } else if (detail.find("B-TREE") != std::string::npos) {
-        l.operation = "SORT";
-        l.options = detail.find("ORDER BY") != std::string::npos ? "ORDER BY"
-                    : detail.find("GROUP BY") != std::string::npos ? "GROUP BY"
-                                                                   : "UNIQUE";
-      } else if (detail.rfind("COMPOUND", 0) == 0 || detail.find("UNION") != std::string::npos) {
-        l.operation = "UNION-ALL";
-      } else if (detail.find("SUBQUERY") != std::string::npos) {
-        l.operation = "FILTER";
-      }
-      idOf[node] = l.id;
-      lines.push_back(l);
-    }
-  }
-  std::vector<std::string> into = st.intoTable.empty() ? std::vector<std::string>{"PLAN_TABLE"} : st.intoTable;
-  std::string table;
-  for (size_t i = 0; i < into.size(); ++i) table += (i ? "." : "") + quoteIdent(into[i]);
-  std::string ins = "INSERT INTO " + table +
-                    " (STATEMENT_ID, TIMESTAMP, ID, PARENT_ID, OPERATION, OPTIONS, OBJECT_OWNER, OBJECT_NAME, "
-                    "OBJECT_TYPE, OPTIMIZER, COST, CARDINALITY, BYTES, CPU_COST, IO_COST, DEPTH, POSITION) "
-                    "VALUES (:1, SYSDATE, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12, :13, :14, :15, :16)";
-  std::map<int, int> depth;
-  for (const auto& l : lines) {
-    depth[l.id] = l.parent < 0 ? 0 : depth[l.parent] + 1;
-    std::vector<Param> p(16);
-    p[0].value = st.hasStatementId ? Value::text(st.statementId) : Value::null();
-    p[1].value = Value::integer(l.id);
-    p[2].value = l.parent < 0 ? Value::null() : Value::integer(l.parent);
-    p[3].value = Value::text(l.operation);
-    p[4].value = l.options.empty() ? Value::null() : Value::text(l.options);
-    p[5].value = l.owner.empty() ? Value::null() : Value::text(l.owner);
-    p[6].value = l.name.empty() ? Value::null() : Value::text(l.name);
-    p[7].value = l.type.empty() ? Value::null() : Value::text(l.type);
-    p[8].value = l.id == 0 ? Value::text("ALL_ROWS") : Value::text("ANALYZED");
-    p[9].value = Value::integer(static_cast<int64_t>(lines.size()) - l.id + 1);
-    p[10].value = Value::integer(1);
-    p[11].value = Value::integer(100);
-    p[12].value = Value::integer(10000);
-    p[13].value = Value::integer(static_cast<int64_t>(lines.size()) - l.id);
-    p[14].value = Value::integer(depth[l.id]);
-    p[15].value = Value::integer(1);
-    executeNested(ins, p);
-  }
-  if (autoCommit_ && callDepth_ <= 1) commitWork();
-  return std::make_unique<ResultCursor>(StatementKind::Explain, 0);
 }
 
 }  // namespace tarvik::server

@@ -103,6 +103,10 @@ class ServerSession : public Session {
 
   const Overlay* overlay(int64_t objectId) const;
 
+  // A global temporary table's rows as this session sees them: the table
+  // of its own TEMP database that holds them, made at first use.
+  std::string temporaryStore(const ObjectInfo& table);
+
   // Sequences: NEXTVAL allocates (outside the transaction, as Oracle),
   // CURRVAL reads this session's last value (ORA-08002 before NEXTVAL).
   int64_t nextValue(int64_t sequenceId);
@@ -152,6 +156,8 @@ class ServerSession : public Session {
   void unregisterCursor(ServerCursor* c);
   bool extensionsPending() const;
   bool linksPending() const;  // work through a database link waits for COMMIT
+  // COMMIT empties the session's rows of ON COMMIT DELETE ROWS tables.
+  void clearTransactionTemporaries();
 
   std::shared_ptr<Instance> instance_;
   sqlite3* db_;
@@ -180,6 +186,13 @@ class ServerSession : public Session {
   std::map<std::string, std::unique_ptr<Session>> links_;  // sessions opened through database links
   uint64_t lastHash_ = 0;
   std::map<std::string, std::unique_ptr<SessionExtension>> extensions_;
+  struct TemporaryStore {
+    std::string store;
+    bool deleteOnCommit = true;
+    std::vector<std::string> columns;  // declarations the store was made with
+    std::vector<std::string> names;
+  };
+  std::map<int64_t, TemporaryStore> temporaries_;  // by the table's object id
 };
 
 // Executes the statements of a creation script as SYS, following CONNECT
