@@ -222,10 +222,32 @@ void runBlock(ServerSession& session, std::string_view sql, std::vector<Param>& 
     FreshImplicitCursor() { tSqlCursor = {}; }
     ~FreshImplicitCursor() { tSqlCursor = saved; }
   } fresh;
+  // A call that fails leaves nothing of its work: back to where it began
+  // (a block run by another block is undone by its caller's failure).
+  static thread_local int calls = 0;
+  bool outermost = calls == 0;
+  bool pendingBefore = outermost && session.inTransaction();
+  const char* implicitSavepoint = "plsql call";
+  if (pendingBefore) session.savepoint(implicitSavepoint);
+  struct Depth {
+    Depth() { ++calls; }
+    ~Depth() { --calls; }
+  } depth;
   try {
     runner.run(*block, nullptr);
   } catch (const ReturnSignal&) {
-  } catch (const ExitSignal&) {
+  } catch (const GotoSignal& g) {
+    strayJump(g.label);
+  } catch (const OraError&) {
+    if (outermost) {
+      try {
+        if (pendingBefore) session.rollbackTo(implicitSavepoint);
+        else session.rollbackWork();
+      } catch (const OraError&) {
+        session.rollbackWork();  // a COMMIT in the block took the savepoint: undo what came after it
+      }
+    }
+    throw;
   }
   runner.writeBack();
 }

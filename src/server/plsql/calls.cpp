@@ -157,6 +157,8 @@ Variable Runner::invoke(const SubRef& ref, const std::vector<packages::CallArg>&
     run(*d.body, &frame);
   } catch (const ReturnSignal& r) {
     result = r.value;
+  } catch (const GotoSignal& g) {
+    strayJump(g.label);
   }
   if (d.isFunction && !result) throw OraError(6503, "PL/SQL: Function returned without value");
   for (size_t i = 0; i < d.formals.size(); ++i)

@@ -27,6 +27,15 @@ void Runner::cursorAttribute(const Expr& e, Scope& scope, Variable& v) {
   if (e.names.size() == 1 && e.names[0] == "SQL" && !scope.find("SQL")) {
     const ImplicitCursor& c = tSqlCursor;
     if (attr == "ISOPEN") return setAttribute(v, false);
+    if (attr == "BULK_ROWCOUNT" && !e.args.empty()) {
+      Variable i;
+      evaluate({e.args.b + 1, e.args.e - 1}, scope, i);
+      auto it = i.value.isNull() ? c.bulk.end() : c.bulk.find(static_cast<int64_t>(i.value.toDouble()));
+      if (it == c.bulk.end()) throw OraError(1403, "no data found");
+      v = Variable{};
+      v.value = Value::integer(it->second);
+      return;
+    }
     if (attr == "ROWCOUNT") {
       v = Variable{};
       if (c.used) v.value = Value::integer(c.rowCount);
@@ -236,17 +245,14 @@ void Runner::cursorLoop(const Statement& st, Scope& scope) {
   Variable& index = inner.vars[st.index];
   index.record = Boxed<Record>(std::make_unique<Record>(rowShape(c->columns)));
   std::vector<Value> row;
-  try {
-    while (fetchRow(*c, row)) {
-      checkCancel();
-      Record& rec = *index.record;
-      for (size_t i = 0; i < row.size() && i < rec.fields.size(); ++i) {
-        rec.fields[i].value = std::move(row[i]);
-        rec.fields[i].boolean.reset();
-      }
-      statements(body, inner);
+  while (fetchRow(*c, row)) {
+    checkCancel();
+    Record& rec = *index.record;
+    for (size_t i = 0; i < row.size() && i < rec.fields.size(); ++i) {
+      rec.fields[i].value = std::move(row[i]);
+      rec.fields[i].boolean.reset();
     }
-  } catch (const ExitSignal&) {
+    if (!iteration(st, body, inner)) return;
   }
 }
 

@@ -278,9 +278,16 @@ class Reader {
       if (!at().isName() || names.size() != 1) throw NotFast{};
       std::string attr = at().text;
       ++i_;
+      Range args{};
+      if (op("(")) {  // SQL%BULK_ROWCOUNT(i)
+        args.b = i_;
+        skipParens();
+        args.e = i_;
+      }
       auto e = node(Expr::Attr, from);
       e->names = std::move(names);
       e->op = attr;
+      e->args = args;
       return e;
     }
     if (op("(")) {

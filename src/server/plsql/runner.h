@@ -167,7 +167,19 @@ struct Scope {
 struct ReturnSignal {
   std::optional<Variable> value;
 };
-struct ExitSignal {};
+// EXIT, CONTINUE and GOTO travel to the loop or statement list that
+// carries their label (an empty label: the innermost loop).
+struct ExitSignal {
+  std::string label;
+};
+struct ContinueSignal {
+  std::string label;
+};
+struct GotoSignal {
+  std::string label;
+};
+// A GOTO whose label no statement around it carries.
+[[noreturn]] void strayJump(const std::string& label);
 
 // A user exception without EXCEPTION_INIT travels as ORA-06510 with its name.
 class UserException : public OraError {
@@ -200,6 +212,7 @@ extern thread_local bool tTranslated;
 struct ImplicitCursor {
   bool used = false;
   int64_t rowCount = 0;
+  std::map<int64_t, int64_t> bulk = {};  // SQL%BULK_ROWCOUNT(i) of the last FORALL
 };
 extern thread_local ImplicitCursor tSqlCursor;
 
@@ -356,6 +369,9 @@ class Runner {
   void checkCancel();
 
   void loop(const Statement& st, Scope& scope);
+  // One pass of a loop's body: false when an EXIT for this loop ended it.
+  bool iteration(const Statement& loop, const std::vector<Statement>& body, Scope& scope);
+  void forall(const Statement& st, Scope& scope);
 
   // SQL text of tokens [b, e) with locals and binds replaced by parameters.
   std::string rewrite(Range r, Scope& scope, std::vector<Param>& out, Range skip = {});

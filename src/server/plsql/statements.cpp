@@ -1,5 +1,6 @@
 #include "server/plsql/runner.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "server/values/utf8.h"
@@ -7,7 +8,19 @@
 namespace tarvik::server::plsql {
 
 void Runner::statements(const std::vector<Statement>& list, Scope& scope) {
-  for (const auto& st : list) statement(st, scope);
+  size_t i = 0;
+  for (;;) {
+    try {
+      for (; i < list.size(); ++i) statement(list[i], scope);
+      return;
+    } catch (const GotoSignal& g) {
+      // a GOTO lands on a label of this list or of one around it
+      size_t k = 0;
+      while (k < list.size() && std::find(list[k].labels.begin(), list[k].labels.end(), g.label) == list[k].labels.end()) ++k;
+      if (k == list.size()) throw;
+      i = k;
+    }
+  }
 }
 
 void Runner::statement(const Statement& st, Scope& scope) {
@@ -46,8 +59,13 @@ void Runner::statement(const Statement& st, Scope& scope) {
     case Statement::Case: return caseStatement(st, scope);
     case Statement::Unsupported: throw unsupported(st, toks_);
     case Statement::Exit:
-      if (st.when.empty() || condition(st.when, scope)) throw ExitSignal{};
+      if (st.when.empty() || condition(st.when, scope)) throw ExitSignal{st.index};
       return;
+    case Statement::Continue:
+      if (st.when.empty() || condition(st.when, scope)) throw ContinueSignal{st.index};
+      return;
+    case Statement::Goto: throw GotoSignal{st.index};
+    case Statement::Forall: return forall(st, scope);
     case Statement::Assign: {
       Variable v;
       evaluate({st.assignAt + 1, st.all.e}, scope, v);
@@ -121,30 +139,44 @@ void Runner::checkCancel() {
   if (s_.cancelRequested()) throw OraError(1013, "user requested cancel of current operation");
 }
 
+bool Runner::iteration(const Statement& loop, const std::vector<Statement>& body, Scope& scope) {
+  auto mine = [&](const std::string& label) {
+    return label.empty() || std::find(loop.labels.begin(), loop.labels.end(), label) != loop.labels.end();
+  };
+  try {
+    statements(body, scope);
+  } catch (const ContinueSignal& c) {
+    if (!mine(c.label)) throw;
+  } catch (const ExitSignal& e) {
+    if (!mine(e.label)) throw;
+    return false;
+  }
+  return true;
+}
+
 void Runner::loop(const Statement& st, Scope& scope) {
   const auto& [cond, body] = st.branches.front();
-  try {
-    if (!st.index.empty()) {
-      Variable lo, hi;
-      evaluate(st.low, scope, lo);
-      evaluate(st.high, scope, hi);
-      if (lo.value.isNull() || hi.value.isNull()) throw OraError(6502, "PL/SQL: numeric or value error");
-      auto a = static_cast<int64_t>(std::llround(lo.value.toDouble()));
-      auto b = static_cast<int64_t>(std::llround(hi.value.toDouble()));
-      Scope inner;
-      inner.parent = &scope;
-      for (int64_t i = st.reverse ? b : a; st.reverse ? i >= a : i <= b; i += st.reverse ? -1 : 1) {
-        checkCancel();
-        inner.vars[st.index] = {Value::integer(i), {}};
-        statements(body, inner);
-      }
-      return;
-    }
-    while (cond.empty() || condition(cond, scope)) {
+  if (!st.index.empty()) {
+    Variable lo, hi;
+    evaluate(st.low, scope, lo);
+    evaluate(st.high, scope, hi);
+    if (lo.value.isNull() || hi.value.isNull()) throw OraError(6502, "PL/SQL: numeric or value error");
+    auto a = static_cast<int64_t>(std::llround(lo.value.toDouble()));
+    auto b = static_cast<int64_t>(std::llround(hi.value.toDouble()));
+    Scope inner;
+    inner.parent = &scope;
+    Variable& index = inner.vars[st.index];
+    for (int64_t i = st.reverse ? b : a; st.reverse ? i >= a : i <= b; i += st.reverse ? -1 : 1) {
       checkCancel();
-      statements(body, scope);
+      index = Variable{};
+      index.value = Value::integer(i);
+      if (!iteration(st, body, inner)) return;
     }
-  } catch (const ExitSignal&) {
+    return;
+  }
+  while (cond.empty() || condition(cond, scope)) {
+    checkCancel();
+    if (!iteration(st, body, scope)) return;
   }
 }
 
@@ -194,47 +226,6 @@ void Runner::sqlStatement(Range r, Scope& scope) {
   }
   tSqlCursor = {true, 1};
   intoTargets(targets, c->columns(), row, scope);
-}
-
-void Runner::executeImmediate(Range r, Scope& scope) {
-  size_t b = r.b + 2;
-  size_t e = r.e;
-  std::vector<Range> usingArgs;
-  for (size_t k = b; k < r.e; ++k)
-    if (toks_[k].isIdent("USING")) {
-      e = k;
-      size_t j = k + 1;
-      Range cur{j, j};
-      for (; j < r.e; ++j) {
-        if (toks_[j].isIdent("IN") || toks_[j].isIdent("OUT")) {
-          cur.b = j + 1;
-          continue;
-        }
-        if (toks_[j].isOp(",")) {
-          cur.e = j;
-          usingArgs.push_back(cur);
-          cur = {j + 1, j + 1};
-        }
-      }
-      cur.e = r.e;
-      usingArgs.push_back(cur);
-      break;
-    }
-  Variable text;
-  evaluate({b, e}, scope, text);
-  std::vector<Param> params;
-  for (const auto& u : usingArgs) {
-    Variable v;
-    evaluate(u, scope, v);
-    params.push_back({"", v.value, ParamDirection::In});
-  }
-  std::string stmt = text.value.isNull() ? "" : text.value.raw();
-  while (!stmt.empty() && (stmt.back() == ';' || std::isspace(static_cast<unsigned char>(stmt.back())))) {
-    if (stmt.back() == ';' && values::asciiUpperText(stmt).find("END") != std::string::npos) break;
-    stmt.pop_back();
-  }
-  auto c = s_.executeNested(stmt, params);
-  tSqlCursor = {true, c->rowsAffected()};
 }
 
 }  // namespace tarvik::server::plsql

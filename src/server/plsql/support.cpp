@@ -30,6 +30,10 @@ thread_local int tDepth = 0;
 thread_local bool tTranslated = false;
 thread_local ImplicitCursor tSqlCursor;
 
+void strayJump(const std::string& label) {
+  throw OraError(6550, "PLS-00201: identifier '" + label + "' must be declared");
+}
+
 std::string at(const Token& t) { return "line " + std::to_string(t.line) + ", column " + std::to_string(t.column) + ":\n"; }
 
 [[noreturn]] void wrongArguments(const Token& t, const std::string& name) {

@@ -326,8 +326,11 @@ class BlockParser {
 
   Statement statement() {
     // <<label>>: loops and blocks may carry one; EXIT leaves the innermost loop
-    while (at().isOp("<") && at(1).isOp("<") && at(2).isName() && at(3).isOp(">") && at(4).isOp(">")) i_ += 5;
     Statement s;
+    while (at().isOp("<") && at(1).isOp("<") && at(2).isName() && at(3).isOp(">") && at(4).isOp(">")) {
+      s.labels.push_back(nameOf(at(2)));
+      i_ += 5;
+    }
     s.line = at().line;
     size_t start = i_;
     if (word("BEGIN") || word("DECLARE")) {
@@ -376,13 +379,16 @@ class BlockParser {
       loopBody(s);
       return s;
     }
-    if (word("EXIT")) {
+    if (word("EXIT") || (word("CONTINUE") && !at(1).isOp(":=") && !at(1).isOp("(") && !at(1).isOp("."))) {
       if (loops_ == 0)
         throw OraError(6550, "line " + std::to_string(at().line) + ", column " + std::to_string(at().column) +
                                  ":\nPLS-00376: illegal EXIT/CONTINUE statement; it must appear inside a loop");
-      s.kind = Statement::Exit;
+      s.kind = word("EXIT") ? Statement::Exit : Statement::Continue;
       ++i_;
-      if (at().isName() && !word("WHEN")) ++i_;  // a label
+      if (at().isName() && !word("WHEN")) {
+        s.index = nameOf(at());  // the loop's label
+        ++i_;
+      }
       if (accept("WHEN")) s.when = {i_, statementEnd()};
       i_ = statementEnd();
       expectSemicolon();
@@ -398,7 +404,32 @@ class BlockParser {
         i_ = end + 1;
         return s;
       }
-    static const char* unsupported[] = {"GOTO", "CONTINUE", "FORALL", "PIPE"};
+    if (word("GOTO") && at(1).isName()) {
+      s.kind = Statement::Goto;
+      s.index = nameOf(at(1));
+      i_ += 2;
+      expectSemicolon();
+      return s;
+    }
+    if (accept("FORALL")) {
+      // FORALL i IN lo .. hi | INDICES OF t | VALUES OF t [SAVE EXCEPTIONS] dml;
+      s.kind = Statement::Forall;
+      if (!at().isName()) fail(at(), "<an identifier>");
+      s.index = nameOf(at());
+      ++i_;
+      expect("IN");
+      size_t end = statementEnd();
+      size_t k = i_;
+      while (k < end && !t_[k].isIdent("INSERT") && !t_[k].isIdent("UPDATE") && !t_[k].isIdent("DELETE") &&
+             !t_[k].isIdent("MERGE") && !t_[k].isIdent("EXECUTE"))
+        ++k;
+      if (k == end) fail(t_[end], "insert update delete merge execute");
+      s.low = {i_, k};
+      s.all = {k, end};
+      i_ = end + 1;
+      return s;
+    }
+    static const char* unsupported[] = {"PIPE"};
     for (const char* w : unsupported)
       if (word(w) && !at(1).isOp(":=") && !at(1).isOp(".") && !at(1).isOp("(")) {
         s.kind = Statement::Unsupported;

@@ -23,7 +23,7 @@ struct Block;
 struct Statement {
   enum Kind {
     Null, Assign, Call, Sql, Commit, Rollback, ExecImmediate, If, Nested, Raise, RaiseError, Return, Loop, Exit, Case,
-    Open, Fetch, Close,
+    Open, Fetch, Close, Continue, Goto, Forall,
     Unsupported  // read but not run (`index` names it): refused before an anonymous block runs
   };
   Kind kind = Null;
@@ -33,6 +33,9 @@ struct Statement {
   std::vector<Statement> elseBody;
   std::shared_ptr<Block> block;
   int line = 0;
+  // The <<labels>> before the statement (GOTO targets; a loop's name for
+  // EXIT/CONTINUE label); Exit, Continue and Goto name theirs in `index`.
+  std::vector<std::string> labels;
   // Loop: a numeric FOR's index and bounds; Exit: the WHEN condition.
   // A cursor FOR loop has `cursorLoop` set and its cursor in `low`: a
   // cursor's name with its arguments, or a parenthesised SELECT.

@@ -293,7 +293,7 @@ TEST_F(Calls, SubprogramsDeclaredInTheBlock) {
   EXPECT_EQ(text(out[0]), "111/7/120");
   EXPECT_NE(failure(*app_, "BEGIN EXIT; END;").find("PLS-00376"), std::string::npos);
   // statements the runner lacks are refused before anything runs
-  const char* block = "BEGIN UPDATE EMP SET SAL = 0; FORALL i IN 1 .. 2 DELETE FROM EMP WHERE EMPNO = i; END;";
+  const char* block = "BEGIN UPDATE EMP SET SAL = 0; PIPE ROW (1); END;";
   EXPECT_NE(failure(*app_, block).find("PLS-00999"), std::string::npos);
   EXPECT_EQ(one(*app_, "SELECT COUNT(*) FROM EMP WHERE SAL = 0"), "0");
 }
