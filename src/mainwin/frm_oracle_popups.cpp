@@ -12,6 +12,7 @@
 #include "editors/framework/editor_request.h"
 #include "editors/framework/object_popup.h"
 #include "mainwin/frm_oracle.h"
+#include "mainwin/single_windows.h"
 #include "mainwin/subprogram_calls.h"
 #include "platform/ui/ui_services.h"
 
@@ -112,7 +113,7 @@ void frmOracle::ShowDatabasePopup() {
     } else if (choice == QLatin1String("New User")) {
       if (core::HasSessionPrivilege("CREATE USER", true)) OpenUserEditor("new");
     } else if (choice == QLatin1String("DB Information")) {
-      editors::OpenEditorWindow(QStringLiteral("frmDBInformation"));
+      ShowSingleWindow(QStringLiteral("frmDBInformation"));
     }
   });
 }

@@ -1,6 +1,7 @@
 // The Refresh items of the user and type-folder popups: a level that
 // gained objects, or invalid ones, shows them after its Refresh.
 #include "main_window_fixture.h"
+#include "stand_in_windows.h"
 
 using namespace tarvik;
 using namespace tarvik::mainwin;
@@ -69,6 +70,19 @@ TEST_F(MainWindowTest, FolderRefreshReadsTheObjectsAndTheFolderIconAgain) {
   EXPECT_EQ(BT::Image(views), "object_type");
   EXPECT_EQ(Child(views, "LOST_V"), nullptr);
   EXPECT_GT(views->childCount(), 0);
+}
+
+// The database popup and the DBA menu show the one information window.
+TEST_F(StandInTest, DbInformationIsOneWindowFromThePopupAndTheMenu) {
+  ASSERT_TRUE(db.isValid());
+  ASSERT_TRUE(Start("SCOTT", "TIGER"));
+  Register("frmDBInformation");
+  Node* root = Find(KeyClass::Root, Root());
+  Choose(root, "DB Information");
+  Choose(root, "DB Information");
+  window->mnuDBA_Click(41);
+  ASSERT_EQ(Created("frmDBInformation").size(), 1);
+  EXPECT_EQ(ActiveChild(), Created("frmDBInformation")[0]);
 }
 
 }  // namespace
