@@ -1,5 +1,6 @@
 #include "core/frmsetting.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -144,6 +145,11 @@ void frmSetting::fillSampleGrid() {
 }
 
 void frmSetting::firstActivate() {
+  // A font never stored shows what the windows use: the application's
+  // font, not this dialog's small one, which OK would otherwise store.
+  for (QWidget* preview : {static_cast<QWidget*>(tvwObject), static_cast<QWidget*>(txtEditor),
+                           static_cast<QWidget*>(txtText), static_cast<QWidget*>(fgGrid)})
+    preview->setFont(QApplication::font(preview));
   ApplyFontSetting(tvwObject, ObjectFont);
   ApplyFontSetting(txtEditor, EditorFont);
   ApplyFontSetting(txtText, TextFont);

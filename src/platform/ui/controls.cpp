@@ -190,8 +190,10 @@ QAction* MenuArray::setItem(int index, const QString& caption, const QKeySequenc
   QAction* before = nullptr;
   const auto next = items_.upperBound(index);
   if (next != items_.end()) before = next.value();
-  QAction* a = new QAction(caption, menu_);
-  if (caption == QLatin1String("-")) a->setSeparator(true);
+  // A separator keeps no text: styles draw a separator's text beside its line.
+  const bool separator = caption == QLatin1String("-");
+  QAction* a = new QAction(separator ? QString() : caption, menu_);
+  a->setSeparator(separator);
   if (!shortcut.isEmpty()) a->setShortcut(shortcut);
   menu_->insertAction(before, a);
   connect(a, &QAction::triggered, this, [this, index] { emit Click(index); });

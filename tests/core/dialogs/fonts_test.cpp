@@ -181,6 +181,33 @@ TEST_F(SettingDialogTest, OkStoresTheFourFontsAppliesTheTreeFontAndCountsGenerat
   EXPECT_EQ(boxes_.count(), 0);
 }
 
+// Nothing stored yet and only the browser's font chosen: the open windows'
+// text and grid keep the fonts they had.
+TEST_F(SettingDialogTest, ABrowserOnlyChangeLeavesTheOtherWindowsFonts) {
+  EditorFont = makeFont("Editor", "", 0);
+  GridFont = makeFont("Grid", "", 0);
+  TextFont = makeFont("Text", "", 0);
+  frmDataWindow data;
+  data.Form_Activate();
+  const QFont grid = data.fgData->font();
+  const QFont text = data.txtData->font();
+
+  test::NextModal modal([this](QWidget* w) {
+    auto* dialog = qobject_cast<frmSetting*>(w);
+    ASSERT_NE(dialog, nullptr);
+    answer_ = QFont("DejaVu Serif", 15);
+    dialog->cmdFontObject->click();
+    dialog->cmdOK->click();
+  });
+  ShowSettingDialog();
+  ASSERT_EQ(FontGeneration, 2);
+  data.Form_Activate();
+  EXPECT_EQ(data.AppliedFontGeneration(), 2);
+  EXPECT_EQ(data.fgData->font(), grid);
+  EXPECT_EQ(data.txtData->font(), text);
+  EXPECT_EQ(ObjectFont.FontSize, 15);
+}
+
 TEST_F(SettingDialogTest, TheChildActiveBeforeTheDialogIsActivatedAgainWithTheNewFonts) {
   QMdiArea area;
   area.resize(1000, 800);

@@ -86,6 +86,7 @@ TEST(MenuArray, ItemsByIndexWithGapsInOrder) {
   ASSERT_EQ(menu.actions().size(), 3);
   EXPECT_EQ(menu.actions()[0]->text(), "Open");
   EXPECT_TRUE(menu.actions()[1]->isSeparator());
+  EXPECT_EQ(menu.actions()[1]->text(), "");  // no "-" drawn beside the line
   EXPECT_EQ(menu.actions()[2]->text(), "Close");
   items.item(3)->trigger();
   EXPECT_EQ(clicked, 3);
