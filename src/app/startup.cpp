@@ -5,6 +5,7 @@
 #include <QMainWindow>
 
 #include "debugger/frm_plsql_debuger.h"
+#include "platform/ui/icon_registry.h"
 #include "editors/program/frm_procedure.h"
 #include "worksheets/frm_sql_window.h"
 
@@ -23,6 +24,7 @@ QString programFolder() {
 void initApplication(QApplication& app) {
   app.setApplicationName(QStringLiteral("Tarvik"));
   app.setApplicationDisplayName(QString());
+  app.setWindowIcon(ui::ApplicationIcon());
   worksheets::RegisterWorksheetWindows();
   editors::RegisterProgramWindows();
   debugger::RegisterDebuggerWindows();

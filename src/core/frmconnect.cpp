@@ -170,10 +170,10 @@ void frmConnect::Form_Load() {
         item.Tag = row[2];
         item.Visible = true;
       }
-      frmMenu::mnuPopupMenu()[0].Visible = false;
-    } else {
-      frmMenu::mnuPopupMenu();  // the menu with its empty template item only
     }
+    // The template item is never shown: with no logon remembered, "..."
+    // opens no list rather than one empty line.
+    frmMenu::mnuPopupMenu()[0].Visible = false;
     QString home;
     for (const QString& subkey : win::Registry::OracleHomeSubkeys()) {
       home = GetString(kHKeyLocalMachine, subkey, QStringLiteral("ORACLE_HOME"));

@@ -57,6 +57,7 @@ void frmMenu::PopupMenu(QWidget* owner, const QPoint& globalPos) {
     for (size_t i = 0; i < items.size(); ++i) {
       if (items[i].Visible) visible.emplace_back(static_cast<int>(i), items[i].Caption);
     }
+    if (visible.empty()) return;  // as the real menu, which shows nothing
     const int chosen = hook(visible);
     if (chosen <= 0 || static_cast<size_t>(chosen) >= items.size()) return;
     const PopupMenuItem& item = items[static_cast<size_t>(chosen)];

@@ -46,6 +46,9 @@ frmProperty::frmProperty(QWidget* parent) : QWidget(parent, Qt::Window) {
   fg->setColWidth(2, 3000);
   ui::Twips::resize(this, 6000, 4000);
   fg->setGeometry(rect());
+  // Over the window that opened it, not at the screen's corner.
+  if (QWidget* owner = parent ? parent->window() : nullptr)
+    move(owner->frameGeometry().center() - rect().center());
 }
 
 frmProperty::~frmProperty() = default;

@@ -132,6 +132,8 @@ frmPLSQLDebuger::frmPLSQLDebuger(QWidget* parent) : QWidget(parent) {
     core::ApplyFontSetting(fgParameter_, core::GridFont);
   };
   activation_ = new core::WindowActivation(this, std::move(steps));
+  // Sized before it is shown, so its frame is made to hold it.
+  ui::Twips::resize(this, 7500, 6180);
 }
 
 frmPLSQLDebuger::~frmPLSQLDebuger() = default;
@@ -156,7 +158,6 @@ void frmPLSQLDebuger::Form_Load() {
   if (loaded_) return;
   loaded_ = true;
   UpdateDebugCommands();
-  ui::Twips::resize(this, 7500, 6180);
   fgParameter_->setCellButtonPicture(buttonPicture());
   fgParameter_->setColComboList(2, ParameterTypeList);
 }

@@ -25,6 +25,7 @@
 #include "core/queries.h"
 #include "core/runtime_error.h"
 #include "editors/framework/editor_request.h"
+#include "mainwin/window_icons.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/status_bar.h"
 #include "platform/ui/twips.h"
@@ -121,10 +122,18 @@ void frmOracle::BuildControls() {
 
   core::mainWindowHooks().SetCaption = [this](const QString& caption) { setWindowTitle(caption); };
   editors::SetEditorWindowHost([this](QWidget* window) {
+    // The size the window's load gave it; the frame grows to hold it.
+    const bool sized = window->testAttribute(Qt::WA_Resized);
+    const QSize wanted = window->size();
+    if (!window->testAttribute(Qt::WA_SetWindowIcon)) {
+      const QIcon icon = ChildWindowIcon(window);
+      if (!icon.isNull()) window->setWindowIcon(icon);
+    }
     QMdiSubWindow* sub = mdiArea_->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     window->setAttribute(Qt::WA_DeleteOnClose);
     sub->show();
+    if (sized && !sub->isMaximized()) sub->resize(wanted + sub->size() - window->size());
     // A window just opened is the one the commands go to.
     mdiArea_->setActiveSubWindow(sub);
   });

@@ -67,6 +67,10 @@ void frmOracle::BuildToolbar() {
     toolbar_->addButton(key, key, b.dropDown ? ui::tbrDropdown : ui::tbrDefault, QString::fromLatin1(b.toolTip));
   }
   coolBar_->addBand(toolbar_, kBandMinWidth, kBandMinHeight);
+  // Like their Session menu items, the worksheet commands wait for an
+  // active worksheet, which switches them on.
+  for (const char* key : {"execute", "break", "commit", "rollback"})
+    toolbar_->setButtonEnabled(QString::fromLatin1(key), false);
 
   connect(toolbar_, &ui::Toolbar::ButtonClick, this, &frmOracle::Toolbar_ButtonClick);
   // Queued: choosing an entry may refill the very menu it came from.

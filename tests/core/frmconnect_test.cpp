@@ -129,11 +129,10 @@ TEST_F(LogonDialog, DismissedListAndEscape) {
   int popups = 0;
   popupHook() = [&popups](const std::vector<std::pair<int, QString>>& items) {
     ++popups;
-    EXPECT_EQ(items.size(), 1u);  // only the empty template item
     return items.front().first;
   };
   QTest::keyClick(&dialog, Qt::Key_Escape);  // presses "...", not Cancel
-  EXPECT_EQ(popups, 1);
+  EXPECT_EQ(popups, 0);  // no logon remembered: no list, not one empty line
   EXPECT_EQ(PopupIndex, 0);
   EXPECT_EQ(dialog.result(), 0);
   EXPECT_EQ(dialog.LogonFailureCount, 0);

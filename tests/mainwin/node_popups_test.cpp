@@ -1,5 +1,6 @@
 // The Refresh items of the user and type-folder popups: a level that
 // gained objects, or invalid ones, shows them after its Refresh.
+#include "core/frmproperty.h"
 #include "main_window_fixture.h"
 #include "stand_in_windows.h"
 
@@ -70,6 +71,18 @@ TEST_F(MainWindowTest, FolderRefreshReadsTheObjectsAndTheFolderIconAgain) {
   EXPECT_EQ(BT::Image(views), "object_type");
   EXPECT_EQ(Child(views, "LOST_V"), nullptr);
   EXPECT_GT(views->childCount(), 0);
+}
+
+// A recycle-bin entry's Information sheet opens over the main window (give
+// or take its frame), not at the corner of the screen.
+TEST_F(MainWindowTest, ThePropertySheetOpensOverTheMainWindow) {
+  ASSERT_TRUE(db.isValid());
+  ASSERT_TRUE(Start("SCOTT", "TIGER"));
+  core::frmProperty* sheet = core::frmProperty::Instance(window.get());
+  sheet->show();
+  const QPoint offset = sheet->frameGeometry().center() - window->frameGeometry().center();
+  EXPECT_LE(offset.manhattanLength(), 40) << offset.x() << "," << offset.y();
+  sheet->close();
 }
 
 // The database popup and the DBA menu show the one information window.

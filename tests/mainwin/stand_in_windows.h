@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include "core/globals.h"
+#include "core/mainhooks.h"
 #include "editors/framework/editor_request.h"
 #include "main_window_fixture.h"
 #include "platform/ui/common_dialog.h"
@@ -53,7 +54,12 @@ class StandInWindow : public QWidget {
 class StandInWorksheet : public StandInWindow {
   Q_OBJECT
  public:
-  using StandInWindow::StandInWindow;
+  // Switches the main window's worksheet commands on, as a worksheet does.
+  StandInWorksheet(const QString& windowClass, const QString& caption, bool takesFileType)
+      : StandInWindow(windowClass, caption, takesFileType) {
+    if (const auto& enable = core::mainWindowHooks().EnableToolbarButton)
+      for (const char* key : {"execute", "break", "commit", "rollback"}) enable(QString::fromLatin1(key), true);
+  }
   QStringList keys;
   Q_INVOKABLE void subToolbar(const QString& key) { keys << key; }
 };

@@ -274,6 +274,31 @@ Draw toolGlyph(const QString& key) {
 
 }  // namespace
 
+QIcon ApplicationIcon() {
+  // A database drum with a "T", drawn on the 16-unit grid at each size.
+  QIcon icon;
+  for (int size : {16, 24, 32, 48, 64}) {
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 16.0, size / 16.0);
+    p.setPen(QPen(QColor(20, 40, 110), 0.8));
+    p.setBrush(QColor(40, 90, 190));
+    p.drawRect(QRectF(1.5, 3.5, 13, 10));
+    p.drawEllipse(QRectF(1.5, 11, 13, 4.5));
+    p.setPen(Qt::NoPen);
+    p.drawRect(QRectF(1.9, 12, 12.2, 1.5));
+    p.setPen(QPen(QColor(20, 40, 110), 0.8));
+    p.setBrush(QColor(140, 180, 240));
+    p.drawEllipse(QRectF(1.5, 1, 13, 4.5));
+    letters(p, QStringLiteral("T"), Qt::white, QRectF(0, 5, 16, 10));
+    p.end();
+    icon.addPixmap(pm);
+  }
+  return icon;
+}
+
 const IconRegistry& ImageList1() {
   static const IconRegistry list = [] {
     IconRegistry r;

@@ -25,6 +25,9 @@ class IconRegistry {
   QStringList order_;
 };
 
+// The program's own icon, at the sizes window managers ask for.
+QIcon ApplicationIcon();
+
 // The object-kind pictures of the browser, the object lists and the window
 // icons: "table", "table_error", "column_char", "db", ...
 const IconRegistry& ImageList1();

@@ -11,7 +11,10 @@
 #include "core/localstore.h"
 #include "editors/program/frm_procedure.h"
 #include "platform/ui/common_dialog.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/icon_registry.h"
 #include "platform/ui/toolbar.h"
+#include "platform/ui/twips.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/rich_text.h"
 #include "worksheets/frm_sql_window.h"
@@ -67,6 +70,42 @@ TEST_F(RealWindowsTest, FilesOpenIntoTheWindowsThatLoadThem) {
   EXPECT_EQ(core::OpenFilePath, "");
   EXPECT_EQ(core::OpenFileType, 0);
   EXPECT_EQ(DropDown("open"), QStringList({unit + "|2", script + "|0"}));
+}
+
+// Child windows open at the size their load gives, converted from twips,
+// with the icon of their tool or object kind; the main window's worksheet
+// commands wait for a worksheet, like their menu items.
+TEST_F(RealWindowsTest, ChildWindowsOpenAtTheirSizeWithTheirIcons) {
+  ASSERT_TRUE(db.isValid());
+  ASSERT_TRUE(Start("SCOTT", "TIGER"));
+  const std::pair<const char*, int> commands[] = {{"break", 12}, {"commit", 13}, {"rollback", 14}};
+  EXPECT_FALSE(window->toolbar()->action("execute")->isEnabled());
+  for (const auto& [key, item] : commands) {
+    SCOPED_TRACE(key);
+    EXPECT_FALSE(window->toolbar()->action(key)->isEnabled());
+    EXPECT_FALSE(window->mnuSession()->item(item)->isEnabled());
+  }
+
+  window->mnuNew_Click(1);
+  auto* sheet = qobject_cast<worksheets::frmSQLWindow*>(ActiveChild());
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->size(), ui::Twips::toPixels(QSize(7500, 6180)));
+  EXPECT_EQ(sheet->parentWidget()->windowIcon().cacheKey(), ui::ToolbarImages().get("sql").cacheKey());
+  sheet->Form_Activate();
+  EXPECT_TRUE(window->toolbar()->action("execute")->isEnabled());
+  for (const auto& [key, item] : commands) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(window->toolbar()->action(key)->isEnabled(), window->mnuSession()->item(item)->isEnabled());
+  }
+
+  ui::setFileDialogHandler([&](const ui::FileDialogCall&) {
+    return MakeFile("ping.prc", "create or replace procedure ping is begin null; end;");
+  });
+  window->mnuOpen_Click(2);
+  auto* program = qobject_cast<editors::frmProcedure*>(ActiveChild());
+  ASSERT_NE(program, nullptr);
+  EXPECT_EQ(program->size(), ui::Twips::toPixels(QSize(7500, 6180)));
+  EXPECT_FALSE(program->parentWidget()->windowIcon().isNull());
 }
 
 TEST_F(RealWindowsTest, ToolbarAndSessionMenuDriveTheWorksheet) {
