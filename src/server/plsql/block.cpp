@@ -234,7 +234,8 @@ void runBlock(ServerSession& session, std::string_view sql, std::vector<Param>& 
     ~Depth() { --calls; }
   } depth;
   try {
-    runner.run(*block, nullptr);
+    if (block->autonomous) autonomously(session, [&] { runner.run(*block, nullptr); });
+    else runner.run(*block, nullptr);
   } catch (const ReturnSignal&) {
   } catch (const GotoSignal& g) {
     strayJump(g.label);

@@ -153,8 +153,12 @@ Variable Runner::invoke(const SubRef& ref, const std::vector<packages::CallArg>&
   }
   std::optional<Variable> result;
   try {
-    Rights rights(s_, owner_);
-    run(*d.body, &frame);
+    auto body = [&] {
+      Rights rights(sqlSession(), owner_);
+      run(*d.body, &frame);
+    };
+    if (d.body->autonomous) autonomously(s_, body);
+    else body();
   } catch (const ReturnSignal& r) {
     result = r.value;
   } catch (const GotoSignal& g) {
@@ -241,7 +245,7 @@ UnitState& Runner::unitState(ObjectInfo unit, const std::vector<std::string>& na
     UnitState& state = *u;
     slot = std::move(u);
     try {
-      Rights rights(s_, unit.owner);
+      Rights rights(sqlSession(), unit.owner);
       state.spec->declare(*state.specBlock, state.specScope);
       state.body->declare(*state.bodyBlock, state.bodyScope);
       if (!state.bodyBlock->body.empty()) {

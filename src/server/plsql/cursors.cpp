@@ -82,7 +82,7 @@ void Runner::openQuery(CursorState& c, Range query, Scope& scope) {
   if (c.rows) c.rows->close();
   std::vector<Param> params;
   std::string sql = rewrite(query, scope, params);
-  c.rows = s_.executeNested(sql, params);
+  c.rows = sqlSession().executeNested(sql, params);
   c.columns = c.rows->columns();
   c.isOpen = true;
   c.rowCount = 0;
@@ -148,7 +148,7 @@ void Runner::openStatement(const Statement& st, Scope& scope) {
         params.push_back({"", v.value, ParamDirection::In});
       }
     if (c.rows) c.rows->close();
-    c.rows = s_.executeNested(text.value.raw(), params);
+    c.rows = sqlSession().executeNested(text.value.raw(), params);
     c.columns = c.rows->columns();
     c.isOpen = true;
     c.rowCount = 0;

@@ -90,7 +90,7 @@ void Runner::executeImmediate(Range r, Scope& scope) {
     if (stmt.back() == ';' && values::asciiUpperText(stmt).find("END") != std::string::npos) break;
     stmt.pop_back();
   }
-  auto c = s_.executeNested(stmt, params);
+  auto c = sqlSession().executeNested(stmt, params);
   for (size_t i = 0; i < uses.size(); ++i)
     if (uses[i].out) {
       Variable v;

@@ -210,7 +210,7 @@ void Runner::sqlValue(Range r, Scope& scope, Variable& v, bool asCondition) {
     size_t n = params.size();
     for (size_t i = 0; i < n; ++i) params.push_back(params[i]);
   }
-  auto c = s_.executeNested(sql, params);
+  auto c = sqlSession().executeNested(sql, params);
   std::vector<Value> row;
   if (!c->fetch(row) || row.empty()) throw OraError(1403, "no data found");
   if (asCondition) setTruth(v, row[0].isNull() ? std::nullopt : std::optional<bool>(row[0].raw() == "1"));

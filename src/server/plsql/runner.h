@@ -207,6 +207,13 @@ extern thread_local int tDepth;
 // A function call compiled into a statement had its EXECUTE privilege
 // checked when the statement was translated (a view's: for its owner).
 extern thread_local bool tTranslated;
+// The session an autonomous transaction runs its SQL on; null outside one.
+extern thread_local ServerSession* tAutonomous;
+
+// Runs `body` as an autonomous transaction: on a session of its own for
+// the same user, whose work must be committed or rolled back by the end
+// (ORA-06519 otherwise: rolled back).
+void autonomously(ServerSession& s, const std::function<void()>& body);
 
 // The implicit cursor of the last SELECT INTO or DML (SQL%ROWCOUNT ...).
 struct ImplicitCursor {
@@ -317,6 +324,8 @@ class Runner {
   Runner(ServerSession& s, std::string text, std::vector<Param>* params);
 
   const std::vector<Token>& tokens() const { return toks_; }
+  // The session SQL runs on: this one, or an autonomous transaction's.
+  ServerSession& sqlSession() const { return tAutonomous ? *tAutonomous : s_; }
 
   // Declares a block's variables, exceptions and subprograms into `scope`.
   void declare(const Block& b, Scope& scope);
@@ -372,6 +381,8 @@ class Runner {
   // One pass of a loop's body: false when an EXIT for this loop ended it.
   bool iteration(const Statement& loop, const std::vector<Statement>& body, Scope& scope);
   void forall(const Statement& st, Scope& scope);
+  size_t returningAt(Range r) const;
+  void dmlReturning(Range r, size_t retAt, Scope& scope);
 
   // SQL text of tokens [b, e) with locals and binds replaced by parameters.
   std::string rewrite(Range r, Scope& scope, std::vector<Param>& out, Range skip = {});

@@ -29,16 +29,16 @@ void Runner::statement(const Statement& st, Scope& scope) {
     case Statement::Null: return;
     case Statement::Commit:
       noDmlInQuery(st);
-      return s_.commitWork();
+      return sqlSession().commitWork();
     case Statement::Rollback:
       noDmlInQuery(st);
       if (st.all.e - st.all.b > 1) {
         // ROLLBACK TO [SAVEPOINT] name
         std::vector<Param> none;
-        s_.executeNested(text_.substr(toks_[st.all.b].begin, toks_[st.all.e - 1].end - toks_[st.all.b].begin), none);
+        sqlSession().executeNested(text_.substr(toks_[st.all.b].begin, toks_[st.all.e - 1].end - toks_[st.all.b].begin), none);
         return;
       }
-      return s_.rollbackWork();
+      return sqlSession().rollbackWork();
     case Statement::Nested: return run(*st.block, &scope);
     case Statement::Return: {
       if (st.all.e - st.all.b > 1) {
@@ -124,7 +124,7 @@ void Runner::caseStatement(const Statement& st, Scope& scope) {
       Variable v;
       evaluate(when, scope, v);
       std::vector<Param> both{{"A", selector.value, ParamDirection::In}, {"B", v.value, ParamDirection::In}};
-      auto c = s_.executeNested("SELECT CASE WHEN :A = :B THEN 1 ELSE 0 END FROM DUAL", both);
+      auto c = sqlSession().executeNested("SELECT CASE WHEN :A = :B THEN 1 ELSE 0 END FROM DUAL", both);
       std::vector<Value> row;
       match = c->fetch(row) && !row.empty() && row[0].raw() == "1";
     }
@@ -182,7 +182,10 @@ void Runner::loop(const Statement& st, Scope& scope) {
 
 void Runner::sqlStatement(Range r, Scope& scope) {
   const std::string& w = toks_[r.b].text;
-  if (w == "INSERT" || w == "UPDATE" || w == "DELETE" || w == "MERGE") noDmlInQuery(Statement{});
+  if (w == "INSERT" || w == "UPDATE" || w == "DELETE" || w == "MERGE") {
+    noDmlInQuery(Statement{});
+    if (size_t ret = returningAt(r); ret < r.e && w != "MERGE") return dmlReturning(r, ret, scope);
+  }
   // SELECT ... INTO targets FROM ...: the INTO list is ours, the rest is SQL.
   Range into{0, 0};
   std::vector<Range> targets;
@@ -205,7 +208,7 @@ void Runner::sqlStatement(Range r, Scope& scope) {
   }
   std::vector<Param> params;
   std::string sql = rewrite(r, scope, params, into);
-  auto c = s_.executeNested(sql, params);
+  auto c = sqlSession().executeNested(sql, params);
   if (into.e == 0) {
     tSqlCursor = {true, c->rowsAffected()};
     return;

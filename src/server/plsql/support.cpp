@@ -1,6 +1,7 @@
 #include "server/plsql/runner.h"
 
 #include "server/engine/sqlite_util.h"
+#include "server/engine/instance.h"
 #include "server/plsql/units.h"
 #include "server/values/utf8.h"
 
@@ -29,6 +30,38 @@ thread_local int tInQuery = 0;
 thread_local int tDepth = 0;
 thread_local bool tTranslated = false;
 thread_local ImplicitCursor tSqlCursor;
+thread_local ServerSession* tAutonomous = nullptr;
+
+void autonomously(ServerSession& s, const std::function<void()>& body) {
+  ServerSession& base = tAutonomous ? *tAutonomous : s;
+  ClientInfo info;
+  info.program = "tarvik";
+  auto own = openSession(base.instance().shared_from_this(), base.context().user, "", info, true);
+  own->setAutoCommit(false);
+  own->context().currentSchema = base.context().currentSchema;
+  ServerSession* saved = tAutonomous;
+  tAutonomous = own.get();
+  struct Restore {
+    ServerSession* saved;
+    std::unique_ptr<ServerSession>& own;
+    ~Restore() {
+      tAutonomous = saved;
+      own->close();
+    }
+  } restore{saved, own};
+  auto ended = [&] {
+    if (!own->inTransaction()) return;
+    own->rollbackWork();
+    throw OraError(6519, "active autonomous transaction detected and rolled back");
+  };
+  try {
+    body();
+  } catch (const ReturnSignal&) {
+    ended();
+    throw;
+  }
+  ended();
+}
 
 void strayJump(const std::string& label) {
   throw OraError(6550, "PLS-00201: identifier '" + label + "' must be declared");

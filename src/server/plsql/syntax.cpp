@@ -119,6 +119,7 @@ class BlockParser {
         if (at(k).kind == TokenKind::Number) b.exceptionCodes[values::asciiUpperText(at(3).text)] = std::atoi(at(k).text.c_str()) * (minus ? -1 : 1);
       }
       if (word("PRAGMA")) {
+        if (word("AUTONOMOUS_TRANSACTION", 1)) b.autonomous = true;
         i_ = statementEnd() + 1;
         continue;
       }

@@ -92,6 +92,7 @@ struct Handler {
 };
 
 struct Block {
+  bool autonomous = false;  // PRAGMA AUTONOMOUS_TRANSACTION
   std::vector<Declaration> decls;
   std::vector<std::shared_ptr<SubprogramDef>> subs;
   std::map<std::string, int> exceptionCodes;  // PRAGMA EXCEPTION_INIT

@@ -64,7 +64,7 @@ Record Runner::rowShape(const std::vector<ColumnDesc>& columns) {
 std::vector<ColumnDesc> Runner::describeQuery(Range query, Scope& scope) {
   std::vector<Param> params;
   std::string sql = rewrite(query, scope, params);
-  auto c = s_.executeNested(sql, params);
+  auto c = sqlSession().executeNested(sql, params);
   std::vector<ColumnDesc> cols = c->columns();
   c->close();
   return cols;
@@ -92,7 +92,7 @@ Variable Runner::instantiate(Range type, Scope& scope) {
     std::string table;
     for (const auto& n : names) table += (table.empty() ? "" : ".") + quoteIdent(n);
     std::vector<Param> none;
-    auto c = s_.executeNested("SELECT * FROM " + table + " WHERE 1 = 0", none);
+    auto c = sqlSession().executeNested("SELECT * FROM " + table + " WHERE 1 = 0", none);
     v.record = Boxed<Record>(std::make_unique<Record>(rowShape(c->columns())));
     return v;
   }

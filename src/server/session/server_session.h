@@ -195,6 +195,12 @@ class ServerSession : public Session {
   std::map<int64_t, TemporaryStore> temporaries_;  // by the table's object id
 };
 
+// A session of `inst` for `userName`; `trusted` skips the password and
+// the logon checks (the engine's own sessions: creation scripts, PL/SQL's
+// autonomous transactions).
+std::unique_ptr<ServerSession> openSession(const std::shared_ptr<Instance>& inst, const std::string& userName,
+                                           const std::string& password, const ClientInfo& info, bool trusted);
+
 // Executes the statements of a creation script as SYS, following CONNECT
 // lines; returns the errors (statement and ORA- text), the script goes on
 // after a failure as SQL*Plus does.
