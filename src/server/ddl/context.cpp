@@ -10,11 +10,6 @@
 
 namespace tarvik::server::ddl {
 
-bool Storage::any() const {
-  return tablespace || pctFree || pctUsed || iniTrans || maxTrans || initial || next || minExtents || maxExtents ||
-         pctIncrease || freelists || freelistGroups || bufferPool || logging || compress || cache;
-}
-
 std::string upper(std::string s) { return values::asciiUpperText(s); }
 
 std::string sqlQuote(const std::string& s) { return quoteLiteral(s); }
@@ -34,8 +29,8 @@ void Atomic::commit() {
   done_ = true;
 }
 
-Context::Context(ServerSession& s, std::string_view sql)
-    : session(s), db(s.db()), catalog(s.catalog()), p(sql), user(s.context().user),
+Context::Context(ServerSession& s)
+    : session(s), db(s.db()), catalog(s.catalog()), user(s.context().user),
       schema(s.context().currentSchema.empty() ? s.context().user : s.context().currentSchema) {}
 
 const security::PrivilegeSet& Context::privs() {
@@ -51,140 +46,6 @@ void Context::requireFor(const std::string& owner, const std::string& own, const
   if (owner == user && (own.empty() || has(own))) return;
   if (has(any)) return;
   throw OraError(1031, "insufficient privileges");
-}
-
-QualifiedName Context::name(const char* what) {
-  auto parts = p.parseQualifiedName(what);
-  QualifiedName q;
-  if (parts.size() >= 2) {
-    q.owner = parts[0];
-    q.name = parts[1];
-    q.ownerGiven = true;
-  } else {
-    q.owner = schema;
-    q.name = parts[0];
-  }
-  return q;
-}
-
-void Context::end() {
-  p.acceptOp(";");
-  if (!p.atEnd()) fail(933, "SQL command not properly ended");
-}
-
-int64_t Context::integer() {
-  bool neg = p.acceptOp("-");
-  if (!neg) p.acceptOp("+");
-  const auto& t = p.peek();
-  if (t.kind != sql::TokenKind::Number) fail(2017, "integer value required");
-  int64_t v = 0;
-  try {
-    v = static_cast<int64_t>(std::stod(t.text));
-  } catch (...) {
-    fail(2017, "integer value required");
-  }
-  p.next();
-  return neg ? -v : v;
-}
-
-int64_t Context::size() {
-  const auto& num = p.peek();
-  int64_t v = integer();
-  const auto& unit = p.peek();
-  if (unit.kind == sql::TokenKind::Ident && unit.begin == num.end) {
-    int64_t f = unit.text == "K" ? 1024 : unit.text == "M" ? 1024 * 1024 : unit.text == "G" ? 1024ll * 1024 * 1024
-                : unit.text == "T" ? 1024ll * 1024 * 1024 * 1024 : 0;
-    if (f) {
-      p.next();
-      return v * f;
-    }
-  }
-  // A unit glued to the number ("64K") may also come as one token.
-  return v;
-}
-
-std::string Context::anyWord() {
-  const auto& t = p.peek();
-  if (t.kind == sql::TokenKind::Ident) return p.next().text;
-  return p.parseName();
-}
-
-std::string Context::parenthesized() {
-  p.expectOp("(");
-  size_t from = p.position();
-  int depth = 1;
-  while (!p.atEnd()) {
-    if (p.peekOp("(")) ++depth;
-    if (p.peekOp(")") && --depth == 0) break;
-    p.next();
-  }
-  size_t to = p.position();
-  p.expectOp(")");
-  return from == to ? std::string() : text(from, to);
-}
-
-bool Context::storageClause(Storage& s) {
-  if (acceptWord("TABLESPACE")) {
-    s.tablespace = p.parseName();
-    return true;
-  }
-  struct Num {
-    const char* word;
-    std::optional<int64_t> Storage::*field;
-  };
-  for (const Num& n : {Num{"PCTFREE", &Storage::pctFree}, Num{"PCTUSED", &Storage::pctUsed},
-                       Num{"INITRANS", &Storage::iniTrans}, Num{"MAXTRANS", &Storage::maxTrans}}) {
-    if (acceptWord(n.word)) {
-      s.*(n.field) = integer();
-      return true;
-    }
-  }
-  if (acceptWord("LOGGING")) return s.logging = true, true;
-  if (acceptWord("NOLOGGING")) return s.logging = false, true;
-  if (acceptWord("COMPRESS")) {
-    if (p.peek().kind == sql::TokenKind::Number) integer();
-    return s.compress = true, true;
-  }
-  if (acceptWord("NOCOMPRESS")) return s.compress = false, true;
-  if (acceptWord("CACHE")) return s.cache = true, true;
-  if (acceptWord("NOCACHE")) return s.cache = false, true;
-  if (acceptWord("PARALLEL")) {
-    s.degree = p.peek().kind == sql::TokenKind::Number ? std::to_string(integer()) : "DEFAULT";
-    return true;
-  }
-  if (acceptWord("NOPARALLEL")) return s.degree = "1", true;
-  for (const char* w : {"MONITORING", "NOMONITORING", "ROWDEPENDENCIES", "NOROWDEPENDENCIES", "NOSORT", "REVERSE",
-                        "ONLINE"})
-    if (acceptWord(w)) return true;
-  if (peekWord("COMPUTE") && peekWord("STATISTICS", 1)) {
-    p.next();
-    p.next();
-    return true;
-  }
-  if (!acceptWord("STORAGE")) return false;
-  p.expectOp("(");
-  if (p.peekOp(")")) fail(2143, "invalid STORAGE option");
-  while (!p.acceptOp(")")) {
-    if (acceptWord("INITIAL")) s.initial = size();
-    else if (acceptWord("NEXT")) s.next = size();
-    else if (acceptWord("MINEXTENTS")) s.minExtents = integer();
-    else if (acceptWord("MAXEXTENTS")) s.maxExtents = acceptWord("UNLIMITED") ? 2147483645 : integer();
-    else if (acceptWord("PCTINCREASE")) s.pctIncrease = integer();
-    else if (acceptWord("FREELISTS")) s.freelists = integer();
-    else if (acceptWord("FREELIST")) {
-      expectWord("GROUPS");
-      s.freelistGroups = integer();
-    } else if (acceptWord("BUFFER_POOL")) {
-      std::string pool = anyWord();
-      if (pool != "DEFAULT" && pool != "KEEP" && pool != "RECYCLE") fail(2143, "invalid STORAGE option");
-      s.bufferPool = pool;
-    } else if (acceptWord("OPTIMAL")) {
-      if (!acceptWord("NULL")) size();
-    } else {
-      fail(2143, "invalid STORAGE option");
-    }
-  }
-  return true;
 }
 
 std::string Context::systemName(const char* prefix) {
@@ -276,6 +137,28 @@ bool exists(Context& c, const std::string& sql, std::initializer_list<std::strin
   int i = 1;
   for (const auto& v : values) st.bind(i++, v);
   return st.step();
+}
+
+std::vector<std::string> texts(Context& c, const std::string& sql, std::initializer_list<std::string> values) {
+  Stmt st(c.db, sql);
+  int i = 1;
+  for (const auto& v : values) st.bind(i++, v);
+  std::vector<std::string> out;
+  while (st.step()) out.push_back(st.getText(0));
+  return out;
+}
+
+std::string createdOf(Context& c, int64_t objectId) {
+  auto created = texts(c, "SELECT CTIME FROM \"SYS.OBJ$\" WHERE \"OBJ#\" = ?1", {std::to_string(objectId)});
+  return created.empty() ? nowText() : created[0];
+}
+
+void keepIdentity(Context& c, int64_t newId, int64_t oldId, const std::string& created) {
+  exec(c, "UPDATE \"SYS.OBJ$\" SET \"OBJ#\" = ?1, CTIME = ?2 WHERE \"OBJ#\" = ?3",
+       {std::to_string(oldId), created, std::to_string(newId)});
+  for (const char* t : {"SYS.COL$", "SYS.SYN$", "SYS.SEQ$"})
+    exec(c, std::string("UPDATE ") + quoteIdent(t) + " SET \"OBJ#\" = ?1 WHERE \"OBJ#\" = ?2",
+         {std::to_string(oldId), std::to_string(newId)});
 }
 
 }  // namespace tarvik::server::ddl

@@ -1,19 +1,17 @@
 #pragma once
 // What every DDL/DCL executor works with: the session, its connection and
-// catalog, the statement's parser, the user's privileges, and helpers for
-// the clauses many statements share (sizes, storage, names).
+// catalog, the user's privileges, and helpers the statements share
+// (system names, dependencies, statement atomicity).
 
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "server/ddl/clauses.h"
 #include "server/engine/catalog.h"
 #include "server/security/privileges.h"
-#include "server/sql/parser.h"
 
 namespace tarvik::server {
 class ServerSession;
@@ -21,32 +19,14 @@ class ServerSession;
 
 namespace tarvik::server::ddl {
 
-// Physical attributes as given; unset ones take the defaults of the kind.
-struct Storage {
-  std::optional<std::string> tablespace;
-  std::optional<int64_t> pctFree, pctUsed, iniTrans, maxTrans;
-  std::optional<int64_t> initial, next, minExtents, maxExtents, pctIncrease, freelists, freelistGroups;
-  std::optional<std::string> bufferPool;
-  std::optional<bool> logging, compress, cache;
-  std::optional<std::string> degree;
-  bool any() const;
-};
-
-struct QualifiedName {
-  std::string owner;
-  std::string name;
-  bool ownerGiven = false;
-};
-
 class Context {
  public:
-  Context(ServerSession& session, std::string_view sql);
+  explicit Context(ServerSession& session);
 
   ServerSession& session;
   sqlite3* db;
   Catalog& catalog;
-  sql::Parser p;
-  std::string user;  // the session user (privileges)
+  std::string user;    // the session user (privileges)
   std::string schema;  // the current schema (unqualified names)
 
   const security::PrivilegeSet& privs();
@@ -55,35 +35,7 @@ class Context {
   // Own schema needs `own`, another's needs `any` (ORA-01031).
   void requireFor(const std::string& owner, const std::string& own, const std::string& any);
 
-  // [owner.]name; owner defaults to the current schema.
-  QualifiedName name(const char* what = "table");
-  // The rest of the statement must be empty (ORA-00933).
-  void end();
-  [[noreturn]] void fail(int code, const std::string& message) { p.fail(code, message); }
-
-  // Numbers and sizes: 12, 64K, 10M, 1G.
-  int64_t integer();
-  int64_t size();
-  // The next word whatever it is, reserved words too (DEFAULT, PUBLIC).
-  std::string anyWord();
-  bool acceptWord(const char* w) { return p.acceptKeyword(w); }
-  void expectWord(const char* w) { p.expectKeyword(w); }
-  bool peekWord(const char* w, size_t ahead = 0) const { return p.peekKeyword(w, ahead); }
-
-  // One storage-related clause at the current position; false when the
-  // next words are not one.
-  bool storageClause(Storage& s);
-  void storageClauses(Storage& s) {
-    while (storageClause(s)) {
-    }
-  }
-  // Source text of tokens [from, to).
-  std::string text(size_t from, size_t to) const { return p.sourceBetween(from, to); }
-  // Source text of a parenthesized group starting at the current "(";
-  // returns the text inside and moves past the ")".
-  std::string parenthesized();
-
-  // A new system name: SYS_C0nnnnn for constraints, SYS_IL... as Oracle forms them.
+  // A new system name: SYS_C0nnnnn for constraints, SYS_P... as Oracle forms them.
   std::string systemName(const char* prefix = "SYS_C");
   // The owner's default tablespace.
   std::string defaultTablespace(const std::string& owner);
@@ -115,6 +67,10 @@ class Atomic {
   bool done_ = false;
 };
 
+// A re-created object (OR REPLACE) keeps its OBJECT_ID and CREATED.
+std::string createdOf(Context& c, int64_t objectId);
+void keepIdentity(Context& c, int64_t newId, int64_t oldId, const std::string& created);
+
 // Values and names as SQL text.
 std::string upper(std::string s);
 std::string sqlQuote(const std::string& s);
@@ -125,8 +81,9 @@ void storeStorage(sqlite3* db, const std::string& table, const std::string& wher
                   const std::vector<std::string>& whereValues, const Storage& s);
 
 // One statement on the executor's connection, values bound in order;
-// exists() tells whether it yields a row.
+// exists() tells whether it yields a row, texts() reads its first column.
 void exec(Context& c, const std::string& sql, std::initializer_list<std::string> values);
 bool exists(Context& c, const std::string& sql, std::initializer_list<std::string> values);
+std::vector<std::string> texts(Context& c, const std::string& sql, std::initializer_list<std::string> values);
 
 }  // namespace tarvik::server::ddl

@@ -1,206 +1,184 @@
 #include "server/ddl/dispatch.h"
 
-#include "server/ddl/executors.h"
+#include "server/ddl/statements.h"
 #include "server/engine/hooks.h"
-#include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
 
-// Reads the leading words of a DDL/DCL statement and hands it to its
-// executor. Every executor commits its own work atomically.
+// Reads the leading words of a DDL/DCL statement, parses the rest into the
+// statement's tree, then runs its executor. Every executor commits its own
+// work atomically.
 
 namespace tarvik::server::ddl {
 
 namespace {
 
-void create(Context& c) {
-  c.expectWord("CREATE");
+CreateOptions createOptions(DdlParser& p) {
   CreateOptions o;
-  if (c.acceptWord("OR")) {
-    c.expectWord("REPLACE");
+  if (p.acceptWord("OR")) {
+    p.expectWord("REPLACE");
     o.orReplace = true;
   }
   for (;;) {
-    if (c.acceptWord("PUBLIC")) o.isPublic = true;
-    else if (c.acceptWord("GLOBAL")) {
-      c.expectWord("TEMPORARY");
+    if (p.acceptWord("PUBLIC")) o.isPublic = true;
+    else if (p.acceptWord("GLOBAL")) {
+      p.expectWord("TEMPORARY");
       o.globalTemporary = true;
-    } else if (c.acceptWord("UNIQUE")) o.unique = true;
-    else if (c.acceptWord("BITMAP")) o.bitmap = true;
-    else if (c.acceptWord("FORCE")) o.force = true;
-    else if (c.peekWord("NO") && c.peekWord("FORCE", 1)) {
-      c.p.next();
-      c.p.next();
-    } else if (c.acceptWord("NOFORCE")) {
-    } else if (c.acceptWord("SHARED")) o.shared = true;
-    else if (c.acceptWord("BIGFILE")) o.tablespaceKind = "BIGFILE";
-    else if (c.acceptWord("SMALLFILE")) {
-    } else if (c.peekWord("TEMPORARY") && c.peekWord("TABLESPACE", 1)) {
-      c.p.next();
+    } else if (p.acceptWord("UNIQUE")) o.unique = true;
+    else if (p.acceptWord("BITMAP")) o.bitmap = true;
+    else if (p.acceptWord("FORCE")) o.force = true;
+    else if (p.acceptWords("NO", "FORCE") || p.acceptWord("NOFORCE") || p.acceptWord("SMALLFILE")) {
+    } else if (p.acceptWord("SHARED")) o.shared = true;
+    else if (p.acceptWord("BIGFILE")) o.tablespaceKind = "BIGFILE";
+    else if (p.peekWord("TEMPORARY") && p.peekWord("TABLESPACE", 1)) {
+      p.p.next();
       o.tablespaceKind = "TEMPORARY";
-    } else if (c.peekWord("UNDO") && c.peekWord("TABLESPACE", 1)) {
-      c.p.next();
+    } else if (p.peekWord("UNDO") && p.peekWord("TABLESPACE", 1)) {
+      p.p.next();
       o.tablespaceKind = "UNDO";
     } else break;
   }
-  size_t unitStart = c.p.position();
-  if (c.acceptWord("TABLE")) return createTable(c, o);
-  if (c.acceptWord("INDEX")) return createIndex(c, o);
-  if (c.acceptWord("VIEW")) return createView(c, o);
-  if (c.acceptWord("SEQUENCE")) return createSequence(c);
-  if (c.acceptWord("SYNONYM")) return createSynonym(c, o);
-  if (c.acceptWord("USER")) return createUser(c);
-  if (c.acceptWord("ROLE")) return createRole(c);
-  if (c.acceptWord("PROFILE")) return createProfile(c);
-  if (c.acceptWord("TABLESPACE")) return createTablespace(c, o);
-  if (c.acceptWord("CLUSTER")) return createCluster(c);
-  if (c.acceptWord("DIRECTORY")) return createDirectory(c, o);
-  if (c.peekWord("DATABASE") && c.peekWord("LINK", 1)) {
-    c.p.next();
-    c.p.next();
-    return createDatabaseLink(c, o);
-  }
+  return o;
+}
+
+std::unique_ptr<DdlStatement> parseCreate(DdlParser& p) {
+  CreateOptions o = createOptions(p);
+  if (p.acceptWord("TABLE")) return parseCreateTable(p, o);
+  if (p.acceptWord("INDEX")) return parseCreateIndex(p, o);
+  if (p.acceptWord("VIEW")) return parseCreateView(p, o);
+  if (p.acceptWord("SEQUENCE")) return parseCreateSequence(p);
+  if (p.acceptWord("SYNONYM")) return parseCreateSynonym(p, o);
+  if (p.acceptWord("USER")) return parseCreateUser(p);
+  if (p.acceptWord("ROLE")) return parseCreateRole(p);
+  if (p.acceptWord("PROFILE")) return parseCreateProfile(p);
+  if (p.acceptWord("TABLESPACE")) return parseCreateTablespace(p, o);
+  if (p.acceptWord("CLUSTER")) return parseCreateCluster(p);
+  if (p.acceptWord("DIRECTORY")) return parseCreateDirectory(p, o);
+  if (p.acceptWords("DATABASE", "LINK")) return parseCreateDatabaseLink(p, o);
   for (const char* unit : {"PROCEDURE", "FUNCTION", "PACKAGE", "TRIGGER", "TYPE"})
-    if (c.peekWord(unit)) return createStoredUnit(c, o, unitStart);
-  c.fail(901, "invalid CREATE command");
+    if (p.peekWord(unit)) return parseCreateStoredUnit(p, o);
+  p.fail(901, "invalid CREATE command");
 }
 
-void alter(Context& c) {
-  c.expectWord("ALTER");
-  if (c.acceptWord("TABLE")) return alterTable(c);
-  if (c.acceptWord("INDEX")) return alterIndex(c);
-  if (c.acceptWord("USER")) return alterUser(c);
-  if (c.acceptWord("ROLE")) return alterRole(c);
-  if (c.acceptWord("PROFILE")) return alterProfile(c);
-  if (c.acceptWord("TABLESPACE")) return alterTablespace(c);
-  if (c.acceptWord("SEQUENCE")) return alterSequence(c);
+// PACKAGE BODY, TYPE BODY
+std::string unitType(DdlParser& p, const std::string& kind) {
+  if ((kind == "PACKAGE" || kind == "TYPE") && p.acceptWord("BODY")) return kind + " BODY";
+  return kind;
+}
+
+std::unique_ptr<DdlStatement> parseAlter(DdlParser& p) {
+  if (p.acceptWord("TABLE")) return parseAlterTable(p);
+  if (p.acceptWord("INDEX")) return parseAlterIndex(p);
+  if (p.acceptWord("USER")) return parseAlterUser(p);
+  if (p.acceptWord("ROLE")) return parseAlterRole(p);
+  if (p.acceptWord("PROFILE")) return parseAlterProfile(p);
+  if (p.acceptWord("TABLESPACE")) return parseAlterTablespace(p);
+  if (p.acceptWord("SEQUENCE")) return parseAlterSequence(p);
   for (const char* unit : {"VIEW", "PROCEDURE", "FUNCTION", "PACKAGE", "TRIGGER", "TYPE"})
-    if (c.acceptWord(unit)) {
-      std::string type = unit;
-      if ((type == "PACKAGE" || type == "TYPE") && c.acceptWord("BODY")) type += " BODY";
-      return alterCompile(c, type);
-    }
-  c.fail(940, "invalid ALTER command");
+    if (p.acceptWord(unit)) return parseAlterCompile(p, unitType(p, unit));
+  p.fail(940, "invalid ALTER command");
 }
 
-void drop(Context& c) {
-  c.expectWord("DROP");
-  if (c.acceptWord("TABLE")) return dropTable(c);
-  if (c.acceptWord("INDEX")) return dropIndex(c);
-  if (c.acceptWord("USER")) return dropUser(c);
-  if (c.acceptWord("ROLE")) return dropRole(c);
-  if (c.acceptWord("PROFILE")) return dropProfile(c);
-  if (c.acceptWord("TABLESPACE")) return dropTablespace(c);
-  if (c.acceptWord("PUBLIC")) {
-    if (c.acceptWord("SYNONYM")) {
-      std::string name = c.p.parseName();
-      c.acceptWord("FORCE");
-      c.end();
-      c.require("DROP PUBLIC SYNONYM");
-      auto obj = c.catalog.findObject("PUBLIC", name);
-      if (!obj || obj->type != "SYNONYM") throw OraError(1432, "public synonym to be dropped does not exist");
-      Atomic txn(c.db);
-      c.invalidateDependants("PUBLIC", name);
-      c.catalog.dropObject(obj->id);
-      txn.commit();
-      return;
-    }
-    c.expectWord("DATABASE");
-    c.expectWord("LINK");
-    return dropDatabaseLink(c, true);
+std::unique_ptr<DdlStatement> parseDrop(DdlParser& p) {
+  if (p.acceptWord("TABLE")) return parseDropTable(p);
+  if (p.acceptWord("INDEX")) return parseDropIndex(p);
+  if (p.acceptWord("USER")) return parseDropUser(p);
+  if (p.acceptWord("ROLE")) return parseDropRole(p);
+  if (p.acceptWord("PROFILE")) return parseDropProfile(p);
+  if (p.acceptWord("TABLESPACE")) return parseDropTablespace(p);
+  if (p.acceptWord("PUBLIC")) {
+    if (p.acceptWord("SYNONYM")) return parseDropPublicSynonym(p);
+    p.expectWord("DATABASE");
+    p.expectWord("LINK");
+    return parseDropDatabaseLink(p, true);
   }
-  if (c.peekWord("DATABASE") && c.peekWord("LINK", 1)) {
-    c.p.next();
-    c.p.next();
-    return dropDatabaseLink(c, false);
-  }
-  if (c.acceptWord("DIRECTORY")) {
-    std::string name = c.p.parseName();
-    c.end();
-    c.require("DROP ANY DIRECTORY");
-    auto obj = c.catalog.findObject("SYS", name, objectNamespace("DIRECTORY"));
-    if (!obj) throw OraError(4043, "object " + name + " does not exist");
-    Atomic txn(c.db);
-    c.catalog.dropObject(obj->id);
-    Stmt st(c.db, "DELETE FROM dd_directory WHERE directory_name = ?1");
-    st.bind(1, name);
-    st.run();
-    Stmt gr(c.db, "DELETE FROM dd_tab_priv WHERE owner = 'SYS' AND table_name = ?1");
-    gr.bind(1, name);
-    gr.run();
-    txn.commit();
-    return;
-  }
-  if (c.acceptWord("CLUSTER")) return dropCluster(c);
+  if (p.acceptWords("DATABASE", "LINK")) return parseDropDatabaseLink(p, false);
+  if (p.acceptWord("DIRECTORY")) return parseDropDirectory(p);
+  if (p.acceptWord("CLUSTER")) return parseDropCluster(p);
   for (const char* kind : {"VIEW", "SEQUENCE", "SYNONYM", "PROCEDURE", "FUNCTION", "PACKAGE", "TRIGGER", "TYPE"})
-    if (c.acceptWord(kind)) {
-      std::string type = kind;
-      if ((type == "PACKAGE" || type == "TYPE") && c.acceptWord("BODY")) type += " BODY";
-      return dropSimple(c, type);
-    }
+    if (p.acceptWord(kind)) return parseDropObject(p, unitType(p, kind));
   // Kinds that have no DROP statement in Oracle.
-  c.fail(950, "invalid DROP option");
+  p.fail(950, "invalid DROP option");
 }
 
-int64_t run(ServerSession& s, std::string_view sql, void (*fn)(Context&)) {
-  Context c(s, sql);
-  fn(c);
-  return 0;
+// The executor behind each kind.
+template <typename T>
+void run(Context& c, const DdlStatement& s) {
+  execute(c, as<T>(s));
 }
 
 }  // namespace
 
+std::unique_ptr<DdlStatement> parseStatement(DdlParser& p) {
+  if (p.acceptWord("CREATE")) return parseCreate(p);
+  if (p.acceptWord("ALTER")) return parseAlter(p);
+  if (p.acceptWord("DROP")) return parseDrop(p);
+  if (p.acceptWord("GRANT")) return parseGrant(p);
+  if (p.acceptWord("REVOKE")) return parseRevoke(p);
+  if (p.acceptWord("COMMENT")) return parseComment(p);
+  if (p.acceptWord("RENAME")) return parseRename(p);
+  if (p.acceptWord("TRUNCATE")) return parseTruncate(p);
+  if (p.acceptWord("FLASHBACK")) return parseFlashback(p);
+  if (p.acceptWord("PURGE")) return parsePurge(p);
+  p.fail(900, "invalid SQL statement");
+}
+
+void execute(Context& c, const DdlStatement& s) {
+  using K = DdlKind;
+  switch (s.kind) {
+    case K::CreateTable: return run<CreateTable>(c, s);
+    case K::AlterTable: return run<AlterTable>(c, s);
+    case K::DropTable: return run<DropTable>(c, s);
+    case K::TruncateTable: return run<TruncateTable>(c, s);
+    case K::CreateIndex: return run<CreateIndex>(c, s);
+    case K::AlterIndex: return run<AlterIndex>(c, s);
+    case K::DropIndex: return run<DropIndex>(c, s);
+    case K::CreateCluster: return run<CreateCluster>(c, s);
+    case K::DropCluster: return run<DropCluster>(c, s);
+    case K::CreateView: return run<CreateView>(c, s);
+    case K::CreateSequence: return run<CreateSequence>(c, s);
+    case K::AlterSequence: return run<AlterSequence>(c, s);
+    case K::CreateSynonym: return run<CreateSynonym>(c, s);
+    case K::DropPublicSynonym: return run<DropPublicSynonym>(c, s);
+    case K::DropObject: return run<DropObject>(c, s);
+    case K::Comment: return run<Comment>(c, s);
+    case K::Rename: return run<Rename>(c, s);
+    case K::CreateDirectory: return run<CreateDirectory>(c, s);
+    case K::DropDirectory: return run<DropDirectory>(c, s);
+    case K::CreateDatabaseLink: return run<CreateDatabaseLink>(c, s);
+    case K::DropDatabaseLink: return run<DropDatabaseLink>(c, s);
+    case K::CreateUser: return run<CreateUser>(c, s);
+    case K::AlterUser: return run<AlterUser>(c, s);
+    case K::DropUser: return run<DropUser>(c, s);
+    case K::CreateRole: return run<CreateRole>(c, s);
+    case K::AlterRole: return run<AlterRole>(c, s);
+    case K::DropRole: return run<DropRole>(c, s);
+    case K::CreateProfile: return run<CreateProfile>(c, s);
+    case K::AlterProfile: return run<AlterProfile>(c, s);
+    case K::DropProfile: return run<DropProfile>(c, s);
+    case K::CreateTablespace: return run<CreateTablespace>(c, s);
+    case K::AlterTablespace: return run<AlterTablespace>(c, s);
+    case K::DropTablespace: return run<DropTablespace>(c, s);
+    case K::Grant: return run<Grant>(c, s);
+    case K::Revoke: return run<Revoke>(c, s);
+    case K::Flashback: return run<Flashback>(c, s);
+    case K::Purge: return run<Purge>(c, s);
+    case K::CreateStoredUnit: return run<CreateStoredUnit>(c, s);
+    case K::AlterCompile: return run<AlterCompile>(c, s);
+  }
+}
+
 void registerExecutors() {
-  registerDdlExecutor("CREATE", [](ServerSession& s, std::string_view sql, std::vector<Param>&) {
-    return run(s, sql, create);
-  });
-  registerDdlExecutor("ALTER", [](ServerSession& s, std::string_view sql, std::vector<Param>&) {
-    return run(s, sql, alter);
-  });
-  registerDdlExecutor("DROP", [](ServerSession& s, std::string_view sql, std::vector<Param>&) {
-    return run(s, sql, drop);
-  });
-  registerDdlExecutor("GRANT", [](ServerSession& s, std::string_view sql, std::vector<Param>&) {
-    return run(s, sql, [](Context& c) {
-      c.expectWord("GRANT");
-      grant(c);
-    });
-  });
-  registerDdlExecutor("REVOKE", [](ServerSession& s, std::string_view sql, std::vector<Param>&) {
-    return run(s, sql, [](Context& c) {
-      c.expectWord("REVOKE");
-      revoke(c);
-    });
-  });
-  registerDdlExecutor("COMMENT", [](ServerSession& s, std::string_view sql, std::vector<Param>&) {
-    return run(s, sql, [](Context& c) {
-      c.expectWord("COMMENT");
-      commentOn(c);
-    });
-  });
-  registerDdlExecutor("RENAME", [](ServerSession& s, std::string_view sql, std::vector<Param>&) {
-    return run(s, sql, [](Context& c) {
-      c.expectWord("RENAME");
-      renameObject(c);
-    });
-  });
-  registerDdlExecutor("TRUNCATE", [](ServerSession& s, std::string_view sql, std::vector<Param>&) {
-    return run(s, sql, [](Context& c) {
-      c.expectWord("TRUNCATE");
-      truncateTable(c);
-    });
-  });
-  registerDdlExecutor("FLASHBACK", [](ServerSession& s, std::string_view sql, std::vector<Param>&) {
-    return run(s, sql, [](Context& c) {
-      c.expectWord("FLASHBACK");
-      flashbackTable(c);
-    });
-  });
-  registerDdlExecutor("PURGE", [](ServerSession& s, std::string_view sql, std::vector<Param>&) {
-    return run(s, sql, [](Context& c) {
-      c.expectWord("PURGE");
-      purge(c);
-    });
-  });
+  auto ddl = [](ServerSession& s, std::string_view sql, std::vector<Param>&) -> int64_t {
+    const SessionContext& ctx = s.context();
+    DdlParser p(sql, ctx.currentSchema.empty() ? ctx.user : ctx.currentSchema);
+    std::unique_ptr<DdlStatement> st = parseStatement(p);
+    Context c(s);
+    execute(c, *st);
+    return 0;
+  };
+  for (const char* kw : {"CREATE", "ALTER", "DROP", "GRANT", "REVOKE", "COMMENT", "RENAME", "TRUNCATE", "FLASHBACK",
+                         "PURGE"})
+    registerDdlExecutor(kw, ddl);
   // Accepted and recorded nowhere: statistics and auditing have no effect here.
   for (const char* kw : {"ANALYZE", "AUDIT", "NOAUDIT"})
     registerDdlExecutor(kw, [](ServerSession&, std::string_view, std::vector<Param>&) -> int64_t { return 0; });

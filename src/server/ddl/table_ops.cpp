@@ -1,19 +1,18 @@
 #include "server/ddl/table_ops.h"
 
 #include "server/engine/sqlite_util.h"
+#include "server/session/server_session.h"
 
 namespace tarvik::server::ddl {
 
-namespace {
-
-void run(Context& c, const std::string& sql, std::initializer_list<std::string> values) {
-  Stmt st(c.db, sql);
-  int i = 1;
-  for (const auto& v : values) st.bind(i++, v);
-  st.run();
+ObjectInfo tableToChange(Context& c, const QualifiedName& t, const std::string& anyPrivilege) {
+  auto obj = c.catalog.findObject(t.owner, t.name);
+  if (!obj || obj->type != "TABLE") throw OraError(942, "table or view does not exist");
+  c.requireFor(t.owner, "", anyPrivilege);
+  if (c.session.tableLockedByOthers(obj->id))
+    throw OraError(54, "resource busy and acquire with NOWAIT specified");
+  return *obj;
 }
-
-}  // namespace
 
 std::string recycleBinName(Context& c) {
   static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -33,9 +32,9 @@ void renameTableRows(Context& c, const ObjectInfo& table, const std::string& new
   std::string newStore = Catalog::storeName(owner, newName);
   if (!table.store.empty() && table.store != newStore) {
     execSql(c.db, "ALTER TABLE " + quoteIdent(table.store) + " RENAME TO " + quoteIdent(newStore));
-    run(c, "UPDATE \"SYS.OBJ$\" SET STORE = ?1 WHERE \"OBJ#\" = ?2", {newStore, std::to_string(table.id)});
+    exec(c, "UPDATE \"SYS.OBJ$\" SET STORE = ?1 WHERE \"OBJ#\" = ?2", {newStore, std::to_string(table.id)});
   }
-  run(c, "UPDATE \"SYS.OBJ$\" SET NAME = ?1 WHERE \"OWNER#\" = ?2 AND NAME = ?3 AND TYPE LIKE 'TABLE%'",
+  exec(c, "UPDATE \"SYS.OBJ$\" SET NAME = ?1 WHERE \"OWNER#\" = ?2 AND NAME = ?3 AND TYPE LIKE 'TABLE%'",
       {newName, std::to_string(table.ownerId), old});
   struct Ref {
     const char* table;
@@ -51,7 +50,7 @@ void renameTableRows(Context& c, const ObjectInfo& table, const std::string& new
                        Ref{"dd_external", "owner", "table_name"},
                        Ref{"dd_dependency", "referenced_owner", "referenced_name"},
                        Ref{"dd_dependency", "owner", "name"}})
-    run(c, std::string("UPDATE ") + r.table + " SET " + r.nameCol + " = ?1 WHERE " + r.ownerCol + " = ?2 AND " +
+    exec(c, std::string("UPDATE ") + r.table + " SET " + r.nameCol + " = ?1 WHERE " + r.ownerCol + " = ?2 AND " +
                r.nameCol + " = ?3",
         {newName, owner, old});
 }
@@ -72,8 +71,8 @@ void dropReferencingForeignKeys(Context& c, const std::string& owner, const std:
   std::vector<std::pair<std::string, std::string>> fks;
   while (st.step()) fks.push_back({st.getText(0), st.getText(1)});
   for (const auto& [o, n] : fks) {
-    run(c, "DELETE FROM dd_constraint WHERE owner = ?1 AND constraint_name = ?2", {o, n});
-    run(c, "DELETE FROM dd_cons_column WHERE owner = ?1 AND constraint_name = ?2", {o, n});
+    exec(c, "DELETE FROM dd_constraint WHERE owner = ?1 AND constraint_name = ?2", {o, n});
+    exec(c, "DELETE FROM dd_cons_column WHERE owner = ?1 AND constraint_name = ?2", {o, n});
   }
 }
 
@@ -93,15 +92,15 @@ void purgeTable(Context& c, const ObjectInfo& table) {
         if (part.id != obj->id && part.type.rfind("INDEX", 0) == 0) c.catalog.dropObject(part.id);
       c.catalog.dropObject(obj->id);
     }
-    run(c, "DELETE FROM dd_ind_column WHERE index_owner = ?1 AND index_name = ?2", {o, n});
+    exec(c, "DELETE FROM dd_ind_column WHERE index_owner = ?1 AND index_name = ?2", {o, n});
     for (const char* t : {"dd_partition", "dd_part_key"})
-      run(c, std::string("DELETE FROM ") + t + " WHERE owner = ?1 AND " +
+      exec(c, std::string("DELETE FROM ") + t + " WHERE owner = ?1 AND " +
                  (std::string(t) == "dd_partition" ? "object_name" : "name") + " = ?2 AND object_type = 'INDEX'",
           {o, n});
-    run(c, "DELETE FROM dd_part_object WHERE owner = ?1 AND name = ?2 AND object_type = 'INDEX'", {o, n});
-    run(c, "DELETE FROM dd_recyclebin WHERE owner = ?1 AND object_name = ?2", {o, n});
+    exec(c, "DELETE FROM dd_part_object WHERE owner = ?1 AND name = ?2 AND object_type = 'INDEX'", {o, n});
+    exec(c, "DELETE FROM dd_recyclebin WHERE owner = ?1 AND object_name = ?2", {o, n});
   }
-  run(c, "DELETE FROM dd_index WHERE table_owner = ?1 AND table_name = ?2", {owner, name});
+  exec(c, "DELETE FROM dd_index WHERE table_owner = ?1 AND table_name = ?2", {owner, name});
   {
     std::vector<std::pair<std::string, std::string>> triggers;
     Stmt tr(c.db, "SELECT owner, trigger_name FROM dd_trigger WHERE table_owner = ?1 AND table_name = ?2");
@@ -111,16 +110,16 @@ void purgeTable(Context& c, const ObjectInfo& table) {
       for (const auto& obj : c.catalog.findObjects(o, n))
         if (obj.type == "TRIGGER") c.catalog.dropObject(obj.id);
       for (const char* t : {"dd_source", "dd_error"})
-        run(c, std::string("DELETE FROM ") + t + " WHERE owner = ?1 AND name = ?2 AND type = 'TRIGGER'", {o, n});
-      run(c, "DELETE FROM dd_dependency WHERE owner = ?1 AND name = ?2 AND type = 'TRIGGER'", {o, n});
-      run(c, "DELETE FROM dd_recyclebin WHERE owner = ?1 AND object_name = ?2", {o, n});
+        exec(c, std::string("DELETE FROM ") + t + " WHERE owner = ?1 AND name = ?2 AND type = 'TRIGGER'", {o, n});
+      exec(c, "DELETE FROM dd_dependency WHERE owner = ?1 AND name = ?2 AND type = 'TRIGGER'", {o, n});
+      exec(c, "DELETE FROM dd_recyclebin WHERE owner = ?1 AND object_name = ?2", {o, n});
     }
-    run(c, "DELETE FROM dd_trigger WHERE table_owner = ?1 AND table_name = ?2", {owner, name});
+    exec(c, "DELETE FROM dd_trigger WHERE table_owner = ?1 AND table_name = ?2", {owner, name});
   }
   for (const auto& part : c.catalog.findObjects(owner, name))
     if (part.id != table.id && part.type.rfind("TABLE", 0) == 0 && !part.subname.empty())
       c.catalog.dropObject(part.id);
-  run(c, "DELETE FROM dd_cons_column WHERE owner = ?1 AND table_name = ?2", {owner, name});
+  exec(c, "DELETE FROM dd_cons_column WHERE owner = ?1 AND table_name = ?2", {owner, name});
   struct Ref {
     const char* table;
     const char* ownerCol;
@@ -130,12 +129,12 @@ void purgeTable(Context& c, const ObjectInfo& table) {
                        Ref{"dd_tab_priv", "owner", "table_name"}, Ref{"dd_clu_column", "owner", "table_name"},
                        Ref{"dd_external", "owner", "table_name"}, Ref{"dd_table", "owner", "table_name"},
                        Ref{"dd_dependency", "owner", "name"}})
-    run(c, std::string("DELETE FROM ") + r.table + " WHERE " + r.ownerCol + " = ?1 AND " + r.nameCol + " = ?2",
+    exec(c, std::string("DELETE FROM ") + r.table + " WHERE " + r.ownerCol + " = ?1 AND " + r.nameCol + " = ?2",
         {owner, name});
-  run(c, "DELETE FROM dd_partition WHERE owner = ?1 AND object_name = ?2 AND object_type = 'TABLE'", {owner, name});
-  run(c, "DELETE FROM dd_part_key WHERE owner = ?1 AND name = ?2 AND object_type = 'TABLE'", {owner, name});
-  run(c, "DELETE FROM dd_part_object WHERE owner = ?1 AND name = ?2 AND object_type = 'TABLE'", {owner, name});
-  run(c, "DELETE FROM dd_recyclebin WHERE base_object = ?1", {std::to_string(table.id)});
+  exec(c, "DELETE FROM dd_partition WHERE owner = ?1 AND object_name = ?2 AND object_type = 'TABLE'", {owner, name});
+  exec(c, "DELETE FROM dd_part_key WHERE owner = ?1 AND name = ?2 AND object_type = 'TABLE'", {owner, name});
+  exec(c, "DELETE FROM dd_part_object WHERE owner = ?1 AND name = ?2 AND object_type = 'TABLE'", {owner, name});
+  exec(c, "DELETE FROM dd_recyclebin WHERE base_object = ?1", {std::to_string(table.id)});
   if (table.store.empty()) c.catalog.dropObject(table.id);
   else c.catalog.dropTable(table.id);
 }

@@ -8,6 +8,11 @@
 
 namespace tarvik::server::ddl {
 
+// The table a statement changes: it must exist (ORA-00942), the user may
+// change it (own schema, or `anyPrivilege`: ORA-01031), and no other session
+// holds uncommitted rows of it (ORA-00054).
+ObjectInfo tableToChange(Context& c, const QualifiedName& t, const std::string& anyPrivilege);
+
 // Renames the table in the catalog, its SQLite table and every dictionary
 // row that names it.
 void renameTableRows(Context& c, const ObjectInfo& table, const std::string& newName);

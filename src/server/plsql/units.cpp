@@ -1,6 +1,6 @@
 #include <set>
 
-#include "server/ddl/executors.h"
+#include "server/ddl/statements.h"
 #include "server/engine/sqlite_util.h"
 #include "server/plsql/frontend.h"
 #include "server/plsql/units.h"
@@ -156,17 +156,17 @@ void writeTrigger(Context& c, const ObjectInfo& obj, const plsql::UnitInfo& info
 
 }  // namespace
 
-void createStoredUnit(Context& c, const CreateOptions& o, size_t unitStart) {
-  std::string source = plsql::normalizedSource(c.p.text().substr(c.p.tokens()[unitStart].begin));
+void execute(Context& c, const CreateStoredUnit& s) {
+  std::string source = plsql::normalizedSource(s.source);
   plsql::UnitInfo info = plsql::analyze(source);
-  if (info.name.empty()) c.fail(6550, "line 1, column 1:\nPLS-00103: Encountered the symbol \"end-of-file\"");
+  if (info.name.empty()) throw OraError(6550, "line 1, column 1:\nPLS-00103: Encountered the symbol \"end-of-file\"");
   std::string owner = info.name.size() > 1 ? info.name[0] : c.schema;
   std::string name = info.name.back();
   const std::string& type = info.type;
   c.requireFor(owner, ownPrivilegeFor(type), anyPrivilegeFor(type, true));
   if (!c.catalog.findUser(owner)) throw OraError(1918, "user '" + owner + "' does not exist");
   if (type == "TRIGGER") {
-    if (info.trigger.table.empty()) c.fail(4089, "cannot create triggers on objects owned by SYS");
+    if (info.trigger.table.empty()) throw OraError(4089, "cannot create triggers on objects owned by SYS");
     std::string tOwner = info.trigger.table.size() > 1 ? info.trigger.table[0] : owner;
     auto table = c.catalog.findObject(tOwner, info.trigger.table.back());
     if (!table || (table->type != "TABLE" && table->type != "VIEW")) throw OraError(942, "table or view does not exist");
@@ -175,7 +175,7 @@ void createStoredUnit(Context& c, const CreateOptions& o, size_t unitStart) {
   std::optional<ObjectInfo> old;
   for (const auto& x : c.catalog.findObjects(owner, name))
     if (x.subname.empty() && objectNamespace(x.type) == objectNamespace(type)) old = x;
-  if (old && (!o.orReplace || old->type != type)) throw OraError(955, "name is already used by an existing object");
+  if (old && (!s.options.orReplace || old->type != type)) throw OraError(955, "name is already used by an existing object");
 
   Atomic txn(c.db);
   int64_t id;
@@ -193,38 +193,26 @@ void createStoredUnit(Context& c, const CreateOptions& o, size_t unitStart) {
   txn.commit();
 }
 
-void alterCompile(Context& c, const std::string& type) {
-  QualifiedName q = c.name("object");
-  std::string targetType = type;
-  if (type == "TRIGGER" && (c.peekWord("ENABLE") || c.peekWord("DISABLE"))) {
-    bool enable = c.acceptWord("ENABLE");
-    if (!enable) c.expectWord("DISABLE");
-    c.end();
-    Stmt st(c.db, "SELECT obj_id FROM dd_trigger WHERE owner = ?1 AND trigger_name = ?2");
-    st.bind(1, q.owner).bind(2, q.name);
-    if (!st.step()) throw OraError(4080, "trigger '" + q.name + "' does not exist");
-    c.requireFor(q.owner, "", "ALTER ANY TRIGGER");
-    Atomic txn(c.db);
-    exec(c, "UPDATE dd_trigger SET status = ?1 WHERE owner = ?2 AND trigger_name = ?3",
-         {enable ? "ENABLED" : "DISABLED", q.owner, q.name});
-    txn.commit();
-    return;
-  }
-  if (type == "PACKAGE BODY" || type == "TYPE BODY") c.fail(922, "missing or invalid option");
-  c.expectWord("COMPILE");
-  if (c.acceptWord("BODY")) {
-    if (type != "PACKAGE" && type != "TYPE") c.fail(922, "missing or invalid option");
-    targetType = type + " BODY";
-  } else if (c.acceptWord("SPECIFICATION") || c.acceptWord("PACKAGE")) {
-  }
-  c.acceptWord("DEBUG");
-  while (c.p.peek().isName() && c.peekWord("REUSE", 0) == false && c.p.peek(1).isOp("=")) {
-    c.p.next();
-    c.p.next();
-    c.p.next();
-  }
-  if (c.acceptWord("REUSE")) c.expectWord("SETTINGS");
-  c.end();
+namespace {
+
+// ALTER TRIGGER ... ENABLE/DISABLE
+void enableTrigger(Context& c, const QualifiedName& q, bool enable) {
+  if (!exists(c, "SELECT 1 FROM dd_trigger WHERE owner = ?1 AND trigger_name = ?2", {q.owner, q.name}))
+    throw OraError(4080, "trigger '" + q.name + "' does not exist");
+  c.requireFor(q.owner, "", "ALTER ANY TRIGGER");
+  Atomic txn(c.db);
+  exec(c, "UPDATE dd_trigger SET status = ?1 WHERE owner = ?2 AND trigger_name = ?3",
+       {enable ? "ENABLED" : "DISABLED", q.owner, q.name});
+  txn.commit();
+}
+
+}  // namespace
+
+void execute(Context& c, const AlterCompile& s) {
+  const QualifiedName& q = s.object;
+  const std::string& type = s.type;
+  const std::string& targetType = s.targetType;
+  if (s.enableTrigger) return enableTrigger(c, q, *s.enableTrigger);
   std::optional<ObjectInfo> obj;
   for (const auto& x : c.catalog.findObjects(q.owner, q.name))
     if (x.type == type) obj = x;
@@ -276,7 +264,7 @@ void alterCompile(Context& c, const std::string& type) {
 namespace tarvik::server::plsql {
 
 void recompileOnUse(ServerSession& s, const ObjectInfo& unit) {
-  ddl::Context c(s, "");
+  ddl::Context c(s);
   std::string source;
   {
     Stmt st(c.db, "SELECT text FROM dd_source WHERE owner = ?1 AND name = ?2 AND type = ?3 ORDER BY line");

@@ -5,7 +5,6 @@
 
 #include "server/engine/instance.h"
 #include "server/engine/sqlite_util.h"
-#include "server/session/basic_ddl.h"
 #include "server/session/cursor.h"
 #include "server/sql/parser.h"
 #include "server/sql/translator.h"
@@ -627,11 +626,7 @@ int64_t ServerSession::runDdl(const sql::Statement& st, std::string_view sql, st
   const DdlExecutor* ex = findDdlExecutor(st.keyword);
   detachCursors();
   commitWork();
-  if (!ex) {
-    if (st.keyword == "CREATE" || st.keyword == "DROP" || st.keyword == "GRANT" || st.keyword == "REVOKE")
-      return basicDdl(*this, sql, params);
-    throw OraError(900, "invalid SQL statement");
-  }
+  if (!ex) throw OraError(900, "invalid SQL statement");
   return (*ex)(*this, sql, params);
 }
 

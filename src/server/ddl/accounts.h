@@ -1,0 +1,17 @@
+#pragma once
+// What the statements on users, roles and privileges share.
+
+#include <string>
+
+#include "server/ddl/context.h"
+#include "server/ddl/ddl_parser.h"
+
+namespace tarvik::server::ddl {
+
+// A password as written, quoted or not (ORA-00988 when there is none).
+std::string passwordText(DdlParser& p);
+bool isRole(Context& c, const std::string& name);
+// Removes a user's or role's privileges, role grants, quotas and USER$ row.
+void dropGrantee(Context& c, const std::string& name);
+
+}  // namespace tarvik::server::ddl

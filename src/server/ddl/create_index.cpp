@@ -1,0 +1,165 @@
+// CREATE [UNIQUE|BITMAP] INDEX on a table's columns and expressions, or on
+// a cluster; LOCAL and GLOBAL partitioned indexes.
+
+#include <cstdio>
+
+#include "server/ddl/statements.h"
+#include "server/ddl/table_def.h"
+#include "server/engine/sqlite_util.h"
+#include "server/session/server_session.h"
+
+namespace tarvik::server::ddl {
+
+namespace {
+
+IndexColumn parseIndexColumn(DdlParser& p) {
+  IndexColumn ic;
+  const sql::Parser& q = p.p;
+  bool plain = q.peek().isName() && (q.peek(1).isOp(",") || q.peek(1).isOp(")") || q.peek(1).isIdent("ASC") ||
+                                     q.peek(1).isIdent("DESC"));
+  if (plain) ic.name = p.p.parseName();
+  else ic.expression = p.expressionText();
+  if (p.acceptWord("DESC")) ic.descending = true;
+  else p.acceptWord("ASC");
+  return ic;
+}
+
+// Where the index is built: its columns, its type of table and its tablespace.
+struct IndexTarget {
+  std::vector<IndexColumn> columns;
+  std::string tableType = "TABLE";
+  std::string tablespace;
+};
+
+IndexTarget clusterTarget(Context& c, const CreateIndex& s) {
+  IndexTarget t;
+  auto ts = texts(c, "SELECT tablespace_name FROM dd_cluster WHERE owner = ?1 AND cluster_name = ?2",
+                  {s.table.owner, s.table.name});
+  if (ts.empty()) throw OraError(943, "cluster does not exist");
+  t.tablespace = ts[0];
+  t.tableType = "CLUSTER";
+  for (const auto& k : texts(c, "SELECT column_name FROM dd_cluster_column WHERE owner = ?1 AND cluster_name = ?2 "
+                                "ORDER BY position",
+                             {s.table.owner, s.table.name}))
+    t.columns.push_back({k, false, {}});
+  return t;
+}
+
+IndexTarget tableTarget(Context& c, const CreateIndex& s) {
+  auto obj = c.catalog.findObject(s.table.owner, s.table.name);
+  if (!obj || obj->type != "TABLE") throw OraError(942, "table or view does not exist");
+  if (s.table.owner != c.user && s.index.owner == c.user && !c.privs().hasOn(s.table.owner, s.table.name, "INDEX") &&
+      !c.has("CREATE ANY INDEX"))
+    throw OraError(1031, "insufficient privileges");
+  auto tableCols = c.catalog.columns(obj->id);
+  for (const auto& ic : s.columns) {
+    if (!ic.expression.empty()) continue;
+    bool found = false;
+    for (const auto& col : tableCols) found = found || col.name == ic.name;
+    if (!found) throw OraError(904, "\"" + ic.name + "\": invalid identifier");
+  }
+  IndexTarget t;
+  t.columns = s.columns;
+  return t;
+}
+
+// An expression's column is named SYS_NCnnnnn$.
+void nameExpressions(Context& c, std::vector<IndexColumn>& cols) {
+  for (auto& ic : cols) {
+    if (ic.expression.empty()) continue;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "SYS_NC%05lld$", static_cast<long long>(c.catalog.nextNumber("SYS_NC_SEQ", 1)));
+    ic.name = buf;
+  }
+}
+
+// A local index has one partition per table partition, named alike.
+void storeLocalPartitions(Context& c, const CreateIndex& s, const IndexTarget& t) {
+  PartitioningDef d;
+  auto type = texts(c, "SELECT partitioning_type FROM dd_part_object WHERE owner = ?1 AND name = ?2 AND "
+                       "object_type = 'TABLE'", {s.table.owner, s.table.name});
+  if (type.empty()) throw OraError(14016, "underlying table of a LOCAL partitioned index must be partitioned");
+  d.type = type[0];
+  for (const auto& col : t.columns) d.columns.push_back(col.name);
+  Stmt ps(c.db, "SELECT partition_name, high_value, tablespace_name FROM dd_partition WHERE owner = ?1 AND "
+                "object_name = ?2 AND object_type = 'TABLE' AND subpartition_name IS NULL ORDER BY position");
+  ps.bind(1, s.table.owner).bind(2, s.table.name);
+  while (ps.step()) {
+    PartitionDef pd;
+    pd.name = ps.getText(0);
+    pd.highValue = ps.getText(1);
+    pd.storage.tablespace = ps.getText(2);
+    d.partitions.push_back(std::move(pd));
+  }
+  storePartitions(c, s.index.owner, s.index.name, "INDEX", d, t.tablespace);
+  exec(c, "UPDATE dd_part_object SET locality = 'LOCAL' WHERE owner = ?1 AND name = ?2 AND object_type = 'INDEX'",
+       {s.index.owner, s.index.name});
+}
+
+std::string indexType(const CreateIndex& s, const IndexTarget& t) {
+  bool functionBased = false;
+  for (const auto& col : t.columns) functionBased = functionBased || !col.expression.empty();
+  std::string type = s.options.bitmap ? "BITMAP" : t.tableType == "CLUSTER" ? "CLUSTER" : "NORMAL";
+  return functionBased ? "FUNCTION-BASED " + type : type;
+}
+
+}  // namespace
+
+std::unique_ptr<CreateIndex> parseCreateIndex(DdlParser& p, const CreateOptions& o) {
+  auto s = std::make_unique<CreateIndex>();
+  s->options = o;
+  s->index = p.name("index");
+  p.expectWord("ON");
+  s->onCluster = p.acceptWord("CLUSTER");
+  s->table = p.name(s->onCluster ? "cluster" : "table");
+  if (!s->onCluster) {
+    p.p.expectOp("(");
+    do {
+      s->columns.push_back(parseIndexColumn(p));
+    } while (p.p.acceptOp(","));
+    p.p.expectOp(")");
+  }
+  for (;;) {
+    if (p.storageClause(s->storage)) continue;
+    if (p.acceptWord("LOCAL")) {
+      s->local = true;
+      if (p.p.peekOp("(")) p.parenthesized();
+      continue;
+    }
+    if (p.acceptWord("GLOBAL")) {
+      s->global = parsePartitioning(p, false);
+      continue;
+    }
+    break;
+  }
+  p.end();
+  return s;
+}
+
+void execute(Context& c, const CreateIndex& s) {
+  c.requireFor(s.index.owner, s.table.owner == s.index.owner ? "" : "CREATE ANY INDEX", "CREATE ANY INDEX");
+  IndexTarget t = s.onCluster ? clusterTarget(c, s) : tableTarget(c, s);
+  const std::string type = indexType(s, t);
+  if (s.storage.tablespace && !exists(c, "SELECT 1 FROM dd_tablespace WHERE tablespace_name = ?1", {*s.storage.tablespace}))
+    throw OraError(959, "tablespace '" + *s.storage.tablespace + "' does not exist");
+  if (t.tablespace.empty()) t.tablespace = s.storage.tablespace ? *s.storage.tablespace : c.defaultTablespace(s.index.owner);
+  Atomic txn(c.db);
+  nameExpressions(c, t.columns);
+  std::optional<PartitioningDef> global = s.global;
+  if (global) namePartitions(c, *global);
+  bool partitioned = s.local || global.has_value();
+  storeIndex(c, s.index.owner, s.index.name, s.table.owner, s.table.name, t.columns, s.options.unique, type, s.storage,
+             partitioned ? "" : t.tablespace, false, t.tableType);
+  if (partitioned)
+    exec(c, "UPDATE dd_index SET partitioned = 'YES' WHERE owner = ?1 AND index_name = ?2", {s.index.owner, s.index.name});
+  if (s.local) storeLocalPartitions(c, s, t);
+  else if (global) storePartitions(c, s.index.owner, s.index.name, "INDEX", *global, t.tablespace);
+  if (s.options.unique && type.rfind("FUNCTION-BASED", 0) != 0 && t.tableType == "TABLE") {
+    std::vector<std::string> names;
+    for (const auto& col : t.columns) names.push_back(col.name);
+    if (auto tobj = c.catalog.findObject(s.table.owner, s.table.name)) enforceUnique(c, *tobj, s.index.name, names);
+  }
+  txn.commit();
+}
+
+}  // namespace tarvik::server::ddl

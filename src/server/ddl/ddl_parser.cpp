@@ -1,0 +1,176 @@
+#include "server/ddl/ddl_parser.h"
+
+#include "server/api.h"
+
+namespace tarvik::server::ddl {
+
+bool Storage::any() const {
+  return tablespace || pctFree || pctUsed || iniTrans || maxTrans || initial || next || minExtents || maxExtents ||
+         pctIncrease || freelists || freelistGroups || bufferPool || logging || compress || cache;
+}
+
+DdlParser::DdlParser(std::string_view sql, std::string currentSchema) : p(sql), schema(std::move(currentSchema)) {}
+
+QualifiedName DdlParser::name(const char* what) {
+  auto parts = p.parseQualifiedName(what);
+  QualifiedName q;
+  if (parts.size() >= 2) {
+    q.owner = parts[0];
+    q.name = parts[1];
+    q.ownerGiven = true;
+  } else {
+    q.owner = schema;
+    q.name = parts[0];
+  }
+  return q;
+}
+
+void DdlParser::end() {
+  p.acceptOp(";");
+  if (!p.atEnd()) fail(933, "SQL command not properly ended");
+}
+
+bool DdlParser::acceptWords(const char* first, const char* second) {
+  if (!peekWord(first) || !peekWord(second, 1)) return false;
+  p.next();
+  p.next();
+  return true;
+}
+
+int64_t DdlParser::integer() {
+  bool neg = p.acceptOp("-");
+  if (!neg) p.acceptOp("+");
+  const auto& t = p.peek();
+  if (t.kind != sql::TokenKind::Number) fail(2017, "integer value required");
+  int64_t v = 0;
+  try {
+    v = static_cast<int64_t>(std::stod(t.text));
+  } catch (...) {
+    fail(2017, "integer value required");
+  }
+  p.next();
+  return neg ? -v : v;
+}
+
+int64_t DdlParser::size() {
+  const auto& num = p.peek();
+  int64_t v = integer();
+  const auto& unit = p.peek();
+  if (unit.kind == sql::TokenKind::Ident && unit.begin == num.end) {
+    int64_t f = unit.text == "K" ? 1024 : unit.text == "M" ? 1024 * 1024 : unit.text == "G" ? 1024ll * 1024 * 1024
+                : unit.text == "T" ? 1024ll * 1024 * 1024 * 1024 : 0;
+    if (f) {
+      p.next();
+      return v * f;
+    }
+  }
+  return v;
+}
+
+std::string DdlParser::anyWord() {
+  const auto& t = p.peek();
+  if (t.kind == sql::TokenKind::Ident) return p.next().text;
+  return p.parseName();
+}
+
+std::string DdlParser::stringLiteral() {
+  if (p.peek().kind != sql::TokenKind::String) fail(1780, "string literal required");
+  return p.next().text;
+}
+
+std::vector<std::string> DdlParser::nameList() {
+  std::vector<std::string> out;
+  p.expectOp("(");
+  do {
+    out.push_back(p.parseName());
+  } while (p.acceptOp(","));
+  p.expectOp(")");
+  return out;
+}
+
+std::string DdlParser::expressionText() {
+  size_t from = p.position();
+  p.parseExpression();
+  return text(from, p.position());
+}
+
+std::string DdlParser::parenthesized() {
+  p.expectOp("(");
+  size_t from = p.position();
+  int depth = 1;
+  while (!p.atEnd()) {
+    if (p.peekOp("(")) ++depth;
+    if (p.peekOp(")") && --depth == 0) break;
+    p.next();
+  }
+  size_t to = p.position();
+  p.expectOp(")");
+  return from == to ? std::string() : text(from, to);
+}
+
+bool DdlParser::storageClause(Storage& s) {
+  if (acceptWord("TABLESPACE")) {
+    s.tablespace = p.parseName();
+    return true;
+  }
+  struct Num {
+    const char* word;
+    std::optional<int64_t> Storage::*field;
+  };
+  for (const Num& n : {Num{"PCTFREE", &Storage::pctFree}, Num{"PCTUSED", &Storage::pctUsed},
+                       Num{"INITRANS", &Storage::iniTrans}, Num{"MAXTRANS", &Storage::maxTrans}}) {
+    if (acceptWord(n.word)) {
+      s.*(n.field) = integer();
+      return true;
+    }
+  }
+  if (acceptWord("LOGGING")) return s.logging = true, true;
+  if (acceptWord("NOLOGGING")) return s.logging = false, true;
+  if (acceptWord("COMPRESS")) {
+    if (p.peek().kind == sql::TokenKind::Number) integer();
+    return s.compress = true, true;
+  }
+  if (acceptWord("NOCOMPRESS")) return s.compress = false, true;
+  if (acceptWord("CACHE")) return s.cache = true, true;
+  if (acceptWord("NOCACHE")) return s.cache = false, true;
+  if (acceptWord("PARALLEL")) {
+    s.degree = p.peek().kind == sql::TokenKind::Number ? std::to_string(integer()) : "DEFAULT";
+    return true;
+  }
+  if (acceptWord("NOPARALLEL")) return s.degree = "1", true;
+  for (const char* w : {"MONITORING", "NOMONITORING", "ROWDEPENDENCIES", "NOROWDEPENDENCIES", "NOSORT", "REVERSE",
+                        "ONLINE"})
+    if (acceptWord(w)) return true;
+  if (acceptWords("COMPUTE", "STATISTICS")) return true;
+  if (!acceptWord("STORAGE")) return false;
+  storageParameters(s);
+  return true;
+}
+
+// STORAGE ( INITIAL n NEXT n ... )
+void DdlParser::storageParameters(Storage& s) {
+  p.expectOp("(");
+  if (p.peekOp(")")) fail(2143, "invalid STORAGE option");
+  while (!p.acceptOp(")")) {
+    if (acceptWord("INITIAL")) s.initial = size();
+    else if (acceptWord("NEXT")) s.next = size();
+    else if (acceptWord("MINEXTENTS")) s.minExtents = integer();
+    else if (acceptWord("MAXEXTENTS")) s.maxExtents = acceptWord("UNLIMITED") ? 2147483645 : integer();
+    else if (acceptWord("PCTINCREASE")) s.pctIncrease = integer();
+    else if (acceptWord("FREELISTS")) s.freelists = integer();
+    else if (acceptWord("FREELIST")) {
+      expectWord("GROUPS");
+      s.freelistGroups = integer();
+    } else if (acceptWord("BUFFER_POOL")) {
+      std::string pool = anyWord();
+      if (pool != "DEFAULT" && pool != "KEEP" && pool != "RECYCLE") fail(2143, "invalid STORAGE option");
+      s.bufferPool = pool;
+    } else if (acceptWord("OPTIMAL")) {
+      if (!acceptWord("NULL")) size();
+    } else {
+      fail(2143, "invalid STORAGE option");
+    }
+  }
+}
+
+}  // namespace tarvik::server::ddl

@@ -1,0 +1,356 @@
+#pragma once
+// The syntax trees of the DDL and DCL statements, one per statement kind.
+// A statement is parsed whole into its tree (ddl_parser.h) before its
+// executor runs, so one that does not parse changes nothing.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "server/ddl/clauses.h"
+#include "server/engine/catalog.h"
+#include "server/sql/ast.h"
+
+namespace tarvik::server::ddl {
+
+enum class DdlKind {
+  CreateTable, AlterTable, DropTable, TruncateTable,
+  CreateIndex, AlterIndex, DropIndex, CreateCluster, DropCluster,
+  CreateView, CreateSequence, AlterSequence, CreateSynonym, DropPublicSynonym, DropObject,
+  Comment, Rename, CreateDirectory, DropDirectory, CreateDatabaseLink, DropDatabaseLink,
+  CreateUser, AlterUser, DropUser, CreateRole, AlterRole, DropRole,
+  CreateProfile, AlterProfile, DropProfile, CreateTablespace, AlterTablespace, DropTablespace,
+  Grant, Revoke, Flashback, Purge, CreateStoredUnit, AlterCompile
+};
+
+struct DdlStatement {
+  explicit DdlStatement(DdlKind k) : kind(k) {}
+  virtual ~DdlStatement() = default;
+  const DdlKind kind;
+};
+
+template <DdlKind K>
+struct Node : DdlStatement {
+  static constexpr DdlKind kKind = K;
+  Node() : DdlStatement(K) {}
+};
+
+template <typename T>
+const T& as(const DdlStatement& s) {
+  return static_cast<const T&>(s);
+}
+
+// ---- tables ---------------------------------------------------------------
+
+struct ExternalTable {
+  std::string type, directory, parameters, location, rejectLimit;
+};
+
+struct CreateTable : Node<DdlKind::CreateTable> {
+  CreateOptions options;
+  QualifiedName table;
+  std::vector<ColumnInfo> columns;
+  std::vector<ConstraintDef> constraints;
+  Storage storage;
+  bool iot = false;
+  std::optional<int64_t> pctThreshold;
+  std::string including;
+  bool overflow = false;
+  Storage overflowStorage;
+  std::optional<QualifiedName> cluster;
+  std::vector<std::string> clusterColumns;
+  std::optional<ExternalTable> external;
+  std::optional<PartitioningDef> partitioning;
+  std::string duration;  // SYS$TRANSACTION / SYS$SESSION of a temporary table
+};
+
+// ALTER TABLE does one thing: add, modify, rename, drop, or set attributes.
+struct ColumnChange {
+  std::string name;
+  std::optional<sql::TypeSpec> type;
+  std::optional<std::string> defaultText;
+  enum class Nullity { Keep, NotNull, Null } nullity = Nullity::Keep;
+  ConstraintDef notNull;  // the NOT NULL constraint's name and state
+};
+
+struct AlterTable : Node<DdlKind::AlterTable> {
+  enum class Action {
+    Add, ModifyConstraint, ModifyColumns, RenameColumn, RenameConstraint, RenameTable,
+    DropConstraint, DropPrimaryKey, DropColumns, Attributes
+  };
+  QualifiedName table;
+  Action action = Action::Attributes;
+  std::vector<ColumnInfo> addColumns;         // Add
+  std::vector<ConstraintDef> addConstraints;  // Add: out of line and inline, in order
+  std::vector<ColumnChange> changes;          // ModifyColumns
+  ConstraintDef state;                        // ModifyConstraint
+  std::string name;                           // the constraint, or the column or constraint renamed
+  std::string newName;                        // Rename*
+  std::vector<std::string> dropColumns;       // DropColumns
+  bool cascade = false;                       // DropConstraint, DropPrimaryKey
+  Storage storage;                            // Attributes
+};
+
+struct DropTable : Node<DdlKind::DropTable> {
+  QualifiedName table;
+  bool cascade = false;
+  bool purge = false;
+};
+
+struct TruncateTable : Node<DdlKind::TruncateTable> {
+  QualifiedName table;
+};
+
+// ---- indexes and clusters ------------------------------------------------
+
+struct CreateIndex : Node<DdlKind::CreateIndex> {
+  CreateOptions options;
+  QualifiedName index;
+  bool onCluster = false;
+  QualifiedName table;               // or the cluster
+  std::vector<IndexColumn> columns;  // an expression's name is given when it is stored
+  Storage storage;
+  bool local = false;
+  std::optional<PartitioningDef> global;
+};
+
+struct AlterIndex : Node<DdlKind::AlterIndex> {
+  QualifiedName index;
+  std::string newName;  // RENAME TO
+  bool rebuild = false;
+  bool any = false;  // some attribute given
+  Storage storage;
+};
+
+struct DropIndex : Node<DdlKind::DropIndex> {
+  QualifiedName index;
+};
+
+struct CreateCluster : Node<DdlKind::CreateCluster> {
+  QualifiedName cluster;
+  std::vector<ColumnInfo> columns;
+  Storage storage;
+  std::optional<int64_t> keySize, hashKeys;
+  bool single = false;
+  bool isHash = false;
+  std::string hashExpression;
+};
+
+struct DropCluster : Node<DdlKind::DropCluster> {
+  QualifiedName cluster;
+  bool includingTables = false;
+};
+
+// ---- views, sequences, synonyms and other schema objects -----------------
+
+struct CreateView : Node<DdlKind::CreateView> {
+  CreateOptions options;
+  QualifiedName view;
+  std::vector<std::string> columns;
+  sql::SelectPtr select;
+  std::string text;       // the query as written
+  std::string statement;  // the whole statement (the query's spans point into it)
+};
+
+struct CreateSequence : Node<DdlKind::CreateSequence> {
+  QualifiedName sequence;
+  SequenceInfo info;
+  bool minGiven = false, maxGiven = false;
+  std::optional<int64_t> start;
+};
+
+struct AlterSequence : Node<DdlKind::AlterSequence> {
+  QualifiedName sequence;
+  std::vector<std::pair<std::string, std::string>> sets;  // SYS.SEQ$ column, value
+};
+
+struct CreateSynonym : Node<DdlKind::CreateSynonym> {
+  CreateOptions options;
+  QualifiedName synonym;
+  SynonymInfo target;
+};
+
+struct DropPublicSynonym : Node<DdlKind::DropPublicSynonym> {
+  std::string name;
+};
+
+// DROP VIEW, SEQUENCE, SYNONYM and the stored units.
+struct DropObject : Node<DdlKind::DropObject> {
+  std::string type;
+  QualifiedName object;
+};
+
+struct Comment : Node<DdlKind::Comment> {
+  std::string owner, table, column;  // column empty for a table comment
+  bool onColumn = false;
+  std::string text;
+};
+
+struct Rename : Node<DdlKind::Rename> {
+  std::string from, to;
+};
+
+struct CreateDirectory : Node<DdlKind::CreateDirectory> {
+  bool orReplace = false;
+  std::string name, path;
+};
+
+struct DropDirectory : Node<DdlKind::DropDirectory> {
+  std::string name;
+};
+
+struct CreateDatabaseLink : Node<DdlKind::CreateDatabaseLink> {
+  bool isPublic = false;
+  std::string name, user, password, host;
+};
+
+struct DropDatabaseLink : Node<DdlKind::DropDatabaseLink> {
+  bool isPublic = false;
+  std::string name;
+};
+
+// ---- users, roles, profiles, tablespaces ---------------------------------
+
+// The user attributes CREATE USER and ALTER USER share.
+struct UserClauses {
+  std::optional<std::string> password, defaultTs, tempTs, profile;
+  bool expire = false;
+  std::optional<bool> lock;
+  std::vector<std::pair<std::string, int64_t>> quotas;   // tablespace, bytes (-1 unlimited)
+  std::optional<std::vector<std::string>> defaultRoles;  // empty: NONE
+  bool defaultAll = false;
+  std::vector<std::string> defaultExcept;
+};
+
+struct CreateUser : Node<DdlKind::CreateUser> {
+  std::string name;
+  UserClauses clauses;
+};
+
+struct AlterUser : Node<DdlKind::AlterUser> {
+  std::string name;
+  UserClauses clauses;
+};
+
+struct DropUser : Node<DdlKind::DropUser> {
+  std::string name;
+  bool cascade = false;
+};
+
+struct CreateRole : Node<DdlKind::CreateRole> {
+  std::string name;
+  std::string passwordRequired = "NO";  // NO, YES, EXTERNAL, GLOBAL
+  std::string password;
+};
+
+struct AlterRole : Node<DdlKind::AlterRole> {
+  std::string name;
+  std::string passwordRequired = "NO";
+};
+
+struct DropRole : Node<DdlKind::DropRole> {
+  std::string name;
+};
+
+using ProfileLimits = std::vector<std::pair<std::string, std::string>>;  // resource, limit
+
+struct CreateProfile : Node<DdlKind::CreateProfile> {
+  std::string name;
+  ProfileLimits limits;
+};
+
+struct AlterProfile : Node<DdlKind::AlterProfile> {
+  std::string name;
+  ProfileLimits limits;
+};
+
+struct DropProfile : Node<DdlKind::DropProfile> {
+  std::string name;
+  bool cascade = false;
+};
+
+struct FileSpec {
+  std::string name;
+  int64_t bytes = 104857600;
+  bool autoextend = false;
+  int64_t next = 0;
+  int64_t maxBytes = 0;
+};
+
+// One attribute of a tablespace: a column of its dictionary row and the
+// value (none: NULL).
+struct TablespaceSetting {
+  std::string column;
+  std::optional<std::string> value;
+};
+
+struct CreateTablespace : Node<DdlKind::CreateTablespace> {
+  std::string kind;  // "", TEMPORARY, UNDO, BIGFILE
+  std::string name;
+  std::vector<FileSpec> files;
+  std::vector<TablespaceSetting> settings;
+};
+
+struct AlterTablespace : Node<DdlKind::AlterTablespace> {
+  std::string name;
+  std::vector<FileSpec> addFiles;
+  std::optional<std::string> dropFile;
+  std::vector<TablespaceSetting> settings;
+};
+
+struct DropTablespace : Node<DdlKind::DropTablespace> {
+  std::string name;
+  bool includingContents = false;
+};
+
+// ---- privileges ----------------------------------------------------------
+
+struct Grant : Node<DdlKind::Grant> {
+  std::vector<std::string> privileges;  // privileges and roles as written
+  bool onObject = false;
+  bool directory = false;
+  std::vector<std::string> object;  // [owner.]name
+  std::vector<std::string> grantees;
+  bool grantOption = false, hierarchyOption = false, adminOption = false;
+};
+
+struct Revoke : Node<DdlKind::Revoke> {
+  std::vector<std::string> privileges;
+  bool onObject = false;
+  bool directory = false;
+  std::vector<std::string> object;
+  std::vector<std::string> grantees;
+};
+
+// ---- recycle bin -----------------------------------------------------------
+
+struct Flashback : Node<DdlKind::Flashback> {
+  QualifiedName table;
+  std::string newName;  // RENAME TO
+};
+
+struct Purge : Node<DdlKind::Purge> {
+  enum class What { RecycleBin, DbaRecycleBin, Table, Index };
+  What what = What::RecycleBin;
+  QualifiedName object;
+};
+
+// ---- stored PL/SQL units ---------------------------------------------------
+
+struct CreateStoredUnit : Node<DdlKind::CreateStoredUnit> {
+  CreateOptions options;
+  std::string source;  // from the unit's kind to the end
+};
+
+// ALTER VIEW/PROCEDURE/FUNCTION/PACKAGE/TRIGGER/TYPE ... COMPILE, and
+// ALTER TRIGGER ... ENABLE/DISABLE.
+struct AlterCompile : Node<DdlKind::AlterCompile> {
+  std::string type;        // as written: PACKAGE, PACKAGE BODY, ...
+  std::string targetType;  // what COMPILE compiles (PACKAGE BODY for COMPILE BODY)
+  QualifiedName object;
+  std::optional<bool> enableTrigger;
+};
+
+}  // namespace tarvik::server::ddl

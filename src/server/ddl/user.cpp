@@ -1,0 +1,260 @@
+// CREATE USER, ALTER USER and DROP USER [CASCADE].
+
+#include "server/ddl/accounts.h"
+#include "server/ddl/statements.h"
+#include "server/ddl/table_ops.h"
+#include "server/engine/sqlite_util.h"
+
+namespace tarvik::server::ddl {
+
+namespace {
+
+void requireTablespace(Context& c, const std::string& ts) {
+  if (!exists(c, "SELECT 1 FROM dd_tablespace WHERE tablespace_name = ?1", {ts}))
+    throw OraError(959, "tablespace '" + ts + "' does not exist");
+}
+
+// DEFAULT ROLE NONE | ALL [EXCEPT r, ...] | r, ...
+void parseDefaultRoles(DdlParser& p, UserClauses& u) {
+  std::vector<std::string> roles;
+  if (p.acceptWord("NONE")) {
+  } else if (p.acceptWord("ALL")) {
+    u.defaultAll = true;
+    if (p.acceptWord("EXCEPT")) {
+      do {
+        u.defaultExcept.push_back(p.p.parseName());
+      } while (p.p.acceptOp(","));
+    }
+  } else {
+    do {
+      roles.push_back(p.p.parseName());
+    } while (p.p.acceptOp(","));
+  }
+  u.defaultRoles = roles;
+}
+
+// One user attribute; false when the next words are none.
+bool userClause(DdlParser& p, UserClauses& u, bool alter) {
+  if (p.acceptWord("IDENTIFIED")) {
+    if (p.acceptWord("EXTERNALLY") || p.acceptWord("GLOBALLY")) {
+      u.password = "";
+      return true;
+    }
+    p.expectWord("BY");
+    u.password = passwordText(p);
+    if (p.acceptWord("REPLACE")) passwordText(p);
+  } else if (p.acceptWord("DEFAULT")) {
+    if (p.acceptWord("TABLESPACE")) {
+      u.defaultTs = p.p.parseName();
+    } else {
+      p.expectWord("ROLE");
+      if (!alter) p.fail(922, "missing or invalid option");
+      parseDefaultRoles(p, u);
+    }
+  } else if (p.acceptWord("TEMPORARY")) {
+    p.expectWord("TABLESPACE");
+    u.tempTs = p.p.parseName();
+  } else if (p.acceptWord("PROFILE")) {
+    u.profile = p.anyWord();
+  } else if (p.acceptWord("PASSWORD")) {
+    p.expectWord("EXPIRE");
+    u.expire = true;
+  } else if (p.acceptWord("ACCOUNT")) {
+    if (p.acceptWord("LOCK")) u.lock = true;
+    else {
+      p.expectWord("UNLOCK");
+      u.lock = false;
+    }
+  } else if (p.acceptWord("QUOTA")) {
+    int64_t q = p.acceptWord("UNLIMITED") ? -1 : p.size();
+    p.expectWord("ON");
+    u.quotas.push_back({p.p.parseName(), q});
+  } else {
+    return false;
+  }
+  return true;
+}
+
+UserClauses parseUserClauses(DdlParser& p, bool alter) {
+  UserClauses u;
+  while (userClause(p, u, alter)) {
+  }
+  p.end();
+  return u;
+}
+
+void applyAccount(Context& c, const std::string& name, const UserClauses& u, bool creating) {
+  auto info = c.catalog.findUser(name);
+  std::string status = info && !creating ? info->accountStatus : "OPEN";
+  bool locked = status.find("LOCKED") != std::string::npos;
+  bool expired = status.find("EXPIRED") != std::string::npos;
+  std::string now = nowText();
+  if (u.lock) {
+    locked = *u.lock;
+    exec(c, "UPDATE \"SYS.USER$\" SET LOCK_DATE = ?1 WHERE NAME = ?2", {locked ? now : std::string(), name});
+    if (!locked) exec(c, "UPDATE \"SYS.USER$\" SET LOCK_DATE = NULL WHERE NAME = ?1", {name});
+  }
+  if (u.expire) {
+    expired = true;
+    exec(c, "UPDATE \"SYS.USER$\" SET EXPIRY_DATE = ?1 WHERE NAME = ?2", {now, name});
+  } else if (u.password && !u.password->empty() && !creating) {
+    expired = false;
+  }
+  status = expired && locked ? "EXPIRED & LOCKED" : expired ? "EXPIRED" : locked ? "LOCKED" : "OPEN";
+  exec(c, "UPDATE \"SYS.USER$\" SET ACCOUNT_STATUS = ?1 WHERE NAME = ?2", {status, name});
+}
+
+void applyQuotas(Context& c, const std::string& name, const UserClauses& u) {
+  for (const auto& [ts, bytes] : u.quotas) {
+    requireTablespace(c, ts);
+    if (bytes == 0) {
+      exec(c, "DELETE FROM dd_quota WHERE username = ?1 AND tablespace_name = ?2", {name, ts});
+      continue;
+    }
+    exec(c, "INSERT INTO dd_quota (username, tablespace_name, bytes, max_bytes) VALUES (?1, ?2, 0, ?3) "
+            "ON CONFLICT (username, tablespace_name) DO UPDATE SET max_bytes = excluded.max_bytes",
+         {name, ts, std::to_string(bytes)});
+  }
+}
+
+void applyDefaultRoles(Context& c, const std::string& name, const UserClauses& u) {
+  if (!u.defaultRoles) return;
+  for (const auto& r : *u.defaultRoles)
+    if (!exists(c, "SELECT 1 FROM dd_role_priv WHERE grantee = ?1 AND granted_role = ?2", {name, r}))
+      throw OraError(1955, "DEFAULT ROLE '" + r + "' not granted to user");
+  exec(c, "UPDATE dd_role_priv SET default_role = 'NO' WHERE grantee = ?1", {name});
+  if (u.defaultAll) {
+    exec(c, "UPDATE dd_role_priv SET default_role = 'YES' WHERE grantee = ?1", {name});
+    for (const auto& r : u.defaultExcept)
+      exec(c, "UPDATE dd_role_priv SET default_role = 'NO' WHERE grantee = ?1 AND granted_role = ?2", {name, r});
+  }
+  for (const auto& r : *u.defaultRoles)
+    exec(c, "UPDATE dd_role_priv SET default_role = 'YES' WHERE grantee = ?1 AND granted_role = ?2", {name, r});
+}
+
+void applyUserClauses(Context& c, const std::string& name, const UserClauses& u, bool creating) {
+  if (u.password && !u.password->empty()) c.catalog.setPassword(name, *u.password);
+  if (u.defaultTs) {
+    requireTablespace(c, *u.defaultTs);
+    exec(c, "UPDATE \"SYS.USER$\" SET DEFAULT_TABLESPACE = ?1 WHERE NAME = ?2", {*u.defaultTs, name});
+  } else if (creating) {
+    exec(c, "UPDATE \"SYS.USER$\" SET DEFAULT_TABLESPACE = 'SYSTEM' WHERE NAME = ?1", {name});
+  }
+  if (u.tempTs) {
+    requireTablespace(c, *u.tempTs);
+    exec(c, "UPDATE \"SYS.USER$\" SET TEMPORARY_TABLESPACE = ?1 WHERE NAME = ?2", {*u.tempTs, name});
+  } else if (creating) {
+    exec(c, "UPDATE \"SYS.USER$\" SET TEMPORARY_TABLESPACE = 'TEMP' WHERE NAME = ?1", {name});
+  }
+  if (u.profile) {
+    if (!exists(c, "SELECT 1 FROM dd_profile WHERE profile = ?1", {*u.profile}))
+      throw OraError(2380, "profile " + *u.profile + " does not exist");
+    exec(c, "UPDATE \"SYS.USER$\" SET PROFILE = ?1 WHERE NAME = ?2", {*u.profile, name});
+  }
+  applyAccount(c, name, u, creating);
+  applyQuotas(c, name, u);
+  applyDefaultRoles(c, name, u);
+}
+
+// Everything an owner's cascade removes: tables (with the foreign keys
+// into them), other objects, and the dictionary rows they had.
+void dropSchema(Context& c, const UserInfo& info, const std::vector<ObjectInfo>& objects) {
+  const std::string& name = info.name;
+  for (const auto& o : objects)
+    if (o.type == "TABLE" && c.catalog.findObjectById(o.id)) {
+      dropReferencingForeignKeys(c, o.owner, o.name);
+      purgeTable(c, o);
+    }
+  for (const auto& id : texts(c, "SELECT \"OBJ#\" FROM \"SYS.OBJ$\" WHERE \"OWNER#\" = ?1", {std::to_string(info.id)}))
+    c.catalog.dropObject(std::stoll(id));
+  for (const char* t : {"dd_constraint", "dd_cons_column", "dd_index", "dd_view", "dd_comment", "dd_source",
+                        "dd_error", "dd_procedure", "dd_argument", "dd_trigger", "dd_dependency", "dd_db_link",
+                        "dd_table", "dd_cluster", "dd_cluster_column", "dd_partition", "dd_part_object",
+                        "dd_part_key", "dd_external", "dd_recyclebin", "dd_tab_priv"})
+    exec(c, std::string("DELETE FROM ") + t + " WHERE owner = ?1", {name});
+  exec(c, "DELETE FROM dd_ind_column WHERE index_owner = ?1", {name});
+  exec(c, "DELETE FROM dd_job WHERE schema_user = ?1", {name});
+}
+
+}  // namespace
+
+std::string passwordText(DdlParser& p) {
+  const auto& t = p.p.peek();
+  if (!t.isName() && t.kind != sql::TokenKind::String) p.fail(988, "missing or invalid password(s)");
+  // Passwords compare case-insensitively (10g), quoted or not.
+  return p.p.next().text;
+}
+
+void dropGrantee(Context& c, const std::string& name) {
+  for (const char* sql : {"DELETE FROM dd_sys_priv WHERE grantee = ?1", "DELETE FROM dd_role_priv WHERE grantee = ?1",
+                          "DELETE FROM dd_role_priv WHERE granted_role = ?1", "DELETE FROM dd_tab_priv WHERE grantee = ?1",
+                          "DELETE FROM dd_quota WHERE username = ?1", "DELETE FROM \"SYS.USER$\" WHERE NAME = ?1"})
+    exec(c, sql, {name});
+}
+
+std::unique_ptr<CreateUser> parseCreateUser(DdlParser& p) {
+  auto s = std::make_unique<CreateUser>();
+  s->name = p.p.parseName();
+  p.expectWord("IDENTIFIED");
+  p.p.setPosition(p.p.position() - 1);
+  s->clauses = parseUserClauses(p, false);
+  return s;
+}
+
+void execute(Context& c, const CreateUser& s) {
+  c.require("CREATE USER");
+  if (c.catalog.findUser(s.name))
+    throw OraError(1920, "user name '" + s.name + "' conflicts with another user or role name");
+  Atomic txn(c.db);
+  c.catalog.createUser(s.name, s.clauses.password ? *s.clauses.password : std::string());
+  applyUserClauses(c, s.name, s.clauses, true);
+  txn.commit();
+  security::invalidatePrivileges();
+}
+
+std::unique_ptr<AlterUser> parseAlterUser(DdlParser& p) {
+  auto s = std::make_unique<AlterUser>();
+  s->name = p.p.parseName();
+  s->clauses = parseUserClauses(p, true);
+  return s;
+}
+
+void execute(Context& c, const AlterUser& s) {
+  auto info = c.catalog.findUser(s.name);
+  if (!info || info->isRole) throw OraError(1918, "user '" + s.name + "' does not exist");
+  const UserClauses& u = s.clauses;
+  bool ownPasswordOnly = s.name == c.user && !u.defaultTs && !u.tempTs && !u.profile && !u.lock && !u.expire &&
+                         u.quotas.empty();
+  if (!ownPasswordOnly) c.require("ALTER USER");
+  Atomic txn(c.db);
+  applyUserClauses(c, s.name, u, false);
+  txn.commit();
+  security::invalidatePrivileges();
+}
+
+std::unique_ptr<DropUser> parseDropUser(DdlParser& p) {
+  auto s = std::make_unique<DropUser>();
+  s->name = p.p.parseName();
+  s->cascade = p.acceptWord("CASCADE");
+  p.end();
+  return s;
+}
+
+void execute(Context& c, const DropUser& s) {
+  c.require("DROP USER");
+  auto info = c.catalog.findUser(s.name);
+  if (!info || info->isRole) throw OraError(1918, "user '" + s.name + "' does not exist");
+  if (s.name == c.user) throw OraError(1940, "cannot drop a user that is currently connected");
+  std::vector<ObjectInfo> objects;
+  for (const auto& id : texts(c, "SELECT \"OBJ#\" FROM \"SYS.OBJ$\" WHERE \"OWNER#\" = ?1 AND SUBNAME IS NULL",
+                              {std::to_string(info->id)}))
+    if (auto o = c.catalog.findObjectById(std::stoll(id))) objects.push_back(*o);
+  if (!objects.empty() && !s.cascade) throw OraError(1922, "CASCADE must be specified to drop '" + s.name + "'");
+  Atomic txn(c.db);
+  dropSchema(c, *info, objects);
+  dropGrantee(c, s.name);
+  txn.commit();
+  security::invalidatePrivileges();
+}
+
+}  // namespace tarvik::server::ddl
