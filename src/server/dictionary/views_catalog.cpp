@@ -170,8 +170,10 @@ const std::vector<Family>& schemaFamilies() {
        "OWNER VARCHAR2(30), NAME VARCHAR2(30), TYPE VARCHAR2(17), REFERENCED_OWNER VARCHAR2(30), "
        "REFERENCED_NAME VARCHAR2(64), REFERENCED_TYPE VARCHAR2(17), REFERENCED_LINK_NAME VARCHAR2(128), "
        "DEPENDENCY_TYPE VARCHAR2(4)",
+       // A table's foreign keys and cluster are not dependencies the
+       // dictionary shows; their rows only serve the server itself.
        "SELECT owner, name, type, referenced_owner, referenced_name, referenced_type, referenced_link_name, "
-       "dependency_type FROM dd_dependency",
+       "dependency_type FROM dd_dependency WHERE type <> 'TABLE'",
        "OWNER", "dd_can_see(OWNER, NAME, TYPE)", false},
 
       {"TRIGGERS",

@@ -1,6 +1,8 @@
 #include <sqlite3.h>
 
 #include "server/engine/catalog.h"
+#include "server/packages/metadata_ddl.h"
+#include "server/security/privileges.h"
 #include "server/engine/sqlite_util.h"
 #include "server/packages/packages.h"
 #include "server/plsql/block.h"
@@ -21,7 +23,7 @@ std::string typeText(const ColumnInfo& c) {
     return t + "(" + std::to_string(c.charLength ? c.charLength : c.length) + (t[0] != 'N' && c.charUsed ? " CHAR" : "") + ")";
   if (t == "RAW") return t + "(" + std::to_string(c.length) + ")";
   if (t == "NUMBER" && c.precision >= 0)
-    return t + "(" + std::to_string(c.precision) + (c.scale > 0 ? "," + std::to_string(c.scale) : "") + ")";
+    return t + "(" + std::to_string(c.precision) + "," + std::to_string(c.scale > 0 ? c.scale : 0) + ")";
   if (t == "NUMBER" && c.scale == 0) return "NUMBER(*,0)";
   if (t == "FLOAT" && c.precision >= 0) return t + "(" + std::to_string(c.precision) + ")";
   return t;
@@ -64,19 +66,7 @@ std::string tableDdl(sqlite3* db, const ObjectInfo& o) {
     s += k.getText(6) == "ENABLED" ? " ENABLE" : " DISABLE";
   }
   s += "\n   )";
-  Stmt t(db, "SELECT tablespace_name, pct_free, pct_used, ini_trans, max_trans, initial_extent, next_extent, "
-             "min_extents, max_extents, pct_increase, freelists, freelist_groups, buffer_pool, logging, compression "
-             "FROM dd_table WHERE obj_id = ?1");
-  t.bind(1, o.id);
-  if (t.step() && !t.isNull(0)) {
-    s += " PCTFREE " + t.getText(1) + " PCTUSED " + t.getText(2) + " INITRANS " + t.getText(3) + " MAXTRANS " +
-         t.getText(4) + " " + (t.getText(14) == "ENABLED" ? "COMPRESS" : "NOCOMPRESS") + " " +
-         (t.getText(13) == "YES" ? "LOGGING" : "NOLOGGING") + "\n  STORAGE(INITIAL " + t.getText(5) + " NEXT " +
-         t.getText(6) + " MINEXTENTS " + t.getText(7) + " MAXEXTENTS " + t.getText(8) + "\n  PCTINCREASE " +
-         (t.isNull(9) ? "0" : t.getText(9)) + " FREELISTS " + t.getText(10) + " FREELIST GROUPS " + t.getText(11) +
-         " BUFFER_POOL " + t.getText(12) + ")\n  TABLESPACE " + q(t.getText(0));
-  }
-  return s;
+  return s + segmentAttributes(db, "dd_table", o.id, true);
 }
 
 std::string sourceDdl(sqlite3* db, const std::string& owner, const std::string& name, const std::string& type) {
@@ -96,6 +86,27 @@ std::string toObjectType(std::string t) {
   return t;
 }
 
+// The view's columns, as the server lists them for a view.
+std::string viewColumns(sqlite3* db, const ObjectInfo& o) {
+  std::string list;
+  for (const auto& c : Catalog(db).columns(o.id)) list += (list.empty() ? "" : ", ") + q(c.name);
+  return list.empty() ? std::string() : " (" + list + ")";
+}
+
+// Who may read an object's DDL: its owner, and whoever may read the
+// dictionary's DBA_ views; anyone else is told there is no such object.
+bool isSystemType(const std::string& type) {
+  return type == "USER" || type == "ROLE" || type == "PROFILE" || type == "TABLESPACE" || type == "DIRECTORY" ||
+         type == "CONTEXT";
+}
+
+bool mayReadDdl(sqlite3* db, const std::string& type, const std::string& name, const std::string& owner) {
+  const std::string user = currentSessionContext()->user;
+  if (user == "SYS") return true;
+  if (type == "USER" ? name == user : owner == user && !isSystemType(type)) return true;
+  return security::mayReadCatalog(*security::privilegesOf(db, user));
+}
+
 void fnGetDdl(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   auto arg = [&](int i) {
     const unsigned char* t = i < argc ? sqlite3_value_text(argv[i]) : nullptr;
@@ -103,14 +114,42 @@ void fnGetDdl(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   };
   try {
     std::string owner = argc > 2 && sqlite3_value_type(argv[2]) != SQLITE_NULL ? arg(2) : currentSessionContext()->user;
-    std::string ddl = objectDdl(sqlite3_context_db_handle(ctx), toObjectType(arg(0)), arg(1), owner);
+    sqlite3* db = sqlite3_context_db_handle(ctx);
+    const std::string type = toObjectType(arg(0)), name = arg(1);
+    if (!mayReadDdl(db, type, name, owner))
+      throw OraError(31603, "object \"" + name + "\" of type " + type + " not found in schema \"" + owner + "\"");
+    std::string ddl = objectDdl(db, type, name, owner);
     sqlite3_result_text(ctx, ddl.c_str(), static_cast<int>(ddl.size()), SQLITE_TRANSIENT);
+  } catch (const OraError& e) {
+    // An unknown type is named as it was passed.
+    const std::string text = e.code() == 31600 ? OraError(31600, "invalid input value " + arg(0) +
+                                                                     " for parameter OBJECT_TYPE in function GET_DDL")
+                                                     .what()
+                                               : e.what();
+    sqlite3_result_error(ctx, text.c_str(), -1);
   } catch (const std::exception& e) {
     sqlite3_result_error(ctx, e.what(), -1);
   }
 }
 
 }  // namespace
+
+std::string segmentAttributes(sqlite3* db, const char* table, int64_t objId, bool tableOptions) {
+  Stmt t(db, std::string("SELECT tablespace_name, pct_free, pct_used, ini_trans, max_trans, initial_extent, "
+                         "next_extent, min_extents, max_extents, pct_increase, freelists, freelist_groups, "
+                         "buffer_pool, logging, compression FROM ") + table + " WHERE obj_id = ?1");
+  t.bind(1, objId);
+  if (!t.step() || t.isNull(0)) return {};
+  std::string s = " PCTFREE " + t.getText(1) + " PCTUSED " + t.getText(2) + " INITRANS " + t.getText(3) +
+                  " MAXTRANS " + t.getText(4);
+  if (tableOptions)
+    s += std::string(" ") + (t.getText(14) == "ENABLED" ? "COMPRESS" : "NOCOMPRESS") + " " +
+         (t.getText(13) == "YES" ? "LOGGING" : "NOLOGGING");
+  return s + "\n  STORAGE(INITIAL " + t.getText(5) + " NEXT " + t.getText(6) + " MINEXTENTS " + t.getText(7) +
+         " MAXEXTENTS " + t.getText(8) + "\n  PCTINCREASE " + (t.isNull(9) ? "0" : t.getText(9)) + " FREELISTS " +
+         (t.isNull(10) ? "1" : t.getText(10)) + " FREELIST GROUPS " + (t.isNull(11) ? "1" : t.getText(11)) +
+         " BUFFER_POOL " + (t.isNull(12) ? "DEFAULT" : t.getText(12)) + ")\n  TABLESPACE " + q(t.getText(0));
+}
 
 std::string objectDdl(sqlite3* db, const std::string& type, const std::string& name, const std::string& owner) {
   Catalog cat(db);
@@ -123,10 +162,13 @@ std::string objectDdl(sqlite3* db, const std::string& type, const std::string& n
     return tableDdl(db, *o);
   }
   if (type == "VIEW") {
-    Stmt st(db, "SELECT text FROM dd_view WHERE owner = ?1 AND view_name = ?2");
+    Stmt st(db, "SELECT text, obj_id FROM dd_view WHERE owner = ?1 AND view_name = ?2");
     st.bind(1, owner).bind(2, name);
     if (!st.step()) throw notFound();
-    return "\n  CREATE OR REPLACE FORCE VIEW " + q(owner) + "." + q(name) + " AS \n  " + st.getText(0);
+    ObjectInfo view;
+    view.id = st.getInt(1);
+    return "\n  CREATE OR REPLACE FORCE VIEW " + q(owner) + "." + q(name) + viewColumns(db, view) + " AS \n  " +
+           st.getText(0);
   }
   if (type == "PROCEDURE" || type == "FUNCTION" || type == "PACKAGE" || type == "PACKAGE BODY" || type == "TRIGGER" ||
       type == "TYPE" || type == "TYPE BODY") {
@@ -167,6 +209,10 @@ std::string objectDdl(sqlite3* db, const std::string& type, const std::string& n
     std::string kind = st.getText(2) == "UNIQUE" ? "UNIQUE " : st.getText(3).find("BITMAP") != std::string::npos ? "BITMAP " : "";
     return "\n  CREATE " + kind + "INDEX " + q(owner) + "." + q(name) + " ON " + q(st.getText(0)) + "." +
            q(st.getText(1)) + " (" + cols + ") " + (st.isNull(4) ? "" : "\n  TABLESPACE " + q(st.getText(4)));
+  }
+  if (auto ddl = systemObjectDdl(db, type, name, owner)) {
+    if (ddl->empty()) throw notFound();
+    return *ddl;
   }
   throw OraError(31600, "invalid input value " + type + " for parameter OBJECT_TYPE in function GET_DDL");
 }

@@ -1,6 +1,7 @@
 // Browser node upkeep on the real browser tree of a main window logged on
 // to a fresh demo database: nodes added after a create where their folder
 // is loaded, removed after a drop, and the status pictures on three levels.
+#include "qstring_printer.h"
 #include "editors/framework/node_upkeep.h"
 #include "mainwin/main_window_fixture.h"
 

@@ -1,13 +1,13 @@
 // The object popup of an object list on the demo database: the request
 // taken from an item, the items per type, and Drop, Data, Recompile and
 // the editors run from it.
+#include "qstring_printer.h"
 #include <QMdiArea>
 
 #include <memory>
 #include <vector>
 
 #include "core/globals.h"
-#include "core/logon.h"
 #include "core/frmmenu.h"
 #include "editors/framework/editor_request.h"
 #include "editors/framework/object_popup.h"
@@ -17,8 +17,7 @@
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/rich_text.h"
-#include "support/demo_database.h"
-#include "support/program_folder.h"
+#include "demo_session.h"
 #include "worksheets/frm_sql_window.h"
 
 #include <gtest/gtest.h>
@@ -74,13 +73,11 @@ TEST(ObjectListPopup, ItemsByTypeAndLinkedObjectsOnlyRead) {
             L({"New", "View", "Edit", "Rename", "Drop", "-", "Recompile", "Debugging"}));
 }
 
-class ObjectListPopupTest : public ::testing::Test {
+class ObjectListPopupTest : public test::DemoSession {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(db.isValid()) << db.error().toStdString();
-    core::ProgramFolder = folder.path();
-    core::LogOn("SCOTT", "TIGER", "ORCL", core::MainConnection);
-    ASSERT_TRUE(core::MainConnection);
+    DemoSession::SetUp();
+    LogOn("SCOTT", "TIGER");
     worksheets::RegisterWorksheetWindows();
     SetEditorWindowHost([this](QWidget* w) { opened.emplace_back(w); });
     list.setSmallIcons(&ui::ImageList1());
@@ -89,19 +86,9 @@ class ObjectListPopupTest : public ::testing::Test {
     SetEditorWindowHost(nullptr);
     core::popupHook() = nullptr;
     opened.clear();
-    core::Disconnect();
+    DemoSession::TearDown();
   }
 
-  QString ObjectId(const QString& owner, const QString& name, const QString& type) {
-    ado::Recordset rs = core::MainConnection->Execute("SELECT OBJECT_ID FROM ALL_OBJECTS WHERE OWNER = '" + owner +
-                                                      "' AND OBJECT_NAME = '" + name + "' AND OBJECT_TYPE = '" +
-                                                      type + "'");
-    return rs.Eof() ? QString() : rs.Fields(0).Value().toString();
-  }
-  QString Value(const QString& sql) {
-    ado::Recordset rs = core::MainConnection->Execute(sql);
-    return rs.Eof() ? QString() : rs.Fields(0).Value().toString();
-  }
   // An item as the dependency lists make it.
   ui::ListItem* Item(const QString& owner, const QString& name, const QString& type, const QString& icon) {
     ui::ListItem* item = list.add(core::MainDatabaseName + '\\' + ObjectId(owner, name, type), owner + '.' + name, icon);
@@ -124,9 +111,6 @@ class ObjectListPopupTest : public ::testing::Test {
     ShowObjectPopupMenu(&list);
   }
 
-  test::DemoDatabase db;
-  test::TempProgramFolder folder;
-  ui::MsgBoxRecorder boxes;
   ui::ListView list;
   QStringList shown;
   std::vector<std::unique_ptr<QWidget>> opened;

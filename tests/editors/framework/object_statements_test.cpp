@@ -1,4 +1,5 @@
 // The statements and questions of the object popup, without a window.
+#include "qstring_printer.h"
 #include <gtest/gtest.h>
 
 #include "core/globals.h"

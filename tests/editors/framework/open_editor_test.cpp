@@ -1,3 +1,4 @@
+#include "qstring_printer.h"
 #include <gtest/gtest.h>
 
 #include <QWidget>

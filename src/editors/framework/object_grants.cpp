@@ -1,0 +1,197 @@
+#include "editors/framework/object_grants.h"
+
+#include <QStringList>
+
+#include <cstdint>
+
+#include "core/globals.h"
+#include "core/messages.h"
+#include "core/picklists.h"
+#include "core/recordset_helpers.h"
+#include "core/runtime_error.h"
+#include "core/texthelpers.h"
+#include "platform/ado/recordset.h"
+#include "platform/ui/flexgrid.h"
+
+namespace tarvik::editors {
+
+namespace {
+
+const QString kHeader = QStringLiteral("/* Grant & Revoke Privilege */\r\n");
+const QString kLineEnd = QStringLiteral(";\r\n");
+
+struct Options {
+  bool grantable = false;
+  bool hierarchy = false;
+};
+
+// A grantee read from the dictionary, as a statement names it.
+QString LoadedGrantee(const QString& grantee) {
+  return grantee == QLatin1String("PUBLIC") ? grantee : core::QuoteIdent(grantee);
+}
+
+QString On(const QString& objectName, const QString& objectKeyword) {
+  return " ON " + (objectKeyword.isEmpty() ? QString() : objectKeyword + ' ') + objectName;
+}
+
+QString Revoke(const QString& privilege, const QString& on, const QString& grantee) {
+  return "REVOKE " + privilege + on + " FROM " + grantee + kLineEnd;
+}
+
+// The options in the order the apply of an existing object writes them, or
+// the order of a new object's grants.
+QString Grant(const QString& privilege, const QString& on, const QString& grantee, Options options,
+              bool hierarchyFirst) {
+  QString text = "GRANT " + privilege + on + " TO " + grantee;
+  if (hierarchyFirst && options.hierarchy) text += " WITH HIERARCHY OPTION";
+  if (options.grantable) text += " WITH GRANT OPTION";
+  if (!hierarchyFirst && options.hierarchy) text += " WITH HIERARCHY OPTION";
+  return text + kLineEnd;
+}
+
+// A check-box cell as the whole number the bit comparison works on.
+int64_t Bits(const ui::FlexGridData& grid, int row, int col) { return int64_t(grid.valueMatrix(row, col)); }
+
+Options OptionsOf(const ui::FlexGridData& grid, int row) {
+  return {Bits(grid, row, kPrivGrantable) != 0, Bits(grid, row, kPrivHierarchy) != 0};
+}
+
+// What a loaded row's option boxes ask for: a REVOKE and GRANT when an
+// option was taken away, a GRANT when one was added, nothing otherwise.
+QString ChangedOptions(const ui::FlexGridData& grid, const ui::FlexGridData& twin, int row, const QString& on) {
+  int64_t removed = 0, added = 0;
+  for (int col : {kPrivGrantable, kPrivHierarchy}) {
+    const int64_t now = Bits(grid, row, col), loaded = Bits(twin, row, col);
+    removed |= loaded & ~now;
+    added |= now & ~loaded;
+  }
+  const QString privilege = twin.textMatrix(row, kPrivPrivilege);
+  const QString grantee = LoadedGrantee(twin.textMatrix(row, kPrivGrantee));
+  if (removed) return Revoke(privilege, on, grantee) + Grant(privilege, on, grantee, OptionsOf(grid, row), true);
+  if (added) return Grant(privilege, on, grantee, OptionsOf(grid, row), true);
+  return QString();
+}
+
+}  // namespace
+
+void SetPrivilegeGridLayout(ui::FlexGrid* grid) {
+  grid->setRows(1);
+  grid->setCols(6);
+  grid->setFixedRows(1);
+  grid->setFixedCols(1);
+  const char* headers[] = {"", "Grantor", "Grantee", "Privilege", "Grantable", "Hieracarly"};
+  const int widths[] = {300, 1800, 1800, 1800, 990, 900};
+  for (int c = 0; c < 6; ++c) {
+    grid->setTextMatrix(0, c, QString::fromUtf8(headers[c]));
+    grid->setColWidth(c, widths[c]);
+  }
+  grid->setColAlignment(kPrivMarker, ui::flexAlignCenterCenter);
+  grid->setColDataType(kPrivGrantable, ui::flexDTBoolean);
+  grid->setColDataType(kPrivHierarchy, ui::flexDTBoolean);
+}
+
+QString ObjectGrantsQuery(bool dba, const QString& linkSuffix) {
+  return QStringList{"SELECT GRANTOR, ",
+                     "       GRANTEE, ",
+                     "       PRIVILEGE,",
+                     "       decode(GRANTABLE, 'YES', 1, 0), ",
+                     "       decode(HIERARCHY, 'YES', 1, 0) ",
+                     QString(dba ? "FROM   DBA_TAB_PRIVS" : "FROM   USER_TAB_PRIVS") + linkSuffix + ' ',
+                     "WHERE  OWNER = :P_OWNER ",
+                     "AND    TABLE_NAME = :P_NAME ",
+                     "ORDER BY GRANTEE, ",
+                     "       GRANTOR"}
+      .join("\r\n");
+}
+
+void LoadObjectGrants(ui::FlexGrid* grid, const QString& owner, const QString& name, const QString& database) {
+  try {
+    const QString suffix = core::GetLinkSuffix(database);
+    const bool dba = core::CanSelectFrom("DBA_TAB_PRIVS" + suffix, false);
+    ado::Recordset rs = core::RunBoundQuery(ObjectGrantsQuery(dba, suffix), {{"P_OWNER", owner}, {"P_NAME", name}});
+    ui::RedrawGuard redraw(grid);
+    grid->setRows(1);
+    try {
+      while (!rs.Eof()) {
+        const int row = grid->rows();
+        grid->setRows(row + 1);
+        grid->setTextMatrix(row, kPrivMarker, core::RowStateUnchanged);
+        for (int c = 0; c < 5; ++c) grid->setTextMatrix(row, c + 1, core::FieldText(rs.Fields(c)));
+        rs.MoveNext();
+      }
+    } catch (...) {
+      core::CloseQuietly(rs);
+      throw;
+    }
+    rs.Close();
+  } catch (const std::exception& e) {
+    core::ShowErrorBox(core::ErrorDescription(e));
+  }
+}
+
+bool BuildGrantRevokeScript(const ui::FlexGridData& grid, const ui::FlexGridData& twin, const QString& objectName,
+                            QString& script, const QString& objectKeyword) {
+  script.clear();
+  try {
+    const QString on = On(objectName, objectKeyword);
+    for (int row = 1; row < grid.rows(); ++row) {
+      if (grid.rowHidden(row)) {
+        // A deleted row: what was loaded there goes.
+        const QString privilege = twin.textMatrix(row, kPrivPrivilege);
+        if (!privilege.isEmpty())
+          script += Revoke(privilege, on, LoadedGrantee(twin.textMatrix(row, kPrivGrantee)));
+        continue;
+      }
+      const QString privilege = grid.textMatrix(row, kPrivPrivilege);
+      const QString grantee = grid.textMatrix(row, kPrivGrantee);
+      if (privilege.isEmpty() != grantee.isEmpty()) {
+        core::ShowNoticeBox(QStringLiteral("Object 권한설정에 문제가 있습니다. 확인하세요!"));
+        return false;
+      }
+      if (privilege.isEmpty()) continue;
+      if (twin.textMatrix(row, kPrivPrivilege).isEmpty())
+        script += Grant(privilege, on, grantee, OptionsOf(grid, row), true);
+      else
+        script += ChangedOptions(grid, twin, row, on);
+    }
+    if (!script.isEmpty()) script.prepend(kHeader);
+    return true;
+  } catch (const std::exception& e) {
+    core::ShowErrorBox(core::ErrorDescription(e));
+    return false;
+  }
+}
+
+bool BuildGrantRevokeScript(const ui::FlexGrid* grid, const ui::FlexGridData* twin, const QString& objectName,
+                            QString& script, const QString& objectKeyword) {
+  return BuildGrantRevokeScript(*grid->gridData(), *twin, objectName, script, objectKeyword);
+}
+
+bool BuildGrantScript(const ui::FlexGridData& grid, const QString& objectName, QString& script,
+                      const QString& objectKeyword) {
+  script.clear();
+  try {
+    const QString on = On(objectName, objectKeyword);
+    for (int row = 1; row < grid.rows(); ++row) {
+      const bool hidden = grid.rowHidden(row);
+      const QString privilege = grid.textMatrix(row, kPrivPrivilege);
+      const QString grantee = grid.textMatrix(row, kPrivGrantee);
+      if (!hidden && !privilege.isEmpty() && !grantee.isEmpty())
+        script += Grant(privilege, on, grantee, OptionsOf(grid, row), false);
+      else if (!grantee.isEmpty() || (!privilege.isEmpty() && !hidden))
+        core::ShowNoticeBox(QStringLiteral("권한설정에 문제가 있습니다. 확인하세요!"));
+    }
+    if (!script.isEmpty()) script.prepend(kHeader);
+    return true;
+  } catch (const std::exception& e) {
+    core::ShowErrorBox(core::ErrorDescription(e));
+    return false;
+  }
+}
+
+bool BuildGrantScript(const ui::FlexGrid* grid, const QString& objectName, QString& script,
+                      const QString& objectKeyword) {
+  return BuildGrantScript(*grid->gridData(), objectName, script, objectKeyword);
+}
+
+}  // namespace tarvik::editors
