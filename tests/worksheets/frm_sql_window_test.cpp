@@ -21,8 +21,8 @@
 #include "platform/ui/rich_text.h"
 #include "support/demo_database.h"
 #include "support/program_folder.h"
-#include "worksheets/frm_sql_window.h"
 #include "worksheets/statement_text.h"
+#include "worksheet_fixture.h"
 
 namespace tarvik::worksheets {
 namespace {
@@ -45,38 +45,6 @@ TEST(StatementText, OnlyATrailingSemicolonOutsideQuotesGoes) {
   };
   for (const auto& [text, sent] : cases) EXPECT_EQ(StatementToRun(text), sent) << text;
 }
-
-class WorksheetTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(db_.isValid()) << db_.error().toStdString();
-    core::ProgramFolder = folder_.path();
-    ASSERT_TRUE(core::LogOn(QStringLiteral("SCOTT"), QStringLiteral("TIGER"), QStringLiteral("ORCL"),
-                            core::MainConnection));
-    boxes_ = std::make_unique<ui::MsgBoxRecorder>();
-  }
-  void TearDown() override {
-    boxes_.reset();
-    core::mainWindowHooks().EnableToolbarButton = nullptr;
-    core::mainWindowHooks().EnableSessionItem = nullptr;
-    core::FetchPageSize = 100;
-    core::OpenFilePath.clear();
-    core::Disconnect();
-  }
-
-  // A worksheet given a text before its first activation, activated.
-  std::unique_ptr<frmSQLWindow> Run(const QString& sql) {
-    auto window = std::make_unique<frmSQLWindow>();
-    window->txtSQL()->setText(sql);
-    window->Form_Activate();
-    return window;
-  }
-  static QString Main(const QString& sql) { return core::QueryScalar(sql); }
-
-  test::DemoDatabase db_;
-  test::TempProgramFolder folder_;
-  std::unique_ptr<ui::MsgBoxRecorder> boxes_;
-};
 
 TEST_F(WorksheetTest, QueryGivenBeforeTheFirstActivationRunsAndShowsTheFirstPage) {
   struct Case {
@@ -194,6 +162,8 @@ TEST_F(WorksheetTest, FailuresAndEmptyTextAreReported) {
   EXPECT_EQ(boxes_->last().title, "작업오류");
   EXPECT_TRUE(window->statusText().contains("ORA-00942")) << window->statusText().toStdString();
   EXPECT_FALSE(window->isExecuting());
+  EXPECT_TRUE(On(*window, "execute"));
+  EXPECT_FALSE(On(*window, "break") || On(*window, "grid"));
 
   boxes_->clear();
   window->txtSQL()->setText(QString());
@@ -254,18 +224,31 @@ TEST_F(WorksheetTest, AScriptPathIsTakenAtLoadAndItsFileShownAtTheFirstActivatio
   EXPECT_EQ(boxes_->last().title, "작업오류");
 }
 
-TEST_F(WorksheetTest, TraceTogglesSqlTraceOfTheOwnSession) {
+TEST_F(WorksheetTest, TheTraceButtonSwitchesSqlTraceOfTheOwnSessionAndTheRelayFollowsIt) {
   ASSERT_TRUE(core::LogOn(QStringLiteral("SYSTEM"), QStringLiteral("MANAGER"), QStringLiteral("ORCL"),
                           core::MainConnection));
   auto window = std::make_unique<frmSQLWindow>();
+  ui::Toolbar* toolbar = window->Toolbar();
   const QString trace = QStringLiteral("SELECT SQL_TRACE FROM V$SESSION WHERE AUDSID = USERENV('SESSIONID')");
-  window->subToolbar(QStringLiteral("trace"));
+  const QString mine = QStringLiteral("SELECT SQL_TRACE FROM V$SESSION WHERE ACTION = 'SQL Window'");
+  EXPECT_EQ(toolbar->buttonImage("trace"), "traceon");
+  toolbar->click(QStringLiteral("trace"));
   ASSERT_TRUE(window->WorksheetConnection()) << "trace opens the session";
-  EXPECT_TRUE(window->traceOn());
-  EXPECT_EQ(core::QueryScalar(trace, window->WorksheetConnection().get()), "ENABLED");
+  EXPECT_EQ(toolbar->buttonImage("trace"), "traceoff");
+  EXPECT_EQ(Own(*window, trace), "ENABLED");
+  EXPECT_EQ(Main(trace), "DISABLED") << "only the worksheet's session traces";
+  EXPECT_EQ(Main(mine), "ENABLED");
+
+  // The Session menu's item runs the statement of the button's state.
   window->subToolbar(QStringLiteral("trace"));
-  EXPECT_FALSE(window->traceOn());
-  EXPECT_EQ(core::QueryScalar(trace, window->WorksheetConnection().get()), "DISABLED");
+  EXPECT_EQ(toolbar->buttonValue("trace"), 1);
+  EXPECT_EQ(Own(*window, trace), "ENABLED");
+
+  toolbar->click(QStringLiteral("trace"));
+  EXPECT_EQ(toolbar->buttonImage("trace"), "traceon");
+  EXPECT_EQ(Own(*window, trace), "DISABLED");
+  window->subToolbar(QStringLiteral("TRACE"));
+  EXPECT_EQ(Own(*window, trace), "DISABLED");
   EXPECT_EQ(boxes_->count(), 0);
 }
 

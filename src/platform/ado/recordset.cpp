@@ -55,9 +55,10 @@ bool RecordsetState::fetchOne() {
     exhausted = true;
     return false;
   }
-  r.original = r.values;
-  r.changed.assign(columns.size(), false);
-  if (source) r.rowid = cursor->rowid();
+  if (source) {
+    r.changed.assign(columns.size(), false);
+    r.rowid = cursor->rowid();
+  }
   rows.push_back(std::move(r));
   return true;
 }
@@ -130,8 +131,9 @@ bool RecordsetState::post(RowData& row, Error* err) {
     for (size_t c = 0; c < columns.size(); ++c) {
       const std::string& base = c < src.baseColumns.size() ? src.baseColumns[c] : std::string();
       if (base.empty() || !comparable(columns[c])) continue;
-      if (row.original[c].isNull()) w += " AND " + quoteIdent(base) + " IS NULL";
-      else w += " AND " + quoteIdent(base) + " = " + bind(row.original[c]);
+      const server::Value& read = row.asRead()[c];
+      if (read.isNull()) w += " AND " + quoteIdent(base) + " IS NULL";
+      else w += " AND " + quoteIdent(base) + " = " + bind(read);
     }
     return w;
   };
@@ -199,7 +201,7 @@ bool RecordsetState::post(RowData& row, Error* err) {
   if (row.deleted) {
     row.gone = true;
   } else {
-    row.original = row.values;
+    row.original.clear();
     row.changed.assign(columns.size(), false);
   }
   row.isNew = row.modified = row.deleted = false;
@@ -216,7 +218,7 @@ QString Field::Name() const { return QString::fromStdString(rs_->columns[static_
 QVariant Field::Value() const { return detail::toVariant(rs_->current().values[static_cast<size_t>(index_)], rs_->jet); }
 
 QVariant Field::OriginalValue() const {
-  return detail::toVariant(rs_->current().original[static_cast<size_t>(index_)], rs_->jet);
+  return detail::toVariant(rs_->current().asRead()[static_cast<size_t>(index_)], rs_->jet);
 }
 
 QString Field::Text() const { return win::VariantText(Value()); }
@@ -231,6 +233,7 @@ void Field::setValue(const QVariant& v) {
   const size_t i = static_cast<size_t>(index_);
   if (i >= src.baseColumns.size() || src.baseColumns[i].empty())
     rs_->fail(adErrFeatureNotAvailable, QStringLiteral("Field '%1' is not updatable.").arg(Name()));
+  row.keepAsRead();
   row.values[i] = detail::fromVariant(v, rs_->columns[i].type);
   row.changed[i] = true;
   if (!row.isNew) {
@@ -479,7 +482,6 @@ void Recordset::AddNew() {
   s.fetchAll();
   detail::RowData r;
   r.values.assign(s.columns.size(), server::Value::null());
-  r.original = r.values;
   r.changed.assign(s.columns.size(), false);
   r.isNew = true;
   r.status = adRecNew;
@@ -524,13 +526,45 @@ void Recordset::CancelUpdate() {
     r.deleted = true;
     r.gone = true;
   } else if (s.editMode != adEditNone) {
-    r.values = r.original;
+    r.revert();
     r.changed.assign(s.columns.size(), false);
     r.modified = false;
     r.status = adRecUnmodified;
   }
   s.editMode = adEditNone;
 }
+
+namespace {
+
+// A batch goes in whole or not at all: inside the connection's transaction
+// it runs under a savepoint, without one in a transaction of its own.
+class BatchScope {
+ public:
+  explicit BatchScope(detail::ConnectionState& conn) : conn_(conn), own_(!conn.inTransaction) {
+    if (own_) conn_.session->setAutoCommit(false);
+    else conn_.session->execute(kSavepoint);
+  }
+  ~BatchScope() {
+    if (own_ && !conn_.session->autoCommit()) end(false);
+  }
+  void end(bool keep) {
+    if (own_) {
+      if (keep) conn_.session->commit();
+      else conn_.session->rollback();
+      conn_.session->setAutoCommit(true);
+    } else if (!keep) {
+      conn_.session->execute(kRollback);
+    }
+  }
+
+ private:
+  static constexpr const char* kSavepoint = "SAVEPOINT ADO$UPDATEBATCH";
+  static constexpr const char* kRollback = "ROLLBACK TO SAVEPOINT ADO$UPDATEBATCH";
+  detail::ConnectionState& conn_;
+  bool own_;
+};
+
+}  // namespace
 
 void Recordset::UpdateBatch(AffectEnum affect) {
   auto& s = st();
@@ -543,14 +577,31 @@ void Recordset::UpdateBatch(AffectEnum affect) {
     for (auto& r : s.rows)
       if (!r.gone && (r.isNew || r.modified || r.deleted)) pending.push_back(&r);
   }
+  if (pending.empty()) return;
   std::sort(pending.begin(), pending.end(),
             [](const detail::RowData* a, const detail::RowData* b) { return a->changeOrder < b->changeOrder; });
+  std::vector<detail::RowData> before;
+  before.reserve(pending.size());
+  for (const detail::RowData* r : pending) before.push_back(*r);
   std::vector<Error> errors;
-  for (detail::RowData* r : pending) {
-    Error e;
-    if (!s.post(*r, &e)) errors.push_back(e);
+  try {
+    BatchScope scope(*s.conn);
+    for (detail::RowData* r : pending) {
+      Error e;
+      if (!s.post(*r, &e)) errors.push_back(e);
+    }
+    scope.end(errors.empty());
+  } catch (const server::OraError& e) {
+    errors.insert(errors.begin(), detail::serverError(e));
   }
   if (errors.empty()) return;
+  // Nothing of the batch stays: every row is pending again as it was, the
+  // failed ones marked with what went wrong.
+  for (size_t i = 0; i < pending.size(); ++i) {
+    const long status = pending[i]->status;
+    *pending[i] = std::move(before[i]);
+    if (status & (adRecConcurrencyViolation | adRecIntegrityViolation | adRecInvalid)) pending[i]->status = status;
+  }
   s.conn->errors.Clear();
   for (const Error& e : errors) s.conn->errors.Append(e);
   throw AdoError(errors.front());
@@ -563,7 +614,7 @@ void Recordset::CancelBatch(AffectEnum affect) {
     if (r.isNew) {
       r.gone = true;
     } else {
-      r.values = r.original;
+      r.revert();
       r.changed.assign(s.columns.size(), false);
       r.modified = r.deleted = false;
       r.status = adRecUnmodified;

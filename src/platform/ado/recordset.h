@@ -154,10 +154,13 @@ class Recordset {
   // Ends the edit of the current row; with optimistic locking posts it.
   void Update();
   void CancelUpdate();
-  // Posts every pending row by ROWID, in the order they were changed.
-  // Rows that fail keep their changes and carry adRecConcurrencyViolation
-  // or adRecIntegrityViolation in Status; the first failure is raised
-  // after all rows were tried, and all of them are in the connection's Errors.
+  // Posts every pending row by ROWID, in the order they were changed, as
+  // one unit: when any row fails, none of the batch stays in the database
+  // (a savepoint inside the connection's transaction, else a transaction of
+  // its own), every row keeps its change, and the failed ones carry
+  // adRecConcurrencyViolation, adRecIntegrityViolation or adRecInvalid in
+  // Status; the first failure is raised after all rows were tried, and all
+  // of them are in the connection's Errors.
   void UpdateBatch(AffectEnum affect = adAffectAll);
   // Drops every pending change.
   void CancelBatch(AffectEnum affect = adAffectAll);

@@ -66,6 +66,8 @@ std::string quoteIdent(const std::string& name);
 
 struct RowData {
   std::vector<server::Value> values;
+  // The values as read, kept apart only once the row was changed (a large
+  // result read page by page holds each row once).
   std::vector<server::Value> original;
   std::vector<bool> changed;
   std::string rowid;
@@ -75,6 +77,16 @@ struct RowData {
   bool gone = false;  // deleted and posted: no longer part of the recordset
   long status = adRecUnmodified;
   long changeOrder = 0;
+
+  const std::vector<server::Value>& asRead() const { return original.empty() ? values : original; }
+  void keepAsRead() {
+    if (original.empty()) original = values;
+  }
+  // Back to the values as read.
+  void revert() {
+    if (!original.empty()) values = std::move(original);
+    original.clear();
+  }
 };
 
 struct RecordsetState {

@@ -781,8 +781,10 @@ void ServerSession::commitWork() {
 void ServerSession::rollbackWork() {
   for (auto& [name, remote] : links_)
     if (remote->isOpen() && remote->inTransaction()) remote->rollback();
-  detachCursors();
   bool had = !overlays_.empty() || lockedForUpdate_;
+  // Open cursors are read to their end only when there is something to undo
+  // under them: a rollback of nothing leaves a large result paged lazily.
+  if (had) detachCursors();
   dropOverlays();
   for (auto& [key, e] : extensions_) e->ended(false);
   lockedForUpdate_ = false;

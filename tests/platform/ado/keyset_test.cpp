@@ -4,6 +4,7 @@
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
 #include "client_home.h"
+#include "server/engine/instance.h"
 
 using namespace tarvik::ado;
 using tarvik::test::kScott;
@@ -97,10 +98,52 @@ TEST_F(Keyset, RowChangedOrGoneSinceReadFailsItsPost) {
   rs.setBookmark(first);
   EXPECT_TRUE(rs.Status() & adRecConcurrencyViolation);
   EXPECT_EQ(rs.Fields(QStringLiteral("NAME")).Text(), QStringLiteral("ONE"));  // the change is kept
-  EXPECT_EQ(rows(b_), (QStringList{QStringLiteral("1|one|11"), QStringLiteral("2|TWO|20")}));
+  // Row 2 could be written, but a batch goes in whole or not at all.
+  EXPECT_EQ(rows(b_), (QStringList{QStringLiteral("1|one|11"), QStringLiteral("2|two|20")}));
+  rs.MoveNext();
+  EXPECT_EQ(rs.Status(), adRecModified) << "still pending";
 
   rs.CancelBatch();
+  rs.setBookmark(first);
   EXPECT_EQ(rs.Fields(QStringLiteral("NAME")).Text(), QStringLiteral("one"));
+}
+
+TEST_F(Keyset, ABatchInsideATransactionIsOneUnitAndWaitsForAnotherSessionsRowLock) {
+  a_.BeginTrans();
+  a_.Execute(QStringLiteral("UPDATE KS SET QTY = 12 WHERE ID = 1"));  // earlier work of the transaction
+  Recordset rs;
+  rs.Open(QStringLiteral("SELECT ID, NAME, QTY FROM KS ORDER BY ID"), a_, adOpenKeyset, adLockBatchOptimistic);
+  rs.MoveFirst();
+  rs.Fields(QStringLiteral("NAME")) = QStringLiteral("ONE");
+  rs.AddNew();
+  rs.Fields(QStringLiteral("ID")) = 2;  // taken
+  try {
+    rs.UpdateBatch();
+    FAIL() << "duplicate key not reported";
+  } catch (const AdoError& e) {
+    EXPECT_EQ(e.NativeError(), 1);
+  }
+  const QStringList unchanged{QStringLiteral("1|one|12"), QStringLiteral("2|two|20"), QStringLiteral("3|three|")};
+  EXPECT_EQ(rows(a_), unchanged) << "the batch left nothing, the earlier work stays";
+  EXPECT_TRUE(rs.Status() & adRecIntegrityViolation);
+
+  rs.CancelBatch();
+  b_.BeginTrans();
+  b_.Execute(QStringLiteral("UPDATE KS SET QTY = 0 WHERE ID = 3"));
+  tarvik::server::setLockWaitTimeout(200);
+  rs.MoveLast();
+  rs.Fields(QStringLiteral("NAME")) = QStringLiteral("THREE");
+  try {
+    rs.UpdateBatch();
+    FAIL() << "lock not reported";
+  } catch (const AdoError& e) {
+    EXPECT_EQ(e.NativeError(), 54);
+    EXPECT_TRUE(e.Description().startsWith(QLatin1String("ORA-00054: resource busy")));
+  }
+  tarvik::server::setLockWaitTimeout(3000);
+  b_.RollbackTrans();
+  rs.UpdateBatch();  // the same change goes through once the lock is gone
+  EXPECT_EQ(rows(a_).at(2), QStringLiteral("3|THREE|"));
 }
 
 TEST_F(Keyset, OracleErrorsOfAPostReachTheCaller) {
