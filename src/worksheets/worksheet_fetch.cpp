@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 
 #include <cmath>
+#include <optional>
 
 #include "core/globals.h"
 #include "core/messages.h"
@@ -36,7 +37,7 @@ void WorksheetWindow::ExecuteStatement(const QString& mode) {
   QPointer<WorksheetWindow> self(this);
   QElapsedTimer clock;  // monotonic: a run across midnight measures right
   clock.start();
-  ui::HourglassGuard wait;
+  std::optional<ui::HourglassGuard> wait(std::in_place);
   breakRequested_ = false;
   executing_ = true;
   setButtonEnabled(QStringLiteral("execute"), false);
@@ -58,6 +59,7 @@ void WorksheetWindow::ExecuteStatement(const QString& mode) {
     }
   } catch (const std::exception& e) {
     if (!self) return;
+    wait.reset();  // the pointer is back before the error boxes
     failRun(e);
   }
   finishRun();

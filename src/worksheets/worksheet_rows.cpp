@@ -38,7 +38,7 @@ void WorksheetWindow::fg_ChangeEdit() {
 }
 
 // The cell's text in the value viewer, read-only; nothing comes back.
-void WorksheetWindow::fg_CellButtonClick(int row, int col) {
+void WorksheetWindow::CellButtonClick(int row, int col) {
   core::ValueEditorText = fg_->textMatrix(row, col);
   core::frmEdit* viewer = core::SharedValueViewer();
   viewer->cmdOK->hide();

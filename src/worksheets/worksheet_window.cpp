@@ -178,7 +178,7 @@ void WorksheetWindow::connectEvents() {
           [this](int x, int y) { DragPaneSplitter(lblLine_, this, x, y); });
   connect(fg_, &ui::FlexGrid::BeforeEdit, this, &WorksheetWindow::fg_BeforeEdit);
   connect(fg_, &ui::FlexGrid::ChangeEdit, this, &WorksheetWindow::fg_ChangeEdit);
-  connect(fg_, &ui::FlexGrid::CellButtonClick, this, &WorksheetWindow::fg_CellButtonClick);
+  connect(fg_, &ui::FlexGrid::CellButtonClick, this, &WorksheetWindow::CellButtonClick);
   connect(fg_, &ui::FlexGrid::KeyDown, this, [this](int* keyCode, int) {
     if (*keyCode == 116) ExecuteStatement(QStringLiteral("First"));
   });

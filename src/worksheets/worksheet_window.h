@@ -116,6 +116,8 @@ class WorksheetWindow : public QWidget {
   virtual void reportFailure(const std::exception& error) = 0;
   virtual int secondsDecimals() const { return 3; }
   virtual bool takesPaste() const { return true; }
+  // A cell's "..." button: the cell's text in the value viewer, read-only.
+  virtual void CellButtonClick(int row, int col);
 
   // --- for the concrete worksheets ------------------------------------------
   void setStatus(const QString& text);
@@ -162,7 +164,6 @@ class WorksheetWindow : public QWidget {
   // Result grid editing (worksheet_rows.cpp).
   void fg_BeforeEdit(int row, int col, bool* cancel);
   void fg_ChangeEdit();
-  void fg_CellButtonClick(int row, int col);
   void AddResultRow();
   void DeleteResultRow();
 

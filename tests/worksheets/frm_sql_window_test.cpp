@@ -139,6 +139,27 @@ TEST_F(WorksheetTest, TheWorksheetHasItsOwnSessionAndTransaction) {
   EXPECT_EQ(boxes_->count(), 0);
 }
 
+TEST_F(WorksheetTest, TheSessionKeepsItsDateFormatAndItsTransactionWhileTheMainConnectionRunsDdl) {
+  auto window = Run(QStringLiteral("INSERT INTO SCOTT.DEPT VALUES (60, 'QA', 'TARTU')"));
+  ASSERT_EQ(boxes_->count(), 0) << window->statusText().toStdString();
+  const QString date = QStringLiteral("SELECT TO_CHAR(DATE '2006-01-31') FROM DUAL");
+  EXPECT_EQ(Own(*window, date), "2006-01-31 00:00:00");
+  EXPECT_EQ(Main(date), "31-JAN-06") << "the main connection keeps the default";
+
+  MainExecute(QStringLiteral("CREATE TABLE SCOTT.ELSEWHERE (ID NUMBER)"));
+  const QString count60 = QStringLiteral("SELECT COUNT(*) FROM SCOTT.DEPT WHERE DEPTNO = 60");
+  EXPECT_EQ(Own(*window, count60), "1") << "still pending in the worksheet";
+  EXPECT_EQ(Main(count60), "0");
+  // F5 in the text pane runs the pane's statement.
+  window->txtSQL()->setText(QStringLiteral("SELECT * FROM SCOTT.ELSEWHERE"));
+  int f5 = 116;
+  emit window->txtSQL()->KeyDown(&f5, 0);
+  EXPECT_EQ(window->fg()->textMatrix(0, 3), "Id");
+  window->subToolbar(QStringLiteral("commit"));
+  EXPECT_EQ(Main(count60), "1");
+  EXPECT_EQ(boxes_->count(), 0);
+}
+
 TEST_F(WorksheetTest, ClosingRollsBackAndEndsTheSession) {
   const QString sessions = QStringLiteral("SELECT COUNT(*) FROM V$SESSION WHERE ACTION = 'SQL Window'");
   ASSERT_TRUE(core::LogOn(QStringLiteral("SYSTEM"), QStringLiteral("MANAGER"), QStringLiteral("ORCL"),

@@ -10,6 +10,10 @@
 #include "core/logon.h"
 #include "core/mainhooks.h"
 #include "core/queries.h"
+#include "platform/ado/connection.h"
+#include "platform/ado/recordset.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/status_bar.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/rich_text.h"
@@ -51,6 +55,7 @@ class WorksheetTest : public ::testing::Test {
     window.txtSQL()->setText(sql);
     window.subToolbar(QStringLiteral("execute"));
   }
+  static void MainExecute(const QString& sql) { core::MainConnection->Execute(sql); }
   // A statement's single value on the main connection, or on the window's session.
   static QString Main(const QString& sql) { return core::QueryScalar(sql); }
   static QString Own(const frmSQLWindow& window, const QString& sql) {

@@ -75,13 +75,16 @@ class LinkedCursor : public Cursor {
   std::optional<UpdatableSource> none_;
 };
 
+// The outcome of a statement without rows; a single-row INSERT also names
+// the row it added.
 class ResultCursor : public Cursor {
  public:
-  ResultCursor(StatementKind kind, int64_t rows) : kind_(kind), rows_(rows) {}
+  ResultCursor(StatementKind kind, int64_t rows, std::string rowid = {})
+      : kind_(kind), rows_(rows), rowid_(std::move(rowid)) {}
   StatementKind kind() const override { return kind_; }
   const std::vector<ColumnDesc>& columns() const override { return columns_; }
   bool fetch(std::vector<Value>&) override { return false; }
-  std::string rowid() const override { return {}; }
+  std::string rowid() const override { return rowid_; }
   const std::optional<UpdatableSource>& source() const override { return source_; }
   int64_t rowsAffected() const override { return rows_; }
   void close() override {}
@@ -89,6 +92,7 @@ class ResultCursor : public Cursor {
  private:
   StatementKind kind_;
   int64_t rows_;
+  std::string rowid_;
   std::vector<ColumnDesc> columns_;
   std::optional<UpdatableSource> source_;
 };

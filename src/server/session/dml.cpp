@@ -247,6 +247,8 @@ class DmlRunner {
       : s_(s), db_(s.db_), direct_(direct), constrained_(haveConstraints(s.db_)) {}
 
   void apply(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind, Rows& rows);
+  // Row ids the statement itself wrote (not its cascades).
+  const std::vector<int64_t>& written() const { return written_; }
 
  private:
   std::vector<int64_t> write(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
@@ -262,6 +264,7 @@ class DmlRunner {
   bool direct_;
   bool constrained_;
   int depth_ = 0;
+  std::vector<int64_t> written_;
 };
 
 std::string DmlRunner::visible(const ObjectInfo& t, const std::string& alias, std::string& rowid) const {
@@ -321,6 +324,7 @@ void DmlRunner::apply(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, 
   }
 
   std::vector<int64_t> rids = write(t, cols, kind, rows);
+  if (depth_ == 1) written_ = rids;
   if (!constrained_) return;
 
   if (kind == RowChange::Kind::Delete)
@@ -601,6 +605,7 @@ bool ServerSession::tableLockedByOthers(int64_t objectId) {
 
 int64_t ServerSession::runDml(const sql::Statement& st, std::vector<Param>& params) {
   detachCursors();
+  lastInsertRowid_.clear();
   sql::Translator tr(*this, &params, st.bindCount);
   sql::DmlPlan plan = st.kind == sql::StatementKind::Insert   ? tr.translateInsert(st)
                       : st.kind == sql::StatementKind::Update ? tr.translateUpdate(st)
@@ -687,6 +692,9 @@ int64_t ServerSession::runDml(const sql::Statement& st, std::vector<Param>& para
       DmlRunner runner(*this, direct);
       runner.apply(t, cols, kindOf(st.kind), rows);
       txn.commit();
+      // A single-row INSERT names its row, as the client reads it back.
+      if (st.kind == sql::StatementKind::Insert && runner.written().size() == 1)
+        lastInsertRowid_ = formatRowid(t.id, runner.written().front());
       forget.done = true;
       return static_cast<int64_t>(rows.size());
     } catch (const LockConflict& c) {

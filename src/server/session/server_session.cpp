@@ -191,7 +191,7 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
       StatementKind k = st.kind == K::Insert ? StatementKind::Insert
                         : st.kind == K::Update ? StatementKind::Update
                                                : StatementKind::Delete;
-      return std::make_unique<ResultCursor>(k, n);
+      return std::make_unique<ResultCursor>(k, n, k == StatementKind::Insert ? lastInsertRowid_ : std::string());
     }
     case K::Merge:
       throw OraError(900, "invalid SQL statement");

@@ -182,6 +182,7 @@ class ServerSession : public Session {
   int savepointSeq_ = 0;
   std::map<int, std::set<int64_t>> spTables_;
   std::set<ServerCursor*> cursors_;
+  std::string lastInsertRowid_;  // the row of the last single-row INSERT
   int callDepth_ = 0;
   std::map<std::string, std::unique_ptr<Session>> links_;  // sessions opened through database links
   uint64_t lastHash_ = 0;

@@ -120,9 +120,12 @@ TEST_F(RealWindowsTest, ToolbarAndSessionMenuDriveTheWorksheet) {
   ASSERT_FALSE(sheet->fg()->isHidden()) << sheet->statusText().toStdString();
   EXPECT_EQ(sheet->fg()->rows(), 4) << sheet->statusText().toStdString();
 
-  const bool trace = sheet->traceOn();
+  // SQL Trace runs the statement of the worksheet's own trace button, which
+  // the menu does not press.
+  boxes.clear();
   window->mnuSession_Click(15);
-  EXPECT_EQ(sheet->traceOn(), !trace);
+  EXPECT_EQ(sheet->Toolbar()->buttonValue("trace"), 0);
+  EXPECT_EQ(boxes.count(), 0);
 
   // Rollback answered Yes undoes the worksheet's own insert.
   sheet->txtSQL()->setText("insert into dept values (99, 'TEMP', 'NOWHERE')");

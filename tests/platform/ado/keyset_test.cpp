@@ -66,8 +66,11 @@ TEST_F(Keyset, BatchEditsPostByRowidAndShowAfterCommit) {
   rs.Update();
   rs.UpdateBatch();
   EXPECT_EQ(rs.Status(), adRecUnmodified);
+  // The server named the added row, so it can be changed again at once.
+  rs.Fields(QStringLiteral("NAME")) = QStringLiteral("FOUR");
+  rs.UpdateBatch();
 
-  const QStringList expected{QStringLiteral("2|TWO|20"), QStringLiteral("3|three|"), QStringLiteral("4|four|")};
+  const QStringList expected{QStringLiteral("2|TWO|20"), QStringLiteral("3|three|"), QStringLiteral("4|FOUR|")};
   EXPECT_EQ(rows(a_), expected);
   EXPECT_EQ(rows(b_).size(), 3);
   EXPECT_TRUE(rows(b_).contains(QStringLiteral("1|one|10")));  // not committed yet
