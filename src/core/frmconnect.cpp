@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "core/frmmenu.h"
 #include "core/globals.h"
 #include "core/localstore.h"
@@ -91,19 +93,20 @@ frmConnect::frmConnect(QWidget* parent) : QDialog(parent) {
   Frame1->setFrameShape(QFrame::Box);
   ui::Twips::setGeometry(Frame1, 120, 60, 4485, 1875);
 
-  auto label = [this](int index, const QString& text, int left, int top) {
-    lblTitle[index] = new QLabel(text, Frame1);
-    ui::Twips::move(lblTitle[index], left, top);
-    lblTitle[index]->adjustSize();
-  };
-  label(1, QStringLiteral("User Name"), 450, 510);
-  label(2, QStringLiteral("Password"), 525, 900);
-  label(0, QStringLiteral("Database"), 555, 1290);
+  lblTitle[1] = new QLabel(QStringLiteral("User Name"), Frame1);
+  lblTitle[2] = new QLabel(QStringLiteral("Password"), Frame1);
+  lblTitle[0] = new QLabel(QStringLiteral("Database"), Frame1);
+  // The fields start at 1440, or further right when a label in a wide
+  // font would touch them; their right edge stays.
+  const int fieldLeft = std::max({ui::Twips::placeLabelBefore(lblTitle[1], 450, 510, 1440, 60),
+                                  ui::Twips::placeLabelBefore(lblTitle[2], 525, 900, 1440, 60),
+                                  ui::Twips::placeLabelBefore(lblTitle[0], 555, 1290, 1440, 60)});
+  const int fieldWidth = 1440 + 2400 - fieldLeft;
 
   txtUserName = new ui::TextBox(Frame1);
   txtUserName->setObjectName(QStringLiteral("txtUserName"));
   txtUserName->setMaxLength(30);
-  ui::Twips::setGeometry(txtUserName, 1440, 450, 2400, 300);
+  ui::Twips::setGeometry(txtUserName, fieldLeft, 450, fieldWidth, 300);
 
   cmdLogon = new QPushButton(QStringLiteral("..."), Frame1);
   cmdLogon->setObjectName(QStringLiteral("cmdLogon"));
@@ -117,13 +120,13 @@ frmConnect::frmConnect(QWidget* parent) : QDialog(parent) {
   txtPassword->setObjectName(QStringLiteral("txtPassword"));
   txtPassword->setPasswordChar(QStringLiteral("*"));
   txtPassword->setMaxLength(30);
-  ui::Twips::setGeometry(txtPassword, 1440, 840, 2400, 300);
+  ui::Twips::setGeometry(txtPassword, fieldLeft, 840, fieldWidth, 300);
 
   cboDataSource = new ui::ComboBox(Frame1);
   cboDataSource->setObjectName(QStringLiteral("cboDataSource"));
   cboDataSource->setStyle(ui::vbComboDropdown);
   cboDataSource->setSorted(true);
-  ui::Twips::setGeometry(cboDataSource, 1440, 1230, 2400, 315);
+  ui::Twips::setGeometry(cboDataSource, fieldLeft, 1230, fieldWidth, 315);
 
   cmdOK = new QPushButton(QStringLiteral("OK"), this);
   cmdOK->setObjectName(QStringLiteral("cmdOK"));

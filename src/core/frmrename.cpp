@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/runtime_error.h"
@@ -83,12 +85,11 @@ void frmRename::cmdCancel_Click() { reject(); }
 void frmRename::layoutControls() {
   const int width = ui::Twips::width(this);
   const int height = ui::Twips::height(this);
-  ui::Twips::move(lblTitle[0], 180, 240);
-  lblTitle[0]->adjustSize();
-  ui::Twips::setGeometry(txtNowName, 1200, 180, width - 1440, 300);
-  ui::Twips::move(lblTitle[2], 180, 660);
-  lblTitle[2]->adjustSize();
-  ui::Twips::setGeometry(txtNewName, 1200, 600, width - 1440, 300);
+  // The fields start clear of the wider label.
+  const int fieldLeft = std::max(ui::Twips::placeLabelBefore(lblTitle[0], 180, 240, 1200, 180),
+                                 ui::Twips::placeLabelBefore(lblTitle[2], 180, 660, 1200, 180));
+  ui::Twips::setGeometry(txtNowName, fieldLeft, 180, width - 240 - fieldLeft, 300);
+  ui::Twips::setGeometry(txtNewName, fieldLeft, 600, width - 240 - fieldLeft, 300);
   ui::Twips::setGeometry(cmdOK, width - 2280, height - 600, 1000, 360);
   ui::Twips::setGeometry(cmdCancel, width - 1200, height - 600, 1000, 360);
 }

@@ -102,7 +102,10 @@ frmSetting::frmSetting(QWidget* parent) : QDialog(parent) {
 
   txtText = new ui::TextBox(fraBorder1);
   txtText->setObjectName(QStringLiteral("txtText"));
-  place(txtText, 960, 3810, 5280, 300);
+  // "Text Box" ends clear of its field whatever the font's width; the
+  // field gives way on its left.
+  const int textLeft = ui::Twips::placeLabelBefore(lblTitle[3], 240 - 120, 3870 - 360, 960 - 120, 0) + 120;
+  place(txtText, textLeft, 3810, 960 + 5280 - textLeft, 300);
   txtText->setText(QStringLiteral("Description of data dictionary tables and views"));
   cmdFontText = fontButtonAt(fraBorder1, 6330 - 120, 3810 - 360);
 

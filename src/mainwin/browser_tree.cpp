@@ -29,7 +29,9 @@ BrowserTree::BrowserTree(QWidget* parent) : QTreeWidget(parent) {
   setColumnCount(1);
   setUniformRowHeights(true);
   setExpandsOnDoubleClick(true);
-  header()->setStretchLastSection(true);
+  // A long name scrolls sideways instead of being cut short with "...".
+  header()->setStretchLastSection(false);
+  header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   connect(this, &QTreeWidget::itemExpanded, this, &BrowserTree::Expand);
 }
 

@@ -130,6 +130,8 @@ void frmOracle::BuildControls() {
       if (!icon.isNull()) window->setWindowIcon(icon);
     }
     QMdiSubWindow* sub = mdiArea_->addSubWindow(window);
+    // The frame's title bar shows the window's own icon.
+    sub->setWindowIcon(window->windowIcon());
     sub->setAttribute(Qt::WA_DeleteOnClose);
     window->setAttribute(Qt::WA_DeleteOnClose);
     sub->show();
@@ -155,14 +157,18 @@ bool frmOracle::Form_Load() {
     const QSize windowTwips = toTwips(frameGeometry().size());
     const int left = (screenTwips.width() - windowTwips.width()) / 2;
     const int top = (screenTwips.height() - windowTwips.height()) / 2;
-    move(toPixels(left), toPixels(top));
+    // On a screen smaller than the window its title and menus stay in view.
+    const QRect free = screen->availableGeometry();
+    move(std::max(toPixels(left), free.left()), std::max(toPixels(top), free.top()));
   }
   core::FontGeneration = 1;
   SetBrowserPaneWidth(4200);
   picObject_Resize();
   core::WindowActivation::Steps steps;
   steps.first = [this] { firstActivate(); };
-  activation_ = new core::WindowActivation(this, std::move(steps));
+  // Its first show counts too: without a window manager (or before it
+  // hands the focus over) the browser must still fill.
+  activation_ = new core::WindowActivation(this, std::move(steps), true);
   return true;
 }
 

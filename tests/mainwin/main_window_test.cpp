@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QToolButton>
 
 #include "main_window_fixture.h"
@@ -39,6 +40,10 @@ TEST_F(MainWindowTest, LoadSizesTheWindowAndThePane) {
   EXPECT_EQ(core::RowStateChanged, QString(QChar(13)));
   EXPECT_EQ(core::RowStateDeleted, QString(QChar(6)));
   EXPECT_FALSE(window->FirstActivation());
+  // Larger than the test screen, it is kept where its title and menus show.
+  const QRect free = QApplication::primaryScreen()->availableGeometry();
+  EXPECT_GE(window->x(), free.left());
+  EXPECT_GE(window->y(), free.top());
   // The tree keeps 30 twips left and 90 right of it, 360 below the top.
   EXPECT_EQ(window->tvwObject()->x(), toPixels(30));
   EXPECT_EQ(window->tvwObject()->y(), toPixels(360));

@@ -1,6 +1,7 @@
 #include "platform/ui/tree_view.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -66,7 +67,10 @@ void TreeNode::ensureVisible() {
   QList<TreeNode*> chain;
   for (TreeNode* p = parentNode(); p; p = p->parentNode()) chain.prepend(p);
   for (TreeNode* p : chain) p->setExpanded(true);
+  // Scrolls up or down to the node; the view keeps its sideways position.
+  const int across = tree_->horizontalScrollBar()->value();
   tree_->scrollToItem(this);
+  tree_->horizontalScrollBar()->setValue(across);
 }
 
 QString TreeNode::fullPath() const {
@@ -78,6 +82,9 @@ QString TreeNode::fullPath() const {
 TreeView::TreeView(QWidget* parent) : QTreeWidget(parent) {
   setColumnCount(1);
   header()->hide();
+  // A long text scrolls sideways instead of being cut short with "...".
+  header()->setStretchLastSection(false);
+  header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   setRootIsDecorated(true);
   setUniformRowHeights(true);
   setSelectionMode(QAbstractItemView::SingleSelection);

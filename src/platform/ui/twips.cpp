@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace tarvik::ui::Twips {
@@ -21,6 +22,14 @@ double dpi() {
 }
 
 void setDpiOverride(double value) { g_override = value; }
+
+int placeLabelBefore(QWidget* label, int left, int top, int fieldLeft, int minLeft, int gap) {
+  label->adjustSize();
+  const int width = toTwips(label->width());
+  const int at = std::max(minLeft, std::min(left, fieldLeft - gap - width));
+  move(label, at, top);
+  return std::max(fieldLeft, at + width + gap);
+}
 
 int toPixels(int twips) { return static_cast<int>(std::lround(twips * dpi() / 1440.0)); }
 int toTwips(int pixels) { return static_cast<int>(std::lround(pixels * 1440.0 / dpi())); }

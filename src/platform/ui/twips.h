@@ -34,5 +34,11 @@ int height(const QWidget* w);
 int left(const QWidget* w);
 int top(const QWidget* w);
 
+// Sizes a label to its text and puts it at `left`, `top`, moved left (not
+// past `minLeft`) so that it ends `gap` twips before a field at `fieldLeft`.
+// Returns where the field must start to stay clear of it: `fieldLeft`, or
+// further right when the label could not move far enough.
+int placeLabelBefore(QWidget* label, int left, int top, int fieldLeft, int minLeft, int gap = 90);
+
 }  // namespace Twips
 }  // namespace tarvik::ui

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QTest>
 #include <vector>
 
@@ -86,6 +87,19 @@ TEST(TreeView, NodeCheckIsForUserTogglesOnly) {
   EXPECT_EQ(checks, 0);
   tree.node("A")->setCheckState(0, Qt::Unchecked);  // as a click does
   EXPECT_EQ(checks, 1);
+}
+
+// A narrow tree scrolls to show a long text whole, never "E...".
+TEST(TreeView, ALongTextIsNotCutShort) {
+  TreeView tree;
+  tree.resize(80, 120);
+  tree.add("DB", "DB");
+  tree.add("DB", tvwChild, "EMP", "EMPLOYEE_HISTORY_ARCHIVE");
+  tree.expandAll();
+  tree.show();
+  QCoreApplication::processEvents();
+  const QRect text = tree.visualItemRect(tree.node("EMP"));
+  EXPECT_GE(tree.header()->sectionSize(0), text.left() + tree.fontMetrics().horizontalAdvance("EMPLOYEE_HISTORY_ARCHIVE"));
 }
 
 TEST(ListView, ItemsByKeyWithSubItemsAndIconsThatMustExist) {
