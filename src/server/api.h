@@ -126,6 +126,10 @@ class Cursor {
   virtual void close() = 0;
 };
 
+// A REF CURSOR bind's rows as a cursor of their own (for readers that own
+// the cursors they read).
+std::unique_ptr<Cursor> sharedCursor(std::shared_ptr<Cursor> rows);
+
 // Who is connecting, for V$SESSION.
 struct ClientInfo {
   std::string program = "tarvik";

@@ -38,4 +38,23 @@ double Value::toDouble() const {
   return std::strtod(data_.c_str(), nullptr);
 }
 
+namespace {
+class SharedCursor : public Cursor {
+ public:
+  explicit SharedCursor(std::shared_ptr<Cursor> rows) : rows_(std::move(rows)) {}
+  StatementKind kind() const override { return rows_->kind(); }
+  const std::vector<ColumnDesc>& columns() const override { return rows_->columns(); }
+  bool fetch(std::vector<Value>& row) override { return rows_->fetch(row); }
+  std::string rowid() const override { return rows_->rowid(); }
+  const std::optional<UpdatableSource>& source() const override { return rows_->source(); }
+  int64_t rowsAffected() const override { return rows_->rowsAffected(); }
+  void close() override { rows_->close(); }
+
+ private:
+  std::shared_ptr<Cursor> rows_;
+};
+}  // namespace
+
+std::unique_ptr<Cursor> sharedCursor(std::shared_ptr<Cursor> rows) { return std::make_unique<SharedCursor>(std::move(rows)); }
+
 }  // namespace tarvik::server

@@ -75,6 +75,13 @@ void Command::executeInto(detail::RecordsetState& st, long options) {
   }
   const bool pump = options != adOptionUnspecified && (options & adAsyncExecute);
   auto cursor = conn->run(text_, binds, pump);
+  // A block that leaves a REF CURSOR in an OUT parameter gives its rows as
+  // the recordset (the parameter's value stays empty).
+  for (const auto& b : binds)
+    if (b.cursor) {
+      cursor = server::sharedCursor(b.cursor);
+      break;
+    }
   const bool jet = conn->kind == detail::ProviderKind::Jet;
   for (int i = 0; i < params_.Count(); ++i) {
     Parameter& p = params_.Item(i);

@@ -194,6 +194,15 @@ void OraDatabase::writeBack(const std::vector<server::Param>& binds, const std::
       p->clob_ = std::make_shared<OraClob>(v.isNull() ? std::nullopt : std::optional<QString>(QString::fromStdString(v.raw())));
     if (p->serverType_ == ORATYPE_BLOB)
       p->blob_ = std::make_shared<OraBlob>(v.isNull() ? std::nullopt : std::optional<QByteArray>(QByteArray::fromStdString(v.raw())));
+    p->dynaset_.reset();
+    if (binds[i].cursor) {
+      auto st = std::make_unique<ado::detail::RecordsetState>();
+      st->cursorType = ado::adOpenForwardOnly;
+      st->lockType = ado::adLockReadOnly;
+      st->conn = conn_.state();
+      st->attach(server::sharedCursor(binds[i].cursor));
+      p->dynaset_ = std::make_shared<OraDynaset>(shared_from_this(), ado::Recordset(std::move(st)));
+    }
   }
 }
 

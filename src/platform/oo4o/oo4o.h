@@ -120,6 +120,8 @@ class OraParameter {
   // LOB values an OUT parameter received.
   std::shared_ptr<OraClob> Clob() const { return clob_; }
   std::shared_ptr<OraBlob> Blob() const { return blob_; }
+  // The rows of an ORATYPE_CURSOR OUT parameter, read-only.
+  std::shared_ptr<OraDynaset> Dynaset() const { return dynaset_; }
 
  private:
   friend class OraParameters;
@@ -131,6 +133,7 @@ class OraParameter {
   int serverType_ = ORATYPE_VARCHAR2;
   std::shared_ptr<OraClob> clob_;
   std::shared_ptr<OraBlob> blob_;
+  std::shared_ptr<OraDynaset> dynaset_;
 };
 
 class OraParameters {

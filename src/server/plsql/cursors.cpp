@@ -124,42 +124,54 @@ void Runner::openExplicit(Variable& cursor, Range args, Scope& scope) {
 
 void Runner::openStatement(const Statement& st, Scope& scope) {
   size_t k = st.all.b + 1;
-  Variable* var = nullptr;
-  CursorState& c = cursorVariable(k, st.all.e, scope, &var);
-  if (k < st.all.e && toks_[k].isIdent("FOR")) {
-    ++k;
-    if (k < st.all.e && isQueryStart(toks_[k], toks_[std::min(k + 1, st.all.e)])) return openQuery(c, {k, st.all.e}, scope);
-    // OPEN c FOR text [USING args]: the text is run as it stands, the
-    // arguments bind its placeholders by position
-    size_t usingAt = st.all.e;
-    for (size_t j = k; j < st.all.e; ++j)
-      if (toks_[j].isIdent("USING")) {
-        usingAt = j;
-        break;
-      }
-    Variable text;
-    evaluate({k, usingAt}, scope, text);
-    std::vector<Param> params;
-    if (usingAt < st.all.e)
-      for (Range r : commaList({usingAt + 1, st.all.e})) {
-        Variable v;
-        if (toks_[r.b].isIdent("IN")) ++r.b;
-        evaluate(r, scope, v);
-        params.push_back({"", v.value, ParamDirection::In});
-      }
-    if (c.rows) c.rows->close();
-    c.rows = sqlSession().executeNested(text.value.raw(), params);
-    c.columns = c.rows->columns();
-    c.isOpen = true;
-    c.rowCount = 0;
-    c.found.reset();
+  if (toks_[k].kind == TokenKind::Bind) {
+    // OPEN :bind FOR ...: a cursor handed to the client
+    Variable host;
+    host.cursor = std::make_shared<CursorState>();
+    openFor(*host.cursor, k + 1, st.all.e, scope);
+    assign({k, k + 1}, scope, host);
     return;
   }
+  Variable* var = nullptr;
+  CursorState& c = cursorVariable(k, st.all.e, scope, &var);
+  if (k < st.all.e && toks_[k].isIdent("FOR")) return openFor(c, k, st.all.e, scope);
   if (!var->cursorDef) {
     const Token& t = toks_[st.all.b];
     throw OraError(6550, at(t) + "PLS-00103: Encountered the symbol \";\" when expecting one of the following:\n\n   for");
   }
   openExplicit(*var, {k, st.all.e}, scope);
+}
+
+// FOR <select> or FOR <text> [USING args] from the FOR at `k` to `end`.
+void Runner::openFor(CursorState& c, size_t k, size_t end, Scope& scope) {
+  if (k >= end || !toks_[k].isIdent("FOR"))
+    throw OraError(6550, at(toks_[std::min(k, end)]) + "PLS-00103: Encountered the symbol \"" + toks_[std::min(k, end)].text +
+                             "\" when expecting one of the following:\n\n   for");
+  ++k;
+  if (k < end && isQueryStart(toks_[k], toks_[std::min(k + 1, end)])) return openQuery(c, {k, end}, scope);
+  // the text is run as it stands, the arguments bind its placeholders by position
+  size_t usingAt = end;
+  for (size_t j = k; j < end; ++j)
+    if (toks_[j].isIdent("USING")) {
+      usingAt = j;
+      break;
+    }
+  Variable text;
+  evaluate({k, usingAt}, scope, text);
+  std::vector<Param> params;
+  if (usingAt < end)
+    for (Range r : commaList({usingAt + 1, end})) {
+      Variable v;
+      if (toks_[r.b].isIdent("IN")) ++r.b;
+      evaluate(r, scope, v);
+      params.push_back({"", v.value, ParamDirection::In});
+    }
+  if (c.rows) c.rows->close();
+  c.rows = sqlSession().executeNested(text.value.raw(), params);
+  c.columns = c.rows->columns();
+  c.isOpen = true;
+  c.rowCount = 0;
+  c.found.reset();
 }
 
 bool Runner::fetchRow(CursorState& c, std::vector<Value>& row) {

@@ -409,6 +409,7 @@ class Runner {
   void openQuery(CursorState& c, Range query, Scope& scope);
   void openExplicit(Variable& cursor, Range args, Scope& scope);
   void openStatement(const Statement& st, Scope& scope);
+  void openFor(CursorState& c, size_t k, size_t end, Scope& scope);
   void fetchStatement(const Statement& st, Scope& scope);
   void closeStatement(const Statement& st, Scope& scope);
   void cursorLoop(const Statement& st, Scope& scope);

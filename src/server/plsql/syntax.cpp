@@ -398,7 +398,7 @@ class BlockParser {
     static const std::pair<const char*, Statement::Kind> cursorWords[] = {
         {"OPEN", Statement::Open}, {"FETCH", Statement::Fetch}, {"CLOSE", Statement::Close}};
     for (const auto& [w, kind] : cursorWords)
-      if (word(w) && at(1).isName()) {
+      if (word(w) && (at(1).isName() || (kind == Statement::Open && at(1).kind == TokenKind::Bind))) {
         s.kind = kind;
         size_t end = statementEnd();
         s.all = {i_, end};

@@ -1,6 +1,7 @@
 // The layer against the demo database, as the tool meets it.
 #include <gtest/gtest.h>
 
+#include "platform/ado/command.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
 #include "support/demo_database.h"
@@ -112,4 +113,22 @@ TEST_F(Demo, WorksheetEditOfEmpIsSeenByAnotherSessionAfterCommit) {
   EXPECT_EQ(sal(main), QStringLiteral("800"));
   ws.CommitTrans();
   EXPECT_EQ(sal(main), QStringLiteral("1234.5"));
+}
+
+// A block whose OUT parameter receives a REF CURSOR gives that cursor's
+// rows as the command's recordset.
+TEST_F(Demo, RefCursorOutParameterReadsAsTheRecordset) {
+  Connection c;
+  c.Open(scott());
+  Command cmd;
+  cmd.setActiveConnection(c);
+  cmd.setCommandText(QStringLiteral("begin SCOTT.EMP_PKG.LIST_DEPT(?, ?); end;"));
+  cmd.Parameters().Append(cmd.CreateParameter(QStringLiteral("P_DEPTNO"), adInteger, adParamInput, 0, 10));
+  cmd.Parameters().Append(cmd.CreateParameter(QStringLiteral("P_ROWS"), adVarChar, adParamOutput, 255));
+  Recordset rs = cmd.Execute();
+  QStringList names;
+  for (; !rs.Eof(); rs.MoveNext()) names << rs.Fields(QStringLiteral("ENAME")).Text();
+  names.sort();
+  EXPECT_EQ(names, (QStringList{QStringLiteral("CLARK"), QStringLiteral("KING"), QStringLiteral("MILLER")}));
+  EXPECT_FALSE(cmd.Parameters()[1].Value().isValid());
 }

@@ -74,6 +74,19 @@ TEST_F(Oo4o, NamedParametersInOutAndInOut) {
   EXPECT_EQ(db_->Parameters()[QStringLiteral("P_JOB")].Value().toDouble(), 42.0);
 }
 
+// An ORATYPE_CURSOR OUT parameter's value is a read-only dynaset of the
+// rows the block opened.
+TEST_F(Oo4o, CursorOutParameterIsADynaset) {
+  db_->Parameters().Add(QStringLiteral("P_ROWS"), QVariant(), ORAPARM_OUTPUT, ORATYPE_CURSOR);
+  db_->ExecuteSQL(QStringLiteral("begin open :P_ROWS for select DNAME from DEPT where DEPTNO in (10, 20) order by DEPTNO; end;"));
+  auto dyn = db_->Parameters()[QStringLiteral("P_ROWS")].Dynaset();
+  ASSERT_TRUE(dyn);
+  EXPECT_EQ(dyn->Fields(0).Name(), QStringLiteral("DNAME"));
+  QStringList names;
+  for (; !dyn->Eof(); dyn->MoveNext()) names << dyn->Fields(0).Value().toString();
+  EXPECT_EQ(names, (QStringList{QStringLiteral("ACCOUNTING"), QStringLiteral("RESEARCH")}));
+}
+
 TEST_F(Oo4o, NamedParametersBindByNameAndMissingOnesFail) {
   db_->Parameters().Add(QStringLiteral("P_LOC"), QStringLiteral("DALLAS"), ORAPARM_INPUT, ORATYPE_VARCHAR2);
   db_->Parameters().Add(QStringLiteral("P_DEPT"), 20, ORAPARM_INPUT, ORATYPE_NUMBER);
