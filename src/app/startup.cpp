@@ -7,6 +7,7 @@
 #include "debugger/frm_plsql_debuger.h"
 #include "platform/ui/icon_registry.h"
 #include "editors/program/frm_procedure.h"
+#include "worksheets/frm_pivot_window.h"
 #include "worksheets/frm_sql_window.h"
 
 #ifdef TARVIK_HAS_MAINWIN
@@ -26,6 +27,7 @@ void initApplication(QApplication& app) {
   app.setApplicationDisplayName(QString());
   app.setWindowIcon(ui::ApplicationIcon());
   worksheets::RegisterWorksheetWindows();
+  worksheets::RegisterPivotWindow();
   editors::RegisterProgramWindows();
   debugger::RegisterDebuggerWindows();
 }

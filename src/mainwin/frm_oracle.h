@@ -105,6 +105,10 @@ class frmOracle : public QMainWindow {
   void Toolbar_ButtonMenuClick(const QString& buttonKey, const QString& menuKey);
   // A remembered logon's text split at its first "@": user name, data source.
   static std::pair<QString, QString> SplitLogonEntry(const QString& entry);
+  // The window a file opens in, by its open type: 0 a SQL script (the
+  // worksheet), 1 a SQL script for the pivot window, any other a program
+  // file.
+  static QString FileWindowClass(int openType);
   // Pops up a menu at a global position; tests replace it.
   using MenuPopupRunner = std::function<void(QMenu* menu, const QPoint& globalPos)>;
   static MenuPopupRunner& menuPopup();

@@ -225,7 +225,7 @@ void frmOracle::mnuOpen_Click(int index) {
     CommonDialog.filter = index == 2 ? kProgramFilter : kSqlFilter;
     if (!CommonDialog.showOpen(this) || CommonDialog.fileName.isEmpty()) return;
     const QString path = CommonDialog.fileName;
-    const QString windowClass = index == 2 ? QStringLiteral("frmProcedure") : QStringLiteral("frmSQLWindow");
+    const QString windowClass = FileWindowClass(index);
     if (!editors::IsEditorWindowRegistered(windowClass)) {
       core::ShowUnderDevelopment();
       return;

@@ -166,6 +166,14 @@ void frmOracle::LogOnRemembered(const QString& entry, const QString& password) {
   BuildBrowserRoots();
 }
 
+QString frmOracle::FileWindowClass(int openType) {
+  switch (openType) {
+    case 0: return QStringLiteral("frmSQLWindow");
+    case 1: return QStringLiteral("frmPivotWindow");
+    default: return QStringLiteral("frmProcedure");
+  }
+}
+
 void frmOracle::OpenRecentFile(const QString& path, const QString& openType) {
   core::OpenFilePath = path;
   core::OpenFileType = openType.trimmed().toInt();
@@ -174,9 +182,7 @@ void frmOracle::OpenRecentFile(const QString& path, const QString& openType) {
     core::OpenFilePath.clear();
     return;
   }
-  const bool sqlScript = core::OpenFileType == 0 || core::OpenFileType == 1;
-  const QString windowClass = sqlScript ? QStringLiteral("frmSQLWindow") : QStringLiteral("frmProcedure");
-  QWidget* window = editors::CreateEditorWindow(windowClass);
+  QWidget* window = editors::CreateEditorWindow(FileWindowClass(core::OpenFileType));
   if (!window) {
     // Nobody would take the request; it must not reach the next window.
     core::OpenFilePath.clear();

@@ -100,6 +100,7 @@ class StandInTest : public MainWindowTest {
   // The worksheet and program windows that the menus and the toolbar open files into.
   void RegisterFileWindows() {
     Register<StandInWorksheet>("frmSQLWindow", "SQL Window");
+    Register<StandInWorksheet>("frmPivotWindow", "Pivot Window");
     Register("frmProcedure", "Program", true);
   }
 

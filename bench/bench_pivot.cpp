@@ -1,0 +1,89 @@
+// The pivot window: a run over 100,000 rows grouped into a 50 x 50 cross
+// table, from the statement to the filled grid (the server's grouping,
+// one event pump and one placement per record).
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <memory>
+
+#include "core/globals.h"
+#include "core/logon.h"
+#include "core/queries.h"
+#include "platform/ui/flexgrid.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/rich_text.h"
+#include "worksheets/frm_pivot_window.h"
+
+namespace {
+
+using namespace tarvik;
+
+// A database whose table PIVOT_ROWS holds 100,000 rows: A and B take 50
+// values each, V is the value summed.
+struct PivotBench {
+  QTemporaryDir dir;
+  std::unique_ptr<worksheets::frmPivotWindow> window;
+
+  PivotBench() {
+    const QString home = dir.filePath("oracle_home");
+    QDir().mkpath(home + "/network/admin");
+    QDir().mkpath(dir.filePath("scripts"));
+    QFile tns(home + "/network/admin/tnsnames.ora");
+    tns.open(QIODevice::WriteOnly);
+    tns.write("PIVBENCH = (DESCRIPTION = (CONNECT_DATA = (SERVICE_NAME = PIVBENCH)))\n");
+    tns.close();
+    QFile script(dir.filePath("scripts/pivbench.sql"));
+    script.open(QIODevice::WriteOnly);
+    QTextStream out(&script);
+    out << "CREATE USER BENCH IDENTIFIED BY BENCH;\n"
+        << "GRANT CREATE SESSION, CREATE TABLE, UNLIMITED TABLESPACE TO BENCH;\n"
+        << "CONNECT BENCH/BENCH\n"
+        << "CREATE TABLE PIVOT_ROWS (A NUMBER, B NUMBER, V NUMBER);\n"
+        << "INSERT INTO PIVOT_ROWS SELECT MOD(LEVEL, 50), MOD(TRUNC(LEVEL / 50), 50), LEVEL FROM DUAL "
+           "CONNECT BY LEVEL <= 100000;\n"
+        << "COMMIT;\n";
+    out.flush();
+    script.close();
+    qputenv("ORACLE_HOME", home.toLocal8Bit());
+    core::ProgramFolder = dir.path() + '/';
+    if (!core::LogOn("BENCH", "BENCH", "PIVBENCH", core::MainConnection)) return;
+    if (core::QueryScalar("SELECT COUNT(*) FROM PIVOT_ROWS") != "100000") return;
+    window = std::make_unique<worksheets::frmPivotWindow>();
+    window->show();
+    window->txtSQL()->setText("SELECT A, B, V FROM PIVOT_ROWS");
+    window->DescribePivotQuery();
+    if (window->Fields().FieldCount() != 3) {
+      window.reset();
+      return;
+    }
+    window->lblBorder_DragDrop(worksheets::PivotRowFields, 1, 10, 10);
+    window->lblBorder_DragDrop(worksheets::PivotColumnFields, 2, 10, 10);
+    window->lblBorder_DragDrop(worksheets::PivotDataField, 3, 10, 10);
+  }
+
+  ~PivotBench() {
+    window.reset();
+    core::Disconnect();
+  }
+};
+
+void BM_PivotOf100000RowsInto50x50(benchmark::State& state) {
+  ui::MsgBoxRecorder boxes;  // a failure must not wait for a click
+  PivotBench bench;
+  if (!bench.window) {
+    state.SkipWithError("the benchmark database could not be built");
+    return;
+  }
+  for (auto _ : state) bench.window->RunPivot("first");
+  const ui::FlexGrid* grid = bench.window->fg();
+  if (boxes.count() != 0 || grid->rows() != 51 || grid->cols() != 51)
+    state.SkipWithError("the cross table is not 50 x 50");
+}
+BENCHMARK(BM_PivotOf100000RowsInto50x50)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
