@@ -2,8 +2,7 @@
 // view, its text and dependencies in the dictionary; a FORCE view that does
 // not translate is created INVALID with its error.
 
-#include <set>
-
+#include "server/ddl/dependencies.h"
 #include "server/ddl/statements.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
@@ -42,15 +41,8 @@ void collectTables(const sql::Select& s, std::vector<const sql::TableRef*>& out)
 void recordDependencies(Context& c, const CreateView& s) {
   std::vector<const sql::TableRef*> refs;
   collectTables(*s.select, refs);
-  std::set<std::string> seen;
-  for (const auto* r : refs) {
-    auto obj = r->link.empty() ? c.session.resolveObject(r->names, false) : std::nullopt;
-    std::string refOwner = obj ? obj->owner : (r->names.size() > 1 ? r->names[0] : c.schema);
-    std::string refName = obj ? obj->name : r->names.back();
-    std::string refType = obj ? obj->type : (r->link.empty() ? "NON-EXISTENT" : "TABLE");
-    if (!seen.insert(refOwner + "." + refName).second) continue;
-    c.addDependency(s.view.owner, s.view.name, "VIEW", refOwner, refName, refType, r->link);
-  }
+  std::vector<std::string> seen;
+  for (const auto* r : refs) recordReference(c, s.view.owner, s.view.name, "VIEW", r->names, r->link, seen);
 }
 
 void dropOldView(Context& c, const ObjectInfo& old, const QualifiedName& v) {

@@ -78,7 +78,11 @@ void grantOnObject(Context& c, const Grant& s) {
                      "grantable = 'YES' AND grantee = ?4", {o.owner, o.name, p, c.user}))
         throw OraError(1031, "insufficient privileges");
   }
-  if (s.hierarchyOption && !(o.type == "TABLE" || o.type == "VIEW")) throw OraError(990, "missing or invalid privilege");
+  if (s.hierarchyOption) {
+    for (const auto& p : s.privileges)
+      if (p != "SELECT") throw OraError(30741, "WITH HIERARCHY OPTION can be specified only for SELECT privilege");
+    if (o.type != "TABLE" && o.type != "VIEW") throw OraError(990, "missing or invalid privilege");
+  }
   std::string grantor = o.owner == c.user || c.has("GRANT ANY OBJECT PRIVILEGE") ? o.owner : c.user;
   Atomic txn(c.db);
   for (const auto& g : s.grantees) {

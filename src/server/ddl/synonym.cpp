@@ -1,6 +1,7 @@
 // CREATE [OR REPLACE] [PUBLIC] SYNONYM and DROP PUBLIC SYNONYM (a private
 // synonym drops like other objects, drop_object.cpp).
 
+#include "server/ddl/dependencies.h"
 #include "server/ddl/statements.h"
 #include "server/engine/sqlite_util.h"
 
@@ -37,15 +38,16 @@ void execute(Context& c, const CreateSynonym& s) {
     if (!s.options.orReplace || old->type != "SYNONYM")
       throw OraError(955, "name is already used by an existing object");
     created = createdOf(c, old->id);
+    c.invalidateDependants(syn.owner, syn.name);
     c.catalog.dropObject(old->id);
     exec(c, "DELETE FROM dd_dependency WHERE owner = ?1 AND name = ?2 AND type = 'SYNONYM'", {syn.owner, syn.name});
   }
   int64_t id = c.catalog.createSynonym(syn.owner, syn.name, s.target);
   if (old) keepIdentity(c, id, old->id, created);
-  if (s.target.link.empty()) {
-    auto obj = c.catalog.findObject(s.target.owner, s.target.name);
-    c.addDependency(syn.owner, syn.name, "SYNONYM", s.target.owner, s.target.name, obj ? obj->type : "NON-EXISTENT");
-  }
+  std::vector<std::string> target{s.target.name};
+  if (!s.target.owner.empty()) target.insert(target.begin(), s.target.owner);
+  std::vector<std::string> seen;
+  recordReference(c, syn.owner, syn.name, "SYNONYM", target, s.target.link, seen);
   txn.commit();
 }
 

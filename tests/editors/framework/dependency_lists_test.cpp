@@ -72,12 +72,15 @@ TEST_F(DependencyLists, PackageAndBodyOnBothSides) {
 
 TEST_F(DependencyLists, ATableIsReferencedByItsOwnersObjectsFirst) {
   LogOn("SYSTEM", "MANAGER");
+  // The query matches dependencies by owner, type and name, whatever their
+  // link, so the synonym for SCOTT.EMP@REMOTE is listed too.
   ShowReferencedBy(&list, "SCOTT", "TABLE", "EMP", core::MainDatabaseName);
   EXPECT_EQ(Items(), QStringList({"SCOTT.GET_SALARY|FUNCTION|function",
                                   "SCOTT.EMP_PKG|PACKAGE BODY|package_body",
                                   "SCOTT.EMP_INFO|PROCEDURE|procedure",
                                   "SCOTT.RAISE_SALARY|PROCEDURE|procedure",
                                   "SCOTT.EMPLOYEES|SYNONYM|synonym",
+                                  "SCOTT.REMOTE_EMP|SYNONYM|synonym",
                                   "SCOTT.EMP_AUDIT|TRIGGER|trigger",
                                   "SCOTT.EMP_SAL_CHECK|TRIGGER|trigger",
                                   "SCOTT.DEPT_SAL_V|VIEW|view",
@@ -98,6 +101,11 @@ TEST_F(DependencyLists, ThroughALinkKeysAndTextsNameTheLink) {
   EXPECT_EQ(Items(), QStringList({"SCOTT.DEPT@LOOPBACK|TABLE|table", "SCOTT.EMP@LOOPBACK|TABLE|table"}));
   EXPECT_EQ(KeyOf(2), "LOOPBACK\\" + ObjectId("SCOTT", "EMP", "TABLE"));
 
+  // A reference through a link of its own takes that link.
+  ShowReferences(&list, "SCOTT", "SYNONYM", "REMOTE_EMP", core::MainDatabaseName);
+  EXPECT_EQ(Items(), QStringList({"SCOTT.EMP@REMOTE|TABLE|table"}));
+  ASSERT_EQ(list.count(), 1);
+  EXPECT_EQ(KeyOf(1), "REMOTE\\" + ObjectId("SCOTT", "EMP", "TABLE"));
   EXPECT_EQ(boxes.count(), 0);
 }
 
