@@ -146,6 +146,7 @@ void WorksheetWindow::buildToolbar() {
                         QString::fromLatin1(b.toolTip));
   }
   for (const char* key : kInitiallyOff) toolbar_->setButtonEnabled(QString::fromLatin1(key), false);
+  toolbar_->setButtonSize(330, 330);  // every button fits the design width
 }
 
 void WorksheetWindow::buildGrid() {
