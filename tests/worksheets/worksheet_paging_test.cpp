@@ -122,6 +122,10 @@ TEST_F(WorksheetTest, StatementsWithoutRowsHideTheGridAndOfferCommit) {
     EXPECT_TRUE(form.match(window->statusText()).hasMatch()) << window->statusText().toStdString();
     EXPECT_TRUE(On(*window, "commit") && On(*window, "rollback"));
     EXPECT_FALSE(On(*window, "grid"));
+    ASSERT_TRUE(window->WorksheetRecordset());
+    if (sql != block) {
+      EXPECT_EQ(window->WorksheetRecordset()->RecordsAffected(), 3) << "the three of DEPTNO 10";
+    }
   }
   EXPECT_EQ(Own(*window, QStringLiteral("SELECT SAL FROM SCOTT.EMP WHERE EMPNO = 7839")), "5002");
   EXPECT_EQ(Main(QStringLiteral("SELECT SAL FROM SCOTT.EMP WHERE EMPNO = 7839")), "5001") << "the block is pending";
