@@ -50,6 +50,11 @@ struct Overlay {
   std::vector<ColumnInfo> columns;
 };
 
+// The rows of a table as the transaction sees them (its committed rows
+// minus `del` plus `ins`), as a parenthesized SELECT: the row id as
+// "ROWID$", then the columns.
+std::string visibleRows(const Overlay& o);
+
 // Binds a translated statement's parameters ?1..?bindCount to the
 // caller's values (ORA-01008 when one is missing).
 void bindStatementParams(sqlite3_stmt* st, const std::vector<Param>& params, int bindCount);
@@ -138,6 +143,7 @@ class ServerSession : public Session {
   std::unique_ptr<Cursor> runSelect(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
   std::unique_ptr<Cursor> runExplain(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
   int64_t runDml(const sql::Statement& st, std::vector<Param>& params);
+  int64_t writeDml(const sql::Statement& st, const sql::DmlPlan& plan, std::vector<Param>& params, bool direct);
   void runAlterSession(const sql::Statement& st);
   void runAlterSystem(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
   int64_t runDdl(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);

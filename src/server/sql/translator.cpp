@@ -1174,10 +1174,7 @@ std::string Translator::tableSource(const TableRef& t, Scope& scope) {
   src.cols = columnsOf(session_, obj);
   std::string from;
   if (const Overlay* ov = session_.overlay(obj.id)) {
-    std::string cols;
-    for (const auto& c : ov->columns) cols += ", " + quoteIdent(c.name);
-    from = "(SELECT rowid AS \"ROWID$\"" + cols + " FROM " + quoteIdent(ov->store) + " WHERE rowid NOT IN (SELECT rid FROM temp." +
-           quoteIdent(ov->delTable) + ") UNION ALL SELECT rid" + cols + " FROM temp." + quoteIdent(ov->insTable) + ")";
+    from = visibleRows(*ov);
     src.hasRowid = true;
     src.rowidSql = src.sqlAlias + ".\"ROWID$\"";
   } else {

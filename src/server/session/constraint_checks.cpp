@@ -1,0 +1,223 @@
+// Constraints a DML statement keeps: CHECK constraints and foreign keys of
+// the rows written, parent keys that go away, ON DELETE CASCADE / SET NULL.
+
+#include <algorithm>
+#include <set>
+
+#include "server/engine/sqlite_util.h"
+#include "server/session/dml_runner.h"
+#include "server/session/server_session.h"
+#include "server/sql/parser.h"
+#include "server/sql/translator.h"
+
+namespace tarvik::server {
+
+using namespace dml;
+
+namespace {
+
+struct CheckConstraint {
+  std::string owner, name, condition;
+};
+
+std::vector<std::string> constraintColumns(sqlite3* db, const std::string& owner, const std::string& name) {
+  Stmt st(db, "SELECT column_name FROM dd_cons_column WHERE owner = ?1 AND constraint_name = ?2 ORDER BY position");
+  st.bind(1, owner).bind(2, name);
+  std::vector<std::string> out;
+  while (st.step()) out.push_back(st.getText(0));
+  return out;
+}
+
+// The foreign keys whose child (asChild) or parent is the table; those of
+// a table in the recycle bin (bin names) guard nothing.
+std::vector<ForeignKey> foreignKeys(ServerSession& s, const ObjectInfo& t, bool asChild) {
+  std::string sql =
+      "SELECT f.owner, f.constraint_name, f.table_name, coalesce(f.delete_rule, 'NO ACTION'), k.owner, "
+      "k.constraint_name, k.table_name FROM dd_constraint f JOIN dd_constraint k ON k.owner = f.r_owner AND "
+      "k.constraint_name = f.r_constraint_name WHERE f.constraint_type = 'R' AND f.status = 'ENABLED' AND "
+      "f.constraint_name NOT LIKE 'BIN$%' AND ";
+  sql += asChild ? "f.owner = ?1 AND f.table_name = ?2" : "k.owner = ?1 AND k.table_name = ?2";
+  Stmt st(s.db(), sql);
+  st.bind(1, t.owner).bind(2, t.name);
+  std::vector<ForeignKey> out;
+  while (st.step()) {
+    ForeignKey fk;
+    fk.owner = st.getText(0);
+    fk.name = st.getText(1);
+    fk.rule = st.getText(3);
+    auto child = asChild ? std::optional<ObjectInfo>(t) : s.catalog().findObject(fk.owner, st.getText(2));
+    auto parent = asChild ? s.catalog().findObject(st.getText(4), st.getText(6)) : std::optional<ObjectInfo>(t);
+    if (!child || !parent || child->store.empty() || parent->store.empty()) continue;
+    fk.child = *child;
+    fk.parent = *parent;
+    fk.childCols = constraintColumns(s.db(), fk.owner, fk.name);
+    fk.parentCols = constraintColumns(s.db(), st.getText(4), st.getText(5));
+    if (fk.childCols.empty() || fk.childCols.size() != fk.parentCols.size()) continue;
+    out.push_back(std::move(fk));
+  }
+  return out;
+}
+
+std::vector<CheckConstraint> checkConstraints(sqlite3* db, const ObjectInfo& t, const std::vector<ColumnInfo>& cols) {
+  Stmt st(db, "SELECT constraint_name, search_condition FROM dd_constraint WHERE owner = ?1 AND table_name = ?2 AND "
+              "constraint_type = 'C' AND status = 'ENABLED' AND search_condition IS NOT NULL");
+  st.bind(1, t.owner).bind(2, t.name);
+  std::vector<CheckConstraint> out;
+  while (st.step()) {
+    std::string cond = st.getText(1);
+    // NOT NULL constraints: the columns' own checks raise ORA-01400/01407
+    bool notNull = std::any_of(cols.begin(), cols.end(), [&](const ColumnInfo& c) {
+      return !c.nullable && cond == quoteIdent(c.name) + " IS NOT NULL";
+    });
+    if (!notNull) out.push_back({t.owner, st.getText(0), cond});
+  }
+  return out;
+}
+
+// "a.X = b.Y AND ..." over two column lists.
+std::string pairs(const std::string& a, const std::vector<std::string>& ac, const std::string& b,
+                  const std::vector<std::string>& bc) {
+  std::string out;
+  for (size_t i = 0; i < ac.size(); ++i)
+    out += (i ? " AND " : "") + a + "." + quoteIdent(ac[i]) + " = " + b + "." + quoteIdent(bc[i]);
+  return out;
+}
+
+}  // namespace
+
+// Constraints live in the dictionary; an engine without it has none.
+bool dml::haveConstraints(sqlite3* db) {
+  return sqlite3_table_column_metadata(db, "main", "dd_constraint", "owner", nullptr, nullptr, nullptr, nullptr,
+                                       nullptr) == SQLITE_OK;
+}
+
+// Keys of the parent rows this statement removes or changes, per foreign key.
+ParentKeys DmlRunner::parentKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
+                                 const Rows& rows) {
+  ParentKeys out;
+  if (!constrained_ || kind == RowChange::Kind::Insert) return out;
+  out.keys = foreignKeys(s_, t, false);
+  for (const auto& fk : out.keys) {
+    std::vector<size_t> pos;  // key columns among the table's columns
+    for (const auto& k : fk.parentCols)
+      pos.push_back(static_cast<size_t>(
+          std::find_if(cols.begin(), cols.end(), [&](const ColumnInfo& c) { return c.name == k; }) - cols.begin()));
+    std::string rid, list;
+    for (const auto& k : fk.parentCols) list += (list.empty() ? "" : ", ") + std::string("p.") + quoteIdent(k);
+    Stmt q(db_, "SELECT " + list + " FROM " + visible(t, "p", rid) + " WHERE " + rid + " = ?1");
+    Rows keys;
+    for (const auto& r : rows) {
+      q.reset();
+      q.bind(1, r[0].i);
+      if (!q.step()) continue;
+      Row key;
+      bool complete = true, changed = kind == RowChange::Kind::Delete;
+      for (size_t i = 0; i < fk.parentCols.size(); ++i) {
+        key.push_back(readCell(q.raw(), static_cast<int>(i)));
+        if (key.back().type == SQLITE_NULL) complete = false;
+        if (kind == RowChange::Kind::Update && pos[i] < cols.size() && !(r[pos[i] + 1] == key.back())) changed = true;
+      }
+      if (complete && changed) keys.push_back(std::move(key));
+    }
+    out.removed.push_back(std::move(keys));
+  }
+  return out;
+}
+
+// No child row may be left without its parent key.
+void DmlRunner::checkNoOrphans(const ParentKeys& parents) {
+  for (size_t i = 0; i < parents.keys.size(); ++i) {
+    const ForeignKey& fk = parents.keys[i];
+    if (parents.removed[i].empty()) continue;
+    std::string crid, prid;
+    std::string child = visible(fk.child, "c", crid);
+    std::string parent = visible(fk.parent, "p", prid);
+    std::string match;
+    for (size_t k = 0; k < fk.childCols.size(); ++k)
+      match += " AND c." + quoteIdent(fk.childCols[k]) + " = ?" + std::to_string(k + 1);
+    Stmt q(db_, "SELECT 1 FROM " + child + " WHERE 1 = 1" + match + " AND NOT EXISTS (SELECT 1 FROM " + parent +
+                    " WHERE " + pairs("p", fk.parentCols, "c", fk.childCols) + ") LIMIT 1");
+    for (const auto& key : parents.removed[i]) {
+      q.reset();
+      for (size_t k = 0; k < key.size(); ++k) bindCell(q.raw(), static_cast<int>(k) + 1, key[k]);
+      if (q.step())
+        throw OraError(2292, "integrity constraint (" + fk.owner + "." + fk.name + ") violated - child record found");
+    }
+  }
+}
+
+// ON DELETE CASCADE / SET NULL: the child rows of the deleted keys.
+void DmlRunner::cascade(const ForeignKey& fk, const Rows& keys) {
+  auto cols = s_.catalog().columns(fk.child.id);
+  std::string rid, list;
+  for (const auto& c : cols) list += ", c." + quoteIdent(c.name);
+  std::string from = visible(fk.child, "c", rid);
+  std::string match;
+  for (size_t k = 0; k < fk.childCols.size(); ++k)
+    match += std::string(k ? " AND " : "") + "c." + quoteIdent(fk.childCols[k]) + " = ?" + std::to_string(k + 1);
+  Stmt q(db_, "SELECT " + rid + list + " FROM " + from + " WHERE " + match);
+  std::set<int64_t> seen;
+  Rows rows;
+  for (const auto& key : keys) {
+    q.reset();
+    for (size_t k = 0; k < key.size(); ++k) bindCell(q.raw(), static_cast<int>(k) + 1, key[k]);
+    while (q.step()) {
+      if (!seen.insert(q.getInt(0)).second) continue;
+      Row row;
+      row.push_back(readCell(q.raw(), 0));
+      if (fk.rule == "SET NULL")
+        for (size_t c = 0; c < cols.size(); ++c) {
+          bool key = std::find(fk.childCols.begin(), fk.childCols.end(), cols[c].name) != fk.childCols.end();
+          row.push_back(key ? Cell{} : readCell(q.raw(), static_cast<int>(c) + 1));
+        }
+      rows.push_back(std::move(row));
+    }
+  }
+  if (rows.empty()) return;
+  if (fk.rule == "SET NULL") {
+    for (auto& r : rows) checkRow(r, 1, fk.child, cols, true);
+    apply(fk.child, cols, RowChange::Kind::Update, rows);
+  } else {
+    apply(fk.child, cols, RowChange::Kind::Delete, rows);
+  }
+}
+
+// CHECK constraints and the table's own foreign keys over the rows written.
+void DmlRunner::checkWritten(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const std::vector<int64_t>& rids) {
+  auto checks = checkConstraints(db_, t, cols);
+  auto keys = foreignKeys(s_, t, true);
+  if (checks.empty() && keys.empty()) return;
+  execSql(db_, "CREATE TEMP TABLE IF NOT EXISTS \"dml$rid\"(rid INTEGER PRIMARY KEY)");
+  execSql(db_, "DELETE FROM temp.\"dml$rid\"");
+  {
+    Stmt put(db_, "INSERT OR IGNORE INTO temp.\"dml$rid\"(rid) VALUES(?1)");
+    for (int64_t r : rids) {
+      put.reset();
+      put.bind(1, r);
+      put.run();
+    }
+  }
+  std::string rid;
+  std::string from = visible(t, "new", rid);
+  std::string written = rid + " IN (SELECT rid FROM temp.\"dml$rid\")";
+  for (const auto& k : checks) {
+    sql::Parser p(k.condition);
+    auto e = p.parseExpression();
+    sql::Translator tr(s_, nullptr, 0);
+    std::string cond = tr.translateStandalone(*e, &cols).sql;
+    Stmt q(db_, "SELECT 1 FROM " + from + " WHERE " + written + " AND NOT (" + cond + ") LIMIT 1");
+    if (q.step()) throw OraError(2290, "check constraint (" + k.owner + "." + k.name + ") violated");
+  }
+  for (const auto& fk : keys) {
+    std::string prid;
+    std::string parent = visible(fk.parent, "p", prid);
+    std::string present;
+    for (const auto& c : fk.childCols) present += " AND new." + quoteIdent(c) + " IS NOT NULL";
+    Stmt q(db_, "SELECT 1 FROM " + from + " WHERE " + written + present + " AND NOT EXISTS (SELECT 1 FROM " + parent +
+                    " WHERE " + pairs("p", fk.parentCols, "new", fk.childCols) + ") LIMIT 1");
+    if (q.step())
+      throw OraError(2291, "integrity constraint (" + fk.owner + "." + fk.name + ") violated - parent key not found");
+  }
+}
+
+}  // namespace tarvik::server

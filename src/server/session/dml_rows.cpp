@@ -1,0 +1,148 @@
+// Cells of the rows a DML statement writes, and their checks.
+
+#include "server/session/dml_rows.h"
+
+#include <cmath>
+
+#include "server/engine/sqlite_util.h"
+#include "server/session/server_session.h"
+#include "server/session/value_text.h"
+
+namespace tarvik::server::dml {
+
+namespace {
+
+size_t utf8Length(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xc0) != 0x80) ++n;
+  return n;
+}
+
+std::string columnRef(const ObjectInfo& t, const ColumnInfo& c) {
+  return "\"" + t.owner + "\".\"" + t.name + "\".\"" + c.name + "\"";
+}
+
+}  // namespace
+
+Cell readCell(sqlite3_stmt* st, int c) {
+  Cell x;
+  x.type = sqlite3_column_type(st, c);
+  switch (x.type) {
+    case SQLITE_INTEGER: x.i = sqlite3_column_int64(st, c); break;
+    case SQLITE_FLOAT: x.d = sqlite3_column_double(st, c); break;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+      const void* p = x.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(st, c)) : sqlite3_column_blob(st, c);
+      x.s.assign(static_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(st, c)));
+      if (x.type == SQLITE_TEXT && x.s.empty()) x.type = SQLITE_NULL;
+      break;
+    }
+    default: break;
+  }
+  return x;
+}
+
+void bindCell(sqlite3_stmt* st, int i, const Cell& x) {
+  switch (x.type) {
+    case SQLITE_INTEGER: sqlite3_bind_int64(st, i, x.i); break;
+    case SQLITE_FLOAT: sqlite3_bind_double(st, i, x.d); break;
+    case SQLITE_TEXT: sqlite3_bind_text(st, i, x.s.data(), static_cast<int>(x.s.size()), SQLITE_TRANSIENT); break;
+    case SQLITE_BLOB: sqlite3_bind_blob(st, i, x.s.data(), static_cast<int>(x.s.size()), SQLITE_TRANSIENT); break;
+    default: sqlite3_bind_null(st, i);
+  }
+}
+
+void checkRow(Row& row, size_t first, const ObjectInfo& t, const std::vector<ColumnInfo>& cols,
+              bool update) {
+  for (size_t k = 0; k < cols.size(); ++k) {
+    Cell& x = row[first + k];
+    const ColumnInfo& c = cols[k];
+    if (x.type == SQLITE_NULL) {
+      if (!c.nullable) {
+        if (update) throw OraError(1407, "cannot update (" + columnRef(t, c) + ") to NULL");
+        throw OraError(1400, "cannot insert NULL into (" + columnRef(t, c) + ")");
+      }
+      continue;
+    }
+    OraType ot = oraTypeOf(c.dataType);
+    if (ot == OraType::Varchar2 || ot == OraType::NVarchar2 || ot == OraType::Char || ot == OraType::NChar) {
+      if (x.type != SQLITE_TEXT) continue;
+      size_t len = c.charUsed || ot == OraType::NVarchar2 || ot == OraType::NChar ? utf8Length(x.s) : x.s.size();
+      int64_t max = c.charLength > 0 ? c.charLength : c.length;
+      if (max > 0 && static_cast<int64_t>(len) > max)
+        throw OraError(12899, "value too large for column " + columnRef(t, c) + " (actual: " + std::to_string(len) +
+                                  ", maximum: " + std::to_string(max) + ")");
+      if ((ot == OraType::Char || ot == OraType::NChar) && static_cast<int64_t>(len) < max)
+        x.s.append(static_cast<size_t>(max - static_cast<int64_t>(len)), ' ');
+    } else if (ot == OraType::Number && c.precision > 0) {
+      double v = x.type == SQLITE_INTEGER ? static_cast<double>(x.i) : x.type == SQLITE_FLOAT ? x.d : 0;
+      int scale = c.scale < 0 ? 0 : c.scale;
+      if (std::fabs(v) >= std::pow(10.0, c.precision - scale))
+        throw OraError(1438, "value larger than specified precision allowed for this column");
+    } else if (ot == OraType::Raw && c.length > 0 && x.type == SQLITE_BLOB &&
+               static_cast<int64_t>(x.s.size()) > c.length) {
+      throw OraError(12899, "value too large for column " + columnRef(t, c) + " (actual: " +
+                                std::to_string(x.s.size()) + ", maximum: " + std::to_string(c.length) + ")");
+    }
+  }
+}
+
+Value cellValue(const Cell& x, const ColumnInfo& c) {
+  switch (x.type) {
+    case SQLITE_NULL: return Value::null();
+    case SQLITE_INTEGER: return oraTypeOf(c.dataType) == OraType::Number || oraTypeOf(c.dataType) == OraType::Float
+                                    ? Value::integer(x.i)
+                                    : Value::text(std::to_string(x.i));
+    case SQLITE_FLOAT: return Value::number(decimalText(x.d));
+    case SQLITE_BLOB: return Value::binary(x.s);
+    default: break;
+  }
+  switch (oraTypeOf(c.dataType)) {
+    case OraType::Date: return Value::date(x.s);
+    case OraType::Timestamp:
+    case OraType::TimestampTz:
+    case OraType::TimestampLtz: return Value::timestamp(x.s);
+    default: return Value::text(x.s);
+  }
+}
+
+Rows readRows(sqlite3* db, const std::string& select, const std::vector<Param>& params, int bindCount) {
+  sqlite3_stmt* q = nullptr;
+  int rc = sqlite3_prepare_v2(db, select.c_str(), -1, &q, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(q);
+    throwSqlite(db, rc, select);
+  }
+  struct Fin {
+    sqlite3_stmt* s;
+    ~Fin() { sqlite3_finalize(s); }
+  } fin{q};
+  bindStatementParams(q, params, bindCount);
+  int ncol = sqlite3_column_count(q);
+  Rows rows;
+  for (;;) {
+    rc = sqlite3_step(q);
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) throwSqlite(db, rc);
+    Row row;
+    row.reserve(static_cast<size_t>(ncol));
+    for (int c = 0; c < ncol; ++c) row.push_back(readCell(q, c));
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+int64_t allocateRowids(sqlite3* db, const ObjectInfo& t, int64_t n) {
+  Stmt s(db, "SELECT max(ifnull((SELECT HWM FROM \"SYS.ROWHWM$\" WHERE \"OBJ#\" = ?), 0), "
+             "ifnull((SELECT max(rowid) FROM " + quoteIdent(t.store) + "), 0))");
+  s.bind(1, t.id);
+  s.step();
+  int64_t first = s.getInt(0) + 1;
+  Stmt u(db, "INSERT INTO \"SYS.ROWHWM$\"(\"OBJ#\", HWM) VALUES(?, ?) ON CONFLICT(\"OBJ#\") DO UPDATE SET HWM = excluded.HWM");
+  u.bind(1, t.id).bind(2, first + n - 1);
+  u.run();
+  return first;
+}
+
+}  // namespace tarvik::server::dml

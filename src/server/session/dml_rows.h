@@ -1,0 +1,50 @@
+#pragma once
+// The rows a DML statement writes, as SQLite hands them over: cells read
+// from the statement that yields them and bound into the one that writes
+// them, checked against the columns' types.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "server/api.h"
+#include "server/engine/catalog.h"
+
+namespace tarvik::server::dml {
+
+struct Cell {
+  int type = SQLITE_NULL;
+  int64_t i = 0;
+  double d = 0;
+  std::string s;
+
+  bool operator==(const Cell& o) const { return type == o.type && i == o.i && d == o.d && s == o.s; }
+};
+
+using Row = std::vector<Cell>;
+using Rows = std::vector<Row>;
+
+Cell readCell(sqlite3_stmt* st, int c);
+void bindCell(sqlite3_stmt* st, int i, const Cell& x);
+
+// Runs the statement that yields the rows to write, parameters bound.
+Rows readRows(sqlite3* db, const std::string& select, const std::vector<Param>& params, int bindCount);
+
+// Checks a new row image (from `first` on) against the columns: NOT NULL
+// (ORA-01400/01407), length (ORA-12899), precision (ORA-01438); pads CHAR
+// values.
+void checkRow(Row& row, size_t first, const ObjectInfo& t, const std::vector<ColumnInfo>& cols, bool update);
+Value cellValue(const Cell& x, const ColumnInfo& c);
+
+// Reserves `n` new row ids of a table: above every committed row and every
+// id handed out before, so that rows pending in other sessions never clash.
+int64_t allocateRowids(sqlite3* db, const ObjectInfo& t, int64_t n);
+
+// Another session holds a row the statement changes: it waits and tries again.
+struct LockConflict {
+  int holder;
+};
+
+}  // namespace tarvik::server::dml

@@ -1,0 +1,186 @@
+// Writing a DML statement's rows: row locks, then straight into the table
+// (autocommit) or into the transaction's overlay.
+
+#include "server/session/dml_runner.h"
+
+#include "server/engine/sqlite_util.h"
+#include "server/session/server_session.h"
+
+namespace tarvik::server {
+
+using namespace dml;
+
+DmlRunner::DmlRunner(ServerSession& s, bool direct)
+    : s_(s), db_(s.db_), direct_(direct), constrained_(haveConstraints(s.db_)) {}
+
+std::string DmlRunner::visible(const ObjectInfo& t, const std::string& alias, std::string& rowid) const {
+  if (const Overlay* o = s_.overlay(t.id)) {
+    rowid = alias + ".\"ROWID$\"";
+    return visibleRows(*o) + " AS " + alias;
+  }
+  rowid = alias + ".rowid";
+  return quoteIdent(t.store) + " AS " + alias;
+}
+
+void DmlRunner::apply(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind, Rows& rows) {
+  if (rows.empty()) return;
+  if (++depth_ > 50) throw OraError(36, "maximum number of recursive SQL levels (50) exceeded");
+  struct Depth {
+    int& d;
+    ~Depth() { --d; }
+  } depth{depth_};
+  ParentKeys parents = parentKeys(t, cols, kind, rows);
+  std::vector<int64_t> rids = write(t, cols, kind, rows);
+  if (depth_ == 1) written_ = rids;
+  if (!constrained_) return;
+  if (kind == RowChange::Kind::Delete)
+    for (size_t i = 0; i < parents.keys.size(); ++i)
+      if (parents.keys[i].rule != "NO ACTION" && !parents.removed[i].empty())
+        cascade(parents.keys[i], parents.removed[i]);
+  if (kind != RowChange::Kind::Delete) checkWritten(t, cols, rids);
+  checkNoOrphans(parents);
+}
+
+std::vector<int64_t> DmlRunner::write(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
+                                      const Rows& rows) {
+  lockRows(t, kind, rows);
+  return direct_ ? writeDirect(t, cols, kind, rows) : writeOverlay(t, cols, kind, rows);
+}
+
+// Row locks of other sessions on the committed rows we change make the
+// statement wait; in a transaction, the rows and the table are locked.
+void DmlRunner::lockRows(const ObjectInfo& t, RowChange::Kind kind, const Rows& rows) {
+  const int sid = s_.ctx_.sid;
+  if (kind != RowChange::Kind::Insert) {
+    Stmt committed(db_, "SELECT 1 FROM " + quoteIdent(t.store) + " WHERE rowid = ?");
+    Stmt who(db_, "SELECT SID FROM \"SYS.LOCK$\" WHERE \"OBJ#\" = ? AND RID = ?");
+    Stmt take(db_, "INSERT INTO \"SYS.LOCK$\"(SID, \"OBJ#\", RID, LMODE, CTIME) VALUES(?, ?, ?, 6, ?) "
+                    "ON CONFLICT DO NOTHING");
+    std::string now = nowText();
+    for (const auto& r : rows) {
+      int64_t rid = r[0].i;
+      who.reset();
+      who.bind(1, t.id).bind(2, rid);
+      if (who.step()) {
+        int holder = static_cast<int>(who.getInt(0));
+        if (holder != sid) throw LockConflict{holder};
+      }
+      if (direct_) continue;
+      committed.reset();
+      committed.bind(1, rid);
+      if (!committed.step()) continue;
+      take.reset();
+      take.bind(1, int64_t(sid)).bind(2, t.id).bind(3, rid).bind(4, now);
+      take.run();
+    }
+  }
+  if (!direct_) {
+    Stmt tm(db_, "INSERT INTO \"SYS.LOCK$\"(SID, \"OBJ#\", RID, LMODE, CTIME) VALUES(?, ?, NULL, 3, ?) "
+                 "ON CONFLICT DO NOTHING");
+    tm.bind(1, int64_t(sid)).bind(2, t.id).bind(3, nowText());
+    tm.run();
+  }
+}
+
+namespace {
+
+// "A", "B" / "?, ?" / "A" = ?, "B" = ? over the columns.
+struct ColumnLists {
+  std::string names, marks, sets;
+  explicit ColumnLists(const std::vector<ColumnInfo>& cols) {
+    for (size_t k = 0; k < cols.size(); ++k) {
+      names += (k ? ", " : "") + quoteIdent(cols[k].name);
+      marks += k ? ", ?" : "?";
+      sets += (k ? ", " : "") + quoteIdent(cols[k].name) + " = ?";
+    }
+  }
+};
+
+void bindRow(Stmt& st, const Row& r, size_t first, size_t count, int firstParam) {
+  for (size_t k = 0; k < count; ++k) bindCell(st.raw(), static_cast<int>(k) + firstParam, r[k + first]);
+}
+
+}  // namespace
+
+std::vector<int64_t> DmlRunner::writeDirect(const ObjectInfo& t, const std::vector<ColumnInfo>& cols,
+                                            RowChange::Kind kind, const Rows& rows) {
+  std::vector<int64_t> written;
+  written.reserve(rows.size());
+  const ColumnLists lists(cols);
+  if (kind == RowChange::Kind::Insert) {
+    int64_t rid = allocateRowids(db_, t, static_cast<int64_t>(rows.size()));
+    Stmt ins(db_, "INSERT INTO " + quoteIdent(t.store) + "(rowid, " + lists.names + ") VALUES(?, " + lists.marks + ")");
+    for (const auto& r : rows) {
+      ins.reset();
+      written.push_back(rid);
+      sqlite3_bind_int64(ins.raw(), 1, rid++);
+      bindRow(ins, r, 0, cols.size(), 2);
+      ins.run();
+    }
+  } else if (kind == RowChange::Kind::Update) {
+    Stmt up(db_, "UPDATE " + quoteIdent(t.store) + " SET " + lists.sets + " WHERE rowid = ?");
+    for (const auto& r : rows) {
+      up.reset();
+      bindRow(up, r, 1, cols.size(), 1);
+      sqlite3_bind_int64(up.raw(), static_cast<int>(cols.size()) + 1, r[0].i);
+      up.run();
+      written.push_back(r[0].i);
+    }
+  } else {
+    Stmt del(db_, "DELETE FROM " + quoteIdent(t.store) + " WHERE rowid = ?");
+    for (const auto& r : rows) {
+      del.reset();
+      sqlite3_bind_int64(del.raw(), 1, r[0].i);
+      del.run();
+      written.push_back(r[0].i);
+    }
+  }
+  return written;
+}
+
+std::vector<int64_t> DmlRunner::writeOverlay(const ObjectInfo& t, const std::vector<ColumnInfo>& cols,
+                                             RowChange::Kind kind, const Rows& rows) {
+  std::vector<int64_t> written;
+  written.reserve(rows.size());
+  Overlay& o = s_.ensureOverlay(t, cols);
+  Stmt committed(db_, "SELECT 1 FROM " + quoteIdent(t.store) + " WHERE rowid = ?");
+  Stmt gone(db_, "INSERT OR IGNORE INTO temp." + quoteIdent(o.delTable) + "(rid) VALUES(?)");
+  // a committed row changed or deleted is hidden by the overlay
+  auto hideCommitted = [&](int64_t rid) {
+    committed.reset();
+    sqlite3_bind_int64(committed.raw(), 1, rid);
+    if (!committed.step()) return;
+    gone.reset();
+    sqlite3_bind_int64(gone.raw(), 1, rid);
+    gone.run();
+  };
+  if (kind == RowChange::Kind::Delete) {
+    Stmt del(db_, "DELETE FROM temp." + quoteIdent(o.insTable) + " WHERE rid = ?");
+    for (const auto& r : rows) {
+      del.reset();
+      sqlite3_bind_int64(del.raw(), 1, r[0].i);
+      del.run();
+      written.push_back(r[0].i);
+      hideCommitted(r[0].i);
+    }
+    return written;
+  }
+  const ColumnLists lists(cols);
+  Stmt put(db_, "INSERT OR REPLACE INTO temp." + quoteIdent(o.insTable) + "(rid, " + lists.names + ") VALUES(?, " +
+                    lists.marks + ")");
+  int64_t rid = kind == RowChange::Kind::Insert ? allocateRowids(db_, t, static_cast<int64_t>(rows.size())) : 0;
+  size_t first = kind == RowChange::Kind::Update ? 1 : 0;
+  for (const auto& r : rows) {
+    int64_t id = first ? r[0].i : rid++;
+    written.push_back(id);
+    put.reset();
+    sqlite3_bind_int64(put.raw(), 1, id);
+    bindRow(put, r, first, cols.size(), 2);
+    put.run();
+    if (first) hideCommitted(id);
+  }
+  s_.checkUnique(t, cols, rows.size());
+  return written;
+}
+
+}  // namespace tarvik::server

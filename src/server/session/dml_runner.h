@@ -1,0 +1,79 @@
+#pragma once
+// Writes the rows of one DML statement, and the rows its foreign keys
+// cascade to, with their row locks; then checks CHECK and foreign-key
+// constraints over what the session now sees. Checking after writing lets
+// a statement refer to rows it writes itself (a manager inserted with the
+// employees). Any failure leaves the statement's transaction to roll back.
+
+#include <string>
+#include <vector>
+
+#include "server/engine/hooks.h"
+#include "server/session/dml_rows.h"
+
+namespace tarvik::server {
+
+class ServerSession;
+
+namespace dml {
+
+// An enabled foreign key: the child's columns refer to the parent's key,
+// position by position.
+struct ForeignKey {
+  std::string owner, name;
+  ObjectInfo child, parent;
+  std::vector<std::string> childCols, parentCols;
+  std::string rule;  // NO ACTION, CASCADE, SET NULL
+};
+
+// Keys of parent rows a statement removes or changes: per foreign key that
+// refers to the table, the keys that go away.
+struct ParentKeys {
+  std::vector<ForeignKey> keys;
+  std::vector<Rows> removed;
+};
+
+// Constraints live in the dictionary; an engine without it has none.
+bool haveConstraints(sqlite3* db);
+
+}  // namespace dml
+
+class DmlRunner {
+ public:
+  // `direct`: write straight into the tables (autocommit), else into the
+  // transaction's overlays.
+  DmlRunner(ServerSession& s, bool direct);
+
+  void apply(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind, dml::Rows& rows);
+  // Row ids the statement itself wrote (not its cascades).
+  const std::vector<int64_t>& written() const { return written_; }
+
+ private:
+  // Takes the row locks and writes; returns the row ids written.
+  std::vector<int64_t> write(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
+                             const dml::Rows& rows);
+  void lockRows(const ObjectInfo& t, RowChange::Kind kind, const dml::Rows& rows);
+  std::vector<int64_t> writeDirect(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
+                                   const dml::Rows& rows);
+  std::vector<int64_t> writeOverlay(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
+                                    const dml::Rows& rows);
+  // The table's rows as the session sees them, as a FROM item; `rowid`
+  // receives the expression of their row id.
+  std::string visible(const ObjectInfo& t, const std::string& alias, std::string& rowid) const;
+
+  // constraint_checks.cpp
+  dml::ParentKeys parentKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
+                             const dml::Rows& rows);
+  void checkWritten(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const std::vector<int64_t>& rids);
+  void checkNoOrphans(const dml::ParentKeys& parents);
+  void cascade(const dml::ForeignKey& fk, const dml::Rows& keys);
+
+  ServerSession& s_;
+  sqlite3* db_;
+  bool direct_;
+  bool constrained_;
+  int depth_ = 0;
+  std::vector<int64_t> written_;
+};
+
+}  // namespace tarvik::server

@@ -1,0 +1,86 @@
+// A transaction's pending changes: per changed table, private overlay
+// tables in the connection's TEMP database (see docs/server-engine.md).
+
+#include "server/engine/instance.h"
+#include "server/engine/sqlite_util.h"
+#include "server/session/server_session.h"
+
+namespace tarvik::server {
+
+std::string visibleRows(const Overlay& o) {
+  std::string cols;
+  for (const auto& c : o.columns) cols += ", " + quoteIdent(c.name);
+  return "(SELECT rowid AS \"ROWID$\"" + cols + " FROM " + quoteIdent(o.store) +
+         " WHERE rowid NOT IN (SELECT rid FROM temp." + quoteIdent(o.delTable) + ") UNION ALL SELECT rid" + cols +
+         " FROM temp." + quoteIdent(o.insTable) + ")";
+}
+
+Overlay& ServerSession::ensureOverlay(const ObjectInfo& table, const std::vector<ColumnInfo>& columns) {
+  auto it = overlays_.find(table.id);
+  if (it != overlays_.end()) return it->second;
+  Overlay o;
+  o.objectId = table.id;
+  o.store = table.store;
+  o.columns = columns;
+  o.insTable = "ins$" + std::to_string(table.id);
+  o.delTable = "del$" + std::to_string(table.id);
+  std::string cols;
+  for (const auto& c : columns) cols += ", " + quoteIdent(c.name) + " " + c.sqliteDecl();
+  execSql(db_, "CREATE TEMP TABLE IF NOT EXISTS " + quoteIdent(o.insTable) + "(rid INTEGER PRIMARY KEY" + cols + ")");
+  execSql(db_, "CREATE TEMP TABLE IF NOT EXISTS " + quoteIdent(o.delTable) + "(rid INTEGER PRIMARY KEY)");
+  return overlays_.emplace(table.id, std::move(o)).first->second;
+}
+
+void ServerSession::dropOverlays() {
+  for (const auto& [id, o] : overlays_) {
+    sqlite3_exec(db_, ("DROP TABLE IF EXISTS temp." + quoteIdent(o.insTable)).c_str(), nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, ("DROP TABLE IF EXISTS temp." + quoteIdent(o.delTable)).c_str(), nullptr, nullptr, nullptr);
+  }
+  overlays_.clear();
+  for (const auto& sp : savepoints_) {
+    (void)sp;
+  }
+  savepoints_.clear();
+}
+
+const Overlay* ServerSession::overlay(int64_t objectId) const {
+  auto it = overlays_.find(objectId);
+  return it == overlays_.end() ? nullptr : &it->second;
+}
+
+bool ServerSession::tableLockedByOthers(int64_t objectId) {
+  instance_->cleanDeadSessions(db_);
+  Stmt s(db_, "SELECT 1 FROM \"SYS.LOCK$\" WHERE \"OBJ#\" = ? AND SID <> ? LIMIT 1");
+  s.bind(1, objectId).bind(2, int64_t(ctx_.sid));
+  return s.step();
+}
+
+// Unique keys over what the session now sees (its pending rows and the
+// committed ones), so a duplicate fails at once, as in Oracle, and not at
+// COMMIT.
+void ServerSession::checkUnique(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, size_t changed) {
+  const Overlay* o = overlay(t.id);
+  if (!o) return;
+  (void)cols;
+  (void)changed;
+  for (const auto& [index, keyCols] : uniqueIndexes(db_, t.store)) {
+    std::string list, notNull;
+    for (const auto& c : keyCols) {
+      list += (list.empty() ? "" : ", ") + quoteIdent(c);
+      notNull += std::string(notNull.empty() ? "" : " OR ") + quoteIdent(c) + " IS NOT NULL";
+    }
+    std::string merged = "(SELECT " + list + " FROM " + quoteIdent(t.store) + " WHERE rowid NOT IN (SELECT rid FROM temp." +
+                         quoteIdent(o->delTable) + ") UNION ALL SELECT " + list + " FROM temp." + quoteIdent(o->insTable) + ")";
+    // the pending rows' keys, looked up among all rows
+    std::string sql = "SELECT 1 FROM (SELECT " + list + " FROM temp." + quoteIdent(o->insTable) + ") p WHERE (" + notNull + ") AND (SELECT count(*) FROM " + merged +
+                      " m WHERE ";
+    std::string match;
+    for (const auto& c : keyCols) match += std::string(match.empty() ? "" : " AND ") + "m." + quoteIdent(c) + " IS p." + quoteIdent(c);
+    sql += match + ") > 1 LIMIT 1";
+    (void)index;
+    Stmt q(db_, sql);
+    if (q.step()) throw OraError(1, "unique constraint (" + uniqueConstraintName(db_, t.store, keyCols) + ") violated");
+  }
+}
+
+}  // namespace tarvik::server

@@ -1,0 +1,122 @@
+// The transaction's end: COMMIT writes the overlays into the tables in one
+// short write transaction, ROLLBACK drops them; savepoints copy them.
+
+#include <algorithm>
+
+#include "server/engine/sqlite_util.h"
+#include "server/session/server_session.h"
+
+namespace tarvik::server {
+
+void ServerSession::commitWork() {
+  for (auto& [name, remote] : links_)
+    if (remote->isOpen() && remote->inTransaction()) remote->commit();
+  if (overlays_.empty() && !extensionsPending()) {
+    if (lockedForUpdate_) releaseLocks();
+    lockedForUpdate_ = false;
+    clearTransactionTemporaries();
+    return;
+  }
+  detachCursors();
+  {
+    WriteTxn txn(db_);
+    for (const auto& [id, o] : overlays_) {
+      std::string cols;
+      for (const auto& c : o.columns) cols += ", " + quoteIdent(c.name);
+      execSql(db_, "DELETE FROM " + quoteIdent(o.store) + " WHERE rowid IN (SELECT rid FROM temp." +
+                       quoteIdent(o.delTable) + ")");
+      execSql(db_, "INSERT INTO " + quoteIdent(o.store) + "(rowid" + cols + ") SELECT rid" + cols + " FROM temp." +
+                       quoteIdent(o.insTable));
+    }
+    for (auto& [key, e] : extensions_) e->apply(db_);
+    Stmt s(db_, "DELETE FROM \"SYS.LOCK$\" WHERE SID = ?");
+    s.bind(1, int64_t(ctx_.sid));
+    s.run();
+    txn.commit();
+  }
+  lockedForUpdate_ = false;
+  dropOverlays();
+  for (auto& [key, e] : extensions_) e->ended(true);
+  clearTransactionTemporaries();
+}
+
+void ServerSession::rollbackWork() {
+  for (auto& [name, remote] : links_)
+    if (remote->isOpen() && remote->inTransaction()) remote->rollback();
+  bool had = !overlays_.empty() || lockedForUpdate_;
+  // Open cursors are read to their end only when there is something to undo
+  // under them: a rollback of nothing leaves a large result paged lazily.
+  if (had) detachCursors();
+  dropOverlays();
+  for (auto& [key, e] : extensions_) e->ended(false);
+  lockedForUpdate_ = false;
+  if (had) releaseLocks();
+}
+
+void ServerSession::commit() {
+  SessionContextScope scope(&ctx_);
+  checkAlive();
+  commitWork();
+}
+
+void ServerSession::rollback() {
+  SessionContextScope scope(&ctx_);
+  checkAlive();
+  rollbackWork();
+}
+
+void ServerSession::savepoint(const std::string& name) {
+  detachCursors();
+  int k = ++savepointSeq_;
+  for (const auto& [id, o] : overlays_) {
+    std::string p = "sp" + std::to_string(k) + "$";
+    execSql(db_, "CREATE TEMP TABLE " + quoteIdent(p + o.insTable) + " AS SELECT * FROM temp." + quoteIdent(o.insTable));
+    execSql(db_, "CREATE TEMP TABLE " + quoteIdent(p + o.delTable) + " AS SELECT * FROM temp." + quoteIdent(o.delTable));
+  }
+  std::erase_if(savepoints_, [&](const auto& sp) { return sp.first == name; });
+  savepoints_.emplace_back(name, k);
+  spTables_[k] = std::set<int64_t>();
+  for (const auto& [id, o] : overlays_) spTables_[k].insert(id);
+  for (auto& [key, e] : extensions_) e->savepoint(k);
+}
+
+void ServerSession::rollbackTo(const std::string& name) {
+  detachCursors();
+  auto it = std::find_if(savepoints_.begin(), savepoints_.end(), [&](const auto& sp) { return sp.first == name; });
+  if (it == savepoints_.end()) throw OraError(1086, "savepoint '" + name + "' never established in this session or is invalid");
+  int k = it->second;
+  std::string p = "sp" + std::to_string(k) + "$";
+  for (auto o = overlays_.begin(); o != overlays_.end();) {
+    if (!spTables_[k].count(o->first)) {
+      execSql(db_, "DELETE FROM temp." + quoteIdent(o->second.insTable));
+      execSql(db_, "DELETE FROM temp." + quoteIdent(o->second.delTable));
+    } else {
+      execSql(db_, "DELETE FROM temp." + quoteIdent(o->second.insTable));
+      execSql(db_, "INSERT INTO temp." + quoteIdent(o->second.insTable) + " SELECT * FROM temp." +
+                       quoteIdent(p + o->second.insTable));
+      execSql(db_, "DELETE FROM temp." + quoteIdent(o->second.delTable));
+      execSql(db_, "INSERT INTO temp." + quoteIdent(o->second.delTable) + " SELECT * FROM temp." +
+                       quoteIdent(p + o->second.delTable));
+    }
+    ++o;
+  }
+  savepoints_.erase(std::next(it), savepoints_.end());
+  for (auto& [key, e] : extensions_) e->rollbackTo(k);
+}
+
+bool ServerSession::extensionsPending() const {
+  for (const auto& [key, e] : extensions_)
+    if (e->pending()) return true;
+  return false;
+}
+
+SessionExtension* ServerSession::extension(const std::string& key) const {
+  auto it = extensions_.find(key);
+  return it == extensions_.end() ? nullptr : it->second.get();
+}
+
+SessionExtension& ServerSession::setExtension(const std::string& key, std::unique_ptr<SessionExtension> e) {
+  return *(extensions_[key] = std::move(e));
+}
+
+}  // namespace tarvik::server
