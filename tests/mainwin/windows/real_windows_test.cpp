@@ -8,6 +8,8 @@
 #include <QMenu>
 
 #include "../main_window_fixture.h"
+#include "core/dialogs/dialog_support.h"
+#include "core/frmsetting.h"
 #include "core/localstore.h"
 #include "editors/program/frm_procedure.h"
 #include "platform/ui/common_dialog.h"
@@ -106,6 +108,34 @@ TEST_F(RealWindowsTest, ChildWindowsOpenAtTheirSizeWithTheirIcons) {
   ASSERT_NE(program, nullptr);
   EXPECT_EQ(program->size(), ui::Twips::toPixels(QSize(7500, 6180)));
   EXPECT_FALSE(program->parentWidget()->windowIcon().isNull());
+}
+
+// Only the browser's font chosen in the settings: an open worksheet's text
+// and grid keep their fonts, the tree takes the new one.
+TEST_F(RealWindowsTest, ABrowserOnlyFontChangeLeavesTheWorksheetsFonts) {
+  ASSERT_TRUE(db.isValid());
+  ASSERT_TRUE(Start("SCOTT", "TIGER"));
+  window->mnuNew_Click(1);
+  auto* sheet = qobject_cast<worksheets::frmSQLWindow*>(ActiveChild());
+  ASSERT_NE(sheet, nullptr);
+  sheet->Form_Activate();
+  const QFont text = sheet->txtSQL()->font();
+  const QFont grid = sheet->fg()->font();
+
+  ui::setFontDialogHandler([](const QFont&) -> std::optional<QFont> { return QFont("DejaVu Serif", 15); });
+  NextModal modal([](QWidget* w) {
+    auto* dialog = qobject_cast<core::frmSetting*>(w);
+    ASSERT_NE(dialog, nullptr);
+    dialog->cmdFontObject->click();
+    dialog->cmdOK->click();
+  });
+  window->mnuHelp_Click(5);
+  ui::setFontDialogHandler({});
+  ASSERT_TRUE(modal.fired());
+  sheet->Form_Activate();
+  EXPECT_EQ(sheet->txtSQL()->font(), text);
+  EXPECT_EQ(sheet->fg()->font(), grid);
+  EXPECT_EQ(window->tvwObject()->font().pointSize(), 15);
 }
 
 TEST_F(RealWindowsTest, ToolbarAndSessionMenuDriveTheWorksheet) {
