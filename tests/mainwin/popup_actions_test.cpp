@@ -35,13 +35,7 @@ class PopupActionsTest : public MainWindowTest {
   template <typename W>
   W* Choose(Node* node, const QString& caption) {
     const int before = int(window->mdiArea()->subWindowList().size());
-    tree()->scrollToItem(node);
-    core::popupHook() = [caption](const std::vector<std::pair<int, QString>>& items) {
-      for (const auto& [index, text] : items)
-        if (text == caption) return index;
-      return 0;
-    };
-    window->tvwObject_MouseDown(Qt::RightButton, tree()->visualItemRect(node).center());
+    MainWindowTest::Choose(node, caption);
     const auto frames = window->mdiArea()->subWindowList();
     if (int(frames.size()) != before + 1) return nullptr;
     return qobject_cast<W*>(frames.last()->widget());
