@@ -164,7 +164,7 @@ TEST_F(ObjectListPopupTest, DataOpensAWorksheetWithTheSelect) {
 }
 
 TEST_F(ObjectListPopupTest, RecompileSetsTheIconFromTheStatusOfThatType) {
-  // The package's specification is valid, its body is not: the body's item
+  // The PACKAGE is valid, its PACKAGE BODY is not: the body's item
   // shows the body's status.
   ui::ListItem* body = Item("SCOTT", "BROKEN_PKG", "PACKAGE BODY", "package_body");
   Choose(body, "Recompile");
