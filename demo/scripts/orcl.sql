@@ -705,3 +705,16 @@ END;
 /
 
 CONNECT SYSTEM/MANAGER
+
+-- ------------------------------------------------------------
+-- Sequence editor: a sequence with grants (one with the grant option)
+-- and a synonym that depends on it, and a sequence named in lower case.
+-- ------------------------------------------------------------
+CONNECT SCOTT/TIGER
+CREATE SEQUENCE INVOICE_SEQ START WITH 100 INCREMENT BY 5 MAXVALUE 100000 CACHE 10 ORDER;
+GRANT SELECT ON INVOICE_SEQ TO HR WITH GRANT OPTION;
+GRANT ALTER ON INVOICE_SEQ TO PUBLIC;
+CREATE SYNONYM INVOICE_NO FOR INVOICE_SEQ;
+CREATE SEQUENCE "lower_seq" START WITH 3 NOCACHE;
+
+CONNECT SYSTEM/MANAGER

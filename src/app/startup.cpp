@@ -7,6 +7,7 @@
 #include "debugger/frm_plsql_debuger.h"
 #include "platform/ui/icon_registry.h"
 #include "editors/program/frm_procedure.h"
+#include "editors/skeleton/frm_sequence.h"
 #include "worksheets/frm_pivot_window.h"
 #include "worksheets/frm_sql_window.h"
 
@@ -29,6 +30,7 @@ void initApplication(QApplication& app) {
   worksheets::RegisterWorksheetWindows();
   worksheets::RegisterPivotWindow();
   editors::RegisterProgramWindows();
+  editors::RegisterSkeletonWindows();
   debugger::RegisterDebuggerWindows();
 }
 

@@ -1,0 +1,178 @@
+// Apply and the script preview: the editor changes the database only
+// through the text its builders generate, and the preview shows the very
+// text the builders give apply for a new object.
+
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include "core/frmedit.h"
+#include "core/globals.h"
+#include "core/messages.h"
+#include "core/runtime_error.h"
+#include "core/texthelpers.h"
+#include "editors/framework/node_upkeep.h"
+#include "editors/framework/object_grants.h"
+#include "editors/skeleton/editor_skeleton.h"
+#include "platform/ado/connection.h"
+#include "platform/ado/recordset.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/ui_services.h"
+
+namespace tarvik::editors {
+
+namespace {
+
+const QString kNothingToDo = QStringLiteral("처리할 작업이 없습니다!");
+
+}  // namespace
+
+// The CREATE statement and the GRANT of every privilege row.
+bool EditorSkeleton::CreateScript(QString& ddl, QString& privileges) {
+  if (!BuildCreateStatement(ddl)) return false;
+  // Taken after the builder, which may have normalised owner and name.
+  return !fgPriv || BuildGrantScript(fgPriv, ObjectText(), privileges, kind_.objectKeyword);
+}
+
+void EditorSkeleton::ShowCreateScript() {
+  try {
+    QString ddl, privileges;
+    if (!CreateScript(ddl, privileges)) return;
+    ScriptPreview(ddl + QStringLiteral(";\r\n\r\n") + privileges);
+  } catch (const std::exception& e) {
+    core::ShowErrorBox(core::ErrorDescription(e));
+  }
+}
+
+void EditorSkeleton::ApplyChanges() {
+  const bool creating = Mode() == QLatin1String("new");
+  QString ddl, privileges;
+  if (creating) {
+    if (!CreateScript(ddl, privileges)) return;
+  } else {
+    if (!BuildAlterStatement(ddl)) return;
+    if (fgPriv && !BuildGrantRevokeScript(fgPriv, fgPrivBack, ObjectText(), privileges, kind_.objectKeyword)) return;
+  }
+  if (ddl.isEmpty() && privileges.isEmpty()) {
+    core::ShowNoticeBox(kNothingToDo);
+    return;
+  }
+  bool ran = false;
+  try {
+    ui::HourglassGuard hourglass;
+    if (!ddl.isEmpty()) {
+      RunStatement(ddl, ran);
+      // From here a second apply must not create the object again.
+      if (creating) TakeCreatedObject();
+    }
+    for (const QString& statement : SplitScript(privileges)) RunStatement(statement, ran);
+  } catch (const std::exception& e) {
+    core::ShowPlainBox(core::ErrorDescription(e));
+    // What ran stays done: the window shows the object as the server has
+    // it, so the next apply starts from there.
+    if (ran) LoadObject();
+    return;
+  }
+  LoadObject();
+}
+
+void EditorSkeleton::RunStatement(const QString& sql, bool& ran) {
+  if (!core::MainConnection) throw core::RuntimeError(core::ErrObjectNotSet);
+  core::MainConnection->Execute(sql);
+  ran = true;
+}
+
+// The window becomes one opened on the object the server now holds, under
+// the name the server stored.
+void EditorSkeleton::TakeCreatedObject() {
+  if (cboOwner) {
+    cboOwner->setTag(cboOwner->text());
+    owner_ = StoredIdentifier(cboOwner->text());
+  }
+  if (owner_.isEmpty()) owner_ = core::CurrentUser;
+  txtName->setTag(txtName->text());
+  name_ = StoredIdentifier(txtName->text());
+  mode_ = QStringLiteral("edit");
+  setWindowTitle(kind_.caption + QStringLiteral(" : ") + owner_ + QChar('.') + name_ +
+                 core::GetLinkSuffix(database_));
+  try {
+    AddObjectNode(database_, owner_, kind_.objectType, name_, objectId_);
+  } catch (const std::exception& e) {
+    core::ShowErrorBox(core::ErrorDescription(e));
+  }
+}
+
+// ---- shared pieces ----
+
+void ScriptPreview(const QString& text) {
+  core::ValueEditorText = text;
+  core::SharedValueViewer()->cmdOK->hide();
+  core::ShowSharedValueViewer();
+}
+
+QStringList SplitScript(const QString& script) {
+  enum class In { Code, Literal, QuotedName, LineComment, BlockComment };
+  QStringList pieces;
+  In in = In::Code;
+  qsizetype start = 0;
+  bool content = false;  // the piece holds more than blanks and comments
+  const auto cut = [&](qsizetype end) {
+    if (content) pieces << script.mid(start, end - start);
+    content = false;
+  };
+  const qsizetype n = script.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = script[i];
+    const QChar next = i + 1 < n ? script[i + 1] : QChar();
+    switch (in) {
+      case In::Code:
+        if (c == QChar(';') && script.mid(i + 1, 2) == QLatin1String("\r\n")) {
+          cut(i);
+          i += 2;
+          start = i + 1;
+        } else if (c == QChar('-') && next == QChar('-')) {
+          in = In::LineComment;
+          ++i;
+        } else if (c == QChar('/') && next == QChar('*')) {
+          in = In::BlockComment;
+          ++i;
+        } else {
+          if (c == QChar('\'')) in = In::Literal;
+          if (c == QChar('"')) in = In::QuotedName;
+          if (!c.isSpace()) content = true;
+        }
+        break;
+      case In::Literal:
+        if (c == QChar('\'')) {
+          if (next == QChar('\''))
+            ++i;  // a doubled apostrophe stays inside
+          else
+            in = In::Code;
+        }
+        break;
+      case In::QuotedName:
+        if (c == QChar('"')) in = In::Code;
+        break;
+      case In::LineComment:
+        if (c == QChar('\r') || c == QChar('\n')) in = In::Code;
+        break;
+      case In::BlockComment:
+        if (c == QChar('*') && next == QChar('/')) {
+          in = In::Code;
+          ++i;
+        }
+        break;
+    }
+  }
+  cut(n);
+  return pieces;
+}
+
+QString StoredIdentifier(const QString& typed) {
+  const QString text = typed.trimmed();
+  if (text.size() >= 2 && text.startsWith(QChar('"')) && text.endsWith(QChar('"')))
+    return text.mid(1, text.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$#]*$"));
+  return plain.match(text).hasMatch() ? text.toUpper() : text;
+}
+
+}  // namespace tarvik::editors

@@ -1,0 +1,111 @@
+// The Privileges page (the object's grants in fgPriv, the grants as loaded
+// in its twin) and the References page (what the object depends on, what
+// depends on it, and the splitter between the two lists).
+
+#include <QLabel>
+
+#include "core/globals.h"
+#include "editors/framework/dependency_panes.h"
+#include "editors/framework/edit_tracking.h"
+#include "editors/framework/object_grants.h"
+#include "editors/framework/object_popup.h"
+#include "editors/skeleton/editor_skeleton.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/flexgrid.h"
+#include "platform/ui/flexgrid_data.h"
+#include "platform/ui/icon_registry.h"
+#include "platform/ui/list_view.h"
+#include "platform/ui/vb_types.h"
+
+namespace tarvik::editors {
+
+namespace {
+
+const QString kView = QStringLiteral("view");
+constexpr int kRightButton = 2;  // as the MouseDown handlers get it
+
+// Check-box cells compare by their numbers, the others by their text.
+QString CellValue(const ui::FlexGridData& data, int row, int col) {
+  return col > kPrivPrivilege ? QString::number(data.valueMatrix(row, col)) : data.textMatrix(row, col);
+}
+
+}  // namespace
+
+void EditorSkeleton::AddPrivilegePage(const QString& key, const QString& caption) {
+  fgPriv = new ui::FlexGrid;
+  fgPriv->setObjectName(QStringLiteral("fgPriv"));
+  fgPrivBack = new ui::FlexGridData(this);
+  fgPrivBack->setObjectName(QStringLiteral("fgPrivBack"));
+  SetPrivilegeGridLayout(fgPriv);
+  fgPriv->setEditable(ui::flexEDKbdMouse);
+  AddPage(key, caption, fgPriv, fgPrivBack);
+  connect(fgPriv, &ui::FlexGrid::BeforeEdit, this, &EditorSkeleton::GuardPrivilegeEdit);
+  connect(fgPriv, &ui::FlexGrid::AfterEdit, this, &EditorSkeleton::CountPrivilegeEdit);
+  connect(fgPriv, &ui::FlexGrid::MouseDown, this, &EditorSkeleton::ShowPrivilegePopup);
+}
+
+void EditorSkeleton::AddReferencePage(const QString& key, const QString& caption) {
+  QWidget* page = AddPage(key, caption);
+  lblRef = new QLabel(QStringLiteral("References"), page);
+  lblRef->setObjectName(QStringLiteral("lblRef"));
+  lblRefBy = new QLabel(QStringLiteral("Referenced by"), page);
+  lblRefBy->setObjectName(QStringLiteral("lblRefBy"));
+  for (ui::ListView** list : {&lvwRef, &lvwRefBy}) {
+    *list = new ui::ListView(page);
+    (*list)->setSmallIcons(&ui::ImageList1());
+    (*list)->setBackColor(ui::vbColor(mode_ == kView ? ui::vbGrey : ui::vbWindowBackground));
+    ui::ListView* self = *list;
+    connect(self, &ui::ListView::MouseDown, this,
+            [this, self](int button, int shift, int x, int y) { ShowReferenceMenu(self, button, shift, x, y); });
+  }
+  lvwRef->setObjectName(QStringLiteral("lvwRef"));
+  lvwRefBy->setObjectName(QStringLiteral("lvwRefBy"));
+  lblLineX = new ui::SplitterBar(Qt::Vertical, page);
+  lblLineX->setObjectName(QStringLiteral("lblLineX"));
+  lblLineX->setCursor(Qt::SizeHorCursor);
+  connect(lblLineX, &ui::SplitterBar::DragOver, this, &EditorSkeleton::ForwardSplitterDrag);
+}
+
+void EditorSkeleton::LayoutReferencePage() {
+  if (!lvwRef || pages_.empty()) return;
+  const DependencyPanes panes{fraBorder(1), lblRef, lvwRef, lblLineX, lvwRefBy, lblRefBy};
+  LayoutDependencyPanes(panes, splitRatio_);
+}
+
+// ---- fgPriv ----
+
+// Outside mode "view", the check boxes of a loaded row and every cell but
+// the grantor of an added row; the grantee and privilege of a loaded row
+// name the grant its REVOKE takes back, so they never change.
+void EditorSkeleton::GuardPrivilegeEdit(int row, int col, bool* cancel) {
+  const bool loaded = row >= 1 && row < fgPrivBack->rows() &&
+                      fgPrivBack->textMatrix(row, kPrivMarker) == core::RowStateUnchanged;
+  if (mode_ == kView || row < 1 || col <= kPrivGrantor || (loaded && col <= kPrivPrivilege)) {
+    *cancel = true;
+    return;
+  }
+  focusValue_ = CellValue(*fgPriv->gridData(), row, col);
+}
+
+void EditorSkeleton::CountPrivilegeEdit(int row, int col) {
+  TrackChangeCount(txtChangeCnt, CellValue(*fgPrivBack, row, col), focusValue_,
+                   CellValue(*fgPriv->gridData(), row, col));
+  MarkRowState(fgPriv, fgPrivBack, row, col);
+}
+
+void EditorSkeleton::ShowPrivilegePopup(int button, int /*shift*/, int /*x*/, int /*y*/) {
+  if (mode_ == kView || button != kRightButton) return;
+  ShowGridRowPopupMenu(fgPriv, fgPrivBack, txtChangeCnt);
+}
+
+// ---- the dependency lists ----
+
+void EditorSkeleton::ShowReferenceMenu(ui::ListView* list, int button, int /*shift*/, int x, int y) {
+  if (button != kRightButton) return;
+  ui::ListItem* item = list->hitTest(x, y);
+  if (!item) return;
+  list->setSelectedItem(item);
+  ShowObjectPopupMenu(list);
+}
+
+}  // namespace tarvik::editors

@@ -1,0 +1,244 @@
+#pragma once
+// The shared base of the object editors. One editor window shows one
+// object in tab pages, in mode "new", "view" or "edit", counts the user's
+// edits against the values it loaded, previews the CREATE script and on
+// apply runs its statements and reloads.
+//
+// The base owns what every editor repeats: the window frame and its first
+// activation, fonts, the keyed toolbar and its states per mode, the tab
+// pages, the change count bound to the fields by their Tags, the
+// Privileges and References pages, apply and the script preview. An editor
+// kind adds its pages and fields in its constructor and supplies
+// LoadFields (its dictionary query), BuildCreateStatement and
+// BuildAlterStatement; where its apply differs it overrides ApplyChanges.
+// docs/editors-skeleton.md walks through the sequence editor as the example.
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <vector>
+
+class QLabel;
+
+namespace tarvik::ado {
+class Recordset;
+}
+namespace tarvik::core {
+class WindowActivation;
+}
+namespace tarvik::ui {
+class CheckBox;
+class ComboBox;
+class FlexGrid;
+class FlexGridData;
+class ListView;
+class RichTextBox;
+class SplitterBar;
+class TabStrip;
+class TextBox;
+class Toolbar;
+}  // namespace tarvik::ui
+
+namespace tarvik::editors {
+
+// What an editor kind is, as its constructor declares it.
+struct EditorKind {
+  QString objectType;     // the request type, "SEQUENCE"; the type of the node added after a create
+  QString caption;        // the caption's word: "Sequence : SCOTT.S1", "Sequence : New"
+  QString privilegeList;  // the choice list of the privilege column, "|Select|Alter|All"
+  QString objectKeyword;  // written before the object in GRANT and REVOKE ("DIRECTORY"); mostly empty
+  bool references = true;  // fill the References list (what the object depends on)
+};
+
+// How the mode locks a field.
+enum class FieldLock {
+  CreateOnly,  // editable in mode "new" only (owner, name, what only a CREATE sets)
+  Editable,    // editable unless the mode is "view"
+};
+
+class EditorSkeleton : public QWidget {
+  Q_OBJECT
+ public:
+  ~EditorSkeleton() override;
+
+  // ---- the controls every editor has ----
+  ui::Toolbar* Toolbar = nullptr;
+  ui::TextBox* txtChangeCnt = nullptr;  // hidden; holds the change count
+  ui::TabStrip* tabObject = nullptr;
+  ui::ComboBox* cboOwner = nullptr;  // null in kinds without an owner
+  ui::TextBox* txtName = nullptr;
+  ui::FlexGrid* fgPriv = nullptr;
+  ui::FlexGridData* fgPrivBack = nullptr;  // the twin of fgPriv
+  ui::ListView* lvwRef = nullptr;
+  ui::ListView* lvwRefBy = nullptr;
+  QLabel* lblRef = nullptr;
+  QLabel* lblRefBy = nullptr;
+  ui::SplitterBar* lblLineX = nullptr;
+  // The page of tab i (from 1) and the captions of the General page.
+  QWidget* fraBorder(int index) const { return pages_.at(index - 1).frame; }
+  QLabel* lblTitle(int index) const { return titles_.value(index); }
+
+  // ---- what the window took from the request, and its state ----
+  QString ObjectDatabase() const { return database_; }
+  QString ObjectOwner() const { return owner_; }
+  QString ObjectType() const { return type_; }
+  QString ObjectName() const { return name_; }
+  QString ObjectId() const { return objectId_; }
+  QString Mode() const { return mode_; }
+  QString FocusValue() const { return focusValue_; }
+  double DependencySplitRatio() const { return splitRatio_; }
+  bool FirstActivation() const;
+  int ChangeCount() const;
+  const EditorKind& Kind() const { return kind_; }
+
+  // ---- lifecycle ----
+  // Fonts on every activation; the first one loads the object or prepares
+  // a new one.
+  void ActivateEditorForm();
+  void LayoutEditorForm();
+  // Fills the window from the dictionary; failures in the error box.
+  void LoadObject();
+  // Locks the fields and sets the toolbar by the mode.
+  virtual void ApplyEditMode();
+  void ApplyFonts();
+
+  // ---- toolbar, tabs, counting ----
+  void DispatchToolbarKey(const QString& key);
+  void HideTabPage();
+  void ShowTabPage();
+  void UpdateApplyButton();
+  // The counting handlers of a field, connected by AddField.
+  void CountFieldChange(QWidget* field);
+  void RememberFieldValue(QWidget* field);
+  // The drag of the References page's splitter over `target` (x, y in
+  // twips of the target).
+  void RouteDragOver(QWidget* source, QWidget* target, int x, int y);
+
+  // ---- the Privileges and References pages ----
+  void GuardPrivilegeEdit(int row, int col, bool* cancel);
+  void CountPrivilegeEdit(int row, int col);
+  void ShowPrivilegePopup(int button, int shift, int x, int y);
+  void ShowReferenceMenu(ui::ListView* list, int button, int shift, int x, int y);
+
+  // ---- apply and the script preview ----
+  virtual void ApplyChanges();
+  void ShowCreateScript();
+  // The object's CREATE statement (no closing ";"), after checking the
+  // fields; false after a notice or an error box.
+  virtual bool BuildCreateStatement(QString& text) = 0;
+  // The ALTER statement of the differences from the loaded values, empty
+  // when there are none; false after a notice or an error box.
+  virtual bool BuildAlterStatement(QString& text) = 0;
+
+  // The owner-prefixed object as scripts name it (see ScriptName).
+  QString ObjectText() const;
+
+ protected:
+  // The load: takes the request, builds the frame, the toolbar and the tab
+  // strip. The kind's constructor then adds its pages and fields.
+  EditorSkeleton(EditorKind kind, QWidget* parent = nullptr);
+
+  // ---- building the window (the kind's constructor) ----
+  // A new tab and its page; a grid given here gets the row buttons
+  // ("add", "delete") while its page is shown.
+  QWidget* AddPage(const QString& key, const QString& caption, ui::FlexGrid* grid = nullptr,
+                   ui::FlexGridData* twin = nullptr);
+  // A right-aligned caption lblTitle(index) ending at x 2190, and the
+  // field placed at x 2370 (3000 wide unless the field is a check box).
+  void AddTitledField(QWidget* page, int index, const QString& caption, QWidget* field, int top);
+  // The owner combo and the name box of the General page.
+  void AddOwnerAndName(QWidget* page, int ownerTop, int nameTop);
+  // A field whose edits are counted against its Tag and which the mode
+  // locks; its font is the text font.
+  void AddField(ui::TextBox* field, FieldLock lock);
+  void AddField(ui::ComboBox* field, FieldLock lock);
+  void AddField(ui::CheckBox* field, FieldLock lock);
+  void AddField(ui::RichTextBox* field, FieldLock lock);
+  // The Privileges page (fgPriv and its twin) and the References page.
+  void AddPrivilegePage(const QString& key = QStringLiteral("privilege"),
+                        const QString& caption = QStringLiteral("Privileges"));
+  void AddReferencePage(const QString& key = QStringLiteral("reference"),
+                        const QString& caption = QStringLiteral("References"));
+
+  // ---- the kind's part of the load ----
+  // Runs the kind's query and fills the fields from its first row; a query
+  // that finds nothing leaves them as they are. Errors propagate.
+  virtual void LoadFields() = 0;
+  // The kind's last step of a successful load.
+  virtual void FinishLoad() {}
+  // Places the kind's own grids and panes after the frame was laid out.
+  virtual void LayoutKindPages() {}
+  // The kind's query with the owner and the name bound, in marker order.
+  ado::Recordset OpenObjectQuery(const QString& sql) const;
+
+  // ---- names in scripts ----
+  // A name the window loaded (the field still holds its Tag) in the form a
+  // statement needs (quoted unless plain upper case); typed text as typed.
+  static QString ScriptName(const ui::TextBox* field);
+
+  // The value of a counted field as its Tag keeps it: a text box's or
+  // combo's text, a check box's value as "0" or "1".
+  static QString FieldValue(const QWidget* field);
+  static QString FieldTag(const QWidget* field);
+  static void SetFieldTag(QWidget* field, const QString& tag);
+
+  void SetMode(const QString& mode) { mode_ = mode; }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  struct Page {
+    QString key;
+    QWidget* frame = nullptr;
+    ui::FlexGrid* grid = nullptr;
+    ui::FlexGridData* twin = nullptr;
+  };
+  struct Field {
+    QWidget* widget;
+    FieldLock lock;
+  };
+
+  void BuildFrame();
+  void FirstActivate();
+  void CloseWindow();
+  void SnapshotFieldTags();
+  void LayoutReferencePage();
+  void ForwardSplitterDrag(int xTwips, int yTwips);
+  void ConnectField(QWidget* field);
+  const Page* SelectedPage() const;
+  bool CreateScript(QString& ddl, QString& privileges);
+  void TakeCreatedObject();
+  void RunStatement(const QString& sql, bool& ran);
+
+  EditorKind kind_;
+  QString database_, owner_, type_, name_, objectId_, mode_;
+  QString focusValue_;
+  double splitRatio_ = 0.5;
+  bool loadFailed_ = false;
+  core::WindowActivation* activation_ = nullptr;
+  std::vector<Page> pages_;
+  std::vector<Field> fields_;
+  QList<ui::FlexGrid*> grids_;
+  QMap<int, QLabel*> titles_;
+};
+
+// The script viewer: the text in the value viewer, read-only, without its
+// OK button, modal.
+void ScriptPreview(const QString& text);
+
+// The statements of a script run one by one: cut at each ";" that ends a
+// line (";" and CR LF), outside quoted text and comments; a piece holding
+// nothing but blanks, line breaks and comments is left out.
+QStringList SplitScript(const QString& script);
+
+// The name under which the server stores a name typed into a statement:
+// trimmed; the text inside double quotes (doubled quotes made single) when
+// typed quoted; a plain identifier in upper case; anything else as typed.
+QString StoredIdentifier(const QString& typed);
+
+}  // namespace tarvik::editors

@@ -1,0 +1,37 @@
+#pragma once
+// The sequence editor: the editor skeleton with a General page of nine
+// fields, its ALL_SEQUENCES query and its CREATE and ALTER SEQUENCE
+// builders.
+
+#include "editors/skeleton/editor_skeleton.h"
+
+namespace tarvik::editors {
+
+class frmSequence : public EditorSkeleton {
+  Q_OBJECT
+ public:
+  explicit frmSequence(QWidget* parent = nullptr);
+
+  ui::TextBox* txtLast_Number = nullptr;
+  ui::TextBox* txtIncrement_By = nullptr;
+  ui::TextBox* txtMin_Value = nullptr;
+  ui::TextBox* txtMax_Value = nullptr;
+  ui::TextBox* txtCache_Size = nullptr;
+  ui::CheckBox* chkCycle_Flag = nullptr;
+  ui::CheckBox* chkOrder_Flag = nullptr;
+
+  bool BuildCreateStatement(QString& text) override;
+  bool BuildAlterStatement(QString& text) override;
+
+ protected:
+  void LoadFields() override;
+  void FinishLoad() override;
+};
+
+// The load's query; the link suffix follows ALL_SEQUENCES.
+QString SequenceQuery(const QString& linkSuffix);
+
+// Registers frmSequence with the editor framework.
+void RegisterSkeletonWindows();
+
+}  // namespace tarvik::editors
