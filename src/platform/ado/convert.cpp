@@ -29,11 +29,15 @@ QVariant toVariant(const server::Value& v, bool jet) {
       return QVariant();
     case server::Value::Kind::Number: {
       const QByteArray b = QByteArray::fromStdString(raw);
-      if (jet && b.indexOf('.') < 0 && b.indexOf('e') < 0 && b.indexOf('E') < 0) {
+      const bool whole = b.indexOf('.') < 0 && b.indexOf('e') < 0 && b.indexOf('E') < 0;
+      if (jet && whole) {
         bool ok = false;
         const qlonglong n = b.toLongLong(&ok);
         if (ok) return QVariant(n);
       }
+      // A whole number beyond a double's 15 exact digits keeps its digits,
+      // as the provider's decimal does (999999999999999999999999999).
+      if (whole && b.size() - (b.startsWith('-') ? 1 : 0) > 15) return QVariant(QString::fromLatin1(b));
       return QVariant(b.toDouble());
     }
     case server::Value::Kind::Binary:

@@ -36,6 +36,8 @@ Value columnValue(sqlite3_stmt* st, int i, const ColumnDesc& d) {
       if (t == SQLITE_FLOAT) return Value::number(decimalText(sqlite3_column_double(st, i)));
       {
         std::string s = text(st, i);
+        // Whole numbers kept as text (sequence limits) stay exact.
+        if (auto exact = exactIntegerText(s)) return Value::number(*exact);
         if (numeric(s)) return Value::number(decimalText(std::strtod(s.c_str(), nullptr)));
         return Value::text(s);
       }

@@ -30,4 +30,16 @@ std::string oracleNumberText(double v) {
   return s;
 }
 
+std::optional<std::string> exactIntegerText(const std::string& s) {
+  size_t i = 0;
+  bool negative = false;
+  if (!s.empty() && (s[0] == '-' || s[0] == '+')) negative = s[i++] == '-';
+  while (i + 1 < s.size() && s[i] == '0') ++i;
+  const std::string digits = s.substr(i);
+  if (digits.empty() || digits.size() > 38) return std::nullopt;
+  for (char c : digits)
+    if (c < '0' || c > '9') return std::nullopt;
+  return negative && digits != "0" ? "-" + digits : digits;
+}
+
 }  // namespace tarvik::server

@@ -1,6 +1,7 @@
 #pragma once
 // Text forms of numbers the engine needs without the SQL function library.
 
+#include <optional>
 #include <string>
 
 namespace tarvik::server {
@@ -8,4 +9,8 @@ namespace tarvik::server {
 std::string decimalText(double v);
 // Oracle's TM9 form: "3.5", "-.5", "10".
 std::string oracleNumberText(double v);
+// A stored text that is a whole number ("999999999999999999999999999",
+// "-00012") in its canonical form, exact whatever its size (up to 38
+// digits); nothing for any other text.
+std::optional<std::string> exactIntegerText(const std::string& s);
 }  // namespace tarvik::server
