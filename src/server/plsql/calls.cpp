@@ -1,5 +1,6 @@
 #include "server/plsql/runner.h"
 
+#include "server/engine/recursion_guard.h"
 #include "server/values/utf8.h"
 
 namespace tarvik::server::plsql {
@@ -118,11 +119,7 @@ void Runner::writeBack() {
 // OUT and IN OUT actuals are written back, a function's value returned.
 Variable Runner::invoke(const SubRef& ref, const std::vector<packages::CallArg>& actuals, const Token& t) {
   const SubprogramDef& d = *ref.def;
-  if (tDepth > 200) throw OraError(6500, "PL/SQL: storage error");
-  struct Depth {
-    Depth() { ++tDepth; }
-    ~Depth() { --tDepth; }
-  } depth;
+  RecursionGuard depth(tDepth, Recursion::PlSqlCall);
   auto slots = fit(d, actuals);
   if (!slots) wrongArguments(t, d.name);
   Scope frame;

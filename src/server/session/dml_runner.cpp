@@ -3,6 +3,7 @@
 
 #include "server/session/dml_runner.h"
 
+#include "server/engine/recursion_guard.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
 
@@ -24,11 +25,7 @@ std::string DmlRunner::visible(const ObjectInfo& t, const std::string& alias, st
 
 void DmlRunner::apply(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind, Rows& rows) {
   if (rows.empty()) return;
-  if (++depth_ > 50) throw OraError(36, "maximum number of recursive SQL levels (50) exceeded");
-  struct Depth {
-    int& d;
-    ~Depth() { --d; }
-  } depth{depth_};
+  RecursionGuard guard(depth_, Recursion::SqlLevel);
   ParentKeys parents = parentKeys(t, cols, kind, rows);
   std::vector<int64_t> rids = write(t, cols, kind, rows);
   if (depth_ == 1) written_ = rids;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "server/api.h"
+#include "server/engine/recursion_guard.h"
 
 namespace tarvik::server::sql {
 
@@ -369,7 +370,7 @@ void Parser::parseDelete(Statement& st) {
 // ---- SELECT --------------------------------------------------------------
 
 SelectPtr Parser::parseSelect() {
-  if (++depth_ > 200) fail(600, "internal error code, arguments: [nesting too deep]");
+  RecursionGuard guard(depth_, Recursion::Query);
   SelectPtr s;
   if (peekKeyword("WITH")) {
     next();
@@ -392,7 +393,6 @@ SelectPtr Parser::parseSelect() {
   } else {
     s = parseSelectBody();
   }
-  --depth_;
   return s;
 }
 
@@ -673,10 +673,8 @@ TableRefPtr Parser::parseTablePrimary() {
 // ---- expressions ---------------------------------------------------------
 
 ExprPtr Parser::parseExpression() {
-  if (++depth_ > 400) fail(600, "internal error code, arguments: [nesting too deep]");
-  ExprPtr e = parseOr();
-  --depth_;
-  return e;
+  RecursionGuard guard(depth_, Recursion::Expression);
+  return parseOr();
 }
 
 ExprPtr Parser::finish(ExprPtr e, size_t startTok) {
@@ -710,13 +708,8 @@ ExprPtr Parser::parseAnd() {
 
 ExprPtr Parser::parseNot() {
   size_t start = pos_;
-  if (depth_ > 400) fail(600, "internal error code, arguments: [nesting too deep]");
   if (acceptKeyword("NOT")) {
-    ++depth_;
-    struct Down {
-      int& d;
-      ~Down() { --d; }
-    } down{depth_};
+    RecursionGuard guard(depth_, Recursion::Expression);
     auto e = std::make_unique<Expr>();
     e->kind = ExprKind::Unary;
     e->op = "NOT";
@@ -857,11 +850,7 @@ ExprPtr Parser::parseMul() {
 
 ExprPtr Parser::parseUnary() {
   size_t start = pos_;
-  if (++depth_ > 400) fail(600, "internal error code, arguments: [nesting too deep]");
-  struct Down {
-    int& d;
-    ~Down() { --d; }
-  } down{depth_};
+  RecursionGuard guard(depth_, Recursion::Expression);
   if (peekOp("-") || peekOp("+")) {
     std::string op = next().text;
     ExprPtr operand = parseUnary();
