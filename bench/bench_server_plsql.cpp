@@ -75,4 +75,27 @@ void BM_ClientFetchOf100kRows(benchmark::State& state) {
 }
 BENCHMARK(BM_ClientFetchOf100kRows)->Unit(benchmark::kMillisecond);
 
+// A BEFORE row trigger that changes a column, for every row of a
+// 100,000-row INSERT ... SELECT, against the same statement without it.
+void insertSelect(benchmark::State& state, bool withTrigger) {
+  auto& s = *db().session;
+  s.execute("CREATE TABLE COPY100K (ID NUMBER, NAME VARCHAR2(30), AMOUNT NUMBER(10,2))");
+  if (withTrigger)
+    s.execute("CREATE OR REPLACE TRIGGER COPY100K_BI BEFORE INSERT ON COPY100K FOR EACH ROW "
+              "BEGIN :NEW.AMOUNT := :NEW.AMOUNT * 2; END;");
+  for (auto _ : state) {
+    s.execute("INSERT INTO COPY100K SELECT ID, NAME, AMOUNT FROM ROWS100K");
+    state.PauseTiming();
+    s.execute("TRUNCATE TABLE COPY100K");
+    state.ResumeTiming();
+  }
+  s.execute("DROP TABLE COPY100K PURGE");
+}
+
+void BM_InsertSelect100kRowsWithRowTrigger(benchmark::State& state) { insertSelect(state, true); }
+BENCHMARK(BM_InsertSelect100kRowsWithRowTrigger)->Unit(benchmark::kMillisecond);
+
+void BM_InsertSelect100kRowsWithoutTrigger(benchmark::State& state) { insertSelect(state, false); }
+BENCHMARK(BM_InsertSelect100kRowsWithoutTrigger)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "server/engine/sqlite_util.h"
 #include "server/packages/packages.h"
 #include "server/plsql/block.h"
+#include "server/plsql/triggers.h"
 #include "server/security/privileges.h"
 #include "server/session/server_session.h"
 
@@ -99,6 +100,7 @@ void install() {
   setAccessCheck(accessCheck);
   setLinkResolver(resolveLink);
   setPlSqlExecutor(plsql::runBlock);
+  plsql::installTriggers();
   setFunctionResolver(packages::resolveFunction);
 }
 

@@ -12,6 +12,7 @@ struct Hooks {
   std::optional<AccessCheck> access;
   std::optional<LogonCheck> logon;
   std::optional<RowCheck> rows;
+  std::optional<TriggerFiring> triggers;
   std::vector<BootstrapStep> bootstrap;
   std::vector<ConnectionSetup> setups;
   std::optional<FunctionResolver> functions;
@@ -40,8 +41,15 @@ void setAccessCheck(AccessCheck fn) {
   else hooks().access.reset();
 }
 void checkAccess(ServerSession& s, const ObjectInfo& object, Access what) {
+  if (hooks().triggers && hooks().triggers->access) hooks().triggers->access(s, object);
   if (hooks().access) (*hooks().access)(s, object, what);
 }
+
+void setTriggerFiring(TriggerFiring fn) {
+  if (fn.before || fn.after) hooks().triggers = std::move(fn);
+  else hooks().triggers.reset();
+}
+const TriggerFiring* triggerFiring() { return hooks().triggers ? &*hooks().triggers : nullptr; }
 
 void setRowCheck(RowCheck fn) {
   if (fn) hooks().rows = std::move(fn);

@@ -62,6 +62,29 @@ using RowCheck = std::function<void(ServerSession&, const ObjectInfo& table, con
 void setRowCheck(RowCheck fn);
 const RowCheck* rowCheck();
 
+// Triggers. The DML path hands a statement's rows to `before` once it knows
+// them (BEFORE STATEMENT and BEFORE EACH ROW triggers fire there and may
+// change the new values), and to `after` once they are written (AFTER EACH
+// ROW and AFTER STATEMENT), both inside the statement's transaction: a
+// trigger that fails fails the statement with nothing changed. `access` is
+// asked for every table a statement uses (a row trigger may not touch the
+// table it fires for: ORA-04091).
+struct TriggerRows {
+  RowChange::Kind kind = RowChange::Kind::Insert;
+  std::vector<int64_t> rowids;                  // UPDATE, DELETE: the rows changed
+  std::vector<std::vector<Value>> newValues;    // INSERT, UPDATE: per column, in COL$ order
+  std::vector<std::string> updatedColumns;      // UPDATE: the SET list's columns
+  std::vector<std::vector<Value>> oldValues;    // for the hook's own use between `before` and `after`
+};
+struct TriggerFiring {
+  std::function<bool(ServerSession&, const ObjectInfo& table, RowChange::Kind)> wanted;
+  std::function<void(ServerSession&, const ObjectInfo& table, const std::vector<ColumnInfo>&, TriggerRows&)> before;
+  std::function<void(ServerSession&, const ObjectInfo& table, const std::vector<ColumnInfo>&, TriggerRows&)> after;
+  std::function<void(ServerSession&, const ObjectInfo& object)> access;
+};
+void setTriggerFiring(TriggerFiring fn);
+const TriggerFiring* triggerFiring();
+
 // Called at logon after the password matched: throws ORA-28000 (locked),
 // ORA-01045 (no CREATE SESSION), ORA-28001 ... Default: allow.
 using LogonCheck = std::function<void(sqlite3* db, const UserInfo& user)>;

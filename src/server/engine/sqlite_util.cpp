@@ -167,14 +167,20 @@ void execSql(sqlite3* db, std::string_view sql) {
   }
 }
 
-WriteTxn::WriteTxn(sqlite3* db) : db_(db) { execSql(db, "BEGIN IMMEDIATE"); }
+// Inside another write transaction (a trigger's DML within its statement's)
+// the transaction is a savepoint of the outer one.
+WriteTxn::WriteTxn(sqlite3* db) : db_(db), nested_(!sqlite3_get_autocommit(db)) {
+  execSql(db, nested_ ? "SAVEPOINT write_txn" : "BEGIN IMMEDIATE");
+}
 
 WriteTxn::~WriteTxn() {
-  if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (done_) return;
+  if (nested_) sqlite3_exec(db_, "ROLLBACK TO write_txn; RELEASE write_txn", nullptr, nullptr, nullptr);
+  else sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void WriteTxn::commit() {
-  execSql(db_, "COMMIT");
+  execSql(db_, nested_ ? "RELEASE write_txn" : "COMMIT");
   done_ = true;
 }
 

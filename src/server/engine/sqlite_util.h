@@ -74,6 +74,7 @@ class WriteTxn {
 
  private:
   sqlite3* db_;
+  bool nested_;
   bool done_ = false;
 };
 

@@ -109,6 +109,18 @@ void Runner::body(const Block& b, Scope& scope) {
   }
 }
 
+void Runner::rowNames(const std::string& newName, const std::string& oldName, bool binds) {
+  for (size_t k = 0; k + 1 < toks_.size(); ++k) {
+    Token& t = toks_[k];
+    bool candidate = binds ? t.kind == TokenKind::Bind : t.kind == TokenKind::Ident;
+    if (!candidate || !toks_[k + 1].isOp(".")) continue;
+    if (t.text == newName) t.text = ":NEW";
+    else if (t.text == oldName) t.text = ":OLD";
+    else continue;
+    t.kind = TokenKind::Ident;
+  }
+}
+
 void Runner::writeBack() {
   if (!params_) return;
   for (const auto& [index, v] : assigned_) (*params_)[index].value = v;

@@ -1,5 +1,7 @@
 #include "server/plsql/runner.h"
 
+#include <algorithm>
+
 #include "server/values/number.h"
 #include "server/values/utf8.h"
 
@@ -245,6 +247,14 @@ void Runner::eval(const Expr& e, Scope& scope, Variable& v, bool asCondition) {
         if (!el) return sqlValue(e.range, scope, v, asCondition);
         v = *el;
         return;
+      }
+      if (updatedColumns_ && e.names.size() == 1 && e.names[0] == "UPDATING") {
+        Variable column;
+        evaluate({e.args.b + 1, e.args.e - 1}, scope, column);
+        std::string name = values::asciiUpperText(column.value.raw());
+        bool updating = scope.find("UPDATING") && scope.find("UPDATING")->truth().value_or(false) &&
+                        std::find(updatedColumns_->begin(), updatedColumns_->end(), name) != updatedColumns_->end();
+        return setTruth(v, updating);
       }
       if (e.fields.empty() && collectionMethod(e.names, e.args, scope, &v)) return;
       if (e.fields.empty() && collectionConstructor(e.names, e.args, scope, v)) return;

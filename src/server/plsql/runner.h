@@ -324,6 +324,12 @@ class Runner {
   Runner(ServerSession& s, std::string text, std::vector<Param>* params);
 
   const std::vector<Token>& tokens() const { return toks_; }
+  // A trigger's text: the binds (body) or names (WHEN clause) that stand
+  // for the row become the record names ":NEW" and ":OLD".
+  void rowNames(const std::string& newName, const std::string& oldName, bool binds);
+  // UPDATING('COL') in a trigger fired by an UPDATE of these columns.
+  void setUpdatedColumns(const std::vector<std::string>* columns) { updatedColumns_ = columns; }
+  bool test(Scope& scope) { return condition({0, toks_.size() - 1}, scope); }
   // The session SQL runs on: this one, or an autonomous transaction's.
   ServerSession& sqlSession() const { return tAutonomous ? *tAutonomous : s_; }
 
@@ -461,6 +467,7 @@ class Runner {
   std::vector<std::shared_ptr<OraError>> current_;
   std::string owner_;
   std::unordered_map<uint64_t, std::unique_ptr<Expr>> exprs_;
+  const std::vector<std::string>* updatedColumns_ = nullptr;
 };
 
 }  // namespace tarvik::server::plsql

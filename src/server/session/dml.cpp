@@ -4,6 +4,7 @@
 // (dml_runner.cpp), taking row locks that make other sessions wait.
 
 #include <chrono>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -51,6 +52,32 @@ void runRowCheck(ServerSession& s, RowChange::Kind kind, const sql::DmlPlan& pla
   (*check)(s, plan.table, plan.columns, changes);
 }
 
+// A statement's rows as the trigger hook sees them.
+TriggerRows triggerRows(const sql::Statement& st, RowChange::Kind kind, const sql::DmlPlan& plan, const Rows& rows) {
+  TriggerRows out;
+  out.kind = kind;
+  size_t first = kind == RowChange::Kind::Insert ? 0 : 1;
+  for (const auto& r : rows) {
+    if (first) out.rowids.push_back(r[0].i);
+    if (kind == RowChange::Kind::Delete) continue;
+    std::vector<Value> values;
+    for (size_t k = 0; k < plan.columns.size(); ++k) values.push_back(cellValue(r[k + first], plan.columns[k]));
+    out.newValues.push_back(std::move(values));
+  }
+  for (const auto& a : st.sets) out.updatedColumns.insert(out.updatedColumns.end(), a.columns.begin(), a.columns.end());
+  return out;
+}
+
+// The new values BEFORE row triggers changed, back into the rows.
+void takeNewValues(Rows& rows, RowChange::Kind kind, const TriggerRows& fired, const std::vector<ColumnInfo>& cols) {
+  if (kind == RowChange::Kind::Delete) return;
+  size_t first = kind == RowChange::Kind::Insert ? 0 : 1;
+  for (size_t i = 0; i < rows.size() && i < fired.newValues.size(); ++i)
+    for (size_t k = 0; k < cols.size(); ++k)
+      if (!(cellValue(rows[i][k + first], cols[k]) == fired.newValues[i][k]))
+        rows[i][k + first] = cellOf(fired.newValues[i][k], cols[k]);
+}
+
 }  // namespace
 
 // One try at the statement: its rows read, checked and written in one
@@ -72,11 +99,20 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
   const RowChange::Kind kind = kindOf(st.kind);
   WriteTxn txn(db_);
   Rows rows = readRows(db_, plan.select, params, st.bindCount);
+  // BEFORE triggers see the rows first and may change their new values
+  const TriggerFiring* fire = triggerFiring();
+  std::optional<TriggerRows> fired;
+  if (fire && fire->wanted && fire->wanted(*this, plan.table, kind)) {
+    fired = triggerRows(st, kind, plan, rows);
+    if (fire->before) fire->before(*this, plan.table, plan.columns, *fired);
+    takeNewValues(rows, kind, *fired, plan.columns);
+  }
   if (kind != RowChange::Kind::Delete)
     for (auto& r : rows) checkRow(r, kind == RowChange::Kind::Update ? 1 : 0, plan.table, plan.columns, kind == RowChange::Kind::Update);
   runRowCheck(*this, kind, plan, rows);
   DmlRunner runner(*this, direct);
   runner.apply(plan.table, plan.columns, kind, rows);
+  if (fired && fire->after) fire->after(*this, plan.table, plan.columns, *fired);
   txn.commit();
   // A single-row INSERT names its row, as the client reads it back.
   if (kind == RowChange::Kind::Insert && runner.written().size() == 1)

@@ -7,6 +7,7 @@
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
 #include "server/session/value_text.h"
+#include "server/values/number.h"
 
 namespace tarvik::server::dml {
 
@@ -86,6 +87,27 @@ void checkRow(Row& row, size_t first, const ObjectInfo& t, const std::vector<Col
                                 std::to_string(x.s.size()) + ", maximum: " + std::to_string(c.length) + ")");
     }
   }
+}
+
+Cell cellOf(const Value& v, const ColumnInfo& c) {
+  Cell x;
+  if (v.isNull()) return x;
+  OraType ot = oraTypeOf(c.dataType);
+  if (ot == OraType::Number || ot == OraType::Float || ot == OraType::BinaryDouble || ot == OraType::BinaryFloat) {
+    auto n = values::parseNumber(v.raw());
+    if (!n) throw OraError(6502, "PL/SQL: numeric or value error: character to number conversion error");
+    if (n->isInt) {
+      x.type = SQLITE_INTEGER;
+      x.i = n->i;
+    } else {
+      x.type = SQLITE_FLOAT;
+      x.d = n->d;
+    }
+    return x;
+  }
+  x.type = v.kind() == Value::Kind::Binary ? SQLITE_BLOB : SQLITE_TEXT;
+  x.s = v.raw();
+  return x;
 }
 
 Value cellValue(const Cell& x, const ColumnInfo& c) {

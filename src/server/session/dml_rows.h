@@ -37,6 +37,8 @@ Rows readRows(sqlite3* db, const std::string& select, const std::vector<Param>& 
 // values.
 void checkRow(Row& row, size_t first, const ObjectInfo& t, const std::vector<ColumnInfo>& cols, bool update);
 Value cellValue(const Cell& x, const ColumnInfo& c);
+// The cell a value becomes in a column (a trigger's :NEW values).
+Cell cellOf(const Value& v, const ColumnInfo& c);
 
 // Reserves `n` new row ids of a table: above every committed row and every
 // id handed out before, so that rows pending in other sessions never clash.
