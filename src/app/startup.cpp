@@ -8,6 +8,7 @@
 #include "platform/ui/icon_registry.h"
 #include "editors/program/frm_procedure.h"
 #include "editors/skeleton/frm_sequence.h"
+#include "worksheets/frm_explain_plan.h"
 #include "worksheets/frm_pivot_window.h"
 #include "worksheets/frm_sql_window.h"
 
@@ -29,6 +30,7 @@ void initApplication(QApplication& app) {
   app.setWindowIcon(ui::ApplicationIcon());
   worksheets::RegisterWorksheetWindows();
   worksheets::RegisterPivotWindow();
+  worksheets::RegisterExplainPlanWindow();
   editors::RegisterProgramWindows();
   editors::RegisterSkeletonWindows();
   debugger::RegisterDebuggerWindows();

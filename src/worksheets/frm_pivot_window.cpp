@@ -20,6 +20,7 @@
 #include "platform/ui/status_bar.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
+#include "worksheets/sql_pane.h"
 
 namespace tarvik::worksheets {
 
@@ -225,11 +226,6 @@ void frmPivotWindow::Form_Deactivate() {
   SyncMainCommandState();
 }
 
-QWidget* frmPivotWindow::frameWindow() {
-  auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
-  return frame ? static_cast<QWidget*>(frame) : this;
-}
-
 // Activated: Execute on, Break off. Deactivated or closed: Execute, Break,
 // Commit, Rollback and SQL Trace off, unless the window activated in its
 // place takes commands and has set them itself already.
@@ -313,21 +309,7 @@ void frmPivotWindow::resizeEvent(QResizeEvent* e) {
 }
 
 void frmPivotWindow::Form_Resize() {
-  QWidget* frame = frameWindow();
-  if (frame->isMinimized()) return;
-  if (!frame->isMaximized()) {
-    // too small in the normal state: back to the design size
-    const int missingWidth = px(kMinWidth) - width();
-    const int missingHeight = px(kMinHeight) - height();
-    if (missingWidth > 0) {
-      frame->resize(frame->width() + missingWidth, frame->height());
-      return;
-    }
-    if (missingHeight > 0) {
-      frame->resize(frame->width(), frame->height() + missingHeight);
-      return;
-    }
-  }
+  if (KeepDesignSize(this, kMinWidth, kMinHeight)) return;
   const int room = clientHeight() - statusHeight();
   if (picData_->isHidden()) {
     sqlHeight_ = room;

@@ -97,7 +97,6 @@ class frmPivotWindow : public QWidget {
   void buildControls();
   void buildPivotArea();
   void firstActivate();
-  QWidget* frameWindow();
   void watchFrame();
 
   // Layout, all in twips.

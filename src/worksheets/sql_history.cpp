@@ -106,6 +106,14 @@ void SqlHistory::ListSqlHistory() {
   }
 }
 
+bool SqlHistory::RunCommand(const QString& key) {
+  if (key == QLatin1String("listsql")) ListSqlHistory();
+  else if (key == QLatin1String("prevsql")) PreviousSqlHistory();
+  else if (key == QLatin1String("nextsql")) NextSqlHistory();
+  else return false;
+  return true;
+}
+
 void SqlHistory::ListKeyPress(int* keyAscii) {
   if (*keyAscii != 27) return;
   const int remembered = list_->tag().toInt();

@@ -34,6 +34,9 @@ class SqlHistory {
   void ListSqlHistory();
   // A key in the shown list: Esc closes it and restores the position.
   void ListKeyPress(int* keyAscii);
+  // The toolbar's "listsql", "prevsql" and "nextsql" (lower case); false
+  // for any other key.
+  bool RunCommand(const QString& key);
 
   int count() const;
   int position() const;

@@ -20,16 +20,11 @@
 #include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
 #include "platform/ui/ui_services.h"
-#include "worksheets/worksheet_layout.h"
+#include "worksheets/sql_pane.h"
 
 namespace tarvik::worksheets {
 
 namespace {
-
-using ui::Twips::top;
-
-int twipsWidth(const QWidget* w) { return ui::Twips::width(w); }
-int twipsHeight(const QWidget* w) { return ui::Twips::height(w); }
 
 constexpr int kMinWidth = 7500;
 constexpr int kMinHeight = 6180;
@@ -255,57 +250,15 @@ void WorksheetWindow::SyncMainCommandState() {
 
 // ---------------------------------------------------------------- layout
 
-void WorksheetWindow::LayoutWorksheet() {
-  const int scaleWidth = twipsWidth(this);
-  const int scaleHeight = twipsHeight(this);
-  const int tbHeight = ui::Twips::toTwips(toolbar_->sizeHint().height());
-  const int sbHeight = ui::Twips::toTwips(statusBar_->sizeHint().height());
-  // The snap reads the status bar where it stood before this layout moves it.
-  const int oldSbTop = statusBar_->y() > 0 ? top(statusBar_) : scaleHeight - sbHeight;
-  splitRatio_ = SnapSplitRatio(splitRatio_, oldSbTop - 30 - tbHeight - 30 - 240);
+void WorksheetWindow::LayoutWorksheet() { LayoutSqlPane(paneControls(), splitRatio_); }
 
-  ui::Twips::setGeometry(toolbar_, 0, 30, scaleWidth, tbHeight);
-  const int sbTop = scaleHeight - sbHeight;
-  ui::Twips::setGeometry(statusBar_, 0, sbTop, scaleWidth, sbHeight);
-  const int paneTop = 30 + tbHeight + 30;
-  const int room = std::max(0, sbTop - 30 - tbHeight - 30);
-  if (fg_->isVisibleTo(this)) {
-    const int sqlHeight = std::clamp(static_cast<int>(room * splitRatio_), 0, room);
-    ui::Twips::setGeometry(txtSQL_, 0, paneTop, scaleWidth, sqlHeight);
-    const int lineTop = paneTop + sqlHeight;
-    ui::Twips::setGeometry(lblLine_, 0, lineTop, scaleWidth, 60);
-    ui::Twips::setGeometry(fg_, 0, lineTop + 60, scaleWidth, std::max(0, sbTop - lineTop - 60));
-  } else {
-    ui::Twips::setGeometry(txtSQL_, 0, paneTop, scaleWidth, room);
-  }
-  if (fgSQL_->isVisibleTo(this))
-    ui::Twips::setGeometry(fgSQL_, 0, 30 + tbHeight, scaleWidth, std::max(0, sbTop - 30 - tbHeight - 60));
-}
-
-QWidget* WorksheetWindow::frameWindow() {
-  auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
-  return frame ? static_cast<QWidget*>(frame) : this;
+SqlPaneControls WorksheetWindow::paneControls() const {
+  return {const_cast<WorksheetWindow*>(this), toolbar_, statusBar_, txtSQL_, lblLine_, fg_, fgSQL_};
 }
 
 void WorksheetWindow::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  QWidget* frame = frameWindow();
-  if (frame->isMinimized()) return;
-  if (!frame->isMaximized()) {
-    // Too small in the normal state: back to the design size; the resize
-    // that follows lays the window out.
-    const int missingWidth = ui::Twips::toPixels(kMinWidth) - QWidget::width();
-    const int missingHeight = ui::Twips::toPixels(kMinHeight) - QWidget::height();
-    if (missingWidth > 0) {
-      frame->resize(frame->width() + missingWidth, frame->height());
-      return;
-    }
-    if (missingHeight > 0) {
-      frame->resize(frame->width(), frame->height() + missingHeight);
-      return;
-    }
-  }
-  LayoutWorksheet();
+  if (!KeepDesignSize(this, kMinWidth, kMinHeight)) LayoutWorksheet();
 }
 
 void WorksheetWindow::showResultGrid(bool on) {
@@ -313,35 +266,10 @@ void WorksheetWindow::showResultGrid(bool on) {
   lblLine_->setVisible(on);
 }
 
-void WorksheetWindow::showHistoryList(bool shown) {
-  if (shown) {
-    fgSQL_->show();
-    LayoutWorksheet();
-    txtSQL_->hide();
-    fg_->hide();
-    fgSQL_->raise();
-    fgSQL_->setFocus();
-  } else {
-    txtSQL_->show();
-    fg_->show();
-    fgSQL_->hide();
-    LayoutWorksheet();
-  }
-}
+void WorksheetWindow::showHistoryList(bool shown) { ShowSqlHistoryList(paneControls(), shown, splitRatio_); }
 
-// Only the window's own splitter line moves the panes; the main window's
-// splitter keeps the pointer to itself while it is dragged.
 void WorksheetWindow::DragPaneSplitter(QWidget* source, QWidget* target, int, int yTwips) {
-  if (source != lblLine_) return;
-  int y = yTwips;
-  if (target == lblLine_) {
-    if (yTwips == 0) return;
-    y = top(lblLine_) + yTwips;
-  } else if (target != this) {
-    y = top(target) + yTwips;
-  }
-  splitRatio_ = DraggedSplitRatio(splitRatio_, y, top(toolbar_) + twipsHeight(toolbar_), top(statusBar_));
-  LayoutWorksheet();
+  DragSqlPaneSplitter(paneControls(), source, target, yTwips, splitRatio_);
 }
 
 // ---------------------------------------------------------------- commands
@@ -378,16 +306,11 @@ void WorksheetWindow::subToolbar(const QString& key) {
 }
 
 void WorksheetWindow::paneCommand(const QString& k) {
+  if (history_.RunCommand(k)) return;
   if (k == QLatin1String("open")) {
     OpenScriptFile();
   } else if (k == QLatin1String("save")) {
     SaveScriptFile();
-  } else if (k == QLatin1String("listsql")) {
-    history_.ListSqlHistory();
-  } else if (k == QLatin1String("prevsql")) {
-    history_.PreviousSqlHistory();
-  } else if (k == QLatin1String("nextsql")) {
-    history_.NextSqlHistory();
   } else if (k == QLatin1String("paste")) {
     if (takesPaste()) pasteClipboard();
   } else if (k == QLatin1String("close")) {

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "worksheets/sql_history.h"
+#include "worksheets/sql_pane.h"
 
 namespace tarvik::core {
 class WindowActivation;
@@ -142,7 +143,7 @@ class WorksheetWindow : public QWidget {
   void buildGrid();
   void connectEvents();
   void firstActivate();
-  QWidget* frameWindow();
+  SqlPaneControls paneControls() const;
   void showResultGrid(bool on);
   void showHistoryList(bool shown);
   void paneCommand(const QString& key);

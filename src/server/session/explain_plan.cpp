@@ -25,6 +25,15 @@ Value optionalNumber(const std::optional<int64_t>& v) { return v ? Value::intege
 std::unique_ptr<Cursor> ServerSession::runExplain(const sql::Statement& st, std::string_view sql,
                                                   std::vector<Param>& params) {
   const sql::Statement& inner = *st.explained;
+  // Oracle's plan does not depend on uncommitted rows: the statement is
+  // translated as if this session had no pending changes.
+  struct SetAside {
+    std::map<int64_t, Overlay>& overlays;
+    std::map<int64_t, Overlay> pending;
+    explicit SetAside(std::map<int64_t, Overlay>& o) : overlays(o) { std::swap(pending, overlays); }
+    ~SetAside() { std::swap(pending, overlays); }
+  };
+  auto aside = std::make_unique<SetAside>(overlays_);
   sql::Translator tr(*this, &params, st.bindCount);
   tr.setSourceText(sql);
   PlanSource source;
@@ -40,6 +49,7 @@ std::unique_ptr<Cursor> ServerSession::runExplain(const sql::Statement& st, std:
   }
   source.aliases = tr.aliasObjects();
   std::vector<PlanLine> lines = BuildExecutionPlan(*this, source);
+  aside.reset();
 
   // Only the columns the plan table has: an older table of fewer columns
   // still takes a plan.
