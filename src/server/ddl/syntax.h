@@ -154,16 +154,23 @@ struct CreateView : Node<DdlKind::CreateView> {
   std::string statement;  // the whole statement (the query's spans point into it)
 };
 
+// The options of CREATE and ALTER SEQUENCE as written, numbers as their
+// exact decimal text; an option not written is unset.
+struct SequenceOptions {
+  std::optional<std::string> start, increment;
+  // "" stands for the NO form: NOMAXVALUE, NOMINVALUE, NOCACHE.
+  std::optional<std::string> maxValue, minValue, cache;
+  std::optional<bool> cycle, order;
+};
+
 struct CreateSequence : Node<DdlKind::CreateSequence> {
   QualifiedName sequence;
-  SequenceInfo info;
-  bool minGiven = false, maxGiven = false;
-  std::optional<int64_t> start;
+  SequenceOptions options;
 };
 
 struct AlterSequence : Node<DdlKind::AlterSequence> {
   QualifiedName sequence;
-  std::vector<std::pair<std::string, std::string>> sets;  // SYS.SEQ$ column, value
+  SequenceOptions options;
 };
 
 struct CreateSynonym : Node<DdlKind::CreateSynonym> {

@@ -76,6 +76,19 @@ int64_t ServerSession::nextValue(int64_t sequenceId) {
   return v;
 }
 
+int64_t ServerSession::nextSequenceNumber(int64_t sequenceId, const SequenceInfo& row) {
+  std::lock_guard<std::mutex> sg(instance_->sequenceMutex());
+  const auto& caches = instance_->sequenceCaches();
+  const auto it = caches.find(sequenceId);
+  return it != caches.end() && it->second.left > 0 && sameSequence(it->second.info, row) ? it->second.next
+                                                                                        : row.lastNumber;
+}
+
+void ServerSession::forgetSequenceCache(int64_t sequenceId) {
+  std::lock_guard<std::mutex> sg(instance_->sequenceMutex());
+  instance_->sequenceCaches().erase(sequenceId);
+}
+
 int64_t ServerSession::rowNextValue(int64_t sequenceId, int64_t statement, int occurrence) {
   const uint64_t bit = uint64_t(1) << (occurrence & 63);
   RowNumber& r = rowNumbers_[sequenceId];

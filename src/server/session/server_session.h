@@ -120,6 +120,11 @@ class ServerSession : public Session {
   // when an occurrence already used for the current number comes round
   // again (or the statement changes); the others share it.
   int64_t rowNextValue(int64_t sequenceId, int64_t statement, int occurrence);
+  // The number NEXTVAL would hand out next: the first one the instance
+  // still holds in its cache, else the dictionary's high-water mark. Then
+  // ALTER SEQUENCE makes it the high-water mark and forgets the cache.
+  int64_t nextSequenceNumber(int64_t sequenceId, const SequenceInfo& row);
+  void forgetSequenceCache(int64_t sequenceId);
 
   // Savepoints of the transaction.
   void savepoint(const std::string& name);
