@@ -63,7 +63,7 @@ void EditorSkeleton::AddReferencePage(const QString& key, const QString& caption
   lblLineX = new ui::SplitterBar(Qt::Vertical, page);
   lblLineX->setObjectName(QStringLiteral("lblLineX"));
   lblLineX->setCursor(Qt::SizeHorCursor);
-  connect(lblLineX, &ui::SplitterBar::DragOver, this, &EditorSkeleton::ForwardSplitterDrag);
+  connect(lblLineX, &ui::SplitterBar::DragOver, this, &EditorSkeleton::ForwardDragOver);
 }
 
 void EditorSkeleton::LayoutReferencePage() {

@@ -206,6 +206,8 @@ QString EditorSkeleton::ObjectText() const {
 
 // ---- activation ----
 
+QString EditorSkeleton::NewObjectOwner() const { return core::CurrentUser; }
+
 void EditorSkeleton::FirstActivate() {
   if (!name_.isEmpty()) {
     setWindowTitle(kind_.caption + QStringLiteral(" : ") + owner_ + QChar('.') + name_ +
@@ -216,7 +218,7 @@ void EditorSkeleton::FirstActivate() {
     if (cboOwner) {
       core::FillUserCombo(cboOwner, QString());
       // Set before its Tag, so the preset counts as the first change.
-      cboOwner->setText(owner_.isEmpty() ? core::CurrentUser : owner_);
+      cboOwner->setText(owner_.isEmpty() ? NewObjectOwner() : owner_);
       cboOwner->setTag(cboOwner->text());
     }
     setWindowTitle(kind_.caption + QStringLiteral(" : New"));

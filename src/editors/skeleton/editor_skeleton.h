@@ -109,7 +109,8 @@ class EditorSkeleton : public QWidget {
   void DispatchToolbarKey(const QString& key);
   void HideTabPage();
   void ShowTabPage();
-  void UpdateApplyButton();
+  // "apply" while the count is above 0 and owner and name are filled.
+  virtual void UpdateApplyButton();
   // The counting handlers of a field, connected by AddField.
   void CountFieldChange(QWidget* field);
   void RememberFieldValue(QWidget* field);
@@ -137,8 +138,9 @@ class EditorSkeleton : public QWidget {
   QString ObjectText() const;
 
  protected:
-  // The load: takes the request, builds the frame, the toolbar and the tab
-  // strip. The kind's constructor then adds its pages and fields.
+  // The load (LoadEditorForm): takes the request, builds the frame, the
+  // toolbar and the tab strip. The kind's constructor then adds its pages
+  // and fields.
   EditorSkeleton(EditorKind kind, QWidget* parent = nullptr);
 
   // ---- building the window (the kind's constructor) ----
@@ -171,6 +173,10 @@ class EditorSkeleton : public QWidget {
   virtual void FinishLoad() {}
   // Places the kind's own grids and panes after the frame was laid out.
   virtual void LayoutKindPages() {}
+  // A toolbar key the base has no action for ("column" of the view editors).
+  virtual void DispatchKindKey(const QString& /*key*/) {}
+  // The owner a new object starts with when the request names none.
+  virtual QString NewObjectOwner() const;
   // The kind's query with the owner and the name bound, in marker order.
   ado::Recordset OpenObjectQuery(const QString& sql) const;
 
@@ -185,7 +191,15 @@ class EditorSkeleton : public QWidget {
   static QString FieldTag(const QWidget* field);
   static void SetFieldTag(QWidget* field, const QString& tag);
 
-  void SetMode(const QString& mode) { mode_ = mode; }
+  // ---- pieces of apply, for kinds whose apply differs ----
+  // The CREATE statement and the GRANT of every privilege row; false when
+  // a builder refused.
+  bool CreateScript(QString& ddl, QString& privileges);
+  // Runs one statement on the main connection; `ran` turns true once it did.
+  void RunStatement(const QString& sql, bool& ran);
+  // Right after the CREATE ran: mode "edit", owner and name as the server
+  // stored them, caption and the browser node.
+  void TakeCreatedObject();
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
@@ -205,15 +219,14 @@ class EditorSkeleton : public QWidget {
 
   void BuildFrame();
   void FirstActivate();
-  void CloseWindow();
+  // Closes the window; pending edits go without a question.
+  void UnloadEditorForm();
   void SnapshotFieldTags();
   void LayoutReferencePage();
-  void ForwardSplitterDrag(int xTwips, int yTwips);
-  void ConnectField(QWidget* field);
+  // The drag of lblLineX, handed to RouteDragOver with the control under
+  // the pointer.
+  void ForwardDragOver(int xTwips, int yTwips);
   const Page* SelectedPage() const;
-  bool CreateScript(QString& ddl, QString& privileges);
-  void TakeCreatedObject();
-  void RunStatement(const QString& sql, bool& ran);
 
   EditorKind kind_;
   QString database_, owner_, type_, name_, objectId_, mode_;

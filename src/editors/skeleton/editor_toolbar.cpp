@@ -93,15 +93,16 @@ void EditorSkeleton::DispatchToolbarKey(const QString& key) {
       if (const Page* page = SelectedPage(); page && page->grid)
         EditGridRow(key, page->grid, page->twin, txtChangeCnt, Toolbar);
     } else if (key == QLatin1String("close")) {
-      CloseWindow();
+      UnloadEditorForm();
+    } else {
+      DispatchKindKey(key);
     }
   } catch (const std::exception& e) {
     core::ShowErrorBox(core::ErrorDescription(e));
   }
 }
 
-// Pending edits go without a question.
-void EditorSkeleton::CloseWindow() {
+void EditorSkeleton::UnloadEditorForm() {
   if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
     frame->close();
   else
@@ -153,7 +154,7 @@ void EditorSkeleton::RouteDragOver(QWidget* source, QWidget* target, int x, int 
 
 // The splitter keeps the pointer while it is dragged: the control under
 // the pointer is found here, as the drag-over of that control would tell.
-void EditorSkeleton::ForwardSplitterDrag(int xTwips, int yTwips) {
+void EditorSkeleton::ForwardDragOver(int xTwips, int yTwips) {
   QWidget* page = lblLineX->parentWidget();
   const QPoint inWindow = page->mapTo(this, ui::Twips::toPixels(QRect(xTwips, yTwips, 0, 0)).topLeft());
   QWidget* target = childAt(inWindow);

@@ -14,6 +14,7 @@
 #include "platform/ui/flexgrid_data.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/tab_strip.h"
+#include "platform/ui/twips.h"
 #include "platform/ui/vb_types.h"
 
 using namespace tarvik;
@@ -464,6 +465,75 @@ TEST_F(SequenceEditorTest, ASequenceThroughALinkOpensReadOnly) {
   EXPECT_EQ(w->txtIncrement_By->text(), "2");
   EXPECT_FALSE(Visible(w, "apply"));
   EXPECT_EQ(boxes.count(), 0);
+}
+
+TEST_F(SequenceEditorTest, TheBrowsersEditOpensTheSequenceUnderItsNode) {
+  ASSERT_TRUE(Start("SCOTT", "TIGER"));
+  Expand(Find(mainwin::KeyClass::UserLevel, Root() + "\\SCOTT"));
+  mainwin::Node* folder = Expand(Find(mainwin::KeyClass::Folder, Root() + "\\SCOTT\\SEQUENCE"));
+  ASSERT_NE(folder, nullptr);
+  mainwin::Node* node = Child(folder, "ORDER_SEQ");
+  ASSERT_NE(node, nullptr);
+  Choose(node, "Edit");
+  auto* w = qobject_cast<frmSequence*>(ActiveChild());
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Mode(), "edit");
+  EXPECT_EQ(w->windowTitle(), "Sequence : SCOTT.ORDER_SEQ");
+  EXPECT_EQ(w->txtIncrement_By->text(), "10");
+}
+
+TEST_F(SequenceEditorTest, ANewSequenceOfAGivenOwner) {
+  ASSERT_TRUE(Start("SCOTT", "TIGER"));
+  frmSequence* w = Open("new", "HR", "");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->cboOwner->text(), "HR");
+  EXPECT_EQ(w->cboOwner->tag(), "HR");
+  const QStringList grantees = w->fgPriv->colComboList(2).split('|');
+  EXPECT_FALSE(grantees.contains("HR"));
+  EXPECT_TRUE(grantees.contains("SCOTT"));
+}
+
+// A quoted name is created as typed (upper-cased) and the window then
+// carries the name the server stored.
+TEST_F(SequenceEditorTest, AQuotedNameIsReloadedAsStored) {
+  ASSERT_TRUE(Start("SCOTT", "TIGER"));
+  frmSequence* w = Open("new", "", "");
+  ASSERT_NE(w, nullptr);
+  Type(w->txtName, "\"bill no\"");
+  Type(w->txtIncrement_By, "2");
+  EXPECT_EQ(CreateText(w), "/* Create Sequence Script */        CREATE SEQUENCE \"BILL NO\" \r\n"
+                           "       INCREMENT BY 2 \r\n");
+  w->Toolbar->click("apply");
+  EXPECT_EQ(boxes.count(), 0);
+  EXPECT_EQ(w->ObjectName(), "BILL NO");
+  EXPECT_EQ(w->windowTitle(), "Sequence : SCOTT.BILL NO");
+  EXPECT_EQ(w->txtName->text(), "BILL NO");
+  EXPECT_EQ(w->txtIncrement_By->text(), "2");
+  Type(w->txtCache_Size, "5");
+  EXPECT_EQ(AlterText(w), "/* Alter Sequence Script */\r\nALTER SEQUENCE \"BILL NO\" \r\n       CACHE 5 \r\n");
+}
+
+TEST_F(SequenceEditorTest, RightPressOnADependantShowsItsObjectMenu) {
+  ASSERT_TRUE(Start("SCOTT", "TIGER"));
+  frmSequence* w = Open("edit", "SCOTT", "INVOICE_SEQ");
+  ASSERT_NE(w, nullptr);
+  w->tabObject->select("reference");
+  ui::ListItem* item = w->lvwRefBy->itemAt(1);
+  ASSERT_NE(item, nullptr);
+  const QPoint at = ui::Twips::toTwips(w->lvwRefBy->visualItemRect(item).center());
+  std::vector<QString> offered;
+  core::popupHook() = [&](const std::vector<std::pair<int, QString>>& items) {
+    for (const auto& entry : items) offered.push_back(entry.second);
+    return 0;
+  };
+  // Beside the items nothing happens.
+  w->ShowReferenceMenu(w->lvwRefBy, 2, 0, at.x(), at.y() + 3000);
+  EXPECT_TRUE(offered.empty());
+  w->ShowReferenceMenu(w->lvwRefBy, 2, 0, at.x(), at.y());
+  EXPECT_EQ(w->lvwRefBy->selectedItem(), item);
+  EXPECT_FALSE(offered.empty());
+  EXPECT_EQ(core::RequestType, "SYNONYM");
+  EXPECT_EQ(core::RequestName, "INVOICE_NO");
 }
 
 }  // namespace
