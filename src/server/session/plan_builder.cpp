@@ -83,7 +83,7 @@ bool mentionsRownum(const sql::Expr* e) {
 
 bool isAggregateCall(const sql::Expr* e) {
   if (!e) return false;
-  if (e->kind == sql::ExprKind::Function && e->overText.empty() && e->names.size() == 1) {
+  if (e->kind == sql::ExprKind::Function && !e->over && e->names.size() == 1) {
     const std::string& f = e->names[0];
     if (f == "COUNT" || f == "SUM" || f == "AVG" || f == "MIN" || f == "MAX" || f == "STDDEV" || f == "VARIANCE" ||
         f == "MEDIAN")

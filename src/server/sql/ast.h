@@ -11,6 +11,7 @@ namespace tarvik::server::sql {
 struct Expr;
 struct Select;
 struct TableRef;
+struct WindowSpec;
 using ExprPtr = std::unique_ptr<Expr>;
 using SelectPtr = std::unique_ptr<Select>;
 using TableRefPtr = std::unique_ptr<TableRef>;
@@ -66,7 +67,7 @@ struct Expr {
   bool hasElse = false;
   bool quotedName = false;  // a single-part column written "X"
   bool parenthesized = false;
-  std::string overText;  // analytic OVER (...) clause as written, kept verbatim
+  std::unique_ptr<WindowSpec> over;  // an analytic function's OVER (...)
   size_t begin = 0;      // source span, for Oracle's column names of expressions
   size_t end = 0;
 };
@@ -102,6 +103,12 @@ struct OrderItem {
   ExprPtr expr;
   bool desc = false;
   int nulls = 0;  // 0 default, 1 NULLS FIRST, 2 NULLS LAST
+};
+
+// OVER ([PARTITION BY ...] [ORDER BY ...]) of an analytic function.
+struct WindowSpec {
+  std::vector<ExprPtr> partitionBy;
+  std::vector<OrderItem> orderBy;
 };
 
 struct WithItem {

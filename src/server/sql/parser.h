@@ -56,6 +56,10 @@ class Parser {
   [[noreturn]] void fail(int code, const std::string& message) const;
 
  private:
+  int typeInteger();
+  void parseTimestampType(TypeSpec& ts);
+  void parseIntervalType(TypeSpec& ts);
+  void parseTypeSize(TypeSpec& ts, const std::string& w);
   SelectPtr parseSelectBody();
   SelectPtr parseSelectTerm();
   SelectPtr parseSimpleSelect();
@@ -71,12 +75,21 @@ class Parser {
   ExprPtr parseAnd();
   ExprPtr parseNot();
   ExprPtr parseComparison();
+  ExprPtr parseQuantified(const std::string& op, ExprPtr left);
+  ExprPtr parsePredicate(ExprPtr& left);
+  void parseIn(Expr& e, ExprPtr left);
   ExprPtr parseConcatAdd();
   ExprPtr parseMul();
   ExprPtr parseUnary();
   ExprPtr parsePrimary();
   ExprPtr parseNamePrimary();
+  ExprPtr parseKeywordPrimary();
+  ExprPtr parseCast();
+  ExprPtr parseIntervalLiteral();
   ExprPtr parseFunctionArgs(ExprPtr fn);
+  void parseTrimArgs(Expr& fn);
+  void parseArgumentList(Expr& fn);
+  std::unique_ptr<WindowSpec> parseOver();
   ExprPtr parseCase();
   ExprPtr finish(ExprPtr e, size_t startTok);
 
@@ -88,6 +101,9 @@ class Parser {
   void parseAlterSystem(Statement& st);
   void parseExplain(Statement& st);
   void parseTransaction(Statement& st);
+
+  // Words that end an expression or a table reference (never an alias).
+  static bool isClauseWord(const std::string& w);
 
   std::string text_;
   std::vector<Token> toks_;

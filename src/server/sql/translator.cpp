@@ -821,7 +821,7 @@ TExpr Translator::function(const Expr& e, Scope& scope) {
   size_t n = e.args.size();
   TExpr r;
 
-  if (!e.overText.empty()) {
+  if (e.over) {
     std::string inner;
     ColumnDesc type = numberType();
     if (e.star) inner = "*";
@@ -840,7 +840,7 @@ TExpr Translator::function(const Expr& e, Scope& scope) {
     if (fn.empty()) throw OraError(904, invalidIdentifier(e.names));
     if (name == "SUM" || name == "AVG") fn = name == "SUM" ? "sum" : "avg";
     std::string call = fn + "(" + std::string(e.distinct ? "DISTINCT " : "") + inner + ") OVER " +
-                       analytic(fn, e.overText, scope);
+                       analytic(*e.over, scope);
     return {call, type};
   }
 
@@ -1069,33 +1069,18 @@ TExpr Translator::function(const Expr& e, Scope& scope) {
   throw OraError(904, invalidIdentifier(e.names));
 }
 
-std::string Translator::analytic(const std::string&, const std::string& overText, Scope& scope) {
-  Parser p(overText);
-  p.expectOp("(");
+std::string Translator::analytic(const WindowSpec& w, Scope& scope) {
   std::string out = "(";
-  if (p.acceptKeyword("PARTITION")) {
-    p.expectKeyword("BY");
+  if (!w.partitionBy.empty()) {
     out += "PARTITION BY ";
-    bool first = true;
-    do {
-      out += (first ? "" : ", ") + expr(*p.parseExpression(), scope).sql;
-      first = false;
-    } while (p.acceptOp(","));
+    for (size_t i = 0; i < w.partitionBy.size(); ++i) out += (i ? ", " : "") + expr(*w.partitionBy[i], scope).sql;
   }
-  if (p.acceptKeyword("ORDER")) {
-    p.expectKeyword("BY");
+  if (!w.orderBy.empty()) {
     out += " ORDER BY ";
-    bool first = true;
-    do {
-      ExprPtr x = p.parseExpression();
-      bool desc = p.acceptKeyword("DESC");
-      if (!desc) p.acceptKeyword("ASC");
-      out += (first ? "" : ", ") + expr(*x, scope).sql + (desc ? " DESC NULLS FIRST" : " ASC NULLS LAST");
-      first = false;
-    } while (p.acceptOp(","));
+    for (size_t i = 0; i < w.orderBy.size(); ++i)
+      out += (i ? ", " : "") + expr(*w.orderBy[i].expr, scope).sql +
+             (w.orderBy[i].desc ? " DESC NULLS FIRST" : " ASC NULLS LAST");
   }
-  if (!p.peekOp(")")) throw OraError(30483, "window  functions are not allowed here");
-  p.expectOp(")");
   return out + ")";
 }
 
@@ -1265,7 +1250,7 @@ static bool isRownum(const Expr& e) {
 
 static bool hasAggregateExpr(const Expr* e) {
   if (!e) return false;
-  if (e->kind == ExprKind::Function && e->overText.empty() && e->names.size() == 1 &&
+  if (e->kind == ExprKind::Function && !e->over && e->names.size() == 1 &&
       (e->names[0] == "COUNT" || e->names[0] == "SUM" || e->names[0] == "AVG" || e->names[0] == "MIN" ||
        e->names[0] == "MAX" || e->names[0] == "STDDEV" || e->names[0] == "VARIANCE"))
     return true;

@@ -96,7 +96,7 @@ class Translator {
   TExpr compare(const std::string& op, TExpr a, TExpr b);
   TExpr subquery(const Select& s, Scope& scope);
   std::string condition(const Expr& e, Scope& scope);
-  std::string analytic(const std::string& fn, const std::string& overText, Scope& scope);
+  std::string analytic(const WindowSpec& w, Scope& scope);
 
   std::string newAlias();
   std::string sourceText(size_t b, size_t e) const;
