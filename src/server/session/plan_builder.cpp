@@ -303,7 +303,8 @@ void Builder::noteObject(const std::string& alias, const ObjectInfo& obj, int de
   static const std::regex kSource("\"((?:[^\"]|\"\")+)\" AS (\\w+)");
   std::string text = q.getText(0);
   for (auto it = std::sregex_iterator(text.begin(), text.end(), kSource); it != std::sregex_iterator(); ++it) {
-    std::string store = std::regex_replace((*it)[1].str(), std::regex("\"\""), "\"");
+    static const std::regex kDoubled("\"\"");
+    std::string store = std::regex_replace((*it)[1].str(), kDoubled, "\"");
     if (auto inner = objectByStore(store)) noteObject((*it)[2].str(), *inner, depth + 1);
   }
 }
@@ -399,6 +400,7 @@ NodePtr Builder::statement() {
 
 NodePtr Builder::block(const std::vector<EqpLine*>& lines, const BlockHints* hints, bool recursiveStep,
                        bool mergeSide) {
+  static const std::regex kConstantRows("SCAN \\d+ CONSTANT ROWS");
   Block b;
   b.recursiveStep = recursiveStep;
   std::vector<Access> accesses;
@@ -408,7 +410,7 @@ NodePtr Builder::block(const std::vector<EqpLine*>& lines, const BlockHints* hin
     const std::string& d = line->detail;
     if (startsWith(d, "CO-ROUTINE ") || startsWith(d, "MATERIALIZE ")) {
       b.routines.push_back({d.substr(d.find(' ') + 1), Routine{line}});
-    } else if (d == "SCAN CONSTANT ROW" || std::regex_match(d, std::regex("SCAN \\d+ CONSTANT ROWS"))) {
+    } else if (d == "SCAN CONSTANT ROW" || std::regex_match(d, kConstantRows)) {
       // VALUES rows: nothing read
     } else if (startsWith(d, "SCAN ") || startsWith(d, "SEARCH ")) {
       accesses.push_back(access(d, b));
@@ -608,7 +610,8 @@ NodePtr Builder::routine(const std::string& name, EqpLine& line) {
     bool hash = false;
     return tableAccess(t->second.front(), {}, false, hash);
   }
-  if (std::regex_match(name, std::regex("t\\d+")) || startsWith(name, "w$")) return over(std::move(inner), "VIEW");
+  static const std::regex kFromAlias("t\\d+");
+  if (std::regex_match(name, kFromAlias) || startsWith(name, "w$")) return over(std::move(inner), "VIEW");
   return inner;
 }
 
