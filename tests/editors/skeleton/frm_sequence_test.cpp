@@ -536,5 +536,29 @@ TEST_F(SequenceEditorTest, RightPressOnADependantShowsItsObjectMenu) {
   EXPECT_EQ(core::RequestName, "INVOICE_NO");
 }
 
+// Fields half loaded over old Tags are never applied: "apply" waits for a
+// load that succeeds.
+TEST_F(SequenceEditorTest, AFailedLoadKeepsApplyDisabled) {
+  ASSERT_TRUE(Start("SCOTT", "TIGER"));
+  frmSequence* w = Open("edit", "SCOTT", "ORDER_SEQ");
+  ASSERT_NE(w, nullptr);
+  Type(w->txtCache_Size, "7");
+  ASSERT_TRUE(Enabled(w, "apply"));
+  const auto connection = core::MainConnection;
+  core::MainConnection.reset();
+  w->Toolbar->click("refresh");
+  core::MainConnection = connection;
+  ASSERT_EQ(boxes.count(), 1);
+  EXPECT_EQ(boxes.last().title, "작업오류");
+  EXPECT_EQ(w->txtChangeCnt->text(), "1");
+  EXPECT_FALSE(Enabled(w, "apply"));
+  Type(w->txtCache_Size, "8");
+  EXPECT_FALSE(Enabled(w, "apply"));
+  w->Toolbar->click("refresh");
+  EXPECT_EQ(w->txtCache_Size->text(), "5");
+  Type(w->txtCache_Size, "9");
+  EXPECT_TRUE(Enabled(w, "apply"));
+}
+
 }  // namespace
 }  // namespace tarvik::test
