@@ -168,8 +168,8 @@ void frmOracle::LogOnRemembered(const QString& entry, const QString& password) {
 
 QString frmOracle::FileWindowClass(int openType) {
   switch (openType) {
-    case 0: return QStringLiteral("frmSQLWindow");
-    case 1: return QStringLiteral("frmPivotWindow");
+    case 0:
+    case 1: return QStringLiteral("frmSQLWindow");
     default: return QStringLiteral("frmProcedure");
   }
 }

@@ -111,8 +111,6 @@ frmPivotWindow::frmPivotWindow(QWidget* parent) : QWidget(parent) {
   drag_ = new PivotDragTracker(*this);
   buildControls();
   ui::Twips::resize(this, kMinWidth, kMinHeight);
-  requestedScriptPath_ = core::OpenFilePath;
-  core::OpenFilePath.clear();
 
   core::WindowActivation::Steps steps;
   steps.each = [this] {
@@ -122,7 +120,6 @@ frmPivotWindow::frmPivotWindow(QWidget* parent) : QWidget(parent) {
     core::ApplyFontSetting(fg_, core::GridFont);
     SyncMainCommandState();
   };
-  steps.first = [this] { firstActivate(); };
   activation_ = new core::WindowActivation(this, std::move(steps));
   installEventFilter(this);
 }
@@ -210,15 +207,6 @@ void frmPivotWindow::subToolbar(const QString& key) {
 // ---------------------------------------------------------------- activation
 
 void frmPivotWindow::Form_Activate() { activation_->Activate(); }
-
-void frmPivotWindow::firstActivate() {
-  if (requestedScriptPath_.isEmpty()) return;
-  try {
-    txtSQL_->loadFile(requestedScriptPath_);
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-  }
-}
 
 void frmPivotWindow::Form_Deactivate() {
   if (!active_) return;

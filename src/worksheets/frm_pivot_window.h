@@ -39,9 +39,8 @@ class PivotDragTracker;
 class frmPivotWindow : public QWidget {
   Q_OBJECT
  public:
-  // The load: caption, controls, size 7500 x 6180 twips. A script path in
-  // OpenFilePath (the Open menu's "SQL Script (Pivot)") is taken and
-  // emptied; the first activation loads the file into the SQL pane.
+  // The load: caption, controls, size 7500 x 6180 twips. It takes no file:
+  // scripts opened for the pivot go to a worksheet.
   explicit frmPivotWindow(QWidget* parent = nullptr);
   ~frmPivotWindow() override;
 
@@ -84,7 +83,6 @@ class frmPivotWindow : public QWidget {
   QString statusText() const;
   double PivotSeconds() const { return pivotSeconds_; }
   bool isRunning() const { return running_; }
-  QString RequestedScriptPath() const { return requestedScriptPath_; }
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -96,7 +94,6 @@ class frmPivotWindow : public QWidget {
 
   void buildControls();
   void buildPivotArea();
-  void firstActivate();
   void watchFrame();
 
   // Layout, all in twips.
@@ -140,7 +137,6 @@ class frmPivotWindow : public QWidget {
   PivotFieldState fields_;
   PivotFill fill_;
   QString describedQuery_;
-  QString requestedScriptPath_;
   std::unique_ptr<ado::Recordset> PivotRecordset;
   bool breakRequested_ = false;
   bool running_ = false;

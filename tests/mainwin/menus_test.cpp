@@ -235,7 +235,7 @@ TEST_F(MenusTest, OpenItemsAskForAFileAndRecordIt) {
     const char* caption;
   } cases[] = {{0, script, "frmSQLWindow", "SQL Window - report.sql"},
                {0, script, "frmSQLWindow", "SQL Window - report.sql"},
-               {1, script, "frmPivotWindow", "Pivot Window - report.sql"},
+               {1, script, "frmSQLWindow", "SQL Window - report.sql"},
                {2, unit, "frmProcedure", "Program - calc.prc"}};
   int opened = 0;
   for (const auto& c : cases) {

@@ -241,7 +241,7 @@ TEST_F(RecentFilesTest, OpensByTypeWithTheFullPathAndMovesTheFileToTheTop) {
     const char* windowClass;
     const char* caption;
   } cases[] = {{"a.sql", "0", "frmSQLWindow", "SQL Window"},
-               {"b.sql", "1", "frmPivotWindow", "Pivot Window"},
+               {"b.sql", "1", "frmSQLWindow", "SQL Window"},
                {"c.prc", "2", "frmProcedure", "Program"},
                {"d.txt", "7", "frmProcedure", "Program"}};
   for (const auto& c : cases) core::SaveRecentFile(MakeFile(c.file), c.type);

@@ -413,18 +413,13 @@ TEST_F(PivotWindowTest, TheWindowDrivesTheMainCommandsAndKeepsItsPanesApart) {
     EXPECT_FALSE(commands_.value(key, true)) << key;
 }
 
-TEST_F(PivotWindowTest, AScriptOpenedForThePivotIsShownAtTheFirstActivation) {
-  const QString path = folder_.filePath("pivot.sql");
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("SELECT DEPTNO, SAL FROM EMP");
-  file.close();
-  core::OpenFilePath = path;
+TEST_F(PivotWindowTest, TakesNoFileFromTheOpenRequest) {
+  core::OpenFilePath = folder_.filePath("pivot.sql");
   frmPivotWindow opened;
-  EXPECT_EQ(core::OpenFilePath, "");
   opened.Form_Activate();
-  EXPECT_EQ(opened.txtSQL()->text(), "SELECT DEPTNO, SAL FROM EMP");
-  EXPECT_EQ(opened.Fields().FieldCount(), 0);
+  EXPECT_EQ(core::OpenFilePath, folder_.filePath("pivot.sql"));
+  EXPECT_EQ(opened.txtSQL()->text(), "");
+  core::OpenFilePath.clear();
 }
 
 }  // namespace
