@@ -12,6 +12,8 @@
 
 #include "server/api.h"
 #include "server/engine/instance.h"
+#include "server/plsql/observer.h"
+#include "server/session/server_session.h"
 
 namespace {
 
@@ -54,6 +56,23 @@ void BM_PlSqlLoopOfAMillionAssignments(benchmark::State& state) {
     s.execute("DECLARE x NUMBER := 0; BEGIN FOR i IN 1 .. 1000000 LOOP x := x + i; END LOOP; END;");
 }
 BENCHMARK(BM_PlSqlLoopOfAMillionAssignments)->Unit(benchmark::kMillisecond);
+
+// The same loop watched by an observer that does nothing: the price of
+// the debugger's events (the hook itself costs nothing unwatched).
+class Idle : public plsql::Observer {
+ public:
+  void event(Event, plsql::Execution&, const OraError*) override {}
+};
+
+void BM_PlSqlLoopWatchedByAnIdleObserver(benchmark::State& state) {
+  auto& s = *db().session;
+  Idle idle;
+  plsql::setObserver(static_cast<ServerSession&>(s), &idle);
+  for (auto _ : state)
+    s.execute("DECLARE x NUMBER := 0; BEGIN FOR i IN 1 .. 1000000 LOOP x := x + i; END LOOP; END;");
+  plsql::setObserver(static_cast<ServerSession&>(s), nullptr);
+}
+BENCHMARK(BM_PlSqlLoopWatchedByAnIdleObserver)->Unit(benchmark::kMillisecond);
 
 void BM_PlSqlCursorLoopOver100kRows(benchmark::State& state) {
   auto& s = *db().session;

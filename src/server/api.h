@@ -22,6 +22,12 @@ class OraError : public std::exception {
   int code() const { return code_; }
   const std::string& message() const { return message_; }
   const char* what() const noexcept override { return full_.c_str(); }
+  // Adds a line under the error's text, as PL/SQL's error stack grows
+  // ("ORA-06512: at line 3") while the error leaves each unit.
+  void addLine(const std::string& line) {
+    message_ += "\n" + line;
+    full_ += "\n" + line;
+  }
 
  private:
   int code_;

@@ -140,16 +140,15 @@ void fnCall(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
       Translated(const Translated&) = delete;
       Translated& operator=(const Translated&) = delete;
     };
-    if (!tFrames.empty()) {
-      Frame f = tFrames.back();
+    if (CallFrame* f = tTop; f && f->scope) {
       std::string display;
       std::vector<SubRef> candidates;
       {
         Translated trusted;
-        candidates = f.runner->callees(names, *f.scope, f.runner->tokens().front(), true, &display);
+        candidates = f->runner->callees(names, *f->scope, f->runner->tokens().front(), true, &display);
       }
       if (candidates.empty()) throw OraError(904, "\"" + dotted(names) + "\": invalid identifier");
-      result = f.runner->callFromQuery(candidates, display, actuals);
+      result = f->runner->callFromQuery(candidates, display, actuals);
     } else {
       Runner outer(s, "NULL", nullptr);
       Scope none;
@@ -160,7 +159,8 @@ void fnCall(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         candidates = outer.callees(names, none, outer.tokens().front(), true, &display);
       }
       if (candidates.empty()) throw OraError(904, "\"" + dotted(names) + "\": invalid identifier");
-      FrameGuard g(&outer, &none);
+      CallFrame frame{&outer, &none};
+      CallGuard call(frame);
       result = outer.callFromQuery(candidates, display, actuals);
     }
     toSqlite(ctx, result);
@@ -233,9 +233,22 @@ void runBlock(ServerSession& session, std::string_view sql, std::vector<Param>& 
     Depth() { ++calls; }
     ~Depth() { --calls; }
   } depth;
+  Observer* watching = outermost ? observerOf(session) : tObserver;
+  struct Watch {
+    Observer* saved = tObserver;
+    explicit Watch(Observer* o) { tObserver = o; }
+    ~Watch() { tObserver = saved; }
+  } watch{watching};
+  CallFrame frame{&runner};
   try {
-    if (block->autonomous) autonomously(session, [&] { runner.run(*block, nullptr); });
-    else runner.run(*block, nullptr);
+    CallGuard call(frame);
+    try {
+      if (block->autonomous) autonomously(session, [&] { runner.run(*block, nullptr); });
+      else runner.run(*block, nullptr);
+    } catch (OraError& e) {
+      addStackLine(e, frame);
+      throw;
+    }
   } catch (const ReturnSignal&) {
   } catch (const GotoSignal& g) {
     strayJump(g.label);
@@ -272,10 +285,9 @@ std::optional<FunctionBinding> resolveFunction(ServerSession& s, const std::vect
     return std::nullopt;
   };
   try {
-    if (!tFrames.empty() && names.size() == 1 && tFrames.back().scope->findSubs(names[0])) {
-      Frame f = tFrames.back();
+    if (CallFrame* f = tTop; f && f->scope && names.size() == 1 && f->scope->findSubs(names[0])) {
       std::string display;
-      return binding(f.runner->callees(names, *f.scope, f.runner->tokens().front(), true, &display));
+      return binding(f->runner->callees(names, *f->scope, f->runner->tokens().front(), true, &display));
     }
     auto target = resolveStored(s, names);
     if (!target) return std::nullopt;

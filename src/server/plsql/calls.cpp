@@ -79,6 +79,17 @@ void Runner::declare(const Block& b, Scope& scope) {
 void Runner::run(const Block& b, Scope* parent) {
   Scope scope;
   scope.parent = parent;
+  // the frame sees this block's scope while it runs, then its own again
+  CallFrame* frame = tTop;
+  Scope* outer = frame ? frame->scope : nullptr;
+  struct Restore {
+    CallFrame* f;
+    Scope* s;
+    ~Restore() {
+      if (f) f->scope = s;
+    }
+  } restore{frame, outer};
+  if (frame) frame->scope = &scope;
   declare(b, scope);
   body(b, scope);
 }
@@ -88,12 +99,21 @@ void Runner::body(const Block& b, Scope& scope) {
   try {
     statements(b.body, scope);
   } catch (const OraError& e) {
+    if (tObserver && tObserved != &e) {
+      tObserved = &e;
+      notify(Observer::Event::Exception, &e);
+    }
     for (const auto& h : b.handlers) {
       if (!handles(h, e, scope)) continue;
+      if (tObserver) notify(Observer::Event::Handler, &e);
       Scope hs;
       hs.parent = &scope;
-      hs.vars["SQLCODE"] = {Value::integer(sqlcodeOf(e)), {}};
-      hs.vars["SQLERRM"] = {Value::text(dynamic_cast<const UserException*>(&e) ? "User-Defined Exception" : e.what()), {}};
+      hs.vars["SQLCODE"] = Variable{};
+      hs.vars["SQLCODE"].value = Value::integer(sqlcodeOf(e));
+      std::string text = dynamic_cast<const UserException*>(&e) ? "User-Defined Exception" : e.what();
+      if (size_t stack = text.find("\nORA-06512: "); stack != std::string::npos) text.erase(stack);
+      hs.vars["SQLERRM"] = Variable{};
+      hs.vars["SQLERRM"].value = Value::text(text);
       current_.push_back(std::make_shared<OraError>(e));
       if (auto* u = dynamic_cast<const UserException*>(&e)) current_.back() = std::make_shared<UserException>(*u);
       try {
@@ -161,6 +181,8 @@ Variable Runner::invoke(const SubRef& ref, const std::vector<packages::CallArg>&
     frame.vars[f.name] = v;
   }
   std::optional<Variable> result;
+  CallFrame call{this, &frame, d.line};
+  CallGuard guard(call);
   try {
     auto body = [&] {
       Rights rights(sqlSession(), owner_);
@@ -172,6 +194,9 @@ Variable Runner::invoke(const SubRef& ref, const std::vector<packages::CallArg>&
     result = r.value;
   } catch (const GotoSignal& g) {
     strayJump(g.label);
+  } catch (OraError& e) {
+    addStackLine(e, call);
+    throw;
   }
   if (d.isFunction && !result) throw OraError(6503, "PL/SQL: Function returned without value");
   for (size_t i = 0; i < d.formals.size(); ++i)
@@ -245,8 +270,8 @@ UnitState& Runner::unitState(ObjectInfo unit, const std::vector<std::string>& na
     u->spec = std::make_unique<Runner>(s_, sourceOf(s_, unit, "PACKAGE"), nullptr);
     u->body = std::make_unique<Runner>(s_, body ? sourceOf(s_, *body, "PACKAGE BODY")
                                                 : "PACKAGE BODY " + unit.name + " AS END;", nullptr);
-    u->spec->setOwner(unit.owner);
-    u->body->setOwner(unit.owner);
+    u->spec->setUnit(unit.owner, unit.name, "PACKAGE");
+    u->body->setUnit(unit.owner, unit.name, "PACKAGE BODY");
     u->specBlock = parseUnit(u->spec->tokens());
     u->bodyBlock = parseUnit(u->body->tokens());
     for (const auto& d : u->specBlock->subs) u->published.insert(d->name);
@@ -258,8 +283,14 @@ UnitState& Runner::unitState(ObjectInfo unit, const std::vector<std::string>& na
       state.spec->declare(*state.specBlock, state.specScope);
       state.body->declare(*state.bodyBlock, state.bodyScope);
       if (!state.bodyBlock->body.empty()) {
-        FrameGuard g(state.body.get(), &state.bodyScope);
-        state.body->body(*state.bodyBlock, state.bodyScope);
+        CallFrame frame{state.body.get(), &state.bodyScope};
+        CallGuard call(frame);
+        try {
+          state.body->body(*state.bodyBlock, state.bodyScope);
+        } catch (OraError& e) {
+          addStackLine(e, frame);
+          throw;
+        }
       }
     } catch (...) {
       units.erase(unit.id);  // a failed initialisation runs again on the next call
@@ -268,7 +299,7 @@ UnitState& Runner::unitState(ObjectInfo unit, const std::vector<std::string>& na
     return state;
   }
   u->body = std::make_unique<Runner>(s_, source, nullptr);
-  u->body->setOwner(unit.owner);
+  u->body->setUnit(unit.owner, unit.name, unit.type);
   u->bodyBlock = parseUnit(u->body->tokens());
   u->body->declare(*u->bodyBlock, u->bodyScope);
   slot = std::move(u);

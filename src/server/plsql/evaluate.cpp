@@ -446,6 +446,8 @@ void Runner::store(Variable& x, const Variable& v, const Token& t) {
 }
 
 void Runner::assign(Range r, Scope& scope, const Variable& v) {
+  if (r.e - r.b == 1 && toks_[r.b].isName())  // the common case: a local
+    if (Variable* x = scope.find(toks_[r.b].text)) return store(*x, v, toks_[r.b]);
   auto set = target(r, scope);
   if (!set) {
     const Token& t = toks_[r.b];

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <exception>
 #include <set>
 #include <unordered_map>
 #include <string>
@@ -16,6 +17,7 @@
 #include "server/engine/catalog.h"
 #include "server/packages/packages.h"
 #include "server/plsql/expr.h"
+#include "server/plsql/observer.h"
 #include "server/plsql/syntax.h"
 #include "server/session/server_session.h"
 #include "server/sql/token.h"
@@ -195,13 +197,7 @@ class UserException : public OraError {
 int sqlcodeOf(const OraError& e);
 bool handles(const Handler& h, const OraError& e, Scope& scope);
 
-// Where a block's expressions are evaluated, for the functions they call
-// through SQL; and whether a stored function is running inside a query.
-struct Frame {
-  Runner* runner;
-  Scope* scope;
-};
-extern thread_local std::vector<Frame> tFrames;
+// Whether a stored function is running inside a query.
 extern thread_local int tInQuery;
 extern thread_local int tDepth;
 // A function call compiled into a statement had its EXECUTE privilege
@@ -215,6 +211,49 @@ extern thread_local ServerSession* tAutonomous;
 // (ORA-06519 otherwise: rolled back).
 void autonomously(ServerSession& s, const std::function<void()>& body);
 
+// A unit or block running on this thread: its runner (which names the
+// unit), the line of its current statement and the scope that statement
+// sees. The error stack (ORA-06512) and the observer read them.
+// A SQL function call finds the running block's scope here too.
+struct CallFrame {
+  Runner* runner = nullptr;
+  Scope* scope = nullptr;
+  int entryLine = 0;  // the line before the first statement runs
+  const Statement* statement = nullptr;
+  CallFrame* caller = nullptr;
+  int line() const { return statement ? statement->line : entryLine; }
+};
+extern thread_local CallFrame* tTop;
+// The observer of the running call's session; null when none is set.
+extern thread_local Observer* tObserver;
+extern thread_local const OraError* tObserved;  // the error the observer last saw raised
+void notify(Observer::Event e, const OraError* error = nullptr);
+// The observer a session has set (looked up once per call).
+Observer* observerOf(ServerSession& s);
+
+// Enters a frame: the observer sees the entry and the return.
+class CallGuard {
+ public:
+  explicit CallGuard(CallFrame& f) : frame_(f) {
+    f.caller = tTop;
+    tTop = &f;
+    if (tObserver) notify(Observer::Event::Entry);
+  }
+  ~CallGuard() {
+    if (tObserver && !std::uncaught_exceptions()) notify(Observer::Event::Return);
+    tTop = frame_.caller;
+  }
+  CallGuard(const CallGuard&) = delete;
+  CallGuard& operator=(const CallGuard&) = delete;
+
+ private:
+  CallFrame& frame_;
+};
+
+// "ORA-06512: at line N" or "ORA-06512: at \"OWNER.NAME\", line N": the
+// line an error adds as it leaves the frame.
+void addStackLine(OraError& e, const CallFrame& f);
+
 // The implicit cursor of the last SELECT INTO or DML (SQL%ROWCOUNT ...).
 struct ImplicitCursor {
   bool used = false;
@@ -223,12 +262,6 @@ struct ImplicitCursor {
 };
 extern thread_local ImplicitCursor tSqlCursor;
 
-struct FrameGuard {
-  FrameGuard(Runner* r, Scope* s) { tFrames.push_back({r, s}); }
-  ~FrameGuard() { tFrames.pop_back(); }
-  FrameGuard(const FrameGuard&) = delete;
-  FrameGuard& operator=(const FrameGuard&) = delete;
-};
 
 // "line L, column C:\n" of a token, as ORA-06550 texts start.
 std::string at(const Token& t);
@@ -346,6 +379,15 @@ class Runner {
   // A stored unit's runner: its statements run with its owner's rights and
   // names (definer's rights).
   void setOwner(const std::string& owner) { owner_ = owner; }
+  // The stored unit this runner's text is (none for an anonymous block).
+  void setUnit(const std::string& owner, const std::string& name, const std::string& type) {
+    owner_ = owner;
+    unitName_ = name;
+    unitType_ = type;
+  }
+  const std::string& unitOwner() const { return owner_; }
+  const std::string& unitName() const { return unitName_; }
+  const std::string& unitType() const { return unitType_; }
 
   // Runs a subprogram of this runner's text with the call's actuals;
   // OUT and IN OUT actuals are written back, a function's value returned.
@@ -465,7 +507,7 @@ class Runner {
   std::map<size_t, Value> assigned_;
   std::map<size_t, std::shared_ptr<CursorState>> assignedCursors_;
   std::vector<std::shared_ptr<OraError>> current_;
-  std::string owner_;
+  std::string owner_, unitName_, unitType_;
   std::unordered_map<uint64_t, std::unique_ptr<Expr>> exprs_;
   const std::vector<std::string>* updatedColumns_ = nullptr;
 };

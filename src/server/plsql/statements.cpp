@@ -24,7 +24,14 @@ void Runner::statements(const std::vector<Statement>& list, Scope& scope) {
 }
 
 void Runner::statement(const Statement& st, Scope& scope) {
-  FrameGuard frame(this, &scope);
+  if (CallFrame* f = tTop) {
+    // the frame's place; an observer hears of each new line (and of a
+    // statement coming round again in a loop)
+    bool newLine = tObserver && (!f->statement || f->statement->line != st.line || f->statement == &st);
+    f->statement = &st;
+    f->scope = &scope;
+    if (newLine) notify(Observer::Event::Line);
+  }
   switch (st.kind) {
     case Statement::Null: return;
     case Statement::Commit:

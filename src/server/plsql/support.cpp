@@ -4,6 +4,7 @@
 #include "server/engine/instance.h"
 #include "server/plsql/units.h"
 #include "server/values/utf8.h"
+#include "server/values/utf8.h"
 
 namespace tarvik::server::plsql {
 
@@ -25,12 +26,86 @@ bool handles(const Handler& h, const OraError& e, Scope& scope) {
   return false;
 }
 
-thread_local std::vector<Frame> tFrames;
 thread_local int tInQuery = 0;
 thread_local int tDepth = 0;
 thread_local bool tTranslated = false;
 thread_local ImplicitCursor tSqlCursor;
 thread_local ServerSession* tAutonomous = nullptr;
+thread_local CallFrame* tTop = nullptr;
+thread_local Observer* tObserver = nullptr;
+thread_local const OraError* tObserved = nullptr;
+
+namespace {
+
+class ObserverSlot : public SessionExtension {
+ public:
+  Observer* observer = nullptr;
+};
+
+// The running frames as the observer sees them: 0 is the innermost.
+class FramesView : public Execution {
+ public:
+  int depth() const override {
+    int n = 0;
+    for (const CallFrame* f = tTop; f; f = f->caller) ++n;
+    return n;
+  }
+  Unit unit(int frame) const override {
+    const CallFrame* f = at(frame);
+    if (!f) return {};
+    return {f->runner->unitOwner(), f->runner->unitName(), f->runner->unitType(), f->line()};
+  }
+  std::optional<Value> value(int frame, const std::string& name) const override {
+    Variable* v = find(frame, name);
+    if (!v || v->record || v->coll || v->cursor) return std::nullopt;
+    return v->value;
+  }
+  bool assign(int frame, const std::string& name, const Value& value) override {
+    Variable* v = find(frame, name);
+    if (!v || v->record || v->coll || v->cursor) return false;
+    v->value = value;
+    v->boolean.reset();
+    return true;
+  }
+
+ private:
+  static const CallFrame* at(int frame) {
+    const CallFrame* f = frame < 0 ? nullptr : tTop;
+    for (; f && frame > 0; --frame) f = f->caller;
+    return f;
+  }
+  static Variable* find(int frame, const std::string& name) {
+    const CallFrame* f = at(frame);
+    if (!f || !f->scope) return nullptr;
+    return f->scope->find(values::asciiUpperText(name));
+  }
+};
+
+}  // namespace
+
+void notify(Observer::Event e, const OraError* error) {
+  if (!tObserver || !tTop) return;
+  FramesView view;
+  tObserver->event(e, view, error);
+}
+
+Observer* observerOf(ServerSession& s) {
+  auto* slot = dynamic_cast<ObserverSlot*>(s.extension("PLSQL_OBSERVER"));
+  return slot ? slot->observer : nullptr;
+}
+
+void setObserver(ServerSession& s, Observer* o) {
+  auto* slot = dynamic_cast<ObserverSlot*>(s.extension("PLSQL_OBSERVER"));
+  if (!slot) slot = &static_cast<ObserverSlot&>(s.setExtension("PLSQL_OBSERVER", std::make_unique<ObserverSlot>()));
+  slot->observer = o;
+}
+
+void addStackLine(OraError& e, const CallFrame& f) {
+  const Runner& r = *f.runner;
+  std::string at = r.unitName().empty() ? "at line " + std::to_string(f.line())
+                                        : "at \"" + r.unitOwner() + "." + r.unitName() + "\", line " + std::to_string(f.line());
+  e.addLine("ORA-06512: " + at);
+}
 
 void autonomously(ServerSession& s, const std::function<void()>& body) {
   ServerSession& base = tAutonomous ? *tAutonomous : s;

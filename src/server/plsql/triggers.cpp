@@ -118,7 +118,7 @@ void compile(ServerSession& s, Trigger& t) {
   std::string text = t.info.body;
   if (text.size() >= 4 && values::asciiUpperText(text.substr(0, 4)) == "CALL") text = "BEGIN " + text.substr(4) + "; END;";
   t.body = std::make_unique<Runner>(s, text, nullptr);
-  t.body->setOwner(t.owner);
+  t.body->setUnit(t.owner, t.name, "TRIGGER");
   t.body->rowNames(newName, oldName, true);
   t.block = parseBlock(t.body->tokens());
   if (!t.info.when.empty()) {
@@ -159,15 +159,19 @@ void run(ServerSession& s, Trigger& t, Kind kind, const TriggerRows& rows, const
     scope.vars[":NEW"] = record(cols, kind == Kind::Delete ? nullptr : newRow);
     scope.vars[":OLD"] = record(cols, kind == Kind::Insert ? nullptr : oldRow);
   }
+  if (t.when && !t.when->test(scope)) return;
+  CallFrame frame{t.body.get(), &scope};
   try {
-    if (t.when && !t.when->test(scope)) return;
+    CallGuard call(frame);
     t.body->setUpdatedColumns(&rows.updatedColumns);
     Rights rights(s, t.owner);
     if (t.block->autonomous) autonomously(s, [&] { t.body->run(*t.block, &scope); });
     else t.body->run(*t.block, &scope);
   } catch (const ReturnSignal&) {
-  } catch (const OraError& e) {
-    throw OraError(e.code(), e.message() + "\nORA-04088: error during execution of trigger '" + t.owner + "." + t.name + "'");
+  } catch (OraError& e) {
+    addStackLine(e, frame);
+    e.addLine("ORA-04088: error during execution of trigger '" + t.owner + "." + t.name + "'");
+    throw;
   }
   if (t.row && t.before && newRow && kind != Kind::Delete) {
     const Record& r = *scope.vars[":NEW"].record;

@@ -216,7 +216,9 @@ TEST_F(Calls, ErrorsInsideAUnitReachTheCallersHandlers) {
   EXPECT_EQ(text(out[0]), "zero");
   out = run(*app_, "BEGIN :R := PAY.FIND(1); EXCEPTION WHEN NO_DATA_FOUND THEN :R := 'none'; END;", {Value()});
   EXPECT_EQ(text(out[0]), "none");
-  EXPECT_EQ(failure(*app_, "BEGIN PAY.FAIL(1); END;"), "ORA-20001: pay failed");
+  // unhandled, the error carries the stack of the units it left
+  EXPECT_EQ(failure(*app_, "BEGIN PAY.FAIL(1); END;"),
+            "ORA-20001: pay failed\nORA-06512: at \"APP.PAY\", line 40\nORA-06512: at line 1");
   // exceptions the block declares: its own, and one bound to the unit's error
   out = run(*app_,
             "DECLARE e_pay EXCEPTION; PRAGMA EXCEPTION_INIT(e_pay, -20001); e_mine EXCEPTION; BEGIN\n"
@@ -330,7 +332,7 @@ TEST_F(Calls, CaseStatementsAndExpressions) {
   };
   for (const auto& c : cases) EXPECT_EQ(text(run(*app_, c.block, c.in)[1]), c.result) << c.block;
   EXPECT_EQ(failure(*app_, "BEGIN CASE :P WHEN 1 THEN NULL; END CASE; END;", {Value::integer(2)}),
-            "ORA-06592: CASE not found while executing CASE statement");
+            "ORA-06592: CASE not found while executing CASE statement\nORA-06512: at line 1");
 }
 
 TEST_F(Calls, CancelStopsALoopThatRunsNoSql) {
