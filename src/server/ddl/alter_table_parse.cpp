@@ -89,7 +89,10 @@ void parseDrop(DdlParser& p, AlterTable& t) {
     t.action = AlterTable::Action::DropColumns;
     p.acceptWord("COLUMN");
     oneOrList(p, [&] { t.dropColumns.push_back(p.p.parseName()); });
-    if (p.acceptWord("CASCADE")) p.expectWord("CONSTRAINTS");
+    if (p.acceptWord("CASCADE")) {
+      p.expectWord("CONSTRAINTS");
+      t.cascade = true;
+    }
   }
 }
 

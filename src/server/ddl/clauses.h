@@ -22,9 +22,11 @@ struct Storage {
   std::optional<int64_t> pctFree, pctUsed, iniTrans, maxTrans;
   std::optional<int64_t> initial, next, minExtents, maxExtents, pctIncrease, freelists, freelistGroups;
   std::optional<std::string> bufferPool;
-  std::optional<bool> logging, compress, cache;
+  std::optional<bool> logging, compress, cache, rowDependencies;
   std::optional<std::string> degree;
   bool any() const;
+  // These attributes with `more`'s given ones in their place.
+  Storage over(const Storage& more) const;
 };
 
 // The words between CREATE and the object kind.

@@ -6,20 +6,19 @@
 #include "server/ddl/table_def.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
+#include "server/sql/token.h"
 #include "server/sql/translator.h"
 
 namespace tarvik::server::ddl {
 
-namespace {
-
-// A CHECK condition as SQLite SQL over the table's row named "new"; a
-// column the table does not have fails as Oracle fails (ORA-00904).
-std::string checkSql(Context& c, const std::string& condition, const std::vector<ColumnInfo>& cols) {
-  sql::Parser p(condition);
+std::string rowExpressionSql(Context& c, const std::string& expression, const std::vector<ColumnInfo>& cols) {
+  sql::Parser p(expression);
   auto e = p.parseExpression();
   sql::Translator tr(c.session, nullptr, 0);
   return tr.translateStandalone(*e, &cols).sql;
 }
+
+namespace {
 
 struct ConstraintRow {
   std::string type, table, condition, refOwner, refName;
@@ -38,7 +37,7 @@ void validateCheck(Context& c, const ObjectInfo& table, const std::string& owner
   auto cols = c.catalog.columns(table.id);
   bool notNull = std::any_of(cols.begin(), cols.end(),
                              [&](const ColumnInfo& col) { return cond == quoteIdent(col.name) + " IS NOT NULL"; });
-  Stmt q(c.db, "SELECT 1 FROM " + quoteIdent(table.store) + " AS new WHERE NOT (" + checkSql(c, cond, cols) +
+  Stmt q(c.db, "SELECT 1 FROM " + quoteIdent(table.store) + " AS new WHERE NOT (" + rowExpressionSql(c, cond, cols) +
                    ") LIMIT 1");
   if (!q.step()) return;
   if (notNull) throw OraError(2296, "cannot enable (" + owner + ".) - null values found");
@@ -69,13 +68,80 @@ std::string referencedKey(Context& c, const ConstraintDef& k) {
   Stmt keys(c.db, "SELECT constraint_name, constraint_type FROM dd_constraint WHERE owner = ?1 AND "
                   "table_name = ?2 AND constraint_type IN ('P', 'U') ORDER BY constraint_type");
   keys.bind(1, k.refOwner).bind(2, k.refTable);
+  bool primary = false;
   while (keys.step()) {
     std::string name = keys.getText(0);
-    if ((k.refColumns.empty() && keys.getText(1) == "P") || constraintColumns(c, k.refOwner, name) == k.refColumns)
+    primary = primary || keys.getText(1) == "P";
+    auto cols = constraintColumns(c, k.refOwner, name);
+    if (k.refColumns.empty() && keys.getText(1) == "P") {
+      if (cols.size() != k.columns.size())
+        throw OraError(2256, "number of referencing columns must match referenced columns");
       return name;
+    }
+    if (cols == k.refColumns) return name;
   }
+  if (k.refColumns.empty() && !primary) throw OraError(2268, "referenced table does not have a primary key");
+  if (!k.refColumns.empty() && k.refColumns.size() != k.columns.size())
+    throw OraError(2256, "number of referencing columns must match referenced columns");
   throw OraError(2270, "no matching unique or primary key for this column-list");
 }
+
+// Types a foreign key may join: texts, numbers, binaries, dates and times.
+std::string typeFamily(const ColumnInfo& col) {
+  std::string decl = col.sqliteDecl();
+  return decl == "FLOAT" ? "NUMBER" : decl;
+}
+
+// The columns a CHECK condition names, in the order it names them.
+std::vector<std::string> conditionColumns(const std::string& condition, const std::vector<ColumnInfo>& cols) {
+  std::vector<std::string> out;
+  for (const auto& t : sql::tokenize(condition)) {
+    if (!t.isName()) continue;
+    bool column = std::any_of(cols.begin(), cols.end(), [&](const ColumnInfo& ci) { return ci.name == t.text; });
+    if (column && std::find(out.begin(), out.end(), t.text) == out.end()) out.push_back(t.text);
+  }
+  return out;
+}
+
+// Another key of the table over the same columns (ORA-02261), or a foreign
+// key over the same columns to the same key (ORA-02275).
+void refuseDuplicateKey(Context& c, const std::string& owner, const std::string& table, const ConstraintDef& k,
+                        const std::string& refKey) {
+  Stmt st(c.db, "SELECT constraint_name, constraint_type, r_owner, r_constraint_name FROM dd_constraint WHERE "
+                "owner = ?1 AND table_name = ?2");
+  st.bind(1, owner).bind(2, table);
+  while (st.step()) {
+    std::string type = st.getText(1);
+    bool key = type == "P" || type == "U";
+    if (k.type == ConstraintType::Foreign) {
+      if (type != "R" || st.getText(2) != k.refOwner || st.getText(3) != refKey) continue;
+    } else if (!key) {
+      continue;
+    }
+    if (constraintColumns(c, owner, st.getText(0)) != k.columns) continue;
+    if (k.type == ConstraintType::Foreign) throw OraError(2275, "such a referential constraint already exists in the table");
+    throw OraError(2261, "such unique or primary key already exists in the table");
+  }
+}
+
+}  // namespace
+
+std::string indexOverColumns(Context& c, const std::string& owner, const std::string& table,
+                             const std::vector<std::string>& columns) {
+  Stmt st(c.db, "SELECT owner, index_name FROM dd_index WHERE table_owner = ?1 AND table_name = ?2 AND "
+                "table_type = 'TABLE' ORDER BY index_name");
+  st.bind(1, owner).bind(2, table);
+  while (st.step()) {
+    if (st.getText(0) != owner) continue;
+    auto cols = texts(c, "SELECT column_name FROM dd_ind_column WHERE index_owner = ?1 AND index_name = ?2 AND "
+                         "column_expression IS NULL ORDER BY column_position",
+                      {owner, st.getText(1)});
+    if (cols == columns) return st.getText(1);
+  }
+  return {};
+}
+
+namespace {
 
 void insertConstraint(Context& c, const std::string& owner, const std::string& table, const ConstraintDef& k,
                       const std::string& refKey, const std::string& indexName, bool generatedName,
@@ -125,15 +191,24 @@ void validateConstraint(Context& c, const std::string& owner, const std::string&
 void enforceUnique(Context& c, const ObjectInfo& table, const std::string& constraint,
                    const std::vector<std::string>& columns) {
   if (table.store.empty()) return;
+  auto type = texts(c, "SELECT constraint_type FROM dd_constraint WHERE owner = ?1 AND constraint_name = ?2",
+                    {table.owner, constraint});
+  const std::string name = table.owner + "." + constraint;
+  if (!type.empty() && type[0] == "P") {
+    for (const auto& col : columns)
+      if (exists(c, "SELECT 1 FROM " + quoteIdent(table.store) + " WHERE " + quoteIdent(col) + " IS NULL LIMIT 1", {}))
+        throw OraError(1449, "column contains NULL values; cannot alter to NOT NULL");
+  }
   // The engine reports a duplicate key under the unique index's name.
   std::string list;
   for (const auto& col : columns) list += (list.empty() ? "" : ", ") + quoteIdent(col);
   try {
-    execSql(c.db, "CREATE UNIQUE INDEX " + quoteIdent(table.owner + "." + constraint) + " ON " +
-                      quoteIdent(table.store) + " (" + list + ")");
+    execSql(c.db, "CREATE UNIQUE INDEX " + quoteIdent(name) + " ON " + quoteIdent(table.store) + " (" + list + ")");
   } catch (const OraError& e) {
-    if (e.code() == 1) throw OraError(2437, "cannot validate (" + table.owner + "." + constraint + ") - primary key violated");
-    throw;
+    if (e.code() != 1) throw;
+    if (type.empty()) throw OraError(1452, "cannot CREATE UNIQUE INDEX; duplicate keys found");
+    if (type[0] == "P") throw OraError(2437, "cannot validate (" + name + ") - primary key violated");
+    throw OraError(2299, "cannot validate (" + name + ") - duplicate keys found");
   }
 }
 
@@ -147,8 +222,8 @@ std::vector<ConstraintDef> storeConstraints(Context& c, const std::string& owner
   auto tableObj = c.catalog.findObject(owner, table);
   if (!tableObj) throw OraError(942, "table or view does not exist");
   auto cols = c.catalog.columns(tableObj->id);
-  auto hasColumn = [&](const std::string& n) {
-    return std::any_of(cols.begin(), cols.end(), [&](const ColumnInfo& ci) { return ci.name == n; });
+  auto column = [&](const std::string& n) {
+    return std::find_if(cols.begin(), cols.end(), [&](const ColumnInfo& ci) { return ci.name == n; });
   };
   int primaryKeys = static_cast<int>(
       texts(c, "SELECT 1 FROM dd_constraint WHERE owner = ?1 AND table_name = ?2 AND constraint_type = 'P'",
@@ -157,10 +232,13 @@ std::vector<ConstraintDef> storeConstraints(Context& c, const std::string& owner
   const std::string now = nowText();
   for (auto& k : constraints) {
     for (const auto& col : k.columns)
-      if (!hasColumn(col)) throw OraError(904, "\"" + col + "\": invalid identifier");
+      if (column(col) == cols.end()) throw OraError(904, "\"" + col + "\": invalid identifier");
     if (k.type == ConstraintType::Primary && ++primaryKeys > 1)
       throw OraError(2260, "table can have only one primary key");
-    if (k.type == ConstraintType::Check && !k.notNull) checkSql(c, k.condition, cols);
+    if (k.type == ConstraintType::Check && !k.notNull) {
+      rowExpressionSql(c, k.condition, cols);
+      k.columns = conditionColumns(k.condition, cols);
+    }
     bool generatedName = k.name.empty();
     if (generatedName) k.name = c.systemName();
     if (exists(c, "SELECT 1 FROM dd_constraint WHERE owner = ?1 AND constraint_name = ?2", {owner, k.name}))
@@ -172,20 +250,34 @@ std::vector<ConstraintDef> storeConstraints(Context& c, const std::string& owner
       if (k.refOwner != owner && k.refOwner != c.user && !c.privs().hasOn(k.refOwner, k.refTable, "REFERENCES"))
         throw OraError(1031, "insufficient privileges");
       refKey = referencedKey(c, k);
+      auto refCols = constraintColumns(c, k.refOwner, refKey);
+      auto parentCols = c.catalog.columns(ref->id);
+      for (size_t i = 0; i < k.columns.size() && i < refCols.size(); ++i) {
+        auto pc = std::find_if(parentCols.begin(), parentCols.end(),
+                               [&](const ColumnInfo& ci) { return ci.name == refCols[i]; });
+        if (pc != parentCols.end() && typeFamily(*pc) != typeFamily(*column(k.columns[i])))
+          throw OraError(2267, "column type incompatible with referenced column type");
+      }
       c.addDependency(owner, table, "TABLE", k.refOwner, k.refTable, "TABLE");
     }
+    if (k.type != ConstraintType::Check) refuseDuplicateKey(c, owner, table, k, refKey);
+    const bool key = k.type == ConstraintType::Primary || k.type == ConstraintType::Unique;
     std::string indexName;
-    if ((k.type == ConstraintType::Primary || k.type == ConstraintType::Unique) && k.enabled) {
-      indexName = k.name;
-      std::vector<IndexColumn> icols;
-      for (const auto& col : k.columns) icols.push_back({col, false, {}});
-      std::string ts = k.indexStorage.tablespace ? *k.indexStorage.tablespace : tablespace;
-      storeIndex(c, owner, indexName, owner, table, icols, true,
-                 iot && k.type == ConstraintType::Primary ? "IOT - TOP" : "NORMAL", k.indexStorage, ts,
-                 generatedName);
-      enforceUnique(c, *tableObj, k.name, k.columns);
+    if (key && k.enabled) {
+      indexName = indexOverColumns(c, owner, table, k.columns);
+      if (!indexName.empty()) dropSqliteIndex(c, owner, indexName);  // the key's unique index takes its place
+      if (indexName.empty()) {
+        indexName = k.name;
+        std::vector<IndexColumn> icols;
+        for (const auto& col : k.columns) icols.push_back({col, false, {}});
+        std::string ts = k.indexStorage.tablespace ? *k.indexStorage.tablespace : tablespace;
+        storeIndex(c, owner, indexName, owner, table, icols, true,
+                   iot && k.type == ConstraintType::Primary ? "IOT - TOP" : "NORMAL", k.indexStorage, ts,
+                   generatedName);
+      }
     }
     insertConstraint(c, owner, table, k, refKey, indexName, generatedName, now);
+    if (key && k.enabled) enforceUnique(c, *tableObj, k.name, k.columns);
   }
   return constraints;
 }
@@ -196,6 +288,8 @@ int64_t storeIndex(Context& c, const std::string& owner, const std::string& name
                    bool generated, const std::string& tableType) {
   if (c.catalog.findObject(owner, name, objectNamespace("INDEX")))
     throw OraError(955, "name is already used by an existing object");
+  if (storage.tablespace && !exists(c, "SELECT 1 FROM dd_tablespace WHERE tablespace_name = ?1", {*storage.tablespace}))
+    throw OraError(959, "tablespace '" + *storage.tablespace + "' does not exist");
   int64_t id = c.catalog.createObject(owner, name, "INDEX");
   Stmt st(c.db,
           "INSERT INTO dd_index (obj_id, owner, index_name, index_type, table_owner, table_name, table_type, "

@@ -29,6 +29,7 @@ struct IndexTarget {
   std::vector<IndexColumn> columns;
   std::string tableType = "TABLE";
   std::string tablespace;
+  bool temporary = false;  // an index on a temporary table has no segment
 };
 
 IndexTarget clusterTarget(Context& c, const CreateIndex& s) {
@@ -36,6 +37,9 @@ IndexTarget clusterTarget(Context& c, const CreateIndex& s) {
   auto ts = texts(c, "SELECT tablespace_name FROM dd_cluster WHERE owner = ?1 AND cluster_name = ?2",
                   {s.table.owner, s.table.name});
   if (ts.empty()) throw OraError(943, "cluster does not exist");
+  if (exists(c, "SELECT 1 FROM dd_index WHERE table_owner = ?1 AND table_name = ?2 AND table_type = 'CLUSTER'",
+             {s.table.owner, s.table.name}))
+    throw OraError(2033, "a cluster index for this cluster already exists");
   t.tablespace = ts[0];
   t.tableType = "CLUSTER";
   for (const auto& k : texts(c, "SELECT column_name FROM dd_cluster_column WHERE owner = ?1 AND cluster_name = ?2 "
@@ -47,10 +51,14 @@ IndexTarget clusterTarget(Context& c, const CreateIndex& s) {
 
 IndexTarget tableTarget(Context& c, const CreateIndex& s) {
   auto obj = c.catalog.findObject(s.table.owner, s.table.name);
+  if (obj && (obj->type == "VIEW" || obj->type == "MATERIALIZED VIEW"))
+    throw OraError(1702, "a view is not appropriate here");
   if (!obj || obj->type != "TABLE") throw OraError(942, "table or view does not exist");
   if (s.table.owner != c.user && s.index.owner == c.user && !c.privs().hasOn(s.table.owner, s.table.name, "INDEX") &&
       !c.has("CREATE ANY INDEX"))
     throw OraError(1031, "insufficient privileges");
+  if (exists(c, "SELECT 1 FROM dd_table WHERE obj_id = ?1 AND external = 1", {std::to_string(obj->id)}))
+    throw OraError(30657, "operation not supported on external organized table");
   auto tableCols = c.catalog.columns(obj->id);
   for (const auto& ic : s.columns) {
     if (!ic.expression.empty()) continue;
@@ -58,9 +66,35 @@ IndexTarget tableTarget(Context& c, const CreateIndex& s) {
     for (const auto& col : tableCols) found = found || col.name == ic.name;
     if (!found) throw OraError(904, "\"" + ic.name + "\": invalid identifier");
   }
+  for (size_t i = 0; i < s.columns.size(); ++i)
+    for (size_t j = 0; j < i; ++j)
+      if (s.columns[i].expression.empty() && s.columns[i].name == s.columns[j].name)
+        throw OraError(957, "duplicate column name");
   IndexTarget t;
   t.columns = s.columns;
+  if (obj->temporary) t.temporary = true;
   return t;
+}
+
+// Another index of the table over the same column list (ORA-01408).
+void refuseSameColumns(Context& c, const CreateIndex& s, const IndexTarget& t) {
+  auto key = [](const std::vector<IndexColumn>& cols) {
+    std::string k;
+    for (const auto& col : cols)
+      k += (col.expression.empty() ? col.name : upper(col.expression)) + (col.descending ? " DESC," : ",");
+    return k;
+  };
+  const std::string mine = key(t.columns);
+  Stmt ix(c.db, "SELECT owner, index_name FROM dd_index WHERE table_owner = ?1 AND table_name = ?2");
+  ix.bind(1, s.table.owner).bind(2, s.table.name);
+  while (ix.step()) {
+    Stmt cols(c.db, "SELECT column_name, descend, column_expression FROM dd_ind_column WHERE index_owner = ?1 AND "
+                    "index_name = ?2 ORDER BY column_position");
+    cols.bind(1, ix.getText(0)).bind(2, ix.getText(1));
+    std::vector<IndexColumn> theirs;
+    while (cols.step()) theirs.push_back({cols.getText(0), cols.getText(1) == "DESC", cols.getText(2)});
+    if (key(theirs) == mine) throw OraError(1408, "such column list already indexed");
+  }
 }
 
 // An expression's column is named SYS_NCnnnnn$.
@@ -91,7 +125,9 @@ void storeLocalPartitions(Context& c, const CreateIndex& s, const IndexTarget& t
     pd.storage.tablespace = ps.getText(2);
     d.partitions.push_back(std::move(pd));
   }
-  storePartitions(c, s.index.owner, s.index.name, "INDEX", d, t.tablespace);
+  Storage defaults = s.storage;
+  if (!defaults.tablespace) defaults.tablespace = t.tablespace;
+  storePartitions(c, s.index.owner, s.index.name, "INDEX", d, defaults);
   exec(c, "UPDATE dd_part_object SET locality = 'LOCAL' WHERE owner = ?1 AND name = ?2 AND object_type = 'INDEX'",
        {s.index.owner, s.index.name});
 }
@@ -137,28 +173,40 @@ std::unique_ptr<CreateIndex> parseCreateIndex(DdlParser& p, const CreateOptions&
 }
 
 void execute(Context& c, const CreateIndex& s) {
+  if (s.options.unique && s.options.bitmap) throw OraError(968, "missing INDEX keyword");
   c.requireFor(s.index.owner, s.table.owner == s.index.owner ? "" : "CREATE ANY INDEX", "CREATE ANY INDEX");
   IndexTarget t = s.onCluster ? clusterTarget(c, s) : tableTarget(c, s);
   const std::string type = indexType(s, t);
   if (s.storage.tablespace && !exists(c, "SELECT 1 FROM dd_tablespace WHERE tablespace_name = ?1", {*s.storage.tablespace}))
     throw OraError(959, "tablespace '" + *s.storage.tablespace + "' does not exist");
   if (t.tablespace.empty()) t.tablespace = s.storage.tablespace ? *s.storage.tablespace : c.defaultTablespace(s.index.owner);
+  if (!s.onCluster) refuseSameColumns(c, s, t);
   Atomic txn(c.db);
   nameExpressions(c, t.columns);
   std::optional<PartitioningDef> global = s.global;
   if (global) namePartitions(c, *global);
   bool partitioned = s.local || global.has_value();
-  storeIndex(c, s.index.owner, s.index.name, s.table.owner, s.table.name, t.columns, s.options.unique, type, s.storage,
-             partitioned ? "" : t.tablespace, false, t.tableType);
-  if (partitioned)
-    exec(c, "UPDATE dd_index SET partitioned = 'YES' WHERE owner = ?1 AND index_name = ?2", {s.index.owner, s.index.name});
-  if (s.local) storeLocalPartitions(c, s, t);
-  else if (global) storePartitions(c, s.index.owner, s.index.name, "INDEX", *global, t.tablespace);
-  if (s.options.unique && type.rfind("FUNCTION-BASED", 0) != 0 && t.tableType == "TABLE") {
-    std::vector<std::string> names;
-    for (const auto& col : t.columns) names.push_back(col.name);
-    if (auto tobj = c.catalog.findObject(s.table.owner, s.table.name)) enforceUnique(c, *tobj, s.index.name, names);
+  storeIndex(c, s.index.owner, s.index.name, s.table.owner, s.table.name, t.columns, s.options.unique, type,
+             partitioned ? Storage{} : s.storage, partitioned || t.temporary ? "" : t.tablespace, false, t.tableType);
+  if (partitioned) {
+    // A partitioned index keeps its attributes on its partitions.
+    exec(c, "UPDATE dd_index SET partitioned = 'YES', pct_free = NULL, ini_trans = NULL, max_trans = NULL, "
+            "initial_extent = NULL, next_extent = NULL, min_extents = NULL, max_extents = NULL, freelists = NULL, "
+            "freelist_groups = NULL, buffer_pool = NULL, logging = NULL WHERE owner = ?1 AND index_name = ?2",
+         {s.index.owner, s.index.name});
   }
+  if (t.temporary)
+    exec(c, "UPDATE dd_index SET temporary = 'Y' WHERE owner = ?1 AND index_name = ?2", {s.index.owner, s.index.name});
+  if (s.local) {
+    storeLocalPartitions(c, s, t);
+  } else if (global) {
+    Storage defaults = s.storage;
+    if (!defaults.tablespace) defaults.tablespace = t.tablespace;
+    storePartitions(c, s.index.owner, s.index.name, "INDEX", *global, defaults);
+  }
+  if (!s.onCluster)
+    if (auto tobj = c.catalog.findObject(s.table.owner, s.table.name))
+      createSqliteIndex(c, *tobj, s.index.owner, s.index.name, "cannot CREATE UNIQUE INDEX; duplicate keys found");
   txn.commit();
 }
 

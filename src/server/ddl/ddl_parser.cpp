@@ -9,6 +9,32 @@ bool Storage::any() const {
          pctIncrease || freelists || freelistGroups || bufferPool || logging || compress || cache;
 }
 
+Storage Storage::over(const Storage& more) const {
+  Storage s = *this;
+  auto take = [](auto& into, const auto& from) {
+    if (from) into = from;
+  };
+  take(s.tablespace, more.tablespace);
+  take(s.pctFree, more.pctFree);
+  take(s.pctUsed, more.pctUsed);
+  take(s.iniTrans, more.iniTrans);
+  take(s.maxTrans, more.maxTrans);
+  take(s.initial, more.initial);
+  take(s.next, more.next);
+  take(s.minExtents, more.minExtents);
+  take(s.maxExtents, more.maxExtents);
+  take(s.pctIncrease, more.pctIncrease);
+  take(s.freelists, more.freelists);
+  take(s.freelistGroups, more.freelistGroups);
+  take(s.bufferPool, more.bufferPool);
+  take(s.logging, more.logging);
+  take(s.compress, more.compress);
+  take(s.cache, more.cache);
+  take(s.rowDependencies, more.rowDependencies);
+  take(s.degree, more.degree);
+  return s;
+}
+
 DdlParser::DdlParser(std::string_view sql, std::string currentSchema) : p(sql), schema(std::move(currentSchema)) {}
 
 QualifiedName DdlParser::name(const char* what) {
@@ -138,8 +164,9 @@ bool DdlParser::storageClause(Storage& s) {
     return true;
   }
   if (acceptWord("NOPARALLEL")) return s.degree = "1", true;
-  for (const char* w : {"MONITORING", "NOMONITORING", "ROWDEPENDENCIES", "NOROWDEPENDENCIES", "NOSORT", "REVERSE",
-                        "ONLINE"})
+  if (acceptWord("ROWDEPENDENCIES")) return s.rowDependencies = true, true;
+  if (acceptWord("NOROWDEPENDENCIES")) return s.rowDependencies = false, true;
+  for (const char* w : {"MONITORING", "NOMONITORING", "NOSORT", "REVERSE", "ONLINE"})
     if (acceptWord(w)) return true;
   if (acceptWords("COMPUTE", "STATISTICS")) return true;
   if (!acceptWord("STORAGE")) return false;

@@ -68,6 +68,7 @@ std::string unitType(DdlParser& p, const std::string& kind) {
 std::unique_ptr<DdlStatement> parseAlter(DdlParser& p) {
   if (p.acceptWord("TABLE")) return parseAlterTable(p);
   if (p.acceptWord("INDEX")) return parseAlterIndex(p);
+  if (p.acceptWord("CLUSTER")) return parseAlterCluster(p);
   if (p.acceptWord("USER")) return parseAlterUser(p);
   if (p.acceptWord("ROLE")) return parseAlterRole(p);
   if (p.acceptWord("PROFILE")) return parseAlterProfile(p);
@@ -133,6 +134,7 @@ void execute(Context& c, const DdlStatement& s) {
     case K::AlterIndex: return run<AlterIndex>(c, s);
     case K::DropIndex: return run<DropIndex>(c, s);
     case K::CreateCluster: return run<CreateCluster>(c, s);
+    case K::AlterCluster: return run<AlterCluster>(c, s);
     case K::DropCluster: return run<DropCluster>(c, s);
     case K::CreateView: return run<CreateView>(c, s);
     case K::CreateSequence: return run<CreateSequence>(c, s);

@@ -4,5 +4,7 @@
 namespace tarvik::server::ddl {
 
 void registerExecutors();
+// Full scans of index-organized tables follow their key.
+void registerScanOrder();
 
 }  // namespace tarvik::server::ddl

@@ -94,6 +94,7 @@ void moveToRecycleBin(Context& c, const ObjectInfo& table, const std::string& ta
   auto created = texts(c, "SELECT CTIME FROM \"SYS.OBJ$\" WHERE \"OBJ#\" = ?1", {std::to_string(table.id)});
   BinDrop d{table, tablespace, created.empty() ? std::string() : binTime(created[0]), binTime(nowText())};
   std::string binName = recycleBinName(c);
+  dropTableIndexes(c, table);  // made again from the dictionary if the table comes back
   binIndexes(c, d);
   binTriggers(c, d);
   binConstraints(c, d);

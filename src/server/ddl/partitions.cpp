@@ -18,30 +18,35 @@ void storeKey(Context& c, const std::string& owner, const std::string& name, con
 }
 
 struct PartitionRow {
-  std::string owner, object, objectType, defaultTablespace;
+  std::string owner, object, objectType;
+  Storage defaults;  // the object's own attributes, which partitions inherit
 };
 
 // One partition (no parent) or subpartition, with its own object.
 void storePartition(Context& c, const PartitionRow& r, const PartitionDef& d, const std::string* parent, int pos,
                     int subpos) {
-  std::string ts = d.storage.tablespace ? *d.storage.tablespace : r.defaultTablespace;
-  Stmt x(c.db, "INSERT INTO dd_partition (owner, object_name, object_type, partition_name, subpartition_name, "
-               "position, subposition, high_value, tablespace_name, pct_free, pct_used, ini_trans, max_trans, "
-               "initial_extent, next_extent, min_extents, max_extents, pct_increase, freelists, freelist_groups, "
-               "buffer_pool, logging, compression) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, 10, 40, 1, 255, "
-               "65536, 1048576, 1, 2147483645, NULL, 1, 1, 'DEFAULT', 'YES', 'DISABLED')");
+  const bool index = r.objectType == "INDEX";
+  Storage storage = r.defaults.over(d.storage);
+  std::string ts = storage.tablespace.value_or("");
+  Stmt x(c.db, std::string("INSERT INTO dd_partition (owner, object_name, object_type, partition_name, "
+               "subpartition_name, position, subposition, high_value, tablespace_name, pct_free, pct_used, ini_trans, "
+               "max_trans, initial_extent, next_extent, min_extents, max_extents, pct_increase, freelists, "
+               "freelist_groups, buffer_pool, logging, compression) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, 10, ") +
+               (index ? "NULL, 2" : "40, 1") +
+               ", 255, 65536, 1048576, 1, 2147483645, NULL, 1, 1, 'DEFAULT', 'YES', 'DISABLED')");
   x.bind(1, r.owner).bind(2, r.object).bind(3, r.objectType).bind(4, parent ? *parent : d.name);
   if (parent) x.bind(5, d.name).bind(6, pos).bind(7, subpos);
   else x.bindNull(5).bind(6, pos).bindNull(7);
   if (d.highValue.empty()) x.bindNull(8); else x.bind(8, d.highValue);
-  x.bind(9, ts);
+  if (ts.empty()) x.bindNull(9); else x.bind(9, ts);
   x.run();
   std::string where = parent ? "owner = ? AND object_name = ? AND partition_name = ? AND subpartition_name = ?"
                              : "owner = ? AND object_name = ? AND partition_name = ? AND subpartition_name IS NULL";
   std::vector<std::string> vals{r.owner, r.object, parent ? *parent : d.name};
   if (parent) vals.push_back(d.name);
-  Storage s = d.storage;
+  Storage s = storage;
   s.tablespace.reset();
+  if (index) s.pctUsed.reset();
   storeStorage(c.db, "dd_partition", where, vals, s);
   c.catalog.createObject(r.owner, r.object, r.objectType + (parent ? " SUBPARTITION" : " PARTITION"), {}, d.name);
 }
@@ -54,16 +59,18 @@ void namePartitions(Context& c, PartitioningDef& part) {
 }
 
 void storePartitions(Context& c, const std::string& owner, const std::string& name, const std::string& objectType,
-                     const PartitioningDef& part, const std::string& defaultTablespace) {
+                     const PartitioningDef& part, const Storage& defaults) {
   Stmt po(c.db, "INSERT INTO dd_part_object (owner, name, object_type, partitioning_type, subpartitioning_type, "
-                "def_subpartition_count, locality, alignment) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+                "def_subpartition_count, locality, alignment, def_tablespace_name) VALUES (?1, ?2, ?3, ?4, ?5, ?6, "
+                "?7, ?8, ?9)");
   po.bind(1, owner).bind(2, name).bind(3, objectType).bind(4, part.type).bind(5, part.subType);
   po.bind(6, part.subCount);
   if (objectType == "INDEX") po.bind(7, "GLOBAL").bind(8, "PREFIXED"); else po.bindNull(7).bindNull(8);
+  if (defaults.tablespace) po.bind(9, *defaults.tablespace); else po.bindNull(9);
   po.run();
   storeKey(c, owner, name, objectType, part.columns, 0);
   storeKey(c, owner, name, objectType, part.subColumns, 1);
-  const PartitionRow row{owner, name, objectType, defaultTablespace};
+  const PartitionRow row{owner, name, objectType, defaults};
   int pos = 1;
   for (const auto& p : part.partitions) {
     storePartition(c, row, p, nullptr, pos, 0);

@@ -82,12 +82,7 @@ void execute(Context& c, const Flashback& s) {
   Atomic txn(c.db);
   renameTableRows(c, *obj, newName);
   exec(c, "UPDATE dd_table SET dropped = 'NO' WHERE obj_id = ?1", {std::to_string(obj->id)});
-  if (auto back = c.catalog.findObjectById(obj->id)) {
-    for (const auto& key : texts(c, "SELECT constraint_name FROM dd_constraint WHERE owner = ?1 AND table_name = ?2 "
-                                    "AND constraint_type IN ('P', 'U') AND status = 'ENABLED'",
-                                 {back->owner, back->name}))
-      enforceUnique(c, *back, key, constraintColumns(c, back->owner, key));
-  }
+  if (auto back = c.catalog.findObjectById(obj->id)) createTableIndexes(c, *back);
   // Dependent indexes and triggers come back under their bin names, as in Oracle.
   exec(c, "DELETE FROM dd_recyclebin WHERE base_object = ?1", {std::to_string(obj->id)});
   c.touch(obj->id);

@@ -25,6 +25,7 @@ std::unique_ptr<CreateIndex> parseCreateIndex(DdlParser& p, const CreateOptions&
 std::unique_ptr<AlterIndex> parseAlterIndex(DdlParser& p);
 std::unique_ptr<DropIndex> parseDropIndex(DdlParser& p);
 std::unique_ptr<CreateCluster> parseCreateCluster(DdlParser& p);
+std::unique_ptr<AlterCluster> parseAlterCluster(DdlParser& p);
 std::unique_ptr<DropCluster> parseDropCluster(DdlParser& p);
 std::unique_ptr<CreateView> parseCreateView(DdlParser& p, const CreateOptions& o);
 std::unique_ptr<CreateSequence> parseCreateSequence(DdlParser& p);
@@ -66,6 +67,7 @@ void execute(Context& c, const CreateIndex& s);
 void execute(Context& c, const AlterIndex& s);
 void execute(Context& c, const DropIndex& s);
 void execute(Context& c, const CreateCluster& s);
+void execute(Context& c, const AlterCluster& s);
 void execute(Context& c, const DropCluster& s);
 void execute(Context& c, const CreateView& s);
 void execute(Context& c, const CreateSequence& s);

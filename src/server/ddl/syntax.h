@@ -17,7 +17,7 @@ namespace tarvik::server::ddl {
 
 enum class DdlKind {
   CreateTable, AlterTable, DropTable, TruncateTable,
-  CreateIndex, AlterIndex, DropIndex, CreateCluster, DropCluster,
+  CreateIndex, AlterIndex, DropIndex, CreateCluster, AlterCluster, DropCluster,
   CreateView, CreateSequence, AlterSequence, CreateSynonym, DropPublicSynonym, DropObject,
   Comment, Rename, CreateDirectory, DropDirectory, CreateDatabaseLink, DropDatabaseLink,
   CreateUser, AlterUser, DropUser, CreateRole, AlterRole, DropRole,
@@ -45,7 +45,8 @@ const T& as(const DdlStatement& s) {
 // ---- tables ---------------------------------------------------------------
 
 struct ExternalTable {
-  std::string type, directory, parameters, location, rejectLimit;
+  std::string type, directory, parameters, rejectLimit;
+  std::vector<std::pair<std::string, std::string>> locations;  // directory (empty: the default), file
 };
 
 struct CreateTable : Node<DdlKind::CreateTable> {
@@ -89,7 +90,7 @@ struct AlterTable : Node<DdlKind::AlterTable> {
   std::string name;                           // the constraint, or the column or constraint renamed
   std::string newName;                        // Rename*
   std::vector<std::string> dropColumns;       // DropColumns
-  bool cascade = false;                       // DropConstraint, DropPrimaryKey
+  bool cascade = false;                       // DropConstraint, DropPrimaryKey, DropColumns
   Storage storage;                            // Attributes
 };
 
@@ -120,6 +121,7 @@ struct AlterIndex : Node<DdlKind::AlterIndex> {
   QualifiedName index;
   std::string newName;  // RENAME TO
   bool rebuild = false;
+  std::string partition;  // REBUILD PARTITION
   bool any = false;  // some attribute given
   Storage storage;
 };
@@ -138,9 +140,16 @@ struct CreateCluster : Node<DdlKind::CreateCluster> {
   std::string hashExpression;
 };
 
+struct AlterCluster : Node<DdlKind::AlterCluster> {
+  QualifiedName cluster;
+  Storage storage;
+  std::optional<int64_t> keySize;
+};
+
 struct DropCluster : Node<DdlKind::DropCluster> {
   QualifiedName cluster;
   bool includingTables = false;
+  bool cascade = false;  // CASCADE CONSTRAINTS
 };
 
 // ---- views, sequences, synonyms and other schema objects -----------------

@@ -25,22 +25,48 @@ PartitioningDef parsePartitioning(DdlParser& p, bool hashCountAllowed = true);
 // Returns them with the names they were given.
 std::vector<ConstraintDef> storeConstraints(Context& c, const std::string& owner, const std::string& table,
                       const std::string& tablespace, std::vector<ConstraintDef> constraints, bool iot = false);
+// A condition or expression over a table's columns as SQLite SQL over its
+// row named "new"; a column the table does not have fails as Oracle fails
+// (ORA-00904).
+std::string rowExpressionSql(Context& c, const std::string& expression, const std::vector<ColumnInfo>& cols);
 // Checks the table's rows against an enabled CHECK or foreign-key
 // constraint (ADD, ENABLE): ORA-02293 / ORA-02298 / ORA-02296 when some break it.
 void validateConstraint(Context& c, const std::string& owner, const std::string& name);
 // The columns of a constraint, by position.
 std::vector<std::string> constraintColumns(Context& c, const std::string& owner, const std::string& name);
+// An index of the table over exactly these columns, which a new or
+// enabled key uses rather than making its own; empty when none.
+std::string indexOverColumns(Context& c, const std::string& owner, const std::string& table,
+                             const std::vector<std::string>& columns);
 // A unique SQLite index that makes the engine refuse duplicate keys of an
 // enabled primary or unique key; and its removal.
 void enforceUnique(Context& c, const ObjectInfo& table, const std::string& constraint,
                    const std::vector<std::string>& columns);
 void dropUniqueEnforcement(Context& c, const std::string& owner, const std::string& constraint);
 
+// The SQLite index behind one index of a table (none for a cluster's, or
+// for an expression SQLite cannot index); `duplicateError` is the
+// ORA-01452 text when a unique one meets duplicate keys (null: never
+// expected). createTableIndexes makes every index and enforced key of a
+// table from the dictionary, dropTableIndexes removes them all.
+void createSqliteIndex(Context& c, const ObjectInfo& table, const std::string& owner, const std::string& index,
+                       const char* duplicateError);
+void dropSqliteIndex(Context& c, const std::string& owner, const std::string& index);
+// An index gone with its partitions, dictionary rows and SQLite index.
+void dropIndexRows(Context& c, const std::string& owner, const std::string& name);
+void createTableIndexes(Context& c, const ObjectInfo& table);
+void dropTableIndexes(Context& c, const ObjectInfo& table);
+
+// The tables of a cluster show the cluster's physical attributes.
+void showClusterAttributes(Context& c, const std::string& owner, const std::string& cluster);
+
 // Gives the partitions written without a name their system names, in the
 // order they were written.
 void namePartitions(Context& c, PartitioningDef& part);
+// Partitions take the attributes of `defaults` (the table's or index's
+// own) where they give none.
 void storePartitions(Context& c, const std::string& owner, const std::string& name, const std::string& objectType,
-                     const PartitioningDef& part, const std::string& defaultTablespace);
+                     const PartitioningDef& part, const Storage& defaults);
 
 // Records an index (object, dictionary rows, storage with defaults).
 int64_t storeIndex(Context& c, const std::string& owner, const std::string& name, const std::string& tableOwner,

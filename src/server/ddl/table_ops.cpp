@@ -47,7 +47,7 @@ void renameTableRows(Context& c, const ObjectInfo& table, const std::string& new
                        Ref{"dd_tab_priv", "owner", "table_name"}, Ref{"dd_partition", "owner", "object_name"},
                        Ref{"dd_part_object", "owner", "name"}, Ref{"dd_part_key", "owner", "name"},
                        Ref{"dd_trigger", "table_owner", "table_name"}, Ref{"dd_clu_column", "owner", "table_name"},
-                       Ref{"dd_external", "owner", "table_name"},
+                       Ref{"dd_external", "owner", "table_name"}, Ref{"dd_external_location", "owner", "table_name"},
                        Ref{"dd_dependency", "referenced_owner", "referenced_name"},
                        Ref{"dd_dependency", "owner", "name"}})
     exec(c, std::string("UPDATE ") + r.table + " SET " + r.nameCol + " = ?1 WHERE " + r.ownerCol + " = ?2 AND " +
@@ -127,7 +127,8 @@ void purgeTable(Context& c, const ObjectInfo& table) {
   };
   for (const Ref& r : {Ref{"dd_constraint", "owner", "table_name"}, Ref{"dd_comment", "owner", "table_name"},
                        Ref{"dd_tab_priv", "owner", "table_name"}, Ref{"dd_clu_column", "owner", "table_name"},
-                       Ref{"dd_external", "owner", "table_name"}, Ref{"dd_table", "owner", "table_name"},
+                       Ref{"dd_external", "owner", "table_name"}, Ref{"dd_external_location", "owner", "table_name"},
+                       Ref{"dd_table", "owner", "table_name"},
                        Ref{"dd_dependency", "owner", "name"}})
     exec(c, std::string("DELETE FROM ") + r.table + " WHERE " + r.ownerCol + " = ?1 AND " + r.nameCol + " = ?2",
         {owner, name});

@@ -63,10 +63,14 @@ const char* const kBaseTables[] = {
     " cache TEXT NOT NULL DEFAULT 'N', temporary TEXT NOT NULL DEFAULT 'N', duration TEXT,"
     " iot_type TEXT, iot_name TEXT, cluster_owner TEXT, cluster_name TEXT, partitioned TEXT NOT NULL DEFAULT 'NO',"
     " pct_threshold INTEGER, include_column TEXT, external INTEGER NOT NULL DEFAULT 0, dropped TEXT NOT NULL DEFAULT 'NO',"
-    " UNIQUE (owner, table_name))",
+    " dependencies TEXT NOT NULL DEFAULT 'DISABLED', UNIQUE (owner, table_name))",
     "CREATE TABLE IF NOT EXISTS dd_external ("
     " owner TEXT NOT NULL, table_name TEXT NOT NULL, type_name TEXT, directory_name TEXT,"
     " access_parameters TEXT, reject_limit TEXT, location TEXT, PRIMARY KEY (owner, table_name))",
+    // One row per file of an external table, in the order the LOCATION clause names them.
+    "CREATE TABLE IF NOT EXISTS dd_external_location ("
+    " owner TEXT NOT NULL, table_name TEXT NOT NULL, position INTEGER NOT NULL, directory_name TEXT NOT NULL,"
+    " location TEXT NOT NULL, PRIMARY KEY (owner, table_name, position))",
 
     "CREATE TABLE IF NOT EXISTS dd_constraint ("
     " owner TEXT NOT NULL, constraint_name TEXT NOT NULL, constraint_type TEXT NOT NULL,"
@@ -87,7 +91,7 @@ const char* const kBaseTables[] = {
     " table_owner TEXT NOT NULL, table_name TEXT NOT NULL, table_type TEXT NOT NULL DEFAULT 'TABLE',"
     " uniqueness TEXT NOT NULL, " DD_STORAGE_COLUMNS ", partitioned TEXT NOT NULL DEFAULT 'NO',"
     " pct_threshold INTEGER, include_column INTEGER, status TEXT NOT NULL DEFAULT 'VALID',"
-    " generated TEXT NOT NULL DEFAULT 'N', UNIQUE (owner, index_name))",
+    " generated TEXT NOT NULL DEFAULT 'N', temporary TEXT NOT NULL DEFAULT 'N', UNIQUE (owner, index_name))",
     "CREATE INDEX IF NOT EXISTS dd_index_tab ON dd_index (table_owner, table_name)",
     "CREATE TABLE IF NOT EXISTS dd_ind_column ("
     " index_owner TEXT NOT NULL, index_name TEXT NOT NULL, table_owner TEXT NOT NULL, table_name TEXT NOT NULL,"
@@ -100,7 +104,7 @@ const char* const kBaseTables[] = {
     "CREATE TABLE IF NOT EXISTS dd_part_object ("
     " owner TEXT NOT NULL, name TEXT NOT NULL, object_type TEXT NOT NULL, partitioning_type TEXT NOT NULL,"
     " subpartitioning_type TEXT NOT NULL DEFAULT 'NONE', def_subpartition_count INTEGER NOT NULL DEFAULT 0,"
-    " locality TEXT, alignment TEXT, PRIMARY KEY (owner, name, object_type))",
+    " locality TEXT, alignment TEXT, def_tablespace_name TEXT, PRIMARY KEY (owner, name, object_type))",
     "CREATE TABLE IF NOT EXISTS dd_part_key ("
     " owner TEXT NOT NULL, name TEXT NOT NULL, object_type TEXT NOT NULL, column_name TEXT NOT NULL,"
     " column_position INTEGER NOT NULL, sub INTEGER NOT NULL DEFAULT 0)",

@@ -96,6 +96,7 @@ void install() {
     packages::registerSqlFunctions(db);
   });
   ddl::registerExecutors();
+  ddl::registerScanOrder();
   setLogonCheck(logonCheck);
   setAccessCheck(accessCheck);
   setLinkResolver(resolveLink);

@@ -32,7 +32,7 @@ const std::vector<Family>& schemaFamilies() {
        "t.pct_increase, t.freelists, t.freelist_groups, t.logging, 'N', NULL, NULL, NULL, NULL, NULL, NULL, "
        "NULL, NULL, '         1', '         1', '    ' || t.cache, 'ENABLED', NULL, NULL, t.partitioned, "
        "t.iot_type, t.temporary, 'N', 'NO', t.buffer_pool, 'DISABLED', 'NO', 'NO', t.duration, 'DISABLED', "
-       "'YES', t.cluster_owner, 'DISABLED', t.compression, t.dropped FROM dd_table t WHERE t.dropped = 'NO'",
+       "'YES', t.cluster_owner, t.dependencies, t.compression, t.dropped FROM dd_table t WHERE t.dropped = 'NO'",
        "OWNER", "dd_can_see(OWNER, TABLE_NAME, 'TABLE')", false},
 
       {"TAB_COLUMNS",
@@ -76,7 +76,7 @@ const std::vector<Family>& schemaFamilies() {
        "i.next_extent, i.min_extents, i.max_extents, i.pct_increase, i.pct_threshold, i.include_column, "
        "i.freelists, i.freelist_groups, i.pct_free, i.logging, NULL, NULL, NULL, NULL, NULL, NULL, "
        "CASE WHEN i.partitioned = 'YES' THEN 'N/A' ELSE i.status END, NULL, NULL, NULL, '1', '1', i.partitioned, "
-       "'N', i.generated, 'N', i.buffer_pool, 'NO', NULL, NULL, NULL, NULL, NULL, 'NO', NULL, NULL, "
+       "i.temporary, i.generated, 'N', i.buffer_pool, 'NO', NULL, NULL, NULL, NULL, NULL, 'NO', NULL, NULL, "
        "CASE WHEN i.index_type LIKE 'FUNCTION-BASED%' THEN 'ENABLED' END, 'NO', 'NO', "
        "CASE WHEN i.owner LIKE 'BIN$%' OR i.index_name LIKE 'BIN$%' THEN 'YES' ELSE 'NO' END FROM dd_index i",
        "OWNER", "dd_can_see(TABLE_OWNER, TABLE_NAME, 'TABLE')", false},
@@ -228,7 +228,7 @@ const std::vector<Family>& schemaFamilies() {
       {"EXTERNAL_LOCATIONS",
        "OWNER VARCHAR2(30), TABLE_NAME VARCHAR2(30), LOCATION VARCHAR2(4000), DIRECTORY_OWNER CHAR(3), "
        "DIRECTORY_NAME VARCHAR2(30)",
-       "SELECT owner, table_name, location, 'SYS', directory_name FROM dd_external",
+       "SELECT owner, table_name, location, 'SYS', directory_name FROM dd_external_location",
        "OWNER", "dd_can_see(OWNER, TABLE_NAME, 'TABLE')", false},
 
       {"PART_TABLES",
@@ -239,8 +239,8 @@ const std::vector<Family>& schemaFamilies() {
        "(SELECT count(*) FROM dd_partition x WHERE x.owner = p.owner AND x.object_name = p.name "
        "AND x.object_type = 'TABLE' AND x.subpartition_name IS NULL), p.def_subpartition_count, "
        "(SELECT count(*) FROM dd_part_key k WHERE k.owner = p.owner AND k.name = p.name AND k.sub = 0), "
-       "(SELECT count(*) FROM dd_part_key k WHERE k.owner = p.owner AND k.name = p.name AND k.sub = 1), NULL "
-       "FROM dd_part_object p WHERE p.object_type = 'TABLE'",
+       "(SELECT count(*) FROM dd_part_key k WHERE k.owner = p.owner AND k.name = p.name AND k.sub = 1), "
+       "p.def_tablespace_name FROM dd_part_object p WHERE p.object_type = 'TABLE'",
        "OWNER", "dd_can_see(OWNER, TABLE_NAME, 'TABLE')", false},
 
       {"PART_INDEXES",

@@ -17,6 +17,7 @@ struct Hooks {
   std::vector<ConnectionSetup> setups;
   std::optional<FunctionResolver> functions;
   std::optional<LinkResolver> links;
+  std::optional<ScanOrder> scanOrder;
 };
 Hooks& hooks() {
   static Hooks h;
@@ -76,6 +77,14 @@ void setFunctionResolver(FunctionResolver fn) {
   else hooks().functions.reset();
 }
 const FunctionResolver* functionResolver() { return hooks().functions ? &*hooks().functions : nullptr; }
+
+void setScanOrder(ScanOrder fn) {
+  if (fn) hooks().scanOrder = std::move(fn);
+  else hooks().scanOrder.reset();
+}
+ScanOrderInfo scanOrder(ServerSession& s, const ObjectInfo& table) {
+  return hooks().scanOrder ? (*hooks().scanOrder)(s, table) : ScanOrderInfo{};
+}
 
 void setLinkResolver(LinkResolver fn) {
   if (fn) hooks().links = std::move(fn);

@@ -119,6 +119,17 @@ using FunctionResolver = std::function<std::optional<FunctionBinding>(
 void setFunctionResolver(FunctionResolver fn);
 const FunctionResolver* functionResolver();
 
+// The order a full scan of a table follows: the key of an index-organized
+// table, whose rows come in key order: the SQLite index to scan and its
+// columns. Empty (the default): the table's own order.
+struct ScanOrderInfo {
+  std::string index;
+  std::vector<std::string> columns;
+};
+using ScanOrder = std::function<ScanOrderInfo(ServerSession&, const ObjectInfo& table)>;
+void setScanOrder(ScanOrder fn);
+ScanOrderInfo scanOrder(ServerSession& s, const ObjectInfo& table);
+
 // A database link named in `name@link`: the database file it reaches and
 // the user it connects as there. Throw ORA-02019 for an unknown link. A
 // statement whose tables all carry the same link runs on a session of that

@@ -7,12 +7,13 @@
 
 namespace tarvik::server {
 
-std::string visibleRows(const Overlay& o) {
-  std::string cols;
+std::string visibleRows(const Overlay& o, const std::vector<std::string>& orderBy) {
+  std::string cols, keys;
   for (const auto& c : o.columns) cols += ", " + quoteIdent(c.name);
+  for (const auto& k : orderBy) keys += (keys.empty() ? " ORDER BY " : ", ") + quoteIdent(k);
   return "(SELECT rowid AS \"ROWID$\"" + cols + " FROM " + quoteIdent(o.store) +
          " WHERE rowid NOT IN (SELECT rid FROM temp." + quoteIdent(o.delTable) + ") UNION ALL SELECT rid" + cols +
-         " FROM temp." + quoteIdent(o.insTable) + ")";
+         " FROM temp." + quoteIdent(o.insTable) + keys + ")";
 }
 
 Overlay& ServerSession::ensureOverlay(const ObjectInfo& table, const std::vector<ColumnInfo>& columns) {

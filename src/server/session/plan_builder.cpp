@@ -547,25 +547,30 @@ NodePtr Builder::tableAccess(const ObjectInfo& t, const std::string& how, bool s
   return n;
 }
 
-// An index named "OWNER.NAME" (the SQLite index that keeps a unique or
-// primary key); a search naming every column with "=" finds one row.
+// An index named "OWNER.NAME" (the SQLite index behind an Oracle index or
+// key); a search naming every column of a unique one with "=" finds one row.
 NodePtr Builder::indexAccess(const std::string& index, const std::string& constraint, bool search, double rows) {
   int columns = 0;
+  bool uniqueIndex = false;
   {
-    Stmt q(s_.db(), "SELECT count(*) FROM pragma_index_info(?1)");
+    Stmt q(s_.db(), "SELECT count(*), (SELECT \"unique\" FROM pragma_index_list((SELECT tbl_name FROM sqlite_master "
+                    "WHERE type = 'index' AND name = ?1)) WHERE name = ?1) FROM pragma_index_info(?1)");
     q.bind(1, index);
-    if (q.step()) columns = static_cast<int>(q.getInt(0));
+    if (q.step()) {
+      columns = static_cast<int>(q.getInt(0));
+      uniqueIndex = q.getInt(1) != 0;
+    }
   }
   int equal = 0;
   static const std::regex kEqual("(^|[^<>!])=\\?");
   for (auto it = std::sregex_iterator(constraint.begin(), constraint.end(), kEqual); it != std::sregex_iterator(); ++it)
     ++equal;
-  const bool unique = search && columns > 0 && equal >= columns;
+  const bool unique = uniqueIndex && search && columns > 0 && equal >= columns;
   NodePtr n = makeNode("INDEX", !search ? "FULL SCAN" : unique ? "UNIQUE SCAN" : "RANGE SCAN");
   if (size_t dot = index.find('.'); dot != std::string::npos && !startsWith(index, "sqlite_")) {
     n->owner = index.substr(0, dot);
     n->name = index.substr(dot + 1);
-    n->type = "INDEX (UNIQUE)";
+    n->type = uniqueIndex ? "INDEX (UNIQUE)" : "INDEX";
   }
   const double height = indexHeight(rows);
   const double keyWidth = 10.0 * std::max(columns, 1);

@@ -52,8 +52,8 @@ struct Overlay {
 
 // The rows of a table as the transaction sees them (its committed rows
 // minus `del` plus `ins`), as a parenthesized SELECT: the row id as
-// "ROWID$", then the columns.
-std::string visibleRows(const Overlay& o);
+// "ROWID$", then the columns; in the order of `orderBy` when given.
+std::string visibleRows(const Overlay& o, const std::vector<std::string>& orderBy = {});
 
 // Binds a translated statement's parameters ?1..?bindCount to the
 // caller's values (ORA-01008 when one is missing).

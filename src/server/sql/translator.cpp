@@ -1158,8 +1158,9 @@ std::string Translator::tableSource(const TableRef& t, Scope& scope) {
   src.objectId = obj.id;
   src.cols = columnsOf(session_, obj);
   std::string from;
+  const ScanOrderInfo order = obj.type == "TABLE" ? scanOrder(session_, obj) : ScanOrderInfo{};
   if (const Overlay* ov = session_.overlay(obj.id)) {
-    from = visibleRows(*ov);
+    from = visibleRows(*ov, order.columns);
     src.hasRowid = true;
     src.rowidSql = src.sqlAlias + ".\"ROWID$\"";
   } else {
@@ -1170,6 +1171,7 @@ std::string Translator::tableSource(const TableRef& t, Scope& scope) {
     }
   }
   std::string sql = from + " AS " + src.sqlAlias;
+  if (from == quoteIdent(obj.store) && !order.index.empty()) sql += " INDEXED BY " + quoteIdent(order.index);
   scope.sources.push_back(std::move(src));
   return sql;
 }
