@@ -8,6 +8,7 @@
 #include <set>
 
 #include "server/engine/sqlite_util.h"
+#include "server/plsql/checks.h"
 #include "server/plsql/runner.h"
 #include "server/plsql/syntax.h"
 #include "server/plsql/units.h"
@@ -19,55 +20,6 @@
 namespace tarvik::server::plsql {
 
 namespace {
-
-// ---- compile-time checks ---------------------------------------------------
-
-// Stored units a block calls must exist, be executable by the user and
-// compile, before anything of the block runs (as its compilation would
-// find); a package body's errors show when the call runs.
-void checkCalls(Runner& runner, ServerSession& s, const std::vector<Token>& toks, const std::vector<Statement>& list,
-                std::set<std::string>& locals);
-
-void checkBlock(Runner& runner, ServerSession& s, const std::vector<Token>& toks, const Block& b,
-                std::set<std::string> locals) {
-  for (const auto& sub : b.subs) locals.insert(sub->name);
-  for (const auto& d : b.decls) locals.insert(values::asciiUpperText(d.name));  // t.DELETE, t.EXTEND ...
-  checkCalls(runner, s, toks, b.body, locals);
-  for (const auto& h : b.handlers) checkCalls(runner, s, toks, h.body, locals);
-}
-
-void checkCalls(Runner& runner, ServerSession& s, const std::vector<Token>& toks, const std::vector<Statement>& list,
-                std::set<std::string>& locals) {
-  for (const auto& st : list) {
-    if (st.kind == Statement::Unsupported) throw unsupported(st, toks);
-    if (st.block) checkBlock(runner, s, toks, *st.block, locals);
-    for (const auto& [cond, body] : st.branches) checkCalls(runner, s, toks, body, locals);
-    checkCalls(runner, s, toks, st.elseBody, locals);
-    if (st.kind != Statement::Call) continue;
-    std::vector<std::string> names;
-    size_t k = st.all.b;
-    while (k < st.all.e && toks[k].isName()) {
-      names.push_back(toks[k].kind == TokenKind::QuotedIdent ? toks[k].text : values::asciiUpperText(toks[k].text));
-      ++k;
-      if (k < st.all.e && toks[k].isOp(".")) ++k;
-      else break;
-    }
-    std::vector<std::string> builtin = names;
-    if (builtin.size() == 3 && builtin[0] == "SYS") builtin.erase(builtin.begin());
-    if (builtin.size() == 2 && packages::findProcedure(builtin[0], builtin[1])) continue;
-    if (locals.count(names[0])) continue;
-    const Token& t = toks[st.all.b];
-    auto target = resolveStored(s, names);
-    if (!target)
-      throw OraError(6550, at(t) + "PLS-00201: identifier '" + dotted(names) + "' must be declared\nORA-06550: " +
-                               at(t) + "PL/SQL: Statement ignored");
-    checkExecute(s, target->unit, t);
-    if (!usable(s, target->unit))
-      throw OraError(6550, at(t) + "PLS-00905: object " + target->unit.owner + "." + target->unit.name +
-                               " is invalid\nORA-06550: " + at(t) + "PL/SQL: Statement ignored");
-  }
-  (void)runner;
-}
 
 // ---- functions in SQL ------------------------------------------------------
 
@@ -216,7 +168,13 @@ void runBlock(ServerSession& session, std::string_view sql, std::vector<Param>& 
   }
   Runner runner(session, text, &params);
   auto block = parseBlock(runner.tokens());  // a block that does not compile runs nothing
-  checkBlock(runner, session, runner.tokens(), *block, {});
+  // a block that refers to what does not exist runs nothing either
+  auto errors = checkNames(session, runner.tokens(), *block, {}, false);
+  if (!errors.empty()) {
+    const CompileError& e = errors.front();
+    std::string at = "line " + std::to_string(e.line) + ", column " + std::to_string(e.position) + ":\n";
+    throw OraError(6550, at + e.text + "\nORA-06550: " + at + "PL/SQL: Statement ignored");
+  }
   struct FreshImplicitCursor {
     ImplicitCursor saved = tSqlCursor;
     FreshImplicitCursor() { tSqlCursor = {}; }

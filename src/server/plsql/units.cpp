@@ -2,6 +2,7 @@
 
 #include "server/ddl/statements.h"
 #include "server/engine/sqlite_util.h"
+#include "server/plsql/checks.h"
 #include "server/plsql/frontend.h"
 #include "server/plsql/units.h"
 #include "server/session/server_session.h"
@@ -86,6 +87,7 @@ void compileUnit(Context& c, const ObjectInfo& obj, const std::string& source, c
   exec(c, "DELETE FROM dd_argument WHERE object_id = ?1", {id});
   exec(c, "DELETE FROM dd_dependency WHERE owner = ?1 AND name = ?2 AND type = ?3", {obj.owner, obj.name, obj.type});
   std::vector<plsql::CompileError> errors = info.errors;
+  if (errors.empty()) errors = plsql::checkUnit(c.session, obj.owner, obj.type, source);
   if ((obj.type == "PACKAGE BODY" || obj.type == "TYPE BODY")) {
     std::string spec = obj.type == "PACKAGE BODY" ? "PACKAGE" : "TYPE";
     bool found = false;
@@ -115,7 +117,6 @@ void compileUnit(Context& c, const ObjectInfo& obj, const std::string& source, c
   c.catalog.setStatus(obj.id, errors.empty() ? "VALID" : "INVALID");
   if (obj.type == "PROCEDURE" || obj.type == "FUNCTION" || obj.type == "PACKAGE")
     writeArguments(c, obj.owner, obj.name, obj.id, obj.type, info.subprograms);
-  (void)source;
 }
 
 namespace {
