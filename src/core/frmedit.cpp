@@ -1,7 +1,5 @@
 #include "core/frmedit.h"
 
-#include <QDir>
-#include <QFile>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +10,7 @@
 
 #include "core/fonts.h"
 #include "core/globals.h"
+#include "core/large_values.h"
 #include "core/messages.h"
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
@@ -20,6 +19,7 @@
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/rich_text.h"
 #include "platform/ui/twips.h"
+#include "platform/win/files.h"
 
 namespace tarvik::core {
 
@@ -28,14 +28,13 @@ namespace {
 constexpr int kButtonWidth = 900;
 constexpr int kButtonHeight = 360;
 constexpr int kBarSize = 255;
-constexpr int kClobPiece = 64000;
 
 QPointer<frmEdit>& sharedInstance() {
   static QPointer<frmEdit> instance;
   return instance;
 }
 
-QString pictureFilePath() { return QDir::current().filePath(PictureFileName); }
+QString pictureFilePath() { return win::ImageDatPath(); }
 
 // How a field's column looks and what its cells say, by type code.
 enum class CellKind { Value, CodeText, Marker };
@@ -251,54 +250,18 @@ void frmEdit::fgEdit_CellButtonClick(int row, int col) {
   ValueEditorText = fgEdit->textMatrix(row, col);
   ValueEditorKind = QString();
   const QString cell = ValueEditorText;
-  std::shared_ptr<oo4o::OraClob> clob;
-  std::shared_ptr<oo4o::OraBlob> blob;
-  std::shared_ptr<oo4o::OraBFile> bfile;
+  if (cell == QStringLiteral("{Table}")) {
+    ShowNoticeBox(QStringLiteral("Table Type"));
+    return;
+  }
   try {
-    auto position = [&]() -> oo4o::OraField& {
-      ValueEditorText = QString();
+    ReadLargeValue(cell, [&]() -> oo4o::OraField& {
       if (!rowset_) throw RuntimeError(ErrObjectNotSet);
       rowset_->MoveFirst();
       rowset_->setBookmark(fgEdit->textMatrix(row, 1));
       return rowset_->Fields(fgEdit->textMatrix(0, col));
-    };
-    const QString picture = pictureFilePath();
-    if (cell == QStringLiteral("{CLOB}")) {
-      clob = position().Clob();
-      if (clob && !clob->IsNull()) {
-        clob->setOffset(1);
-        clob->setPollingAmount(clob->Size());
-        QString piece;
-        do {
-          clob->Read(piece, kClobPiece);
-          ValueEditorText += piece;
-        } while (clob->Status() == oo4o::ORALOB_NEED_DATA);
-      }
-    } else if (cell == QStringLiteral("{BLOB}")) {
-      blob = position().Blob();
-      if (FileExists(picture)) QFile::remove(picture);
-      if (!blob) throw RuntimeError(ErrObjectNotSet);
-      blob->CopyToFile(picture);
-      ValueEditorKind = QStringLiteral("IMAGE");
-    } else if (cell == QStringLiteral("{BFILE}")) {
-      bfile = position().BFile();
-      if (!bfile) throw RuntimeError(ErrObjectNotSet);
-      bfile->Open();
-      if (FileExists(picture)) QFile::remove(picture);
-      bfile->CopyToFile(picture);
-      bfile->Close();
-      ValueEditorKind = QStringLiteral("IMAGE");
-    } else if (cell == QStringLiteral("{Long}") || cell == QStringLiteral("{LongRaw}")) {
-      oo4o::OraField& field = position();
-      ValueEditorText = field.IsNull() ? QString() : field.Value().toString();
-    } else if (cell == QStringLiteral("{Table}")) {
-      ShowNoticeBox(QStringLiteral("Table Type"));
-      return;
-    }
+    });
   } catch (const std::exception& e) {
-    clob.reset();
-    blob.reset();
-    bfile.reset();
     ShowErrorBox(ErrorDescription(e));
     return;
   }

@@ -9,6 +9,8 @@
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/flexgrid.h"
+#include "worksheets/frm_sql_window_ms.h"
+#include "worksheets/frm_sql_window_oo4o.h"
 #include "worksheets/statement_text.h"
 
 namespace tarvik::worksheets {
@@ -220,6 +222,9 @@ void frmSQLWindow::writeChangedRow(int row) {
 
 void RegisterWorksheetWindows() {
   editors::RegisterEditorWindow(QStringLiteral("frmSQLWindow"), [] { return new frmSQLWindow; });
+  editors::RegisterEditorWindow(QStringLiteral("frmSQLWindowOO4O"), [] { return new frmSQLWindowOO4O; });
+  // No command opens it; only its window class does.
+  editors::RegisterEditorWindow(QStringLiteral("frmSQLWindowMS"), [] { return new frmSQLWindowMS; });
 }
 
 }  // namespace tarvik::worksheets

@@ -61,7 +61,8 @@ class frmSQLWindow : public WorksheetWindow {
   std::shared_ptr<ado::Connection> failedOpen_;  // a logon that failed, until its errors were shown
 };
 
-// Registers frmSQLWindow with the editor framework.
+// Registers the worksheets (frmSQLWindow, frmSQLWindowOO4O, frmSQLWindowMS)
+// with the editor framework.
 void RegisterWorksheetWindows();
 
 }  // namespace tarvik::worksheets

@@ -37,7 +37,8 @@ void WorksheetWindow::ExecuteStatement(const QString& mode) {
   QPointer<WorksheetWindow> self(this);
   QElapsedTimer clock;  // monotonic: a run across midnight measures right
   clock.start();
-  std::optional<ui::HourglassGuard> wait(std::in_place);
+  std::optional<ui::HourglassGuard> wait;
+  if (showsHourglass()) wait.emplace();
   breakRequested_ = false;
   executing_ = true;
   setButtonEnabled(QStringLiteral("execute"), false);
@@ -71,6 +72,7 @@ bool WorksheetWindow::startFirst() {
   if (!hasSession()) {
     openSession();
   } else {
+    resumeSession();
     releaseResult();
   }
   fieldCount_ = 0;
@@ -85,7 +87,7 @@ bool WorksheetWindow::startFirst() {
   const QString selected = txtSQL_->selText();
   const QString text = selected.isEmpty() ? txtSQL_->text() : selected;
   if (text.isEmpty()) {
-    core::ShowNoticeBox(QStringLiteral("Execute SQL is not!"));
+    emptyStatement();
     return false;
   }
   fieldCount_ = openResult(statementToRun(text));
@@ -97,6 +99,8 @@ bool WorksheetWindow::startFirst() {
   setUpColumns(fieldCount_);
   return true;
 }
+
+void WorksheetWindow::emptyStatement() { core::ShowNoticeBox(QStringLiteral("Execute SQL is not!")); }
 
 void WorksheetWindow::setUpColumns(int fieldCount) {
   ui::RedrawGuard redraw(fg_);

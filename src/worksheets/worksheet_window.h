@@ -91,6 +91,9 @@ class WorksheetWindow : public QWidget {
   // Opens, sets up and names the session and begins its transaction;
   // raises what fails, keeping only a session that opened.
   virtual void openSession() = 0;
+  // A "First" run on a session that is open: a chance to open it again
+  // when the server has ended it.
+  virtual void resumeSession() {}
   // Ends the transaction and begins the next one at once.
   virtual void endTransaction(bool commit) = 0;
   virtual void setSqlTrace(bool on) = 0;
@@ -117,6 +120,10 @@ class WorksheetWindow : public QWidget {
   virtual void reportFailure(const std::exception& error) = 0;
   virtual int secondsDecimals() const { return 3; }
   virtual bool takesPaste() const { return true; }
+  // An empty text: the notice, or nothing at all.
+  virtual void emptyStatement();
+  // The hourglass while a run works.
+  virtual bool showsHourglass() const { return true; }
   // A cell's "..." button: the cell's text in the value viewer, read-only.
   virtual void CellButtonClick(int row, int col);
 

@@ -21,17 +21,6 @@ class EditingTest : public WorksheetTest {
     window->Toolbar()->click(QStringLiteral("lock"));
     return window;
   }
-  // Types a text into a cell as the user does; false when the cell refuses.
-  static bool Type(frmSQLWindow& window, int row, int col, const QString& text) {
-    ui::FlexGrid* fg = window.fg();
-    fg->setRowCol(row, col);
-    fg->editCell();
-    if (!fg->isEditing()) return false;
-    fg->setEditText(text);
-    fg->finishEditing(true);
-    return true;
-  }
-  static QString Marker(const frmSQLWindow& window, int row) { return window.fg()->textMatrix(row, 0); }
   static QString Depts(const QString& where = QString()) {
     return core::JoinQueryColumn(
         QStringLiteral("SELECT DEPTNO || ' ' || DNAME || ' ' || LOC FROM SCOTT.DEPT ") + where +

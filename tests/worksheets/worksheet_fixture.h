@@ -64,6 +64,17 @@ class WorksheetTest : public ::testing::Test {
   static bool On(const frmSQLWindow& window, const char* key) {
     return window.Toolbar()->buttonEnabled(QString::fromLatin1(key));
   }
+  // Types a text into a cell as the user does; false when the cell refuses.
+  static bool Type(WorksheetWindow& window, int row, int col, const QString& text) {
+    ui::FlexGrid* fg = window.fg();
+    fg->setRowCol(row, col);
+    fg->editCell();
+    if (!fg->isEditing()) return false;
+    fg->setEditText(text);
+    fg->finishEditing(true);
+    return true;
+  }
+  static QString Marker(const WorksheetWindow& window, int row) { return window.fg()->textMatrix(row, 0); }
 
   test::DemoDatabase db_;
   test::TempProgramFolder folder_;

@@ -23,6 +23,7 @@ server::OraType oraTypeOfServerType(int t) {
     case ORATYPE_TIMESTAMP: return T::Timestamp;
     case ORATYPE_TIMESTAMPTZ: return T::TimestampTz;
     case ORATYPE_TABLE: return T::Collection;
+    case ORATYPE_OBJECT: return T::Object;
     default: return T::Varchar2;
   }
 }
@@ -66,13 +67,15 @@ std::shared_ptr<OraDatabase> OraSession::OpenDatabase(const QString& databaseNam
 
 // ---- parameters -------------------------------------------------------------
 
-OraParameter& OraParameters::Add(const QString& name, const QVariant& value, long direction, int serverType) {
+OraParameter& OraParameters::Add(const QString& name, const QVariant& value, long direction, int serverType,
+                                 const QString& objectName) {
   if (Find(name)) throw OraException(4113, QStringLiteral("Duplicate parameter name '%1'").arg(name));
   auto p = std::make_unique<OraParameter>();
   p->name_ = name;
   p->value_ = value;
   p->direction_ = direction;
   p->serverType_ = serverType;
+  p->objectName_ = objectName;
   items_.push_back(std::move(p));
   return *items_.back();
 }

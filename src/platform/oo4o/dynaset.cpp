@@ -42,6 +42,8 @@ QString OraField::Name() const { return dyn_->rs_.Fields(index_).Name(); }
 
 int OraField::OraIDataType() const { return oraIDataType(dyn_->rs_.Fields(index_).Desc().type); }
 
+QString OraField::TypeName() const { return QString::fromStdString(dyn_->rs_.Fields(index_).Desc().typeName); }
+
 long OraField::OraMaxSize() const { return static_cast<long>(dyn_->rs_.Fields(index_).Desc().size); }
 
 QVariant OraField::Value() const {
@@ -78,11 +80,8 @@ std::shared_ptr<OraBFile> OraField::BFile() const {
   std::shared_ptr<OraBFile> out;
   dyn_->check([&] {
     const server::Value& v = dyn_->rs_.Fields(index_).RawValue();
-    if (v.isNull()) {
-      out = std::make_shared<OraBFile>(std::nullopt, QString(), QString(), QString());
-    } else {
-      out = std::make_shared<OraBFile>(QByteArray::fromStdString(v.raw()), QString(), QString(), QString());
-    }
+    out = std::make_shared<OraBFile>(v.isNull() ? std::nullopt : std::optional<QString>(QString::fromStdString(v.raw())),
+                                     dyn_->db_);
   });
   return out;
 }

@@ -1,4 +1,7 @@
 #include <QFile>
+#include <QRegularExpression>
+
+#include "platform/ado/command.h"
 
 #include "platform/oo4o/oo4o.h"
 #include "platform/win/files.h"
@@ -49,38 +52,78 @@ void OraBlob::CopyToFile(const QString& path, long amount, long offset) const {
   writeFile(path, slice(*bytes_, amount, offset));
 }
 
-OraBFile::OraBFile(std::optional<QByteArray> content, QString directory, QString fileName, QString directoryPath)
-    : content_(std::move(content)), directory_(std::move(directory)), fileName_(std::move(fileName)),
-      directoryPath_(std::move(directoryPath)) {}
+namespace {
+
+// "bfilename('DIR', 'file')", quotes doubled inside.
+bool parseLocator(const QString& text, QString& directory, QString& fileName) {
+  static const QRegularExpression form(QStringLiteral("^bfilename\\('((?:[^']|'')*)', '((?:[^']|'')*)'\\)$"));
+  const QRegularExpressionMatch m = form.match(text);
+  if (!m.hasMatch()) return false;
+  directory = m.captured(1).replace(QLatin1String("''"), QLatin1String("'"));
+  fileName = m.captured(2).replace(QLatin1String("''"), QLatin1String("'"));
+  return true;
+}
+
+// The piece one read of a BFILE asks the server for.
+constexpr long kBFilePiece = 32767;
+
+}  // namespace
+
+OraBFile::OraBFile(std::optional<QString> locator, std::shared_ptr<OraDatabase> db) : db_(std::move(db)) {
+  if (locator && !parseLocator(*locator, directory_, fileName_))
+    throw OraException(440, QStringLiteral("ORA-22275: invalid LOB locator specified"), 22275);
+}
+
+QVariant OraBFile::scalar(const QString& sql, const QVariantList& values) const {
+  if (!db_) throw OraException(4119, QStringLiteral("The BFILE has no database."));
+  ado::Command cmd;
+  cmd.setActiveConnection(db_->connection());
+  cmd.setCommandText(sql);
+  cmd.Parameters().Append(cmd.CreateParameter(QStringLiteral("P_DIR"), ado::adVarChar, ado::adParamInput, 255, directory_));
+  cmd.Parameters().Append(cmd.CreateParameter(QStringLiteral("P_FILE"), ado::adVarChar, ado::adParamInput, 255, fileName_));
+  for (const QVariant& v : values) cmd.Parameters().Append(cmd.CreateParameter(QString(), ado::adInteger, ado::adParamInput, 0, v));
+  try {
+    ado::Recordset rs = cmd.Execute();
+    return rs.Eof() ? QVariant() : rs.Fields(0).Value();
+  } catch (const ado::AdoError& e) {
+    db_->raise(e);
+  }
+}
 
 void OraBFile::Open() {
   if (IsNull()) throw OraException(4119, QStringLiteral("Cannot open a NULL BFILE."));
   if (!Exists())
-    throw OraException(440, QStringLiteral("ORA-22288: file or LOB operation FILEOPEN failed\nNo such file or directory"), 22288);
+    throw OraException(440, QStringLiteral("ORA-22288: file or LOB operation FILEOPEN failed\nNo such file or directory"),
+                       22288);
   open_ = true;
 }
 
 void OraBFile::Close() { open_ = false; }
 
 bool OraBFile::Exists() const {
-  if (content_) return true;
-  return !fileName_.isEmpty() && QFile::exists(win::NativePath(directoryPath_ + '/' + fileName_));
+  if (IsNull()) return false;
+  return scalar(QStringLiteral("SELECT DBMS_LOB.FILEEXISTS(BFILENAME(:P_DIR, :P_FILE)) FROM DUAL"), {}).toInt() == 1;
 }
 
-QByteArray OraBFile::bytes() const {
-  if (content_) return *content_;
-  QFile f(win::NativePath(directoryPath_ + '/' + fileName_));
-  if (!f.open(QIODevice::ReadOnly))
-    throw OraException(440, QStringLiteral("ORA-22288: file or LOB operation FILEOPEN failed\n%1").arg(f.errorString()), 22288);
-  return f.readAll();
+long OraBFile::Size() const {
+  if (IsNull()) return 0;
+  return scalar(QStringLiteral("SELECT DBMS_LOB.GETLENGTH(BFILENAME(:P_DIR, :P_FILE)) FROM DUAL"), {}).toLongLong();
 }
-
-long OraBFile::Size() const { return static_cast<long>(bytes().size()); }
 
 void OraBFile::CopyToFile(const QString& path, long amount, long offset) const {
   if (!open_)
     throw OraException(440, QStringLiteral("ORA-22289: cannot perform FILEREAD operation on an unopened file or LOB"), 22289);
-  writeFile(path, slice(bytes(), amount, offset));
+  const long size = Size();
+  const long from = offset < 1 ? 1 : offset;
+  const long end = amount > 0 ? std::min(size + 1, from + amount) : size + 1;
+  QByteArray bytes;
+  for (long at = from; at < end; at += kBFilePiece) {
+    const long piece = std::min(kBFilePiece, end - at);
+    bytes += scalar(QStringLiteral("SELECT DBMS_LOB.SUBSTR(BFILENAME(:P_DIR, :P_FILE), :P_AMOUNT, :P_OFFSET) FROM DUAL"),
+                    {QVariant(static_cast<qlonglong>(piece)), QVariant(static_cast<qlonglong>(at))})
+                 .toByteArray();
+  }
+  writeFile(path, bytes);
 }
 
 }  // namespace tarvik::oo4o

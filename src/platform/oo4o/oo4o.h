@@ -117,6 +117,8 @@ class OraParameter {
   long Direction() const { return direction_; }
   int ServerType() const { return serverType_; }
   void setServerType(int t) { serverType_ = t; }
+  // The type name of an ORATYPE_OBJECT or ORATYPE_TABLE parameter.
+  QString ObjectName() const { return objectName_; }
   // LOB values an OUT parameter received.
   std::shared_ptr<OraClob> Clob() const { return clob_; }
   std::shared_ptr<OraBlob> Blob() const { return blob_; }
@@ -131,6 +133,7 @@ class OraParameter {
   QVariant value_;
   long direction_ = ORAPARM_INPUT;
   int serverType_ = ORATYPE_VARCHAR2;
+  QString objectName_;
   std::shared_ptr<OraClob> clob_;
   std::shared_ptr<OraBlob> blob_;
   std::shared_ptr<OraDynaset> dynaset_;
@@ -138,8 +141,11 @@ class OraParameter {
 
 class OraParameters {
  public:
-  // Adds a parameter; a name already present raises OraException.
-  OraParameter& Add(const QString& name, const QVariant& value, long direction, int serverType = ORATYPE_VARCHAR2);
+  // Adds a parameter; a name already present raises OraException. An
+  // object or collection parameter names its type ("OWNER.NAME"); its
+  // value is a field's Value of that type.
+  OraParameter& Add(const QString& name, const QVariant& value, long direction, int serverType = ORATYPE_VARCHAR2,
+                    const QString& objectName = QString());
   // Removes by name (case-insensitive); raises when there is none.
   void Remove(const QString& name);
   int Count() const { return static_cast<int>(items_.size()); }
@@ -157,6 +163,9 @@ class OraField {
   QString Name() const;
   int OraIDataType() const;
   long OraMaxSize() const;
+  // The type of an object or collection field ("PM.TEXTDOC_TAB"); the
+  // server's type name for the others.
+  QString TypeName() const;
   // Scalars as the ADO layer gives them (NULL an invalid QVariant);
   // LONG and LONG RAW as text and bytes. For CLOB, BLOB and BFILE columns
   // use Clob(), Blob() and BFile().
@@ -331,27 +340,32 @@ class OraBlob {
   std::optional<QByteArray> bytes_;
 };
 
-// A BFILE: a directory object and a file name, read from the directory's
-// real path on the server's machine (here: this one).
+// A BFILE: a directory object and a file name. The server reads the file
+// from the folder the directory names, with the session's READ on it; the
+// bytes come through the database that fetched the value, in pieces.
 class OraBFile {
  public:
-  // `content` is the file's bytes when the server sent them; otherwise the
-  // file is read from `directoryPath`/`fileName`.
-  OraBFile(std::optional<QByteArray> content, QString directory, QString fileName, QString directoryPath);
-  bool IsNull() const { return !content_ && fileName_.isEmpty(); }
+  // `locator` is the value as the server gives it,
+  // "bfilename('DIRECTORY', 'file')"; nullopt for NULL.
+  OraBFile(std::optional<QString> locator, std::shared_ptr<OraDatabase> db);
+  bool IsNull() const { return fileName_.isEmpty() && directory_.isEmpty(); }
   QString DirectoryName() const { return directory_; }
   QString FileName() const { return fileName_; }
+  // ORA-22288 when the file does not exist, ORA-22285 when the directory
+  // does not or may not be read.
   void Open();
   void Close();
   bool IsOpen() const { return open_; }
   bool Exists() const;
   long Size() const;
+  // Writes the bytes (amount 0 = all, from 1-based offset) to a file,
+  // replacing it; the BFILE must be open.
   void CopyToFile(const QString& path, long amount = 0, long offset = 1) const;
 
  private:
-  QByteArray bytes() const;
-  std::optional<QByteArray> content_;
-  QString directory_, fileName_, directoryPath_;
+  QVariant scalar(const QString& sql, const QVariantList& values) const;
+  std::shared_ptr<OraDatabase> db_;
+  QString directory_, fileName_;
   bool open_ = false;
 };
 

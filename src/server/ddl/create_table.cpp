@@ -72,6 +72,18 @@ bool tableClause(DdlParser& p, CreateTable& t) {
     t.clusterColumns = p.nameList();
   } else if (p.peekWord("PARTITION")) {
     t.partitioning = parsePartitioning(p);
+  } else if (p.acceptWord("NESTED")) {
+    p.expectWord("TABLE");
+    std::string column = p.p.parseName();
+    p.expectWord("STORE");
+    p.expectWord("AS");
+    std::string storage = p.p.parseName();
+    if (p.p.peekOp("(")) p.parenthesized();  // the storage table's attributes
+    if (p.acceptWord("RETURN")) {
+      p.acceptWord("AS");
+      if (!p.acceptWord("LOCATOR")) p.expectWord("VALUE");
+    }
+    t.nestedTables.emplace_back(std::move(column), std::move(storage));
   } else if ((p.peekWord("ENABLE") || p.peekWord("DISABLE")) && p.peekWord("ROW", 1)) {
     p.p.next();
     p.p.next();
@@ -267,6 +279,7 @@ void execute(Context& c, const CreateTable& t) {
                             [](const ConstraintDef& k) { return k.type == ConstraintType::Primary; }))
     throw OraError(25175, "no PRIMARY KEY constraint found");
   std::optional<std::string> tablespace = segmentTablespace(c, t);
+  checkUserTypeColumns(c, t);
 
   Atomic txn(c.db);
   std::optional<PartitioningDef> partitioning = t.partitioning;
@@ -296,6 +309,7 @@ void execute(Context& c, const CreateTable& t) {
   }
   if (t.external) storeExternal(c, t);
   showSegmentAttributes(c, t, id);
+  recordUserTypeColumns(c, t);
   txn.commit();
 }
 

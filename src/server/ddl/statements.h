@@ -60,6 +60,11 @@ std::unique_ptr<CreateStoredUnit> parseCreateStoredUnit(DdlParser& p, const Crea
 std::unique_ptr<AlterCompile> parseAlterCompile(DdlParser& p, const std::string& type);
 
 void execute(Context& c, const CreateTable& s);
+// Columns of object and collection types (table_types.cpp): the types
+// exist and every nested-table column names its storage table; the table
+// depends on its types.
+void checkUserTypeColumns(Context& c, const CreateTable& s);
+void recordUserTypeColumns(Context& c, const CreateTable& s);
 void execute(Context& c, const AlterTable& s);
 void execute(Context& c, const DropTable& s);
 void execute(Context& c, const TruncateTable& s);

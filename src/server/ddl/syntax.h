@@ -65,6 +65,8 @@ struct CreateTable : Node<DdlKind::CreateTable> {
   std::optional<ExternalTable> external;
   std::optional<PartitioningDef> partitioning;
   std::string duration;  // SYS$TRANSACTION / SYS$SESSION of a temporary table
+  // NESTED TABLE column STORE AS storage_table
+  std::vector<std::pair<std::string, std::string>> nestedTables;
 };
 
 // ALTER TABLE does one thing: add, modify, rename, drop, or set attributes.

@@ -6,6 +6,8 @@
 #include "server/engine/hooks.h"
 #include "server/engine/instance.h"
 #include "server/engine/sqlite_util.h"
+#include "server/lobs/lobs.h"
+#include "server/types/udt.h"
 #include "server/packages/packages.h"
 #include "server/plsql/block.h"
 #include "server/plsql/triggers.h"
@@ -94,6 +96,8 @@ void install() {
   registerConnectionSetup([](sqlite3* db) {
     registerFunctions(db);
     packages::registerSqlFunctions(db);
+    lobs::registerFunctions(db);
+    types::registerFunctions(db);
   });
   ddl::registerExecutors();
   ddl::registerScanOrder();
@@ -102,7 +106,12 @@ void install() {
   setLinkResolver(resolveLink);
   setPlSqlExecutor(plsql::runBlock);
   plsql::installTriggers();
-  setFunctionResolver(packages::resolveFunction);
+  setFunctionResolver([](ServerSession& s, const std::vector<std::string>& names,
+                         const std::vector<std::string>& argNames) -> std::optional<FunctionBinding> {
+    if (auto lob = lobs::resolveFunction(s, names, argNames)) return lob;
+    if (auto constructor = types::resolveConstructor(s, names, argNames)) return constructor;
+    return packages::resolveFunction(s, names, argNames);
+  });
 }
 
 }  // namespace tarvik::server::dictionary

@@ -113,6 +113,9 @@ struct FunctionBinding {
   std::string sqliteName;                 // the SQLite function to call
   std::vector<std::string> leadingArgs;   // SQL literals passed before the arguments
   ColumnDesc result;
+  // When set, called with the arguments' types once they are known: a
+  // function whose reading or result follows its arguments' types.
+  std::function<void(const std::vector<ColumnDesc>& argTypes, FunctionBinding& self)> refine;
 };
 using FunctionResolver = std::function<std::optional<FunctionBinding>(
     ServerSession&, const std::vector<std::string>& names, const std::vector<std::string>& argNames)>;

@@ -56,6 +56,9 @@ Value columnValue(sqlite3_stmt* st, int i, const ColumnDesc& d) {
       return Value::binary(std::string(static_cast<const char*>(b), static_cast<size_t>(n)));
     }
     default:
+      // An empty LOB is no NULL.
+      if (t == SQLITE_BLOB && (d.type == OraType::Clob || d.type == OraType::NClob) && sqlite3_column_bytes(st, i) == 0)
+        return Value::text({});
       if (t == SQLITE_INTEGER) return Value::text(std::to_string(sqlite3_column_int64(st, i)));
       if (t == SQLITE_FLOAT) return Value::text(oracleNumberText(sqlite3_column_double(st, i)));
       {

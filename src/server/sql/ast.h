@@ -84,12 +84,13 @@ struct SelectItem {
 };
 
 struct TableRef {
-  enum class Kind { Table, Subquery, Join };
+  enum class Kind { Table, Subquery, Join, Collection };
   Kind kind = Kind::Table;
   std::vector<std::string> names;  // [schema.]name
   std::string link;                // @link
   std::string alias;
   SelectPtr select;                // Subquery
+  ExprPtr collection;              // Collection: TABLE(expr), THE(subquery)
   // Join
   TableRefPtr left;
   TableRefPtr right;

@@ -296,7 +296,19 @@ TableRefPtr Parser::parseTablePrimary() {
       return inner;
     }
   } else if ((peekKeyword("TABLE") || peekKeyword("THE")) && peekOp("(", 1)) {
-    fail(22905, "cannot access rows from a non-nested table item");
+    // the rows of a collection: TABLE(expr), THE(subquery), TABLE(subquery)
+    next();
+    expectOp("(");
+    t->kind = TableRef::Kind::Collection;
+    if (peekKeyword("SELECT") || peekKeyword("WITH")) {
+      auto e = std::make_unique<Expr>();
+      e->kind = ExprKind::Subquery;
+      e->select = parseSelect();
+      t->collection = std::move(e);
+    } else {
+      t->collection = parseExpression();
+    }
+    expectOp(")");
   } else {
     if (peek().kind == TokenKind::End || (peek().kind != TokenKind::Ident && peek().kind != TokenKind::QuotedIdent))
       fail(903, "invalid table name");

@@ -10,7 +10,9 @@
 #include "server/engine/hooks.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
+#include "server/types/udt.h"
 #include "server/sql/parser.h"
+#include "server/types/udt.h"
 #include "server/values/utf8.h"
 
 namespace tarvik::server::sql {
@@ -30,7 +32,7 @@ TypeClass typeClass(const ColumnDesc& d) {
       return TypeClass::Timestamp;
     case OraType::IntervalYM: case OraType::IntervalDS:
       return TypeClass::Interval;
-    case OraType::Raw: case OraType::LongRaw: case OraType::Blob: case OraType::BFile:
+    case OraType::Raw: case OraType::LongRaw: case OraType::Blob:
       return TypeClass::Binary;
     case OraType::RowId:
       return TypeClass::RowId;
@@ -582,6 +584,7 @@ TExpr Translator::expr(const Expr& e, Scope& scope) {
       TExpr a = expr(*e.args[0], scope);
       ColumnInfo ci = columnFromType(e.type);
       ColumnDesc d = ci.describe();
+      if (d.type == OraType::Object) return castToUserType(a, ci);
       TypeClass tc = typeClass(d);
       std::string s = convertTo(a, tc, &d);
       if (tc == TypeClass::Number && ci.scale >= 0 && ci.precision > 0)
@@ -801,8 +804,8 @@ const FnSpec kFunctions[] = {
     {"VSIZE", "LENGTH", 1, 1, "T", 'N'},
     {"TO_CLOB", "ORA_IDENT", 1, 1, "T", 'V'},
     {"TO_NCHAR", "ORA_IDENT", 1, 1, "T", 'T'},
-    {"EMPTY_CLOB", "ORA_NULL", 0, 0, "", 'V'},
-    {"EMPTY_BLOB", "ORA_NULL", 0, 0, "", 'R'},
+    {"EMPTY_CLOB", "ORA_EMPTY_LOB", 0, 0, "", 'V'},
+    {"EMPTY_BLOB", "ORA_EMPTY_LOB", 0, 0, "", 'R'},
     {"SYS_GUID", "ORA_SYS_GUID", 0, 0, "", 'R'},
 };
 
@@ -1053,14 +1056,21 @@ TExpr Translator::function(const Expr& e, Scope& scope) {
     std::vector<std::string> argNames;
     for (const auto& a : e.args) argNames.push_back(a->op.rfind("=>", 0) == 0 ? a->op.substr(2) : std::string());
     if (auto b = (*res)(session_, e.names, argNames)) {
+      std::vector<TExpr> actual;
+      for (size_t i = 0; i < n; ++i) actual.push_back(args(i));
+      if (b->refine) {
+        std::vector<ColumnDesc> types;
+        for (const auto& a : actual) types.push_back(a.type);
+        b->refine(types, *b);
+      }
       std::string s = b->sqliteName + "(";
       bool firstArg = true;
       for (const auto& l : b->leadingArgs) {
         s += (firstArg ? "" : ", ") + l;
         firstArg = false;
       }
-      for (size_t i = 0; i < n; ++i) {
-        s += (firstArg ? "" : ", ") + args(i).sql;
+      for (const auto& a : actual) {
+        s += (firstArg ? "" : ", ") + a.sql;
         firstArg = false;
       }
       return {s + ")", b->result};
@@ -1099,7 +1109,11 @@ TExpr Translator::translateStandalone(const Expr& e, const std::vector<ColumnInf
 
 static std::vector<SourceCol> columnsOf(ServerSession& session, const ObjectInfo& o) {
   std::vector<SourceCol> cols;
-  for (const auto& c : session.catalog().columns(o.id)) cols.push_back({c.name, c.name, c.describe()});
+  for (const auto& c : session.catalog().columns(o.id)) {
+    ColumnDesc d = c.describe();
+    types::describeUserType(session.db(), o.owner, c.typeOwner, d);
+    cols.push_back({c.name, c.name, d});
+  }
   if (cols.empty() && !o.store.empty()) {
     // a SQLite view the dictionary defined without column rows: its declared types
     Stmt s(session.db(), "SELECT name, type FROM pragma_table_info(?)");
@@ -1176,10 +1190,47 @@ std::string Translator::tableSource(const TableRef& t, Scope& scope) {
   return sql;
 }
 
+// ---- object and collection types ------------------------------------------
+
+static std::string textLiteral(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("''") : std::string(1, c);
+  return out + "'";
+}
+
+// CAST(x AS type) to an object or collection type: the value, checked to
+// be of that type when it runs.
+TExpr Translator::castToUserType(const TExpr& value, const ColumnInfo& type) {
+  ColumnDesc d = type.describe();
+  types::describeUserType(session_.db(), session_.context().currentSchema, type.typeOwner, d);
+  if (d.typeName.find('.') == std::string::npos) throw OraError(902, "invalid datatype");
+  return {"ORA_UDT_CAST(" + value.sql + ", " + textLiteral(d.typeName) + ")", d, false, value.aggregate};
+}
+
+// The rows of a collection; a collection of objects gives a column per
+// attribute, any other one COLUMN_VALUE. Earlier FROM items may be named.
+std::string Translator::collectionSource(const TableRef& t, Scope& scope) {
+  TExpr value = expr(*t.collection, scope);
+  std::optional<types::UserType> type;
+  if (value.type.type == OraType::Collection) type = types::findUserType(session_.db(), value.type.typeName);
+  if (!type) throw OraError(22905, "cannot access rows from a non-nested table item");
+  Source src;
+  src.sqlAlias = newAlias();
+  src.alias = t.alias;
+  const std::vector<ColumnDesc> cols = types::collectionColumns(session_.db(), *type);
+  for (size_t i = 0; i < cols.size(); ++i) src.cols.push_back({cols[i].name, "c" + std::to_string(i), cols[i]});
+  const bool spread = type->element.type == OraType::Object && !(cols.size() == 1 && cols[0].name == "COLUMN_VALUE");
+  std::string sql = "ORA_COLL_ROWS(" + value.sql + ", " + (spread ? "1" : "0") + ") AS " + src.sqlAlias;
+  scope.sources.push_back(std::move(src));
+  return sql;
+}
+
 std::string Translator::fromItem(const TableRef& t, Scope& scope, Scope* outer) {
   switch (t.kind) {
     case TableRef::Kind::Table:
       return tableSource(t, scope);
+    case TableRef::Kind::Collection:
+      return collectionSource(t, scope);
     case TableRef::Kind::Subquery: {
       SelectOut sub = select(*t.select, outer, false);
       Source src;

@@ -87,6 +87,10 @@ class Translator {
   SelectOut compoundSelect(const Select& s, Scope* parent, bool top);
   std::string fromItem(const TableRef& t, Scope& scope, Scope* outer);
   std::string tableSource(const TableRef& t, Scope& scope);
+  // TABLE(collection) and THE(subquery): the collection's rows
+  // (collection_source.cpp).
+  std::string collectionSource(const TableRef& t, Scope& scope);
+  TExpr castToUserType(const TExpr& value, const ColumnInfo& type);
   void connectBy(const Select& s, Scope& scope, std::string& fromSql);
 
   TExpr expr(const Expr& e, Scope& scope);

@@ -118,4 +118,24 @@ void Args::resultBlob(const std::string& bytes) {
     sqlite3_result_blob(ctx_, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
 }
 
+namespace {
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+}  // namespace
+
+std::string hexToBytes(const std::string& hex) {
+  std::string h = hex.size() % 2 ? "0" + hex : hex;
+  std::string out;
+  for (size_t k = 0; k < h.size(); k += 2) {
+    const int hi = hexDigit(h[k]), lo = hexDigit(h[k + 1]);
+    if (hi < 0 || lo < 0) fail("ORA-01465: invalid hex number");
+    out.push_back(static_cast<char>(hi * 16 + lo));
+  }
+  return out;
+}
+
 }  // namespace tarvik::server::values

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "server/api.h"
 #include "server/values/failure.h"
 #include "server/values/number.h"
 
@@ -58,6 +59,8 @@ class Args {
 Number numberOf(sqlite3_value* v);  // for non-NULL values
 std::string textOf(sqlite3_value* v);
 std::string toHex(const unsigned char* p, int n);
+// Hex digits to bytes (an odd count gets a leading 0); ORA-01465 otherwise.
+std::string hexToBytes(const std::string& hex);
 
 using Impl = void (*)(Args&);
 
@@ -67,6 +70,8 @@ void entry(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     Args args(ctx, argc, argv);
     F(args);
   } catch (const OraFailure& e) {
+    sqlite3_result_error(ctx, e.what(), -1);
+  } catch (const OraError& e) {
     sqlite3_result_error(ctx, e.what(), -1);
   } catch (const std::bad_alloc&) {
     sqlite3_result_error_nomem(ctx);

@@ -182,24 +182,6 @@ void ascii(Args& a) {
   a.resultInt(v);
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string hexToBytes(const std::string& hex) {
-  std::string h = hex.size() % 2 ? "0" + hex : hex;
-  std::string out;
-  for (size_t k = 0; k < h.size(); k += 2) {
-    const int hi = hexDigit(h[k]), lo = hexDigit(h[k + 1]);
-    if (hi < 0 || lo < 0) fail("ORA-01465: invalid hex number");
-    out.push_back(static_cast<char>(hi * 16 + lo));
-  }
-  return out;
-}
-
 void rawToHex(Args& a) {
   a.requireCount(1, 1);
   if (a.isNull(0)) return a.resultNull();

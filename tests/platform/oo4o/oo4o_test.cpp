@@ -252,22 +252,49 @@ TEST_F(Oo4o, ClobReadsInPiecesWhileStatusIs99) {
   db_->ExecuteSQL(QStringLiteral("DELETE FROM DOCS"));
 }
 
-TEST(Oo4oLob, BFileReadsItsDirectoryFile) {
+// The server reads a BFILE's file from its directory's folder, for a user
+// who may read the directory.
+TEST_F(Oo4o, BFileReadsItsDirectoryFileThroughTheServer) {
   QTemporaryDir dir;
   QFile pic(dir.filePath(QStringLiteral("pic.png")));
   ASSERT_TRUE(pic.open(QIODevice::WriteOnly));
-  pic.write("picture");
+  QByteArray bytes;
+  for (int i = 0; i < 70000; ++i) bytes += static_cast<char>(i % 251);  // three pieces
+  pic.write(bytes);
   pic.close();
-  OraBFile bf(std::nullopt, QStringLiteral("DATA_DIR"), QStringLiteral("pic.png"), dir.path());
-  EXPECT_TRUE(bf.Exists());
-  EXPECT_THROW(bf.CopyToFile(dir.filePath(QStringLiteral("image.dat"))), OraException);  // not open
-  bf.Open();
-  bf.CopyToFile(dir.filePath(QStringLiteral("image.dat")));
-  bf.Close();
-  QFile out(dir.filePath(QStringLiteral("image.dat")));
+  QString path = dir.path();
+  db_->ExecuteSQL(QStringLiteral("CREATE OR REPLACE DIRECTORY PIC_DIR AS '%1'").arg(path.replace('\'', QLatin1String("''"))));
+  auto dyn = db_->CreateDynaset(
+      QStringLiteral("SELECT BFILENAME('PIC_DIR', 'pic.png') AS F, BFILENAME('PIC_DIR', 'none.png') AS G, "
+                     "BFILENAME('NO_DIR', 'pic.png') AS H FROM DUAL"),
+      ORADYN_READONLY);
+  EXPECT_EQ(dyn->Fields(0).OraIDataType(), ORATYPE_BFILE);
+  auto bf = dyn->Fields(QStringLiteral("F")).BFile();
+  EXPECT_EQ(bf->DirectoryName(), QStringLiteral("PIC_DIR"));
+  EXPECT_EQ(bf->FileName(), QStringLiteral("pic.png"));
+  EXPECT_TRUE(bf->Exists());
+  EXPECT_EQ(bf->Size(), 70000);
+  const QString image = dir.filePath(QStringLiteral("image.dat"));
+  EXPECT_THROW(bf->CopyToFile(image), OraException);  // not open
+  bf->Open();
+  bf->CopyToFile(image);
+  bf->Close();
+  QFile out(image);
   ASSERT_TRUE(out.open(QIODevice::ReadOnly));
-  EXPECT_EQ(out.readAll(), QByteArray("picture"));
+  EXPECT_EQ(out.readAll(), bytes);
 
-  OraBFile missing(std::nullopt, QStringLiteral("DATA_DIR"), QStringLiteral("none.png"), dir.path());
-  EXPECT_THROW(missing.Open(), OraException);
+  auto missing = dyn->Fields(QStringLiteral("G")).BFile();
+  EXPECT_FALSE(missing->Exists());
+  try {
+    missing->Open();
+    FAIL();
+  } catch (const OraException& e) {
+    EXPECT_EQ(e.ServerError(), 22288);
+  }
+  try {
+    dyn->Fields(QStringLiteral("H")).BFile()->Open();
+    FAIL();
+  } catch (const OraException& e) {
+    EXPECT_EQ(e.Description(), QStringLiteral("ORA-22285: non-existent directory or file for FILEOPEN operation"));
+  }
 }

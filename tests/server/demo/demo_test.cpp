@@ -124,7 +124,7 @@ TEST_F(Demo, DbaViewsNeedTheDictionaryPrivilege) {
 // The browser's first queries on the demo database, whole results.
 TEST_F(Demo, BrowserQueries) {
   EXPECT_EQ(rows(system(), "SELECT USERNAME FROM ALL_USERS ORDER BY USERNAME"),
-            (std::vector<std::string>{"ADAMS", "CLARK", "HR", "JONES", "SCOTT", "SYS", "SYSTEM", "ZED"}));
+            (std::vector<std::string>{"ADAMS", "CLARK", "HR", "JONES", "PM", "SCOTT", "SYS", "SYSTEM", "ZED"}));
   EXPECT_EQ(rows(system(), "SELECT TABLESPACE_NAME, CONTENTS FROM DBA_TABLESPACES"),
             (std::vector<std::string>{"SYSTEM|PERMANENT", "UNDOTBS1|UNDO", "SYSAUX|PERMANENT", "TEMP|TEMPORARY",
                                       "USERS|PERMANENT", "TS_DATA|PERMANENT", "TS_IDX|PERMANENT"}));
