@@ -61,16 +61,35 @@ void Runner::declare(const Block& b, Scope& scope) {
       case Declaration::Variable: break;
     }
     Variable v = instantiate(d.type, scope);
+    const Token& at = toks_[d.type.b >= (d.constant ? 2u : 1u) ? d.type.b - (d.constant ? 2 : 1) : 0];  // the name
+    if (!v.record && !v.coll && !v.cursor) {
+      auto rules = constraintOf(d.type, scope);
+      if (!rules && (d.notNull || d.constant)) rules = std::make_shared<Constraint>();
+      if (rules) {
+        rules->name = name;
+        rules->notNull = rules->notNull || d.notNull;
+        if (rules->notNull && d.init.empty())
+          throw OraError(6550, tarvik::server::plsql::at(at) +
+                                   "PLS-00218: a variable declared NOT NULL must have an initialization assignment");
+        v.rules = rules;
+      }
+    }
     if (!d.init.empty()) {
       Variable init;
       evaluate(d.init, scope, init);
       if (v.record && init.record) v.record = init.record;
       else if (v.coll && init.coll) v.coll = init.coll;
       else if (!v.record && !v.coll) {
+        if (v.rules) conform(*v.rules, init, at);
         v.value = init.value;
         v.boolean = init.boolean;
         if (init.cursor) v.cursor = init.cursor;
       }
+    }
+    if (v.rules && d.constant) {
+      auto rules = std::make_shared<Constraint>(*v.rules);
+      rules->constant = true;
+      v.rules = rules;
     }
     scope.vars[name] = std::move(v);
   }

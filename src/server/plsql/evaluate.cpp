@@ -441,7 +441,16 @@ void Runner::store(Variable& x, const Variable& v, const Token& t) {
     return;
   }
   const CursorDef* def = x.cursorDef;
-  x = v;
+  if (std::shared_ptr<const Constraint> rules = x.rules) {
+    if (rules->constant)
+      throw OraError(6550, at(t) + "PLS-00363: expression '" + rules->name + "' cannot be used as an assignment target");
+    Variable fitted = v;
+    conform(*rules, fitted, t);
+    x = std::move(fitted);
+    x.rules = std::move(rules);
+  } else {
+    x = v;
+  }
   x.cursorDef = def;
 }
 

@@ -50,6 +50,16 @@ class Boxed {
   std::unique_ptr<T> p_;
 };
 
+// What a declaration demands of the values it holds: NOT NULL, CONSTANT,
+// a number's precision and scale or an integer, a text's length.
+struct Constraint {
+  std::string name;  // the variable, for error texts
+  bool notNull = false, constant = false;
+  char kind = 0;  // 'N' number, 'I' integer, 'C' text, 0 anything
+  int64_t length = 0;
+  int precision = 0, scale = 0;
+};
+
 struct Record;
 struct Collection;
 struct CursorState;
@@ -64,6 +74,7 @@ struct Variable {
   Boxed<Collection> coll = {};
   std::shared_ptr<CursorState> cursor = nullptr;
   const CursorDef* cursorDef = nullptr;  // an explicit cursor's declaration
+  std::shared_ptr<const Constraint> rules = nullptr;
   // The tri-state truth of a condition: nullopt for NULL.
   std::optional<bool> truth() const {
     if (boolean) return boolean;
@@ -448,6 +459,9 @@ class Runner {
   // Declarations: a variable's initial shape from its type as written.
   Variable instantiate(Range type, Scope& scope);
   Variable instantiateType(const DeclRef& type);
+  std::shared_ptr<Constraint> constraintOf(Range type, Scope& scope);
+  // `v` made to fit `rules` (ORA-06502 when it cannot).
+  void conform(const Constraint& rules, Variable& v, const Token& t);
   Record rowShape(const std::vector<ColumnDesc>& columns);
   std::vector<ColumnDesc> describeQuery(Range query, Scope& scope);
 

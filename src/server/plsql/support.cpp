@@ -101,6 +101,7 @@ void setObserver(ServerSession& s, Observer* o) {
 }
 
 void addStackLine(OraError& e, const CallFrame& f) {
+  if (e.code() == 6550) return;  // a compilation error, found as the unit runs
   const Runner& r = *f.runner;
   std::string at = r.unitName().empty() ? "at line " + std::to_string(f.line())
                                         : "at \"" + r.unitOwner() + "." + r.unitName() + "\", line " + std::to_string(f.line());

@@ -1,4 +1,8 @@
+#include <cmath>
+#include <cstdlib>
+
 #include "server/plsql/runner.h"
+#include "server/values/number.h"
 #include "server/engine/sqlite_util.h"
 #include "server/values/utf8.h"
 
@@ -13,6 +17,14 @@ namespace {
 // A copy of `v`'s shape with every value NULL.
 Variable emptied(const Variable& v) {
   Variable out;
+  if (v.rules && (v.rules->constant || v.rules->notNull)) {
+    // %TYPE takes the type, not CONSTANT or NOT NULL
+    auto r = std::make_shared<Constraint>(*v.rules);
+    r->constant = r->notNull = false;
+    out.rules = r;
+  } else {
+    out.rules = v.rules;
+  }
   if (v.record) {
     auto r = std::make_unique<Record>();
     r->names = v.record->names;
@@ -109,6 +121,147 @@ Variable Runner::instantiate(Range type, Scope& scope) {
     }
   }
   return {};
+}
+
+namespace {
+
+std::shared_ptr<Constraint> columnRules(const ColumnDesc& c) {
+  auto r = std::make_shared<Constraint>();
+  switch (c.type) {
+    case OraType::Number:
+    case OraType::Float:
+      r->kind = 'N';
+      r->precision = c.precision;
+      r->scale = c.hasScale ? c.scale : 0;
+      if (!c.hasScale && c.precision == 0) r->precision = 0;
+      break;
+    case OraType::Varchar2:
+    case OraType::NVarchar2:
+    case OraType::Char:
+    case OraType::NChar:
+      r->kind = 'C';
+      r->length = c.size;
+      break;
+    default: return nullptr;
+  }
+  return r;
+}
+
+size_t characters(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xc0) != 0x80) ++n;
+  return n;
+}
+
+}  // namespace
+
+// The constraint a scalar type as written puts on its variable; null when
+// it puts none.
+std::shared_ptr<Constraint> Runner::constraintOf(Range type, Scope& scope) {
+  if (type.empty()) return nullptr;
+  size_t k = type.b;
+  std::vector<std::string> names = dottedAt(k, type.e);
+  if (names.empty()) return nullptr;
+  if (k + 1 < type.e && toks_[k].isOp("%") && toks_[k + 1].isIdent("TYPE")) {
+    if (Variable* x = findName(names, scope)) return x->rules ? std::make_shared<Constraint>(*x->rules) : nullptr;
+    if (names.size() < 2) return nullptr;
+    // TABLE.COLUMN%TYPE or OWNER.TABLE.COLUMN%TYPE: the column's type
+    std::string table;
+    for (size_t i = 0; i + 1 < names.size(); ++i) table += (table.empty() ? "" : ".") + quoteIdent(names[i]);
+    try {
+      std::vector<Param> none;
+      auto c = sqlSession().executeNested("SELECT " + quoteIdent(names.back()) + " FROM " + table + " WHERE 1 = 0", none);
+      auto r = columnRules(c->columns().at(0));
+      if (r) {
+        r->notNull = false;
+      }
+      return r;
+    } catch (const OraError&) {
+      return nullptr;
+    }
+  }
+  if (names.size() == 1)
+    if (const DeclRef* t = scope.findType(names[0]); t && !t->decl->type.empty()) {
+      const auto& def = t->runner->toks_[t->decl->type.b];
+      if (def.isIdent("RECORD") || def.isIdent("REF") || def.isIdent("TABLE") || def.isIdent("VARRAY")) return nullptr;
+      return t->runner->constraintOf(t->decl->type, *t->scope);  // SUBTYPE
+    }
+  if (names.size() != 1) return nullptr;
+  const std::string& w = names[0];
+  auto r = std::make_shared<Constraint>();
+  bool open = k < type.e && toks_[k].isOp("(");
+  auto number = [&](size_t at) { return at < type.e ? std::atoi(toks_[at].text.c_str()) : 0; };
+  static const char* texts[] = {"VARCHAR2", "VARCHAR", "CHAR", "NVARCHAR2", "NCHAR", "STRING"};
+  static const char* integers[] = {"PLS_INTEGER", "BINARY_INTEGER", "INTEGER", "INT", "SMALLINT", "NATURAL",
+                                   "NATURALN", "POSITIVE", "POSITIVEN", "SIMPLE_INTEGER"};
+  for (const char* x : texts)
+    if (w == x) {
+      r->kind = 'C';
+      r->length = open ? number(k + 1) : (w == "CHAR" || w == "NCHAR" ? 1 : 0);
+      return r;
+    }
+  for (const char* x : integers)
+    if (w == x) {
+      r->kind = 'I';
+      r->notNull = w == "NATURALN" || w == "POSITIVEN" || w == "SIMPLE_INTEGER";
+      return r;
+    }
+  if (w == "NUMBER" || w == "DECIMAL" || w == "NUMERIC" || w == "DEC" || w == "FLOAT" || w == "REAL" ||
+      w == "DOUBLE" || w == "BINARY_DOUBLE" || w == "BINARY_FLOAT") {
+    r->kind = 'N';
+    if (open && w != "FLOAT") {
+      r->precision = number(k + 1);
+      if (k + 3 < type.e && toks_[k + 2].isOp(",")) r->scale = number(k + 3) * (toks_[k + 3].isOp("-") ? -1 : 1);
+    }
+    return r;
+  }
+  return nullptr;
+}
+
+void Runner::conform(const Constraint& rules, Variable& v, const Token& t) {
+  (void)t;
+  if (v.value.isNull() && !v.boolean) {
+    if (rules.notNull) throw OraError(6502, "PL/SQL: numeric or value error");
+    return;
+  }
+  switch (rules.kind) {
+    case 'N':
+    case 'I': {
+      if (v.boolean) return;
+      if (v.value.kind() != Value::Kind::Number && v.value.kind() != Value::Kind::Text) return;
+      // the common case: a number where any number goes, an integer where one must be
+      if (v.value.kind() == Value::Kind::Number && rules.precision == 0 && rules.scale == 0 &&
+          (rules.kind == 'N' || v.value.raw().find_first_of(".eE") == std::string::npos))
+        return;
+      auto n = values::parseNumber(v.value.raw());
+      if (!n) throw OraError(6502, "PL/SQL: numeric or value error: character to number conversion error");
+      if (rules.kind == 'I' && !n->isInt) n = values::Number::ofDouble(std::round(n->d));
+      if (rules.kind == 'N' && (rules.precision > 0 || rules.scale != 0) && !(n->isInt && rules.scale >= 0)) {
+        values::Decimal d = values::Decimal::of(*n);
+        d.round(rules.scale);
+        n = d.toNumber();
+      }
+      if (rules.precision > 0) {
+        double limit = std::pow(10.0, rules.precision - rules.scale);
+        if (std::fabs(n->toDouble()) >= limit)
+          throw OraError(6502, "PL/SQL: numeric or value error: number precision too large");
+      }
+      v.value = n->isInt ? Value::integer(n->i) : Value::number(values::toCanonical(*n));
+      return;
+    }
+    case 'C': {
+      if (v.boolean) return;
+      if (v.value.kind() == Value::Kind::Number) {
+        auto n = values::parseNumber(v.value.raw());
+        if (n) v.value = Value::text(values::toTm9(*n));
+      }
+      if (rules.length > 0 && static_cast<int64_t>(characters(v.value.raw())) > rules.length)
+        throw OraError(6502, "PL/SQL: numeric or value error: character string buffer too small");
+      return;
+    }
+    default: return;
+  }
 }
 
 Variable Runner::instantiateType(const DeclRef& type) {
