@@ -8,6 +8,7 @@
 #include "platform/ui/icon_registry.h"
 #include "editors/program/frm_procedure.h"
 #include "editors/skeleton/frm_sequence.h"
+#include "editors/table/frm_table.h"
 #include "worksheets/frm_explain_plan.h"
 #include "worksheets/frm_pivot_window.h"
 #include "worksheets/frm_sql_window.h"
@@ -33,6 +34,7 @@ void initApplication(QApplication& app) {
   worksheets::RegisterExplainPlanWindow();
   editors::RegisterProgramWindows();
   editors::RegisterSkeletonWindows();
+  editors::RegisterTableWindows();
   debugger::RegisterDebuggerWindows();
 }
 

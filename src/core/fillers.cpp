@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QListWidget>
+#include <QSignalBlocker>
 
 #include <cmath>
 
@@ -64,6 +65,9 @@ void fillList(const QString& sql, List* list) {
   try {
     rs.Open(sql, ConnectionOrMain(nullptr));
     list->clear();
+    // Filling chooses nothing: the box stays empty, as the clear left it,
+    // and the items arrive without the box's events.
+    const QSignalBlocker quiet(list);
     const bool withData = rs.Fields().Count() >= 2;
     while (!rs.Eof()) {
       const QString text = trimRight(FieldText(rs.Fields(0)));
@@ -77,6 +81,10 @@ void fillList(const QString& sql, List* list) {
         if (withData) item->setData(Qt::UserRole, data);
       }
       rs.MoveNext();
+    }
+    if constexpr (std::is_same_v<List, QComboBox>) {
+      list->setCurrentIndex(-1);
+      if (list->isEditable()) list->setEditText(QString());
     }
     rs.Close();
   } catch (...) {

@@ -24,11 +24,6 @@ namespace {
 const QString kView = QStringLiteral("view");
 constexpr int kRightButton = 2;  // as the MouseDown handlers get it
 
-// Check-box cells compare by their numbers, the others by their text.
-QString CellValue(const ui::FlexGridData& data, int row, int col) {
-  return col > kPrivPrivilege ? QString::number(data.valueMatrix(row, col)) : data.textMatrix(row, col);
-}
-
 }  // namespace
 
 void EditorSkeleton::AddPrivilegePage(const QString& key, const QString& caption) {
@@ -84,14 +79,10 @@ void EditorSkeleton::GuardPrivilegeEdit(int row, int col, bool* cancel) {
     *cancel = true;
     return;
   }
-  focusValue_ = CellValue(*fgPriv->gridData(), row, col);
+  RememberCellValue(fgPriv, row, col);
 }
 
-void EditorSkeleton::CountPrivilegeEdit(int row, int col) {
-  TrackChangeCount(txtChangeCnt, CellValue(*fgPrivBack, row, col), focusValue_,
-                   CellValue(*fgPriv->gridData(), row, col));
-  MarkRowState(fgPriv, fgPrivBack, row, col);
-}
+void EditorSkeleton::CountPrivilegeEdit(int row, int col) { CountCellEdit(fgPriv, fgPrivBack, row, col); }
 
 void EditorSkeleton::ShowPrivilegePopup(int button, int /*shift*/, int /*x*/, int /*y*/) {
   if (mode_ == kView || button != kRightButton) return;

@@ -152,6 +152,12 @@ void EditorSkeleton::AddField(ui::CheckBox* field, FieldLock lock) {
   connect(field, &ui::CheckBox::GotFocus, this, [this, field] { RememberFieldValue(field); });
 }
 
+void EditorSkeleton::AddField(ui::OptionButton* field, FieldLock lock) {
+  fields_.push_back({field, lock});
+  connect(field, &ui::OptionButton::Click, this, [this, field] { CountFieldChange(field); });
+  connect(field, &ui::OptionButton::GotFocus, this, [this, field] { RememberFieldValue(field); });
+}
+
 // A rich-text box has no GotFocus of its own.
 void EditorSkeleton::AddField(ui::RichTextBox* field, FieldLock lock) {
   fields_.push_back({field, lock});
@@ -172,6 +178,8 @@ QString EditorSkeleton::FieldValue(const QWidget* field) {
   if (auto* combo = qobject_cast<const ui::ComboBox*>(field)) return combo->text();
   if (auto* check = qobject_cast<const ui::CheckBox*>(field)) return QString::number(check->value());
   if (auto* rich = qobject_cast<const ui::RichTextBox*>(field)) return rich->text();
+  if (auto* option = qobject_cast<const ui::OptionButton*>(field))
+    return option->value() ? QStringLiteral("True") : QStringLiteral("False");
   throw core::RuntimeError(core::ErrTypeMismatch);
 }
 
@@ -180,6 +188,7 @@ QString EditorSkeleton::FieldTag(const QWidget* field) {
   if (auto* combo = qobject_cast<const ui::ComboBox*>(field)) return combo->tag();
   if (auto* check = qobject_cast<const ui::CheckBox*>(field)) return check->tag();
   if (auto* rich = qobject_cast<const ui::RichTextBox*>(field)) return rich->tag();
+  if (auto* option = qobject_cast<const ui::OptionButton*>(field)) return option->tag();
   throw core::RuntimeError(core::ErrTypeMismatch);
 }
 
@@ -188,6 +197,7 @@ void EditorSkeleton::SetFieldTag(QWidget* field, const QString& tag) {
   if (auto* combo = qobject_cast<ui::ComboBox*>(field)) return combo->setTag(tag);
   if (auto* check = qobject_cast<ui::CheckBox*>(field)) return check->setTag(tag);
   if (auto* rich = qobject_cast<ui::RichTextBox*>(field)) return rich->setTag(tag);
+  if (auto* option = qobject_cast<ui::OptionButton*>(field)) return option->setTag(tag);
   throw core::RuntimeError(core::ErrTypeMismatch);
 }
 

@@ -35,6 +35,7 @@ class ComboBox;
 class FlexGrid;
 class FlexGridData;
 class ListView;
+class OptionButton;
 class RichTextBox;
 class SplitterBar;
 class TabStrip;
@@ -100,10 +101,10 @@ class EditorSkeleton : public QWidget {
   void ActivateEditorForm();
   void LayoutEditorForm();
   // Fills the window from the dictionary; failures in the error box.
-  void LoadObject();
+  virtual void LoadObject();
   // Locks the fields and sets the toolbar by the mode.
   virtual void ApplyEditMode();
-  void ApplyFonts();
+  virtual void ApplyFonts();
 
   // ---- toolbar, tabs, counting ----
   void DispatchToolbarKey(const QString& key);
@@ -116,7 +117,7 @@ class EditorSkeleton : public QWidget {
   void RememberFieldValue(QWidget* field);
   // The drag of the References page's splitter over `target` (x, y in
   // twips of the target).
-  void RouteDragOver(QWidget* source, QWidget* target, int x, int y);
+  virtual void RouteDragOver(QWidget* source, QWidget* target, int x, int y);
 
   // ---- the Privileges and References pages ----
   void GuardPrivilegeEdit(int row, int col, bool* cancel);
@@ -126,7 +127,7 @@ class EditorSkeleton : public QWidget {
 
   // ---- apply and the script preview ----
   virtual void ApplyChanges();
-  void ShowCreateScript();
+  virtual void ShowCreateScript();
   // The object's CREATE statement (no closing ";"), after checking the
   // fields; false after a notice or an error box.
   virtual bool BuildCreateStatement(QString& text) = 0;
@@ -159,6 +160,7 @@ class EditorSkeleton : public QWidget {
   void AddField(ui::ComboBox* field, FieldLock lock);
   void AddField(ui::CheckBox* field, FieldLock lock);
   void AddField(ui::RichTextBox* field, FieldLock lock);
+  void AddField(ui::OptionButton* field, FieldLock lock);
   // The Privileges page (fgPriv and its twin) and the References page.
   void AddPrivilegePage(const QString& key = QStringLiteral("privilege"),
                         const QString& caption = QStringLiteral("Privileges"));
@@ -175,10 +177,25 @@ class EditorSkeleton : public QWidget {
   virtual void LayoutKindPages() {}
   // A toolbar key the base has no action for ("column" of the view editors).
   virtual void DispatchKindKey(const QString& /*key*/) {}
+  // The first activation's work: the caption and the load, or a new
+  // object's owner; then the privilege lists and the first page.
+  virtual void FirstActivate();
+  // "add" and "delete": EditGridRow on the shown page's grid.
+  virtual void EditPageRows(const QString& key);
+  // Whether "delete" may act on a data row of a page's grid.
+  virtual bool RowDeletable(const ui::FlexGrid* /*grid*/, int /*row*/) const { return true; }
   // The owner a new object starts with when the request names none.
   virtual QString NewObjectOwner() const;
   // The kind's query with the owner and the name bound, in marker order.
   ado::Recordset OpenObjectQuery(const QString& sql) const;
+
+  // ---- counting the cells of a kind's own grids ----
+  // FocusValue becomes the cell's value: a check box's number as text, any
+  // other cell's text.
+  void RememberCellValue(const ui::FlexGrid* grid, int row, int col);
+  // After an edit of the cell: the count moves against the twin's cell,
+  // then the row's marker follows.
+  void CountCellEdit(ui::FlexGrid* grid, ui::FlexGridData* twin, int row, int col);
 
   // ---- names in scripts ----
   // A name the window loaded (the field still holds its Tag) in the form a
@@ -186,7 +203,8 @@ class EditorSkeleton : public QWidget {
   static QString ScriptName(const ui::TextBox* field);
 
   // The value of a counted field as its Tag keeps it: a text box's or
-  // combo's text, a check box's value as "0" or "1".
+  // combo's text, a check box's value as "0" or "1", an option button's
+  // as "True" or "False".
   static QString FieldValue(const QWidget* field);
   static QString FieldTag(const QWidget* field);
   static void SetFieldTag(QWidget* field, const QString& tag);
@@ -218,7 +236,6 @@ class EditorSkeleton : public QWidget {
   };
 
   void BuildFrame();
-  void FirstActivate();
   // Closes the window; pending edits go without a question.
   void UnloadEditorForm();
   void SnapshotFieldTags();

@@ -12,6 +12,7 @@
 #include "editors/skeleton/editor_skeleton.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/flexgrid.h"
+#include "platform/ui/flexgrid_data.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/tab_strip.h"
 #include "platform/ui/toolbar.h"
@@ -90,8 +91,7 @@ void EditorSkeleton::DispatchToolbarKey(const QString& key) {
     } else if (key == QLatin1String("script")) {
       ShowCreateScript();
     } else if (key == QLatin1String("add") || key == QLatin1String("delete")) {
-      if (const Page* page = SelectedPage(); page && page->grid)
-        EditGridRow(key, page->grid, page->twin, txtChangeCnt, Toolbar);
+      EditPageRows(key);
     } else if (key == QLatin1String("close")) {
       UnloadEditorForm();
     } else {
@@ -100,6 +100,11 @@ void EditorSkeleton::DispatchToolbarKey(const QString& key) {
   } catch (const std::exception& e) {
     core::ShowErrorBox(core::ErrorDescription(e));
   }
+}
+
+void EditorSkeleton::EditPageRows(const QString& key) {
+  if (const Page* page = SelectedPage(); page && page->grid)
+    EditGridRow(key, page->grid, page->twin, txtChangeCnt, Toolbar);
 }
 
 void EditorSkeleton::UnloadEditorForm() {
@@ -127,7 +132,8 @@ void EditorSkeleton::ShowTabPage() {
   page->frame->raise();
   const bool rows = mode_ != kView && page->grid;
   Toolbar->setButtonEnabled(QStringLiteral("add"), rows);
-  Toolbar->setButtonEnabled(QStringLiteral("delete"), rows && page->grid->row() > 0);
+  Toolbar->setButtonEnabled(QStringLiteral("delete"),
+                            rows && page->grid->row() > 0 && RowDeletable(page->grid, page->grid->row()));
   update();
 }
 
@@ -143,6 +149,27 @@ void EditorSkeleton::CountFieldChange(QWidget* field) {
 }
 
 void EditorSkeleton::RememberFieldValue(QWidget* field) { focusValue_ = FieldValue(field); }
+
+namespace {
+
+QString CellValue(const ui::FlexGridData& data, int row, int col) {
+  return data.colDataType(col) == ui::flexDTBoolean ? QString::number(data.valueMatrix(row, col))
+                                                    : data.textMatrix(row, col);
+}
+
+}  // namespace
+
+void EditorSkeleton::RememberCellValue(const ui::FlexGrid* grid, int row, int col) {
+  focusValue_ = CellValue(*grid->gridData(), row, col);
+}
+
+// The twin holds no column types of its own: the grid's tell how to read it.
+void EditorSkeleton::CountCellEdit(ui::FlexGrid* grid, ui::FlexGridData* twin, int row, int col) {
+  const QString loaded = grid->colDataType(col) == ui::flexDTBoolean ? QString::number(twin->valueMatrix(row, col))
+                                                                     : twin->textMatrix(row, col);
+  TrackChangeCount(txtChangeCnt, loaded, focusValue_, CellValue(*grid->gridData(), row, col));
+  MarkRowState(grid, twin, row, col);
+}
 
 // ---- the References page's splitter ----
 

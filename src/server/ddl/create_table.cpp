@@ -261,6 +261,12 @@ std::unique_ptr<CreateTable> parseCreateTable(DdlParser& p, const CreateOptions&
   } while (p.p.acceptOp(","));
   p.p.expectOp(")");
   if (t->columns.empty()) p.fail(904, "invalid identifier");
+  // The columns of an enabled primary key are NOT NULL, also when the key
+  // is declared apart from them.
+  for (const ConstraintDef& k : t->constraints)
+    if (k.type == ConstraintType::Primary && k.enabled)
+      for (ColumnInfo& col : t->columns)
+        if (std::find(k.columns.begin(), k.columns.end(), col.name) != k.columns.end()) col.nullable = false;
   if (o.globalTemporary) t->duration = "SYS$TRANSACTION";
   while (tableClause(p, *t)) {
   }

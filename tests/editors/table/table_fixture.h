@@ -1,0 +1,97 @@
+#pragma once
+// The table editor on a main window logged on to a fresh demo database,
+// opened as the browser opens it; helpers that read grids and act as the
+// user does.
+
+#include <QStringList>
+
+#include "editors/framework/editor_request.h"
+#include "editors/framework/qstring_printer.h"
+#include "editors/table/frm_table.h"
+#include "mainwin/main_window_fixture.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/flexgrid.h"
+#include "platform/ui/flexgrid_data.h"
+#include "platform/ui/toolbar.h"
+
+namespace tarvik::test {
+
+class TableEditorTest : public MainWindowTest {
+ public:
+  void SetUp() override {
+    ASSERT_TRUE(db.isValid()) << db.error().toStdString();
+    editors::RegisterTableWindows();
+    savedVersion_ = core::OracleVersion;
+  }
+  void TearDown() override {
+    core::OracleVersion = savedVersion_;
+    MainWindowTest::TearDown();
+  }
+
+  // Opens the editor as the browser's popup does; the window is the active child.
+  editors::frmTable* Open(const QString& mode, const QString& owner, const QString& name,
+                          const QString& database = QString()) {
+    core::RequestDatabase = database.isEmpty() ? Root() : database;
+    core::RequestOwner = owner;
+    core::RequestType = "TABLE";
+    core::RequestName = name;
+    editors::OpenObjectEditor(mode);
+    return qobject_cast<editors::frmTable*>(ActiveChild());
+  }
+
+  // The grid's data rows, cells from column 1 joined by "|", rows by "\n";
+  // `cols` limits the columns shown (0: all).
+  static QString Rows(const ui::FlexGrid* grid, int cols = 0) {
+    QStringList rows;
+    const int last = cols > 0 ? cols : grid->cols() - 1;
+    for (int r = grid->fixedRows(); r < grid->rows(); ++r) {
+      QStringList cells;
+      for (int c = grid->fixedCols(); c <= last; ++c) cells << grid->textMatrix(r, c);
+      rows << cells.join('|');
+    }
+    return rows.join('\n');
+  }
+  // Column 0 of every data row, the RowState markers.
+  static QString Markers(const ui::FlexGrid* grid) {
+    QStringList markers;
+    for (int r = 1; r < grid->rows(); ++r) markers << grid->textMatrix(r, 0);
+    return markers.join('|');
+  }
+  // The General page's storage and option fields as one line.
+  static QString Storage(const editors::frmTable* w) {
+    return QStringList{w->cboTablespace->text(),     w->txtPctFree->text(),
+                       w->txtPctUsed->text(),        w->txtIniTrans->text(),
+                       w->txtMaxTrans->text(),       w->txtInitialExtent->text(),
+                       w->txtNextExtent->text(),     w->txtMinExtents->text(),
+                       w->txtMaxExtents->text(),     QString::number(w->chkUnlimited->value()),
+                       w->txtPctIncrease->text(),    w->txtFreelists->text(),
+                       w->txtFreelistGroups->text(), w->cboBufferPool->text(),
+                       QString::number(w->chkLogging->value()), QString::number(w->chkCompress->value()),
+                       QString::number(w->chkCache->value())}
+        .join('|');
+  }
+  // The kind frame shown on the General page ("" for none).
+  static QString ShownFrame(const editors::frmTable* w) {
+    QStringList shown;
+    for (QWidget* frame : std::initializer_list<QWidget*>{w->fraPhysical, w->fraCluster, w->fraTemporary,
+                                                         w->fraPartition, w->fraExternal})
+      if (!frame->isHidden()) shown << frame->objectName();
+    return shown.join(',');
+  }
+  static bool Enabled(editors::frmTable* w, const char* key) { return w->Toolbar->buttonEnabled(key); }
+  static bool Visible(editors::frmTable* w, const char* key) { return w->Toolbar->buttonVisible(key); }
+
+  // The user enters a field and types a value.
+  static void Type(ui::TextBox* field, const QString& text) {
+    emit field->GotFocus();
+    field->setText(text);
+  }
+  static void Tick(ui::CheckBox* box, int value) {
+    emit box->GotFocus();
+    box->setValue(value);
+  }
+
+  double savedVersion_ = 0;
+};
+
+}  // namespace tarvik::test
