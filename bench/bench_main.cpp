@@ -3,7 +3,13 @@
 
 #include <QApplication>
 
+#include "bench_support.h"
+
 int main(int argc, char** argv) {
+  if (const char* role = getenv("TARVIK_BENCH_CHILD")) {
+    auto it = tarvik::bench::childRoles().find(role);
+    return it == tarvik::bench::childRoles().end() ? 2 : it->second();
+  }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   ::benchmark::Initialize(&argc, argv);

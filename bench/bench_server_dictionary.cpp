@@ -1,86 +1,194 @@
-// The dictionary on one schema of 10,000 tables: the ALL_OBJECTS listing of
-// the schema, and the browser's object-level statement for its tables, both
-// run through the server as the tool runs them (goal: under 50 ms each).
+// The server on schemas of growing size: what a statement, a DDL statement
+// and a dictionary lookup of one table cost with 100 and with 20,000 tables
+// in the schema (each with a primary key), and the listings of a schema of
+// 50,000 objects. Every statement goes through a session as the tool sends
+// it; the schemas are built by the server from creation scripts.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "mainwin/browser_statements.h"
 #include "server/api.h"
 
 namespace {
 
 using namespace tarvik::server;
+using tarvik::bench::BenchHome;
+using tarvik::bench::drain;
 
-constexpr int kTables = 10000;
-
-// A database whose user BENCH owns kTables tables, each with a primary key
-// (a table and an index object apiece), built once with CREATE TABLE
-// statements through the session.
-struct DictionaryDb {
-  std::string dir;
+// A database whose user BENCH owns `tables` tables T00001.. with primary
+// keys, and two sessions of BENCH: one that changes the schema, one that
+// only reads.
+struct SchemaDb {
+  BenchHome home;
   std::unique_ptr<Session> owner;
+  std::unique_ptr<Session> reader;
 
-  DictionaryDb() {
-    char tmpl[] = "/tmp/tarvik-bench-dict-XXXXXX";
-    dir = mkdtemp(tmpl);
-    std::filesystem::path home = std::filesystem::path(dir) / "oracle_home";
-    std::filesystem::create_directories(home / "network" / "admin");
-    std::filesystem::create_directories(std::filesystem::path(dir) / "scripts");
-    std::ofstream(home / "network" / "admin" / "tnsnames.ora")
-        << "DICT = (DESCRIPTION = (CONNECT_DATA = (SERVICE_NAME = DICT)))\n";
-    std::ofstream(std::filesystem::path(dir) / "scripts" / "dict.sql")
-        << "CREATE USER BENCH IDENTIFIED BY BENCH DEFAULT TABLESPACE USERS QUOTA UNLIMITED ON USERS;\n"
-        << "GRANT CREATE SESSION, CREATE TABLE TO BENCH;\n";
-    setOracleHome(home.string());
-    owner = logon("DICT", "BENCH", "BENCH");
-    for (int i = 1; i <= kTables; ++i) {
-      char name[16];
-      std::snprintf(name, sizeof name, "T%05d", i);
-      owner->execute(std::string("CREATE TABLE ") + name + " (ID NUMBER PRIMARY KEY, NAME VARCHAR2(30))");
-    }
-  }
-
-  ~DictionaryDb() {
-    owner.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+  explicit SchemaDb(int64_t tables)
+      : home("SCHEMA" + std::to_string(tables), tarvik::bench::schemaScript(tables, true)) {
+    owner = home.logon("BENCH", "BENCH");
+    reader = home.logon("BENCH", "BENCH");
   }
 };
 
-DictionaryDb& db() {
-  static DictionaryDb d;
-  return d;
+SchemaDb& schema(int64_t tables) {
+  static std::map<int64_t, std::unique_ptr<SchemaDb>> dbs;
+  auto& db = dbs[tables];
+  if (!db) db = std::make_unique<SchemaDb>(tables);
+  db->home.use();
+  return *db;
 }
 
-int64_t drain(Cursor& c) {
-  std::vector<Value> row;
-  int64_t n = 0;
-  while (c.fetch(row)) ++n;
-  return n;
+void tableSizes(benchmark::internal::Benchmark* b) {
+  b->ArgName("tables")->Arg(tarvik::bench::size(100, 20))->Arg(tarvik::bench::size(20000));
+}
+
+void BM_SelectOneFromDual(benchmark::State& state) {
+  auto& s = *schema(state.range(0)).reader;
+  for (auto _ : state) {
+    auto c = s.execute("SELECT 1 FROM DUAL");
+    benchmark::DoNotOptimize(drain(*c));
+  }
+}
+BENCHMARK(BM_SelectOneFromDual)->Apply(tableSizes);
+
+// A new text every time: nothing of an earlier statement is reused.
+void BM_SelectNewLiteralFromDual(benchmark::State& state) {
+  auto& s = *schema(state.range(0)).reader;
+  int64_t i = 0;
+  for (auto _ : state) {
+    auto c = s.execute("SELECT " + std::to_string(++i) + " FROM DUAL");
+    benchmark::DoNotOptimize(drain(*c));
+  }
+}
+BENCHMARK(BM_SelectNewLiteralFromDual)->Apply(tableSizes);
+
+void BM_SelectRowOfTableByKey(benchmark::State& state) {
+  auto& s = *schema(state.range(0)).reader;
+  int64_t i = 0;
+  for (auto _ : state) {
+    std::vector<Param> params{{"ID", Value::integer(++i % 100)}};
+    auto c = s.execute("SELECT ID, NAME FROM T00001 WHERE ID = :ID", params);
+    benchmark::DoNotOptimize(drain(*c));
+  }
+}
+BENCHMARK(BM_SelectRowOfTableByKey)->Apply(tableSizes);
+
+const char* kNewTable = "CREATE TABLE NEW_TABLE (ID NUMBER PRIMARY KEY, NAME VARCHAR2(30))";
+
+void BM_CreateTable(benchmark::State& state) {
+  auto& s = *schema(state.range(0)).owner;
+  for (auto _ : state) {
+    s.execute(kNewTable);
+    state.PauseTiming();
+    s.execute("DROP TABLE NEW_TABLE PURGE");
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CreateTable)->Apply(tableSizes)->Unit(benchmark::kMillisecond);
+
+// Into the recycle bin, as a user's DROP TABLE goes.
+void BM_DropTable(benchmark::State& state) {
+  auto& s = *schema(state.range(0)).owner;
+  for (auto _ : state) {
+    state.PauseTiming();
+    s.execute(kNewTable);
+    state.ResumeTiming();
+    s.execute("DROP TABLE NEW_TABLE");
+    state.PauseTiming();
+    s.execute("PURGE RECYCLEBIN");
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_DropTable)->Apply(tableSizes)->Unit(benchmark::kMillisecond);
+
+// After one session's DDL, the first statement of another session: a query
+// of a table of the same schema, and the editor's column lookup.
+void firstStatementAfterDdl(benchmark::State& state, const std::string& sql, std::vector<Param> params) {
+  auto& db = schema(state.range(0));
+  bool created = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    db.owner->execute(created ? "DROP TABLE NEW_TABLE PURGE" : kNewTable);
+    created = !created;
+    state.ResumeTiming();
+    auto c = db.reader->execute(sql, params);
+    benchmark::DoNotOptimize(drain(*c));
+  }
+  if (created) db.owner->execute("DROP TABLE NEW_TABLE PURGE");
+}
+
+void BM_OtherSessionQueryAfterDdl(benchmark::State& state) {
+  firstStatementAfterDdl(state, "SELECT COUNT(*) FROM T00001", {});
+}
+BENCHMARK(BM_OtherSessionQueryAfterDdl)->Apply(tableSizes)->Unit(benchmark::kMillisecond);
+
+void BM_OtherSessionColumnsAfterDdl(benchmark::State& state) {
+  firstStatementAfterDdl(state, "SELECT COLUMN_NAME FROM ALL_TAB_COLUMNS WHERE OWNER = :O AND TABLE_NAME = :T",
+                         {{"O", Value::text("BENCH")}, {"T", Value::text("T00001")}});
+}
+BENCHMARK(BM_OtherSessionColumnsAfterDdl)->Apply(tableSizes)->Unit(benchmark::kMillisecond);
+
+// One table's rows of a dictionary view, as the editors ask for them.
+void oneTableOf(benchmark::State& state, const std::string& view, const std::string& ownerColumn) {
+  auto& s = *schema(state.range(0)).reader;
+  const std::string sql = "SELECT * FROM " + view + " WHERE " + ownerColumn + " = :O AND TABLE_NAME = :T";
+  int64_t rows = 0;
+  for (auto _ : state) {
+    std::vector<Param> params{{"O", Value::text("BENCH")}, {"T", Value::text("T00001")}};
+    auto c = s.execute(sql, params);
+    rows = drain(*c);
+  }
+  if (rows == 0) state.SkipWithError("the table has no rows in the view");
+}
+
+void BM_AllTabColumnsOfOneTable(benchmark::State& state) { oneTableOf(state, "ALL_TAB_COLUMNS", "OWNER"); }
+BENCHMARK(BM_AllTabColumnsOfOneTable)->Apply(tableSizes)->Unit(benchmark::kMicrosecond);
+
+void BM_AllConstraintsOfOneTable(benchmark::State& state) { oneTableOf(state, "ALL_CONSTRAINTS", "OWNER"); }
+BENCHMARK(BM_AllConstraintsOfOneTable)->Apply(tableSizes)->Unit(benchmark::kMicrosecond);
+
+void BM_AllIndexesOfOneTable(benchmark::State& state) { oneTableOf(state, "ALL_INDEXES", "TABLE_OWNER"); }
+BENCHMARK(BM_AllIndexesOfOneTable)->Apply(tableSizes)->Unit(benchmark::kMicrosecond);
+
+// A schema of 50,000 tables: its ALL_OBJECTS listing and the browser's
+// object-level statement for its TABLE folder (every row fetched).
+struct ListingDb {
+  BenchHome home;
+  std::unique_ptr<Session> owner;
+  explicit ListingDb(int64_t tables)
+      : home("LISTING" + std::to_string(tables), tarvik::bench::schemaScript(tables, false)) {
+    owner = home.logon("BENCH", "BENCH");
+  }
+};
+
+ListingDb& listing(int64_t tables) {
+  static std::map<int64_t, std::unique_ptr<ListingDb>> dbs;
+  auto& db = dbs[tables];
+  if (!db) db = std::make_unique<ListingDb>(tables);
+  db->home.use();
+  return *db;
 }
 
 void BM_AllObjectsOfSchema(benchmark::State& state) {
-  auto& s = *db().owner;
+  auto& s = *listing(state.range(0)).owner;
   int64_t rows = 0;
   for (auto _ : state) {
     std::vector<Param> params{{"P_OWNER", Value::text("BENCH")}};
     auto c = s.execute("SELECT * FROM ALL_OBJECTS WHERE OWNER = :P_OWNER", params);
     rows = drain(*c);
   }
-  if (rows != 2 * kTables) state.SkipWithError("the listing missed objects");
+  if (rows != state.range(0)) state.SkipWithError("the listing missed objects");
 }
-BENCHMARK(BM_AllObjectsOfSchema)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllObjectsOfSchema)->ArgName("objects")->Arg(tarvik::bench::size(50000))->Unit(benchmark::kMillisecond);
 
-void BM_BrowserTableLevel(benchmark::State& state) {
-  auto& s = *db().owner;
+void BM_BrowserTableFolderStatement(benchmark::State& state) {
+  auto& s = *listing(state.range(0)).owner;
   const std::string sql =
       tarvik::mainwin::ObjectsStatementFor("TABLE", "ALL_OBJECTS", false, QString()).toStdString();
   int64_t rows = 0;
@@ -89,8 +197,8 @@ void BM_BrowserTableLevel(benchmark::State& state) {
     auto c = s.execute(sql, params);
     rows = drain(*c);
   }
-  if (rows != kTables) state.SkipWithError("the browser statement missed tables");
+  if (rows != state.range(0)) state.SkipWithError("the browser statement missed tables");
 }
-BENCHMARK(BM_BrowserTableLevel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrowserTableFolderStatement)->ArgName("tables")->Arg(tarvik::bench::size(50000))->Unit(benchmark::kMillisecond);
 
 }  // namespace

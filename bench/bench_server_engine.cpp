@@ -1,18 +1,16 @@
-// The server engine: parsing and translating a dictionary query, a query
-// over 100,000 rows through the server against raw SQLite, and the first
-// 100 rows of a 1,000,000-row table.
+// The server engine against SQLite itself: the fixed cost of a statement,
+// a query over 100,000 rows read in the values' own types, parsing and
+// translating the browser's table query (as SYS and as an ordinary user),
+// and the first 100 rows of tables of 10,000 and 1,000,000 rows.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
+#include "bench_support.h"
 #include "server/api.h"
-#include "server/engine/catalog.h"
 #include "server/engine/instance.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
@@ -22,6 +20,8 @@
 namespace {
 
 using namespace tarvik::server;
+using tarvik::bench::BenchHome;
+using tarvik::bench::drain;
 
 const char* kTableQuery =
     "SELECT a.OBJECT_ID as ID, a.OBJECT_NAME as NAME, 1 as CHILD, '_' || decode(b.IOT_TYPE, NULL, "
@@ -32,51 +32,44 @@ const char* kTableQuery =
     "a.OWNER = :P_OWNER AND a.OBJECT_TYPE = :P_TYPE AND a.OBJECT_NAME NOT LIKE 'BIN$%==$%' AND "
     "a.SUBOBJECT_NAME IS NULL ORDER BY 2 ";
 
-// One database for all benchmarks, built on first use.
-struct BenchDb {
-  std::string dir;
-  std::string file;
-  std::shared_ptr<Instance> instance;
-  std::unique_ptr<Session> session;
+int64_t rows100k() { return tarvik::bench::size(100000, 1000); }
+
+// User BENCH owns ROWS100K, ROWS10K and ROWS1M (ID, NAME, AMOUNT), filled
+// through the server. `raw` is a plain SQLite connection to the same file,
+// configured as the server configures its own.
+struct EngineDb {
+  BenchHome home;
+  std::unique_ptr<Session> sys;
+  std::unique_ptr<Session> bench;
   sqlite3* raw = nullptr;
 
-  BenchDb() {
-    char tmpl[] = "/tmp/tarvik-bench-XXXXXX";
-    dir = mkdtemp(tmpl);
-    std::filesystem::path home = std::filesystem::path(dir) / "oracle_home";
-    std::filesystem::create_directories(home / "network" / "admin");
-    std::ofstream(home / "network" / "admin" / "tnsnames.ora") << "BENCH = (DESCRIPTION = (CONNECT_DATA = (SERVICE_NAME = BENCH)))\n";
-    setOracleHome(home.string());
-    file = (home / "oradata" / "BENCH" / "bench.dbf").string();
-    instance = Instance::openFile(file, "BENCH", true);
-    session = logon("BENCH", "SYS", "CHANGE_ON_INSTALL");
-    // The dictionary query reads the real ALL_ views; only the data tables are made here.
-    for (const char* ddl : {"CREATE TABLE BIG (ID NUMBER, NAME VARCHAR2(30), AMOUNT NUMBER(10,2))",
-                            "CREATE TABLE HUGE (ID NUMBER, NAME VARCHAR2(30), AMOUNT NUMBER(10,2))"})
-      session->execute(ddl);
-    sqlite3_open(file.c_str(), &raw);
-    execSql(raw, "PRAGMA journal_mode=WAL");
-    fill("SYS.BIG", 100000);
-    fill("SYS.HUGE", 1000000);
-    execSql(raw, "PRAGMA wal_checkpoint(TRUNCATE)");
+  EngineDb() : home("ENGINE", script()) {
+    sys = home.logon("SYS", "CHANGE_ON_INSTALL");
+    bench = home.logon("BENCH", "BENCH");
+    auto& s = static_cast<ServerSession&>(*bench);
+    sqlite3_open_v2(s.instance().path().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    configureConnection(raw);
   }
+  ~EngineDb() { sqlite3_close(raw); }
 
-  void fill(const std::string& store, int n) {
-    execSql(raw, "BEGIN; WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < " + std::to_string(n) +
-                     ") INSERT INTO " + quoteIdent(store) +
-                     "(ID, NAME, AMOUNT) SELECT i, 'name ' || i, (i % 1000) * 1.25 FROM c; COMMIT");
-  }
-
-  ~BenchDb() {
-    session.reset();
-    sqlite3_close(raw);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+  static std::string script() {
+    std::string s =
+        "CREATE USER BENCH IDENTIFIED BY BENCH;\n"
+        "GRANT CREATE SESSION, CREATE TABLE, UNLIMITED TABLESPACE TO BENCH;\n"
+        "CONNECT BENCH/BENCH\n";
+    for (auto [name, rows] : {std::pair{"ROWS100K", rows100k()}, std::pair{"ROWS10K", tarvik::bench::size(10000, 200)},
+                              std::pair{"ROWS1M", tarvik::bench::size(1000000, 2000)}}) {
+      s += std::string("CREATE TABLE ") + name + " (ID NUMBER, NAME VARCHAR2(30), AMOUNT NUMBER(10,2));\n";
+      s += std::string("INSERT INTO ") + name + " SELECT LEVEL, 'name ' || LEVEL, MOD(LEVEL, 1000) * 1.25 FROM DUAL " +
+           "CONNECT BY LEVEL <= " + std::to_string(rows) + ";\n";
+    }
+    return s + "COMMIT;\n";
   }
 };
 
-BenchDb& db() {
-  static BenchDb d;
+EngineDb& db() {
+  static EngineDb d;
+  d.home.use();
   return d;
 }
 
@@ -89,8 +82,10 @@ void BM_ParseDictionaryQuery(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseDictionaryQuery);
 
+// As SYS (every privilege) and as an ordinary user (ALL_ views check what
+// the user may see).
 void BM_ParseAndTranslateDictionaryQuery(benchmark::State& state) {
-  auto& s = static_cast<ServerSession&>(*db().session);
+  auto& s = static_cast<ServerSession&>(state.range(0) ? *db().bench : *db().sys);
   for (auto _ : state) {
     sql::Parser p(kTableQuery);
     auto st = p.parseStatement();
@@ -100,48 +95,82 @@ void BM_ParseAndTranslateDictionaryQuery(benchmark::State& state) {
     benchmark::DoNotOptimize(t.sql.data());
   }
 }
-BENCHMARK(BM_ParseAndTranslateDictionaryQuery);
+BENCHMARK(BM_ParseAndTranslateDictionaryQuery)->ArgName("ordinary_user")->Arg(0)->Arg(1);
 
-const char* kBigQuery = "SELECT ID, NAME, AMOUNT FROM BIG WHERE AMOUNT >= 0";
-
-void BM_Query100kRowsServer(benchmark::State& state) {
-  auto& s = *db().session;
+void BM_ServerSelectOneFromDual(benchmark::State& state) {
+  auto& s = *db().bench;
   for (auto _ : state) {
-    auto c = s.execute(kBigQuery);
-    std::vector<Value> row;
-    int64_t n = 0;
-    while (c->fetch(row)) ++n;
-    benchmark::DoNotOptimize(n);
+    auto c = s.execute("SELECT 1 FROM DUAL");
+    benchmark::DoNotOptimize(drain(*c));
   }
 }
-BENCHMARK(BM_Query100kRowsServer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServerSelectOneFromDual);
 
-void BM_Query100kRowsRawSqlite(benchmark::State& state) {
+// The same statement on SQLite: prepared, stepped and finalized each time.
+void BM_SqliteSelectOneFromDual(benchmark::State& state) {
   sqlite3* raw = db().raw;
   for (auto _ : state) {
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(raw, "SELECT ID, NAME, AMOUNT FROM \"SYS.BIG\" WHERE AMOUNT >= 0", -1, &st, nullptr);
-    int64_t n = 0;
+    sqlite3_prepare_v2(raw, "SELECT 1 FROM \"SYS.DUAL\"", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+  }
+}
+BENCHMARK(BM_SqliteSelectOneFromDual);
+
+void BM_ServerQuery100kRows(benchmark::State& state) {
+  auto& s = *db().bench;
+  int64_t n = 0;
+  for (auto _ : state) {
+    auto c = s.execute("SELECT ID, NAME, AMOUNT FROM ROWS100K WHERE AMOUNT >= 0");
+    n = drain(*c);
+  }
+  if (n != rows100k()) state.SkipWithError("rows missing");
+}
+BENCHMARK(BM_ServerQuery100kRows)->Unit(benchmark::kMillisecond);
+
+// The same rows on SQLite, each value read in its stored type.
+void BM_SqliteQuery100kRowsNativeTypes(benchmark::State& state) {
+  auto& d = db();
+  const std::string store = static_cast<ServerSession&>(*d.bench).resolveObject({"BENCH", "ROWS100K"})->store;
+  const std::string sql = "SELECT ID, NAME, AMOUNT FROM " + quoteIdent(store) + " WHERE AMOUNT >= 0";
+  int64_t n = 0;
+  for (auto _ : state) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(d.raw, sql.c_str(), -1, &st, nullptr);
+    n = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
-      for (int i = 0; i < 3; ++i) benchmark::DoNotOptimize(sqlite3_column_text(st, i));
+      for (int i = 0; i < 3; ++i) {
+        switch (sqlite3_column_type(st, i)) {
+          case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(st, i)); break;
+          case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(st, i)); break;
+          default: benchmark::DoNotOptimize(sqlite3_column_text(st, i)); break;
+        }
+      }
       ++n;
     }
     sqlite3_finalize(st);
-    benchmark::DoNotOptimize(n);
   }
+  if (n != rows100k()) state.SkipWithError("rows missing");
 }
-BENCHMARK(BM_Query100kRowsRawSqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteQuery100kRowsNativeTypes)->Unit(benchmark::kMillisecond);
 
-void BM_First100RowsOf1M(benchmark::State& state) {
-  auto& s = *db().session;
+void BM_First100RowsOfTable(benchmark::State& state) {
+  auto& s = *db().bench;
+  const std::string sql =
+      state.range(0) == tarvik::bench::size(10000, 200) ? "SELECT * FROM ROWS10K" : "SELECT * FROM ROWS1M";
   for (auto _ : state) {
-    auto c = s.execute("SELECT * FROM HUGE");
+    auto c = s.execute(sql);
     std::vector<Value> row;
     for (int i = 0; i < 100 && c->fetch(row); ++i) {
     }
     c->close();
   }
 }
-BENCHMARK(BM_First100RowsOf1M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_First100RowsOfTable)
+    ->ArgName("rows")
+    ->Arg(tarvik::bench::size(10000, 200))
+    ->Arg(tarvik::bench::size(1000000, 2000))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

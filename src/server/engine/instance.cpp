@@ -145,15 +145,14 @@ void configureConnection(sqlite3* db) {
   // the schema cannot block it.
   execSql(db, "PRAGMA legacy_alter_table=ON");
   registerEngineFunctions(db);
+  registerRegistryTables(db);
   for (const auto& setup : connectionSetups()) setup(db);
 }
 
 Instance::Instance(std::string path, std::string dbName)
     : path_(std::move(path)), dbName_(std::move(dbName)), service_(dbName_), token_(processToken()) {}
 
-Instance::~Instance() {
-  if (admin_) sqlite3_close(admin_);
-}
+Instance::~Instance() { closeConnection(admin_); }
 
 sqlite3* Instance::admin() {
   if (!admin_) admin_ = connect();
@@ -176,10 +175,11 @@ sqlite3* Instance::connect() {
     sqlite3_close(db);
     throw OraError(1034, "ORACLE not available");
   }
+  keepStatements(db);
   try {
     configureConnection(db);
   } catch (...) {
-    sqlite3_close(db);
+    closeConnection(db);
     throw;
   }
   return db;
@@ -200,12 +200,13 @@ std::shared_ptr<Instance> Instance::openFile(const std::string& path, const std:
     Catalog c(db);
     std::string name = c.property("DB_NAME");
     if (!name.empty()) inst->dbName_ = name;
+    inst->openRegistry(db);
     inst->cleanDeadSessions(db);
   } catch (...) {
-    sqlite3_close(db);
+    closeConnection(db);
     throw;
   }
-  sqlite3_close(db);
+  closeConnection(db);
   gInstances[key] = inst;
   return inst;
 }
@@ -283,35 +284,52 @@ void Instance::removeSession(ServerSession* s) {
   sessions_.erase(s);
 }
 
-bool Instance::sessionAlive(sqlite3* db, int sid) {
-  Stmt s(db, "SELECT PID, TOKEN FROM \"SYS.SESSION$\" WHERE SID = ?");
-  s.bind(1, int64_t(sid));
-  if (!s.step()) return false;
-  int64_t pid = s.getInt(0);
-  std::string token = s.getText(1);
+// The registry lives beside the database file. Databases made before it
+// kept the registry in tables of their own, which would hide it.
+void Instance::openRegistry(sqlite3* db) {
+  Catalog c(db);
+  auto counter = [&](const char* name, int64_t start) {
+    std::string v = c.property(name);
+    return v.empty() ? start : std::max<int64_t>(start, std::stoll(v) + 1);
+  };
+  registry_ = SessionRegistry::open(path_, counter("NEXT_SERIAL#", 1), counter("NEXT_AUDSID", 100000));
+  std::vector<std::string> legacy;
+  {
+    Stmt s(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name IN ('SYS.SESSION$', 'SYS.SQLAREA$')");
+    while (s.step()) legacy.push_back(s.getText(0));
+  }
+  if (legacy.empty()) return;
+  WriteTxn txn(db);
+  for (const auto& t : legacy) execSql(db, "DROP TABLE " + quoteIdent(t));
+  txn.commit();
+}
+
+bool Instance::sessionAlive(int sid) {
+  int64_t pid = 0;
+  std::string token;
+  if (!registry_->owner(sid, pid, token)) return false;
   if (pid == getpid() && token == token_) return findSession(sid) != nullptr;
   if (pid == getpid()) return false;  // an earlier process with our pid
   return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
 }
 
+// The locks go before the entry, so no new session takes the SID while
+// locks of the dead one still carry it.
 void Instance::cleanDeadSessions(sqlite3* db) {
-  std::vector<int> dead;
-  {
-    Stmt s(db, "SELECT SID FROM \"SYS.SESSION$\" WHERE TYPE = 'USER'");
-    while (s.step()) dead.push_back(static_cast<int>(s.getInt(0)));
-  }
-  std::erase_if(dead, [&](int sid) { return sessionAlive(db, sid); });
+  std::vector<std::pair<int, int>> dead = registry_->entries();
+  std::erase_if(dead, [&](const auto& e) { return sessionAlive(e.first); });
   if (dead.empty()) return;
-  WriteTxn txn(db);
-  for (int sid : dead) {
-    Stmt a(db, "DELETE FROM \"SYS.SESSION$\" WHERE SID = ?");
-    a.bind(1, int64_t(sid));
-    a.run();
+  {
+    WriteTxn txn(db);
     Stmt b(db, "DELETE FROM \"SYS.LOCK$\" WHERE SID = ?");
-    b.bind(1, int64_t(sid));
-    b.run();
+    for (const auto& [sid, serial] : dead) {
+      b.reset();
+      b.bind(1, int64_t(sid));
+      b.run();
+    }
+    txn.commit();
   }
-  txn.commit();
+  for (const auto& [sid, serial] : dead) registry_->leave(sid, serial);
 }
 
 // ---- creation scripts ----------------------------------------------------

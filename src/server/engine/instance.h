@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "server/engine/catalog.h"
+#include "server/engine/session_registry.h"
 
 namespace tarvik::server {
 
@@ -39,9 +40,12 @@ class Instance : public std::enable_shared_from_this<Instance> {
   // A new connection, configured (WAL, busy time-out, SQL functions).
   sqlite3* connect();
 
-  // The instance's own connection for the session registry, the SQL area
-  // and sequence numbers: writes that must not wait for, or disturb, a
-  // session's statement. Lock adminMutex() while using it.
+  // The sessions of every process on this database and their statements.
+  SessionRegistry& registry() { return *registry_; }
+
+  // The instance's own connection for row locks and sequence numbers:
+  // writes that must not wait for, or disturb, a session's statement. Lock
+  // adminMutex() while using it.
   sqlite3* admin();
   std::mutex& adminMutex() { return adminMutex_; }
 
@@ -61,14 +65,16 @@ class Instance : public std::enable_shared_from_this<Instance> {
   void removeSession(ServerSession* s);
   ServerSession* findSession(int sid);
 
-  // Removes registry rows and locks of sessions whose process is gone.
+  // Removes the registry entries and row locks of sessions whose process
+  // is gone.
   void cleanDeadSessions(sqlite3* db);
-  // True when the session in the registry row still lives.
-  bool sessionAlive(sqlite3* db, int sid);
+  // True when the session with this SID still lives.
+  bool sessionAlive(int sid);
 
  private:
   Instance(std::string path, std::string dbName);
   void create(const std::string& script);
+  void openRegistry(sqlite3* db);
 
   std::string path_;
   std::string dbName_;
@@ -76,6 +82,7 @@ class Instance : public std::enable_shared_from_this<Instance> {
   std::string token_;
   std::mutex mutex_;
   std::set<ServerSession*> sessions_;
+  std::shared_ptr<SessionRegistry> registry_;
   std::mutex adminMutex_;
   sqlite3* admin_ = nullptr;
   std::mutex sequenceMutex_;

@@ -1,8 +1,13 @@
 #include "server/engine/sqlite_util.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <ctime>
+#include <list>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "server/api.h"
@@ -109,17 +114,120 @@ void throwSqlite(sqlite3* db, int rc, std::string_view context) {
   throw OraError(604, "error occurred at recursive SQL level 1\nORA-00600: internal error code, arguments: [" + msg + "]");
 }
 
+// ---- kept statements ------------------------------------------------------
+
+namespace {
+
+// A connection's kept statements, least recently used first. A statement
+// in use is never handed out twice: a second user of the same text gets a
+// fresh one of its own.
+class KeptStatements {
+ public:
+  ~KeptStatements() {
+    for (auto& e : lru_) sqlite3_finalize(e.st);
+  }
+
+  sqlite3_stmt* take(std::string_view sql) {
+    auto it = index_.find(sql);
+    if (it == index_.end() || it->second->inUse) return nullptr;
+    lru_.splice(lru_.end(), lru_, it->second);
+    it->second->inUse = true;
+    return it->second->st;
+  }
+
+  // Keeps a statement just prepared (and in use); false when the text is
+  // kept already or nothing could make room.
+  bool keep(std::string_view sql, sqlite3_stmt* st) {
+    if (index_.count(sql)) return false;
+    while (lru_.size() >= kCapacity) {
+      auto victim = std::find_if(lru_.begin(), lru_.end(), [](const Entry& e) { return !e.inUse; });
+      if (victim == lru_.end()) return false;
+      sqlite3_finalize(victim->st);
+      index_.erase(victim->sql);
+      lru_.erase(victim);
+    }
+    lru_.push_back({std::string(sql), st, true});
+    index_.emplace(lru_.back().sql, std::prev(lru_.end()));
+    return true;
+  }
+
+  void giveBack(sqlite3_stmt* st) {
+    for (auto it = lru_.rbegin(); it != lru_.rend(); ++it)
+      if (it->st == st) {
+        it->inUse = false;
+        return;
+      }
+  }
+
+ private:
+  static constexpr size_t kCapacity = 256;
+  struct Entry {
+    std::string sql;
+    sqlite3_stmt* st;
+    bool inUse;
+  };
+  std::list<Entry> lru_;
+  std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;
+};
+
+std::mutex gKeptMutex;
+std::unordered_map<sqlite3*, std::unique_ptr<KeptStatements>> gKept;
+
+KeptStatements* keptOf(sqlite3* db) {
+  std::lock_guard<std::mutex> g(gKeptMutex);
+  auto it = gKept.find(db);
+  return it == gKept.end() ? nullptr : it->second.get();
+}
+
+}  // namespace
+
+void keepStatements(sqlite3* db) {
+  std::lock_guard<std::mutex> g(gKeptMutex);
+  auto& k = gKept[db];
+  if (!k) k = std::make_unique<KeptStatements>();
+}
+
+void closeConnection(sqlite3* db) {
+  if (!db) return;
+  std::unique_ptr<KeptStatements> kept;
+  {
+    std::lock_guard<std::mutex> g(gKeptMutex);
+    auto it = gKept.find(db);
+    if (it != gKept.end()) {
+      kept = std::move(it->second);
+      gKept.erase(it);
+    }
+  }
+  kept.reset();
+  sqlite3_close(db);
+}
+
 Stmt::Stmt(sqlite3* db, std::string_view sql) : db_(db) {
-  int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &st_, nullptr);
+  KeptStatements* kept = keptOf(db);
+  if (kept && (st_ = kept->take(sql))) {
+    kept_ = true;
+    return;
+  }
+  int rc = kept ? sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st_,
+                                     nullptr)
+                : sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &st_, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(st_);
     st_ = nullptr;
     throwSqlite(db, rc, sql);
   }
+  if (kept && st_) kept_ = kept->keep(sql, st_);
 }
 
 Stmt::~Stmt() {
-  if (st_) sqlite3_finalize(st_);
+  if (!st_) return;
+  if (!kept_) {
+    sqlite3_finalize(st_);
+    return;
+  }
+  sqlite3_reset(st_);
+  sqlite3_clear_bindings(st_);
+  if (KeptStatements* kept = keptOf(db_)) kept->giveBack(st_);
 }
 
 Stmt& Stmt::bind(int i, int64_t v) {

@@ -31,14 +31,23 @@ std::vector<std::pair<std::string, std::vector<std::string>>> uniqueIndexes(sqli
 // OWNER.NAME of the unique index over exactly `cols`.
 std::string uniqueConstraintName(sqlite3* db, const std::string& table, const std::vector<std::string>& cols);
 
-// One prepared statement, finalized on destruction.
+// A server connection keeps the statements Stmt prepares on it and hands
+// them out again for the same text (the catalog's lookups, the engine's own
+// bookkeeping): preparing costs more than running most of them, and more the
+// more objects the schema holds. A connection keeps none until
+// keepStatements(); such a connection is closed with closeConnection().
+void keepStatements(sqlite3* db);
+void closeConnection(sqlite3* db);
+
+// One prepared statement: finalized on destruction, or reset and given back
+// when it came from the connection's kept statements.
 class Stmt {
  public:
   Stmt(sqlite3* db, std::string_view sql);
   ~Stmt();
   Stmt(const Stmt&) = delete;
   Stmt& operator=(const Stmt&) = delete;
-  Stmt(Stmt&& o) noexcept : db_(o.db_), st_(o.st_) { o.st_ = nullptr; }
+  Stmt(Stmt&& o) noexcept : db_(o.db_), st_(o.st_), kept_(o.kept_) { o.st_ = nullptr; }
 
   Stmt& bind(int i, int64_t v);
   Stmt& bind(int i, const std::string& v);
@@ -59,6 +68,7 @@ class Stmt {
  private:
   sqlite3* db_;
   sqlite3_stmt* st_ = nullptr;
+  bool kept_ = false;  // borrowed from the connection's kept statements
 };
 
 void execSql(sqlite3* db, std::string_view sql);

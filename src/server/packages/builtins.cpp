@@ -1,6 +1,7 @@
 #include <cctype>
 #include <set>
 
+#include "server/engine/instance.h"
 #include "server/engine/sqlite_util.h"
 #include "server/packages/packages.h"
 #include "server/session/server_session.h"
@@ -10,12 +11,6 @@
 namespace tarvik::server::packages {
 
 namespace {
-
-void updateSession(ServerSession& s, const char* column, const std::string& value, int sid) {
-  Stmt st(s.db(), std::string("UPDATE \"SYS.SESSION$\" SET ") + column + " = ?1 WHERE SID = ?2");
-  st.bind(1, value).bind(2, int64_t(sid));
-  st.run();
-}
 
 std::string text(const Value& v) { return v.isNull() ? std::string() : v.raw(); }
 
@@ -231,18 +226,17 @@ void registerBuiltins() {
     std::string action = text(a.value(1, "ACTION_NAME")).substr(0, 32);
     s.context().module = module;
     s.context().action = action;
-    updateSession(s, "MODULE", module, s.sid());
-    updateSession(s, "ACTION", action, s.sid());
+    s.noteApplication();
   });
   registerProcedure("DBMS_APPLICATION_INFO", "SET_ACTION", [](ServerSession& s, const CallArgs& a) {
     a.check({"ACTION_NAME"});
     s.context().action = text(a.value(0, "ACTION_NAME")).substr(0, 32);
-    updateSession(s, "ACTION", s.context().action, s.sid());
+    s.noteApplication();
   });
   registerProcedure("DBMS_APPLICATION_INFO", "SET_CLIENT_INFO", [](ServerSession& s, const CallArgs& a) {
     a.check({"CLIENT_INFO"});
     s.context().clientInfo = text(a.value(0, "CLIENT_INFO")).substr(0, 64);
-    updateSession(s, "CLIENT_INFO", s.context().clientInfo, s.sid());
+    s.noteApplication();
   });
   registerProcedure("DBMS_SYSTEM", "SET_SQL_TRACE_IN_SESSION", [](ServerSession& s, const CallArgs& a) {
     a.check({"SID", "SERIAL#", "SQL_TRACE"});
@@ -254,7 +248,7 @@ void registerBuiltins() {
     }
     int sid = static_cast<int>(a.value(0, "SID").toDouble());
     bool on = a.boolean(2, "SQL_TRACE", false);
-    updateSession(s, "SQL_TRACE", on ? "ENABLED" : "DISABLED", sid);
+    s.instance().registry().setSqlTrace(sid, on);
     if (sid == s.sid()) s.context().sqlTrace = on;
   });
 

@@ -146,7 +146,7 @@ int64_t ServerSession::runDml(const sql::Statement& st, std::vector<Param>& para
     try {
       return writeDml(st, plan, params, direct);
     } catch (const LockConflict& c) {
-      if (!instance_->sessionAlive(db_, c.holder)) {
+      if (!instance_->sessionAlive(c.holder)) {
         instance_->cleanDeadSessions(db_);
         continue;
       }
@@ -163,13 +163,6 @@ int64_t ServerSession::runDml(const sql::Statement& st, std::vector<Param>& para
   }
 }
 
-void ServerSession::noteWait(int64_t objectId, int holder) {
-  std::lock_guard<std::mutex> g(instance_->adminMutex());
-  Stmt s(instance_->admin(), "UPDATE \"SYS.SESSION$\" SET \"WAIT_OBJ#\" = ?, BLOCKER_SID = ?, STATUS = ? WHERE SID = ?");
-  if (objectId) s.bind(1, objectId).bind(2, int64_t(holder)).bind(3, "ACTIVE");
-  else s.bindNull(1).bindNull(2).bind(3, "INACTIVE");
-  s.bind(4, int64_t(ctx_.sid));
-  s.run();
-}
+void ServerSession::noteWait(int64_t objectId, int holder) { instance_->registry().noteWait(ctx_.sid, objectId, holder); }
 
 }  // namespace tarvik::server

@@ -19,35 +19,28 @@ std::string foldUser(const std::string& u) {
   return r;
 }
 
-// Enters the session into the registry: SID, \"SERIAL#\", AUDSID.
+// Enters the session into the registry: SID, SERIAL#, AUDSID.
 void registerSession(Instance& inst, ServerSession& s, const UserInfo& user, const ClientInfo& info) {
-  std::lock_guard<std::mutex> g(inst.adminMutex());
-  sqlite3* a = inst.admin();
-  WriteTxn txn(a);
-  Catalog c(a);
-  int64_t serial = c.nextNumber("NEXT_SERIAL#", 1);
-  int64_t audsid = c.nextNumber("NEXT_AUDSID", 100000);
-  int64_t sid = 130;
-  {
-    Stmt used(a, "SELECT SID FROM \"SYS.SESSION$\" WHERE SID >= 130 ORDER BY SID");
-    while (used.step()) {
-      if (used.getInt(0) != sid) break;
-      ++sid;
-    }
+  SessionLogon logon;
+  logon.userId = user.id;
+  logon.user = user.name;
+  logon.osUser = info.osUser;
+  logon.machine = info.machine;
+  logon.terminal = info.terminal;
+  logon.program = info.program;
+  logon.module = info.module.empty() ? info.program : info.module;
+  logon.token = inst.token();
+  SessionRegistry::Entry e;
+  try {
+    e = inst.registry().enter(logon);
+  } catch (const OraError&) {
+    // entries of processes that died make room
+    inst.cleanDeadSessions(s.db());
+    e = inst.registry().enter(logon);
   }
-  std::string now = nowText();
-  Stmt ins(a, "INSERT INTO \"SYS.SESSION$\"(SID, \"SERIAL#\", AUDSID, \"USER#\", USERNAME, SCHEMANAME, OSUSER, MACHINE, "
-              "TERMINAL, PROGRAM, PROCESS, PID, TOKEN, TYPE, STATUS, LOGON_TIME, LAST_CALL, MODULE) "
-              "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?, 'USER', 'INACTIVE', ?, ?, ?)");
-  ins.bind(1, sid).bind(2, serial).bind(3, audsid).bind(4, user.id).bind(5, user.name).bind(6, user.name);
-  ins.bind(7, info.osUser).bind(8, info.machine).bind(9, info.terminal).bind(10, info.program);
-  ins.bind(11, std::to_string(getpid())).bind(12, int64_t(getpid())).bind(13, inst.token());
-  ins.bind(14, now).bind(15, now).bind(16, info.module.empty() ? info.program : info.module);
-  ins.run();
-  txn.commit();
-  s.context().sid = static_cast<int>(sid);
-  s.context().serial = static_cast<int>(serial);
-  s.context().audsid = audsid;
+  s.context().sid = e.sid;
+  s.context().serial = e.serial;
+  s.context().audsid = e.audsid;
 }
 
 ClientInfo defaults(ClientInfo info) {
@@ -85,7 +78,7 @@ std::unique_ptr<ServerSession> openSession(const std::shared_ptr<Instance>& inst
     inst->addSession(s.get());
     return s;
   } catch (...) {
-    if (db) sqlite3_close(db);
+    closeConnection(db);
     throw;
   }
 }
@@ -140,19 +133,14 @@ std::vector<std::string> runCreationScript(Instance& instance, const std::string
 void killSession(ServerSession& caller, int sid, int serial) {
   if (sid == caller.sid() && serial == caller.serial()) throw OraError(27, "cannot kill current session");
   Instance& inst = caller.instance();
+  if (!inst.registry().kill(sid, serial)) throw OraError(30, "User session ID does not exist.");
   {
+    // its transaction is rolled back: the pending rows were private, the locks go now
     std::lock_guard<std::mutex> g(inst.adminMutex());
     sqlite3* a = inst.admin();
-    WriteTxn txn(a);
-    Stmt s(a, "UPDATE \"SYS.SESSION$\" SET STATUS = 'KILLED' WHERE SID = ? AND \"SERIAL#\" = ? AND TYPE = 'USER'");
-    s.bind(1, int64_t(sid)).bind(2, int64_t(serial));
-    s.run();
-    if (sqlite3_changes(a) == 0) throw OraError(30, "User session ID does not exist.");
-    // its transaction is rolled back: the pending rows were private, the locks go now
     Stmt l(a, "DELETE FROM \"SYS.LOCK$\" WHERE SID = ?");
     l.bind(1, int64_t(sid));
     l.run();
-    txn.commit();
   }
   if (ServerSession* target = inst.findSession(sid)) target->cancel();
 }

@@ -45,7 +45,7 @@ ServerSession::~ServerSession() {
   } catch (...) {
     // closing must not throw from a destructor; the registry is cleaned at next open
   }
-  if (db_) sqlite3_close(db_);
+  closeConnection(db_);
 }
 
 void ServerSession::registerCursor(ServerCursor* c) { cursors_.insert(c); }
@@ -79,13 +79,7 @@ void ServerSession::tearDown() {
   instance_->removeSession(this);
 }
 
-void ServerSession::unregister() {
-  std::lock_guard<std::mutex> g(instance_->adminMutex());
-  sqlite3* a = instance_->admin();
-  Stmt s(a, "DELETE FROM \"SYS.SESSION$\" WHERE SID = ? AND \"SERIAL#\" = ?");
-  s.bind(1, int64_t(ctx_.sid)).bind(2, int64_t(ctx_.serial));
-  s.run();
-}
+void ServerSession::unregister() { instance_->registry().leave(ctx_.sid, ctx_.serial); }
 
 void ServerSession::releaseLocks() {
   std::lock_guard<std::mutex> g(instance_->adminMutex());
@@ -99,60 +93,20 @@ void ServerSession::releaseLocks() {
 
 void ServerSession::checkAlive() {
   if (!open_) throw OraError(1012, "not logged on");
-  bool killed = killed_;
-  if (!killed) {
-    Stmt s(db_, "SELECT STATUS FROM \"SYS.SESSION$\" WHERE SID = ? AND \"SERIAL#\" = ?");
-    s.bind(1, int64_t(ctx_.sid)).bind(2, int64_t(ctx_.serial));
-    killed = !s.step() || s.getText(0) == "KILLED";
-  }
-  if (killed) {
-    killed_ = true;
-    tearDown();
-    throw OraError(28, "your session has been killed");
-  }
+  if (!killed_ && !instance_->registry().killed(ctx_.sid, ctx_.serial)) return;
+  killed_ = true;
+  tearDown();
+  throw OraError(28, "your session has been killed");
 }
 
-// True when the connection has neither a transaction nor a statement in
-// progress, so a write of its own disturbs nothing.
-static bool connectionIdle(sqlite3* db) {
-  if (!sqlite3_get_autocommit(db)) return false;
-  for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
-    if (sqlite3_stmt_busy(s)) return false;
-  return true;
-}
-
+// The statement goes into the registry (V$SESSION, V$SQLTEXT, the SQL
+// area): memory shared with the other processes, never the database file.
 void ServerSession::noteCall(std::string_view sql) {
-  uint32_t h = sqlHash(sql);
-  std::string now = nowText();
-  // An idle session writes on its own connection: after this session's DDL
-  // the instance's connection would re-read the whole schema first, and that
-  // costs more the more objects the database holds.
-  std::unique_lock<std::mutex> g(instance_->adminMutex(), std::defer_lock);
-  sqlite3* a = db_;
-  if (!connectionIdle(db_)) {
-    g.lock();
-    a = instance_->admin();
-  }
-  WriteTxn txn(a);
-  {
-    Stmt s(a, "UPDATE \"SYS.SESSION$\" SET PREV_HASH_VALUE = SQL_HASH_VALUE, PREV_SQL_TEXT = SQL_TEXT, "
-              "SQL_HASH_VALUE = ?, SQL_TEXT = ?, LAST_CALL = ?, MODULE = ?, ACTION = ?, CLIENT_INFO = ? "
-              "WHERE SID = ? AND \"SERIAL#\" = ?");
-    s.bind(1, int64_t(h)).bind(2, std::string(sql.substr(0, 1000))).bind(3, now).bind(4, ctx_.module);
-    s.bind(5, ctx_.action).bind(6, ctx_.clientInfo).bind(7, int64_t(ctx_.sid)).bind(8, int64_t(ctx_.serial));
-    s.run();
-  }
-  {
-    Stmt s(a, "INSERT INTO \"SYS.SQLAREA$\"(HASH_VALUE, SQL_TEXT, FIRST_LOAD_TIME, LAST_ACTIVE_TIME, EXECUTIONS, "
-              "PARSE_CALLS, MODULE, ACTION, \"PARSING_USER#\") VALUES(?, ?, ?, ?, 1, 1, ?, ?, ?) ON CONFLICT(HASH_VALUE) "
-              "DO UPDATE SET EXECUTIONS = EXECUTIONS + 1, PARSE_CALLS = PARSE_CALLS + 1, LAST_ACTIVE_TIME = "
-              "excluded.LAST_ACTIVE_TIME, MODULE = excluded.MODULE, ACTION = excluded.ACTION");
-    s.bind(1, int64_t(h)).bind(2, std::string(sql)).bind(3, now).bind(4, now).bind(5, ctx_.module);
-    s.bind(6, ctx_.action).bind(7, ctx_.userId);
-    s.run();
-  }
-  txn.commit();
-  lastHash_ = h;
+  instance_->registry().noteCall(ctx_.sid, sqlHash(sql), sql, ctx_.userId, ctx_.module, ctx_.action, ctx_.clientInfo);
+}
+
+void ServerSession::noteApplication() {
+  instance_->registry().noteApplication(ctx_.sid, ctx_.module, ctx_.action, ctx_.clientInfo);
 }
 
 std::unique_ptr<Cursor> ServerSession::execute(std::string_view sql, std::vector<Param>& params) {
@@ -519,7 +473,7 @@ void ServerSession::lockForUpdate(const sql::Translation& t, const std::vector<P
         return;
       }
     }
-    if (!instance_->sessionAlive(db_, holder)) {
+    if (!instance_->sessionAlive(holder)) {
       instance_->cleanDeadSessions(db_);
       continue;
     }
@@ -578,10 +532,7 @@ void ServerSession::runAlterSession(const sql::Statement& st) {
       ctx_.currentSchema = value;
     } else if (name == "SQL_TRACE") {
       ctx_.sqlTrace = value == "TRUE";
-      std::lock_guard<std::mutex> g(instance_->adminMutex());
-      Stmt s(instance_->admin(), "UPDATE \"SYS.SESSION$\" SET SQL_TRACE = ? WHERE SID = ?");
-      s.bind(1, ctx_.sqlTrace ? "ENABLED" : "DISABLED").bind(2, int64_t(ctx_.sid));
-      s.run();
+      instance_->registry().setSqlTrace(ctx_.sid, ctx_.sqlTrace);
     }
   }
 }

@@ -134,6 +134,10 @@ class ServerSession : public Session {
   // cancel() was called during the running call (loops that run no SQL ask).
   bool cancelRequested() const { return cancelled_; }
 
+  // Publishes the module, action and client info of the context to the
+  // registry (DBMS_APPLICATION_INFO).
+  void noteApplication();
+
   // Per-session state of other parts, by key; null when not set yet.
   SessionExtension* extension(const std::string& key) const;
   SessionExtension& setExtension(const std::string& key, std::unique_ptr<SessionExtension> e);
@@ -196,7 +200,6 @@ class ServerSession : public Session {
   std::string lastInsertRowid_;  // the row of the last single-row INSERT
   int callDepth_ = 0;
   std::map<std::string, std::unique_ptr<Session>> links_;  // sessions opened through database links
-  uint64_t lastHash_ = 0;
   std::map<std::string, std::unique_ptr<SessionExtension>> extensions_;
   struct TemporaryStore {
     std::string store;

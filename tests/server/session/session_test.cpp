@@ -41,10 +41,11 @@ TEST_F(Sessions, AreVisibleToEachOtherInTheRegistry) {
   auto b = home.logon("SCOTT", "tiger");
   EXPECT_NE(a->sid(), b->sid());
   EXPECT_NE(a->audsid(), b->audsid());
-  // the registry is a table of the database file, so other processes see it too
+  // the registry lives beside the database file, so other processes see it too
   auto registry = [&](int sid) {
     sqlite3* db = nullptr;
     sqlite3_open(home.dbFile().c_str(), &db);
+    server::configureConnection(db);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "SELECT USERNAME || ' ' || PROGRAM || ' ' || AUDSID FROM \"SYS.SESSION$\" WHERE SID = ?",
                        -1, &st, nullptr);

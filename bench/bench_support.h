@@ -1,0 +1,123 @@
+#pragma once
+// Shared by the server benchmarks: a temporary Oracle home whose database
+// the server builds from a creation script at the first logon, and the
+// sizes CI's smoke run scales down (it runs every benchmark once, to catch
+// a hang or a crash, never to time anything).
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/api.h"
+
+namespace tarvik::bench {
+
+// TARVIK_BENCH_SMOKE is set: small data, one iteration.
+inline bool smokeRun() {
+  const char* s = getenv("TARVIK_BENCH_SMOKE");
+  return s && *s && std::string(s) != "0";
+}
+
+// `full`, or a small stand-in in the smoke run; benchmarks take their sizes
+// as arguments, so the name printed always says the size measured.
+inline int64_t size(int64_t full, int64_t smoke = 50) { return smokeRun() ? std::min(full, smoke) : full; }
+
+// A temporary Oracle home with one service whose creation script the
+// caller writes; removed with the object.
+class BenchHome {
+ public:
+  BenchHome(const std::string& service, const std::string& script) : service_(service) {
+    char tmpl[] = "/tmp/tarvik-bench-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    home_ = dir_ / "oracle_home";
+    std::filesystem::create_directories(home_ / "network" / "admin");
+    std::filesystem::create_directories(dir_ / "scripts");
+    std::ofstream(home_ / "network" / "admin" / "tnsnames.ora")
+        << service << " = (DESCRIPTION = (CONNECT_DATA = (SERVICE_NAME = " << service << ")))\n";
+    std::string lower = service;
+    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::ofstream(dir_ / "scripts" / (lower + ".sql")) << script;
+    use();
+  }
+  ~BenchHome() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  BenchHome(const BenchHome&) = delete;
+  BenchHome& operator=(const BenchHome&) = delete;
+
+  // Points the server (and the tool's ORACLE_HOME) at this home.
+  void use() const {
+    server::setOracleHome(home_.string());
+    setenv("ORACLE_HOME", home_.c_str(), 1);
+  }
+  std::unique_ptr<server::Session> logon(const std::string& user, const std::string& password) const {
+    use();
+    return server::logon(service_, user, password);
+  }
+  const std::filesystem::path& dir() const { return dir_; }
+  const std::filesystem::path& home() const { return home_; }
+  const std::string& service() const { return service_; }
+
+ private:
+  std::string service_;
+  std::filesystem::path dir_;
+  std::filesystem::path home_;
+};
+
+// The creation script of a user BENCH/BENCH owning `tables` tables T00001..
+// (each with a primary key when `keys` is set).
+inline std::string schemaScript(int64_t tables, bool keys) {
+  std::string s =
+      "CREATE USER BENCH IDENTIFIED BY BENCH;\n"
+      "GRANT CREATE SESSION, CREATE TABLE, CREATE VIEW, CREATE SEQUENCE, UNLIMITED TABLESPACE TO BENCH;\n"
+      "CONNECT BENCH/BENCH\n";
+  char name[32];
+  for (int64_t i = 1; i <= tables; ++i) {
+    std::snprintf(name, sizeof name, "T%05lld", static_cast<long long>(i));
+    s += std::string("CREATE TABLE ") + name + (keys ? " (ID NUMBER PRIMARY KEY, NAME VARCHAR2(30));\n"
+                                                     : " (ID NUMBER, NAME VARCHAR2(30));\n");
+  }
+  return s;
+}
+
+// Fetches every row of a cursor; the number of rows.
+inline int64_t drain(server::Cursor& c) {
+  std::vector<server::Value> row;
+  int64_t n = 0;
+  while (c.fetch(row)) ++n;
+  return n;
+}
+
+// Roles this program plays when a benchmark starts it again as a second
+// process (TARVIK_BENCH_CHILD names the role; bench_main runs it).
+using ChildRole = int (*)();
+inline std::map<std::string, ChildRole>& childRoles() {
+  static std::map<std::string, ChildRole> roles;
+  return roles;
+}
+struct RegisterChildRole {
+  RegisterChildRole(const char* name, ChildRole role) { childRoles()[name] = role; }
+};
+
+// Starts this program again as `role` in the home of `home`; the child's pid.
+inline pid_t startChild(const std::string& role, const BenchHome& home) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("TARVIK_BENCH_CHILD", role.c_str(), 1);
+    setenv("TARVIK_BENCH_HOME", home.home().c_str(), 1);
+    setenv("TARVIK_BENCH_SERVICE", home.service().c_str(), 1);
+    execl("/proc/self/exe", "tarvik_bench", nullptr);
+    _exit(127);
+  }
+  return pid;
+}
+
+}  // namespace tarvik::bench

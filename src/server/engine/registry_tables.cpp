@@ -1,0 +1,212 @@
+// SYS.SESSION$ and SYS.SQLAREA$: read-only tables over the session
+// registry of the connection's database, for V$SESSION, V$SQLTEXT and the
+// lock views.
+
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/engine/session_registry.h"
+
+namespace tarvik::server {
+
+namespace {
+
+enum class Kind { Sessions, SqlArea };
+
+const char* const kSessionColumns =
+    "CREATE TABLE x(SID INTEGER, \"SERIAL#\" INTEGER, AUDSID INTEGER, \"USER#\" INTEGER, USERNAME TEXT, "
+    "SCHEMANAME TEXT, OSUSER TEXT, MACHINE TEXT, TERMINAL TEXT, PROGRAM TEXT, PROCESS TEXT, PID INTEGER, "
+    "TOKEN TEXT, TYPE TEXT, STATUS TEXT, LOGON_TIME TEXT, LAST_CALL TEXT, MODULE TEXT, ACTION TEXT, "
+    "CLIENT_INFO TEXT, CLIENT_IDENTIFIER TEXT, SQL_TRACE TEXT, SQL_HASH_VALUE INTEGER, PREV_HASH_VALUE INTEGER, "
+    "SQL_TEXT TEXT, PREV_SQL_TEXT TEXT, COMMAND INTEGER, \"WAIT_OBJ#\" INTEGER, WAIT_RID INTEGER, "
+    "BLOCKER_SID INTEGER)";
+
+const char* const kSqlAreaColumns =
+    "CREATE TABLE x(HASH_VALUE INTEGER, SQL_TEXT TEXT, FIRST_LOAD_TIME TEXT, LAST_ACTIVE_TIME TEXT, "
+    "EXECUTIONS INTEGER, PARSE_CALLS INTEGER, ROWS_PROCESSED INTEGER, MODULE TEXT, ACTION TEXT, "
+    "\"PARSING_USER#\" INTEGER, COMMAND_TYPE INTEGER)";
+
+struct Table {
+  sqlite3_vtab base{};
+  sqlite3* db = nullptr;
+  Kind kind = Kind::Sessions;
+};
+
+struct Cursor {
+  sqlite3_vtab_cursor base{};
+  std::vector<SessionRow> sessions;
+  std::vector<SqlAreaRow> statements;
+  size_t row = 0;
+};
+
+std::string timeText(int64_t t) {
+  std::time_t tt = static_cast<std::time_t>(t);
+  std::tm tm{};
+  localtime_r(&tt, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+  return buf;
+}
+
+// Empty texts read as NULL, as Oracle has no empty string.
+void text(sqlite3_context* ctx, const std::string& s) {
+  if (s.empty()) sqlite3_result_null(ctx);
+  else sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+void integerOrNull(sqlite3_context* ctx, int64_t v) {
+  if (v) sqlite3_result_int64(ctx, v);
+  else sqlite3_result_null(ctx);
+}
+
+int connect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**) {
+  Kind kind = aux ? Kind::SqlArea : Kind::Sessions;
+  int rc = sqlite3_declare_vtab(db, kind == Kind::Sessions ? kSessionColumns : kSqlAreaColumns);
+  if (rc != SQLITE_OK) return rc;
+  auto* t = new Table;
+  t->db = db;
+  t->kind = kind;
+  *out = &t->base;
+  return SQLITE_OK;
+}
+
+int disconnect(sqlite3_vtab* v) {
+  delete reinterpret_cast<Table*>(v);
+  return SQLITE_OK;
+}
+
+int bestIndex(sqlite3_vtab*, sqlite3_index_info* info) {
+  info->estimatedCost = 1000;
+  info->estimatedRows = 100;
+  return SQLITE_OK;
+}
+
+int openCursor(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
+  *out = &(new Cursor)->base;
+  return SQLITE_OK;
+}
+
+int closeCursor(sqlite3_vtab_cursor* c) {
+  delete reinterpret_cast<Cursor*>(c);
+  return SQLITE_OK;
+}
+
+int filter(sqlite3_vtab_cursor* vc, int, const char*, int, sqlite3_value**) {
+  auto* c = reinterpret_cast<Cursor*>(vc);
+  auto* t = reinterpret_cast<Table*>(vc->pVtab);
+  c->row = 0;
+  c->sessions.clear();
+  c->statements.clear();
+  const char* file = sqlite3_db_filename(t->db, "main");
+  if (auto registry = SessionRegistry::find(file ? file : "")) {
+    if (t->kind == Kind::Sessions) c->sessions = registry->sessions();
+    else c->statements = registry->sqlArea();
+  }
+  return SQLITE_OK;
+}
+
+int next(sqlite3_vtab_cursor* vc) {
+  ++reinterpret_cast<Cursor*>(vc)->row;
+  return SQLITE_OK;
+}
+
+int eof(sqlite3_vtab_cursor* vc) {
+  auto* c = reinterpret_cast<Cursor*>(vc);
+  return c->row >= c->sessions.size() + c->statements.size();
+}
+
+void sessionColumn(sqlite3_context* ctx, const SessionRow& r, int col) {
+  switch (col) {
+    case 0: sqlite3_result_int64(ctx, r.sid); break;
+    case 1: sqlite3_result_int64(ctx, r.serial); break;
+    case 2: sqlite3_result_int64(ctx, r.audsid); break;
+    case 3: sqlite3_result_int64(ctx, r.userId); break;
+    case 4: text(ctx, r.user); break;
+    case 5: text(ctx, r.schema); break;
+    case 6: text(ctx, r.osUser); break;
+    case 7: text(ctx, r.machine); break;
+    case 8: text(ctx, r.terminal); break;
+    case 9: text(ctx, r.program); break;
+    case 10: text(ctx, std::to_string(r.pid)); break;
+    case 11: sqlite3_result_int64(ctx, r.pid); break;
+    case 12: text(ctx, r.token); break;
+    case 13: text(ctx, "USER"); break;
+    case 14: text(ctx, r.status); break;
+    case 15: text(ctx, timeText(r.logonTime)); break;
+    case 16: text(ctx, timeText(r.lastCall)); break;
+    case 17: text(ctx, r.module); break;
+    case 18: text(ctx, r.action); break;
+    case 19: text(ctx, r.clientInfo); break;
+    case 20: sqlite3_result_null(ctx); break;
+    case 21: text(ctx, r.sqlTrace ? "ENABLED" : "DISABLED"); break;
+    case 22: sqlite3_result_int64(ctx, r.sqlHash); break;
+    case 23: sqlite3_result_int64(ctx, r.prevHash); break;
+    case 24: text(ctx, r.sqlText); break;
+    case 25: text(ctx, r.prevSqlText); break;
+    case 26: sqlite3_result_int64(ctx, 0); break;
+    case 27: integerOrNull(ctx, r.waitObject); break;
+    case 28: sqlite3_result_null(ctx); break;
+    case 29: integerOrNull(ctx, r.waitObject ? r.blockerSid : 0); break;
+    default: sqlite3_result_null(ctx); break;
+  }
+}
+
+void statementColumn(sqlite3_context* ctx, const SqlAreaRow& r, int col) {
+  switch (col) {
+    case 0: sqlite3_result_int64(ctx, r.hash); break;
+    case 1: text(ctx, r.text); break;
+    case 2: text(ctx, timeText(r.firstLoad)); break;
+    case 3: text(ctx, timeText(r.lastActive)); break;
+    case 4: sqlite3_result_int64(ctx, r.executions); break;
+    case 5: sqlite3_result_int64(ctx, r.parseCalls); break;
+    case 6: sqlite3_result_int64(ctx, 0); break;
+    case 7: text(ctx, r.module); break;
+    case 8: text(ctx, r.action); break;
+    case 9: sqlite3_result_int64(ctx, r.parsingUser); break;
+    default: sqlite3_result_null(ctx); break;
+  }
+}
+
+int column(sqlite3_vtab_cursor* vc, sqlite3_context* ctx, int col) {
+  auto* c = reinterpret_cast<Cursor*>(vc);
+  if (c->row < c->sessions.size()) sessionColumn(ctx, c->sessions[c->row], col);
+  else statementColumn(ctx, c->statements[c->row - c->sessions.size()], col);
+  return SQLITE_OK;
+}
+
+int rowid(sqlite3_vtab_cursor* vc, sqlite3_int64* out) {
+  *out = static_cast<sqlite3_int64>(reinterpret_cast<Cursor*>(vc)->row + 1);
+  return SQLITE_OK;
+}
+
+sqlite3_module makeModule() {
+  sqlite3_module m{};
+  m.iVersion = 0;
+  m.xCreate = nullptr;  // eponymous only: the table exists on every connection
+  m.xConnect = connect;
+  m.xBestIndex = bestIndex;
+  m.xDisconnect = disconnect;
+  m.xDestroy = disconnect;
+  m.xOpen = openCursor;
+  m.xClose = closeCursor;
+  m.xFilter = filter;
+  m.xNext = next;
+  m.xEof = eof;
+  m.xColumn = column;
+  m.xRowid = rowid;
+  return m;
+}
+
+const sqlite3_module kModule = makeModule();
+
+}  // namespace
+
+void registerRegistryTables(sqlite3* db) {
+  sqlite3_create_module(db, "SYS.SESSION$", &kModule, nullptr);
+  static int sqlArea = 1;
+  sqlite3_create_module(db, "SYS.SQLAREA$", &kModule, &sqlArea);
+}
+
+}  // namespace tarvik::server

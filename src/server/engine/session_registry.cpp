@@ -1,0 +1,463 @@
+#include "server/engine/session_registry.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include "server/api.h"
+
+namespace tarvik::server {
+
+namespace {
+
+constexpr uint64_t kMagic = 0x3130474552564b54ull;  // "TVKREG01"
+constexpr int kSlots = 512;
+constexpr int kSqlEntries = 4096;
+constexpr int kFirstSid = 130;
+constexpr int kProbes = 32;
+
+static_assert(std::atomic<int64_t>::is_always_lock_free && std::atomic<uint32_t>::is_always_lock_free,
+              "the registry's atomics live in memory shared between processes");
+
+struct Header {
+  uint64_t magic;
+  uint32_t slots;
+  uint32_t sqlEntries;
+  std::atomic<int64_t> nextSerial;
+  std::atomic<int64_t> nextAudsid;
+};
+
+// A session. Its owner writes the plain fields between two increments of
+// `seq` (odd while writing); readers copy and retry until `seq` held still.
+// Other sessions only store the atomics (kill, SQL trace).
+struct Slot {
+  std::atomic<uint32_t> state;  // 0 free, 1 in use
+  std::atomic<uint32_t> seq;
+  std::atomic<int32_t> killedSerial;
+  std::atomic<uint32_t> sqlTrace;
+  int32_t sid;
+  int32_t serial;
+  int64_t audsid;
+  int64_t userId;
+  int64_t pid;
+  int64_t logonTime;
+  int64_t lastCall;
+  int64_t waitObject;
+  int32_t blockerSid;
+  uint32_t sqlHash;
+  uint32_t prevHash;
+  uint32_t current;  // texts[current] is SQL_TEXT, the other PREV_SQL_TEXT
+  char token[32];
+  char user[32];
+  char osUser[32];
+  char machine[65];
+  char terminal[17];
+  char program[49];
+  char module[49];
+  char action[33];
+  char clientInfo[65];
+  char texts[2][1001];
+};
+
+// A statement of the SQL area, found by its hash (open addressing). The
+// counters are atomics anyone adds to; the texts change under `lock`.
+struct SqlEntry {
+  std::atomic<uint32_t> key;  // hash | 0x80000000, 0 when free
+  std::atomic<uint32_t> lock;
+  std::atomic<uint32_t> seq;
+  std::atomic<int64_t> executions;
+  std::atomic<int64_t> parseCalls;
+  std::atomic<int64_t> lastActive;
+  int64_t firstLoad;
+  int64_t parsingUser;
+  char module[49];
+  char action[33];
+  char text[1001];
+};
+
+constexpr size_t kSlotsAt = 4096;
+constexpr size_t kSqlAt = kSlotsAt + sizeof(Slot) * kSlots;
+constexpr size_t kFileSize = kSqlAt + sizeof(SqlEntry) * kSqlEntries;
+
+// Copies `v` into a field of `cap` bytes, cut at a character boundary.
+template <size_t N>
+void put(char (&dst)[N], std::string_view v) {
+  size_t n = std::min(v.size(), N - 1);
+  while (n > 0 && n < v.size() && (static_cast<unsigned char>(v[n]) & 0xC0) == 0x80) --n;
+  std::memcpy(dst, v.data(), n);
+  dst[n] = '\0';
+}
+
+template <size_t N>
+std::string get(const char (&src)[N]) {
+  return std::string(src, strnlen(src, N));
+}
+
+void beginWrite(std::atomic<uint32_t>& seq) {
+  seq.fetch_add(1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+}
+
+void endWrite(std::atomic<uint32_t>& seq) { seq.fetch_add(1, std::memory_order_release); }
+
+// A consistent copy of what `seq` guards; a writer that died half way
+// leaves `seq` odd, and then a copy as it stands is taken.
+template <typename T>
+void readStable(const T& from, T& to, const std::atomic<uint32_t>& seq) {
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    uint32_t before = seq.load(std::memory_order_acquire);
+    if (before & 1) {
+      sched_yield();
+      continue;
+    }
+    std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&from), sizeof(T));
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (seq.load(std::memory_order_relaxed) == before) return;
+  }
+  std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&from), sizeof(T));
+}
+
+// A short lock between processes; one held far too long belongs to a
+// process that died holding it, and is taken over.
+class SpinLock {
+ public:
+  explicit SpinLock(std::atomic<uint32_t>& word) : word_(word) {
+    for (int spins = 0;; ++spins) {
+      uint32_t free = 0;
+      if (word_.compare_exchange_weak(free, 1, std::memory_order_acquire)) return;
+      if (spins > 100000) return;
+      if (spins > 100) sched_yield();
+    }
+  }
+  ~SpinLock() { word_.store(0, std::memory_order_release); }
+  SpinLock(const SpinLock&) = delete;
+  SpinLock& operator=(const SpinLock&) = delete;
+
+ private:
+  std::atomic<uint32_t>& word_;
+};
+
+int64_t now() { return static_cast<int64_t>(std::time(nullptr)); }
+
+}  // namespace
+
+struct SessionRegistry::Mapping {
+  int fd = -1;
+  void* base = MAP_FAILED;
+  Header* header = nullptr;
+  Slot* slots = nullptr;
+  SqlEntry* sql = nullptr;
+
+  ~Mapping() {
+    if (base != MAP_FAILED) munmap(base, kFileSize);
+    if (fd >= 0) close(fd);
+  }
+
+  Slot* slot(int sid) const {
+    int i = sid - kFirstSid;
+    return i >= 0 && i < kSlots ? &slots[i] : nullptr;
+  }
+
+  // Entries of sessions are handed out and given back one process at a time.
+  struct FileLock {
+    int fd;
+    explicit FileLock(int f) : fd(f) { while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {} }
+    ~FileLock() { flock(fd, LOCK_UN); }
+  };
+};
+
+namespace {
+
+std::mutex gRegistriesMutex;
+std::map<std::string, std::weak_ptr<SessionRegistry>> gRegistries;
+
+std::string registryPath(const std::string& databasePath) {
+  return std::filesystem::weakly_canonical(std::filesystem::path(databasePath)).string() + "-sessions";
+}
+
+}  // namespace
+
+std::shared_ptr<SessionRegistry> SessionRegistry::open(const std::string& databasePath, int64_t nextSerial,
+                                                       int64_t nextAudsid) {
+  std::string path = registryPath(databasePath);
+  std::lock_guard<std::mutex> g(gRegistriesMutex);
+  if (auto it = gRegistries.find(path); it != gRegistries.end())
+    if (auto r = it->second.lock()) return r;
+  auto m = std::make_unique<Mapping>();
+  m->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (m->fd < 0) throw OraError(1034, "ORACLE not available");
+  {
+    Mapping::FileLock lock(m->fd);
+    struct stat st {};
+    if (fstat(m->fd, &st) != 0 || (static_cast<size_t>(st.st_size) < kFileSize && ftruncate(m->fd, kFileSize) != 0))
+      throw OraError(1034, "ORACLE not available");
+    m->base = mmap(nullptr, kFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, m->fd, 0);
+    if (m->base == MAP_FAILED) throw OraError(1034, "ORACLE not available");
+    m->header = static_cast<Header*>(m->base);
+    m->slots = reinterpret_cast<Slot*>(static_cast<char*>(m->base) + kSlotsAt);
+    m->sql = reinterpret_cast<SqlEntry*>(static_cast<char*>(m->base) + kSqlAt);
+    Header& h = *m->header;
+    if (h.magic != kMagic || h.slots != kSlots || h.sqlEntries != kSqlEntries) {
+      std::memset(m->base, 0, kFileSize);
+      h.slots = kSlots;
+      h.sqlEntries = kSqlEntries;
+      h.nextSerial.store(nextSerial);
+      h.nextAudsid.store(nextAudsid);
+      h.magic = kMagic;
+      msync(m->base, kSlotsAt, MS_SYNC);
+    }
+  }
+  std::shared_ptr<SessionRegistry> r(new SessionRegistry(std::move(m)));
+  gRegistries[path] = r;
+  return r;
+}
+
+std::shared_ptr<SessionRegistry> SessionRegistry::find(const std::string& databasePath) {
+  if (databasePath.empty()) return nullptr;
+  std::string path = registryPath(databasePath);
+  {
+    std::lock_guard<std::mutex> g(gRegistriesMutex);
+    if (auto it = gRegistries.find(path); it != gRegistries.end())
+      if (auto r = it->second.lock()) return r;
+  }
+  if (!std::filesystem::exists(path)) return nullptr;
+  return open(databasePath);
+}
+
+SessionRegistry::SessionRegistry(std::unique_ptr<Mapping> m) : map_(std::move(m)) {}
+SessionRegistry::~SessionRegistry() = default;
+
+SessionRegistry::Entry SessionRegistry::enter(const SessionLogon& logon) {
+  Mapping::FileLock lock(map_->fd);
+  for (int i = 0; i < kSlots; ++i) {
+    Slot& s = map_->slots[i];
+    if (s.state.load(std::memory_order_acquire) != 0) continue;
+    beginWrite(s.seq);
+    s.sid = kFirstSid + i;
+    s.serial = static_cast<int32_t>(map_->header->nextSerial.fetch_add(1));
+    s.audsid = map_->header->nextAudsid.fetch_add(1);
+    s.userId = logon.userId;
+    s.pid = getpid();
+    s.logonTime = s.lastCall = now();
+    s.waitObject = 0;
+    s.blockerSid = 0;
+    s.sqlHash = s.prevHash = 0;
+    s.current = 0;
+    s.texts[0][0] = s.texts[1][0] = '\0';
+    put(s.token, logon.token);
+    put(s.user, logon.user);
+    put(s.osUser, logon.osUser);
+    put(s.machine, logon.machine);
+    put(s.terminal, logon.terminal);
+    put(s.program, logon.program);
+    put(s.module, logon.module);
+    s.action[0] = s.clientInfo[0] = '\0';
+    s.killedSerial.store(0);
+    s.sqlTrace.store(0);
+    endWrite(s.seq);
+    s.state.store(1, std::memory_order_release);
+    return {s.sid, s.serial, s.audsid};
+  }
+  throw OraError(18, "maximum number of sessions exceeded");
+}
+
+void SessionRegistry::leave(int sid, int serial) {
+  Mapping::FileLock lock(map_->fd);
+  Slot* s = map_->slot(sid);
+  if (s && s->state.load() == 1 && s->serial == serial) s->state.store(0, std::memory_order_release);
+}
+
+void SessionRegistry::noteCall(int sid, uint32_t hash, std::string_view sql, int64_t parsingUser,
+                               std::string_view module, std::string_view action, std::string_view clientInfo) {
+  int64_t t = now();
+  if (Slot* s = map_->slot(sid)) {
+    beginWrite(s->seq);
+    uint32_t next = s->current ^ 1;
+    put(s->texts[next], sql);
+    s->current = next;
+    s->prevHash = s->sqlHash;
+    s->sqlHash = hash;
+    s->lastCall = t;
+    put(s->module, module);
+    put(s->action, action);
+    put(s->clientInfo, clientInfo);
+    endWrite(s->seq);
+  }
+  // The SQL area: the statement's entry, or the least recently active of
+  // those its hash may take.
+  const uint32_t key = hash | 0x80000000u;
+  SqlEntry* entry = nullptr;
+  SqlEntry* oldest = nullptr;
+  bool fresh = false;
+  for (int p = 0; p < kProbes; ++p) {
+    SqlEntry& e = map_->sql[(hash + static_cast<uint32_t>(p)) % kSqlEntries];
+    uint32_t k = e.key.load(std::memory_order_acquire);
+    if (k == 0 && e.key.compare_exchange_strong(k, key)) {
+      entry = &e;
+      fresh = true;
+      break;
+    }
+    if (k == key) {
+      entry = &e;
+      break;
+    }
+    if (!oldest || e.lastActive.load() < oldest->lastActive.load()) oldest = &e;
+  }
+  if (!entry && oldest) {
+    uint32_t k = oldest->key.load();
+    if (oldest->key.compare_exchange_strong(k, key)) entry = oldest, fresh = true;
+  }
+  if (!entry) return;
+  if (fresh) {
+    SpinLock lock(entry->lock);
+    beginWrite(entry->seq);
+    entry->executions.store(0);
+    entry->parseCalls.store(0);
+    entry->firstLoad = t;
+    entry->parsingUser = parsingUser;
+    put(entry->text, sql);
+    put(entry->module, module);
+    put(entry->action, action);
+    endWrite(entry->seq);
+  } else if (module != entry->module || action != entry->action) {
+    SpinLock lock(entry->lock);
+    beginWrite(entry->seq);
+    put(entry->module, module);
+    put(entry->action, action);
+    endWrite(entry->seq);
+  }
+  entry->executions.fetch_add(1, std::memory_order_relaxed);
+  entry->parseCalls.fetch_add(1, std::memory_order_relaxed);
+  entry->lastActive.store(t, std::memory_order_relaxed);
+}
+
+void SessionRegistry::noteApplication(int sid, std::string_view module, std::string_view action,
+                                      std::string_view clientInfo) {
+  Slot* s = map_->slot(sid);
+  if (!s) return;
+  beginWrite(s->seq);
+  put(s->module, module);
+  put(s->action, action);
+  put(s->clientInfo, clientInfo);
+  endWrite(s->seq);
+}
+
+void SessionRegistry::noteWait(int sid, int64_t objectId, int blockerSid) {
+  Slot* s = map_->slot(sid);
+  if (!s) return;
+  beginWrite(s->seq);
+  s->waitObject = objectId;
+  s->blockerSid = objectId ? blockerSid : 0;
+  endWrite(s->seq);
+}
+
+void SessionRegistry::setSqlTrace(int sid, bool on) {
+  if (Slot* s = map_->slot(sid); s && s->state.load() == 1) s->sqlTrace.store(on ? 1 : 0);
+}
+
+bool SessionRegistry::kill(int sid, int serial) {
+  Mapping::FileLock lock(map_->fd);
+  Slot* s = map_->slot(sid);
+  if (!s || s->state.load() != 1 || s->serial != serial) return false;
+  s->killedSerial.store(serial, std::memory_order_release);
+  return true;
+}
+
+bool SessionRegistry::killed(int sid, int serial) const {
+  Slot* s = map_->slot(sid);
+  return !s || s->state.load(std::memory_order_acquire) != 1 || s->serial != serial ||
+         s->killedSerial.load(std::memory_order_acquire) == serial;
+}
+
+bool SessionRegistry::owner(int sid, int64_t& pid, std::string& token) const {
+  Slot* s = map_->slot(sid);
+  if (!s || s->state.load(std::memory_order_acquire) != 1) return false;
+  Slot copy;
+  readStable(*s, copy, s->seq);
+  pid = copy.pid;
+  token = get(copy.token);
+  return true;
+}
+
+std::vector<std::pair<int, int>> SessionRegistry::entries() const {
+  std::vector<std::pair<int, int>> r;
+  for (int i = 0; i < kSlots; ++i) {
+    const Slot& s = map_->slots[i];
+    if (s.state.load(std::memory_order_acquire) == 1) r.emplace_back(kFirstSid + i, s.serial);
+  }
+  return r;
+}
+
+std::vector<SessionRow> SessionRegistry::sessions() const {
+  std::vector<SessionRow> rows;
+  auto copy = std::make_unique<Slot>();
+  for (int i = 0; i < kSlots; ++i) {
+    const Slot& s = map_->slots[i];
+    if (s.state.load(std::memory_order_acquire) != 1) continue;
+    readStable(s, *copy, s.seq);
+    const Slot& c = *copy;
+    SessionRow r;
+    r.sid = c.sid;
+    r.serial = c.serial;
+    r.audsid = c.audsid;
+    r.userId = c.userId;
+    r.user = r.schema = get(c.user);
+    r.osUser = get(c.osUser);
+    r.machine = get(c.machine);
+    r.terminal = get(c.terminal);
+    r.program = get(c.program);
+    r.pid = c.pid;
+    r.token = get(c.token);
+    bool killed = s.killedSerial.load() == c.serial;
+    r.status = killed ? "KILLED" : c.waitObject ? "ACTIVE" : "INACTIVE";
+    r.logonTime = c.logonTime;
+    r.lastCall = c.lastCall;
+    r.module = get(c.module);
+    r.action = get(c.action);
+    r.clientInfo = get(c.clientInfo);
+    r.sqlTrace = s.sqlTrace.load() != 0;
+    r.sqlHash = c.sqlHash;
+    r.prevHash = c.prevHash;
+    r.sqlText = get(c.texts[c.current & 1]);
+    r.prevSqlText = get(c.texts[(c.current & 1) ^ 1]);
+    r.waitObject = c.waitObject;
+    r.blockerSid = c.blockerSid;
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+std::vector<SqlAreaRow> SessionRegistry::sqlArea() const {
+  std::vector<SqlAreaRow> rows;
+  auto copy = std::make_unique<SqlEntry>();
+  for (int i = 0; i < kSqlEntries; ++i) {
+    const SqlEntry& e = map_->sql[i];
+    uint32_t key = e.key.load(std::memory_order_acquire);
+    if (key == 0) continue;
+    readStable(e, *copy, e.seq);
+    SqlAreaRow r;
+    r.hash = key & 0x7fffffffu;
+    r.text = get(copy->text);
+    r.firstLoad = copy->firstLoad;
+    r.lastActive = e.lastActive.load();
+    r.executions = e.executions.load();
+    r.parseCalls = e.parseCalls.load();
+    r.module = get(copy->module);
+    r.action = get(copy->action);
+    r.parsingUser = copy->parsingUser;
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+}  // namespace tarvik::server

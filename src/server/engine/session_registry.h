@@ -1,0 +1,127 @@
+#pragma once
+// The sessions of one database and the statements they ran (V$SESSION,
+// V$SQLTEXT and the SQL area), shared by every process that opens the
+// database: a file of fixed-size slots beside it (<database>-sessions),
+// mapped into each process's memory. A call records its statement in its
+// session's slot with a few stores, so bookkeeping never opens a write
+// transaction on the database and never waits for another process's write.
+// SQL reads the registry as the tables SYS.SESSION$ and SYS.SQLAREA$.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvik::server {
+
+// A new session's entry.
+struct SessionLogon {
+  int64_t userId = 0;
+  std::string user;
+  std::string osUser;
+  std::string machine;
+  std::string terminal;
+  std::string program;
+  std::string module;
+  std::string token;  // the owning process's instance (a recycled pid is another process)
+};
+
+// One session as SYS.SESSION$ shows it.
+struct SessionRow {
+  int sid = 0;
+  int serial = 0;
+  int64_t audsid = 0;
+  int64_t userId = 0;
+  std::string user;
+  std::string schema;
+  std::string osUser;
+  std::string machine;
+  std::string terminal;
+  std::string program;
+  int64_t pid = 0;
+  std::string token;
+  std::string status;  // INACTIVE, ACTIVE (waiting for a lock), KILLED
+  int64_t logonTime = 0;
+  int64_t lastCall = 0;
+  std::string module;
+  std::string action;
+  std::string clientInfo;
+  bool sqlTrace = false;
+  uint32_t sqlHash = 0;
+  uint32_t prevHash = 0;
+  std::string sqlText;
+  std::string prevSqlText;
+  int64_t waitObject = 0;  // 0: not waiting
+  int blockerSid = 0;
+};
+
+// One statement of the SQL area.
+struct SqlAreaRow {
+  uint32_t hash = 0;
+  std::string text;
+  int64_t firstLoad = 0;
+  int64_t lastActive = 0;
+  int64_t executions = 0;
+  int64_t parseCalls = 0;
+  std::string module;
+  std::string action;
+  int64_t parsingUser = 0;
+};
+
+class SessionRegistry {
+ public:
+  // The registry of the database file `databasePath`, made when missing;
+  // a new one continues the serial and audit numbers given.
+  static std::shared_ptr<SessionRegistry> open(const std::string& databasePath, int64_t nextSerial = 1,
+                                               int64_t nextAudsid = 100000);
+  // The registry of an existing database, or null when it has none yet.
+  static std::shared_ptr<SessionRegistry> find(const std::string& databasePath);
+  ~SessionRegistry();
+  SessionRegistry(const SessionRegistry&) = delete;
+  SessionRegistry& operator=(const SessionRegistry&) = delete;
+
+  struct Entry {
+    int sid;
+    int serial;
+    int64_t audsid;
+  };
+  // Takes the lowest free SID (from 130); ORA-00018 when every one is taken.
+  Entry enter(const SessionLogon& logon);
+  void leave(int sid, int serial);
+
+  // The session's calls: statement text and hash (the previous one moves
+  // to PREV_*), the application's module, action and client info, lock waits.
+  void noteCall(int sid, uint32_t hash, std::string_view sql, int64_t parsingUser, std::string_view module,
+                std::string_view action, std::string_view clientInfo);
+  void noteApplication(int sid, std::string_view module, std::string_view action, std::string_view clientInfo);
+  void noteWait(int sid, int64_t objectId, int blockerSid);
+  void setSqlTrace(int sid, bool on);
+
+  // Marks a session killed; false when no session has that SID and serial.
+  bool kill(int sid, int serial);
+  // The session's entry is gone or marked killed.
+  bool killed(int sid, int serial) const;
+
+  // The owner's process of the session with this SID: its pid and instance
+  // token; false when the SID is free.
+  bool owner(int sid, int64_t& pid, std::string& token) const;
+  // The entries in use: SID and serial.
+  std::vector<std::pair<int, int>> entries() const;
+
+  std::vector<SessionRow> sessions() const;
+  std::vector<SqlAreaRow> sqlArea() const;
+
+ private:
+  struct Mapping;
+  explicit SessionRegistry(std::unique_ptr<Mapping> m);
+  std::unique_ptr<Mapping> map_;
+};
+
+// Registers SYS.SESSION$ and SYS.SQLAREA$ on a connection: read-only tables
+// over the registry of the connection's database.
+void registerRegistryTables(sqlite3* db);
+
+}  // namespace tarvik::server
