@@ -1,6 +1,5 @@
-// The statement text a session runs reaches V$SESSION/V$SQLTEXT whichever
-// connection records it: the session's own when it is idle, the instance's
-// when the session has a transaction or an open cursor.
+// The statement text a session runs reaches V$SESSION/V$SQLTEXT whatever
+// the session is doing: idle, in a transaction, or with an open cursor.
 
 #include <gtest/gtest.h>
 
