@@ -81,15 +81,24 @@ TEST_F(OO4OWorksheetTest, PagesCarryOnAndAnUpdatableResultIsEditableBeforeItsEnd
   EXPECT_TRUE(On(*window, "lock")) << "the dynaset is updatable";
   EXPECT_TRUE(On(*window, "next") && On(*window, "last"));
 
-  // The button reads row 1 from the server; the next page still follows row 100.
+  // The button and a post move the dynaset; the next page still follows
+  // row 100, and the row added and posted meanwhile is not fetched again.
   EXPECT_TRUE(ClickButton(*window, 1, 4, [](core::frmEdit& v) { EXPECT_EQ(v.txtEdit->text(), "note 1"); }));
+  window->show();
+  window->Toolbar()->click(QStringLiteral("lock"));
+  ASSERT_TRUE(Type(*window, 2, 3, QStringLiteral("-2")));
+  window->subToolbar(QStringLiteral("add"));
+  ASSERT_TRUE(Type(*window, 101, 3, QStringLiteral("1000")));
+  window->subToolbar(QStringLiteral("change"));
+  ASSERT_EQ(boxes_->count(), 0) << boxes_->last().prompt.toStdString();
   window->subToolbar(QStringLiteral("next"));
-  ASSERT_EQ(fg->rows(), 151);
-  EXPECT_EQ(fg->textMatrix(101, 2), "101");
-  EXPECT_EQ(fg->textMatrix(101, 3), "101");
-  EXPECT_EQ(fg->textMatrix(150, 3), "150");
+  ASSERT_EQ(fg->rows(), 152);
+  EXPECT_EQ(fg->textMatrix(101, 3), "1000");
+  EXPECT_EQ(fg->textMatrix(102, 2), "102");
+  EXPECT_EQ(fg->textMatrix(102, 3), "101");
+  EXPECT_EQ(fg->textMatrix(151, 3), "150");
   EXPECT_FALSE(On(*window, "next"));
-  const QRegularExpression all(QStringLiteral("^150 rows selected in \\d+(\\.\\d{1,2})? seconds$"));
+  const QRegularExpression all(QStringLiteral("^151 rows selected in \\d+(\\.\\d{1,2})? seconds$"));
   EXPECT_TRUE(all.match(window->statusText()).hasMatch()) << window->statusText().toStdString();
   // A button on a row of the first page after paging.
   EXPECT_TRUE(ClickButton(*window, 42, 4, [](core::frmEdit& v) { EXPECT_EQ(v.txtEdit->text(), "note 42"); }));
