@@ -339,14 +339,8 @@ Variable* Runner::packageVariable(const std::vector<std::string>& names, const T
 // A function call or package variable forming the whole of [b, e); null
 // when the range is something else.
 std::optional<Variable> Runner::directValue(Range r, Scope& scope) {
-  std::vector<std::string> names;
   size_t k = r.b;
-  while (k < r.e && toks_[k].isName()) {
-    names.push_back(toks_[k].kind == TokenKind::QuotedIdent ? toks_[k].text : values::asciiUpperText(toks_[k].text));
-    ++k;
-    if (k < r.e && toks_[k].isOp(".")) ++k;
-    else break;
-  }
+  std::vector<std::string> names = dottedAt(k, r.e);
   if (names.empty()) return std::nullopt;
   bool parens = k < r.e && toks_[k].isOp("(");
   if (parens) {
@@ -451,14 +445,8 @@ std::vector<packages::CallArg> Runner::callArguments(Range r, Scope& scope) {
 }
 
 void Runner::call(Range r, Scope& scope) {
-  std::vector<std::string> names;
   size_t k = r.b;
-  while (k < r.e && toks_[k].isName()) {
-    names.push_back(toks_[k].kind == TokenKind::QuotedIdent ? toks_[k].text : values::asciiUpperText(toks_[k].text));
-    ++k;
-    if (k < r.e && toks_[k].isOp(".")) ++k;
-    else break;
-  }
+  std::vector<std::string> names = dottedAt(k, r.e);
   if (collectionMethod(names, {k, r.e}, scope, nullptr)) return;
   auto actuals = callArguments({k, r.e}, scope);
   std::vector<std::string> builtin = names;

@@ -35,13 +35,6 @@ Variable text(const std::string& s) {
   return v;
 }
 
-Variable truth(bool b) {
-  Variable v;
-  v.boolean = b;
-  v.value = Value::integer(b ? 1 : 0);
-  return v;
-}
-
 Variable newElement(const Collection& c) { return c.element ? *c.element : Variable{}; }
 
 }  // namespace
@@ -167,9 +160,9 @@ bool Runner::collectionMethod(const std::vector<std::string>& names, Range args,
   bool expression = result != nullptr;
   if (m == "EXISTS" && expression) {
     arity(1, 1);
-    if (!c.initialized) return *result = truth(false), true;
-    if (c.byText) return *result = truth(!a[0].value.isNull() && c.textItems.count(a[0].value.raw())), true;
-    return *result = truth(!a[0].value.isNull() && c.items.count(integerOf(a[0]))), true;
+    if (!c.initialized) return *result = truthValue(false), true;
+    if (c.byText) return *result = truthValue(!a[0].value.isNull() && c.textItems.count(a[0].value.raw())), true;
+    return *result = truthValue(!a[0].value.isNull() && c.items.count(integerOf(a[0]))), true;
   }
   if (!c.initialized) uninitialized();
   if (expression) {

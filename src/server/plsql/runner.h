@@ -83,6 +83,14 @@ struct Variable {
   }
 };
 
+// A BOOLEAN value.
+inline Variable truthValue(bool b) {
+  Variable v;
+  v.boolean = b;
+  v.value = Value::integer(b ? 1 : 0);
+  return v;
+}
+
 // A record's fields in declaration order.
 struct Record {
   std::vector<std::string> names;

@@ -123,33 +123,18 @@ class BlockParser {
         i_ = statementEnd() + 1;
         continue;
       }
-      if (word("CURSOR")) {
+      if (word("CURSOR") || word("TYPE") || word("SUBTYPE")) {
+        // CURSOR c [(params)] [RETURN t] IS select; {TYPE | SUBTYPE} t IS definition;
         Declaration d;
-        d.kind = Declaration::Cursor;
+        d.kind = word("CURSOR") ? Declaration::Cursor : Declaration::Type;
         d.line = at().line;
         ++i_;
         if (!at().isName()) fail(at(), "<an identifier>");
         d.name = nameOf(at());
         ++i_;
-        if (at().isOp("(")) d.params = formals();
-        if (accept("RETURN")) {
+        if (d.kind == Declaration::Cursor && at().isOp("(")) d.params = formals();
+        if (d.kind == Declaration::Cursor && accept("RETURN"))
           while (at().kind != TokenKind::End && !word("IS")) ++i_;
-        }
-        expect("IS");
-        size_t end = statementEnd();
-        d.type = {i_, end};
-        i_ = end + 1;
-        b.decls.push_back(d);
-        continue;
-      }
-      if (word("TYPE") || word("SUBTYPE")) {
-        Declaration d;
-        d.kind = Declaration::Type;
-        d.line = at().line;
-        ++i_;
-        if (!at().isName()) fail(at(), "<an identifier>");
-        d.name = nameOf(at());
-        ++i_;
         expect("IS");
         size_t end = statementEnd();
         d.type = {i_, end};

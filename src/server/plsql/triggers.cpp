@@ -140,21 +140,14 @@ Variable record(const std::vector<ColumnInfo>& cols, const std::vector<Value>* v
   return v;
 }
 
-Variable truth(bool b) {
-  Variable v;
-  v.boolean = b;
-  v.value = Value::integer(b ? 1 : 0);
-  return v;
-}
-
 // Runs one trigger (for one row when `row` is set); a failure names the trigger.
 void run(ServerSession& s, Trigger& t, Kind kind, const TriggerRows& rows, const std::vector<ColumnInfo>& cols,
          std::vector<Value>* newRow, const std::vector<Value>* oldRow) {
   compile(s, t);
   Scope scope;
-  scope.vars["INSERTING"] = truth(kind == Kind::Insert);
-  scope.vars["UPDATING"] = truth(kind == Kind::Update);
-  scope.vars["DELETING"] = truth(kind == Kind::Delete);
+  scope.vars["INSERTING"] = truthValue(kind == Kind::Insert);
+  scope.vars["UPDATING"] = truthValue(kind == Kind::Update);
+  scope.vars["DELETING"] = truthValue(kind == Kind::Delete);
   if (t.row) {
     scope.vars[":NEW"] = record(cols, kind == Kind::Delete ? nullptr : newRow);
     scope.vars[":OLD"] = record(cols, kind == Kind::Insert ? nullptr : oldRow);
