@@ -41,3 +41,6 @@ CREATE PUBLIC SYNONYM EMP FOR SCOTT.EMP;
 
 -- Sequence editor: a sequence read through the link REMOTE.
 CREATE SEQUENCE SCOTT.REMOTE_SEQ START WITH 42 INCREMENT BY 2 NOCACHE;
+
+-- Materialized view editor: a materialized view read through the link REMOTE.
+CREATE MATERIALIZED VIEW SCOTT.EMP_MV AS SELECT EMPNO, ENAME FROM SCOTT.EMP;

@@ -1,4 +1,5 @@
 // COMMENT ON TABLE / COLUMN / MATERIALIZED VIEW; an empty text removes it.
+// A materialized view takes COMMENT ON MATERIALIZED VIEW only, as in 10g.
 
 #include "server/ddl/statements.h"
 #include "server/engine/sqlite_util.h"
@@ -9,7 +10,10 @@ std::unique_ptr<Comment> parseComment(DdlParser& p) {
   auto s = std::make_unique<Comment>();
   p.expectWord("ON");
   if (p.acceptWord("COLUMN")) s->onColumn = true;
-  else if (p.acceptWord("MATERIALIZED")) p.expectWord("VIEW");
+  else if (p.acceptWord("MATERIALIZED")) {
+    p.expectWord("VIEW");
+    s->onMaterializedView = true;
+  }
   else if (!p.acceptWord("TABLE")) p.fail(905, "missing keyword");
   auto parts = p.p.parseQualifiedName();
   if (s->onColumn) {
@@ -28,8 +32,13 @@ std::unique_ptr<Comment> parseComment(DdlParser& p) {
 
 void execute(Context& c, const Comment& s) {
   auto obj = c.catalog.findObject(s.owner, s.table);
+  if (s.onMaterializedView && (!obj || obj->type != "MATERIALIZED VIEW"))
+    throw OraError(12003, "materialized view \"" + s.owner + "\".\"" + s.table + "\" does not exist");
   if (!obj || (obj->type != "TABLE" && obj->type != "VIEW" && obj->type != "MATERIALIZED VIEW"))
     throw OraError(942, "table or view does not exist");
+  // A materialized view's own comment is set through its own keyword.
+  if (!s.onColumn && !s.onMaterializedView && obj->type == "MATERIALIZED VIEW")
+    throw OraError(12098, "cannot comment on the materialized view");
   c.requireFor(s.owner, "", "COMMENT ANY TABLE");
   if (s.onColumn) {
     bool found = false;

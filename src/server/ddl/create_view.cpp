@@ -4,47 +4,17 @@
 
 #include "server/ddl/dependencies.h"
 #include "server/ddl/statements.h"
+#include "server/ddl/view_query.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
-#include "server/sql/translator.h"
+#include "server/sql/token.h"
 
 namespace tarvik::server::ddl {
 
 namespace {
 
-void collectTables(const sql::Select& s, std::vector<const sql::TableRef*>& out);
-
-void collectRef(const sql::TableRef& t, std::vector<const sql::TableRef*>& out) {
-  if (t.kind == sql::TableRef::Kind::Table) out.push_back(&t);
-  if (t.select) collectTables(*t.select, out);
-  if (t.left) collectRef(*t.left, out);
-  if (t.right) collectRef(*t.right, out);
-}
-
-void collectExpr(const sql::Expr* e, std::vector<const sql::TableRef*>& out) {
-  if (!e) return;
-  if (e->select) collectTables(*e->select, out);
-  for (const auto& a : e->args) collectExpr(a.get(), out);
-}
-
-void collectTables(const sql::Select& s, std::vector<const sql::TableRef*>& out) {
-  if (s.left) collectTables(*s.left, out);
-  if (s.right) collectTables(*s.right, out);
-  for (const auto& w : s.with)
-    if (w.select) collectTables(*w.select, out);
-  for (const auto& f : s.from) collectRef(*f, out);
-  collectExpr(s.where.get(), out);
-  for (const auto& i : s.items) collectExpr(i.expr.get(), out);
-}
-
-// The objects the query names, as dependencies of the view.
-void recordDependencies(Context& c, const CreateView& s) {
-  std::vector<const sql::TableRef*> refs;
-  collectTables(*s.select, refs);
-  std::vector<std::string> seen;
-  for (const auto* r : refs) recordReference(c, s.view.owner, s.view.name, "VIEW", r->names, r->link, seen);
-}
-
+// A replaced view keeps its identity and grants; its comments go, as
+// Oracle drops them with the old definition.
 void dropOldView(Context& c, const ObjectInfo& old, const QualifiedName& v) {
   c.invalidateDependants(v.owner, v.name);
   execSql(c.db, "DROP VIEW IF EXISTS " + quoteIdent(old.store));
@@ -52,21 +22,80 @@ void dropOldView(Context& c, const ObjectInfo& old, const QualifiedName& v) {
   exec(c, "DELETE FROM dd_view WHERE owner = ?1 AND view_name = ?2", {v.owner, v.name});
   exec(c, "DELETE FROM dd_error WHERE owner = ?1 AND name = ?2 AND type = 'VIEW'", {v.owner, v.name});
   exec(c, "DELETE FROM dd_dependency WHERE owner = ?1 AND name = ?2 AND type = 'VIEW'", {v.owner, v.name});
+  exec(c, "DELETE FROM dd_comment WHERE owner = ?1 AND table_name = ?2", {v.owner, v.name});
+}
+
+struct ErrorPlace {
+  int line = 1;
+  int position = 1;
+};
+
+// The first name token of the query text equal to `names` ([owner.]name).
+const sql::Token* findName(const std::vector<sql::Token>& toks, const std::vector<std::string>& names) {
+  for (size_t i = 0; i + (names.size() - 1) * 2 < toks.size(); ++i) {
+    bool match = true;
+    for (size_t k = 0; match && k < names.size(); ++k) {
+      const sql::Token& t = toks[i + 2 * k];
+      match = t.isName() && t.text == names[k] && (k == 0 || toks[i + 2 * k - 1].isOp("."));
+    }
+    if (match) return &toks[i];
+  }
+  return nullptr;
+}
+
+// Where in the view's text its error points: the name the server could not
+// find (a table, or the identifier ORA-00904 quotes), else the start.
+ErrorPlace errorPlace(Context& c, const CreateView& s, const OraError& e) {
+  std::vector<sql::Token> toks;
+  try {
+    toks = sql::tokenize(s.text);
+  } catch (const OraError&) {
+    return {};
+  }
+  std::vector<std::string> wanted;
+  if (e.code() == 904) {
+    const std::string& m = e.message();
+    const size_t open = m.find('"'), close = m.find('"', open + 1);
+    if (open != std::string::npos && close != std::string::npos) wanted = {m.substr(open + 1, close - open - 1)};
+  } else if (e.code() == 942) {
+    for (const sql::TableRef* r : queryTables(*s.select)) {
+      if (!r->link.empty()) continue;
+      bool found = false;
+      try {
+        found = c.session.resolveObject(r->names, false).has_value();
+      } catch (const OraError&) {
+      }
+      if (!found) {
+        wanted = r->names;
+        break;
+      }
+    }
+  }
+  const sql::Token* t = wanted.empty() ? nullptr : findName(toks, wanted);
+  return t ? ErrorPlace{t->line, t->column} : ErrorPlace{};
 }
 
 // A FORCE view that does not compile: INVALID, with its error recorded.
-int64_t createInvalidView(Context& c, const QualifiedName& v, const std::string& error) {
+int64_t createInvalidView(Context& c, const QualifiedName& v, const OraError& error, const ErrorPlace& at) {
   int64_t id = c.catalog.createObject(v.owner, v.name, "VIEW");
   c.catalog.setStatus(id, "INVALID");
   exec(c, "INSERT INTO dd_error (owner, name, type, sequence, line, position, text, message_number) VALUES "
-          "(?1, ?2, 'VIEW', 1, 0, 0, ?3, ?4)",
-       {v.owner, v.name, error, error.size() > 9 ? std::to_string(std::atoi(error.c_str() + 4)) : "0"});
+          "(?1, ?2, 'VIEW', 1, ?3, ?4, ?5, ?6)",
+       {v.owner, v.name, std::to_string(at.line), std::to_string(at.position), error.what(),
+        std::to_string(error.code())});
   return id;
 }
 
-// A view's columns and the SELECT that reads them from its translated
-// query; `names` renames the columns (ORA-01730/01731 on a count mismatch).
-std::string viewSelect(const sql::Translation& t, const std::vector<std::string>& names, std::vector<ColumnInfo>& cols) {
+}  // namespace
+
+sql::Translation translateQuery(Context& c, const sql::Select& query, std::string_view statement) {
+  sql::Translator tr(c.session, nullptr, 0);
+  tr.setSourceText(statement);
+  return tr.translateQuery(query);
+}
+
+std::string querySelect(const sql::Translation& t, const std::vector<std::string>& names,
+                        std::vector<ColumnInfo>& cols) {
   if (!names.empty() && names.size() != t.columns.size())
     throw OraError(names.size() < t.columns.size() ? 1730 : 1731,
                    names.size() < t.columns.size() ? "invalid number of column names specified"
@@ -86,8 +115,6 @@ std::string viewSelect(const sql::Translation& t, const std::vector<std::string>
   select += " FROM (" + t.sql + ")";
   return select;
 }
-
-}  // namespace
 
 std::unique_ptr<CreateView> parseCreateView(DdlParser& p, const CreateOptions& o) {
   auto s = std::make_unique<CreateView>();
@@ -119,14 +146,13 @@ void execute(Context& c, const CreateView& s) {
   if (old && (!s.options.orReplace || old->type != "VIEW"))
     throw OraError(955, "name is already used by an existing object");
   std::vector<ColumnInfo> cols;
-  std::string select, error;
+  std::string select;
+  std::optional<OraError> error;
   try {
-    sql::Translator tr(c.session, nullptr, 0);
-    tr.setSourceText(s.statement);
-    select = viewSelect(tr.translateQuery(*s.select), s.columns, cols);
+    select = querySelect(translateQuery(c, *s.select, s.statement), s.columns, cols);
   } catch (const OraError& e) {
     if (!s.options.force) throw;
-    error = e.what();
+    error = e;
   }
   Atomic txn(c.db);
   std::string created;
@@ -134,14 +160,15 @@ void execute(Context& c, const CreateView& s) {
     created = createdOf(c, old->id);
     dropOldView(c, *old, v);
   }
-  int64_t id = error.empty() ? c.catalog.createView(v.owner, v.name, select, cols) : createInvalidView(c, v, error);
+  int64_t id = !error ? c.catalog.createView(v.owner, v.name, select, cols)
+                      : createInvalidView(c, v, *error, errorPlace(c, s, *error));
   if (old) {
     keepIdentity(c, id, old->id, created);
     id = old->id;
   }
   exec(c, "INSERT INTO dd_view (obj_id, owner, view_name, text) VALUES (?1, ?2, ?3, ?4)",
        {std::to_string(id), v.owner, v.name, s.text});
-  recordDependencies(c, s);
+  recordQueryReferences(c, v.owner, v.name, "VIEW", *s.select);
   txn.commit();
 }
 

@@ -33,6 +33,31 @@ std::string linkUser(Context& c, const std::string& link, const std::string& own
   return owner;
 }
 
+void collectTables(const sql::Select& s, std::vector<const sql::TableRef*>& out);
+
+void collectRef(const sql::TableRef& t, std::vector<const sql::TableRef*>& out) {
+  if (t.kind == sql::TableRef::Kind::Table) out.push_back(&t);
+  if (t.select) collectTables(*t.select, out);
+  if (t.left) collectRef(*t.left, out);
+  if (t.right) collectRef(*t.right, out);
+}
+
+void collectExpr(const sql::Expr* e, std::vector<const sql::TableRef*>& out) {
+  if (!e) return;
+  if (e->select) collectTables(*e->select, out);
+  for (const auto& a : e->args) collectExpr(a.get(), out);
+}
+
+void collectTables(const sql::Select& s, std::vector<const sql::TableRef*>& out) {
+  if (s.left) collectTables(*s.left, out);
+  if (s.right) collectTables(*s.right, out);
+  for (const auto& w : s.with)
+    if (w.select) collectTables(*w.select, out);
+  for (const auto& f : s.from) collectRef(*f, out);
+  collectExpr(s.where.get(), out);
+  for (const auto& i : s.items) collectExpr(i.expr.get(), out);
+}
+
 // The object a name finds first: in the current schema, then as a public
 // synonym; OWNER.NAME directly. Synonyms are not followed.
 std::optional<ObjectInfo> firstHop(Context& c, const std::vector<std::string>& names) {
@@ -75,6 +100,18 @@ void recordReference(Context& c, const std::string& owner, const std::string& na
   } catch (const OraError&) {
     // A broken chain of synonyms: the view depends on the first one only.
   }
+}
+
+std::vector<const sql::TableRef*> queryTables(const sql::Select& query) {
+  std::vector<const sql::TableRef*> refs;
+  collectTables(query, refs);
+  return refs;
+}
+
+void recordQueryReferences(Context& c, const std::string& owner, const std::string& name, const std::string& type,
+                           const sql::Select& query) {
+  std::vector<std::string> seen;
+  for (const auto* r : queryTables(query)) recordReference(c, owner, name, type, r->names, r->link, seen);
 }
 
 }  // namespace tarvik::server::ddl

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "server/ddl/context.h"
+#include "server/sql/ast.h"
 
 namespace tarvik::server::ddl {
 
@@ -19,5 +20,14 @@ namespace tarvik::server::ddl {
 void recordReference(Context& c, const std::string& owner, const std::string& name, const std::string& type,
                      const std::vector<std::string>& names, const std::string& link,
                      std::vector<std::string>& seen);
+
+// The tables, views and synonyms a query names in its FROM clauses and
+// subqueries, in the order written.
+std::vector<const sql::TableRef*> queryTables(const sql::Select& query);
+
+// Records what a view's or materialized view's query names: every table,
+// view or synonym in its FROM clauses and subqueries, once each.
+void recordQueryReferences(Context& c, const std::string& owner, const std::string& name, const std::string& type,
+                           const sql::Select& query);
 
 }  // namespace tarvik::server::ddl

@@ -45,6 +45,7 @@ std::unique_ptr<DdlStatement> parseCreate(DdlParser& p) {
   if (p.acceptWord("TABLE")) return parseCreateTable(p, o);
   if (p.acceptWord("INDEX")) return parseCreateIndex(p, o);
   if (p.acceptWord("VIEW")) return parseCreateView(p, o);
+  if (p.acceptWords("MATERIALIZED", "VIEW")) return parseCreateMaterializedView(p, o);
   if (p.acceptWord("SEQUENCE")) return parseCreateSequence(p);
   if (p.acceptWord("SYNONYM")) return parseCreateSynonym(p, o);
   if (p.acceptWord("USER")) return parseCreateUser(p);
@@ -95,6 +96,7 @@ std::unique_ptr<DdlStatement> parseDrop(DdlParser& p) {
   if (p.acceptWords("DATABASE", "LINK")) return parseDropDatabaseLink(p, false);
   if (p.acceptWord("DIRECTORY")) return parseDropDirectory(p);
   if (p.acceptWord("CLUSTER")) return parseDropCluster(p);
+  if (p.acceptWords("MATERIALIZED", "VIEW")) return parseDropMaterializedView(p);
   for (const char* kind : {"VIEW", "SEQUENCE", "SYNONYM", "PROCEDURE", "FUNCTION", "PACKAGE", "TRIGGER", "TYPE"})
     if (p.acceptWord(kind)) return parseDropObject(p, unitType(p, kind));
   // Kinds that have no DROP statement in Oracle.
@@ -137,6 +139,8 @@ void execute(Context& c, const DdlStatement& s) {
     case K::AlterCluster: return run<AlterCluster>(c, s);
     case K::DropCluster: return run<DropCluster>(c, s);
     case K::CreateView: return run<CreateView>(c, s);
+    case K::CreateMaterializedView: return run<CreateMaterializedView>(c, s);
+    case K::DropMaterializedView: return run<DropMaterializedView>(c, s);
     case K::CreateSequence: return run<CreateSequence>(c, s);
     case K::AlterSequence: return run<AlterSequence>(c, s);
     case K::CreateSynonym: return run<CreateSynonym>(c, s);

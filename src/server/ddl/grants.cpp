@@ -64,7 +64,7 @@ const std::vector<std::string>& privilegesFor(const std::string& type) {
   static const std::vector<std::string> type_ = {"EXECUTE", "DEBUG", "UNDER"};
   static const std::vector<std::string> directory = {"READ", "WRITE"};
   static const std::vector<std::string> none;
-  if (type == "TABLE") return table;
+  if (type == "TABLE" || type == "MATERIALIZED VIEW") return table;
   if (type == "VIEW") return view;
   if (type == "SEQUENCE") return sequence;
   if (type == "PROCEDURE" || type == "FUNCTION" || type == "PACKAGE" || type == "LIBRARY") return unit;

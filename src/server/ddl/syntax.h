@@ -18,7 +18,8 @@ namespace tarvik::server::ddl {
 enum class DdlKind {
   CreateTable, AlterTable, DropTable, TruncateTable,
   CreateIndex, AlterIndex, DropIndex, CreateCluster, AlterCluster, DropCluster,
-  CreateView, CreateSequence, AlterSequence, CreateSynonym, DropPublicSynonym, DropObject,
+  CreateView, CreateMaterializedView, DropMaterializedView,
+  CreateSequence, AlterSequence, CreateSynonym, DropPublicSynonym, DropObject,
   Comment, Rename, CreateDirectory, DropDirectory, CreateDatabaseLink, DropDatabaseLink,
   CreateUser, AlterUser, DropUser, CreateRole, AlterRole, DropRole,
   CreateProfile, AlterProfile, DropProfile, CreateTablespace, AlterTablespace, DropTablespace,
@@ -165,6 +166,24 @@ struct CreateView : Node<DdlKind::CreateView> {
   std::string statement;  // the whole statement (the query's spans point into it)
 };
 
+// CREATE MATERIALIZED VIEW: a view whose rows are kept in a table of its
+// own, filled when it is built and again at each refresh.
+struct CreateMaterializedView : Node<DdlKind::CreateMaterializedView> {
+  QualifiedName view;
+  std::vector<std::string> columns;
+  std::string buildMode = "IMMEDIATE";  // IMMEDIATE, DEFERRED
+  std::string refreshMethod = "FORCE";  // COMPLETE, FAST, FORCE, NEVER
+  std::string refreshMode = "DEMAND";   // DEMAND, COMMIT, NEVER
+  bool rewrite = false;                 // ENABLE QUERY REWRITE
+  sql::SelectPtr select;
+  std::string text;       // the query as written
+  std::string statement;  // the whole statement
+};
+
+struct DropMaterializedView : Node<DdlKind::DropMaterializedView> {
+  QualifiedName view;
+};
+
 // The options of CREATE and ALTER SEQUENCE as written, numbers as their
 // exact decimal text; an option not written is unset.
 struct SequenceOptions {
@@ -203,6 +222,7 @@ struct DropObject : Node<DdlKind::DropObject> {
 struct Comment : Node<DdlKind::Comment> {
   std::string owner, table, column;  // column empty for a table comment
   bool onColumn = false;
+  bool onMaterializedView = false;  // COMMENT ON MATERIALIZED VIEW
   std::string text;
 };
 

@@ -129,6 +129,13 @@ const char* const kBaseTables[] = {
     "CREATE TABLE IF NOT EXISTS dd_view ("
     " obj_id INTEGER PRIMARY KEY, owner TEXT NOT NULL, view_name TEXT NOT NULL, text TEXT NOT NULL,"
     " UNIQUE (owner, view_name))",
+    // Materialized views: the query as written, the BUILD and REFRESH
+    // clauses, and the last refresh.
+    "CREATE TABLE IF NOT EXISTS dd_mview ("
+    " obj_id INTEGER PRIMARY KEY, owner TEXT NOT NULL, mview_name TEXT NOT NULL, query TEXT NOT NULL,"
+    " build_mode TEXT NOT NULL, refresh_method TEXT NOT NULL, refresh_mode TEXT NOT NULL,"
+    " rewrite_enabled TEXT NOT NULL DEFAULT 'N', last_refresh_type TEXT NOT NULL DEFAULT 'NA',"
+    " last_refresh_date TEXT, staleness TEXT NOT NULL DEFAULT 'UNUSABLE', UNIQUE (owner, mview_name))",
 
     "CREATE TABLE IF NOT EXISTS dd_comment ("
     " owner TEXT NOT NULL, table_name TEXT NOT NULL, column_name TEXT NOT NULL DEFAULT '',"

@@ -118,6 +118,29 @@ const std::vector<Family>& schemaFamilies() {
        "SELECT owner, view_name, length(text), text, NULL, NULL, NULL, NULL, NULL, NULL, NULL FROM dd_view",
        "OWNER", "dd_can_see(OWNER, VIEW_NAME, 'VIEW')", false},
 
+      {"MVIEWS",
+       "OWNER VARCHAR2(30), MVIEW_NAME VARCHAR2(30), CONTAINER_NAME VARCHAR2(30), QUERY LONG, QUERY_LEN NUMBER, "
+       "UPDATABLE VARCHAR2(1), UPDATE_LOG VARCHAR2(30), MASTER_ROLLBACK_SEG VARCHAR2(30), MASTER_LINK VARCHAR2(128), "
+       "REWRITE_ENABLED VARCHAR2(1), REWRITE_CAPABILITY VARCHAR2(9), REFRESH_MODE VARCHAR2(6), "
+       "REFRESH_METHOD VARCHAR2(8), BUILD_MODE VARCHAR2(9), FAST_REFRESHABLE VARCHAR2(18), "
+       "LAST_REFRESH_TYPE VARCHAR2(8), LAST_REFRESH_DATE DATE, STALENESS VARCHAR2(19), "
+       "AFTER_FAST_REFRESH VARCHAR2(19), UNKNOWN_PREBUILT VARCHAR2(1), UNKNOWN_PLSQL_FUNC VARCHAR2(1), "
+       "UNKNOWN_EXTERNAL_TABLE VARCHAR2(1), UNKNOWN_CONSIDER_FRESH VARCHAR2(1), UNKNOWN_IMPORT VARCHAR2(1), "
+       "UNKNOWN_TRUSTED_FD VARCHAR2(1), COMPILE_STATE VARCHAR2(19), USE_NO_INDEX VARCHAR2(1), STALE_SINCE DATE",
+       "SELECT m.owner, m.mview_name, m.mview_name, m.query, length(m.query), 'N', NULL, NULL, NULL, "
+       "m.rewrite_enabled, CASE m.rewrite_enabled WHEN 'Y' THEN 'GENERAL' ELSE 'NONE' END, m.refresh_mode, "
+       "m.refresh_method, m.build_mode, 'NO', m.last_refresh_type, m.last_refresh_date, "
+       "CASE WHEN o.status = 'INVALID' THEN 'NEEDS_COMPILE' ELSE m.staleness END, 'NA', 'N', 'N', 'N', 'N', 'N', "
+       "'N', CASE WHEN o.status = 'INVALID' THEN 'NEEDS_COMPILE' ELSE 'VALID' END, 'N', NULL "
+       "FROM dd_mview m JOIN dd_obj o ON o.obj_id = m.obj_id",
+       "OWNER", "dd_can_see(OWNER, MVIEW_NAME, 'MATERIALIZED VIEW')", false},
+
+      {"MVIEW_COMMENTS",
+       "OWNER VARCHAR2(30), MVIEW_NAME VARCHAR2(30), COMMENTS VARCHAR2(4000)",
+       "SELECT m.owner, m.mview_name, c.comments FROM dd_mview m LEFT JOIN dd_comment c "
+       "ON c.owner = m.owner AND c.table_name = m.mview_name AND c.column_name = ''",
+       "OWNER", "dd_can_see(OWNER, MVIEW_NAME, 'MATERIALIZED VIEW')", false},
+
       {"SEQUENCES",
        "SEQUENCE_OWNER VARCHAR2(30), SEQUENCE_NAME VARCHAR2(30), MIN_VALUE NUMBER, MAX_VALUE NUMBER, "
        "INCREMENT_BY NUMBER, CYCLE_FLAG VARCHAR2(1), ORDER_FLAG VARCHAR2(1), CACHE_SIZE NUMBER, LAST_NUMBER NUMBER",

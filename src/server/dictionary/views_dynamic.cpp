@@ -97,6 +97,13 @@ const std::vector<Single>& dynamicViews() {
        "SELECT v.obj_id, '--------------------------------------', "
        "(SELECT count(*) FROM dd_col c WHERE c.owner = v.owner AND c.table_name = v.view_name), length(v.text), "
        "v.text FROM dd_view v"},
+      {"SNAP$", ViewAccess::Catalog,
+       "SOWNER VARCHAR2(30), VNAME VARCHAR2(30), TNAME VARCHAR2(30), MVIEW VARCHAR2(30), MOWNER VARCHAR2(30), "
+       "MASTER VARCHAR2(30), MLINK VARCHAR2(128), SNAPTIME DATE, QUERY_LEN NUMBER, QUERY_TXT LONG",
+       "SELECT m.owner, m.mview_name, m.mview_name, m.mview_name, d.referenced_owner, d.referenced_name, "
+       "d.referenced_link_name, m.last_refresh_date, length(m.query), m.query FROM dd_mview m "
+       "LEFT JOIN dd_dependency d ON d.rowid = (SELECT min(x.rowid) FROM dd_dependency x WHERE x.owner = m.owner "
+       "AND x.name = m.mview_name AND x.type = 'MATERIALIZED VIEW')"},
   };
   return views;
 }

@@ -67,11 +67,13 @@ void registerProcedure(const std::string& package, const std::string& name, Proc
 
 void registerBuiltins();
 void registerOutput();
+void registerMview();
 
 namespace {
 void registerAll() {
   registerBuiltins();
   registerOutput();
+  registerMview();
 }
 }  // namespace
 
@@ -99,7 +101,8 @@ void createPackageObjects(sqlite3* db) {
                        Pkg{"DBMS_METADATA", true}, Pkg{"DBMS_SYSTEM", false}, Pkg{"DBMS_DEBUG", true},
                        Pkg{"DBMS_LOGMNR", false}, Pkg{"DBMS_SCHEDULER", true}, Pkg{"DBMS_AQADM", false},
                        Pkg{"DBMS_RESOURCE_MANAGER", false}, Pkg{"DBMS_RESOURCE_MANAGER_PRIVS", false},
-                       Pkg{"DBMS_LOCK", false}, Pkg{"DBMS_UTILITY", true}, Pkg{"DBMS_SESSION", true}}) {
+                       Pkg{"DBMS_LOCK", false}, Pkg{"DBMS_UTILITY", true}, Pkg{"DBMS_SESSION", true},
+                       Pkg{"DBMS_MVIEW", true}}) {
     if (c.findObject("SYS", p.name)) continue;
     c.createObject("SYS", p.name, "PACKAGE");
     c.createObject("SYS", p.name, "PACKAGE BODY");

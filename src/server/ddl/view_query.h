@@ -1,0 +1,24 @@
+#pragma once
+// What views and materialized views share: a query translated under the
+// session, and the columns it gives under the object's own names.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/ddl/context.h"
+#include "server/sql/translator.h"
+
+namespace tarvik::server::ddl {
+
+// The query translated as the session sees it; `statement` is the text its
+// spans point into (Oracle names expression columns after it).
+sql::Translation translateQuery(Context& c, const sql::Select& query, std::string_view statement);
+
+// The columns a translated query gives, renamed by `names` when there are
+// any (ORA-01730/01731 when their count differs), and the SQLite SELECT
+// that reads them under those names.
+std::string querySelect(const sql::Translation& t, const std::vector<std::string>& names,
+                        std::vector<ColumnInfo>& cols);
+
+}  // namespace tarvik::server::ddl
