@@ -762,22 +762,19 @@ GRANT EXECUTE ON PM.TEXTDOC_TYP TO SCOTT;
 GRANT EXECUTE ON PM.TEXTDOC_TAB TO SCOTT;
 
 -- ------------------------------------------------------------
--- View and materialized view editors: column comments and grants on a
--- view, and a materialized view with comments and a grant.
+-- Materialized view editor: a materialized view with comments and a grant.
 -- ------------------------------------------------------------
 GRANT CREATE MATERIALIZED VIEW TO SCOTT;
 CONNECT SCOTT/TIGER
-COMMENT ON COLUMN EMP_DEPT_V.ENAME IS 'Employee name';
-GRANT SELECT ON EMP_DEPT_V TO HR WITH GRANT OPTION;
-CREATE MATERIALIZED VIEW DEPT_SAL_MV
+CREATE MATERIALIZED VIEW DEPT_LOC_MV
 BUILD IMMEDIATE
 REFRESH COMPLETE ON DEMAND
 AS
-SELECT DEPTNO, SUM(SAL) TOTAL_SAL
-  FROM EMP
- GROUP BY DEPTNO;
-COMMENT ON MATERIALIZED VIEW DEPT_SAL_MV IS 'Salaries by department';
-COMMENT ON COLUMN DEPT_SAL_MV.TOTAL_SAL IS 'Sum of salaries';
-GRANT SELECT ON DEPT_SAL_MV TO HR;
+SELECT LOC, COUNT(*) DEPT_COUNT
+  FROM DEPT
+ GROUP BY LOC;
+COMMENT ON MATERIALIZED VIEW DEPT_LOC_MV IS 'Departments by location';
+COMMENT ON COLUMN DEPT_LOC_MV.DEPT_COUNT IS 'Number of departments';
+GRANT SELECT ON DEPT_LOC_MV TO HR;
 
 CONNECT SYSTEM/MANAGER
