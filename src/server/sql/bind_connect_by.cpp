@@ -1,0 +1,77 @@
+// CONNECT BY bound: the one source it walks, START WITH and the CONNECT BY
+// condition (PRIOR and LEVEL allowed), the paths and roots the query reads,
+// ORDER SIBLINGS BY.
+
+#include <functional>
+
+#include "server/sql/binder.h"
+
+namespace tarvik::server::sql {
+
+namespace {
+
+// The SYS_CONNECT_BY_PATH calls and CONNECT_BY_ROOT operators of an expression.
+void findPaths(const Expr* e, std::vector<const Expr*>& out) {
+  if (!e) return;
+  if (e->kind == ExprKind::Function && e->names.size() == 1 && e->names[0] == "SYS_CONNECT_BY_PATH") out.push_back(e);
+  if (e->kind == ExprKind::Unary && e->op == "CONNECT_BY_ROOT") out.push_back(e);
+  for (const auto& a : e->args) findPaths(a.get(), out);
+}
+
+bool hasPrior(const Expr* e) {
+  if (!e) return false;
+  if (e->kind == ExprKind::Unary && e->op == "PRIOR") return true;
+  for (const auto& a : e->args)
+    if (hasPrior(a.get())) return true;
+  return false;
+}
+
+std::string pathKey(const Expr& e) { return std::to_string(e.begin) + ":" + std::to_string(e.end); }
+
+}  // namespace
+
+void Binder::bindConnectBy(const Select& s, BoundSelect& out, Scope& scope) {
+  if (scope.sources.size() != 1) throw OraError(1437, "cannot have join with CONNECT BY");
+  BoundSource& src = *scope.sources[0];
+  auto cb = std::make_unique<BoundConnectBy>();
+  cb->source = &src;
+  cb->noCycle = s.noCycle;
+  // the paths anywhere in the query, each read from the walked row alone
+  std::vector<const Expr*> found;
+  for (const auto& it : s.items) findPaths(it.expr.get(), found);
+  findPaths(s.where.get(), found);
+  findPaths(s.having.get(), found);
+  for (const auto& o : s.orderBy) findPaths(o.expr.get(), found);
+  std::map<std::string, size_t> keys;
+  Scope rowScope;
+  rowScope.sources = scope.sources;
+  for (const Expr* p : found) {
+    if (keys.count(pathKey(*p))) continue;
+    keys[pathKey(*p)] = cb->paths.size();
+    BoundConnectBy::Path path;
+    path.value = bindExpr(*p->args[0], rowScope);
+    if (p->kind == ExprKind::Function) {
+      if (p->args.size() != 2) throw OraError(909, "invalid number of arguments");
+      path.separator = bindExpr(*p->args[1], rowScope);
+    }
+    cb->paths.push_back(std::move(path));
+  }
+  // the conditions see LEVEL and the prior row
+  Scope inner;
+  inner.sources = scope.sources;
+  inner.parent = scope.parent;
+  inner.priorSource = &src;
+  src.hasLevel = true;
+  if (s.startWith) cb->startWith = bindExpr(*s.startWith, inner);
+  cb->condition = bindExpr(*s.connectBy, inner);
+  cb->walk = hasPrior(s.connectBy.get());
+  for (const OrderItem& o : s.siblingsOrder) cb->siblings.push_back({bindExpr(*o.expr, inner), 0, o.desc, o.nulls});
+  // the rest of the query reads the walked rows, which have no ROWID
+  cb->keyByRowid = src.hasRowid;
+  src.paths = keys;
+  src.hasIsCycle = s.noCycle;
+  src.hasRowid = false;
+  out.connectBy = std::move(cb);
+}
+
+}  // namespace tarvik::server::sql

@@ -1,0 +1,401 @@
+// Function calls bound and typed: one binder per special form (analytic
+// functions, aggregates, DECODE, TRIM, ROUND/TRUNC, TO_CHAR, EXTRACT,
+// SYS_CONNECT_BY_PATH, typed literals), the table of plain builtins, and
+// stored or package functions through the engine's function resolver.
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "server/engine/hooks.h"
+#include "server/sql/binder.h"
+
+namespace tarvik::server::sql {
+
+namespace {
+
+using A = ArgClass;
+using R = ResultType;
+
+const std::vector<BuiltinFunction>& builtins() {
+  static const std::vector<BuiltinFunction> table = {
+      {"SUBSTR", "SUBSTR", 2, 3, {A::Text, A::Number, A::Number}, R::ArgText},
+      {"SUBSTRB", "SUBSTR", 2, 3, {A::Text, A::Number, A::Number}, R::ArgText},
+      {"INSTR", "INSTR", 2, 4, {A::Text, A::Text, A::Number, A::Number}, R::Number},
+      {"INSTRB", "INSTR", 2, 4, {A::Text, A::Text, A::Number, A::Number}, R::Number},
+      {"LENGTH", "LENGTH", 1, 1, {A::Text}, R::Number},
+      {"LENGTHB", "LENGTH", 1, 1, {A::Text}, R::Number},
+      {"LOWER", "LOWER", 1, 1, {A::Text}, R::ArgText},
+      {"UPPER", "UPPER", 1, 1, {A::Text}, R::ArgText},
+      {"INITCAP", "INITCAP", 1, 1, {A::Text}, R::ArgText},
+      {"LTRIM", "LTRIM", 1, 2, {A::Text, A::Text}, R::ArgText},
+      {"RTRIM", "RTRIM", 1, 2, {A::Text, A::Text}, R::ArgText},
+      {"LPAD", "LPAD", 2, 3, {A::Text, A::Number, A::Text}, R::PadLength},
+      {"RPAD", "RPAD", 2, 3, {A::Text, A::Number, A::Text}, R::PadLength},
+      {"REPLACE", "REPLACE", 2, 3, {A::Text, A::Text, A::Text}, R::Text4000},
+      {"TRANSLATE", "TRANSLATE", 3, 3, {A::Text, A::Text, A::Text}, R::ArgText},
+      {"CHR", "CHR", 1, 1, {A::Number}, R::Char1},
+      {"ASCII", "ASCII", 1, 1, {A::Text}, R::Number},
+      {"RAWTOHEX", "RAWTOHEX", 1, 1, {A::Any}, R::HexOfArg},
+      {"HEXTORAW", "HEXTORAW", 1, 1, {A::Text}, R::Raw},
+      {"ABS", "ABS", 1, 1, {A::Number}, R::Number},
+      {"CEIL", "CEIL", 1, 1, {A::Number}, R::Number},
+      {"FLOOR", "FLOOR", 1, 1, {A::Number}, R::Number},
+      {"MOD", "MOD", 2, 2, {A::Number, A::Number}, R::Number},
+      {"REMAINDER", "MOD", 2, 2, {A::Number, A::Number}, R::Number},
+      {"POWER", "POWER", 2, 2, {A::Number, A::Number}, R::Number},
+      {"SQRT", "SQRT", 1, 1, {A::Number}, R::Number},
+      {"SIGN", "SIGN", 1, 1, {A::Number}, R::Number},
+      {"EXP", "EXP", 1, 1, {A::Number}, R::Number},
+      {"LN", "LN", 1, 1, {A::Number}, R::Number},
+      {"LOG", "LOG", 2, 2, {A::Number, A::Number}, R::Number},
+      {"TO_NUMBER", "TO_NUMBER", 1, 3, {A::Text, A::Text, A::Text}, R::Number},
+      {"ADD_MONTHS", "ADD_MONTHS", 2, 2, {A::Date, A::Number}, R::Date},
+      {"MONTHS_BETWEEN", "MONTHS_BETWEEN", 2, 2, {A::Date, A::Date}, R::Number},
+      {"LAST_DAY", "LAST_DAY", 1, 1, {A::Date}, R::Date},
+      {"NEXT_DAY", "NEXT_DAY", 2, 2, {A::Date, A::Text}, R::Date},
+      {"TO_DATE", "ORA_TO_DATE", 1, 3, {A::Text, A::Text, A::Text}, R::Date},
+      {"TO_TIMESTAMP", "ORA_TO_TIMESTAMP", 1, 3, {A::Text, A::Text, A::Text}, R::Timestamp9},
+      {"TO_TIMESTAMP_TZ", "ORA_TO_TIMESTAMP_TZ", 1, 3, {A::Text, A::Text, A::Text}, R::TimestampTz9},
+      {"SYS_CONTEXT", "ORA_SYS_CONTEXT", 2, 3, {A::Text, A::Text, A::Number}, R::Context},
+      {"USERENV", "ORA_USERENV", 1, 1, {A::Text}, R::Context},
+      {"NVL2", "NVL2", 3, 3, {A::Any, A::Any, A::Any}, R::FirstNonNullAfterFirst},
+      {"NULLIF", "nullif", 2, 2, {A::Any, A::Any}, R::FirstArg},
+      {"COALESCE", "coalesce", 1, -1, {A::Any}, R::FirstNonNull},
+      {"GREATEST", "GREATEST", 1, -1, {A::Any}, R::FirstNonNull},
+      {"LEAST", "LEAST", 1, -1, {A::Any}, R::FirstNonNull},
+      {"NVL", "NVL", 2, 2, {A::Any, A::Any}, R::FirstNonNull},
+      {"SOUNDEX", "SOUNDEX", 1, 1, {A::Text}, R::ArgText},
+      {"DUMP", "ORA_DUMP", 1, 2, {A::Any, A::Number}, R::Text4000},
+      {"VSIZE", "LENGTH", 1, 1, {A::Text}, R::Number},
+      {"TO_CLOB", "ORA_IDENT", 1, 1, {A::Text}, R::Text4000},
+      {"TO_NCHAR", "ORA_IDENT", 1, 1, {A::Text}, R::ArgText},
+      {"EMPTY_CLOB", "ORA_EMPTY_LOB", 0, 0, {}, R::Text4000},
+      {"EMPTY_BLOB", "ORA_EMPTY_LOB", 0, 0, {}, R::Raw},
+      {"SYS_GUID", "ORA_SYS_GUID", 0, 0, {}, R::Raw},
+  };
+  return table;
+}
+
+BoundExprPtr call(FunctionForm form, ColumnDesc type) {
+  auto b = std::make_unique<BoundExpr>();
+  b->kind = BoundKind::Function;
+  b->form = form;
+  b->type = std::move(type);
+  return b;
+}
+
+bool anyAggregate(const std::vector<BoundExprPtr>& args, size_t from = 0) {
+  for (size_t i = from; i < args.size(); ++i)
+    if (args[i]->aggregate) return true;
+  return false;
+}
+
+bool isNumeric(const BoundExpr& b) { return typeClass(b.type) == TypeClass::Number; }
+
+// The first argument (from `from` on) that is not NULL decides the type of
+// NVL, COALESCE, GREATEST and LEAST; text is as long as the longest.
+ColumnDesc firstNonNullType(const std::vector<BoundExprPtr>& a, size_t from, bool* found) {
+  ColumnDesc first = nullType();
+  *found = false;
+  int64_t maxSize = 0;
+  for (size_t i = from; i < a.size(); ++i) {
+    if (!*found && !a[i]->nullLiteral) {
+      first = a[i]->type;
+      *found = true;
+    }
+    maxSize = std::max(maxSize, isNumeric(*a[i]) ? int64_t(40) : a[i]->type.size);
+  }
+  if (typeClass(first) == TypeClass::Text) first = varcharType(maxSize);
+  if (!*found) first = varcharType(0);
+  return first;
+}
+
+ColumnDesc builtinType(const BuiltinFunction& f, const Expr& e, const std::vector<BoundExprPtr>& a) {
+  switch (f.result) {
+    case R::Number: return numberType();
+    case R::ArgText:
+      return varcharType(a.empty() ? 4000 : (isNumeric(*a[0]) ? 40 : (a[0]->type.size ? a[0]->type.size : 4000)));
+    case R::Text4000: return varcharType(4000);
+    case R::PadLength: {
+      int64_t len = 4000;
+      if (e.args.size() > 1 && e.args[1]->kind == ExprKind::Number) len = std::atoll(e.args[1]->text.c_str());
+      return varcharType(len);
+    }
+    case R::Char1: return varcharType(1);
+    case R::HexOfArg: return varcharType(a[0]->type.size * 2);
+    case R::Raw: return rawType(2000);
+    case R::Date: return dateType();
+    case R::Timestamp9: {
+      ColumnDesc t = timestampType(false);
+      t.typeName = "TIMESTAMP(9)";
+      t.scale = 9;
+      return t;
+    }
+    case R::TimestampTz9: {
+      ColumnDesc t = timestampType(true);
+      t.typeName = "TIMESTAMP(9) WITH TIME ZONE";
+      t.scale = 9;
+      return t;
+    }
+    case R::Context: return varcharType(256);
+    case R::FirstArg: return a[0]->type;
+    case R::FirstNonNull:
+    case R::FirstNonNullAfterFirst: {
+      bool found = false;
+      return firstNonNullType(a, f.result == R::FirstNonNullAfterFirst ? 1 : 0, &found);
+    }
+  }
+  return varcharType(4000);
+}
+
+bool isAggregateName(const std::string& n) {
+  return n == "COUNT" || n == "SUM" || n == "AVG" || n == "MIN" || n == "MAX" || n == "STDDEV" ||
+         n == "VARIANCE" || n == "MEDIAN";
+}
+
+bool isAnalyticName(const std::string& n) {
+  return n == "ROW_NUMBER" || n == "RANK" || n == "DENSE_RANK" || n == "COUNT" || n == "SUM" || n == "AVG" ||
+         n == "MIN" || n == "MAX" || n == "LAG" || n == "LEAD" || n == "FIRST_VALUE" || n == "LAST_VALUE" ||
+         n == "NTILE";
+}
+
+}  // namespace
+
+const BuiltinFunction* findBuiltin(const std::string& name) {
+  for (const auto& f : builtins())
+    if (name == f.name) return &f;
+  return nullptr;
+}
+
+std::vector<BoundExprPtr> Binder::bindArgs(const Expr& e, Scope& scope, size_t from, size_t count) {
+  std::vector<BoundExprPtr> out;
+  for (size_t i = from; i < e.args.size() && i - from < count; ++i) out.push_back(bindExpr(*e.args[i], scope));
+  return out;
+}
+
+BoundExprPtr Binder::bindFunction(const Expr& e, Scope& scope) {
+  std::string name = e.names.size() == 1 ? e.names[0] : std::string();
+  if (e.over) return bindAnalytic(e, name, scope);
+  if (isAggregateName(name)) return bindAggregate(e, name, scope);
+  if (name == "DECODE") return bindDecode(e, scope);
+  if (name == "TRIM") return bindTrim(e, scope);
+  if (name == "ROUND" || name == "TRUNC") return bindRound(e, name, scope);
+  if (name == "TO_CHAR") return bindToChar(e, scope);
+  if (name == "EXTRACT") return bindExtract(e, scope);
+  if (name == "SYS_CONNECT_BY_PATH") return bindConnectByPath(e, scope);
+  if (name == "ORA$DEFAULT") throw OraError(936, "missing expression");
+  if (name == "ORA$DATE_LITERAL" || name == "ORA$TIMESTAMP_LITERAL" || name == "ORA$INTERVAL_LITERAL")
+    return bindLiteralFunction(e, name);
+  if (const BuiltinFunction* f = name.empty() ? nullptr : findBuiltin(name)) return bindBuiltin(e, *f, scope);
+  return bindExternal(e, scope);
+}
+
+// f(...) OVER (...): the analytic functions SQLite's window functions run.
+BoundExprPtr Binder::bindAnalytic(const Expr& e, const std::string& name, Scope& scope) {
+  auto b = call(FunctionForm::Analytic, numberType());
+  b->args = bindArgs(e, scope);
+  if (!b->args.empty() && (name == "MIN" || name == "MAX" || name == "LAG" || name == "LEAD" ||
+                           name == "FIRST_VALUE" || name == "LAST_VALUE"))
+    b->type = b->args[0]->type;
+  if (!isAnalyticName(name)) throw OraError(904, invalidIdentifier(e.names));
+  b->text = name;
+  b->distinct = e.distinct;
+  b->star = e.star;
+  for (const auto& p : e.over->partitionBy) b->partitionBy.push_back(bindExpr(*p, scope));
+  for (const auto& o : e.over->orderBy) {
+    BoundOrder bo;
+    bo.expr = bindExpr(*o.expr, scope);
+    bo.desc = o.desc;
+    b->orderBy.push_back(std::move(bo));
+  }
+  return b;
+}
+
+BoundExprPtr Binder::bindAggregate(const Expr& e, const std::string& name, Scope& scope) {
+  if (e.star) {
+    if (name != "COUNT") throw OraError(936, "missing expression");
+    auto b = call(FunctionForm::Count, numberType());
+    b->star = true;
+    b->aggregate = true;
+    return b;
+  }
+  if (e.args.size() != 1) throw OraError(909, "invalid number of arguments");
+  BoundExprPtr a = bindExpr(*e.args[0], scope);
+  FunctionForm form = name == "COUNT" ? FunctionForm::Count
+                      : name == "MIN" || name == "MAX" ? FunctionForm::MinMax
+                      : name == "SUM" || name == "AVG" ? FunctionForm::Sum
+                      : FunctionForm::Variance;
+  if (name == "MEDIAN") throw OraError(904, invalidIdentifier(e.names));
+  auto b = call(form, numberType());
+  if (form == FunctionForm::MinMax) b->type = a->nullLiteral ? nullType() : a->type;
+  b->text = name;
+  b->distinct = e.distinct;
+  b->aggregate = true;
+  b->args.push_back(std::move(a));
+  return b;
+}
+
+// DECODE(x, search, result, ..., [default]): NULL matches NULL. The first
+// result decides the type, text as long as the longest.
+BoundExprPtr Binder::bindDecode(const Expr& e, Scope& scope) {
+  size_t n = e.args.size();
+  if (n < 3) throw OraError(938, "not enough arguments for function");
+  auto b = std::make_unique<BoundExpr>();
+  b->kind = BoundKind::Decode;
+  b->args = bindArgs(e, scope);
+  b->hasElse = n % 2 == 0;
+  std::vector<const BoundExpr*> results;
+  for (size_t i = 2; i < n; i += 2) results.push_back(b->args[i].get());
+  if (b->hasElse) results.push_back(b->args.back().get());
+  ColumnDesc type = results[0]->nullLiteral ? varcharType(0) : results[0]->type;
+  int64_t size = 0;
+  for (const BoundExpr* r : results) size = std::max(size, isNumeric(*r) ? int64_t(40) : r->type.size);
+  if (typeClass(type) == TypeClass::Text || results[0]->nullLiteral) type = varcharType(size);
+  TypeClass tc = typeClass(type), xc = typeClass(b->args[0]->type);
+  // each search converts to x's class (numbers and dates), each result to the type's
+  for (size_t i = 1; i + 1 < n; i += 2) {
+    if (xc == TypeClass::Number || xc == TypeClass::Date) checkConvertible(*b->args[i], xc);
+    checkConvertible(*b->args[i + 1], tc);
+  }
+  if (b->hasElse) checkConvertible(*b->args.back(), tc);
+  b->type = type;
+  b->aggregate = b->args[0]->aggregate;
+  for (const BoundExpr* r : results) b->aggregate = b->aggregate || r->aggregate;
+  return b;
+}
+
+BoundExprPtr Binder::bindTrim(const Expr& e, Scope& scope) {
+  auto b = call(FunctionForm::Trim, varcharType(0));
+  b->args = bindArgs(e, scope, 0, 2);
+  b->text = e.op;
+  b->type = varcharType(isNumeric(*b->args[0]) ? 40 : b->args[0]->type.size);
+  b->aggregate = b->args[0]->aggregate;
+  return b;
+}
+
+BoundExprPtr Binder::bindRound(const Expr& e, const std::string& name, Scope& scope) {
+  size_t n = e.args.size();
+  if (n < 1 || n > 2) throw OraError(909, "invalid number of arguments");
+  auto b = call(FunctionForm::Round, numberType());
+  b->text = name;
+  b->args = bindArgs(e, scope, 0, 1);
+  if (isDateLike(typeClass(b->args[0]->type))) b->type = dateType();
+  if (n > 1) b->args.push_back(bindExpr(*e.args[1], scope));
+  b->aggregate = b->args[0]->aggregate;
+  return b;
+}
+
+// TO_CHAR(x [, format [, nls]]): by the class of x; the NLS parameters
+// are not read.
+BoundExprPtr Binder::bindToChar(const Expr& e, Scope& scope) {
+  size_t n = e.args.size();
+  if (n < 1 || n > 3) throw OraError(909, "invalid number of arguments");
+  auto b = call(FunctionForm::ToChar, varcharType(40));
+  b->args = bindArgs(e, scope, 0, 2);
+  const BoundExpr& a = *b->args[0];
+  b->aggregate = a.aggregate;
+  TypeClass c = typeClass(a.type);
+  bool format = n > 1;
+  if (c == TypeClass::Date || c == TypeClass::Timestamp || c == TypeClass::Interval) b->type = varcharType(75);
+  else if (c != TypeClass::Number && !(format && c == TypeClass::Text)) {
+    b->type = a.nullLiteral ? varcharType(0) : varcharType(a.type.size);
+    b->nullLiteral = a.nullLiteral;
+  }
+  return b;
+}
+
+// EXTRACT(unit FROM d): YEAR .. SECOND (ORA-00907 for others).
+BoundExprPtr Binder::bindExtract(const Expr& e, Scope& scope) {
+  auto b = call(FunctionForm::Extract, numberType());
+  b->text = e.args[0]->text;
+  b->args.push_back(bindExpr(*e.args[1], scope));
+  static const char* const kUnits[] = {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND"};
+  if (std::find(std::begin(kUnits), std::end(kUnits), b->text) == std::end(kUnits))
+    throw OraError(907, "missing right parenthesis");
+  return b;
+}
+
+// SYS_CONNECT_BY_PATH(value, separator): the path rides along the walk in
+// a column of its own (bind_connect_by.cpp).
+BoundExprPtr Binder::bindConnectByPath(const Expr& e, Scope& scope) {
+  if (e.args.size() != 2) throw OraError(909, "invalid number of arguments");
+  std::string k = std::to_string(e.begin) + ":" + std::to_string(e.end);
+  for (Scope* sc = &scope; sc; sc = sc->parent)
+    for (BoundSource* s : sc->sources) {
+      auto it = s->paths.find(k);
+      if (it == s->paths.end()) continue;
+      auto b = std::make_unique<BoundExpr>();
+      b->kind = BoundKind::Path;
+      b->type = varcharType(4000);
+      b->source = s;
+      b->column = it->second;
+      return b;
+    }
+  throw OraError(30002, "SYS_CONNECT_BY_PATH function is not allowed here");
+}
+
+// DATE '...', TIMESTAMP '...', INTERVAL '...' unit.
+BoundExprPtr Binder::bindLiteralFunction(const Expr& e, const std::string& name) {
+  if (name == "ORA$DATE_LITERAL") {
+    auto b = call(FunctionForm::DateLiteral, dateType());
+    b->text = e.args[0]->text;
+    return b;
+  }
+  if (name == "ORA$TIMESTAMP_LITERAL") {
+    auto b = call(FunctionForm::TimestampLiteral, timestampType(false));
+    b->text = e.args[0]->text;
+    return b;
+  }
+  ColumnDesc d;
+  const std::string& unit = e.args[1]->text;
+  d.type = unit.find("YEAR") != std::string::npos || unit == "MONTH" ? OraType::IntervalYM : OraType::IntervalDS;
+  d.typeName = d.type == OraType::IntervalYM ? "INTERVAL YEAR(2) TO MONTH" : "INTERVAL DAY(2) TO SECOND(6)";
+  d.size = d.type == OraType::IntervalYM ? 5 : 11;
+  auto b = call(FunctionForm::IntervalLiteral, d);
+  b->text = e.args[0]->text;
+  return b;
+}
+
+BoundExprPtr Binder::bindBuiltin(const Expr& e, const BuiltinFunction& f, Scope& scope) {
+  int n = static_cast<int>(e.args.size());
+  if (n < f.minArgs || (f.maxArgs >= 0 && n > f.maxArgs)) throw OraError(909, "invalid number of arguments");
+  auto b = call(FunctionForm::Builtin, varcharType(4000));
+  b->builtin = &f;
+  b->args = bindArgs(e, scope);
+  b->aggregate = anyAggregate(b->args);
+  // NVL and the like convert their arguments to the first non-NULL one's class
+  bool converts = f.result == R::FirstNonNull || f.result == R::FirstNonNullAfterFirst;
+  size_t from = f.result == R::FirstNonNullAfterFirst ? 1 : 0;
+  bool haveFirst = false;
+  ColumnDesc first = firstNonNullType(b->args, from, &haveFirst);
+  for (size_t i = from; converts && haveFirst && i < b->args.size(); ++i) {
+    ArgClass k = f.args.empty() ? A::Any : f.args[std::min(i, f.args.size() - 1)];
+    if (k == A::Any) checkConvertible(*b->args[i], typeClass(first));
+  }
+  b->type = builtinType(f, e, b->args);
+  return b;
+}
+
+// Stored functions and package functions: the resolver decides.
+BoundExprPtr Binder::bindExternal(const Expr& e, Scope& scope) {
+  if (const FunctionResolver* res = functionResolver()) {
+    std::vector<std::string> argNames;
+    for (const auto& a : e.args) argNames.push_back(a->op.rfind("=>", 0) == 0 ? a->op.substr(2) : std::string());
+    if (auto binding = (*res)(session_, e.names, argNames)) {
+      std::vector<BoundExprPtr> args = bindArgs(e, scope);
+      // a function whose reading or result follows its arguments' types
+      if (binding->refine) {
+        std::vector<ColumnDesc> types;
+        for (const auto& a : args) types.push_back(a->type);
+        binding->refine(types, *binding);
+      }
+      auto b = call(FunctionForm::External, binding->result);
+      b->external = *binding;
+      b->args = std::move(args);
+      return b;
+    }
+  }
+  throw OraError(904, invalidIdentifier(e.names));
+}
+
+}  // namespace tarvik::server::sql

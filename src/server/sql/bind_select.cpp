@@ -1,0 +1,340 @@
+// SELECT bound by its steps: WITH, FROM, CONNECT BY, WHERE (ROWNUM limits,
+// (+) outer joins and the order of the FROM items), the select list, GROUP
+// BY and HAVING, ORDER BY; set operations; the updatable source of a query.
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+#include "server/sql/binder.h"
+
+namespace tarvik::server::sql {
+
+namespace {
+
+void conjuncts(const Expr* e, std::vector<const Expr*>& out) {
+  if (!e) return;
+  if (e->kind == ExprKind::Binary && e->op == "AND") {
+    conjuncts(e->args[0].get(), out);
+    conjuncts(e->args[1].get(), out);
+    return;
+  }
+  out.push_back(e);
+}
+
+bool isRownum(const Expr& e) {
+  return e.kind == ExprKind::Column && e.names.size() == 1 && e.names[0] == "ROWNUM" && !e.quotedName;
+}
+
+bool hasAggregateExpr(const Expr* e) {
+  if (!e) return false;
+  if (e->kind == ExprKind::Function && !e->over && e->names.size() == 1 &&
+      (e->names[0] == "COUNT" || e->names[0] == "SUM" || e->names[0] == "AVG" || e->names[0] == "MIN" ||
+       e->names[0] == "MAX" || e->names[0] == "STDDEV" || e->names[0] == "VARIANCE"))
+    return true;
+  for (const auto& a : e->args)
+    if (hasAggregateExpr(a.get())) return true;
+  return false;
+}
+
+bool hasAggregate(const std::vector<SelectItem>& items) {
+  for (const auto& it : items)
+    if (hasAggregateExpr(it.expr.get())) return true;
+  return false;
+}
+
+enum class RownumCondition { None, AlwaysTrue, Limit };
+
+// ROWNUM op n (or n op ROWNUM) and ROWNUM op :bind become a LIMIT.
+RownumCondition rownumLimit(const Expr& c, RownumLimit& limit) {
+  if (c.kind != ExprKind::Binary) return RownumCondition::None;
+  const Expr* l = c.args[0].get();
+  const Expr* r = c.args[1].get();
+  std::string op = c.op;
+  if (isRownum(*r) && !isRownum(*l)) {
+    std::swap(l, r);
+    if (op == "<") op = ">";
+    else if (op == ">") op = "<";
+    else if (op == "<=") op = ">=";
+    else if (op == ">=") op = "<=";
+  }
+  if (!isRownum(*l)) return RownumCondition::None;
+  limit.op = op;
+  if (r->kind == ExprKind::Number) {
+    double d = std::atof(numberLiteral(r->text).c_str());
+    limit.value = d;
+    if (op == "<" || op == "<=" || op == "=") return RownumCondition::Limit;
+    if (op == ">") return d < 1 ? RownumCondition::AlwaysTrue : RownumCondition::Limit;
+    if (op == ">=") return d <= 1 ? RownumCondition::AlwaysTrue : RownumCondition::Limit;
+    if (op == "<>") return d == 1 ? RownumCondition::Limit : RownumCondition::AlwaysTrue;
+    return RownumCondition::None;
+  }
+  if (r->kind == ExprKind::Bind && (op == "<" || op == "<=" || op == "=")) {
+    limit.bindIndex = r->bindIndex;
+    return RownumCondition::Limit;
+  }
+  return RownumCondition::None;
+}
+
+// The FROM items besides `item` whose columns a condition names.
+std::set<int> itemsNamed(const Expr* c, const std::vector<BoundSource*>& sources) {
+  std::set<int> all;
+  std::function<void(const Expr*)> walk = [&](const Expr* x) {
+    if (!x) return;
+    if (x->kind == ExprKind::Column) {
+      for (const BoundSource* src : sources) {
+        bool hit = x->names.size() == 1
+                       ? findColumn(*src, x->names[0], true) != nullptr
+                       : matchesQualifier(*src, std::vector<std::string>(x->names.begin(), x->names.end() - 1));
+        if (hit) all.insert(src->item);
+      }
+    }
+    for (const auto& a : x->args) walk(a.get());
+  };
+  walk(c);
+  return all;
+}
+
+}  // namespace
+
+BoundSelectPtr Binder::bindQuery(const Select& s) { return bindSelect(s, nullptr, true); }
+
+BoundSelectPtr Binder::bindSelect(const Select& s, Scope* parent, bool top) {
+  auto out = std::make_unique<BoundSelect>();
+  for (const auto& w : s.with) {
+    BoundSelectPtr sub = bindSelect(*w.select, parent, false);
+    if (!w.columns.empty()) {
+      if (w.columns.size() != sub->columns.size())
+        throw OraError(32038, "number of WITH clause column names does not match number of elements in select list");
+      for (size_t i = 0; i < w.columns.size(); ++i) sub->columns[i].name = w.columns[i];
+    }
+    out->with[w.name] = std::move(sub);
+  }
+  for (const auto& [name, sub] : out->with) ctes_[name] = {sub->columns, sub->sqlNames};
+  if (s.setOp.empty()) bindSimple(s, *out, parent, top);
+  else bindCompound(s, *out, parent);
+  return out;
+}
+
+void Binder::bindCompound(const Select& s, BoundSelect& out, Scope* parent) {
+  out.setOp = s.setOp;
+  out.left = bindSelect(*s.left, parent, false);
+  out.right = bindSelect(*s.right, parent, false);
+  BoundSelect& l = *out.left;
+  const BoundSelect& r = *out.right;
+  if (l.columns.size() != r.columns.size()) throw OraError(1789, "query block has incorrect number of result columns");
+  for (size_t i = 0; i < l.columns.size(); ++i) {
+    TypeClass a = typeClass(l.columns[i]), b = typeClass(r.columns[i]);
+    bool compatible = a == b || a == TypeClass::Null || b == TypeClass::Null || (isDateLike(a) && isDateLike(b));
+    if (!compatible) throw OraError(1790, "expression must have same datatype as corresponding expression");
+    if (a == TypeClass::Null) {
+      std::string name = l.columns[i].name;
+      l.columns[i] = r.columns[i];
+      l.columns[i].name = name;
+    }
+    if (a == TypeClass::Text && b == TypeClass::Text) l.columns[i].size = std::max(l.columns[i].size, r.columns[i].size);
+  }
+  // the first branch names the columns
+  out.columns = l.columns;
+  out.sqlNames = l.sqlNames;
+  for (const auto& o : s.orderBy) {
+    int pos = 0;
+    if (o.expr->kind == ExprKind::Number) {
+      pos = std::atoi(o.expr->text.c_str());
+      if (pos < 1 || pos > static_cast<int>(out.columns.size()))
+        throw OraError(1785, "ORDER BY item must be the number of a SELECT-list expression");
+    } else if (o.expr->kind == ExprKind::Column && o.expr->names.size() == 1) {
+      for (size_t i = 0; i < out.columns.size(); ++i)
+        if (out.columns[i].name == o.expr->names[0]) {
+          pos = static_cast<int>(i + 1);
+          break;
+        }
+    }
+    if (!pos) throw OraError(1785, "ORDER BY item must be the number of a SELECT-list expression");
+    out.orderBy.push_back({nullptr, pos, o.desc, o.nulls});
+  }
+}
+
+void Binder::bindSimple(const Select& s, BoundSelect& out, Scope* parent, bool top) {
+  Scope scope;
+  scope.parent = parent;
+  for (const auto& t : s.from) {
+    size_t b = scope.sources.size();
+    out.from.push_back(bindFrom(*t, out, scope, parent));
+    for (size_t i = b; i < scope.sources.size(); ++i) scope.sources[i]->item = static_cast<int>(out.from.size() - 1);
+  }
+  if (s.connectBy) bindConnectBy(s, out, scope);
+  bindWhere(s, out, scope);
+  out.distinct = s.distinct;
+  out.limitFirst = !out.limits.empty() && (s.distinct || !s.groupBy.empty() || s.having || !s.orderBy.empty() ||
+                                            hasAggregate(s.items));
+  bool anyAggregate = false;
+  std::vector<const Expr*> itemExprs;  // per column: its expression (none for *)
+  bindItems(s, out, scope, anyAggregate, itemExprs);
+  for (const auto& g : s.groupBy) out.groupBy.push_back(bindExpr(*g, scope));
+  if (s.having) out.having = bindExpr(*s.having, scope);
+  bool grouped = !out.groupBy.empty() || anyAggregate || out.having;
+  bindOrderBy(s, out, scope, itemExprs);
+  findUpdatable(s, out, top, grouped, itemExprs);
+}
+
+// WHERE: ROWNUM limits, conditions that outer-join one FROM item (+), and
+// the rest, which filter.
+void Binder::bindWhere(const Select& s, BoundSelect& out, Scope& scope) {
+  std::vector<const Expr*> parts;
+  conjuncts(s.where.get(), parts);
+  std::map<int, std::vector<size_t>> joinConds;  // item -> its ON conditions
+  std::map<int, std::set<int>> joinDeps;         // item -> the items they name
+  for (const Expr* c : parts) {
+    RownumLimit limit;
+    RownumCondition rc = rownumLimit(*c, limit);
+    if (rc == RownumCondition::AlwaysTrue) continue;
+    if (rc == RownumCondition::Limit) {
+      out.limits.push_back(limit);
+      continue;
+    }
+    std::set<int> marks;
+    scope.outerMarks = &marks;
+    out.conditions.push_back(bindExpr(*c, scope));
+    scope.outerMarks = nullptr;
+    size_t index = out.conditions.size() - 1;
+    std::set<int> items;
+    for (int m : marks) items.insert(scope.sources[static_cast<size_t>(m)]->item);
+    if (items.size() == 1 && out.from.size() > 1) {
+      int item = *items.begin();
+      joinConds[item].push_back(index);
+      std::set<int> named = itemsNamed(c, scope.sources);
+      named.erase(item);
+      joinDeps[item].insert(named.begin(), named.end());
+    } else {
+      out.filters.push_back(index);
+    }
+  }
+  placeOuterJoins(out, joinConds, joinDeps);
+}
+
+// Plain FROM items first, then each outer-joined item once the items its
+// conditions name are placed; ORA-01416 when that never happens.
+void Binder::placeOuterJoins(BoundSelect& out, const std::map<int, std::vector<size_t>>& joinConds,
+                             std::map<int, std::set<int>>& joinDeps) {
+  const int count = static_cast<int>(out.from.size());
+  std::set<int> placed;
+  for (int i = 0; i < count; ++i) {
+    if (joinConds.count(i)) continue;
+    out.fromOrder.push_back({i, FromStep::How::Plain, {}});
+    placed.insert(i);
+  }
+  while (static_cast<int>(placed.size()) < count) {
+    bool progress = false;
+    for (int item = 0; item < count; ++item) {
+      if (placed.count(item)) continue;
+      bool ready = true;
+      for (int d : joinDeps[item])
+        if (!placed.count(d)) ready = false;
+      if (!ready && !placed.empty()) continue;
+      const std::vector<size_t>& on = joinConds.at(item);
+      if (out.fromOrder.empty()) {
+        out.fromOrder.push_back({item, FromStep::How::Base, {}});
+        out.filters.insert(out.filters.end(), on.begin(), on.end());
+      } else {
+        out.fromOrder.push_back({item, FromStep::How::OuterJoin, on});
+      }
+      placed.insert(item);
+      progress = true;
+    }
+    if (!progress) throw OraError(1416, "two tables cannot be outer-joined to each other");
+  }
+}
+
+// The select list: * and t.* expanded, each column named as Oracle names it.
+void Binder::bindItems(const Select& s, BoundSelect& out, Scope& scope, bool& anyAggregate,
+                       std::vector<const Expr*>& itemExprs) {
+  for (const auto& it : s.items) {
+    if (it.star) {
+      bool any = false;
+      for (BoundSource* src : scope.sources) {
+        if (!it.starQualifier.empty() && !matchesQualifier(*src, it.starQualifier)) continue;
+        any = true;
+        for (size_t c = 0; c < src->cols.size(); ++c) {
+          auto b = std::make_unique<BoundExpr>();
+          b->kind = BoundKind::Column;
+          b->source = src;
+          b->column = c;
+          b->type = src->cols[c].type;
+          b->type.name = src->cols[c].name;
+          out.columns.push_back(b->type);
+          out.items.push_back(std::move(b));
+          itemExprs.push_back(nullptr);
+        }
+      }
+      if (!any) throw OraError(904, invalidIdentifier(it.starQualifier));
+      continue;
+    }
+    BoundExprPtr b = bindExpr(*it.expr, scope);
+    anyAggregate = anyAggregate || b->aggregate;
+    ColumnDesc type = b->nullLiteral ? nullType() : b->type;
+    if (it.hasAlias) type.name = it.alias;
+    else if (it.expr->kind == ExprKind::Column && !it.expr->parenthesized) type.name = it.expr->names.back();
+    else type.name = expressionName(it.text.empty() ? sourceText(it.begin, it.end) : it.text);
+    out.columns.push_back(type);
+    out.items.push_back(std::move(b));
+    itemExprs.push_back(it.expr.get());
+  }
+  // SQLite names: Oracle's where unique
+  for (size_t i = 0; i < out.columns.size(); ++i) {
+    const std::string& n = out.columns[i].name;
+    int dup = 0;
+    for (const auto& c : out.columns)
+      if (c.name == n) ++dup;
+    out.sqlNames.push_back(dup > 1 ? n + "$" + std::to_string(i + 1) : n);
+  }
+}
+
+void Binder::bindOrderBy(const Select& s, BoundSelect& out, Scope& scope, const std::vector<const Expr*>& itemExprs) {
+  for (const auto& o : s.orderBy) {
+    BoundOrder bo{nullptr, 0, o.desc, o.nulls};
+    if (o.expr->kind == ExprKind::Number) {
+      bo.position = std::atoi(o.expr->text.c_str());
+      if (bo.position < 1 || bo.position > static_cast<int>(out.columns.size()))
+        throw OraError(1785, "ORDER BY item must be the number of a SELECT-list expression");
+    } else {
+      if (o.expr->kind == ExprKind::Column && o.expr->names.size() == 1) {
+        for (size_t i = 0; i < s.items.size() && i < out.columns.size(); ++i) {
+          // an alias (or the column's own name) of the select list
+          if (out.columns[i].name == o.expr->names[0] && (s.items[i].hasAlias || itemExprs[i])) {
+            if (s.items[i].star) break;
+            bo.position = static_cast<int>(i + 1);
+            break;
+          }
+        }
+      }
+      if (!bo.position) bo.expr = bindExpr(*o.expr, scope);
+    }
+    out.orderBy.push_back(std::move(bo));
+  }
+}
+
+// A query of one table's rows, not grouped, walked or DISTINCT, may be
+// written back: its hidden ROWID and each column's base column.
+void Binder::findUpdatable(const Select& s, BoundSelect& out, bool top, bool grouped,
+                           const std::vector<const Expr*>& itemExprs) {
+  if (!(top && s.from.size() == 1 && s.from[0]->kind == TableRef::Kind::Table && out.sources.size() == 1 &&
+        out.sources[0]->hasRowid && !s.distinct && !grouped && !s.connectBy))
+    return;
+  const BoundSource& src = *out.sources[0];
+  UpdatableSource us;
+  us.owner = src.owner;
+  us.table = src.table;
+  for (size_t i = 0; i < out.items.size(); ++i) {
+    const Expr* x = itemExprs[i];
+    std::string base;
+    if (!x) base = out.columns[i].name;
+    else if (x->kind == ExprKind::Column && findColumn(src, x->names.back(), false) && x->names.back() != "ROWID")
+      base = x->names.back();
+    us.baseColumns.push_back(base);
+  }
+  out.updatable = us;
+  out.updatableSource = &src;
+}
+
+}  // namespace tarvik::server::sql

@@ -1,0 +1,154 @@
+#pragma once
+// The binder: resolves every name of a statement against the dictionary
+// (schemas, synonyms, links, columns, aliases, pseudo-columns, sequences,
+// package functions), gives every expression its Oracle type, and makes
+// Oracle's semantic checks (ORA-00904, ORA-00918, ORA-00932, the outer-join
+// rules, ...). It builds the bound tree (bound.h) in the order the
+// statement's parts are read, so the first error found is Oracle's.
+//
+// Files: bind_scope.cpp (scopes, tables and columns), bind_expression.cpp,
+// bind_function.cpp, bind_select.cpp, bind_connect_by.cpp, bind_dml.cpp.
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/api.h"
+#include "server/sql/ast.h"
+#include "server/sql/bound.h"
+
+namespace tarvik::server {
+class ServerSession;
+}
+
+namespace tarvik::server::sql {
+
+class Binder {
+ public:
+  Binder(ServerSession& session, const std::vector<Param>* params);
+  ~Binder();
+  // The statement text the tree was parsed from (for expression names).
+  void setSourceText(std::string_view text) { text_ = text; }
+
+  BoundSelectPtr bindQuery(const Select& s);
+  std::unique_ptr<BoundDml> bindInsert(const Statement& st);
+  std::unique_ptr<BoundDml> bindUpdate(const Statement& st);
+  std::unique_ptr<BoundDml> bindDelete(const Statement& st);
+  // An expression over the columns of one table (source "new"), or none.
+  BoundExprPtr bindStandalone(const Expr& e, const std::vector<ColumnInfo>* columns);
+  // The value a column's DEFAULT gives.
+  BoundExprPtr bindDefault(const ColumnInfo& c);
+
+  // The SQLite alias of every table bound (for EXPLAIN PLAN).
+  const std::map<std::string, ObjectInfo>& aliasObjects() const { return aliasObjects_; }
+
+  // Checks that Oracle converts a value of type `from` to the class
+  // `target` (ORA-00932 otherwise); a NULL converts to anything.
+  static void checkConvertible(const BoundExpr& from, TypeClass target);
+
+ private:
+  // The sources a name may refer to: the query's own, then the enclosing
+  // queries' (correlation).
+  struct Scope {
+    std::vector<BoundSource*> sources;
+    Scope* parent = nullptr;
+    std::set<int>* outerMarks = nullptr;       // collecting the sources (+) marks
+    bool noOuterJoin = false;                  // (+) marks are ignored
+    const BoundSource* priorSource = nullptr;  // PRIOR may refer to it (CONNECT BY)
+  };
+  struct CteOutput {
+    std::vector<ColumnDesc> columns;
+    std::vector<std::string> sqlNames;
+  };
+
+  // bind_select.cpp
+  BoundSelectPtr bindSelect(const Select& s, Scope* parent, bool top);
+  void bindSimple(const Select& s, BoundSelect& out, Scope* parent, bool top);
+  void bindCompound(const Select& s, BoundSelect& out, Scope* parent);
+  void bindWhere(const Select& s, BoundSelect& out, Scope& scope);
+  void placeOuterJoins(BoundSelect& out, const std::map<int, std::vector<size_t>>& joinConds,
+                       std::map<int, std::set<int>>& joinDeps);
+  void bindItems(const Select& s, BoundSelect& out, Scope& scope, bool& anyAggregate,
+                 std::vector<const Expr*>& itemExprs);
+  void bindOrderBy(const Select& s, BoundSelect& out, Scope& scope, const std::vector<const Expr*>& itemExprs);
+  void findUpdatable(const Select& s, BoundSelect& out, bool top, bool grouped,
+                     const std::vector<const Expr*>& itemExprs);
+
+  // bind_scope.cpp
+  std::unique_ptr<BoundFrom> bindFrom(const TableRef& t, BoundSelect& owner, Scope& scope, Scope* outer);
+  std::unique_ptr<BoundFrom> bindTable(const TableRef& t, BoundSelect& owner, Scope& scope);
+  std::unique_ptr<BoundFrom> bindJoin(const TableRef& t, BoundSelect& owner, Scope& scope, Scope* outer);
+  std::unique_ptr<BoundFrom> bindCollection(const TableRef& t, BoundSelect& owner, Scope& scope);
+  BoundSource& addSource(BoundSelect& owner, Scope& scope);
+  BoundExprPtr bindColumn(const Expr& e, Scope& scope);
+  BoundExprPtr bindPseudoColumn(const Expr& e, Scope& scope);
+  BoundExprPtr bindSequence(const Expr& e);
+  std::string newAlias();
+
+  // bind_connect_by.cpp
+  void bindConnectBy(const Select& s, BoundSelect& out, Scope& scope);
+
+  // bind_expression.cpp
+  BoundExprPtr bindExpr(const Expr& e, Scope& scope);
+  BoundExprPtr bindUnary(const Expr& e, Scope& scope);
+  BoundExprPtr bindBinary(const Expr& e, Scope& scope);
+  BoundExprPtr bindArithmetic(const Expr& e, BoundExprPtr a, BoundExprPtr b);
+  BoundExprPtr bindCompare(const std::string& op, BoundExprPtr a, BoundExprPtr b);
+  BoundExprPtr bindIn(const Expr& e, Scope& scope);
+  BoundExprPtr bindCase(const Expr& e, Scope& scope);
+  BoundExprPtr bindCast(const Expr& e, Scope& scope);
+  BoundExprPtr bindCastToUserType(BoundExprPtr value, const ColumnInfo& type);
+  BoundExprPtr bindQuantified(const Expr& e, Scope& scope);
+  BoundExprPtr bindSubquery(const Select& s, Scope& scope);
+  BoundExprPtr bindBind(const Expr& e);
+
+  // bind_function.cpp
+  BoundExprPtr bindFunction(const Expr& e, Scope& scope);
+  BoundExprPtr bindAnalytic(const Expr& e, const std::string& name, Scope& scope);
+  BoundExprPtr bindAggregate(const Expr& e, const std::string& name, Scope& scope);
+  BoundExprPtr bindDecode(const Expr& e, Scope& scope);
+  BoundExprPtr bindTrim(const Expr& e, Scope& scope);
+  BoundExprPtr bindRound(const Expr& e, const std::string& name, Scope& scope);
+  BoundExprPtr bindToChar(const Expr& e, Scope& scope);
+  BoundExprPtr bindExtract(const Expr& e, Scope& scope);
+  BoundExprPtr bindConnectByPath(const Expr& e, Scope& scope);
+  BoundExprPtr bindLiteralFunction(const Expr& e, const std::string& name);
+  BoundExprPtr bindBuiltin(const Expr& e, const BuiltinFunction& f, Scope& scope);
+  BoundExprPtr bindExternal(const Expr& e, Scope& scope);
+  std::vector<BoundExprPtr> bindArgs(const Expr& e, Scope& scope, size_t from = 0, size_t count = SIZE_MAX);
+
+  // bind_dml.cpp
+  ObjectInfo dmlTarget(const Statement& st, Access what);
+  std::unique_ptr<BoundDml> newDml(const Statement& st, Access what);
+  std::unique_ptr<BoundFrom> dmlSource(const Statement& st, BoundDml& out, Scope& scope);
+  BoundExprPtr defaultOf(const ColumnInfo& c, Scope& scope);
+  void bindInsertValues(const Statement& st, BoundDml& out, const std::vector<int>& target, size_t given);
+  void bindAssignment(const Assignment& a, BoundDml& out, Scope& scope, std::vector<bool>& set);
+
+  std::string sourceText(size_t b, size_t e) const;
+
+  ServerSession& session_;
+  const std::vector<Param>* params_;
+  std::string_view text_;
+  int aliasSeq_ = 0;
+  std::map<std::string, CteOutput> ctes_;
+  std::map<std::string, ObjectInfo> aliasObjects_;
+  std::vector<std::unique_ptr<BoundSelect>> holders_;  // owners of standalone sources
+};
+
+// The functions of the builtin table, by name; null for others.
+const BuiltinFunction* findBuiltin(const std::string& name);
+
+// A source's column `name` (ORA-00918 when it has two); unqualified names
+// do not see the right side's USING columns.
+const BoundSource::Column* findColumn(const BoundSource& s, const std::string& name, bool unqualified,
+                                      size_t* index = nullptr);
+// Whether `q` (alias, table, or owner.table) names the source.
+bool matchesQualifier(const BoundSource& s, const std::vector<std::string>& q);
+// "A"."B": invalid identifier
+std::string invalidIdentifier(const std::vector<std::string>& names);
+
+}  // namespace tarvik::server::sql

@@ -1,0 +1,347 @@
+// Values in SQL: literals, binds, columns and pseudo-columns, operators and
+// conditions, with the conversions Oracle makes between text, numbers and
+// dates (the SQL functions of values/ carry Oracle's semantics).
+
+#include <atomic>
+
+#include "server/engine/sqlite_util.h"
+#include "server/sql/generator.h"
+
+namespace tarvik::server::sql {
+
+namespace {
+
+TypeClass classOf(const Value& v) { return typeClass(*v.type); }
+bool isNumeric(const Value& v) { return classOf(v) == TypeClass::Number; }
+bool isText(const Value& v) { return classOf(v) == TypeClass::Text; }
+
+}  // namespace
+
+std::string toText(const Value& v) {
+  switch (classOf(v)) {
+    case TypeClass::Number: return "ORA_NUM_TO_CHAR(" + v.sql + ")";
+    case TypeClass::Date: return "ORA_DATE_TO_CHAR(" + v.sql + ")";
+    case TypeClass::Timestamp: return "ORA_TS_TO_CHAR(" + v.sql + ")";
+    case TypeClass::Binary: return "RAWTOHEX(" + v.sql + ")";
+    default: return v.sql;
+  }
+}
+
+std::string toNumber(const Value& v) {
+  if (classOf(v) != TypeClass::Text && classOf(v) != TypeClass::Null) return v.sql;
+  // a quoted number is written as the number
+  if (v.sql.size() >= 2 && v.sql.front() == '\'' && v.sql.back() == '\'') {
+    std::string trimmed = v.sql.substr(1, v.sql.size() - 2);
+    trimmed.erase(0, trimmed.find_first_not_of(' '));
+    while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+    if (looksNumber(trimmed)) return numberLiteral(trimmed);
+  }
+  if (v.nullLiteral) return v.sql;
+  return "ORA_TEXT_TO_NUM(" + v.sql + ")";
+}
+
+std::string toDate(const Value& v) {
+  if (classOf(v) == TypeClass::Text) return "ORA_TO_DATE(" + v.sql + ")";
+  if (classOf(v) == TypeClass::Timestamp) return "substr(" + v.sql + ", 1, 19)";
+  return v.sql;
+}
+
+// The binder checked that the conversion exists (Binder::checkConvertible).
+std::string convertTo(const Value& v, TypeClass target, const ColumnDesc* targetType) {
+  TypeClass c = classOf(v);
+  if (c == target || c == TypeClass::Null || v.nullLiteral) return v.sql;
+  switch (target) {
+    case TypeClass::Number: return c == TypeClass::Text ? toNumber(v) : v.sql;
+    case TypeClass::Text: return toText(v);
+    case TypeClass::Date:
+      if (c == TypeClass::Text) return "ORA_TO_DATE(" + v.sql + ")";
+      if (c == TypeClass::Timestamp) return "substr(" + v.sql + ", 1, 19)";
+      return v.sql;
+    case TypeClass::Timestamp: {
+      bool tz = targetType && (targetType->type == OraType::TimestampTz || targetType->type == OraType::TimestampLtz);
+      if (c == TypeClass::Text) return std::string(tz ? "ORA_TO_TIMESTAMP_TZ(" : "ORA_TO_TIMESTAMP(") + v.sql + ")";
+      if (c == TypeClass::Date) return "(" + v.sql + " || '.000000'" + (tz ? " || ' +00:00'" : "") + ")";
+      return v.sql;
+    }
+    case TypeClass::Binary: return c == TypeClass::Text ? "HEXTORAW(" + v.sql + ")" : v.sql;
+    default: return v.sql;
+  }
+}
+
+std::string assignValue(const Value& v, const ColumnInfo& c) {
+  ColumnDesc d = c.describe();
+  TypeClass tc = typeClass(d);
+  std::string s = convertTo(v, tc, &d);
+  if (tc == TypeClass::Number && c.scale >= 0 && c.dataType == "NUMBER")
+    s = "ROUND_NUM(" + s + ", " + std::to_string(c.scale) + ")";
+  return s;
+}
+
+// NEXTVAL is taken per row by the engine's function; the statement's number
+// tells one statement's rows from the next one's.
+std::string Generator::sequenceValue(int64_t id, bool next) {
+  static std::atomic<int64_t> statements{0};
+  if (statement_ == 0) statement_ = ++statements;
+  // CURRVAL in the same statement as NEXTVAL sees the row's new value
+  if (next || nextUses_.count(id)) {
+    int k = nextUses_[id]++;
+    return "ORA_NEXTVAL(" + std::to_string(id) + ", " + std::to_string(statement_) + ", " + std::to_string(k) + ")";
+  }
+  return "ORA_CURRVAL(" + std::to_string(id) + ")";
+}
+
+Value Generator::value(const BoundExpr& e) {
+  if (e.kind == BoundKind::RowId) {
+    std::string raw = rowidColumn(e);
+    return {"ORA_ROWID(" + std::to_string(e.source->objectId) + ", " + raw + ")", &e.type, false, true, raw};
+  }
+  if (e.kind == BoundKind::Prior) {
+    const BoundSource* saved = prior_;
+    prior_ = walking_;
+    Value v = value(*e.args[0]);
+    prior_ = saved;
+    return v;
+  }
+  return {expr(e), &e.type, e.nullLiteral};
+}
+
+// A column as its source names it; the prior row's inside PRIOR.
+std::string Generator::column(const BoundExpr& e) {
+  const BoundSource& s = *e.source;
+  std::string alias = prior_ && prior_ == &s ? "hh" : s.sqlAlias;
+  return alias + "." + quoteIdent(s.cols[e.column].sqlName);
+}
+
+std::string Generator::rowidColumn(const BoundExpr& e) {
+  const BoundSource& s = *e.source;
+  if (!(prior_ && prior_ == &s)) return s.rowidSql;
+  return "hh" + s.rowidSql.substr(s.sqlAlias.size());
+}
+
+namespace {
+
+std::string pseudo(Pseudo p) {
+  switch (p) {
+    case Pseudo::Sysdate: return "SYSDATE()";
+    case Pseudo::Systimestamp:
+    case Pseudo::LocalTimestamp: return "SYSTIMESTAMP()";
+    case Pseudo::User: return "ORA_USER()";
+    case Pseudo::Uid: return "ORA_UID()";
+    case Pseudo::Rownum: return "row_number() OVER ()";
+    case Pseudo::TimeZone: return "'+00:00'";
+  }
+  return "NULL";
+}
+
+std::string negated(bool negate, const std::string& s) { return negate ? "(NOT " + s + ")" : s; }
+
+}  // namespace
+
+std::string Generator::expr(const BoundExpr& e) {
+  switch (e.kind) {
+    case BoundKind::Null: return "NULL";
+    case BoundKind::Number: return numberLiteral(e.text);
+    case BoundKind::String: return quoteLiteral(e.text);
+    case BoundKind::Bind: return "?" + std::to_string(e.bindIndex + 1);
+    case BoundKind::Column: return column(e);
+    case BoundKind::RowId:
+    case BoundKind::Prior: return value(e).sql;
+    case BoundKind::Pseudo: return pseudo(e.pseudo);
+    case BoundKind::Sequence: return sequenceValue(e.sequenceId, e.nextValue);
+    case BoundKind::Level: return e.source->levelSql;
+    case BoundKind::IsCycle: return e.source->isCycleSql;
+    case BoundKind::Path: return e.source->pathSql[e.column];
+    case BoundKind::Not: return "(NOT " + expr(*e.args[0]) + ")";
+    case BoundKind::Negate: return "ORA_NEG(" + toNumber(value(*e.args[0])) + ")";
+    case BoundKind::Logical: {
+      std::string a = expr(*e.args[0]);
+      return "(" + a + " " + e.text + " " + expr(*e.args[1]) + ")";
+    }
+    case BoundKind::Compare: {
+      Value a = value(*e.args[0]);
+      return compare(e.text, a, value(*e.args[1]));
+    }
+    case BoundKind::Concat: {
+      Value a = value(*e.args[0]);
+      Value b = value(*e.args[1]);
+      auto part = [](const Value& v) { return isDateLike(classOf(v)) ? toText(v) : v.sql; };
+      return "ORA_CONCAT(" + part(a) + ", " + part(b) + ")";
+    }
+    case BoundKind::Arithmetic: return arithmetic(e);
+    case BoundKind::IsNull: return "(" + expr(*e.args[0]) + (e.negated ? " IS NOT NULL)" : " IS NULL)");
+    case BoundKind::Between: {
+      Value a = value(*e.args[0]);
+      Value lo = value(*e.args[1]);
+      Value hi = value(*e.args[2]);
+      std::string c1 = compare(">=", a, lo);
+      return negated(e.negated, "(" + c1 + " AND " + compare("<=", a, hi) + ")");
+    }
+    case BoundKind::InList: return inList(e);
+    case BoundKind::InSelect: return inSelect(e);
+    case BoundKind::Like: {
+      std::string s = "ORA_LIKE(" + toText(value(*e.args[0]));
+      s += ", " + toText(value(*e.args[1]));
+      if (e.args.size() > 2) s += ", " + toText(value(*e.args[2]));
+      return negated(e.negated, s + ")");
+    }
+    case BoundKind::Exists:
+      return std::string(e.negated ? "(NOT EXISTS (" : "(EXISTS (") + select(*e.select).sql + "))";
+    case BoundKind::Subquery: return subquery(*e.select);
+    case BoundKind::Case: return caseExpr(e);
+    case BoundKind::Decode: return decode(e);
+    case BoundKind::Cast: return cast(e);
+    case BoundKind::Quantified: return quantified(e);
+    case BoundKind::List: {
+      std::string s;
+      for (size_t i = 0; i < e.args.size(); ++i) s += (i ? ", " : "") + expr(*e.args[i]);
+      return "(" + s + ")";
+    }
+    case BoundKind::Function: return function(e);
+  }
+  return "NULL";
+}
+
+std::string Generator::compare(const std::string& op, const Value& x, const Value& y) {
+  const Value* a = &x;
+  const Value* b = &y;
+  if (b->rowid && !a->rowid) std::swap(a, b);
+  if (a->rowid && !b->rowid) {
+    // by the SQLite rowid, so a lookup by ROWID is a key access
+    if (op == "=") return "(" + a->rawRowid + " = ORA_ROWID_ROW(" + toText(*b) + "))";
+    return "(" + a->sql + " " + op + " " + toText(*b) + ")";
+  }
+  std::string as = a->sql, bs = b->sql;
+  TypeClass ca = classOf(*a), cb = classOf(*b);
+  if (ca == TypeClass::Number && cb == TypeClass::Text) bs = toNumber(*b);
+  else if (cb == TypeClass::Number && ca == TypeClass::Text) as = toNumber(*a);
+  else if (ca == TypeClass::Date && cb == TypeClass::Text) bs = "ORA_TO_DATE(" + b->sql + ")";
+  else if (cb == TypeClass::Date && ca == TypeClass::Text) as = "ORA_TO_DATE(" + a->sql + ")";
+  else if (ca == TypeClass::Timestamp && cb == TypeClass::Text) bs = convertTo(*b, TypeClass::Timestamp, a->type);
+  else if (cb == TypeClass::Timestamp && ca == TypeClass::Text) as = convertTo(*a, TypeClass::Timestamp, b->type);
+  else if (ca == TypeClass::Date && cb == TypeClass::Timestamp) bs = "substr(" + b->sql + ", 1, 19)";
+  else if (cb == TypeClass::Date && ca == TypeClass::Timestamp) as = "substr(" + a->sql + ", 1, 19)";
+  // blank-padded comparison when both sides are CHAR (columns and literals)
+  bool charA = a->type->type == OraType::Char || a->type->type == OraType::NChar;
+  bool charB = b->type->type == OraType::Char || b->type->type == OraType::NChar;
+  if (charA && charB) {
+    as = "rtrim(" + as + ", ' ')";
+    bs = "rtrim(" + bs + ", ' ')";
+  }
+  return "(" + as + " " + op + " " + bs + ")";
+}
+
+std::string Generator::arithmetic(const BoundExpr& e) {
+  Value a = value(*e.args[0]);
+  Value b = value(*e.args[1]);
+  switch (e.arithmetic) {
+    case Arithmetic::Add: return "ORA_ADD(" + toNumber(a) + ", " + toNumber(b) + ")";
+    case Arithmetic::DateAdd: return "ORA_DATE_ADD(" + a.sql + ", " + toNumber(b) + ")";
+    case Arithmetic::Subtract: return "ORA_SUB(" + toNumber(a) + ", " + toNumber(b) + ")";
+    case Arithmetic::DateDiff: return "ORA_DATE_DIFF(" + toDate(a) + ", " + toDate(b) + ")";
+    case Arithmetic::DateSubtract: return "ORA_DATE_ADD(" + a.sql + ", ORA_NEG(" + toNumber(b) + "))";
+    case Arithmetic::Multiply: return "ORA_MUL(" + toNumber(a) + ", " + toNumber(b) + ")";
+    case Arithmetic::Divide: return "ORA_DIV(" + toNumber(a) + ", " + toNumber(b) + ")";
+  }
+  return "NULL";
+}
+
+// x IN (a, b, ...): each item converted to x's class; text x compared as a
+// number when a number literal is in the list.
+std::string Generator::inList(const BoundExpr& e) {
+  Value a = value(*e.args[0]);
+  std::string list;
+  bool anyNumber = false;
+  for (size_t i = 1; i < e.args.size(); ++i) {
+    Value b = value(*e.args[i]);
+    std::string bs = b.sql;
+    if (isNumeric(a) && !isNumeric(b)) bs = toNumber(b);
+    else if (isText(a) && isNumeric(b)) bs = b.sql;
+    else if (isDateLike(classOf(a)) && isText(b)) bs = toDate(b);
+    list += (i > 1 ? ", " : "") + bs;
+    anyNumber = anyNumber || e.args[i]->kind == BoundKind::Number;
+  }
+  std::string lhs = isText(a) && anyNumber ? toNumber(a) : a.sql;
+  return "(" + lhs + (e.negated ? " NOT IN (" : " IN (") + list + "))";
+}
+
+std::string Generator::inSelect(const BoundExpr& e) {
+  std::vector<Value> left;
+  for (const auto& a : e.args) left.push_back(value(*a));
+  std::string sub = select(*e.select).sql;
+  std::string lhs;
+  for (size_t i = 0; i < left.size(); ++i) {
+    bool number = typeClass(e.select->columns[i]) == TypeClass::Number;
+    lhs += (i ? ", " : "") + (number && !isNumeric(left[i]) ? toNumber(left[i]) : left[i].sql);
+  }
+  if (left.size() > 1) lhs = "(" + lhs + ")";
+  return "(" + lhs + (e.negated ? " NOT IN (" : " IN (") + sub + "))";
+}
+
+// A scalar subquery yields one row, NULL for none, ORA-01427 for more.
+std::string Generator::subquery(BoundSelect& s) {
+  std::string sql = select(s).sql;
+  return "(SELECT ORA_SINGLE_ROW(q$." + quoteIdent(s.sqlNames[0]) + ") FROM (" + sql + ") AS q$)";
+}
+
+std::string Generator::caseExpr(const BoundExpr& e) {
+  TypeClass tc = typeClass(e.type);
+  size_t i = 0;
+  Value operand;
+  if (e.hasOperand) operand = value(*e.args[i++]);
+  size_t end = e.args.size() - (e.hasElse ? 1 : 0);
+  std::string s = "(CASE";
+  for (; i < end; i += 2) {
+    std::string when = e.hasOperand ? compare("=", operand, value(*e.args[i])) : expr(*e.args[i]);
+    s += " WHEN " + when + " THEN " + convertTo(value(*e.args[i + 1]), tc, &e.type);
+  }
+  if (e.hasElse) s += " ELSE " + convertTo(value(*e.args.back()), tc, &e.type);
+  return s + " END)";
+}
+
+// DECODE(x, search, result, ...): NULL matches NULL.
+std::string Generator::decode(const BoundExpr& e) {
+  std::vector<Value> v;
+  for (const auto& a : e.args) v.push_back(value(*a));
+  TypeClass tc = typeClass(e.type), xc = typeClass(*v[0].type);
+  std::string s = "(CASE";
+  for (size_t i = 1; i + 1 < v.size(); i += 2) {
+    std::string sv = v[i].sql, xv = v[0].sql;
+    if (xc == TypeClass::Number) sv = convertTo(v[i], TypeClass::Number);
+    else if (xc == TypeClass::Date) sv = convertTo(v[i], TypeClass::Date);
+    else if (xc == TypeClass::Text && isNumeric(v[i])) xv = toNumber(v[0]);
+    s += " WHEN " + xv + " IS " + sv + " THEN " + convertTo(v[i + 1], tc, &e.type);
+  }
+  if (e.hasElse) s += " ELSE " + convertTo(v.back(), tc, &e.type);
+  return s + " END)";
+}
+
+std::string Generator::cast(const BoundExpr& e) {
+  if (e.castToUserType) return "ORA_UDT_CAST(" + expr(*e.args[0]) + ", " + quoteLiteral(e.type.typeName) + ")";
+  const ColumnInfo& ci = e.castType;
+  TypeClass tc = typeClass(e.type);
+  std::string s = convertTo(value(*e.args[0]), tc, &e.type);
+  if (tc == TypeClass::Number && ci.scale >= 0 && ci.precision > 0)
+    s = "ROUND_NUM(" + s + ", " + std::to_string(ci.scale) + ")";
+  if (tc == TypeClass::Number && ci.scale == 0 && ci.precision < 0 && e.castTypeName != "NUMBER")
+    s = "ROUND_NUM(" + s + ")";
+  return s;
+}
+
+// x op ANY|ALL (subquery) as EXISTS over the subquery's rows; over a list,
+// the comparisons joined by OR (ANY) or AND (ALL).
+std::string Generator::quantified(const BoundExpr& e) {
+  Value a = value(*e.args[0]);
+  if (e.select) {
+    std::string sub = select(*e.select).sql;
+    Value col{"q$." + quoteIdent(e.select->sqlNames[0]), &e.select->columns[0]};
+    std::string c = compare(e.text, a, col);
+    if (e.all) return "(NOT EXISTS (SELECT 1 FROM (" + sub + ") AS q$ WHERE NOT coalesce(" + c + ", 0)))";
+    return "(EXISTS (SELECT 1 FROM (" + sub + ") AS q$ WHERE " + c + "))";
+  }
+  std::string s;
+  for (size_t i = 1; i < e.args.size(); ++i)
+    s += (i > 1 ? (e.all ? " AND " : " OR ") : "") + compare(e.text, a, value(*e.args[i]));
+  return "(" + s + ")";
+}
+
+}  // namespace tarvik::server::sql

@@ -1,0 +1,185 @@
+// SELECT in SQL: WITH items, FROM items joined in the binder's order (outer
+// joins as LEFT JOINs), ROWNUM as a LIMIT (in an inner query when rows are
+// limited before grouping and ordering), the select list with the hidden
+// ROWID of an updatable query, set operations.
+
+#include <cmath>
+
+#include "server/engine/sqlite_util.h"
+#include "server/session/server_session.h"
+#include "server/sql/generator.h"
+
+namespace tarvik::server::sql {
+
+Generator::Query Generator::select(BoundSelect& s) {
+  // PRIOR reaches no further than its own query
+  const BoundSource* saved = prior_;
+  prior_ = nullptr;
+  std::string withSql;
+  for (auto& [name, sub] : s.with)
+    withSql += std::string(withSql.empty() ? "WITH " : ", ") + quoteIdent("w$" + name) + " AS (" + select(*sub).sql + ")";
+  Query out = s.setOp.empty() ? simpleSelect(s) : compoundSelect(s);
+  if (!withSql.empty()) {
+    out.sql = withSql + " " + out.sql;
+    out.simple = false;
+  }
+  prior_ = saved;
+  return out;
+}
+
+std::string Generator::orderBy(const std::vector<BoundOrder>& order) {
+  std::string out;
+  for (const auto& o : order) {
+    std::string term = o.expr ? expr(*o.expr) : std::to_string(o.position);
+    out += std::string(out.empty() ? "" : ", ") + term + (o.desc ? " DESC" : " ASC");
+    out += o.nulls == 1 ? " NULLS FIRST" : o.nulls == 2 ? " NULLS LAST" : (o.desc ? " NULLS FIRST" : " NULLS LAST");
+  }
+  return out;
+}
+
+Generator::Query Generator::compoundSelect(BoundSelect& s) {
+  Query l = select(*s.left);
+  Query r = select(*s.right);
+  const auto& ln = s.left->sqlNames;
+  const auto& rn = s.right->sqlNames;
+  std::string op = s.setOp == "MINUS" ? "EXCEPT" : s.setOp;
+  auto member = [](const Query& m) { return m.simple ? m.sql : "SELECT * FROM (" + m.sql + ")"; };
+  // the right branch's columns carry their own names: alias them to the left's
+  std::string rightSql = member(r);
+  if (rn != ln) {
+    std::string cols;
+    for (size_t i = 0; i < rn.size(); ++i) cols += (i ? ", " : "") + quoteIdent(rn[i]) + " AS " + quoteIdent(ln[i]);
+    rightSql = "SELECT " + cols + " FROM (" + r.sql + ")";
+  }
+  Query out{member(l) + " " + op + " " + rightSql, false};
+  if (!s.orderBy.empty()) out.sql += " ORDER BY " + orderBy(s.orderBy);
+  return out;
+}
+
+std::string Generator::from(BoundFrom& f) {
+  switch (f.kind) {
+    case BoundFrom::Kind::Table:
+      if (f.overlay) return visibleRows(*f.overlay, f.order.columns) + " AS " + f.source->sqlAlias;
+      return quoteIdent(f.store) + " AS " + f.source->sqlAlias +
+             (f.order.index.empty() ? "" : " INDEXED BY " + quoteIdent(f.order.index));
+    case BoundFrom::Kind::Collection:
+      return "ORA_COLL_ROWS(" + expr(*f.collection) + ", " + (f.spread ? "1" : "0") + ") AS " + f.source->sqlAlias;
+    case BoundFrom::Kind::Cte: return quoteIdent(f.store) + " AS " + f.source->sqlAlias;
+    case BoundFrom::Kind::Subquery: return "(" + select(*f.select).sql + ") AS " + f.source->sqlAlias;
+    case BoundFrom::Kind::Join: break;
+  }
+  std::string left = from(*f.left);
+  std::string right = from(*f.right);
+  std::string type = f.joinType == "INNER" ? "JOIN" : f.joinType == "CROSS" ? "CROSS JOIN" : f.joinType + " JOIN";
+  std::string sql = left + " " + type + " " + right;
+  if (!f.usingPairs.empty()) {
+    std::string on;
+    for (const auto& p : f.usingPairs)
+      on += std::string(on.empty() ? "" : " AND ") + p.left->sqlAlias + "." +
+            quoteIdent(p.left->cols[p.leftColumn].sqlName) + " = " + p.right->sqlAlias + "." +
+            quoteIdent(p.right->cols[p.rightColumn].sqlName);
+    sql += " ON " + on;
+  } else if (f.on) {
+    sql += " ON " + expr(*f.on);
+  }
+  return sql;
+}
+
+// The FROM items in the binder's order: plain ones by commas, outer-joined
+// ones as LEFT JOINs on their conditions.
+std::string Generator::joinedFrom(BoundSelect& s, std::vector<std::string>& itemSql,
+                                  const std::vector<std::string>& conditions, std::vector<std::string>& filters) {
+  std::string fromSql;
+  for (const FromStep& step : s.fromOrder) {
+    const std::string& item = itemSql[static_cast<size_t>(step.item)];
+    if (step.how == FromStep::How::OuterJoin) {
+      std::string on;
+      for (size_t c : step.on) on += (on.empty() ? "" : " AND ") + conditions[c];
+      fromSql += " LEFT JOIN " + item + " ON " + on;
+    } else {
+      fromSql += (fromSql.empty() ? "" : ", ") + item;
+    }
+  }
+  for (size_t f : s.filters) filters.push_back(conditions[f]);
+  return fromSql;
+}
+
+std::string Generator::rownumLimits(const BoundSelect& s) {
+  std::string limit;
+  for (const RownumLimit& l : s.limits) {
+    std::string lim;
+    if (l.bindIndex >= 0) {
+      std::string b = "CAST(ORA_TEXT_TO_NUM(?" + std::to_string(l.bindIndex + 1) + ") AS INTEGER)";
+      lim = l.op == "<" ? "max(0, " + b + " - 1)" : l.op == "<=" ? "max(0, " + b + ")"
+                                                                  : "(CASE WHEN " + b + " = 1 THEN 1 ELSE 0 END)";
+    } else if (l.op == "<") {
+      lim = std::to_string(std::max<int64_t>(0, static_cast<int64_t>(std::ceil(l.value)) - 1));
+    } else if (l.op == "<=") {
+      lim = std::to_string(std::max<int64_t>(0, static_cast<int64_t>(std::floor(l.value))));
+    } else {
+      lim = l.op == "=" && l.value == 1 ? "1" : "0";
+    }
+    limit = limit.empty() ? lim : "min(" + limit + ", " + lim + ")";
+  }
+  return limit;
+}
+
+// ROWNUM counts rows before grouping and ordering: the rows are limited
+// first in an inner query whose columns the rest of the query reads.
+std::string Generator::limitFirst(BoundSelect& s, const std::string& fromSql, const std::string& where,
+                                  const std::string& limit) {
+  std::string cols;
+  auto carry = [&](std::string& sql, const std::string& name) {
+    cols += ", " + sql + " AS " + quoteIdent(name);
+    sql = "r$." + quoteIdent(name);
+  };
+  for (auto& src : s.sources) {
+    for (auto& c : src->cols) {
+      std::string n = src->sqlAlias + "$" + c.sqlName;
+      cols += (cols.empty() ? "" : ", ") + src->sqlAlias + "." + quoteIdent(c.sqlName) + " AS " + quoteIdent(n);
+      c.sqlName = n;
+    }
+    if (src->hasRowid) carry(src->rowidSql, src->sqlAlias + "$rowid");
+    if (!src->levelSql.empty()) carry(src->levelSql, src->sqlAlias + "$lvl");
+    if (!src->isCycleSql.empty()) carry(src->isCycleSql, src->sqlAlias + "$iscyc");
+    for (const auto& [key, index] : src->paths) carry(src->pathSql[index], src->sqlAlias + "$" + key);
+    src->sqlAlias = "r$";
+  }
+  return "(SELECT " + (cols.empty() ? std::string("1") : cols) + " FROM " + fromSql +
+         (where.empty() ? "" : " WHERE " + where) + " LIMIT " + limit + ") AS r$";
+}
+
+Generator::Query Generator::simpleSelect(BoundSelect& s) {
+  std::vector<std::string> itemSql;
+  for (auto& f : s.from) itemSql.push_back(from(*f));
+  if (s.connectBy) itemSql[0] = connectBy(*s.connectBy, itemSql[0]);
+  std::vector<std::string> conditions;
+  for (const auto& c : s.conditions) conditions.push_back(expr(*c));
+  std::vector<std::string> filters;
+  std::string fromSql = joinedFrom(s, itemSql, conditions, filters);
+  std::string where;
+  for (const auto& f : filters) where += (where.empty() ? "" : " AND ") + f;
+  std::string limit = rownumLimits(s);
+  if (s.limitFirst) {
+    fromSql = limitFirst(s, fromSql, where, limit);
+    where.clear();
+    limit.clear();
+  }
+  std::string selectList;
+  for (size_t i = 0; i < s.items.size(); ++i)
+    selectList += (i ? ", " : "") + expr(*s.items[i]) + " AS " + quoteIdent(s.sqlNames[i]);
+  if (s.updatable) selectList += ", " + s.updatableSource->rowidSql + " AS \"ROWID$$\"";
+  std::string group;
+  for (const auto& g : s.groupBy) group += (group.empty() ? "" : ", ") + expr(*g);
+  std::string having = s.having ? expr(*s.having) : std::string();
+  std::string order = orderBy(s.orderBy);
+  std::string sql = "SELECT " + std::string(s.distinct ? "DISTINCT " : "") + selectList + " FROM " + fromSql +
+                    (where.empty() ? "" : " WHERE " + where);
+  if (!group.empty()) sql += " GROUP BY " + group;
+  if (!having.empty()) sql += " HAVING " + having;
+  if (!order.empty()) sql += " ORDER BY " + order;
+  if (!limit.empty()) sql += " LIMIT " + limit;
+  return {sql, order.empty() && limit.empty()};
+}
+
+}  // namespace tarvik::server::sql

@@ -1,0 +1,99 @@
+#pragma once
+// SQL generation: writes SQLite SQL with Oracle's semantics from a bound
+// tree (bound.h). It looks no name up: the binder resolved them all; what
+// it decides is how each typed value converts (text, numbers, dates), which
+// SQL function carries each Oracle operator, and the shape of the query
+// (joins in their order, a tree walk as a recursive WITH, ROWNUM as LIMIT).
+//
+// Files: gen_expression.cpp (values and conversions), gen_function.cpp,
+// gen_select.cpp, gen_connect_by.cpp, gen_dml.cpp.
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "server/sql/bound.h"
+
+namespace tarvik::server::sql {
+
+// A generated value: its SQL and its type; a ROWID also carries the
+// SQLite rowid it reads.
+struct Value {
+  std::string sql;
+  const ColumnDesc* type = nullptr;
+  bool nullLiteral = false;
+  bool rowid = false;
+  std::string rawRowid = {};
+};
+
+// Conversions of a value to the class an operator or function expects.
+std::string toText(const Value& v);
+std::string toNumber(const Value& v);
+std::string toDate(const Value& v);
+std::string convertTo(const Value& v, TypeClass target, const ColumnDesc* targetType = nullptr);
+// The value written into a column: converted to its type, rounded to its scale.
+std::string assignValue(const Value& v, const ColumnInfo& c);
+
+class Generator {
+ public:
+  struct Query {
+    std::string sql;
+    bool simple = false;  // no ORDER BY / LIMIT at its end: may be a set operation's member as it is
+  };
+
+  // Generation renames sources (a tree walk, rows limited first): the tree
+  // is generated once.
+  Query select(BoundSelect& s);
+  std::string expr(const BoundExpr& e);
+  Value value(const BoundExpr& e);
+  // INSERT / UPDATE / DELETE: the SELECT yielding the rows to write.
+  std::string dml(BoundDml& d);
+
+ private:
+  // gen_expression.cpp
+  std::string compare(const std::string& op, const Value& a, const Value& b);
+  std::string column(const BoundExpr& e);
+  std::string rowidColumn(const BoundExpr& e);
+  std::string arithmetic(const BoundExpr& e);
+  std::string inList(const BoundExpr& e);
+  std::string inSelect(const BoundExpr& e);
+  std::string caseExpr(const BoundExpr& e);
+  std::string decode(const BoundExpr& e);
+  std::string cast(const BoundExpr& e);
+  std::string quantified(const BoundExpr& e);
+  std::string subquery(BoundSelect& s);
+  std::string sequenceValue(int64_t id, bool next);
+
+  // gen_function.cpp
+  std::string function(const BoundExpr& e);
+  std::string analytic(const BoundExpr& e);
+  std::string aggregate(const BoundExpr& e);
+  std::string trim(const BoundExpr& e);
+  std::string round(const BoundExpr& e);
+  std::string toChar(const BoundExpr& e);
+  std::string extract(const BoundExpr& e);
+  std::string literal(const BoundExpr& e);
+  std::string builtin(const BoundExpr& e);
+  std::string external(const BoundExpr& e);
+
+  // gen_select.cpp
+  Query simpleSelect(BoundSelect& s);
+  Query compoundSelect(BoundSelect& s);
+  std::string from(BoundFrom& f);
+  std::string joinedFrom(BoundSelect& s, std::vector<std::string>& itemSql,
+                         const std::vector<std::string>& conditions, std::vector<std::string>& filters);
+  std::string limitFirst(BoundSelect& s, const std::string& fromSql, const std::string& where,
+                         const std::string& limit);
+  std::string rownumLimits(const BoundSelect& s);
+  std::string orderBy(const std::vector<BoundOrder>& order);
+
+  // gen_connect_by.cpp
+  std::string connectBy(BoundConnectBy& cb, const std::string& fromSql);
+
+  const BoundSource* prior_ = nullptr;    // inside PRIOR: its columns read the prior row ("hh")
+  const BoundSource* walking_ = nullptr;  // the source of the CONNECT BY being generated
+  int64_t statement_ = 0;                 // numbers NEXTVAL's rows (ORA_NEXTVAL)
+  std::map<int64_t, int> nextUses_;       // NEXTVAL occurrences per sequence
+};
+
+}  // namespace tarvik::server::sql
