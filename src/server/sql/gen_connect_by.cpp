@@ -61,7 +61,7 @@ std::string Generator::connectBy(BoundConnectBy& cb, const std::string& fromSql)
   w.add("lvl$", "1", "hh.\"lvl$\" + 1");
   for (size_t k = 0; k < cb.paths.size(); ++k) {
     std::string name = "p$" + std::to_string(k);
-    Value v = value(*cb.paths[k].value);
+    SqlValue v = value(*cb.paths[k].value);
     if (!cb.paths[k].separator) {  // CONNECT_BY_ROOT
       w.add(name, v.sql, "hh." + quoteIdent(name));
       continue;

@@ -27,7 +27,7 @@ std::string Generator::dml(BoundDml& d) {
       const auto& mv = *d.multiValues[i];
       BoundSelect& sub = *d.multi[mv.subquery];
       if (!multi[mv.subquery]) multi[mv.subquery] = select(sub).sql;
-      Value v{"(SELECT " + quoteIdent(sub.sqlNames[mv.column]) + " FROM (" + *multi[mv.subquery] + "))",
+      SqlValue v{"(SELECT " + quoteIdent(sub.sqlNames[mv.column]) + " FROM (" + *multi[mv.subquery] + "))",
               &sub.columns[mv.column]};
       values[i] = assignValue(v, d.columns[i]);
     } else {

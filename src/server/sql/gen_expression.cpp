@@ -11,13 +11,13 @@ namespace tarvik::server::sql {
 
 namespace {
 
-TypeClass classOf(const Value& v) { return typeClass(*v.type); }
-bool isNumeric(const Value& v) { return classOf(v) == TypeClass::Number; }
-bool isText(const Value& v) { return classOf(v) == TypeClass::Text; }
+TypeClass classOf(const SqlValue& v) { return typeClass(*v.type); }
+bool isNumeric(const SqlValue& v) { return classOf(v) == TypeClass::Number; }
+bool isText(const SqlValue& v) { return classOf(v) == TypeClass::Text; }
 
 }  // namespace
 
-std::string toText(const Value& v) {
+std::string toText(const SqlValue& v) {
   switch (classOf(v)) {
     case TypeClass::Number: return "ORA_NUM_TO_CHAR(" + v.sql + ")";
     case TypeClass::Date: return "ORA_DATE_TO_CHAR(" + v.sql + ")";
@@ -27,7 +27,7 @@ std::string toText(const Value& v) {
   }
 }
 
-std::string toNumber(const Value& v) {
+std::string toNumber(const SqlValue& v) {
   if (classOf(v) != TypeClass::Text && classOf(v) != TypeClass::Null) return v.sql;
   // a quoted number is written as the number
   if (v.sql.size() >= 2 && v.sql.front() == '\'' && v.sql.back() == '\'') {
@@ -40,14 +40,14 @@ std::string toNumber(const Value& v) {
   return "ORA_TEXT_TO_NUM(" + v.sql + ")";
 }
 
-std::string toDate(const Value& v) {
+std::string toDate(const SqlValue& v) {
   if (classOf(v) == TypeClass::Text) return "ORA_TO_DATE(" + v.sql + ")";
   if (classOf(v) == TypeClass::Timestamp) return "substr(" + v.sql + ", 1, 19)";
   return v.sql;
 }
 
 // The binder checked that the conversion exists (Binder::checkConvertible).
-std::string convertTo(const Value& v, TypeClass target, const ColumnDesc* targetType) {
+std::string convertTo(const SqlValue& v, TypeClass target, const ColumnDesc* targetType) {
   TypeClass c = classOf(v);
   if (c == target || c == TypeClass::Null || v.nullLiteral) return v.sql;
   switch (target) {
@@ -68,7 +68,7 @@ std::string convertTo(const Value& v, TypeClass target, const ColumnDesc* target
   }
 }
 
-std::string assignValue(const Value& v, const ColumnInfo& c) {
+std::string assignValue(const SqlValue& v, const ColumnInfo& c) {
   ColumnDesc d = c.describe();
   TypeClass tc = typeClass(d);
   std::string s = convertTo(v, tc, &d);
@@ -90,7 +90,7 @@ std::string Generator::sequenceValue(int64_t id, bool next) {
   return "ORA_CURRVAL(" + std::to_string(id) + ")";
 }
 
-Value Generator::value(const BoundExpr& e) {
+SqlValue Generator::value(const BoundExpr& e) {
   if (e.kind == BoundKind::RowId) {
     std::string raw = rowidColumn(e);
     return {"ORA_ROWID(" + std::to_string(e.source->objectId) + ", " + raw + ")", &e.type, false, true, raw};
@@ -98,7 +98,7 @@ Value Generator::value(const BoundExpr& e) {
   if (e.kind == BoundKind::Prior) {
     const BoundSource* saved = prior_;
     prior_ = walking_;
-    Value v = value(*e.args[0]);
+    SqlValue v = value(*e.args[0]);
     prior_ = saved;
     return v;
   }
@@ -158,21 +158,21 @@ std::string Generator::expr(const BoundExpr& e) {
       return "(" + a + " " + e.text + " " + expr(*e.args[1]) + ")";
     }
     case BoundKind::Compare: {
-      Value a = value(*e.args[0]);
+      SqlValue a = value(*e.args[0]);
       return compare(e.text, a, value(*e.args[1]));
     }
     case BoundKind::Concat: {
-      Value a = value(*e.args[0]);
-      Value b = value(*e.args[1]);
-      auto part = [](const Value& v) { return isDateLike(classOf(v)) ? toText(v) : v.sql; };
+      SqlValue a = value(*e.args[0]);
+      SqlValue b = value(*e.args[1]);
+      auto part = [](const SqlValue& v) { return isDateLike(classOf(v)) ? toText(v) : v.sql; };
       return "ORA_CONCAT(" + part(a) + ", " + part(b) + ")";
     }
     case BoundKind::Arithmetic: return arithmetic(e);
     case BoundKind::IsNull: return "(" + expr(*e.args[0]) + (e.negated ? " IS NOT NULL)" : " IS NULL)");
     case BoundKind::Between: {
-      Value a = value(*e.args[0]);
-      Value lo = value(*e.args[1]);
-      Value hi = value(*e.args[2]);
+      SqlValue a = value(*e.args[0]);
+      SqlValue lo = value(*e.args[1]);
+      SqlValue hi = value(*e.args[2]);
       std::string c1 = compare(">=", a, lo);
       return negated(e.negated, "(" + c1 + " AND " + compare("<=", a, hi) + ")");
     }
@@ -201,9 +201,9 @@ std::string Generator::expr(const BoundExpr& e) {
   return "NULL";
 }
 
-std::string Generator::compare(const std::string& op, const Value& x, const Value& y) {
-  const Value* a = &x;
-  const Value* b = &y;
+std::string Generator::compare(const std::string& op, const SqlValue& x, const SqlValue& y) {
+  const SqlValue* a = &x;
+  const SqlValue* b = &y;
   if (b->rowid && !a->rowid) std::swap(a, b);
   if (a->rowid && !b->rowid) {
     // by the SQLite rowid, so a lookup by ROWID is a key access
@@ -231,8 +231,8 @@ std::string Generator::compare(const std::string& op, const Value& x, const Valu
 }
 
 std::string Generator::arithmetic(const BoundExpr& e) {
-  Value a = value(*e.args[0]);
-  Value b = value(*e.args[1]);
+  SqlValue a = value(*e.args[0]);
+  SqlValue b = value(*e.args[1]);
   switch (e.arithmetic) {
     case Arithmetic::Add: return "ORA_ADD(" + toNumber(a) + ", " + toNumber(b) + ")";
     case Arithmetic::DateAdd: return "ORA_DATE_ADD(" + a.sql + ", " + toNumber(b) + ")";
@@ -248,11 +248,11 @@ std::string Generator::arithmetic(const BoundExpr& e) {
 // x IN (a, b, ...): each item converted to x's class; text x compared as a
 // number when a number literal is in the list.
 std::string Generator::inList(const BoundExpr& e) {
-  Value a = value(*e.args[0]);
+  SqlValue a = value(*e.args[0]);
   std::string list;
   bool anyNumber = false;
   for (size_t i = 1; i < e.args.size(); ++i) {
-    Value b = value(*e.args[i]);
+    SqlValue b = value(*e.args[i]);
     std::string bs = b.sql;
     if (isNumeric(a) && !isNumeric(b)) bs = toNumber(b);
     else if (isText(a) && isNumeric(b)) bs = b.sql;
@@ -265,7 +265,7 @@ std::string Generator::inList(const BoundExpr& e) {
 }
 
 std::string Generator::inSelect(const BoundExpr& e) {
-  std::vector<Value> left;
+  std::vector<SqlValue> left;
   for (const auto& a : e.args) left.push_back(value(*a));
   std::string sub = select(*e.select).sql;
   std::string lhs;
@@ -286,7 +286,7 @@ std::string Generator::subquery(BoundSelect& s) {
 std::string Generator::caseExpr(const BoundExpr& e) {
   TypeClass tc = typeClass(e.type);
   size_t i = 0;
-  Value operand;
+  SqlValue operand;
   if (e.hasOperand) operand = value(*e.args[i++]);
   size_t end = e.args.size() - (e.hasElse ? 1 : 0);
   std::string s = "(CASE";
@@ -300,7 +300,7 @@ std::string Generator::caseExpr(const BoundExpr& e) {
 
 // DECODE(x, search, result, ...): NULL matches NULL.
 std::string Generator::decode(const BoundExpr& e) {
-  std::vector<Value> v;
+  std::vector<SqlValue> v;
   for (const auto& a : e.args) v.push_back(value(*a));
   TypeClass tc = typeClass(e.type), xc = typeClass(*v[0].type);
   std::string s = "(CASE";
@@ -330,10 +330,10 @@ std::string Generator::cast(const BoundExpr& e) {
 // x op ANY|ALL (subquery) as EXISTS over the subquery's rows; over a list,
 // the comparisons joined by OR (ANY) or AND (ALL).
 std::string Generator::quantified(const BoundExpr& e) {
-  Value a = value(*e.args[0]);
+  SqlValue a = value(*e.args[0]);
   if (e.select) {
     std::string sub = select(*e.select).sql;
-    Value col{"q$." + quoteIdent(e.select->sqlNames[0]), &e.select->columns[0]};
+    SqlValue col{"q$." + quoteIdent(e.select->sqlNames[0]), &e.select->columns[0]};
     std::string c = compare(e.text, a, col);
     if (e.all) return "(NOT EXISTS (SELECT 1 FROM (" + sub + ") AS q$ WHERE NOT coalesce(" + c + ", 0)))";
     return "(EXISTS (SELECT 1 FROM (" + sub + ") AS q$ WHERE " + c + "))";

@@ -49,7 +49,7 @@ std::string Generator::analytic(const BoundExpr& e) {
 
 std::string Generator::aggregate(const BoundExpr& e) {
   if (e.star) return "count(*)";
-  Value a = value(*e.args[0]);
+  SqlValue a = value(*e.args[0]);
   std::string d = e.distinct ? "DISTINCT " : "";
   switch (e.form) {
     case FunctionForm::Count: return "count(" + d + a.sql + ")";
@@ -64,7 +64,7 @@ std::string Generator::aggregate(const BoundExpr& e) {
 }
 
 std::string Generator::trim(const BoundExpr& e) {
-  Value s = value(*e.args[0]);
+  SqlValue s = value(*e.args[0]);
   std::string set = e.args.size() > 1 ? toText(value(*e.args[1])) : std::string("' '");
   std::string v = toText(s);
   if (e.text == "LEADING") return "LTRIM(" + v + ", " + set + ")";
@@ -74,7 +74,7 @@ std::string Generator::trim(const BoundExpr& e) {
 
 // ROUND and TRUNC of numbers and of dates.
 std::string Generator::round(const BoundExpr& e) {
-  Value a = value(*e.args[0]);
+  SqlValue a = value(*e.args[0]);
   bool round = e.text == "ROUND";
   if (isDateLike(typeClass(*a.type))) {
     std::string s = (round ? "ROUND_DATE(" : "TRUNC_DATE(") + toDate(a);
@@ -87,7 +87,7 @@ std::string Generator::round(const BoundExpr& e) {
 }
 
 std::string Generator::toChar(const BoundExpr& e) {
-  Value a = value(*e.args[0]);
+  SqlValue a = value(*e.args[0]);
   std::string fmt = e.args.size() > 1 ? ", " + toText(value(*e.args[1])) : std::string();
   switch (typeClass(*a.type)) {
     case TypeClass::Number: return "ORA_NUM_TO_CHAR(" + a.sql + fmt + ")";
@@ -103,7 +103,7 @@ std::string Generator::toChar(const BoundExpr& e) {
 
 // EXTRACT: the unit's characters of the date's text form.
 std::string Generator::extract(const BoundExpr& e) {
-  Value d = value(*e.args[0]);
+  SqlValue d = value(*e.args[0]);
   std::string v = typeClass(*d.type) == TypeClass::Text ? toDate(d) : d.sql;
   const std::string& unit = e.text;
   if (unit == "SECOND" && typeClass(*d.type) == TypeClass::Timestamp) return "CAST(substr(" + v + ", 18, 9) AS REAL)";
@@ -124,7 +124,7 @@ std::string Generator::literal(const BoundExpr& e) {
 // NVL and the like convert theirs to the first non-NULL one's.
 std::string Generator::builtin(const BoundExpr& e) {
   const BuiltinFunction& f = *e.builtin;
-  std::vector<Value> a;
+  std::vector<SqlValue> a;
   for (const auto& x : e.args) a.push_back(value(*x));
   bool converts = f.result == ResultType::FirstNonNull || f.result == ResultType::FirstNonNullAfterFirst;
   size_t from = f.result == ResultType::FirstNonNullAfterFirst ? 1 : 0;

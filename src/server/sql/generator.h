@@ -18,7 +18,7 @@ namespace tarvik::server::sql {
 
 // A generated value: its SQL and its type; a ROWID also carries the
 // SQLite rowid it reads.
-struct Value {
+struct SqlValue {
   std::string sql;
   const ColumnDesc* type = nullptr;
   bool nullLiteral = false;
@@ -27,12 +27,12 @@ struct Value {
 };
 
 // Conversions of a value to the class an operator or function expects.
-std::string toText(const Value& v);
-std::string toNumber(const Value& v);
-std::string toDate(const Value& v);
-std::string convertTo(const Value& v, TypeClass target, const ColumnDesc* targetType = nullptr);
+std::string toText(const SqlValue& v);
+std::string toNumber(const SqlValue& v);
+std::string toDate(const SqlValue& v);
+std::string convertTo(const SqlValue& v, TypeClass target, const ColumnDesc* targetType = nullptr);
 // The value written into a column: converted to its type, rounded to its scale.
-std::string assignValue(const Value& v, const ColumnInfo& c);
+std::string assignValue(const SqlValue& v, const ColumnInfo& c);
 
 class Generator {
  public:
@@ -45,13 +45,13 @@ class Generator {
   // is generated once.
   Query select(BoundSelect& s);
   std::string expr(const BoundExpr& e);
-  Value value(const BoundExpr& e);
+  SqlValue value(const BoundExpr& e);
   // INSERT / UPDATE / DELETE: the SELECT yielding the rows to write.
   std::string dml(BoundDml& d);
 
  private:
   // gen_expression.cpp
-  std::string compare(const std::string& op, const Value& a, const Value& b);
+  std::string compare(const std::string& op, const SqlValue& a, const SqlValue& b);
   std::string column(const BoundExpr& e);
   std::string rowidColumn(const BoundExpr& e);
   std::string arithmetic(const BoundExpr& e);
