@@ -2,6 +2,7 @@
 // server into the value viewer: a CLOB whole, pictures through
 // "image.dat", the rows of a nested table.
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPixmap>
@@ -88,6 +89,26 @@ TEST_F(OO4OValueViewerTest, BlobAndBFilePicturesGoThroughImageDat) {
   ASSERT_EQ(boxes_->count(), 3);
   EXPECT_EQ(boxes_->last().title, "작업오류");
   EXPECT_EQ(boxes_->last().prompt, "ORA-22288: file or LOB operation FILEOPEN failed\nNo such file or directory");
+}
+
+TEST_F(OO4OValueViewerTest, OtherCellsShowTheirOwnTextAndAnUnwritablePictureFileIsReported) {
+  const QString longText = QString(150, QChar('y'));
+  auto window = Open(QStringLiteral("SELECT RPAD('y', 150, 'y') AS LONG_TEXT, PM.TEXTDOC_TYP('a', NULL) AS DOC FROM DUAL"));
+  ASSERT_EQ(window->fg()->colComboList(3), "...");
+  EXPECT_EQ(window->fg()->textMatrix(1, 4), "{Object}");
+  for (int col : {3, 4}) {
+    EXPECT_TRUE(ClickButton(*window, 1, col, [&](core::frmEdit& v) {
+      EXPECT_EQ(v.txtEdit->text(), col == 3 ? longText : QStringLiteral("{Object}"));
+    }));
+  }
+
+  // "image.dat" taken by a folder: the reason in the error box, no viewer.
+  ASSERT_TRUE(QDir().mkdir(QStringLiteral("image.dat")));
+  auto brochures = Brochures();
+  EXPECT_FALSE(ClickButton(*brochures, 1, 5));
+  ASSERT_EQ(boxes_->count(), 1);
+  EXPECT_EQ(boxes_->last().title, "작업오류");
+  EXPECT_TRUE(boxes_->last().prompt.startsWith("Cannot write file")) << boxes_->last().prompt.toStdString();
 }
 
 TEST_F(OO4OValueViewerTest, ANestedTableShowsItsRowsAndTheirOwnValues) {
