@@ -212,6 +212,8 @@ class frmTable : public EditorSkeleton {
   void ChangeConstraintType(int row);
   void AddBackingIndexRow(int row);
   void ReleaseBackingIndexRow(int row);
+  void RemoveCoupledIndexRow(int index);
+  void SetIndexLink(int row, int index);
   void PickIndexColumns(int row);
   void EditIndexStorage(int row);
 

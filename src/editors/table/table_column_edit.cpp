@@ -6,6 +6,7 @@
 #include "core/fillers.h"
 #include "core/frmcolselect.h"
 #include "core/globals.h"
+#include "editors/framework/edit_tracking.h"
 #include "editors/table/frm_table.h"
 #include "editors/table/table_grids.h"
 #include "editors/table/table_queries.h"
@@ -123,21 +124,36 @@ void frmTable::AddBackingIndexRow(int row) {
   fgIdx->setTextMatrix(index, kIdxColumns, fgCon->textMatrix(row, kConColumns));
   fgIdx->setTextMatrix(index, kIdxConstraint, QString::number(row));
   fgIdx->setCellBackColor(index, kIdxOwner, index, kIdxColumns, ui::vbColor(ui::vbButtonFace));
+  SetIndexLink(row, index);
+}
+
+// The link is bookkeeping, not an edit: grid and twin hold it alike, so it
+// never counts nor marks the row.
+void frmTable::SetIndexLink(int row, int index) {
   fgCon->setTextMatrix(row, kConIndexRow, QString::number(index));
+  fgConBack->setTextMatrix(row, kConIndexRow, QString::number(index));
 }
 
 // Only index rows the coupling added are ever released (the type of a
-// loaded constraint cannot change); their cells were never counted.
+// loaded constraint cannot change).
 void frmTable::ReleaseBackingIndexRow(int row) {
   const int index = int(fgCon->valueMatrix(row, kConIndexRow));
   if (index <= 0) return;
   for (int r = 1; r < fgCon->rows(); ++r) {
     const int link = int(fgCon->valueMatrix(r, kConIndexRow));
-    if (r != row && link > index) fgCon->setTextMatrix(r, kConIndexRow, QString::number(link - 1));
+    if (r != row && link > index) SetIndexLink(r, link - 1);
   }
+  RemoveCoupledIndexRow(index);
+  SetIndexLink(row, 0);
+}
+
+// The coupling's own cells of an added index row were never counted; its
+// storage values, set through the dialog, were.
+void frmTable::RemoveCoupledIndexRow(int index) {
+  for (int c = kIdxTablespace; c <= kIdxPctIncrease; ++c)
+    if (CellDiffers(fgIdx, fgIdxBack, index, c)) AddToChangeCount(txtChangeCnt, -1);
   fgIdx->removeItem(index);
   fgIdxBack->removeItem(index);
-  fgCon->setTextMatrix(row, kConIndexRow, QStringLiteral("0"));
 }
 
 // The tables of the row's "Ref owner" on the logged-on database, read once

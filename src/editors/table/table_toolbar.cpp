@@ -21,11 +21,14 @@ namespace {
 
 namespace tw = ui::Twips;
 
-// Lowers by one every link of `grid`'s column `col` above `removed`.
-void LowerLinks(ui::FlexGrid* grid, int col, int removed) {
+// Lowers by one every link of `grid`'s column `col` above `removed`; the
+// twin's link follows (links are bookkeeping, not edits).
+void LowerLinks(ui::FlexGrid* grid, ui::FlexGridData* twin, int col, int removed) {
   for (int r = 1; r < grid->rows(); ++r) {
     const int link = int(grid->valueMatrix(r, col));
-    if (link > removed) grid->setTextMatrix(r, col, QString::number(link - 1));
+    if (link <= removed) continue;
+    grid->setTextMatrix(r, col, QString::number(link - 1));
+    if (twin->textMatrix(r, col) == QString::number(link)) twin->setTextMatrix(r, col, QString::number(link - 1));
   }
 }
 
@@ -56,15 +59,16 @@ void frmTable::EditPageRows(const QString& key) {
 // (added) row shifts the rows below it, so only then are links lowered.
 void frmTable::DeleteConstraintRow() {
   const int linked = fgCon->row() > 0 ? int(fgCon->valueMatrix(fgCon->row(), kConIndexRow)) : 0;
-  if (linked > 0) {
+  if (linked > 0 && fgIdxBack->textMatrix(linked, 0) == core::RowStateUnchanged) {
     fgIdx->setRow(linked);
-    const int rows = fgIdx->rows();
     EditGridRow(QStringLiteral("delete"), fgIdx, fgIdxBack, txtChangeCnt);
-    if (fgIdx->rows() != rows) LowerLinks(fgCon, kConIndexRow, linked);
+  } else if (linked > 0) {
+    RemoveCoupledIndexRow(linked);
+    LowerLinks(fgCon, fgConBack, kConIndexRow, linked);
   }
   const int rows = fgCon->rows(), current = fgCon->row();
   EditGridRow(QStringLiteral("delete"), fgCon, fgConBack, txtChangeCnt, Toolbar);
-  if (fgCon->rows() != rows) LowerLinks(fgIdx, kIdxConstraint, current);
+  if (fgCon->rows() != rows) LowerLinks(fgIdx, fgIdxBack, kIdxConstraint, current);
 }
 
 void frmTable::DeleteIndexRow() {
@@ -73,11 +77,11 @@ void frmTable::DeleteIndexRow() {
     fgCon->setRow(linked);
     const int rows = fgCon->rows();
     EditGridRow(QStringLiteral("delete"), fgCon, fgConBack, txtChangeCnt);
-    if (fgCon->rows() != rows) LowerLinks(fgIdx, kIdxConstraint, linked);
+    if (fgCon->rows() != rows) LowerLinks(fgIdx, fgIdxBack, kIdxConstraint, linked);
   }
   const int rows = fgIdx->rows(), current = fgIdx->row();
   EditGridRow(QStringLiteral("delete"), fgIdx, fgIdxBack, txtChangeCnt, Toolbar);
-  if (fgIdx->rows() != rows) LowerLinks(fgCon, kConIndexRow, current);
+  if (fgIdx->rows() != rows) LowerLinks(fgCon, fgConBack, kConIndexRow, current);
 }
 
 // An index that backs a constraint goes with its constraint; a grant only

@@ -4,8 +4,11 @@
 #include <QHeaderView>
 #include <QTest>
 
+#include <cmath>
+
 #include "core/frmmenu.h"
 #include "platform/ui/tab_strip.h"
+#include "platform/ui/twips.h"
 #include "table_fixture.h"
 
 using namespace tarvik;
@@ -160,6 +163,36 @@ TEST_F(TableToolbarTest, GridMenusOfferWhatTheRowAllows) {
     ui::FlexGrid* grid = QString(tab) == "column" ? view->fgCol : QString(tab) == "index" ? view->fgIdx : view->fgCon;
     EXPECT_EQ(RightClick(grid, 1, 1), "") << tab;
   }
+}
+
+// Dragging the Constraints page's splitter to an edge leaves each grid its
+// least height; the References page's splitter moves its own panes.
+TEST_F(TableToolbarTest, ConstraintSplitterKeepsBothGridsVisible) {
+  ASSERT_TRUE(Start("SCOTT", "TIGER"));
+  frmTable* w = Open("edit", "SCOTT", "EMP");
+  ASSERT_NE(w, nullptr);
+  w->tabObject->select("constraint");
+  w->parentWidget()->resize(900, 700);
+  QWidget* page = w->lblLine->parentWidget();
+  const double h = ui::Twips::height(page);
+  ASSERT_GT(h, 2000);
+  w->RouteDragOver(w->lblLine, w, 0, ui::Twips::top(w->fraBorder(1)));  // above the page
+  EXPECT_DOUBLE_EQ(w->ConstraintSplitRatio(), std::round((390 / h + 0.000005) * 100000) / 100000);
+  EXPECT_GE(ui::Twips::height(w->fgCon), 29);
+  w->RouteDragOver(w->lblLine, page, 0, int(h));  // at the page's bottom
+  EXPECT_DOUBLE_EQ(w->ConstraintSplitRatio(), std::round((1 - 390 / h) * 100000) / 100000);
+  const int middle = int(h / 2);
+  w->RouteDragOver(w->lblLine, page, 0, middle);
+  EXPECT_NEAR(w->ConstraintSplitRatio(), (middle - 60) / (h - 120), 1e-9);
+  // Over a control of another page nothing moves.
+  const double ratio = w->ConstraintSplitRatio();
+  w->RouteDragOver(w->lblLine, w->fgCol, 0, 10);
+  EXPECT_EQ(w->ConstraintSplitRatio(), ratio);
+
+  w->tabObject->select("reference");
+  const double width = ui::Twips::width(page);
+  w->RouteDragOver(w->lblLineX, w->lblLineX->parentWidget(), int(width / 4), 0);
+  EXPECT_NEAR(w->DependencySplitRatio(), (int(width / 4) - 30) / (width - 120), 1e-9);
 }
 
 }  // namespace
