@@ -30,6 +30,7 @@ class Checker {
   }
 
   std::vector<CompileError> errors;
+  std::vector<ObjectInfo> uses;
 
  private:
   void error(const Token& t, const std::string& text, int number) {
@@ -83,6 +84,7 @@ class Checker {
     const Token& t = t_[st.all.b];
     auto target = resolveStored(s_, names);
     if (!target) return error(t, "PLS-00201: identifier '" + dotted(names) + "' must be declared", 201);
+    uses.push_back(target->unit);
     if (!target->member.empty() && !sourceOf(s_, target->unit, "PACKAGE").empty()) {
       Stmt p(s_.db(), "SELECT 1 FROM dd_procedure WHERE object_id = ?1 AND procedure_name = ?2");
       p.bind(1, target->unit.id).bind(2, target->member);
@@ -125,9 +127,41 @@ std::vector<CompileError> checkNames(ServerSession& s, const std::vector<Token>&
   return c.errors;
 }
 
+// The tables, views, synonyms and sequences the unit's SQL names: after
+// FROM, JOIN, INTO and UPDATE, and before .NEXTVAL/.CURRVAL.
+void sqlObjects(ServerSession& s, const std::vector<Token>& toks, std::vector<ObjectInfo>& uses) {
+  for (size_t k = 0; k + 1 < toks.size(); ++k) {
+    bool after = toks[k].isIdent("FROM") || toks[k].isIdent("JOIN") || toks[k].isIdent("INTO") || toks[k].isIdent("UPDATE");
+    size_t from = after ? k + 1 : k;
+    std::vector<std::string> names;
+    size_t j = from;
+    while (j < toks.size() && toks[j].isName()) {
+      names.push_back(toks[j].text);
+      if (j + 2 < toks.size() && toks[j + 1].isOp(".") && toks[j + 2].isName()) j += 2;
+      else break;
+    }
+    if (!after) {
+      // seq.NEXTVAL / owner.seq.CURRVAL
+      if (names.size() < 2 || (names.back() != "NEXTVAL" && names.back() != "CURRVAL")) continue;
+      names.pop_back();
+    }
+    if (names.empty() || names.size() > 2) continue;
+    if (auto o = s.resolveObject(names, false)) uses.push_back(*o);
+    k = j;
+  }
+}
+
 std::vector<CompileError> checkUnit(ServerSession& s, const std::string& owner, const std::string& type,
-                                    const std::string& source) {
+                                    const std::string& source, std::vector<ObjectInfo>* uses) {
   if (type != "PROCEDURE" && type != "FUNCTION" && type != "PACKAGE BODY") return {};
+  // the unit's names are its owner's
+  SessionContext& ctx = s.context();
+  struct Schema {
+    SessionContext& ctx;
+    std::string saved;
+    ~Schema() { ctx.currentSchema = saved; }
+  } schema{ctx, ctx.currentSchema};
+  ctx.currentSchema = owner;
   std::vector<Token> toks;
   std::shared_ptr<Block> unit;
   try {
@@ -179,6 +213,10 @@ std::vector<CompileError> checkUnit(ServerSession& s, const std::string& owner, 
   Checker c(s, toks, true);
   c.block(*unit, locals);
   errors.insert(errors.end(), c.errors.begin(), c.errors.end());
+  if (uses) {
+    *uses = c.uses;
+    sqlObjects(s, toks, *uses);
+  }
   return errors;
 }
 

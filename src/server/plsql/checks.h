@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "server/engine/catalog.h"
 #include "server/plsql/frontend.h"
 #include "server/plsql/syntax.h"
 #include "server/sql/token.h"
@@ -27,7 +28,9 @@ std::vector<CompileError> checkNames(ServerSession& s, const std::vector<sql::To
 
 // A stored unit's source from its kind word: syntax the light front end
 // lets through, then the checks above.
+// `uses` receives the stored objects the unit refers to (the procedures
+// it calls, the tables and sequences its SQL names), for ALL_DEPENDENCIES.
 std::vector<CompileError> checkUnit(ServerSession& s, const std::string& owner, const std::string& type,
-                                    const std::string& source);
+                                    const std::string& source, std::vector<ObjectInfo>* uses = nullptr);
 
 }  // namespace tarvik::server::plsql

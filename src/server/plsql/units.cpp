@@ -87,7 +87,8 @@ void compileUnit(Context& c, const ObjectInfo& obj, const std::string& source, c
   exec(c, "DELETE FROM dd_argument WHERE object_id = ?1", {id});
   exec(c, "DELETE FROM dd_dependency WHERE owner = ?1 AND name = ?2 AND type = ?3", {obj.owner, obj.name, obj.type});
   std::vector<plsql::CompileError> errors = info.errors;
-  if (errors.empty()) errors = plsql::checkUnit(c.session, obj.owner, obj.type, source);
+  std::vector<ObjectInfo> uses;
+  if (errors.empty()) errors = plsql::checkUnit(c.session, obj.owner, obj.type, source, &uses);
   if ((obj.type == "PACKAGE BODY" || obj.type == "TYPE BODY")) {
     std::string spec = obj.type == "PACKAGE BODY" ? "PACKAGE" : "TYPE";
     bool found = false;
@@ -107,6 +108,12 @@ void compileUnit(Context& c, const ObjectInfo& obj, const std::string& source, c
     if (!target || target->id == obj.id || target->type == "PACKAGE BODY") continue;
     if (!seen.insert(ref[0] + "." + ref[1]).second) continue;
     c.addDependency(obj.owner, obj.name, obj.type, target->owner, target->name, target->type);
+  }
+  // what the compiler resolved: called units, the objects the unit's SQL names
+  for (const auto& u : uses) {
+    if (u.id == obj.id || u.type == "PACKAGE BODY") continue;
+    if (!seen.insert(u.owner + "." + u.name).second) continue;
+    c.addDependency(obj.owner, obj.name, obj.type, u.owner, u.name, u.type);
   }
   int seq = 1;
   for (const auto& e : errors)
