@@ -446,7 +446,7 @@ TEST_F(EditorQueries, TableEditorLoadsEveryKind) {
       {"constraints", "SCOTT", tableConstraints(), {"SCOTT", "ED_NORMAL"},
        {"ED_NORMAL_PK|Primary|<null>|<null>|<null>|<null>|<null>|<null>|1|0|0|1|0|*|ED_NORMAL_PK",
         "ED_NORMAL_CODE_UK|Unique|<null>|<null>|<null>|<null>|<null>|<null>|1|0|0|1|0|*|ED_NORMAL_CODE_UK",
-        "ED_NORMAL_DEPT_FK|Foreign|<null>|SCOTT|DEPT|<null>|Cascade|<null>|1|0|0|1|0|*|<null>",
+        "ED_NORMAL_DEPT_FK|Foreign|<null>|SCOTT|ED_DEPT|<null>|Cascade|<null>|1|0|0|1|0|*|<null>",
         "ED_NORMAL_AMOUNT_CK|Check|<null>|<null>|<null>|<null>|<null>|AMOUNT >= 0|1|0|0|1|0|*|<null>",
         "ED_NORMAL_NAME_CK|Check|<null>|<null>|<null>|<null>|<null>|NAME <> 'NONE'|0|0|0|0|0|*|<null>",
         "SYS_C*|Check|<null>|<null>|<null>|<null>|<null>|\"ID\" IS NOT NULL|1|0|0|1|0|*|<null>"},
@@ -457,11 +457,10 @@ TEST_F(EditorQueries, TableEditorLoadsEveryKind) {
         "4|ED_NORMAL_NAME_CK|0|<null>|NAME|NAME <> 'NONE'", "4|SYS_C*|0|<null>|ID|\"ID\" IS NOT NULL"}},
       {"foreign keys of other tables", "SCOTT", referencingKeys(), {"SCOTT", "DEPT"},
        {"SCOTT|ALL_TYPES_DEPT_FK|ALL_TYPES|<null>|PK_DEPT|Set Null|1|0|0|1|0|*",
-        "SCOTT|ED_NORMAL_DEPT_FK|ED_NORMAL|<null>|PK_DEPT|Cascade|1|0|0|1|0|*",
         "SCOTT|FK_DEPTNO|EMP|<null>|PK_DEPT|No Action|1|0|0|1|0|*"},
        {11}},
       {"their columns", "SCOTT", referencingKeyColumns(), {"SCOTT", "DEPT"},
-       {"SCOTT|ALL_TYPES_DEPT_FK|DEPTNO", "SCOTT|ED_NORMAL_DEPT_FK|DEPTNO", "SCOTT|FK_DEPTNO|DEPTNO"}},
+       {"SCOTT|ALL_TYPES_DEPT_FK|DEPTNO", "SCOTT|FK_DEPTNO|DEPTNO"}},
       {"indexes (10g)", "SCOTT", tableIndexes10(), {"SCOTT", "ED_NORMAL"},
        {"SCOTT|ED_NORMAL_PK|Unique|<null>|tablespace USERS pctfree 5 initrans 3 maxtrans 255 storage ( "
         "initial 128K next 1M minextents 1 maxextents unlimited pctincrease 0 )|"
