@@ -111,33 +111,38 @@ OraType oraTypeOf(const std::string& dt) {
   return OraType::Object;
 }
 
-ColumnInfo columnFromType(const sql::TypeSpec& t) {
-  ColumnInfo c;
+namespace {
+
+void needLength(const sql::TypeSpec& t, int64_t max) {
+  if (t.length < 0) throw OraError(906, "missing left parenthesis");
+  if (t.length == 0 || t.length > max) throw OraError(910, "specified length too long for its datatype");
+}
+
+// VARCHAR2, CHAR and their national forms; false for other types.
+bool textColumn(const sql::TypeSpec& t, ColumnInfo& c) {
   const std::string& n = t.name;
-  if (!t.userType.empty()) {
-    c.dataType = t.userType.back();
-    if (t.userType.size() > 1) c.typeOwner = t.userType.front();
-    c.length = 1;
-    return c;
-  }
-  auto needLength = [&](int64_t max) {
-    if (t.length < 0) throw OraError(906, "missing left parenthesis");
-    if (t.length == 0 || t.length > max) throw OraError(910, "specified length too long for its datatype");
-  };
   if (n == "VARCHAR2" || n == "VARCHAR" || n == "NVARCHAR2") {
-    needLength(n == "NVARCHAR2" ? 2000 : 4000);
+    needLength(t, n == "NVARCHAR2" ? 2000 : 4000);
     c.dataType = n == "VARCHAR" ? "VARCHAR2" : n;
     c.charLength = t.length;
     c.charUsed = t.charSemantics || n == "NVARCHAR2";
     c.length = n == "NVARCHAR2" ? t.length * 2 : t.length;
-  } else if (n == "CHAR" || n == "NCHAR" || n == "CHARACTER") {
-    int64_t len = t.length < 0 ? 1 : t.length;
-    if (len == 0 || len > 2000) throw OraError(910, "specified length too long for its datatype");
-    c.dataType = n == "NCHAR" ? "NCHAR" : "CHAR";
-    c.charLength = len;
-    c.charUsed = t.charSemantics || n == "NCHAR";
-    c.length = n == "NCHAR" ? len * 2 : len;
-  } else if (n == "NUMBER" || n == "DECIMAL" || n == "NUMERIC" || n == "DEC") {
+    return true;
+  }
+  if (n != "CHAR" && n != "NCHAR" && n != "CHARACTER") return false;
+  int64_t len = t.length < 0 ? 1 : t.length;
+  if (len == 0 || len > 2000) throw OraError(910, "specified length too long for its datatype");
+  c.dataType = n == "NCHAR" ? "NCHAR" : "CHAR";
+  c.charLength = len;
+  c.charUsed = t.charSemantics || n == "NCHAR";
+  c.length = n == "NCHAR" ? len * 2 : len;
+  return true;
+}
+
+// NUMBER and its synonyms, FLOAT, BINARY_FLOAT/DOUBLE; false for others.
+bool numericColumn(const sql::TypeSpec& t, ColumnInfo& c) {
+  const std::string& n = t.name;
+  if (n == "NUMBER" || n == "DECIMAL" || n == "NUMERIC" || n == "DEC") {
     c.dataType = "NUMBER";
     c.length = 22;
     if (t.precision > 38 || t.precision == 0) throw OraError(1727, "numeric precision specifier is out of range (1 to 38)");
@@ -155,13 +160,19 @@ ColumnInfo columnFromType(const sql::TypeSpec& t) {
     c.dataType = "FLOAT";
     c.length = 22;
     c.precision = t.precision > 0 ? t.precision : (n == "REAL" ? 63 : 126);
-  } else if (n == "BINARY_FLOAT") {
+  } else if (n == "BINARY_FLOAT" || n == "BINARY_DOUBLE") {
     c.dataType = n;
-    c.length = 4;
-  } else if (n == "BINARY_DOUBLE") {
-    c.dataType = n;
-    c.length = 8;
-  } else if (n == "DATE") {
+    c.length = n == "BINARY_FLOAT" ? 4 : 8;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// DATE, TIMESTAMP [WITH [LOCAL] TIME ZONE], INTERVALs; false for others.
+bool datetimeColumn(const sql::TypeSpec& t, ColumnInfo& c) {
+  const std::string& n = t.name;
+  if (n == "DATE") {
     c.dataType = "DATE";
     c.length = 7;
   } else if (n == "TIMESTAMP" || n == "TIMESTAMP WITH TIME ZONE" || n == "TIMESTAMP WITH LOCAL TIME ZONE") {
@@ -183,8 +194,17 @@ ColumnInfo columnFromType(const sql::TypeSpec& t) {
     c.length = 5;
     c.precision = p;
     c.scale = 0;
-  } else if (n == "RAW") {
-    needLength(2000);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// RAW, LONG, ROWIDs and LOBs; false for others.
+bool otherColumn(const sql::TypeSpec& t, ColumnInfo& c) {
+  const std::string& n = t.name;
+  if (n == "RAW") {
+    needLength(t, 2000);
     c.dataType = "RAW";
     c.length = t.length;
   } else if (n == "LONG" || n == "LONG RAW") {
@@ -202,10 +222,25 @@ ColumnInfo columnFromType(const sql::TypeSpec& t) {
   } else if (n == "XMLTYPE" || n == "SYS_REFCURSOR" || n == "BOOLEAN") {
     throw OraError(902, "invalid datatype");
   } else {
-    // a user-defined type named without owner
-    c.dataType = n;
-    c.length = 1;
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+ColumnInfo columnFromType(const sql::TypeSpec& t) {
+  ColumnInfo c;
+  if (!t.userType.empty()) {
+    c.dataType = t.userType.back();
+    if (t.userType.size() > 1) c.typeOwner = t.userType.front();
+    c.length = 1;
+    return c;
+  }
+  if (textColumn(t, c) || numericColumn(t, c) || datetimeColumn(t, c) || otherColumn(t, c)) return c;
+  // a user-defined type named without owner
+  c.dataType = t.name;
+  c.length = 1;
   return c;
 }
 

@@ -334,89 +334,109 @@ void Instance::cleanDeadSessions(sqlite3* db) {
 
 // ---- creation scripts ----------------------------------------------------
 
-std::vector<std::string> splitScript(const std::string& text) {
-  std::vector<std::string> out;
-  std::string cur;
-  bool plsql = false;
-  auto flush = [&]() {
-    size_t b = cur.find_first_not_of(" \t\r\n");
-    if (b != std::string::npos) {
-      size_t e = cur.find_last_not_of(" \t\r\n");
-      out.push_back(cur.substr(b, e - b + 1));
+namespace {
+
+// A line that starts a PL/SQL unit or block, which ends at a line "/".
+bool startsPlsql(const std::string& s) {
+  std::istringstream ws(s);
+  std::vector<std::string> w;
+  std::string x;
+  while (w.size() < 6 && ws >> x) w.push_back(values::asciiUpperText(x));
+  size_t i = 0;
+  if (i < w.size() && (w[i] == "BEGIN" || w[i] == "DECLARE")) return true;
+  if (i < w.size() && w[i] == "CREATE") {
+    ++i;
+    if (i + 1 < w.size() && w[i] == "OR" && w[i + 1] == "REPLACE") i += 2;
+    if (i < w.size() && (w[i] == "EDITIONABLE" || w[i] == "NONEDITIONABLE")) ++i;
+    if (i < w.size()) {
+      const std::string& k = w[i];
+      if (k == "PROCEDURE" || k == "FUNCTION" || k == "PACKAGE" || k == "TRIGGER" || k == "LIBRARY") return true;
+      if (k == "TYPE" || k.rfind("TYPE", 0) == 0) return true;
+      if (k == "AND" || k == "JAVA") return true;
     }
-    cur.clear();
-    plsql = false;
-  };
-  auto startsPlsql = [](const std::string& s) {
-    std::istringstream ws(s);
-    std::vector<std::string> w;
-    std::string x;
-    while (w.size() < 6 && ws >> x) w.push_back(values::asciiUpperText(x));
-    size_t i = 0;
-    if (i < w.size() && (w[i] == "BEGIN" || w[i] == "DECLARE")) return true;
-    if (i < w.size() && w[i] == "CREATE") {
-      ++i;
-      if (i + 1 < w.size() && w[i] == "OR" && w[i + 1] == "REPLACE") i += 2;
-      if (i < w.size() && (w[i] == "EDITIONABLE" || w[i] == "NONEDITIONABLE")) ++i;
-      if (i < w.size()) {
-        const std::string& k = w[i];
-        if (k == "PROCEDURE" || k == "FUNCTION" || k == "PACKAGE" || k == "TRIGGER" || k == "LIBRARY") return true;
-        if (k == "TYPE" || k.rfind("TYPE", 0) == 0) return true;
-        if (k == "AND" || k == "JAVA") return true;
-      }
-    }
-    return false;
-  };
-  std::istringstream in(text);
-  std::string line;
-  bool inComment = false;
-  while (std::getline(in, line)) {
+  }
+  return false;
+}
+
+// Splits a script into statements as SQL*Plus reads it (see splitScript).
+class ScriptSplitter {
+ public:
+  void line(std::string line) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::string trimmed = line;
     size_t b = trimmed.find_first_not_of(" \t");
     trimmed = b == std::string::npos ? "" : trimmed.substr(b);
     while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t')) trimmed.pop_back();
-    bool blank = cur.find_first_not_of(" \t\r\n") == std::string::npos;
-    if (blank && !plsql) {
-      if (inComment) {
-        if (trimmed.find("*/") != std::string::npos) inComment = false;
-        continue;
-      }
-      if (trimmed.empty() || trimmed.rfind("--", 0) == 0 || trimmed.rfind("REM", 0) == 0 ||
-          trimmed.rfind("PROMPT", 0) == 0 ||
-          (values::asciiUpperText(trimmed).rfind("SET ", 0) == 0 && values::asciiUpperText(trimmed).find("TRANSACTION") == std::string::npos))
-        continue;
-      if (trimmed.rfind("/*", 0) == 0 && trimmed.find("*/") == std::string::npos) {
-        inComment = true;
-        continue;
-      }
-      if (values::asciiUpperText(trimmed).rfind("CONNECT ", 0) == 0 || values::asciiUpperText(trimmed).rfind("CONN ", 0) == 0) {
-        std::string s = trimmed;
-        if (!s.empty() && s.back() == ';') s.pop_back();
-        out.push_back(s);
-        continue;
-      }
-      if (trimmed == "/") continue;
-      plsql = startsPlsql(trimmed);
+    bool blank = cur_.find_first_not_of(" \t\r\n") == std::string::npos;
+    if (blank && !plsql_ && !statementStart(trimmed)) return;
+    if (plsql_) {
+      // a CREATE ... that turns out to be SQL (CREATE TYPE x AS OBJECT ...;) still ends at "/"
+      if (trimmed == "/") flush();
+      else cur_ += line + "\n";
+      return;
     }
-    if (plsql) {
-      if (trimmed == "/") {
-        flush();
-        continue;
-      }
-      cur += line + "\n";
-      // a CREATE ... that turns out to be SQL (e.g. CREATE TYPE x AS OBJECT ...;) still ends at "/"
-      continue;
-    }
-    cur += line + "\n";
+    cur_ += line + "\n";
     if (!trimmed.empty() && trimmed.back() == ';') {
-      size_t e = cur.find_last_of(';');
-      cur.erase(e);
+      cur_.erase(cur_.find_last_of(';'));
       flush();
     }
   }
-  flush();
-  return out;
+
+  std::vector<std::string> finish() {
+    flush();
+    return std::move(out_);
+  }
+
+ private:
+  // Between statements: skips comments and SQL*Plus settings, keeps
+  // CONNECT lines; true when the line starts a statement.
+  bool statementStart(const std::string& trimmed) {
+    if (inComment_) {
+      if (trimmed.find("*/") != std::string::npos) inComment_ = false;
+      return false;
+    }
+    const std::string up = values::asciiUpperText(trimmed);
+    if (trimmed.empty() || trimmed.rfind("--", 0) == 0 || trimmed.rfind("REM", 0) == 0 ||
+        trimmed.rfind("PROMPT", 0) == 0 || (up.rfind("SET ", 0) == 0 && up.find("TRANSACTION") == std::string::npos))
+      return false;
+    if (trimmed.rfind("/*", 0) == 0 && trimmed.find("*/") == std::string::npos) {
+      inComment_ = true;
+      return false;
+    }
+    if (up.rfind("CONNECT ", 0) == 0 || up.rfind("CONN ", 0) == 0) {
+      std::string s = trimmed;
+      if (!s.empty() && s.back() == ';') s.pop_back();
+      out_.push_back(s);
+      return false;
+    }
+    if (trimmed == "/") return false;
+    plsql_ = startsPlsql(trimmed);
+    return true;
+  }
+
+  void flush() {
+    size_t b = cur_.find_first_not_of(" \t\r\n");
+    if (b != std::string::npos) {
+      size_t e = cur_.find_last_not_of(" \t\r\n");
+      out_.push_back(cur_.substr(b, e - b + 1));
+    }
+    cur_.clear();
+    plsql_ = false;
+  }
+
+  std::vector<std::string> out_;
+  std::string cur_;
+  bool plsql_ = false;
+  bool inComment_ = false;
+};
+
+}  // namespace
+
+std::vector<std::string> splitScript(const std::string& text) {
+  ScriptSplitter splitter;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) splitter.line(line);
+  return splitter.finish();
 }
 
 }  // namespace tarvik::server

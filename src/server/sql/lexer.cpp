@@ -70,20 +70,7 @@ class Lexer {
 
   void readToken(Token& tok) {
     unsigned char c = static_cast<unsigned char>(s_[pos_]);
-    if ((c == 'n' || c == 'N') && at(pos_ + 1) == '\'') {
-      advance();
-      readString(tok);
-      return;
-    }
-    if ((c == 'q' || c == 'Q') && at(pos_ + 1) == '\'' && pos_ + 2 < s_.size()) {
-      readQuoted(tok);
-      return;
-    }
-    if ((c == 'n' || c == 'N') && (at(pos_ + 1) == 'q' || at(pos_ + 1) == 'Q') && at(pos_ + 2) == '\'') {
-      advance();
-      readQuoted(tok);
-      return;
-    }
+    if (readLiteral(tok, c)) return;
     if (isIdentStart(c)) {
       size_t b = pos_;
       while (pos_ < s_.size() && isIdentChar(static_cast<unsigned char>(s_[pos_]))) advance();
@@ -95,75 +82,83 @@ class Lexer {
       readNumber(tok);
       return;
     }
+    if (c == ':') return readColon(tok);
+    if (c == '?') {
+      advance();
+      tok.kind = TokenKind::Bind;
+      return;
+    }
+    if (!readOperator(tok, c)) throw OraError(911, "invalid character");
+  }
+
+  // 'text', N'text', q'[text]', Nq'[text]' and "Name"; false for others.
+  bool readLiteral(Token& tok, unsigned char c) {
+    bool national = (c == 'n' || c == 'N');
+    if (national && at(pos_ + 1) == '\'') {
+      advance();
+      readString(tok);
+    } else if ((c == 'q' || c == 'Q') && at(pos_ + 1) == '\'' && pos_ + 2 < s_.size()) {
+      readQuoted(tok);
+    } else if (national && (at(pos_ + 1) == 'q' || at(pos_ + 1) == 'Q') && at(pos_ + 2) == '\'') {
+      advance();
+      readQuoted(tok);
+    } else if (c == '\'') {
+      readString(tok);
+    } else if (c == '"') {
+      readQuotedIdent(tok);
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  // :NAME, :1 and :"Name" binds; := and a lone colon.
+  void readColon(Token& tok) {
+    if (at(pos_ + 1) == '=') return op(tok, 2);
+    if (isIdentStart(static_cast<unsigned char>(at(pos_ + 1))) || std::isdigit(static_cast<unsigned char>(at(pos_ + 1)))) {
+      advance();
+      size_t b = pos_;
+      while (pos_ < s_.size() && isIdentChar(static_cast<unsigned char>(s_[pos_]))) advance();
+      tok.kind = TokenKind::Bind;
+      tok.text = values::asciiUpperText(s_.substr(b, pos_ - b));
+      return;
+    }
+    if (at(pos_ + 1) == '"') {
+      advance();
+      Token q;
+      readQuotedIdent(q);
+      tok.kind = TokenKind::Bind;
+      tok.text = q.text;
+      return;
+    }
+    op(tok, 1);
+  }
+
+  // Punctuation; != ^= ~= read as <>. False for a character that starts none.
+  bool readOperator(Token& tok, unsigned char c) {
     switch (c) {
-      case '\'':
-        readString(tok);
-        return;
-      case '"':
-        readQuotedIdent(tok);
-        return;
-      case ':':
-        if (at(pos_ + 1) == '=') {
-          op(tok, 2);
-          return;
-        }
-        if (isIdentStart(static_cast<unsigned char>(at(pos_ + 1))) || std::isdigit(static_cast<unsigned char>(at(pos_ + 1)))) {
-          advance();
-          size_t b = pos_;
-          while (pos_ < s_.size() && isIdentChar(static_cast<unsigned char>(s_[pos_]))) advance();
-          tok.kind = TokenKind::Bind;
-          tok.text = values::asciiUpperText(s_.substr(b, pos_ - b));
-          return;
-        }
-        if (at(pos_ + 1) == '"') {
-          advance();
-          Token q;
-          readQuotedIdent(q);
-          tok.kind = TokenKind::Bind;
-          tok.text = q.text;
-          return;
-        }
-        op(tok, 1);
-        return;
-      case '?':
-        advance();
-        tok.kind = TokenKind::Bind;
-        return;
       case '|':
-        if (at(pos_ + 1) == '|') {
-          op(tok, 2);
-          return;
-        }
-        break;
-      case '<':
-        op(tok, (at(pos_ + 1) == '=' || at(pos_ + 1) == '>') ? 2 : 1);
-        return;
-      case '>':
-        op(tok, at(pos_ + 1) == '=' ? 2 : 1);
-        return;
+        if (at(pos_ + 1) != '|') return false;
+        op(tok, 2);
+        return true;
+      case '<': op(tok, (at(pos_ + 1) == '=' || at(pos_ + 1) == '>') ? 2 : 1); return true;
+      case '>': op(tok, at(pos_ + 1) == '=' ? 2 : 1); return true;
       case '!':
       case '^':
       case '~':
-        if (at(pos_ + 1) == '=') {
-          op(tok, 2);
-          tok.text = "<>";
-          return;
-        }
-        break;
-      case '=':
-        op(tok, at(pos_ + 1) == '>' ? 2 : 1);
-        return;
-      case '.':
-        op(tok, at(pos_ + 1) == '.' ? 2 : 1);
-        return;
+        if (at(pos_ + 1) != '=') return false;
+        op(tok, 2);
+        tok.text = "<>";
+        return true;
+      case '=': op(tok, at(pos_ + 1) == '>' ? 2 : 1); return true;
+      case '.': op(tok, at(pos_ + 1) == '.' ? 2 : 1); return true;
       case '(': case ')': case ',': case ';': case '+': case '-': case '*': case '/':
       case '@': case '%': case '[': case ']': case '{': case '}': case '&':
         op(tok, 1);
-        return;
+        return true;
       default:
-        break;
+        return false;
     }
-    throw OraError(911, "invalid character");
   }
 
   void op(Token& tok, size_t n) {

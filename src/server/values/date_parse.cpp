@@ -51,6 +51,10 @@ class DateParser {
   }
   void literal(const MaskToken& t);
   void element(const MaskToken& t);
+  bool dateElement(const MaskToken& t);
+  bool timeElement(const MaskToken& t);
+  bool zoneElement(const MaskToken& t);
+  void yearElement(const MaskToken& t);
   int year(int digits, int given, bool rr);
   const DateTime& now() {
     if (!now_) now_ = localNow();
@@ -125,26 +129,27 @@ void DateParser::month() {
   month_ = *v;
 }
 
-void DateParser::element(const MaskToken& t) {
+// YYYY, SYYYY, RRRR, YYY, YY, Y and RR.
+void DateParser::yearElement(const MaskToken& t) {
   int count = 0;
+  mark(FYear);
+  const int v = required(4, &count, t.el == El::SYYYY);
+  if (t.el == El::RR || t.el == El::RRRR) {
+    year_ = year(count, v, true);
+  } else if (t.el == El::YYYY || t.el == El::SYYYY || count >= 4) {
+    year_ = v;
+  } else {
+    // YYY, YY, Y fill in the leading digits of the current year.
+    const int mod = t.el == El::YYY ? 1000 : (t.el == El::YY ? 100 : 10);
+    year_ = count > (t.el == El::YYY ? 3 : (t.el == El::YY ? 2 : 1)) ? v : now().year - now().year % mod + v % mod;
+  }
+  checkYear(year_);
+}
+
+// Months, days, the Julian day and the era.
+bool DateParser::dateElement(const MaskToken& t) {
   switch (t.el) {
-    case El::Literal: case El::FM: case El::FX: break;
-    case El::YYYY: case El::SYYYY: case El::RRRR: case El::YYY: case El::YY: case El::Y: case El::RR: {
-      mark(FYear);
-      const int v = required(4, &count, t.el == El::SYYYY);
-      if (t.el == El::RR || t.el == El::RRRR) {
-        year_ = year(count, v, true);
-      } else if (t.el == El::YYYY || t.el == El::SYYYY || count >= 4) {
-        year_ = v;
-      } else {
-        // YYY, YY, Y fill in the leading digits of the current year.
-        const int mod = t.el == El::YYY ? 1000 : (t.el == El::YY ? 100 : 10);
-        year_ = count > (t.el == El::YYY ? 3 : (t.el == El::YY ? 2 : 1)) ? v : now().year - now().year % mod + v % mod;
-      }
-      checkYear(year_);
-      break;
-    }
-    case El::MM: case El::MON: case El::MONTH: month(); break;
+    case El::MM: case El::MON: case El::MONTH: month(); return true;
     case El::RM: {
       mark(FMonth);
       skipBlanks();
@@ -153,62 +158,85 @@ void DateParser::element(const MaskToken& t) {
       const int k = name(byLength);
       if (k < 0) fail("ORA-01843: not a valid month");
       month_ = values[k];
-      break;
+      return true;
     }
     case El::DD: {
       mark(FDay);
       day_ = required(2);
       if (day_ < 1 || day_ > 31) fail("ORA-01847: day of month must be between 1 and last day of month");
-      break;
+      return true;
     }
     case El::DDD: {
       mark(FDdd);
       ddd_ = required(3);
       if (ddd_ < 1 || ddd_ > 366) fail("ORA-01848: day of year must be between 1 and 365 (366 for leap year)");
-      break;
+      return true;
     }
     case El::D: {
       mark(FWeekday);
       const int d = required(1);
       if (d < 1 || d > 7) fail("ORA-01846: not a valid day of the week");
-      break;
+      return true;
     }
     case El::DY: case El::DAY: {
       mark(FWeekday);
       skipBlanks();
       if (name(kDays) < 0 && name(kDays, 3) < 0) fail("ORA-01846: not a valid day of the week");
-      break;
+      return true;
     }
+    case El::J: {
+      mark(FJulian);
+      julian_ = required(7);
+      if (julian_ < 1 || julian_ > 5373484) fail("ORA-01854: julian date must be between 1 and 5373484");
+      return true;
+    }
+    case El::AD: case El::ADDOT: {
+      mark(FEra);
+      skipBlanks();
+      static const std::array<const char*, 4> names = {"A.D.", "B.C.", "AD", "BC"};
+      const int k = name(names);
+      if (k < 0) fail("ORA-01856: BC/B.C. or AD/A.D. required");
+      bc_ = k % 2 == 1;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// Hours, minutes, seconds and their fractions, AM/PM.
+bool DateParser::timeElement(const MaskToken& t) {
+  switch (t.el) {
     case El::HH: case El::HH12: {
       mark(FHour);
       hour_ = required(2);
       hour12_ = true;
       if (hour_ < 1 || hour_ > 12) fail("ORA-01849: hour must be between 1 and 12");
-      break;
+      return true;
     }
     case El::HH24: {
       mark(FHour);
       hour_ = required(2);
       if (hour_ > 23) fail("ORA-01850: hour must be between 0 and 23");
-      break;
+      return true;
     }
     case El::MI: {
       mark(FMinute);
       minute_ = required(2);
       if (minute_ > 59) fail("ORA-01851: minutes must be between 0 and 59");
-      break;
+      return true;
     }
     case El::SS: {
       mark(FSecond);
       second_ = required(2);
       if (second_ > 59) fail("ORA-01852: seconds must be between 0 and 59");
-      break;
+      return true;
     }
     case El::SSSSS: {
       mark(FSssss);
       sssss_ = required(5);
       if (sssss_ > 86399) fail("ORA-01853: seconds in day must be between 0 and 86399");
-      break;
+      return true;
     }
     case El::FF: {
       mark(FFrac);
@@ -219,7 +247,7 @@ void DateParser::element(const MaskToken& t) {
       int n = 0;
       for (; n < maxDigits && i_ < s_.size() && isAsciiDigit(s_[i_]); ++n, scale /= 10) nanos_ += (s_[i_++] - '0') * scale;
       if (n == 0) fail("ORA-01858: a non-numeric character was found where a numeric was expected");
-      break;
+      return true;
     }
     case El::AM: case El::AMDOT: {
       mark(FMeridian);
@@ -228,36 +256,38 @@ void DateParser::element(const MaskToken& t) {
       const int k = name(names);
       if (k < 0) fail("ORA-01855: AM/A.M. or PM/P.M. required");
       pm_ = k % 2 == 1;
-      break;
+      return true;
     }
-    case El::AD: case El::ADDOT: {
-      mark(FEra);
-      skipBlanks();
-      static const std::array<const char*, 4> names = {"A.D.", "B.C.", "AD", "BC"};
-      const int k = name(names);
-      if (k < 0) fail("ORA-01856: BC/B.C. or AD/A.D. required");
-      bc_ = k % 2 == 1;
-      break;
-    }
+    case El::X:
+      if (i_ < s_.size() && s_[i_] == '.') ++i_;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The time zone.
+bool DateParser::zoneElement(const MaskToken& t) {
+  switch (t.el) {
     case El::TZH: {
       mark(FTzh);
       skipBlanks();
       tzNegative_ = i_ < s_.size() && s_[i_] == '-';
       tzh_ = required(2, nullptr, true);
       if (tzh_ < -12 || tzh_ > 14) fail("ORA-01874: time zone hour must be between -12 and 14");
-      break;
+      return true;
     }
     case El::TZM: {
       mark(FTzm);
       tzm_ = required(2);
       if (tzm_ > 59) fail("ORA-01875: time zone minute must be between -59 and 59");
-      break;
+      return true;
     }
     case El::TZR: {
       mark(FTzh);
       skipBlanks();
       static const std::array<const char*, 3> utc = {"UTC", "GMT", "Z"};
-      if (name(utc) >= 0) break;
+      if (name(utc) >= 0) return true;
       if (i_ >= s_.size() || (s_[i_] != '+' && s_[i_] != '-')) fail("ORA-01882: timezone region not found");
       tzNegative_ = s_[i_] == '-';
       tzh_ = required(2, nullptr, true);
@@ -265,23 +295,27 @@ void DateParser::element(const MaskToken& t) {
       tzm_ = required(2);
       if (tzh_ < -12 || tzh_ > 14) fail("ORA-01874: time zone hour must be between -12 and 14");
       if (tzm_ > 59) fail("ORA-01875: time zone minute must be between -59 and 59");
-      break;
+      return true;
     }
     case El::TZD:
       while (i_ < s_.size() && isAsciiAlnum(s_[i_])) ++i_;
-      break;
-    case El::J: {
-      mark(FJulian);
-      julian_ = required(7);
-      if (julian_ < 1 || julian_ > 5373484) fail("ORA-01854: julian date must be between 1 and 5373484");
-      break;
-    }
-    case El::X:
-      if (i_ < s_.size() && s_[i_] == '.') ++i_;
-      break;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void DateParser::element(const MaskToken& t) {
+  switch (t.el) {
+    case El::Literal: case El::FM: case El::FX: return;
+    case El::YYYY: case El::SYYYY: case El::RRRR: case El::YYY: case El::YY: case El::Y: case El::RR:
+      return yearElement(t);
     case El::IYYY: case El::IYY: case El::IY: case El::CC: case El::SCC: case El::Q: case El::WW: case El::W: case El::IW:
       fail("ORA-01820: format code cannot appear in date input format");
+    default:
+      break;
   }
+  if (!dateElement(t) && !timeElement(t)) zoneElement(t);
 }
 
 bool isTimeElement(El el) {
