@@ -26,6 +26,22 @@ const QString kNothingToDo = QStringLiteral("처리할 작업이 없습니다!")
 
 }  // namespace
 
+bool EditorSkeleton::PrepareCreateNames(const QString& noNameNotice) {
+  const bool creating = mode_ == QLatin1String("new");
+  if (cboOwner) {
+    if (cboOwner->text().isEmpty())
+      cboOwner->setText(core::CurrentUser);
+    else if (creating)
+      cboOwner->setText(cboOwner->text().toUpper());
+  }
+  if (txtName->text().isEmpty()) {
+    core::ShowNoticeBox(noNameNotice);
+    return false;
+  }
+  if (creating) txtName->setText(txtName->text().toUpper());
+  return true;
+}
+
 // The CREATE statement and the GRANT of every privilege row.
 bool EditorSkeleton::CreateScript(QString& ddl, QString& privileges) {
   if (!BuildCreateStatement(ddl)) return false;

@@ -73,20 +73,37 @@ void EditorSkeleton::LayoutReferencePage() {
 // the grantor of an added row; the grantee and privilege of a loaded row
 // name the grant its REVOKE takes back, so they never change.
 void EditorSkeleton::GuardPrivilegeEdit(int row, int col, bool* cancel) {
-  const bool loaded = row >= 1 && row < fgPrivBack->rows() &&
-                      fgPrivBack->textMatrix(row, kPrivMarker) == core::RowStateUnchanged;
-  if (mode_ == kView || row < 1 || col <= kPrivGrantor || (loaded && col <= kPrivPrivilege)) {
-    *cancel = true;
-    return;
-  }
-  RememberCellValue(fgPriv, row, col);
+  GuardGridEdit(fgPriv, fgPrivBack, row, col, cancel);
 }
 
 void EditorSkeleton::CountPrivilegeEdit(int row, int col) { CountCellEdit(fgPriv, fgPrivBack, row, col); }
 
 void EditorSkeleton::ShowPrivilegePopup(int button, int /*shift*/, int /*x*/, int /*y*/) {
+  ShowGridPopup(fgPriv, fgPrivBack, button);
+}
+
+void EditorSkeleton::UsePrivilegeGridHandlers(ui::FlexGrid* grid, ui::FlexGridData* twin) {
+  connect(grid, &ui::FlexGrid::BeforeEdit, this,
+          [this, grid, twin](int row, int col, bool* cancel) { GuardGridEdit(grid, twin, row, col, cancel); });
+  connect(grid, &ui::FlexGrid::AfterEdit, this,
+          [this, grid, twin](int row, int col) { CountCellEdit(grid, twin, row, col); });
+  connect(grid, &ui::FlexGrid::MouseDown, this,
+          [this, grid, twin](int button, int, int, int) { ShowGridPopup(grid, twin, button); });
+}
+
+void EditorSkeleton::GuardGridEdit(ui::FlexGrid* grid, ui::FlexGridData* twin, int row, int col, bool* cancel) {
+  const bool loaded =
+      row >= 1 && row < twin->rows() && twin->textMatrix(row, kPrivMarker) == core::RowStateUnchanged;
+  if (mode_ == kView || row < 1 || col <= kPrivGrantor || (loaded && col <= kPrivPrivilege)) {
+    *cancel = true;
+    return;
+  }
+  RememberCellValue(grid, row, col);
+}
+
+void EditorSkeleton::ShowGridPopup(ui::FlexGrid* grid, ui::FlexGridData* twin, int button) {
   if (mode_ == kView || button != kRightButton) return;
-  ShowGridRowPopupMenu(fgPriv, fgPrivBack, txtChangeCnt);
+  ShowGridRowPopupMenu(grid, twin, txtChangeCnt);
 }
 
 // ---- the dependency lists ----

@@ -158,6 +158,8 @@ void EditorSkeleton::AddField(ui::OptionButton* field, FieldLock lock) {
   connect(field, &ui::OptionButton::GotFocus, this, [this, field] { RememberFieldValue(field); });
 }
 
+void EditorSkeleton::CountOn(QWidget* field, ui::TextBox* counter) { counters_.insert(field, counter); }
+
 // A rich-text box has no GotFocus of its own.
 void EditorSkeleton::AddField(ui::RichTextBox* field, FieldLock lock) {
   fields_.push_back({field, lock});
@@ -287,19 +289,23 @@ void EditorSkeleton::LoadObject() {
       CopyGrid(fgPriv, fgPrivBack);
     }
     if (lvwRef && kind_.references) ShowReferences(lvwRef, owner_, type_, name_, database_);
-    if (lvwRefBy) ShowReferencedBy(lvwRefBy, owner_, type_, name_, database_);
+    if (lvwRefBy) FillReferencedBy();
     loadFailed_ = false;
     ApplyEditMode();
     txtChangeCnt->setText(QStringLiteral("0"));
     FinishLoad();
   } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
+    ReportLoadError(core::ErrorDescription(e));
     // Fields half filled over old Tags must not be applied.
     loadFailed_ = true;
     ApplyEditMode();
     UpdateApplyButton();
   }
 }
+
+void EditorSkeleton::FillReferencedBy() { ShowReferencedBy(lvwRefBy, owner_, type_, name_, database_); }
+
+void EditorSkeleton::ReportLoadError(const QString& description) { core::ShowErrorBox(description); }
 
 // ---- layout ----
 

@@ -166,6 +166,12 @@ class EditorSkeleton : public QWidget {
                         const QString& caption = QStringLiteral("Privileges"));
   void AddReferencePage(const QString& key = QStringLiteral("reference"),
                         const QString& caption = QStringLiteral("References"));
+  // A field added above whose edits count on another counter than
+  // txtChangeCnt (a second page's own count).
+  void CountOn(QWidget* field, ui::TextBox* counter);
+  // Drives a grid of the privilege grid's shape as the privilege grid is
+  // driven: the guard before an edit, the count after it, the row menu.
+  void UsePrivilegeGridHandlers(ui::FlexGrid* grid, ui::FlexGridData* twin);
 
   // ---- the kind's part of the load ----
   // Runs the kind's query and fills the fields from its first row; a query
@@ -173,6 +179,10 @@ class EditorSkeleton : public QWidget {
   virtual void LoadFields() = 0;
   // The kind's last step of a successful load.
   virtual void FinishLoad() {}
+  // Fills lvwRefBy during the load: what depends on the object.
+  virtual void FillReferencedBy();
+  // Reports a load that failed.
+  virtual void ReportLoadError(const QString& description);
   // Places the kind's own grids and panes after the frame was laid out.
   virtual void LayoutKindPages() {}
   // A toolbar key the base has no action for ("column" of the view editors).
@@ -202,12 +212,22 @@ class EditorSkeleton : public QWidget {
   // statement needs (quoted unless plain upper case); typed text as typed.
   static QString ScriptName(const ui::TextBox* field);
 
+  // A change counted against FocusValue on the given counter.
+  void CountChange(ui::TextBox* counter, const QString& loadedValue, const QString& newValue);
+  // The last load failed: the fields mix old Tags and half-loaded values.
+  bool LoadFailed() const { return loadFailed_; }
+
   // The value of a counted field as its Tag keeps it: a text box's or
   // combo's text, a check box's value as "0" or "1", an option button's
   // as "True" or "False".
   static QString FieldValue(const QWidget* field);
   static QString FieldTag(const QWidget* field);
   static void SetFieldTag(QWidget* field, const QString& tag);
+
+  // The names of a CREATE: an empty owner becomes the logged-on user, and
+  // in mode "new" owner and name turn upper case. False after the notice
+  // when the name is empty.
+  bool PrepareCreateNames(const QString& noNameNotice);
 
   // ---- pieces of apply, for kinds whose apply differs ----
   // The CREATE statement and the GRANT of every privilege row; false when
@@ -243,6 +263,8 @@ class EditorSkeleton : public QWidget {
   // The drag of lblLineX, handed to RouteDragOver with the control under
   // the pointer.
   void ForwardDragOver(int xTwips, int yTwips);
+  void GuardGridEdit(ui::FlexGrid* grid, ui::FlexGridData* twin, int row, int col, bool* cancel);
+  void ShowGridPopup(ui::FlexGrid* grid, ui::FlexGridData* twin, int button);
   const Page* SelectedPage() const;
 
   EditorKind kind_;
@@ -253,6 +275,7 @@ class EditorSkeleton : public QWidget {
   core::WindowActivation* activation_ = nullptr;
   std::vector<Page> pages_;
   std::vector<Field> fields_;
+  QMap<const QWidget*, ui::TextBox*> counters_;
   QList<ui::FlexGrid*> grids_;
   QMap<int, QLabel*> titles_;
 };

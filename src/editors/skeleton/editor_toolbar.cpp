@@ -145,7 +145,11 @@ void EditorSkeleton::UpdateApplyButton() {
 }
 
 void EditorSkeleton::CountFieldChange(QWidget* field) {
-  TrackChangeCount(txtChangeCnt, FieldTag(field), focusValue_, FieldValue(field));
+  TrackChangeCount(counters_.value(field, txtChangeCnt), FieldTag(field), focusValue_, FieldValue(field));
+}
+
+void EditorSkeleton::CountChange(ui::TextBox* counter, const QString& loadedValue, const QString& newValue) {
+  TrackChangeCount(counter, loadedValue, focusValue_, newValue);
 }
 
 void EditorSkeleton::RememberFieldValue(QWidget* field) { focusValue_ = FieldValue(field); }

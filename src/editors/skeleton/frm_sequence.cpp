@@ -104,16 +104,7 @@ void frmSequence::FinishLoad() { lblTitle(2)->setText(QStringLiteral("Last numbe
 
 bool frmSequence::BuildCreateStatement(QString& text) {
   try {
-    const bool creating = Mode() == QLatin1String("new");
-    if (cboOwner->text().isEmpty())
-      cboOwner->setText(core::CurrentUser);
-    else if (creating)
-      cboOwner->setText(cboOwner->text().toUpper());
-    if (txtName->text().isEmpty()) {
-      core::ShowNoticeBox(kNoName);
-      return false;
-    }
-    if (creating) txtName->setText(txtName->text().toUpper());
+    if (!PrepareCreateNames(kNoName)) return false;
     text = QStringLiteral("/* Create Sequence Script */        CREATE SEQUENCE ") + ObjectText() +
            QStringLiteral(" ") + kCrLf;
     const std::pair<const char*, ui::TextBox*> clauses[] = {{"START WITH ", txtLast_Number},
