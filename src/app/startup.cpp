@@ -9,6 +9,7 @@
 #include "editors/program/frm_procedure.h"
 #include "editors/skeleton/frm_sequence.h"
 #include "editors/table/frm_table.h"
+#include "editors/storage/frm_index.h"
 #include "worksheets/frm_explain_plan.h"
 #include "worksheets/frm_pivot_window.h"
 #include "worksheets/frm_sql_window.h"
@@ -35,6 +36,7 @@ void initApplication(QApplication& app) {
   editors::RegisterProgramWindows();
   editors::RegisterSkeletonWindows();
   editors::RegisterTableWindows();
+  editors::RegisterStorageWindows();
   debugger::RegisterDebuggerWindows();
 }
 

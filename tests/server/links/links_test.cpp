@@ -244,7 +244,7 @@ TEST_F(DemoLinks, BrowserQueriesThroughTheDemoLinks) {
       {scott.get(),
        "SELECT OBJECT_NAME, OBJECT_TYPE FROM ALL_OBJECTS@REMOTE WHERE OWNER = 'SCOTT' AND OBJECT_TYPE IN ('TABLE', "
        "'VIEW') ORDER BY 1",
-       {"DEPT|TABLE", "EMP|TABLE", "EMP_NAMES|VIEW"}},
+       {"DEPT|TABLE", "EMP|TABLE", "EMP_NAMES|VIEW", "REMOTE_CLU_DEPT|TABLE"}},
       {scott.get(), "SELECT USER FROM DUAL@LOOPBACK", {"SCOTT"}},
       {hr.get(), "SELECT USER FROM DUAL@CURRENT_USER_LINK", {"HR"}},
       {hr.get(), "SELECT COUNT(*) FROM SCOTT.EMP@LOOPBACK", {"14"}},

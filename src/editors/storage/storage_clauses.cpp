@@ -1,0 +1,54 @@
+#include "editors/storage/storage_clauses.h"
+
+#include "core/globals.h"
+#include "core/texthelpers.h"
+#include "platform/ui/controls.h"
+
+namespace tarvik::editors {
+
+QString ClauseLine(const QString& clause) { return QStringLiteral("    ") + clause; }
+
+QString StorageItem(const QString& keyword, const QString& value) {
+  return QStringLiteral("        ") + keyword + QChar(' ') + value;
+}
+
+QStringList StorageClause(const QStringList& items) {
+  if (items.isEmpty()) return {};
+  return QStringList{QStringLiteral("    STORAGE "), QStringLiteral("       ( ")} + items +
+         QStringList{QStringLiteral("       )")};
+}
+
+QStringList CreateStorageItems(const ui::TextBox* initial, const ui::TextBox* next, const ui::TextBox* minExtents,
+                               const ui::TextBox* maxExtents, const ui::CheckBox* unlimited,
+                               const ui::TextBox* pctIncrease) {
+  QStringList items;
+  const std::pair<const char*, const ui::TextBox*> extents[] = {
+      {"INITIAL", initial}, {"NEXT", next}, {"MINEXTENTS", minExtents}};
+  for (const auto& [keyword, field] : extents)
+    if (!field->text().isEmpty()) items << StorageItem(QString::fromLatin1(keyword), field->text());
+  if (!maxExtents->text().isEmpty())
+    items << StorageItem(QStringLiteral("MAXEXTENTS"), maxExtents->text());
+  else if (unlimited->value() == 1)
+    items << QStringLiteral("        MAXEXTENTS UNLIMITED");
+  if (!pctIncrease->text().isEmpty()) items << StorageItem(QStringLiteral("PCTINCREASE"), pctIncrease->text());
+  return items;
+}
+
+bool Changed(const ui::TextBox* field) { return field->text() != field->tag(); }
+bool Changed(const ui::ComboBox* field) { return field->text() != field->tag(); }
+bool Changed(const ui::CheckBox* box) { return box->value() != TagNumber(box->tag()); }
+
+QString NameText(const QString& text, const QString& tag) { return text == tag ? core::QuoteIdent(text) : text; }
+QString NameText(const ui::TextBox* field) { return NameText(field->text(), field->tag()); }
+QString NameText(const ui::ComboBox* field) { return NameText(field->text(), field->tag()); }
+
+QString OwnerPrefix(const ui::ComboBox* owner) {
+  const QString text = owner->text();
+  if (text == owner->tag()) return core::GetOwnerPrefix(text);
+  if (text.isEmpty() || text == core::CurrentUser || text == QLatin1String("PUBLIC")) return QString();
+  return text + QChar('.');
+}
+
+int TagNumber(const QString& tag) { return tag.trimmed().toInt(); }
+
+}  // namespace tarvik::editors

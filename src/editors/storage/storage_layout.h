@@ -1,0 +1,38 @@
+#pragma once
+// The controls of the index and cluster editors' pages, placed in twips
+// where the design puts them: each field with its caption to its left,
+// check boxes with theirs to their right.
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace tarvik::ui {
+class CheckBox;
+class ComboBox;
+class TextBox;
+}  // namespace tarvik::ui
+
+namespace tarvik::editors {
+
+ui::TextBox* NewTextBox(const char* name, int maxLength = 0);
+// A combo box that takes typed text (no items).
+ui::ComboBox* NewComboBox(const char* name);
+// A drop-down list of fixed items with none selected.
+ui::ComboBox* NewDropDownList(const char* name, const QStringList& items);
+ui::CheckBox* NewCheckBox(const char* name, const QString& caption);
+
+// The field at left, top and width (twips) within the parent, and its
+// caption ending just before it.
+void PlaceField(QWidget* parent, const QString& caption, QWidget* field, int left, int top, int width);
+// A check box at left, top with its caption to its right.
+void PlaceCheckBox(QWidget* parent, ui::CheckBox* box, int left, int top);
+// The "%" after a field.
+void PlacePercent(QWidget* parent, QWidget* field);
+
+// Selects the item of that text in a drop-down list (raising Click); an
+// empty text leaves no item selected.
+void SelectListItem(ui::ComboBox* list, const QString& text);
+
+}  // namespace tarvik::editors
