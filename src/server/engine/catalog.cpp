@@ -25,6 +25,8 @@ CREATE TABLE "SYS.OBJ$"(
 CREATE UNIQUE INDEX "SYS.I_OBJ2" ON "SYS.OBJ$"("OWNER#", NAME, NAMESPACE, ifnull(SUBNAME, ''));
 -- An owner's objects of one type in name order from the index alone (the browser's folders).
 CREATE INDEX "SYS.I_OBJ3" ON "SYS.OBJ$"("OWNER#", TYPE, NAME, SUBNAME, STATUS);
+-- One object by owner and name from the index alone (a table's columns, constraints, indexes).
+CREATE INDEX "SYS.I_OBJ1" ON "SYS.OBJ$"("OWNER#", NAME, SUBNAME, TYPE, STATUS);
 CREATE TABLE "SYS.COL$"(
   "OBJ#" INTEGER NOT NULL, "COL#" INTEGER NOT NULL, NAME TEXT NOT NULL, TYPE TEXT NOT NULL,
   LENGTH INTEGER, "PRECISION#" INTEGER, SCALE INTEGER, NULLABLE TEXT DEFAULT 'Y', DEFAULT$ TEXT,
@@ -324,6 +326,25 @@ void Catalog::createCoreTables(sqlite3* db, const std::string& dbName) {
   c.setColumns(dual, {dummy});
   c.createSynonym("PUBLIC", "DUAL", SynonymInfo{"SYS", "DUAL", ""});
   c.createUser("SYSTEM", "MANAGER");
+}
+
+void Catalog::upgradeCoreTables(sqlite3* db) {
+  std::vector<std::string> changes;
+  {
+    Stmt s(db, "SELECT 'DROP TABLE ' || quote(name) FROM sqlite_master WHERE type = 'table' AND "
+               "name IN ('SYS.SESSION$', 'SYS.SQLAREA$')");
+    while (s.step()) changes.push_back(s.getText(0));
+  }
+  {
+    Stmt s(db, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'SYS.I_OBJ1'");
+    s.step();
+    if (s.getInt(0) == 0)
+      changes.push_back("CREATE INDEX \"SYS.I_OBJ1\" ON \"SYS.OBJ$\"(\"OWNER#\", NAME, SUBNAME, TYPE, STATUS)");
+  }
+  if (changes.empty()) return;
+  WriteTxn txn(db);
+  for (const auto& sql : changes) execSql(db, sql);
+  txn.commit();
 }
 
 std::optional<UserInfo> Catalog::findUser(const std::string& name) const {

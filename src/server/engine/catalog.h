@@ -94,6 +94,10 @@ class Catalog {
 
   // The core tables and SYS; run once on a new database.
   static void createCoreTables(sqlite3* db, const std::string& dbName);
+  // Brings the core tables of a database made by an earlier version up to
+  // date: its registry tables go (the registry lives beside the file now),
+  // missing indexes are made.
+  static void upgradeCoreTables(sqlite3* db);
 
   static std::string storeName(const std::string& owner, const std::string& name) { return owner + "." + name; }
 

@@ -200,6 +200,7 @@ std::shared_ptr<Instance> Instance::openFile(const std::string& path, const std:
     Catalog c(db);
     std::string name = c.property("DB_NAME");
     if (!name.empty()) inst->dbName_ = name;
+    Catalog::upgradeCoreTables(db);
     inst->openRegistry(db);
     inst->cleanDeadSessions(db);
   } catch (...) {
@@ -284,8 +285,8 @@ void Instance::removeSession(ServerSession* s) {
   sessions_.erase(s);
 }
 
-// The registry lives beside the database file. Databases made before it
-// kept the registry in tables of their own, which would hide it.
+// The registry lives beside the database file; a new one continues the
+// numbers an earlier version kept in the database.
 void Instance::openRegistry(sqlite3* db) {
   Catalog c(db);
   auto counter = [&](const char* name, int64_t start) {
@@ -293,15 +294,6 @@ void Instance::openRegistry(sqlite3* db) {
     return v.empty() ? start : std::max<int64_t>(start, std::stoll(v) + 1);
   };
   registry_ = SessionRegistry::open(path_, counter("NEXT_SERIAL#", 1), counter("NEXT_AUDSID", 100000));
-  std::vector<std::string> legacy;
-  {
-    Stmt s(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name IN ('SYS.SESSION$', 'SYS.SQLAREA$')");
-    while (s.step()) legacy.push_back(s.getText(0));
-  }
-  if (legacy.empty()) return;
-  WriteTxn txn(db);
-  for (const auto& t : legacy) execSql(db, "DROP TABLE " + quoteIdent(t));
-  txn.commit();
 }
 
 bool Instance::sessionAlive(int sid) {

@@ -26,25 +26,28 @@ bool numeric(const std::string& s) {
 
 }  // namespace
 
-Value columnValue(sqlite3_stmt* st, int i, const ColumnDesc& d) {
+namespace {
+
+Value valueOf(sqlite3_stmt* st, int i, const ColumnDesc& d, sql::TypeClass typeClass) {
   int t = sqlite3_column_type(st, i);
   if (t == SQLITE_NULL) return Value::null();
   using sql::TypeClass;
-  switch (sql::typeClass(d)) {
+  switch (typeClass) {
     case TypeClass::Number:
       if (t == SQLITE_INTEGER) return Value::integer(sqlite3_column_int64(st, i));
       if (t == SQLITE_FLOAT) return Value::number(decimalText(sqlite3_column_double(st, i)));
       {
         std::string s = text(st, i);
         // Whole numbers kept as text (sequence limits) stay exact.
-        if (auto exact = exactIntegerText(s)) return Value::number(*exact);
+        if (auto exact = exactIntegerText(s)) return Value::number(std::move(*exact));
         if (numeric(s)) return Value::number(decimalText(std::strtod(s.c_str(), nullptr)));
-        return Value::text(s);
+        return Value::text(std::move(s));
       }
     case TypeClass::Date: {
       std::string s = text(st, i);
       if (s.size() == 10) s += " 00:00:00";
-      return Value::date(s.substr(0, 19));
+      if (s.size() > 19) s.resize(19);
+      return Value::date(std::move(s));
     }
     case TypeClass::Timestamp:
       return Value::timestamp(text(st, i));
@@ -64,10 +67,14 @@ Value columnValue(sqlite3_stmt* st, int i, const ColumnDesc& d) {
       {
         std::string s = text(st, i);
         if (s.empty()) return Value::null();
-        return Value::text(s);
+        return Value::text(std::move(s));
       }
   }
 }
+
+}  // namespace
+
+Value columnValue(sqlite3_stmt* st, int i, const ColumnDesc& d) { return valueOf(st, i, d, sql::typeClass(d)); }
 
 ServerCursor::ServerCursor(ServerSession* session, sqlite3_stmt* st, std::vector<ColumnDesc> columns,
                            int rowidColumn, int64_t rowidObject, std::optional<UpdatableSource> source)
@@ -77,8 +84,11 @@ ServerCursor::ServerCursor(ServerSession* session, sqlite3_stmt* st, std::vector
       rowidColumn_(rowidColumn),
       rowidObject_(rowidObject),
       source_(std::move(source)) {
+  for (const auto& c : columns_) classes_.push_back(static_cast<int>(sql::typeClass(c)));
   session_->registerCursor(this);
 }
+
+std::string ServerCursor::rowid() const { return rid_ == kNoRow ? std::string() : formatRowid(rowidObject_, rid_); }
 
 ServerCursor::~ServerCursor() { close(); }
 
@@ -102,7 +112,7 @@ void ServerCursor::orphan() {
   session_ = nullptr;
 }
 
-bool ServerCursor::readRow(std::vector<Value>& row, std::string& rowid) {
+bool ServerCursor::readRow(std::vector<Value>& row, int64_t& rid) {
   int rc = sqlite3_step(st_);
   if (rc == SQLITE_DONE) {
     sqlite3_finalize(st_);
@@ -118,17 +128,17 @@ bool ServerCursor::readRow(std::vector<Value>& row, std::string& rowid) {
     throwSqlite(db, rc);
   }
   row.resize(columns_.size());
-  for (size_t i = 0; i < columns_.size(); ++i) row[i] = columnValue(st_, static_cast<int>(i), columns_[i]);
-  rowid.clear();
-  if (rowidColumn_ >= 0 && sqlite3_column_type(st_, rowidColumn_) != SQLITE_NULL)
-    rowid = formatRowid(rowidObject_, sqlite3_column_int64(st_, rowidColumn_));
+  for (size_t i = 0; i < columns_.size(); ++i)
+    row[i] = valueOf(st_, static_cast<int>(i), columns_[i], static_cast<sql::TypeClass>(classes_[i]));
+  rid = rowidColumn_ >= 0 && sqlite3_column_type(st_, rowidColumn_) != SQLITE_NULL ? sqlite3_column_int64(st_, rowidColumn_)
+                                                                                    : kNoRow;
   return true;
 }
 
 bool ServerCursor::fetch(std::vector<Value>& row) {
   if (!buffered_.empty()) {
     row = std::move(buffered_.front().first);
-    rowid_ = std::move(buffered_.front().second);
+    rid_ = buffered_.front().second;
     buffered_.pop_front();
     ++fetched_;
     return true;
@@ -136,7 +146,7 @@ bool ServerCursor::fetch(std::vector<Value>& row) {
   if (!st_) return false;
   std::optional<SessionContextScope> scope;
   if (session_) scope.emplace(&session_->context());
-  if (!readRow(row, rowid_)) return false;
+  if (!readRow(row, rid_)) return false;
   ++fetched_;
   return true;
 }
@@ -146,8 +156,8 @@ void ServerCursor::detach() {
   std::optional<SessionContextScope> scope;
   if (session_) scope.emplace(&session_->context());
   std::vector<Value> row;
-  std::string rowid;
-  while (st_ && readRow(row, rowid)) buffered_.emplace_back(row, rowid);
+  int64_t rid = kNoRow;
+  while (st_ && readRow(row, rid)) buffered_.emplace_back(row, rid);
 }
 
 }  // namespace tarvik::server

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <climits>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -30,7 +31,7 @@ class ServerCursor : public Cursor {
   StatementKind kind() const override { return StatementKind::Query; }
   const std::vector<ColumnDesc>& columns() const override { return columns_; }
   bool fetch(std::vector<Value>& row) override;
-  std::string rowid() const override { return rowid_; }
+  std::string rowid() const override;
   const std::optional<UpdatableSource>& source() const override { return source_; }
   int64_t rowsAffected() const override { return fetched_; }
   void close() override;
@@ -42,7 +43,9 @@ class ServerCursor : public Cursor {
   void orphan();
 
  private:
-  bool readRow(std::vector<Value>& row, std::string& rowid);
+  // The row id is kept as a number and spelled only when asked for.
+  static constexpr int64_t kNoRow = INT64_MIN;
+  bool readRow(std::vector<Value>& row, int64_t& rid);
 
   ServerSession* session_;
   sqlite3_stmt* st_;
@@ -50,9 +53,10 @@ class ServerCursor : public Cursor {
   int rowidColumn_;
   int64_t rowidObject_;
   std::optional<UpdatableSource> source_;
-  std::deque<std::pair<std::vector<Value>, std::string>> buffered_;
+  std::vector<int> classes_;  // each column's type class, worked out once
+  std::deque<std::pair<std::vector<Value>, int64_t>> buffered_;
   bool detached_ = false;
-  std::string rowid_;
+  int64_t rid_ = kNoRow;
   int64_t fetched_ = 0;
 };
 
