@@ -1,5 +1,6 @@
-// The object browser: expanding a type folder of 10,000 tables, from the
-// click to a filled tree (the table statement on the server included).
+// The object browser: expanding the TABLE folder of a schema of 50,000
+// tables, from the click to the painted tree (the table statement on the
+// server included).
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include <QTextStream>
 #include <memory>
 
+#include "bench_support.h"
 #include "core/globals.h"
 #include "core/logon.h"
 #include "mainwin/frm_oracle.h"
@@ -21,14 +23,14 @@ using mainwin::BrowserTree;
 using mainwin::KeyClass;
 using mainwin::Node;
 
-// A database whose user BENCH owns 10,000 tables, built by the server from
-// its creation script at first logon.
+// A database whose user BENCH owns `tables` tables, built by the server
+// from its creation script at first logon.
 struct BrowserBench {
   QTemporaryDir dir;
   std::unique_ptr<mainwin::frmOracle> window;
   Node* folder = nullptr;
 
-  BrowserBench() {
+  explicit BrowserBench(int64_t tables) {
     const QString home = dir.filePath("oracle_home");
     QDir().mkpath(home + "/network/admin");
     QDir().mkpath(dir.filePath("scripts"));
@@ -42,7 +44,7 @@ struct BrowserBench {
     out << "CREATE USER BENCH IDENTIFIED BY BENCH;\n"
         << "GRANT CREATE SESSION, CREATE TABLE TO BENCH;\n"
         << "CONNECT BENCH/BENCH\n";
-    for (int i = 1; i <= 10000; ++i) out << QString("CREATE TABLE T%1 (ID NUMBER);\n").arg(i, 5, 10, QChar('0'));
+    for (int64_t i = 1; i <= tables; ++i) out << QString("CREATE TABLE T%1 (ID NUMBER);\n").arg(i, 5, 10, QChar('0'));
     out.flush();
     script.close();
     qputenv("ORACLE_HOME", home.toLocal8Bit());
@@ -69,26 +71,33 @@ struct BrowserBench {
   }
 };
 
-void BM_ExpandTableFolderOf10000(benchmark::State& state) {
+void BM_ExpandAndPaintTableFolder(benchmark::State& state) {
   ui::MsgBoxRecorder boxes;  // a failure must not wait for a click
   // Built here, not as a static, so the window goes before the application.
-  BrowserBench bench;
+  BrowserBench bench(state.range(0));
   if (!bench.folder) {
     state.SkipWithError("the benchmark database could not be built");
     return;
   }
+  BrowserTree* tree = bench.window->tvwObject();
   for (auto _ : state) {
     state.PauseTiming();
     bench.folder->setExpanded(false);
     bench.window->RemoveChildNodes(bench.folder);
-    bench.window->tvwObject()->AddPlaceholder(bench.folder, "Object");
+    tree->AddPlaceholder(bench.folder, "Object");
+    tree->viewport()->repaint();
     state.ResumeTiming();
     bench.folder->setExpanded(true);
+    tree->viewport()->repaint();
     benchmark::DoNotOptimize(bench.folder->childCount());
   }
-  if (bench.folder->childCount() != 10000) state.SkipWithError("the folder did not fill");
+  if (bench.folder->childCount() != state.range(0)) state.SkipWithError("the folder did not fill");
 }
 // Fixed iterations: the function runs once, building its database once.
-BENCHMARK(BM_ExpandTableFolderOf10000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ExpandAndPaintTableFolder)
+    ->ArgName("tables")
+    ->Arg(tarvik::bench::size(50000))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(tarvik::bench::iterations(5));
 
 }  // namespace

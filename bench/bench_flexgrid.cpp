@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QScrollBar>
 
+#include "bench_support.h"
 #include "platform/ui/flexgrid.h"
 
 namespace {
@@ -66,19 +67,26 @@ void BM_FlexGridAddItem2000(benchmark::State& state) {
 }
 BENCHMARK(BM_FlexGridAddItem2000)->Unit(benchmark::kMillisecond);
 
-void BM_FlexGridScrollFilled(benchmark::State& state) {
+// One step of the scroll bar over a filled grid and the repaint of the rows
+// it brings into view.
+void BM_FlexGridScrollAndPaint10000Rows(benchmark::State& state) {
   FlexGrid grid;
   grid.resize(800, 600);
   grid.show();
   fill(grid);
+  QApplication::processEvents();  // the layout: the scroll range follows the rows
   QScrollBar* bar = grid.verticalScrollBar();
+  if (bar->maximum() < 100) {
+    state.SkipWithError("the grid has nothing to scroll");
+    return;
+  }
   int step = 0;
   for (auto _ : state) {
-    bar->setValue((step++ * 37) % std::max(1, bar->maximum()));
+    bar->setValue((++step * 37) % bar->maximum());
     grid.viewport()->repaint();
   }
 }
-BENCHMARK(BM_FlexGridScrollFilled)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlexGridScrollAndPaint10000Rows)->Unit(benchmark::kMicrosecond);
 
 // The worksheets append fetched rows page by page, one row at a time, to a
 // grid that already holds every earlier page.
@@ -101,6 +109,10 @@ void BM_FlexGridAppendRowByRow(benchmark::State& state) {
     QApplication::processEvents();
   }
 }
-BENCHMARK(BM_FlexGridAppendRowByRow)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlexGridAppendRowByRow)
+    ->ArgName("rows")
+    ->Arg(tarvik::bench::size(10000, 200))
+    ->Arg(tarvik::bench::size(50000, 400))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "bench_support.h"
 #include "core/globals.h"
 #include "core/logon.h"
 #include "core/queries.h"
@@ -45,14 +46,15 @@ struct PivotBench {
         << "CONNECT BENCH/BENCH\n"
         << "CREATE TABLE PIVOT_ROWS (A NUMBER, B NUMBER, V NUMBER);\n"
         << "INSERT INTO PIVOT_ROWS SELECT MOD(LEVEL, 50), MOD(TRUNC(LEVEL / 50), 50), LEVEL FROM DUAL "
-           "CONNECT BY LEVEL <= 100000;\n"
+           "CONNECT BY LEVEL <= "
+        << tarvik::bench::size(100000, 2500) << ";\n"
         << "COMMIT;\n";
     out.flush();
     script.close();
     qputenv("ORACLE_HOME", home.toLocal8Bit());
     core::ProgramFolder = dir.path() + '/';
     if (!core::LogOn("BENCH", "BENCH", "PIVBENCH", core::MainConnection)) return;
-    if (core::QueryScalar("SELECT COUNT(*) FROM PIVOT_ROWS") != "100000") return;
+    if (core::QueryScalar("SELECT COUNT(*) FROM PIVOT_ROWS") != QString::number(tarvik::bench::size(100000, 2500))) return;
     window = std::make_unique<worksheets::frmPivotWindow>();
     window->show();
     window->txtSQL()->setText("SELECT A, B, V FROM PIVOT_ROWS");
@@ -84,6 +86,6 @@ void BM_PivotOf100000RowsInto50x50(benchmark::State& state) {
   if (boxes.count() != 0 || grid->rows() != 51 || grid->cols() != 51)
     state.SkipWithError("the cross table is not 50 x 50");
 }
-BENCHMARK(BM_PivotOf100000RowsInto50x50)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PivotOf100000RowsInto50x50)->Unit(benchmark::kMillisecond)->Iterations(tarvik::bench::iterations(5));
 
 }  // namespace

@@ -138,6 +138,7 @@ BENCHMARK(BM_OtherSessionColumnsAfterDdl)->Apply(tableSizes)->Unit(benchmark::kM
 void oneTableOf(benchmark::State& state, const std::string& view, const std::string& ownerColumn) {
   auto& s = *schema(state.range(0)).reader;
   const std::string sql = "SELECT * FROM " + view + " WHERE " + ownerColumn + " = :O AND TABLE_NAME = :T";
+  s.execute("SELECT 1 FROM DUAL");  // any schema change of earlier benchmarks is read before timing
   int64_t rows = 0;
   for (auto _ : state) {
     std::vector<Param> params{{"O", Value::text("BENCH")}, {"T", Value::text("T00001")}};

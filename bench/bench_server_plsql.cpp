@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_support.h"
 #include "server/api.h"
 #include "server/engine/instance.h"
 #include "server/plsql/observer.h"
@@ -35,7 +36,7 @@ struct PlSqlDb {
     session = logon("PLB", "SYS", "CHANGE_ON_INSTALL");
     session->execute("CREATE TABLE ROWS100K (ID NUMBER, NAME VARCHAR2(30), AMOUNT NUMBER(10,2))");
     session->execute("INSERT INTO ROWS100K SELECT LEVEL, 'name ' || LEVEL, MOD(LEVEL, 1000) * 1.25 FROM DUAL "
-                     "CONNECT BY LEVEL <= 100000");
+                     "CONNECT BY LEVEL <= " + std::to_string(tarvik::bench::size(100000, 500)));
   }
   ~PlSqlDb() {
     session.reset();
@@ -50,10 +51,15 @@ PlSqlDb& db() {
   return d;
 }
 
+std::string loopOfAssignments() {
+  return "DECLARE x NUMBER := 0; BEGIN FOR i IN 1 .. " + std::to_string(tarvik::bench::size(1000000, 500)) +
+         " LOOP x := x + i; END LOOP; END;";
+}
+
 void BM_PlSqlLoopOfAMillionAssignments(benchmark::State& state) {
   auto& s = *db().session;
   for (auto _ : state)
-    s.execute("DECLARE x NUMBER := 0; BEGIN FOR i IN 1 .. 1000000 LOOP x := x + i; END LOOP; END;");
+    s.execute(loopOfAssignments());
 }
 BENCHMARK(BM_PlSqlLoopOfAMillionAssignments)->Unit(benchmark::kMillisecond);
 
@@ -69,7 +75,7 @@ void BM_PlSqlLoopWatchedByAnIdleObserver(benchmark::State& state) {
   Idle idle;
   plsql::setObserver(static_cast<ServerSession&>(s), &idle);
   for (auto _ : state)
-    s.execute("DECLARE x NUMBER := 0; BEGIN FOR i IN 1 .. 1000000 LOOP x := x + i; END LOOP; END;");
+    s.execute(loopOfAssignments());
   plsql::setObserver(static_cast<ServerSession&>(s), nullptr);
 }
 BENCHMARK(BM_PlSqlLoopWatchedByAnIdleObserver)->Unit(benchmark::kMillisecond);

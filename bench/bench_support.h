@@ -28,6 +28,8 @@ inline bool smokeRun() {
 // `full`, or a small stand-in in the smoke run; benchmarks take their sizes
 // as arguments, so the name printed always says the size measured.
 inline int64_t size(int64_t full, int64_t smoke = 50) { return smokeRun() ? std::min(full, smoke) : full; }
+// A benchmark's fixed iteration count; one in the smoke run.
+inline int64_t iterations(int64_t full) { return smokeRun() ? 1 : full; }
 
 // A temporary Oracle home with one service whose creation script the
 // caller writes; removed with the object.

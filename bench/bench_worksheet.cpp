@@ -17,6 +17,7 @@
 #include <fstream>
 #include <memory>
 
+#include "bench_support.h"
 #include "core/globals.h"
 #include "core/logon.h"
 #include "platform/ui/flexgrid.h"
@@ -64,7 +65,7 @@ class WorksheetBenchDb {
     if (!core::LogOn("BENCH", "BENCH", "WSBENCH", core::MainConnection)) return;
     sqlite3* raw = nullptr;
     if (sqlite3_open((home + "/oradata/WSBENCH/wsbench.dbf").toUtf8().constData(), &raw) != SQLITE_OK) return;
-    ok_ = fill(raw, "BENCH.T10K", 10000) && fill(raw, "BENCH.T1M", 1000000) &&
+    ok_ = fill(raw, "BENCH.T10K", bench::size(10000, 1000)) && fill(raw, "BENCH.T1M", bench::size(1000000, 5000)) &&
           sqlite3_exec(raw, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(raw);
   }
@@ -135,17 +136,22 @@ BENCHMARK(BM_WorksheetResidentMemoryOver100Pages)->Unit(benchmark::kMillisecond)
 
 void BM_WorksheetFirstPage(benchmark::State& state) {
   ui::MsgBoxRecorder boxes;
-  const QString sql = state.range(0) == 10000 ? QStringLiteral("SELECT * FROM T10K") : QStringLiteral("SELECT * FROM T1M");
+  const QString sql =
+      state.range(0) == bench::size(10000, 1000) ? QStringLiteral("SELECT * FROM T10K") : QStringLiteral("SELECT * FROM T1M");
   auto window = runWorksheet(state, sql);
   if (!window) return;
   for (auto _ : state) window->subToolbar(QStringLiteral("execute"));
   if (window->fg()->rows() != 101 || boxes.count() != 0) state.SkipWithError("the first page did not come");
 }
-BENCHMARK(BM_WorksheetFirstPage)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorksheetFirstPage)
+    ->ArgName("rows")
+    ->Arg(bench::size(10000, 1000))
+    ->Arg(bench::size(1000000, 5000))
+    ->Unit(benchmark::kMillisecond);
 
 void BM_WorksheetNextPageAt500000(benchmark::State& state) {
   ui::MsgBoxRecorder boxes;
-  core::FetchPageSize = 500000;
+  core::FetchPageSize = static_cast<int>(bench::size(500000, 2500));
   auto window = runWorksheet(state, QStringLiteral("SELECT * FROM T1M"));
   core::FetchPageSize = 100;
   if (!window) return;
@@ -153,7 +159,7 @@ void BM_WorksheetNextPageAt500000(benchmark::State& state) {
   state.counters["rows"] = window->fg()->rows() - 1;
   if (boxes.count() != 0) state.SkipWithError("a page failed");
 }
-BENCHMARK(BM_WorksheetNextPageAt500000)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_WorksheetNextPageAt500000)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(200));
 
 void BM_WorksheetFetch50000PageByPage(benchmark::State& state) {
   ui::MsgBoxRecorder boxes;
@@ -161,10 +167,11 @@ void BM_WorksheetFetch50000PageByPage(benchmark::State& state) {
   if (!window) return;
   for (auto _ : state) {
     window->subToolbar(QStringLiteral("execute"));
-    while (window->fg()->rows() - 1 < 50000) window->subToolbar(QStringLiteral("next"));
+    while (window->fg()->rows() - 1 < bench::size(50000, 500)) window->subToolbar(QStringLiteral("next"));
   }
-  if (window->fg()->rows() - 1 != 50000 || boxes.count() != 0) state.SkipWithError("the pages did not come");
+  if (window->fg()->rows() - 1 != bench::size(50000, 500) || boxes.count() != 0)
+    state.SkipWithError("the pages did not come");
 }
-BENCHMARK(BM_WorksheetFetch50000PageByPage)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WorksheetFetch50000PageByPage)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(3));
 
 }  // namespace
