@@ -1,4 +1,6 @@
 #include <cctype>
+#include <string_view>
+#include <unordered_set>
 
 #include "server/api.h"
 #include "server/sql/token.h"
@@ -260,7 +262,7 @@ class Lexer {
 std::vector<Token> tokenize(std::string_view text) { return Lexer(text).run(); }
 
 bool isReservedWord(const std::string& w) {
-  static const char* const kWords[] = {
+  static const std::unordered_set<std::string_view> kWords = {
       "ACCESS", "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "AUDIT", "BETWEEN", "BY", "CHAR", "CHECK",
       "CLUSTER", "COLUMN", "COMMENT", "COMPRESS", "CONNECT", "CREATE", "CURRENT", "DATE", "DECIMAL", "DEFAULT",
       "DELETE", "DESC", "DISTINCT", "DROP", "ELSE", "EXCLUSIVE", "EXISTS", "FILE", "FLOAT", "FOR", "FROM",
@@ -272,9 +274,7 @@ bool isReservedWord(const std::string& w) {
       "SMALLINT", "START", "SUCCESSFUL", "SYNONYM", "SYSDATE", "TABLE", "THEN", "TO", "TRIGGER", "UID",
       "UNION", "UNIQUE", "UPDATE", "USER", "VALIDATE", "VALUES", "VARCHAR", "VARCHAR2", "VIEW", "WHENEVER",
       "WHERE", "WITH"};
-  for (const char* k : kWords)
-    if (w == k) return true;
-  return false;
+  return kWords.count(w) > 0;
 }
 
 }  // namespace tarvik::server::sql
