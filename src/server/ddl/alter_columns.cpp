@@ -163,7 +163,8 @@ void retype(Context& c, Alteration& a, const ColumnInfo& old, const ColumnInfo& 
     if (from != to || (from == Family::Date && old.dataType.substr(0, 4) != typed.dataType.substr(0, 4)) ||
         (from == Family::Long && old.dataType != typed.dataType))
       throw OraError(1439, "column to be modified must be empty to change datatype");
-    if ((from == Family::Text || from == Family::Raw) && maxLength(typed) < longestValue(c, a, typed))
+    bool shorter = maxLength(typed) < maxLength(old) || countsCharacters(typed) != countsCharacters(old);
+    if ((from == Family::Text || from == Family::Raw) && shorter && maxLength(typed) < longestValue(c, a, typed))
       throw OraError(1441, "cannot decrease column length because some value is too big");
     if (from == Family::Number && typed.precision >= 0) {
       int oldScale = std::max(old.scale, 0), newScale = std::max(typed.scale, 0);
@@ -181,6 +182,12 @@ void retype(Context& c, Alteration& a, const ColumnInfo& old, const ColumnInfo& 
       execSql(c.db, "ALTER TABLE " + store + " DROP COLUMN " + name);
       execSql(c.db, "ALTER TABLE " + store + " ADD COLUMN " + name + " " + typed.sqliteDecl());
     });
+  } else if (values && isChar(typed) && isChar(old) && countsCharacters(old) == countsCharacters(typed)) {
+    // CHAR values are stored padded to the old length: each takes the same blanks
+    if (maxLength(typed) > maxLength(old))
+      execSql(c.db, "UPDATE " + store + " SET " + name + " = " + name + " || " +
+                        quoteLiteral(std::string(static_cast<size_t>(maxLength(typed) - maxLength(old)), ' ')) +
+                        " WHERE " + name + " IS NOT NULL");
   } else if (values && isChar(typed)) {
     padValues(c, a, typed);
   }

@@ -133,8 +133,11 @@ void execute(Context& c, const DropTable& s) {
   c.invalidateDependants(t.owner, t.name);
   auto ts = texts(c, "SELECT tablespace_name FROM dd_table WHERE obj_id = ?1", {std::to_string(table.id)});
   std::string tablespace = ts.empty() ? std::string() : ts[0];
-  // Objects in SYSTEM and the SYS schema are not kept in the recycle bin.
-  if (s.purge || t.owner == "SYS" || tablespace == "SYSTEM") purgeTable(c, table);
+  // Objects in SYSTEM and the SYS schema, and clustered tables, are not kept
+  // in the recycle bin.
+  bool clustered = exists(c, "SELECT 1 FROM dd_table WHERE obj_id = ?1 AND cluster_name IS NOT NULL",
+                          {std::to_string(table.id)});
+  if (s.purge || t.owner == "SYS" || tablespace == "SYSTEM" || clustered) purgeTable(c, table);
   else moveToRecycleBin(c, table, tablespace);
   txn.commit();
 }
