@@ -5,6 +5,17 @@
 
 namespace tarvik::server::ddl {
 
+namespace {
+
+// A dictionary table's rows that name a table: by owner and name columns.
+struct Ref {
+  const char* table;
+  const char* ownerCol;
+  const char* nameCol;
+};
+
+}  // namespace
+
 ObjectInfo tableToChange(Context& c, const QualifiedName& t, const std::string& anyPrivilege) {
   auto obj = c.catalog.findObject(t.owner, t.name);
   if (!obj || obj->type != "TABLE") throw OraError(942, "table or view does not exist");
@@ -36,11 +47,6 @@ void renameTableRows(Context& c, const ObjectInfo& table, const std::string& new
   }
   exec(c, "UPDATE \"SYS.OBJ$\" SET NAME = ?1 WHERE \"OWNER#\" = ?2 AND NAME = ?3 AND TYPE LIKE 'TABLE%'",
       {newName, std::to_string(table.ownerId), old});
-  struct Ref {
-    const char* table;
-    const char* ownerCol;
-    const char* nameCol;
-  };
   for (const Ref& r : {Ref{"dd_table", "owner", "table_name"}, Ref{"dd_constraint", "owner", "table_name"},
                        Ref{"dd_cons_column", "owner", "table_name"}, Ref{"dd_index", "table_owner", "table_name"},
                        Ref{"dd_ind_column", "table_owner", "table_name"}, Ref{"dd_comment", "owner", "table_name"},
@@ -120,11 +126,6 @@ void purgeTable(Context& c, const ObjectInfo& table) {
     if (part.id != table.id && part.type.rfind("TABLE", 0) == 0 && !part.subname.empty())
       c.catalog.dropObject(part.id);
   exec(c, "DELETE FROM dd_cons_column WHERE owner = ?1 AND table_name = ?2", {owner, name});
-  struct Ref {
-    const char* table;
-    const char* ownerCol;
-    const char* nameCol;
-  };
   for (const Ref& r : {Ref{"dd_constraint", "owner", "table_name"}, Ref{"dd_comment", "owner", "table_name"},
                        Ref{"dd_tab_priv", "owner", "table_name"}, Ref{"dd_clu_column", "owner", "table_name"},
                        Ref{"dd_external", "owner", "table_name"}, Ref{"dd_external_location", "owner", "table_name"},

@@ -113,19 +113,21 @@ std::string userenv(const std::string& attr, bool* known) {
   return {};
 }
 
+// A USERENV attribute as the result (ORA-02003 for an unknown one).
+void resultUserenv(sqlite3_context* ctx, const std::string& attr) {
+  bool known = false;
+  std::string v = userenv(attr, &known);
+  if (!known) {
+    sqlite3_result_error(ctx, "ORA-02003: invalid USERENV parameter", -1);
+    return;
+  }
+  resultText(ctx, v);
+}
+
 void fnSysContext(sqlite3_context* ctx, int, sqlite3_value** argv) {
   std::string ns = values::asciiUpperText(argText(argv[0]));
   std::string attr = values::asciiUpperText(argText(argv[1]));
-  if (ns == "USERENV") {
-    bool known = false;
-    std::string v = userenv(attr, &known);
-    if (!known) {
-      sqlite3_result_error(ctx, "ORA-02003: invalid USERENV parameter", -1);
-      return;
-    }
-    resultText(ctx, v);
-    return;
-  }
+  if (ns == "USERENV") return resultUserenv(ctx, attr);
   sqlite3_result_null(ctx);
 }
 
@@ -139,13 +141,7 @@ void fnUserenv(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int64(ctx, 0);
     return;
   }
-  bool known = false;
-  std::string v = userenv(attr, &known);
-  if (!known) {
-    sqlite3_result_error(ctx, "ORA-02003: invalid USERENV parameter", -1);
-    return;
-  }
-  resultText(ctx, v);
+  resultUserenv(ctx, attr);
 }
 
 void fnNull(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_null(ctx); }

@@ -42,6 +42,15 @@ std::string defaultMask(DateKind kind) {
   return nlsDateFormat();
 }
 
+// The mask of argument 1, else the session's for the kind; none when the
+// mask given is NULL.
+std::optional<std::string> maskArg(Args& a, DateKind kind) {
+  if (a.size() < 2) return defaultMask(kind);
+  const auto m = a.text(1);
+  if (!m) return std::nullopt;
+  return std::string(*m);
+}
+
 // ORA_DATE_TO_CHAR(d [, mask]) and ORA_TS_TO_CHAR(ts [, mask]); a
 // timestamp stored without its fraction still formats as a timestamp.
 template <bool Timestamp>
@@ -56,35 +65,23 @@ void dateToChar(Args& a) {
   }
   auto dt = dateArg(a, 0);
   if (Timestamp && dt->kind == DateKind::Date) dt->kind = DateKind::Timestamp;
-  std::string mask;
-  if (a.size() >= 2) {
-    const auto m = a.text(1);
-    if (!m) return a.resultNull();
-    mask = *m;
-  } else {
-    mask = defaultMask(dt->kind);
-  }
-  a.resultText(formatDateTime(*dt, mask));
+  const auto mask = maskArg(a, dt->kind);
+  if (!mask) return a.resultNull();
+  a.resultText(formatDateTime(*dt, *mask));
 }
 
 template <DateKind Kind>
 void toDateTime(Args& a) {
   a.requireCount(1, 3);
   if (a.isNull(0)) return a.resultNull();
-  std::string mask;
-  if (a.size() >= 2) {
-    const auto m = a.text(1);
-    if (!m) return a.resultNull();
-    mask = *m;
-  } else {
-    mask = defaultMask(Kind);
-  }
+  const auto mask = maskArg(a, Kind);
+  if (!mask) return a.resultNull();
   const std::string text = textOf(a.raw(0));
   // A value already in storage form passes through (TO_DATE of a DATE).
   if (a.size() == 1) {
     if (auto dt = parseStored(text)) return a.resultText(toStoredAs(*dt, Kind));
   }
-  a.resultText(toStored(parseDateTime(text, mask, Kind)));
+  a.resultText(toStored(parseDateTime(text, *mask, Kind)));
 }
 
 // ORA_DATE_ADD(date, days) or (days, date): DATE + fractional days.
