@@ -100,6 +100,24 @@ Variable* Runner::element(Variable& var, const Variable& index, bool create, con
   return &(c.items[i] = newElement(c));
 }
 
+std::optional<Variable> Runner::schemaCollection(const std::vector<std::string>& names) {
+  auto type = s_.resolveObject(names, false);
+  if (!type || type->type != "TYPE") return std::nullopt;
+  // TYPE name [FORCE] {AS | IS} {TABLE OF ... | VARRAY(n) OF ...}
+  Runner source(s_, sourceOf(s_, *type, "TYPE"), nullptr);
+  const auto& t = source.toks_;
+  size_t k = 0;
+  while (k < t.size() && !t[k].isIdent("AS") && !t[k].isIdent("IS")) ++k;
+  if (k + 1 >= t.size() || !(t[k + 1].isIdent("TABLE") || t[k + 1].isIdent("VARRAY") || t[k + 1].isIdent("VARYING")))
+    return std::nullopt;
+  size_t end = k + 1;
+  while (end < t.size() && t[end].kind != TokenKind::End && !t[end].isOp(";")) ++end;
+  Scope none;
+  Variable v = source.instantiateCollection({k + 1, end}, none);
+  v.coll->typeName = type->name;
+  return v;
+}
+
 // coll(args) where args is "( expr )".
 Variable* Runner::elementAt(Variable& coll, Range args, Scope& scope, bool create) {
   auto list = commaList({args.b + 1, args.e - 1});
@@ -112,19 +130,25 @@ Variable* Runner::elementAt(Variable& coll, Range args, Scope& scope, bool creat
 }
 
 // TYPE(a, b, ...) for a nested table or VARRAY type in scope.
-bool Runner::collectionConstructor(const std::vector<std::string>& names, Range args, Scope& scope, Variable& result) {
-  if (names.size() != 1) return false;
-  const DeclRef* type = scope.findType(names[0]);
-  if (!type) return false;
-  Range def = type->decl->type;
-  if (def.empty()) return false;
-  const auto& ttoks = type->runner->toks_;
-  if (!ttoks[def.b].isIdent("TABLE") && !ttoks[def.b].isIdent("VARRAY") && !ttoks[def.b].isIdent("VARYING")) return false;
-  Variable v = type->runner->instantiateType(*type);
+bool Runner::collectionConstructor(const std::vector<std::string>& names, Range args, Scope& scope, Variable& result,
+                                   bool schema) {
+  const DeclRef* type = !schema && names.size() == 1 ? scope.findType(names[0]) : nullptr;
+  Variable v;
+  if (type) {
+    Range def = type->decl->type;
+    if (def.empty()) return false;
+    const auto& ttoks = type->runner->toks_;
+    if (!ttoks[def.b].isIdent("TABLE") && !ttoks[def.b].isIdent("VARRAY") && !ttoks[def.b].isIdent("VARYING")) return false;
+    v = type->runner->instantiateType(*type);
+  } else if (auto shape = schema && names.size() <= 2 ? schemaCollection(names) : std::nullopt) {
+    v = std::move(*shape);
+  } else {
+    return false;
+  }
   if (!v.coll || v.coll->kind == Collection::IndexBy) return false;
   Collection& c = *v.coll;
   c.initialized = true;
-  c.typeName = names[0];
+  c.typeName = names.back();
   for (Range r : commaList({args.b + 1, args.e - 1})) {
     Variable x = newElement(c);
     Variable e;

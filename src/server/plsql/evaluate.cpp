@@ -262,6 +262,7 @@ void Runner::eval(const Expr& e, Scope& scope, Variable& v, bool asCondition) {
         v = std::move(*direct);
         return;
       }
+      if (e.fields.empty() && collectionConstructor(e.names, e.args, scope, v, true)) return;
       return sqlValue(e.range, scope, v, asCondition);
     }
     case Expr::Neg: {

@@ -490,8 +490,13 @@ class Runner {
 
   // Collections.
   Variable instantiateCollection(Range def, Scope& scope);
+  // A variable of a schema collection type (CREATE TYPE t AS TABLE OF ...);
+  // nullopt when the names are no such type.
+  std::optional<Variable> schemaCollection(const std::vector<std::string>& names);
   bool collectionMethod(const std::vector<std::string>& names, Range args, Scope& scope, Variable* result);
-  bool collectionConstructor(const std::vector<std::string>& names, Range args, Scope& scope, Variable& result);
+  // TYPE(a, b, ...) of a type in scope, or with `schema` of a schema type.
+  bool collectionConstructor(const std::vector<std::string>& names, Range args, Scope& scope, Variable& result,
+                             bool schema = false);
   Variable* element(Variable& coll, const Variable& index, bool create, const Token& t);
   Variable* elementAt(Variable& coll, Range args, Scope& scope, bool create);
   void bulkInto(const std::vector<Range>& targets, const std::vector<ColumnDesc>& columns,

@@ -120,6 +120,12 @@ Variable Runner::instantiate(Range type, Scope& scope) {
       if (const DeclRef* t = u.specScope.findType(names.back())) return t->runner->instantiateType(*t);
     }
   }
+  // a built-in scalar type needs no look-up in the catalog
+  static const char* scalars[] = {"RAW", "BLOB", "BFILE", "ROWID", "UROWID", "INTERVAL", "SIGNTYPE"};
+  bool scalar = names.size() == 1 && typeClassOf(names[0]) != 'O';
+  for (const char* w : scalars) scalar = scalar || (names.size() == 1 && names[0] == w);
+  if (!scalar)
+    if (auto v = schemaCollection(names)) return *v;
   return {};
 }
 
