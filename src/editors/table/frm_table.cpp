@@ -128,7 +128,7 @@ void frmTable::FirstActivate() { ApplyEditMode(); }
 void frmTable::ApplyEditMode() {
   EditorSkeleton::ApplyEditMode();
   const bool view = Mode() == kView;
-  const bool createOrRecreate = Mode() == kNew || (Mode() == kEdit && chkRecreate->value() != 0);
+  const bool createOrRecreate = Mode() == kNew || (Mode() == kEdit && (chkRecreate->value() != 0 || recreatePending_));
   for (QWidget* field : std::initializer_list<QWidget*>{
            cboTablespace, txtInitialExtent, txtMinExtents, txtPctThreshold, txtIncluding, cboCluster, txtClusterColumn,
            cmdClusterColumn, cboPartitionType, txtPartitionColumn, cmdPartitionColumn, txtSubPartitionColumn,

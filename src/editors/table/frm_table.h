@@ -21,6 +21,7 @@
 #include <initializer_list>
 
 #include "editors/skeleton/editor_skeleton.h"
+#include "editors/table/table_scripts.h"
 
 class QGroupBox;
 class QLabel;
@@ -141,8 +142,15 @@ class frmTable : public EditorSkeleton {
   void ShowTableGridPopup(ui::FlexGrid* grid, ui::FlexGridData* twin, const QString& itemWord);
   void RouteDragOver(QWidget* source, QWidget* target, int x, int y) override;
   void ShowCreateScript() override;
+  void ApplyChanges() override;
   bool BuildCreateStatement(QString& text) override;
   bool BuildAlterStatement(QString& text) override;
+
+  // What the script builders read: the fields with their Tags, the grids
+  // with their twins.
+  TableScriptState ScriptState() const;
+  // The table as its statements name it.
+  QString TargetName() const;
 
   // ---- handlers of the General page ----
   void cboTableType_Click();  // the kind switch
@@ -217,13 +225,16 @@ class frmTable : public EditorSkeleton {
   void PickIndexColumns(int row);
   void EditIndexStorage(int row);
 
+  bool ConfirmDropOfData();
+
   // The toolbar's "delete" on the Constraints and Indexes tabs, with the
   // links between the two grids kept in step.
   void DeleteConstraintRow();
   void DeleteIndexRow();
 
   bool loadInProgress_ = false;
-  bool loadFailed_ = false;  // the last load stopped half way: its state must not be applied
+  bool loadFailed_ = false;
+  bool recreatePending_ = false;  // a recreate's DROP ran, its CREATE did not yet  // the last load stopped half way: its state must not be applied
   double constraintSplitRatio_ = 0.5;
   QString referencedTablesOwner_, referencedTables_;  // the "Ref table" list last read, by owner
   QString clusterOwner_, clusterName_;  // the cluster of the table as the properties gave it

@@ -134,7 +134,8 @@ void frmTable::RouteDragOver(QWidget* source, QWidget* target, int x, int y) {
 void frmTable::ShowCreateScript() {
   core::ValueEditorText.clear();
   QString script;
-  const bool alter = Mode() == QLatin1String("edit") && ChangeCount() > 0 && chkRecreate->value() == 0;
+  const bool alter =
+      Mode() == QLatin1String("edit") && ChangeCount() > 0 && chkRecreate->value() == 0 && !recreatePending_;
   if (alter ? BuildAlterStatement(script) : BuildCreateStatement(script)) ScriptPreview(script);
 }
 

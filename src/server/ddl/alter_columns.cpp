@@ -133,6 +133,32 @@ void padValues(Context& c, const Alteration& a, const ColumnInfo& col) {
   }
 }
 
+// A column renamed or dropped in the SQLite table. SQLite checks every view
+// of the schema for such a change, and a view whose table was dropped (an
+// INVALID view) fails that check whatever table is changed: such views step
+// aside for the change and come back as they were.
+void alterStore(Context& c, const std::string& sql) {
+  try {
+    execSql(c.db, sql);
+    return;
+  } catch (const OraError&) {
+  }
+  std::vector<std::pair<std::string, std::string>> broken;
+  {
+    Stmt views(c.db, "SELECT name, sql FROM sqlite_master WHERE type = 'view'");
+    while (views.step()) {
+      sqlite3_stmt* probe = nullptr;
+      const std::string query = "SELECT * FROM " + quoteIdent(views.getText(0));
+      const int rc = sqlite3_prepare_v2(c.db, query.c_str(), -1, &probe, nullptr);
+      sqlite3_finalize(probe);
+      if (rc != SQLITE_OK) broken.emplace_back(views.getText(0), views.getText(1));
+    }
+  }
+  for (const auto& [name, text] : broken) execSql(c.db, "DROP VIEW " + quoteIdent(name));
+  execSql(c.db, sql);
+  for (const auto& [name, text] : broken) execSql(c.db, text);
+}
+
 // The SQLite indexes that name a column, dropped around `change` and made
 // again from their own text.
 template <typename F>
@@ -179,7 +205,7 @@ void retype(Context& c, Alteration& a, const ColumnInfo& old, const ColumnInfo& 
   if (old.sqliteDecl() != typed.sqliteDecl()) {
     // No value is there: the column is made again with its new affinity.
     withIndexesAside(c, a, old.name, [&] {
-      execSql(c.db, "ALTER TABLE " + store + " DROP COLUMN " + name);
+      alterStore(c, "ALTER TABLE " + store + " DROP COLUMN " + name);
       execSql(c.db, "ALTER TABLE " + store + " ADD COLUMN " + name + " " + typed.sqliteDecl());
     });
   } else if (values && isChar(typed) && isChar(old) && countsCharacters(old) == countsCharacters(typed)) {
@@ -273,7 +299,7 @@ void renameColumn(Context& c, Alteration& a) {
   if (std::any_of(a.cols.begin(), a.cols.end(), [&](const ColumnInfo& x) { return x.name == to; }))
     throw OraError(957, "duplicate column name");
   if (!a.table.store.empty())
-    execSql(c.db, "ALTER TABLE " + quoteIdent(a.table.store) + " RENAME COLUMN " + quoteIdent(from) + " TO " +
+    alterStore(c, "ALTER TABLE " + quoteIdent(a.table.store) + " RENAME COLUMN " + quoteIdent(from) + " TO " +
                       quoteIdent(to));
   col.name = to;
   a.columnsChanged = true;
@@ -351,7 +377,7 @@ void dropColumns(Context& c, Alteration& a) {
   for (const auto& [o, n] : indexes) dropIndexRows(c, o, n);
   for (const auto& name : names) {
     if (!a.table.store.empty())
-      execSql(c.db, "ALTER TABLE " + quoteIdent(a.table.store) + " DROP COLUMN " + quoteIdent(name));
+      alterStore(c, "ALTER TABLE " + quoteIdent(a.table.store) + " DROP COLUMN " + quoteIdent(name));
     a.cols.erase(std::find_if(a.cols.begin(), a.cols.end(), [&](const ColumnInfo& x) { return x.name == name; }));
     exec(c, "DELETE FROM dd_comment WHERE owner = ?1 AND table_name = ?2 AND column_name = ?3", {a.owner(), a.name(), name});
   }

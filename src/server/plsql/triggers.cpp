@@ -6,6 +6,7 @@
 #include "server/engine/sqlite_util.h"
 #include "server/plsql/frontend.h"
 #include "server/plsql/runner.h"
+#include "server/plsql/units.h"
 #include "server/session/server_session.h"
 #include "server/values/utf8.h"
 
@@ -61,10 +62,22 @@ std::vector<std::shared_ptr<Trigger>> triggersOf(ServerSession& s, const ObjectI
                   "ON o.\"OBJ#\" = t.obj_id WHERE t.table_owner = ?1 AND t.table_name = ?2 AND t.status = 'ENABLED' "
                   "ORDER BY t.obj_id");
   st.bind(1, table.owner).bind(2, table.name);
+  struct Found {
+    int64_t id;
+    std::string owner, name, status;
+  };
+  std::vector<Found> found;
+  while (st.step()) found.push_back({st.getInt(0), st.getText(1), st.getText(2), st.getText(3)});
   auto& cache = SessionTriggers::of(s).compiled;
-  while (st.step()) {
-    int64_t id = st.getInt(0);
-    std::string owner = st.getText(1), name = st.getText(2), status = st.getText(3);
+  for (auto& [id, owner, name, status] : found) {
+    // An INVALID trigger (its table was altered) is compiled again before it
+    // fires, as a stored unit is before a call.
+    if (status != "VALID") {
+      if (auto unit = s.catalog().findObjectById(id)) {
+        recompileOnUse(s, *unit);
+        if (auto again = s.catalog().findObjectById(id)) status = again->status;
+      }
+    }
     std::string source;
     Stmt src(s.db(), "SELECT text FROM dd_source WHERE owner = ?1 AND name = ?2 AND type = 'TRIGGER' ORDER BY line");
     src.bind(1, owner).bind(2, name);

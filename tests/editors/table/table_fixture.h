@@ -4,6 +4,7 @@
 // user does.
 
 #include <QStringList>
+#include <QTest>
 
 #include "editors/framework/editor_request.h"
 #include "editors/framework/qstring_printer.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/flexgrid_data.h"
+#include "platform/ui/tab_strip.h"
 #include "platform/ui/toolbar.h"
 
 namespace tarvik::test {
@@ -80,6 +82,60 @@ class TableEditorTest : public MainWindowTest {
   }
   static bool Enabled(editors::frmTable* w, const char* key) { return w->Toolbar->buttonEnabled(key); }
   static bool Visible(editors::frmTable* w, const char* key) { return w->Toolbar->buttonVisible(key); }
+
+  // Edits a cell as the user does; false when the grid refused it.
+  static bool Edit(ui::FlexGrid* grid, int row, int col, const QString& text) {
+    grid->setRowCol(0, 0);
+    grid->setRowCol(row, col);
+    grid->editCell();
+    if (!grid->isEditing()) return false;
+    grid->setEditText(text);
+    grid->finishEditing(true);
+    return true;
+  }
+  // Ticks or clears a check-box cell with the space bar; false when refused.
+  static bool Toggle(ui::FlexGrid* grid, int row, int col) {
+    grid->setRowCol(row, col);
+    const QString before = grid->textMatrix(row, col);
+    QTest::keyClick(grid, Qt::Key_Space);
+    return grid->textMatrix(row, col) != before;
+  }
+  // Moves to a cell and presses its button; false when the cell shows none.
+  static bool PressButton(ui::FlexGrid* grid, int row, int col) {
+    grid->setRowCol(0, 0);
+    grid->setRowCol(row, col);
+    if (grid->cellButton()->isHidden()) return false;
+    grid->cellButton()->click();
+    return true;
+  }
+
+  // Adds a row on a tab with the toolbar and fills its cells as the user
+  // does (a check box by its value); returns the row.
+  static int AddRow(editors::frmTable* w, const char* tab, ui::FlexGrid* grid,
+                    std::initializer_list<std::pair<int, QString>> cells) {
+    w->tabObject->select(tab);
+    w->Toolbar->click("add");
+    const int row = grid->rows() - 1;
+    for (const auto& [col, text] : cells) {
+      if (grid->colDataType(col) == ui::flexDTBoolean) {
+        if (QString::number(grid->valueMatrix(row, col)) != text) Toggle(grid, row, col);
+      } else {
+        EXPECT_TRUE(Edit(grid, row, col, text)) << col;
+      }
+    }
+    return row;
+  }
+  // The scripts the builders give for the window's state.
+  static QString Alter(editors::frmTable* w) {
+    QString text;
+    EXPECT_TRUE(w->BuildAlterStatement(text));
+    return text;
+  }
+  static QString Create(editors::frmTable* w) {
+    QString text;
+    EXPECT_TRUE(w->BuildCreateStatement(text));
+    return text;
+  }
 
   // The user enters a field and types a value.
   static void Type(ui::TextBox* field, const QString& text) {

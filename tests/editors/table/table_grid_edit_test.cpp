@@ -31,31 +31,6 @@ const QString kDeleted = QString(QChar(6));
 
 class TableGridEditTest : public TableEditorTest {
  protected:
-  // Edits a cell as the user does; false when the grid refused it.
-  static bool Edit(ui::FlexGrid* grid, int row, int col, const QString& text) {
-    grid->setRowCol(0, 0);
-    grid->setRowCol(row, col);
-    grid->editCell();
-    if (!grid->isEditing()) return false;
-    grid->setEditText(text);
-    grid->finishEditing(true);
-    return true;
-  }
-  // Ticks or clears a check-box cell with the space bar; false when refused.
-  static bool Toggle(ui::FlexGrid* grid, int row, int col) {
-    grid->setRowCol(row, col);
-    const QString before = grid->textMatrix(row, col);
-    QTest::keyClick(grid, Qt::Key_Space);
-    return grid->textMatrix(row, col) != before;
-  }
-  // Moves to a cell and presses its button; false when the cell shows none.
-  static bool PressButton(ui::FlexGrid* grid, int row, int col) {
-    grid->setRowCol(0, 0);
-    grid->setRowCol(row, col);
-    if (grid->cellButton()->isHidden()) return false;
-    grid->cellButton()->click();
-    return true;
-  }
   // Picks the columns in the picker the next modal call opens.
   static NextModal Pick(const QStringList& names, QStringList* offered = nullptr) {
     return NextModal([=](QWidget* modal) {

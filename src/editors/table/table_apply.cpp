@@ -1,0 +1,150 @@
+// Apply: the CREATE script for a new or recreated table, else the ALTER
+// script, cut into statements and run in order; then the window takes the
+// created table and reloads. The builders get the window's state here.
+
+#include "core/globals.h"
+#include "core/messages.h"
+#include "core/runtime_error.h"
+#include "core/texthelpers.h"
+#include "editors/table/frm_table.h"
+#include "editors/table/table_scripts.h"
+#include "platform/ado/connection.h"
+#include "platform/ado/recordset.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/flexgrid.h"
+#include "platform/ui/ui_services.h"
+
+namespace tarvik::editors {
+
+namespace {
+
+const QString kNew = QStringLiteral("new");
+
+ScriptField Scripted(const ui::TextBox* box) { return {box->text(), box->tag()}; }
+ScriptField Scripted(const ui::ComboBox* box) { return {box->text(), box->tag()}; }
+
+}  // namespace
+
+// The table as statements name it: as typed for a new table, as loaded
+// (quoted where it needs) for an existing one.
+QString frmTable::TargetName() const {
+  if (Mode() != kNew) return core::GetOwnerPrefix(ObjectOwner()) + core::QuoteIdent(ObjectName());
+  const QString owner = cboOwner->text();
+  const bool own = owner.isEmpty() || owner == core::CurrentUser || owner == QLatin1String("PUBLIC");
+  return (own ? QString() : owner + QChar('.')) + txtName->text();
+}
+
+TableScriptState frmTable::ScriptState() const {
+  TableScriptState s;
+  s.target = TargetName();
+  s.kind = cboTableType->text();
+  s.recreate = chkRecreate->value() != 0 && !recreatePending_;
+  s.oracleVersion = core::OracleVersion;
+  s.comment = Scripted(txtComment);
+  s.tablespace = Scripted(cboTablespace);
+  s.pctFree = Scripted(txtPctFree);
+  s.pctUsed = Scripted(txtPctUsed);
+  s.iniTrans = Scripted(txtIniTrans);
+  s.maxTrans = Scripted(txtMaxTrans);
+  s.initialExtent = Scripted(txtInitialExtent);
+  s.nextExtent = Scripted(txtNextExtent);
+  s.minExtents = Scripted(txtMinExtents);
+  s.maxExtents = Scripted(txtMaxExtents);
+  s.pctIncrease = Scripted(txtPctIncrease);
+  s.freelists = Scripted(txtFreelists);
+  s.freelistGroups = Scripted(txtFreelistGroups);
+  s.bufferPool = Scripted(cboBufferPool);
+  s.pctThreshold = Scripted(txtPctThreshold);
+  s.including = Scripted(txtIncluding);
+  s.cluster = Scripted(cboCluster);
+  s.clusterColumns = Scripted(txtClusterColumn);
+  s.unlimited = chkUnlimited->value();
+  s.logging = chkLogging->value();
+  s.compress = chkCompress->value();
+  s.cache = chkCache->value();
+  s.deleteRows = optDelete->value();
+  s.columns = fgCol->gridData();
+  s.columnsBack = fgColBack;
+  s.constraints = fgCon->gridData();
+  s.constraintsBack = fgConBack;
+  s.indexes = fgIdx->gridData();
+  s.indexesBack = fgIdxBack;
+  s.privileges = fgPriv->gridData();
+  s.privilegesBack = fgPrivBack;
+  return s;
+}
+
+bool frmTable::BuildCreateStatement(QString& text) {
+  try {
+    return BuildCreateTableScript(ScriptState(), text);
+  } catch (const std::exception& e) {
+    core::ShowErrorBox(core::ErrorDescription(e));
+    return false;
+  }
+}
+
+bool frmTable::BuildAlterStatement(QString& text) { return BuildAlterTableScript(ScriptState(), text); }
+
+// Whether a DROP may go ahead: a table that holds rows is only dropped
+// after the user said yes.
+bool frmTable::ConfirmDropOfData() {
+  const QString target = TargetName();
+  bool rows = false;
+  try {
+    ado::Recordset rs = core::MainConnection->Execute(QStringLiteral("SELECT 1 FROM ") + target +
+                                                      QStringLiteral(" WHERE ROWNUM = 1"));
+    rows = !rs.Eof();
+    rs.Close();
+  } catch (const std::exception&) {
+    return true;  // nothing readable to lose; the DROP reports its own failure
+  }
+  return !rows || core::MsgBox(QStringLiteral("테이블 ") + target +
+                                   QStringLiteral(" 의 데이터가 모두 삭제됩니다. 계속하시겠습니까?"),
+                               core::BoxIcon::Question, QStringLiteral("확인작업"),
+                               core::BoxButtons::YesNo) == core::BoxAnswer::Yes;
+}
+
+void frmTable::ApplyChanges() {
+  const bool creating = ObjectName().isEmpty() || chkRecreate->value() != 0 || recreatePending_;
+  const bool dropping = creating && chkRecreate->value() != 0 && !recreatePending_;
+  QString script;
+  try {
+    if (!(creating ? BuildCreateStatement(script) : BuildAlterStatement(script))) return;
+  } catch (const std::exception& e) {
+    core::ShowErrorBox(core::ErrorDescription(e));
+    return;
+  }
+  const QStringList statements = SplitScript(script);
+  if (statements.isEmpty()) {
+    core::ShowNoticeBox(QStringLiteral("처리할 작업이 없습니다!"));
+    return;
+  }
+  if (dropping && !ConfirmDropOfData()) return;
+
+  // The CREATE TABLE statement is the first, or the second after the DROP.
+  const int createAt = creating ? (dropping ? 1 : 0) : -1;
+  bool ran = false, created = false;
+  try {
+    ui::HourglassGuard hourglass;
+    for (int i = 0; i < statements.size(); ++i) {
+      RunStatement(statements[i], ran);
+      // From here on a second apply must not run this statement again.
+      if (dropping && i == 0) recreatePending_ = true;
+      if (i == createAt) {
+        created = true;
+        recreatePending_ = false;
+        if (Mode() == kNew) TakeCreatedObject();
+      }
+    }
+  } catch (const std::exception& e) {
+    core::ShowErrorBox(core::ErrorDescription(e));
+    // What ran stays done; once the table exists as the server holds it, the
+    // window shows that, so the next apply starts from there.
+    if (creating ? created : ran) LoadObject();
+    return;
+  }
+  LoadObject();
+  txtChangeCnt->setText(QStringLiteral("0"));
+}
+
+}  // namespace tarvik::editors

@@ -1,0 +1,176 @@
+// The CREATE script: the DROP when recreating, CREATE TABLE with its
+// columns and the clauses of its kind, the comments, one ALTER TABLE ADD
+// per constraint, CREATE INDEX for the indexes of no constraint, the
+// GRANTs. Rows the user deleted are left out.
+
+#include "core/messages.h"
+#include "core/texthelpers.h"
+#include "editors/framework/object_grants.h"
+#include "editors/table/frm_table.h"
+#include "editors/table/table_scripts.h"
+#include "platform/ui/flexgrid_data.h"
+
+namespace tarvik::editors {
+
+using namespace script;
+
+namespace {
+
+void Line(QString& text, const QString& line) { text += kCrLf + line; }
+
+// The physical attribute lines of a table's segment, or of an
+// index-organized table's overflow segment (four more blanks).
+QString PhysicalLines(const TableScriptState& s, bool overflow) {
+  const QString in = overflow ? QStringLiteral("        ") : QStringLiteral("    ");
+  const QString inner = overflow ? QStringLiteral("            ") : QStringLiteral("        ");
+  const QString paren = overflow ? QStringLiteral("           ") : QStringLiteral("       ");
+  QString text;
+  const auto field = [&](const QString& prefix, const QString& words, const ScriptField& f) {
+    if (f.filled()) Line(text, prefix + words + f.text);
+  };
+  field(in, QStringLiteral("TABLESPACE "), s.tablespace);
+  field(in, QStringLiteral("PCTFREE "), s.pctFree);
+  field(in, QStringLiteral("PCTUSED "), s.pctUsed);
+  field(in, QStringLiteral("INITRANS "), s.iniTrans);
+  field(in, QStringLiteral("MAXTRANS "), s.maxTrans);
+  Line(text, in + (s.logging == 1 ? QStringLiteral("LOGGING") : QStringLiteral("NOLOGGING")));
+  if (s.oracleVersion >= 10) Line(text, in + (s.compress == 1 ? QStringLiteral("COMPRESS") : QStringLiteral("NOCOMPRESS")));
+  Line(text, in + (s.cache == 1 ? QStringLiteral("CACHE") : QStringLiteral("NOCACHE")));
+  const bool unlimited = s.unlimited != 0;
+  if (!s.initialExtent.filled() && !s.nextExtent.filled() && !s.minExtents.filled() && !s.maxExtents.filled() &&
+      !s.pctIncrease.filled() && !unlimited)
+    return text;
+  Line(text, in + QStringLiteral("STORAGE "));
+  Line(text, paren + QStringLiteral("( "));
+  field(inner, QStringLiteral("INITIAL "), s.initialExtent);
+  field(inner, QStringLiteral("NEXT "), s.nextExtent);
+  field(inner, QStringLiteral("MINEXTENTS "), s.minExtents);
+  if (s.maxExtents.filled())
+    field(inner, QStringLiteral("MAXEXTENTS "), s.maxExtents);
+  else if (unlimited)
+    Line(text, inner + QStringLiteral("MAXEXTENTS UNLIMITED"));
+  field(inner, QStringLiteral("PCTINCREASE "), s.pctIncrease);
+  field(inner, QStringLiteral("FREELISTS "), s.freelists);
+  field(inner, QStringLiteral("FREELIST GROUPS "), s.freelistGroups);
+  field(inner, QStringLiteral("BUFFER_POOL "), s.bufferPool);
+  Line(text, paren + QChar(')'));
+  return text;
+}
+
+// The column lines, names padded to the longest so the types line up;
+// false after the notice for a row with a name or a type alone.
+bool ColumnLines(const TableScriptState& s, QString& script, bool& written) {
+  const ui::FlexGridData *col = s.columns, *back = s.columnsBack;
+  int width = 0;
+  for (int r = 1; r < col->rows(); ++r) width = std::max(width, int(core::ByteLength(Name(col, back, r, kColName).trimmed())));
+  for (int r = 1; r < col->rows(); ++r) {
+    if (Deleted(col, r)) continue;
+    const QString name = Name(col, back, r, kColName), type = Cell(col, r, kColType);
+    if (name.isEmpty() && type.isEmpty()) continue;
+    if (name.isEmpty() || type.isEmpty()) {
+      core::ShowNoticeBox(QStringLiteral("Column 정의에 문제가 있습니다!"));
+      return false;
+    }
+    if (written) script += QChar(',');
+    QString line = QStringLiteral("    ") + core::PadBytes(name, int16_t(width), QString()) + QChar(' ') + type;
+    if (!Cell(col, r, kColDefault).isEmpty())
+      line += QStringLiteral(" default ") + QString(Cell(col, r, kColDefault)).remove(QChar('\n'));
+    if (!Ticked(col, r, kColNull)) line += QStringLiteral(" not null");
+    Line(script, line);
+    written = true;
+  }
+  return true;
+}
+
+// The clauses of the table's kind; false after the notice for a kind that
+// cannot be created here.
+bool KindClauses(const TableScriptState& s, int iotKey, QString& script) {
+  if (s.kind == QLatin1String("Normal")) {
+    script += PhysicalLines(s, false);
+  } else if (s.kind == QLatin1String("Cluster")) {
+    if (!s.cluster.filled() || !s.clusterColumns.filled()) {
+      core::ShowNoticeBox(QStringLiteral("Cluster  정의에 문제가 있습니다!"));
+      return false;
+    }
+    Line(script, QStringLiteral("    CLUSTER ") + s.cluster.text + QStringLiteral(" (") + s.clusterColumns.text + QChar(')'));
+  } else if (s.kind == QLatin1String("Index-Organized")) {
+    Line(script, QStringLiteral("    ORGANIZATION INDEX "));
+    script += IndexAttributeLines(s.indexes, int(s.constraints->valueMatrix(iotKey, kConIndexRow)),
+                                  IndexClause::OrganizationIndex);
+    if (s.pctThreshold.filled()) Line(script, QStringLiteral("    PCTTHRESHOLD ") + s.pctThreshold.text);
+    if (s.including.filled()) Line(script, QStringLiteral("    INCLUDING ") + s.including.text);
+    Line(script, QStringLiteral("    OVERFLOW "));
+    script += PhysicalLines(s, true);
+  } else if (s.kind == QLatin1String("Temporary")) {
+    Line(script, QStringLiteral("    ON COMMIT ") + (s.deleteRows ? QStringLiteral("DELETE ROWS") : QStringLiteral("PRESERVE ROWS")));
+  } else if (s.kind == QLatin1String("Partition") || s.kind == QLatin1String("External")) {
+    core::ShowNoticeBox(QStringLiteral("개발 중 입니다!"));
+    return false;
+  } else {
+    core::ShowNoticeBox(QStringLiteral("Storate 정의에 문제가 있습니다!"));
+    return false;
+  }
+  return true;
+}
+
+QString CreateIndexStatement(const TableScriptState& s, int r) {
+  const ui::FlexGridData *idx = s.indexes, *back = s.indexesBack;
+  const QString type = Cell(idx, r, kIdxType);
+  QString text;
+  Line(text, QStringLiteral("CREATE ") + (type == QLatin1String("Normal") ? QString() : type.toLower() + ' ') +
+                 QStringLiteral("INDEX ") + OwnerPrefix(idx, back, r, kIdxOwner) + Name(idx, back, r, kIdxName));
+  if (!Cell(idx, r, kIdxColumns).isEmpty())
+    Line(text, QStringLiteral("    ON ") + s.target + QChar('(') + NameList(idx, back, r, kIdxColumns) + QChar(')'));
+  text += IndexAttributeLines(idx, r, IndexClause::CreateIndex);
+  return text + QChar(';') + kCrLf;
+}
+
+}  // namespace
+
+bool BuildCreateTableScript(const TableScriptState& s, QString& script) {
+  if (s.recreate) script += QStringLiteral("DROP TABLE ") + s.target + QChar(';') + kCrLf + kCrLf;
+  script += QStringLiteral("/* Create Table */");
+  const bool temporary = s.kind == QLatin1String("Temporary");
+  Line(script, (temporary ? QStringLiteral("CREATE GLOBAL TEMPORARY TABLE ") : QStringLiteral("CREATE TABLE ")) + s.target);
+  Line(script, QStringLiteral("   ("));
+  bool written = false;
+  if (!ColumnLines(s, script, written)) return false;
+  const bool iot = s.kind == QLatin1String("Index-Organized");
+  int iotKey = 0;
+  if (iot) {
+    iotKey = IotPrimaryKey(s);
+    if (!iotKey) return false;
+    if (written) script += QChar(',');
+    Line(script, QStringLiteral("    PRIMARY KEY(") + NameList(s.constraints, s.constraintsBack, iotKey, kConColumns) +
+                     QChar(')'));
+  }
+  Line(script, QStringLiteral("   )"));
+  if (!KindClauses(s, iotKey, script)) return false;
+  script += QChar(';') + kCrLf;
+
+  QStringList comments;
+  if (s.comment.filled()) comments << TableComment(s);
+  for (int r = 1; r < s.columns->rows(); ++r)
+    if (!Deleted(s.columns, r) && !Cell(s.columns, r, kColComments).isEmpty()) comments << ColumnComment(s, r);
+  if (!comments.isEmpty()) {
+    Line(script, QStringLiteral("/* Table & Column Comments */"));
+    for (const QString& comment : comments) Line(script, comment);
+    script += kCrLf;
+  }
+
+  for (int r = 1; r < s.constraints->rows(); ++r) {
+    if (Deleted(s.constraints, r)) continue;
+    if (iot && Cell(s.constraints, r, kConType) == QLatin1String("Primary")) continue;
+    AddConstraintStatement(s, r, script);
+  }
+  for (int r = 1; r < s.indexes->rows(); ++r)
+    if (!Deleted(s.indexes, r) && !Cell(s.indexes, r, kIdxName).isEmpty() && Cell(s.indexes, r, kIdxConstraint).isEmpty())
+      script += CreateIndexStatement(s, r);
+
+  QString grants;
+  if (!BuildGrantScript(*s.privileges, s.target, grants, QString())) return false;
+  script += kCrLf + grants;
+  return true;
+}
+
+}  // namespace tarvik::editors

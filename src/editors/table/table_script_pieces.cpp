@@ -1,0 +1,155 @@
+// What the CREATE and ALTER builders write alike: names as loaded or as
+// typed, an index row's attribute lines, the primary key an index-organized
+// table needs, the ADD statement of a constraint, the comments.
+
+#include <QStringList>
+
+#include "core/globals.h"
+#include "core/messages.h"
+#include "core/texthelpers.h"
+#include "editors/table/frm_table.h"
+#include "editors/table/table_scripts.h"
+#include "platform/ui/flexgrid_data.h"
+
+namespace tarvik::editors::script {
+
+bool LoadedRow(const ui::FlexGridData* twin, int row) {
+  return row < twin->rows() && twin->textMatrix(row, 0) == core::RowStateUnchanged;
+}
+
+bool Deleted(const ui::FlexGridData* grid, int row) { return grid->rowHidden(row); }
+
+bool Ticked(const ui::FlexGridData* grid, int row, int col) { return grid->valueMatrix(row, col) != 0; }
+
+QString Cell(const ui::FlexGridData* grid, int row, int col) { return grid->textMatrix(row, col); }
+
+namespace {
+
+bool AsLoaded(const ui::FlexGridData* grid, const ui::FlexGridData* twin, int row, int col) {
+  return LoadedRow(twin, row) && grid->textMatrix(row, col) == twin->textMatrix(row, col);
+}
+
+}  // namespace
+
+QString Name(const ui::FlexGridData* grid, const ui::FlexGridData* twin, int row, int col) {
+  const QString text = grid->textMatrix(row, col);
+  return AsLoaded(grid, twin, row, col) && !text.isEmpty() ? core::QuoteIdent(text) : text;
+}
+
+QString NameList(const ui::FlexGridData* grid, const ui::FlexGridData* twin, int row, int col) {
+  const QString text = grid->textMatrix(row, col);
+  if (!AsLoaded(grid, twin, row, col) || text.isEmpty()) return text;
+  QStringList names = text.split(QChar(','));
+  for (QString& name : names) name = core::QuoteIdent(name.trimmed());
+  return names.join(QChar(','));
+}
+
+QString OwnerPrefix(const ui::FlexGridData* grid, const ui::FlexGridData* twin, int row, int col) {
+  const QString owner = grid->textMatrix(row, col);
+  if (AsLoaded(grid, twin, row, col)) return core::GetOwnerPrefix(owner);
+  if (owner.isEmpty() || owner == core::CurrentUser || owner == QLatin1String("PUBLIC")) return QString();
+  return owner + QChar('.');
+}
+
+// A line: CR LF, then the text.
+static void Line(QString& text, const QString& line) { text += kCrLf + line; }
+
+QString IndexAttributeLines(const ui::FlexGridData* idx, int row, IndexClause clause) {
+  QString text;
+  if (row < 1 || row >= idx->rows()) return text;
+  const bool org = clause == IndexClause::OrganizationIndex;
+  const QString indent = org ? QStringLiteral("        ") : QStringLiteral("    ");
+  const QString inner = org ? QStringLiteral("            ") : QStringLiteral("        ");
+  const QString paren = org ? QStringLiteral("           ") : QStringLiteral("       ");
+  const auto attribute = [&](const QString& words, int col, const QString& prefix) {
+    if (!idx->textMatrix(row, col).isEmpty()) Line(text, prefix + words + idx->textMatrix(row, col));
+  };
+  attribute(clause == IndexClause::UsingIndex ? QStringLiteral("TABLESPACE  ") : QStringLiteral("TABLESPACE "),
+            kIdxTablespace, indent);
+  attribute(QStringLiteral("PCTFREE "), kIdxPctFree, indent);
+  attribute(QStringLiteral("INITRANS "), kIdxIniTrans, indent);
+  attribute(QStringLiteral("MAXTRANS "), kIdxMaxTrans, indent);
+  bool storage = false;
+  for (int c = kIdxInitial; c <= kIdxPctIncrease; ++c) storage = storage || !idx->textMatrix(row, c).isEmpty();
+  if (!storage) return text;
+  Line(text, indent + QStringLiteral("STORAGE "));
+  Line(text, paren + QChar('('));
+  attribute(QStringLiteral("INITIAL "), kIdxInitial, inner);
+  attribute(QStringLiteral("NEXT "), kIdxNext, inner);
+  attribute(QStringLiteral("MINEXTENTS "), kIdxMinExtents, inner);
+  attribute(QStringLiteral("MAXEXTENTS "), kIdxMaxExtents, inner);
+  attribute(QStringLiteral("PCTINCREASE "), kIdxPctIncrease, inner);
+  Line(text, paren + QChar(')'));
+  return text;
+}
+
+int IotPrimaryKey(const TableScriptState& s) {
+  const ui::FlexGridData* con = s.constraints;
+  for (int r = 1; r < con->rows(); ++r) {
+    if (Deleted(con, r) || con->textMatrix(r, kConType) != QLatin1String("Primary")) continue;
+    const int x = int(con->valueMatrix(r, kConIndexRow));
+    const QString name = con->textMatrix(r, kConName);
+    if (!name.isEmpty() && !con->textMatrix(r, kConColumns).isEmpty() && x >= 1 && x < s.indexes->rows() &&
+        s.indexes->textMatrix(x, kIdxName) == name)
+      return r;
+    break;
+  }
+  core::ShowNoticeBox(QStringLiteral("Index-Organized Table은 Primary Key가 필수입니다!"));
+  return 0;
+}
+
+// "ALTER TABLE" with one blank before a key or a foreign key, two before a
+// check; an unnamed constraint gets no CONSTRAINT words.
+bool AddConstraintStatement(const TableScriptState& s, int r, QString& section) {
+  const ui::FlexGridData *con = s.constraints, *back = s.constraintsBack;
+  const QString type = con->textMatrix(r, kConType);
+  const QString name = Name(con, back, r, kConName);
+  const QString columns = NameList(con, back, r, kConColumns);
+  const bool enabled = Ticked(con, r, kConEnabled);
+  if (type == QLatin1String("Primary") || type == QLatin1String("Unique")) {
+    Line(section, QStringLiteral("ALTER TABLE ") + s.target);
+    Line(section, QStringLiteral("    ADD ") + (name.isEmpty() ? QString() : QStringLiteral("constraint ") + name + ' ') +
+                      (type == QLatin1String("Primary") ? QStringLiteral("PRIMARY KEY") : QStringLiteral("UNIQUE")) +
+                      QStringLiteral(" (") + columns + QChar(')'));
+    Line(section, QStringLiteral("    USING INDEX"));
+    section += IndexAttributeLines(s.indexes, int(con->valueMatrix(r, kConIndexRow)), IndexClause::UsingIndex);
+    if (!enabled) Line(section, QStringLiteral("    DISABLE"));
+    section += QChar(';') + kCrLf;
+    return true;
+  }
+  if (type == QLatin1String("Foreign")) {
+    Line(section, QStringLiteral("ALTER TABLE ") + s.target);
+    Line(section, QStringLiteral("    ADD") + (name.isEmpty() ? QString() : QStringLiteral(" CONSTRAINT ") + name) +
+                      QStringLiteral(" foreign key (") + columns + QChar(')'));
+    Line(section, QStringLiteral("    REFERENCES ") + OwnerPrefix(con, back, r, kConRefOwner) +
+                      Name(con, back, r, kConRefTable) + QStringLiteral(" (") + NameList(con, back, r, kConRefColumns) +
+                      QChar(')'));
+    const QString rule = con->textMatrix(r, kConOnDelete);
+    if (rule == QLatin1String("Set Null") || rule == QLatin1String("Cascade"))
+      Line(section, QStringLiteral("    ON DELETE ") + rule.toLower());
+  } else if (type == QLatin1String("Check")) {
+    Line(section, QStringLiteral("ALTER TABLE  ") + s.target);
+    Line(section, QStringLiteral("    ADD ") + (name.isEmpty() ? QString() : QStringLiteral("CONSTRAINT ") + name) +
+                      QStringLiteral(" CHECK (") + con->textMatrix(r, kConCondition) + QChar(')'));
+  } else {
+    return false;
+  }
+  if (!enabled)
+    Line(section, QStringLiteral("    DISABLE;") + kCrLf);
+  else
+    section += QChar(';') + kCrLf;
+  return true;
+}
+
+QString TableComment(const TableScriptState& s) {
+  return QStringLiteral("COMMENT ON TABLE ") + s.target + QStringLiteral(" IS '") + core::EscapeLiteral(s.comment.text) +
+         QStringLiteral("';");
+}
+
+QString ColumnComment(const TableScriptState& s, int row) {
+  return QStringLiteral("COMMENT ON COLUMN ") + s.target + QChar('.') + Name(s.columns, s.columnsBack, row, kColName) +
+         QStringLiteral(" IS '") + core::EscapeLiteral(s.columns->textMatrix(row, kColComments)) +
+         QStringLiteral("';");
+}
+
+}  // namespace tarvik::editors::script

@@ -1,0 +1,89 @@
+#pragma once
+// The table's CREATE and ALTER scripts, built from the editor's state: each
+// field's text with its loaded value (Tag), each grid with its twin. The
+// window hands its state over (frmTable::ScriptState), so a test can build
+// a script from any state it sets up.
+//
+// Scripts are lines joined by CR LF, grouped under comment headers; every
+// statement ends with ";" directly followed by CR LF, where apply cuts it.
+
+#include <QString>
+
+namespace tarvik::ui {
+class FlexGridData;
+}
+
+namespace tarvik::editors {
+
+struct ScriptField {
+  QString text;
+  QString tag;  // the value as loaded
+  bool changed() const { return text != tag; }
+  bool filled() const { return !text.isEmpty(); }
+};
+
+struct TableScriptState {
+  QString target;  // the owner prefix and the table's name
+  QString kind;    // a TableKind, or "" while none is chosen
+  bool recreate = false;  // DROP TABLE first
+  double oracleVersion = 0;
+  ScriptField comment, tablespace, pctFree, pctUsed, iniTrans, maxTrans, initialExtent, nextExtent, minExtents,
+      maxExtents, pctIncrease, freelists, freelistGroups, bufferPool, pctThreshold, including, cluster,
+      clusterColumns;
+  int unlimited = 0;
+  int logging = 0, compress = 0, cache = 0;
+  bool deleteRows = true;  // ON COMMIT DELETE ROWS of a temporary table
+  const ui::FlexGridData* columns = nullptr;
+  const ui::FlexGridData* columnsBack = nullptr;
+  const ui::FlexGridData* constraints = nullptr;
+  const ui::FlexGridData* constraintsBack = nullptr;
+  const ui::FlexGridData* indexes = nullptr;
+  const ui::FlexGridData* indexesBack = nullptr;
+  const ui::FlexGridData* privileges = nullptr;
+  const ui::FlexGridData* privilegesBack = nullptr;
+};
+
+// The whole CREATE script of the table as edited: the DROP when
+// recreating, CREATE TABLE with the kind's clauses, comments, one ALTER
+// TABLE ADD per constraint, CREATE INDEX, GRANT. False after a notice.
+bool BuildCreateTableScript(const TableScriptState& state, QString& script);
+// The ALTER script of the differences from the loaded state, ending with
+// the privilege grid's REVOKE and GRANT statements; empty when nothing
+// changed. False after a notice.
+bool BuildAlterTableScript(const TableScriptState& state, QString& script);
+
+// ---- shared by the two builders ----
+namespace script {
+
+inline const QString kCrLf = QStringLiteral("\r\n");
+
+// A name cell as a statement writes it: a loaded row's unchanged name as
+// the dictionary spells it (quoted where it needs), a typed one as typed.
+QString Name(const ui::FlexGridData* grid, const ui::FlexGridData* twin, int row, int col);
+// The same for a list of names joined by commas.
+QString NameList(const ui::FlexGridData* grid, const ui::FlexGridData* twin, int row, int col);
+// An owner and a dot before a name, nothing for the logged-on user, an
+// empty owner and PUBLIC; a loaded owner quoted where it needs.
+QString OwnerPrefix(const ui::FlexGridData* grid, const ui::FlexGridData* twin, int row, int col);
+// A loaded row: its twin holds the row as loaded.
+bool LoadedRow(const ui::FlexGridData* twin, int row);
+bool Deleted(const ui::FlexGridData* grid, int row);
+bool Ticked(const ui::FlexGridData* grid, int row, int col);
+QString Cell(const ui::FlexGridData* grid, int row, int col);
+
+// The attribute lines of one index row in the indent of its statement.
+enum class IndexClause { OrganizationIndex, UsingIndex, CreateIndex };
+QString IndexAttributeLines(const ui::FlexGridData* indexes, int row, IndexClause clause);
+// The primary key of an index-organized table: its grid row, after the
+// notice when it is missing or does not match its index row (0 then).
+int IotPrimaryKey(const TableScriptState& state);
+// The constraint's ADD statement (an added row, or every row of a create);
+// false for a type that is none of the four.
+bool AddConstraintStatement(const TableScriptState& state, int row, QString& section);
+// The COMMENT ON TABLE statement.
+QString TableComment(const TableScriptState& state);
+QString ColumnComment(const TableScriptState& state, int row);
+
+}  // namespace script
+
+}  // namespace tarvik::editors
