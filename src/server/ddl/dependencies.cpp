@@ -49,8 +49,7 @@ void collectExpr(const sql::Expr* e, std::vector<const sql::TableRef*>& out) {
 }
 
 void collectTables(const sql::Select& s, std::vector<const sql::TableRef*>& out) {
-  if (s.left) collectTables(*s.left, out);
-  if (s.right) collectTables(*s.right, out);
+  for (const auto& m : s.members) collectTables(*m, out);
   for (const auto& w : s.with)
     if (w.select) collectTables(*w.select, out);
   for (const auto& f : s.from) collectRef(*f, out);

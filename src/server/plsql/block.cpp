@@ -161,8 +161,9 @@ void runBlock(ServerSession& session, std::string_view sql, std::vector<Param>& 
   if (lead != std::string::npos) {
     std::string first = values::asciiUpperText(text.substr(lead, text.find_first_of(" \t\r\n(", lead) - lead));
     if (first == "CALL" || first == "EXEC" || first == "EXECUTE") {
-      std::string rest = text.substr(text.find_first_of(" \t\r\n", lead));
+      std::string rest = text.substr(lead + first.size());
       while (!rest.empty() && (rest.back() == ';' || std::isspace(static_cast<unsigned char>(rest.back())))) rest.pop_back();
+      if (rest.find_first_not_of(" \t\r\n") == std::string::npos) throw OraError(900, "invalid SQL statement");
       text = "BEGIN " + rest + "; END;";
     }
   }

@@ -115,8 +115,7 @@ std::optional<double> rownumStop(const sql::Expr& c) {
 void conjuncts(const sql::Expr* e, std::vector<const sql::Expr*>& out) {
   if (!e) return;
   if (e->kind == sql::ExprKind::Binary && e->op == "AND") {
-    conjuncts(e->args[0].get(), out);
-    conjuncts(e->args[1].get(), out);
+    for (const auto& a : e->args) conjuncts(a.get(), out);
     return;
   }
   out.push_back(e);
@@ -150,8 +149,7 @@ void compoundLeaves(const sql::Select& s, std::vector<const sql::Select*>& out) 
     out.push_back(&s);
     return;
   }
-  compoundLeaves(*s.left, out);
-  compoundLeaves(*s.right, out);
+  for (const auto& m : s.members) compoundLeaves(*m, out);
 }
 
 // ---- estimates -------------------------------------------------------------------

@@ -291,8 +291,7 @@ void walkRef(const sql::TableRef& t, LinkUse& u) {
 }
 
 void walkSelect(const sql::Select& s, LinkUse& u) {
-  if (s.left) walkSelect(*s.left, u);
-  if (s.right) walkSelect(*s.right, u);
+  for (const auto& m : s.members) walkSelect(*m, u);
   for (const auto& w : s.with) {
     u.ctes.insert(w.name);
     walkSelect(*w.select, u);

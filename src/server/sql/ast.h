@@ -35,7 +35,7 @@ enum class ExprKind {
   Column,    // names = qualified parts; outerJoin for (+)
   Star,      // names = qualifier parts (t.*), empty for *
   Unary,     // op "-", "+", "PRIOR", "NOT"; args[0]
-  Binary,    // op "+", "-", "*", "/", "||", "=", "<>", "<", ">", "<=", ">=", "AND", "OR"; args[0..1]
+  Binary,    // op "+", "-", "*", "/", "||", "=", "<>", "<", ">", "<=", ">=", "AND", "OR"; args[0] ops[0] args[1] ...
   IsNull,    // negated = IS NOT NULL; args[0]
   Between,   // negated; args[0..2]
   InList,    // negated; args[0] IN (args[1..])
@@ -56,6 +56,11 @@ struct Expr {
   std::string text;
   std::vector<std::string> names;
   std::vector<ExprPtr> args;
+  // Binary: a run of operators of one precedence is one node, read left to
+  // right, so a long chain is a wide node, not a deep one: ops[i] stands
+  // between args[i] and args[i + 1], and op is ops[0]. AND and OR runs have
+  // one operator; a comparison has two args.
+  std::vector<std::string> ops;
   SelectPtr select;
   TypeSpec type;
   int bindIndex = -1;
@@ -119,10 +124,12 @@ struct WithItem {
 };
 
 struct Select {
-  // A set operation when setOp is not empty: left setOp right.
+  // A set operation when setOp is not empty: members[0] setOps[0] members[1]
+  // setOps[1] ..., read left to right (a chain of thousands of branches is
+  // one wide node); setOp is setOps[0].
   std::string setOp;  // UNION, UNION ALL, INTERSECT, MINUS
-  SelectPtr left;
-  SelectPtr right;
+  std::vector<SelectPtr> members;
+  std::vector<std::string> setOps;
 
   std::vector<WithItem> with;
   bool distinct = false;

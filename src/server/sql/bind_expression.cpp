@@ -184,69 +184,107 @@ BoundExprPtr Binder::bindBinary(const Expr& e, Scope& scope) {
   if (op == "AND" || op == "OR") {
     auto b = node(BoundKind::Logical, numberType());
     b->text = op;
-    b->args.push_back(bindExpr(*e.args[0], scope));
-    b->args.push_back(bindExpr(*e.args[1], scope));
+    for (const auto& a : e.args) b->args.push_back(bindExpr(*a, scope));
     return b;
   }
-  BoundExprPtr a = bindExpr(*e.args[0], scope);
-  BoundExprPtr c = bindExpr(*e.args[1], scope);
-  bool agg = a->aggregate || c->aggregate;
   if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=") {
+    BoundExprPtr a = bindExpr(*e.args[0], scope);
+    BoundExprPtr c = bindExpr(*e.args[1], scope);
     if (a->nullLiteral || c->nullLiteral) {
       auto b = node(BoundKind::Null, numberType());
-      b->aggregate = agg;
+      b->aggregate = a->aggregate || c->aggregate;
       return b;
     }
     return bindCompare(op, std::move(a), std::move(c));
   }
-  if (op == "||") {
-    auto size = [](const BoundExpr& x) {
-      TypeClass k = classOf(x);
-      return k == TypeClass::Number ? int64_t(40) : isDateLike(k) ? int64_t(75) : x.type.size;
-    };
-    int64_t sa = size(*a), sb = size(*c);
-    auto b = node(BoundKind::Concat, varcharType(std::min<int64_t>(sa + sb, 4000)));
-    if (a->type.type == OraType::Char && c->type.type == OraType::Char) b->type = charType(sa + sb);
+  // A run of + - || or of * /, left to right. Links of one kind gather in
+  // one node (a concatenation of many parts, numbers added and multiplied
+  // in one call), so a long chain stays as flat as it was written.
+  BoundExprPtr cur = bindExpr(*e.args[0], scope);
+  BoundExpr* run = nullptr;  // the node this chain built last, still open for more links
+  std::vector<BoundExpr*> concats;  // typed once their parts are all there
+  for (size_t i = 1; i < e.args.size(); ++i) {
+    const std::string& link = i - 1 < e.ops.size() ? e.ops[i - 1] : e.op;
+    BoundExprPtr next = bindExpr(*e.args[i], scope);
+    bool agg = cur->aggregate || next->aggregate;
+    if (link == "||") {
+      if (!run || run->kind != BoundKind::Concat) {
+        auto b = node(BoundKind::Concat, varcharType(0));
+        b->args.push_back(std::move(cur));
+        cur = std::move(b);
+        run = cur.get();
+        concats.push_back(run);
+      }
+      run->args.push_back(std::move(next));
+      run->aggregate = agg;
+      continue;
+    }
+    bool swap = false;
+    Arithmetic kind = arithmeticKind(link, *cur, *next, swap);
+    if (run && run == cur.get() && run->kind == BoundKind::Arithmetic && numericStep(kind) &&
+        numericStep(run->steps.front())) {
+      run->steps.push_back(kind);
+      run->args.push_back(std::move(next));
+      run->aggregate = agg;
+      continue;
+    }
+    bool dateResult = kind == Arithmetic::DateAdd || kind == Arithmetic::DateSubtract;
+    auto b = node(BoundKind::Arithmetic, dateResult ? dateType() : numberType());
+    b->arithmetic = kind;
+    b->steps.push_back(kind);
     b->aggregate = agg;
-    b->args.push_back(std::move(a));
-    b->args.push_back(std::move(c));
-    return b;
+    b->args.push_back(swap ? std::move(next) : std::move(cur));
+    b->args.push_back(swap ? std::move(cur) : std::move(next));
+    cur = std::move(b);
+    run = cur.get();
   }
-  BoundExprPtr b = bindArithmetic(e, std::move(a), std::move(c));
-  b->aggregate = agg;
-  return b;
+  for (BoundExpr* c : concats) c->type = concatType(c->args);
+  return cur;
 }
 
-// + - * / on numbers, and on dates: date + n, n + date, date - date, date - n.
-BoundExprPtr Binder::bindArithmetic(const Expr& e, BoundExprPtr a, BoundExprPtr c) {
-  const std::string& op = e.op;
-  TypeClass ca = classOf(*a), cb = classOf(*c);
-  bool da = isDateLike(ca), db = isDateLike(cb);
-  Arithmetic kind;
-  if (op == "+") {
-    if (da && (cb == TypeClass::Number || cb == TypeClass::Text || cb == TypeClass::Null)) kind = Arithmetic::DateAdd;
-    else if (db && (ca == TypeClass::Number || ca == TypeClass::Text)) {
-      kind = Arithmetic::DateAdd;
-      std::swap(a, c);
-    } else if (da && db) throw OraError(975, "date + date not allowed");
-    else kind = Arithmetic::Add;
-  } else if (op == "-") {
-    if (da && db) kind = Arithmetic::DateDiff;
-    else if (da) kind = Arithmetic::DateSubtract;
-    else if (db) throw OraError(932, "inconsistent datatypes: expected NUMBER got DATE");
-    else kind = Arithmetic::Subtract;
-  } else if (op == "*" || op == "/") {
-    if (da || db) throw OraError(932, "inconsistent datatypes: expected NUMBER got DATE");
-    kind = op == "*" ? Arithmetic::Multiply : Arithmetic::Divide;
-  } else {
-    throw OraError(900, "invalid SQL statement");
+// The type of a || b || ...: text as long as its parts' texts (numbers 40,
+// dates 75), CHAR when every part is CHAR.
+ColumnDesc Binder::concatType(const std::vector<BoundExprPtr>& parts) {
+  int64_t size = 0;
+  bool allChar = true;
+  for (const auto& x : parts) {
+    TypeClass k = classOf(*x);
+    size += k == TypeClass::Number ? int64_t(40) : isDateLike(k) ? int64_t(75) : x->type.size;
+    allChar = allChar && x->type.type == OraType::Char;
   }
-  bool dateResult = kind == Arithmetic::DateAdd || kind == Arithmetic::DateSubtract;
-  auto b = node(BoundKind::Arithmetic, dateResult ? dateType() : numberType());
-  b->arithmetic = kind;
-  b->args.push_back(std::move(a));
-  b->args.push_back(std::move(c));
-  return b;
+  return allChar ? charType(size) : varcharType(std::min<int64_t>(size, 4000));
+}
+
+// + - * / on numbers, and on dates: date + n, n + date (`swap`: the date
+// goes first), date - date, date - n.
+Arithmetic Binder::arithmeticKind(const std::string& op, const BoundExpr& a, const BoundExpr& c, bool& swap) {
+  TypeClass ca = classOf(a), cb = classOf(c);
+  bool da = isDateLike(ca), db = isDateLike(cb);
+  swap = false;
+  if (op == "+") {
+    if (da && (cb == TypeClass::Number || cb == TypeClass::Text || cb == TypeClass::Null)) return Arithmetic::DateAdd;
+    if (db && (ca == TypeClass::Number || ca == TypeClass::Text)) {
+      swap = true;
+      return Arithmetic::DateAdd;
+    }
+    if (da && db) throw OraError(975, "date + date not allowed");
+    return Arithmetic::Add;
+  }
+  if (op == "-") {
+    if (da && db) return Arithmetic::DateDiff;
+    if (da) return Arithmetic::DateSubtract;
+    if (db) throw OraError(932, "inconsistent datatypes: expected NUMBER got DATE");
+    return Arithmetic::Subtract;
+  }
+  if (op == "*" || op == "/") {
+    if (da || db) throw OraError(932, "inconsistent datatypes: expected NUMBER got DATE");
+    return op == "*" ? Arithmetic::Multiply : Arithmetic::Divide;
+  }
+  throw OraError(900, "invalid SQL statement");
+}
+
+bool numericStep(Arithmetic k) {
+  return k == Arithmetic::Add || k == Arithmetic::Subtract || k == Arithmetic::Multiply || k == Arithmetic::Divide;
 }
 
 BoundExprPtr Binder::bindIn(const Expr& e, Scope& scope) {

@@ -15,8 +15,7 @@ namespace {
 void conjuncts(const Expr* e, std::vector<const Expr*>& out) {
   if (!e) return;
   if (e->kind == ExprKind::Binary && e->op == "AND") {
-    conjuncts(e->args[0].get(), out);
-    conjuncts(e->args[1].get(), out);
+    for (const auto& a : e->args) conjuncts(a.get(), out);
     return;
   }
   out.push_back(e);
@@ -47,7 +46,7 @@ enum class RownumCondition { None, AlwaysTrue, Limit };
 
 // ROWNUM op n (or n op ROWNUM) and ROWNUM op :bind become a LIMIT.
 RownumCondition rownumLimit(const Expr& c, RownumLimit& limit) {
-  if (c.kind != ExprKind::Binary) return RownumCondition::None;
+  if (c.kind != ExprKind::Binary || c.args.size() != 2) return RownumCondition::None;
   const Expr* l = c.args[0].get();
   const Expr* r = c.args[1].get();
   std::string op = c.op;
@@ -118,25 +117,31 @@ BoundSelectPtr Binder::bindSelect(const Select& s, Scope* parent, bool top) {
 
 void Binder::bindCompound(const Select& s, BoundSelect& out, Scope* parent) {
   out.setOp = s.setOp;
-  out.left = bindSelect(*s.left, parent, false);
-  out.right = bindSelect(*s.right, parent, false);
-  BoundSelect& l = *out.left;
-  const BoundSelect& r = *out.right;
-  if (l.columns.size() != r.columns.size()) throw OraError(1789, "query block has incorrect number of result columns");
-  for (size_t i = 0; i < l.columns.size(); ++i) {
-    TypeClass a = typeClass(l.columns[i]), b = typeClass(r.columns[i]);
-    bool compatible = a == b || a == TypeClass::Null || b == TypeClass::Null || (isDateLike(a) && isDateLike(b));
-    if (!compatible) throw OraError(1790, "expression must have same datatype as corresponding expression");
-    if (a == TypeClass::Null) {
-      std::string name = l.columns[i].name;
-      l.columns[i] = r.columns[i];
-      l.columns[i].name = name;
+  out.setOps = s.setOps;
+  for (const auto& m : s.members) {
+    out.members.push_back(bindSelect(*m, parent, false));
+    const BoundSelect& r = *out.members.back();
+    if (out.members.size() == 1) {
+      // the first branch names the columns
+      out.columns = r.columns;
+      out.sqlNames = r.sqlNames;
+      continue;
     }
-    if (a == TypeClass::Text && b == TypeClass::Text) l.columns[i].size = std::max(l.columns[i].size, r.columns[i].size);
+    if (out.columns.size() != r.columns.size())
+      throw OraError(1789, "query block has incorrect number of result columns");
+    for (size_t i = 0; i < out.columns.size(); ++i) {
+      TypeClass a = typeClass(out.columns[i]), b = typeClass(r.columns[i]);
+      bool compatible = a == b || a == TypeClass::Null || b == TypeClass::Null || (isDateLike(a) && isDateLike(b));
+      if (!compatible) throw OraError(1790, "expression must have same datatype as corresponding expression");
+      if (a == TypeClass::Null) {
+        std::string name = out.columns[i].name;
+        out.columns[i] = r.columns[i];
+        out.columns[i].name = name;
+      }
+      if (a == TypeClass::Text && b == TypeClass::Text)
+        out.columns[i].size = std::max(out.columns[i].size, r.columns[i].size);
+    }
   }
-  // the first branch names the columns
-  out.columns = l.columns;
-  out.sqlNames = l.sqlNames;
   for (const auto& o : s.orderBy) {
     int pos = 0;
     if (o.expr->kind == ExprKind::Number) {

@@ -95,7 +95,8 @@ class Binder {
   BoundExprPtr bindExpr(const Expr& e, Scope& scope);
   BoundExprPtr bindUnary(const Expr& e, Scope& scope);
   BoundExprPtr bindBinary(const Expr& e, Scope& scope);
-  BoundExprPtr bindArithmetic(const Expr& e, BoundExprPtr a, BoundExprPtr b);
+  static Arithmetic arithmeticKind(const std::string& op, const BoundExpr& a, const BoundExpr& c, bool& swap);
+  static ColumnDesc concatType(const std::vector<BoundExprPtr>& parts);
   BoundExprPtr bindCompare(const std::string& op, BoundExprPtr a, BoundExprPtr b);
   BoundExprPtr bindIn(const Expr& e, Scope& scope);
   BoundExprPtr bindCase(const Expr& e, Scope& scope);
@@ -138,6 +139,9 @@ class Binder {
   std::map<std::string, ObjectInfo> aliasObjects_;
   std::vector<std::unique_ptr<BoundSelect>> holders_;  // owners of standalone sources
 };
+
+// + - * / on two numbers (the steps ORA_ARITH takes in one call).
+bool numericStep(Arithmetic k);
 
 // The functions of the builtin table, by name; null for others.
 const BuiltinFunction* findBuiltin(const std::string& name);

@@ -121,7 +121,11 @@ struct BoundExpr {
   BoundSource* source = nullptr;  // Column, RowId, Level, IsCycle, Path
   size_t column = 0;              // Column: index in source->cols; Path: index in source->pathSql
   Pseudo pseudo = Pseudo::Sysdate;
-  Arithmetic arithmetic = Arithmetic::Add;
+  Arithmetic arithmetic = Arithmetic::Add;  // the first step
+  // Arithmetic: args[0] steps[0] args[1] steps[1] ...; several steps only
+  // when all are on numbers. Logical (AND/OR) and Concat take any number of
+  // args as well.
+  std::vector<Arithmetic> steps;
   int64_t sequenceId = 0;  // Sequence
   bool nextValue = false;
   bool hasOperand = false;  // Case
@@ -199,9 +203,10 @@ struct BoundSelect {
   // WITH items, generated in the order of their names
   std::map<std::string, BoundSelectPtr> with;
 
-  // a set operation: left setOp right
+  // a set operation: members[0] setOps[0] members[1] ..., left to right
   std::string setOp;
-  BoundSelectPtr left, right;
+  std::vector<BoundSelectPtr> members;
+  std::vector<std::string> setOps;
 
   bool distinct = false;
   std::vector<std::unique_ptr<BoundSource>> sources;

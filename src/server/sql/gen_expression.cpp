@@ -154,18 +154,21 @@ std::string Generator::expr(const BoundExpr& e) {
     case BoundKind::Not: return "(NOT " + expr(*e.args[0]) + ")";
     case BoundKind::Negate: return "ORA_NEG(" + toNumber(value(*e.args[0])) + ")";
     case BoundKind::Logical: {
-      std::string a = expr(*e.args[0]);
-      return "(" + a + " " + e.text + " " + expr(*e.args[1]) + ")";
+      std::vector<std::string> parts;
+      for (const auto& a : e.args) parts.push_back(expr(*a));
+      return logical(parts, " " + e.text + " ");
     }
     case BoundKind::Compare: {
       SqlValue a = value(*e.args[0]);
       return compare(e.text, a, value(*e.args[1]));
     }
     case BoundKind::Concat: {
-      SqlValue a = value(*e.args[0]);
-      SqlValue b = value(*e.args[1]);
-      auto part = [](const SqlValue& v) { return isDateLike(classOf(v)) ? toText(v) : v.sql; };
-      return "ORA_CONCAT(" + part(a) + ", " + part(b) + ")";
+      std::vector<std::string> parts;
+      for (const auto& a : e.args) {
+        SqlValue v = value(*a);
+        parts.push_back(isDateLike(classOf(v)) ? toText(v) : v.sql);
+      }
+      return concat(parts);
     }
     case BoundKind::Arithmetic: return arithmetic(e);
     case BoundKind::IsNull: return "(" + expr(*e.args[0]) + (e.negated ? " IS NOT NULL)" : " IS NULL)");
@@ -230,7 +233,63 @@ std::string Generator::compare(const std::string& op, const SqlValue& x, const S
   return "(" + as + " " + op + " " + bs + ")";
 }
 
+namespace {
+
+// SQLite takes at most 127 arguments in a call.
+constexpr size_t kCallArgs = 120;
+
+}  // namespace
+
+// AND/OR over many parts: groups of a few, grouped again, so the SQL nests
+// as the logarithm of the count (AND and OR are associative, in three-valued
+// logic as well).
+std::string Generator::logical(std::vector<std::string> parts, const std::string& op) {
+  constexpr size_t kGroup = 8;
+  while (parts.size() > 1) {
+    std::vector<std::string> groups;
+    for (size_t i = 0; i < parts.size(); i += kGroup) {
+      std::string g;
+      for (size_t k = i; k < std::min(parts.size(), i + kGroup); ++k) g += (k > i ? op : "") + parts[k];
+      groups.push_back("(" + g + ")");
+    }
+    parts = std::move(groups);
+  }
+  return parts.empty() ? "NULL" : parts[0];
+}
+
+// a || b || ...: ORA_CONCAT of up to kCallArgs parts, of such calls beyond.
+std::string Generator::concat(std::vector<std::string> parts) {
+  do {
+    std::vector<std::string> calls;
+    for (size_t i = 0; i < parts.size(); i += kCallArgs) {
+      std::string c;
+      for (size_t k = i; k < std::min(parts.size(), i + kCallArgs); ++k) c += (k > i ? ", " : "") + parts[k];
+      calls.push_back("ORA_CONCAT(" + c + ")");
+    }
+    parts = std::move(calls);
+  } while (parts.size() > 1);
+  return parts[0];
+}
+
+// Steps on numbers: ORA_ARITH folds them left to right; a chain longer than
+// one call takes continues in the next, from the first's result.
+std::string Generator::arithmeticRun(const BoundExpr& e) {
+  std::string sql = toNumber(value(*e.args[0]));
+  size_t k = 1;
+  while (k < e.args.size()) {
+    std::string ops, args;
+    for (; k < e.args.size() && ops.size() < kCallArgs; ++k) {
+      Arithmetic s = e.steps[k - 1];
+      ops += s == Arithmetic::Add ? '+' : s == Arithmetic::Subtract ? '-' : s == Arithmetic::Multiply ? '*' : '/';
+      args += ", " + toNumber(value(*e.args[k]));
+    }
+    sql = "ORA_ARITH('" + ops + "', " + sql + args + ")";
+  }
+  return sql;
+}
+
 std::string Generator::arithmetic(const BoundExpr& e) {
+  if (e.args.size() > 2) return arithmeticRun(e);
   SqlValue a = value(*e.args[0]);
   SqlValue b = value(*e.args[1]);
   switch (e.arithmetic) {

@@ -37,21 +37,52 @@ std::string Generator::orderBy(const std::vector<BoundOrder>& order) {
   return out;
 }
 
+// A set operation: its branches in one flat compound SELECT (SQLite reads
+// them left to right, as Oracle does, and names the columns after the first
+// branch). SQLite takes at most 500 branches in one: a longer chain goes in
+// groups, each a query of its own.
 Generator::Query Generator::compoundSelect(BoundSelect& s) {
-  Query l = select(*s.left);
-  Query r = select(*s.right);
-  const auto& ln = s.left->sqlNames;
-  const auto& rn = s.right->sqlNames;
-  std::string op = s.setOp == "MINUS" ? "EXCEPT" : s.setOp;
-  auto member = [](const Query& m) { return m.simple ? m.sql : "SELECT * FROM (" + m.sql + ")"; };
-  // the right branch's columns carry their own names: alias them to the left's
-  std::string rightSql = member(r);
-  if (rn != ln) {
-    std::string cols;
-    for (size_t i = 0; i < rn.size(); ++i) cols += (i ? ", " : "") + quoteIdent(rn[i]) + " AS " + quoteIdent(ln[i]);
-    rightSql = "SELECT " + cols + " FROM (" + r.sql + ")";
+  constexpr size_t kBranches = 400;
+  std::vector<std::string> parts;
+  for (auto& m : s.members) {
+    Query q = select(*m);
+    parts.push_back(q.simple ? q.sql : "SELECT * FROM (" + q.sql + ")");
   }
-  Query out{member(l) + " " + op + " " + rightSql, false};
+  std::vector<std::string> ops;
+  bool oneOp = true;
+  for (const auto& op : s.setOps) {
+    ops.push_back(op == "MINUS" ? "EXCEPT" : op);
+    oneOp = oneOp && op == s.setOps.front();
+  }
+  auto join = [&](size_t from, size_t to) {
+    std::string sql = parts[from];
+    for (size_t k = from + 1; k < to; ++k) sql += " " + ops[k - 1] + " " + parts[k];
+    return sql;
+  };
+  std::string sql;
+  if (parts.size() <= kBranches) {
+    sql = join(0, parts.size());
+  } else if (oneOp && s.setOps.front() != "MINUS") {
+    // one associative operator: groups of groups
+    while (parts.size() > kBranches) {
+      std::vector<std::string> groups;
+      for (size_t i = 0; i < parts.size(); i += kBranches)
+        groups.push_back("SELECT * FROM (" + join(i, std::min(parts.size(), i + kBranches)) + ")");
+      parts = std::move(groups);
+      ops.assign(parts.size(), ops.front());
+    }
+    sql = join(0, parts.size());
+  } else {
+    // left to right: each group is the first branch of the next
+    size_t k = std::min(parts.size(), kBranches);
+    sql = join(0, k);
+    while (k < parts.size()) {
+      size_t end = std::min(parts.size(), k + kBranches - 1);
+      sql = "SELECT * FROM (" + sql + ")";
+      for (; k < end; ++k) sql += " " + ops[k - 1] + " " + parts[k];
+    }
+  }
+  Query out{sql, false};
   if (!s.orderBy.empty()) out.sql += " ORDER BY " + orderBy(s.orderBy);
   return out;
 }

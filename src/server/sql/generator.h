@@ -55,6 +55,9 @@ class Generator {
   std::string column(const BoundExpr& e);
   std::string rowidColumn(const BoundExpr& e);
   std::string arithmetic(const BoundExpr& e);
+  std::string arithmeticRun(const BoundExpr& e);
+  static std::string logical(std::vector<std::string> parts, const std::string& op);
+  static std::string concat(std::vector<std::string> parts);
   std::string inList(const BoundExpr& e);
   std::string inSelect(const BoundExpr& e);
   std::string caseExpr(const BoundExpr& e);

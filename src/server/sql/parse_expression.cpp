@@ -23,23 +23,42 @@ static ExprPtr makeBinary(const std::string& op, ExprPtr a, ExprPtr b) {
   auto e = std::make_unique<Expr>();
   e->kind = ExprKind::Binary;
   e->op = op;
+  e->ops.push_back(op);
   e->args.push_back(std::move(a));
   e->args.push_back(std::move(b));
   return e;
 }
 
+// A chain of operators of one precedence, started with its first operand.
+static ExprPtr chainOf(ExprPtr first) {
+  auto e = std::make_unique<Expr>();
+  e->kind = ExprKind::Binary;
+  e->args.push_back(std::move(first));
+  return e;
+}
+
+static void append(Expr& chain, const std::string& op, ExprPtr operand) {
+  if (chain.ops.empty()) chain.op = op;
+  chain.ops.push_back(op);
+  chain.args.push_back(std::move(operand));
+}
+
 ExprPtr Parser::parseOr() {
   size_t start = pos_;
   ExprPtr left = parseAnd();
-  while (acceptKeyword("OR")) left = finish(makeBinary("OR", std::move(left), parseAnd()), start);
-  return left;
+  if (!peekKeyword("OR")) return left;
+  ExprPtr e = chainOf(std::move(left));
+  while (acceptKeyword("OR")) append(*e, "OR", parseAnd());
+  return finish(std::move(e), start);
 }
 
 ExprPtr Parser::parseAnd() {
   size_t start = pos_;
   ExprPtr left = parseNot();
-  while (acceptKeyword("AND")) left = finish(makeBinary("AND", std::move(left), parseNot()), start);
-  return left;
+  if (!peekKeyword("AND")) return left;
+  ExprPtr e = chainOf(std::move(left));
+  while (acceptKeyword("AND")) append(*e, "AND", parseNot());
+  return finish(std::move(e), start);
 }
 
 ExprPtr Parser::parseNot() {
@@ -164,29 +183,25 @@ void Parser::parseIn(Expr& e, ExprPtr left) {
 ExprPtr Parser::parseConcatAdd() {
   size_t start = pos_;
   ExprPtr left = parseMul();
-  for (;;) {
-    if (peekOp("+") || peekOp("-") || peekOp("||")) {
-      std::string op = next().text;
-      left = finish(makeBinary(op, std::move(left), parseMul()), start);
-    } else {
-      break;
-    }
+  if (!peekOp("+") && !peekOp("-") && !peekOp("||")) return left;
+  ExprPtr e = chainOf(std::move(left));
+  while (peekOp("+") || peekOp("-") || peekOp("||")) {
+    std::string op = next().text;
+    append(*e, op, parseMul());
   }
-  return left;
+  return finish(std::move(e), start);
 }
 
 ExprPtr Parser::parseMul() {
   size_t start = pos_;
   ExprPtr left = parseUnary();
-  for (;;) {
-    if (peekOp("*") || peekOp("/")) {
-      std::string op = next().text;
-      left = finish(makeBinary(op, std::move(left), parseUnary()), start);
-    } else {
-      break;
-    }
+  if (!peekOp("*") && !peekOp("/")) return left;
+  ExprPtr e = chainOf(std::move(left));
+  while (peekOp("*") || peekOp("/")) {
+    std::string op = next().text;
+    append(*e, op, parseUnary());
   }
-  return left;
+  return finish(std::move(e), start);
 }
 
 ExprPtr Parser::parseUnary() {

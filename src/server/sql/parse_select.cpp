@@ -21,8 +21,8 @@ SelectPtr Parser::parseSelect() {
       wrap->with = std::move(w.with);
       // keep the set operation; WITH applies to the whole
       wrap->setOp = s->setOp;
-      wrap->left = std::move(s->left);
-      wrap->right = std::move(s->right);
+      wrap->members = std::move(s->members);
+      wrap->setOps = std::move(s->setOps);
       wrap->orderBy = std::move(s->orderBy);
       wrap->forUpdate = s->forUpdate;
       s = std::move(wrap);
@@ -61,12 +61,14 @@ SelectPtr Parser::parseSelectBody() {
     else if (acceptKeyword("INTERSECT")) op = "INTERSECT";
     else if (acceptKeyword("MINUS")) op = "MINUS";
     else break;
-    SelectPtr right = parseSelectTerm();
-    auto s = std::make_unique<Select>();
-    s->setOp = op;
-    s->left = std::move(left);
-    s->right = std::move(right);
-    left = std::move(s);
+    if (left->setOp.empty() || left->parenthesized) {
+      auto s = std::make_unique<Select>();
+      s->setOp = op;
+      s->members.push_back(std::move(left));
+      left = std::move(s);
+    }
+    left->setOps.push_back(op);
+    left->members.push_back(parseSelectTerm());
   }
   if (peekKeyword("ORDER")) {
     next();

@@ -20,6 +20,7 @@ void registerOracleFunctions(sqlite3* db) {
   values::registerNumberFunctions(r);
   values::registerTextFunctions(r);
   values::registerDateFunctions(r);
+  values::registerChainFunctions(r);
   values::registerAggregateFunctions(db);
 }
 
