@@ -186,27 +186,43 @@ void retype(Context& c, Alteration& a, const ColumnInfo& old, const ColumnInfo& 
     throw OraError(22859, "invalid modification of columns");
   if (to == Family::Lob && from != Family::Lob) throw OraError(22858, "invalid alteration of datatype");
   if (values) {
-    if (from != to || (from == Family::Date && old.dataType.substr(0, 4) != typed.dataType.substr(0, 4)) ||
+    // Dates and times differ by kind, not by their fractional digits.
+    auto kind = [](std::string t) {
+      t.erase(std::remove_if(t.begin(), t.end(), [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); }),
+              t.end());
+      return t;
+    };
+    if (from != to || (from == Family::Date && kind(old.dataType) != kind(typed.dataType)) ||
         (from == Family::Long && old.dataType != typed.dataType))
       throw OraError(1439, "column to be modified must be empty to change datatype");
     bool shorter = maxLength(typed) < maxLength(old) || countsCharacters(typed) != countsCharacters(old);
     if ((from == Family::Text || from == Family::Raw) && shorter && maxLength(typed) < longestValue(c, a, typed))
       throw OraError(1441, "cannot decrease column length because some value is too big");
-    if (from == Family::Number && typed.precision >= 0) {
-      int oldScale = std::max(old.scale, 0), newScale = std::max(typed.scale, 0);
-      bool unconstrained = old.precision < 0 || oraTypeOf(old.dataType) != OraType::Number;
-      if (unconstrained || typed.precision < old.precision || newScale < oldScale ||
-          typed.precision - newScale < old.precision - oldScale)
-        throw OraError(1440, "column to be modified must be empty to decrease precision or scale");
+    const OraType was = oraTypeOf(old.dataType), will = oraTypeOf(typed.dataType);
+    const bool same = old.dataType == typed.dataType && old.precision == typed.precision && old.scale == typed.scale;
+    if (from == Family::Number && !same) {
+      bool binary = [](OraType t) { return t == OraType::BinaryFloat || t == OraType::BinaryDouble; }(was) ||
+                    will == OraType::BinaryFloat || will == OraType::BinaryDouble;
+      if (binary && was != will) throw OraError(1439, "column to be modified must be empty to change datatype");
+      if (will == OraType::Number && typed.precision >= 0) {
+        int oldScale = std::max(old.scale, 0), newScale = std::max(typed.scale, 0);
+        bool unconstrained = old.precision < 0 || was != OraType::Number;
+        if (unconstrained || typed.precision < old.precision || newScale < oldScale ||
+            typed.precision - newScale < old.precision - oldScale)
+          throw OraError(1440, "column to be modified must be empty to decrease precision or scale");
+      }
     }
   }
   if (a.table.store.empty()) return;
   const std::string store = quoteIdent(a.table.store), name = quoteIdent(old.name);
   if (old.sqliteDecl() != typed.sqliteDecl()) {
-    // No value is there: the column is made again with its new affinity.
+    // The column is made again with its new affinity, its values carried over.
+    const std::string moved = quoteIdent(old.name + "$new");
     withIndexesAside(c, a, old.name, [&] {
+      execSql(c.db, "ALTER TABLE " + store + " ADD COLUMN " + moved + " " + typed.sqliteDecl());
+      if (values) execSql(c.db, "UPDATE " + store + " SET " + moved + " = " + name);
       alterStore(c, "ALTER TABLE " + store + " DROP COLUMN " + name);
-      execSql(c.db, "ALTER TABLE " + store + " ADD COLUMN " + name + " " + typed.sqliteDecl());
+      alterStore(c, "ALTER TABLE " + store + " RENAME COLUMN " + moved + " TO " + name);
     });
   } else if (values && isChar(typed) && isChar(old) && countsCharacters(old) == countsCharacters(typed)) {
     // CHAR values are stored padded to the old length: each takes the same blanks
