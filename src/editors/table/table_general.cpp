@@ -286,8 +286,11 @@ void frmTable::ShowPartitionTab(bool shown) {
   if (shown && !present) {
     tabObject->addTab(QStringLiteral("partition"), QStringLiteral("Partition"), 8);
   } else if (!shown && present) {
+    // The strip moves to another tab without a click: show its page.
+    const bool selected = tabObject->selectedKey() == QLatin1String("partition");
     fraBorder(8)->hide();
     tabObject->removeTab(QStringLiteral("partition"));
+    if (selected) ShowTabPage();
   }
 }
 

@@ -7,6 +7,8 @@
 #include <QGroupBox>
 #include <QMdiSubWindow>
 
+#include "core/dialogs/dialog_support.h"
+#include "core/frmedit.h"
 #include "core/globals.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
@@ -360,6 +362,15 @@ TEST_F(TableEditorTest, KindSwitchShowsItsFrameAndThePartitionTab) {
     }
   }
   EXPECT_EQ(w->txtChangeCnt->text(), "1");  // the switch counts nothing
+
+  // Leaving Partition while its page is shown shows the page of the tab
+  // the strip moves to.
+  w->cboTableType->setText("Partition");
+  w->tabObject->select("partition");
+  w->cboTableType->setText("Normal");
+  ASSERT_EQ(w->tabObject->count(), 7);
+  EXPECT_TRUE(w->fraBorder(w->tabObject->selectedIndex())->isVisible());
+  EXPECT_FALSE(w->fraBorder(8)->isVisible());
 }
 
 // A load that fails shows its error in a plain box and keeps what it read;
@@ -474,6 +485,29 @@ TEST_F(TableEditorTest, LinkedTableLoadsThroughItsLinkReadOnly) {
                                "HIREDATE|date\nSAL|number(7,2)\nCOMM|number(7,2)\nDEPTNO|number(2)");
   EXPECT_EQ(w->txtComment->text(), "");  // the local EMP has a comment, the remote one none
   EXPECT_EQ(boxes.count(), 0);
+}
+
+// F1 in the comment opens it in the value editor; OK writes it back as an edit.
+TEST_F(TableEditorTest, CommentOpensInTheValueEditor) {
+  ASSERT_TRUE(Start("SCOTT", "TIGER"));
+  frmTable* w = Open("edit", "SCOTT", "EMP");
+  ASSERT_NE(w, nullptr);
+  QString caption;
+  {
+    NextModal edit([&](QWidget* modal) {
+      auto* editor = qobject_cast<core::frmEdit*>(modal);
+      ASSERT_NE(editor, nullptr);
+      caption = editor->windowTitle();
+      editor->txtEdit->setText("Staff of the company");
+      editor->cmdOK->click();
+    });
+    emit w->txtComment->GotFocus();
+    int key = 112;
+    emit w->txtComment->KeyDown(&key, 0);
+  }
+  EXPECT_EQ(caption, "EMP Table Comment");
+  EXPECT_EQ(w->txtComment->text(), "Staff of the company");
+  EXPECT_EQ(w->txtChangeCnt->text(), "1");
 }
 
 TEST_F(TableEditorTest, LoadLeavesTheClipboardAlone) {
