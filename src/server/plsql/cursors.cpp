@@ -1,4 +1,5 @@
 #include "server/plsql/runner.h"
+#include "server/values/utf8.h"
 
 // Explicit cursors (with parameters), cursor variables (REF CURSOR,
 // SYS_REFCURSOR) opened for a static or dynamic query, FETCH, CLOSE,
@@ -14,6 +15,17 @@ void setAttribute(Variable& v, std::optional<bool> truth) {
   v = Variable{};
   v.boolean = truth;
   if (truth) v.value = Value::integer(*truth ? 1 : 0);
+}
+
+// A query ending in FOR UPDATE [OF ...] [NOWAIT | WAIT n | SKIP LOCKED].
+bool forUpdate(const std::vector<Token>& toks, Range query) {
+  int depth = 0;
+  for (size_t k = query.b; k + 1 < query.e; ++k) {
+    if (toks[k].isOp("(")) ++depth;
+    if (toks[k].isOp(")")) --depth;
+    if (depth == 0 && toks[k].isIdent("FOR") && toks[k + 1].isIdent("UPDATE")) return true;
+  }
+  return false;
 }
 
 bool isQueryStart(const Token& a, const Token& b) {
@@ -87,6 +99,9 @@ void Runner::openQuery(CursorState& c, Range query, Scope& scope) {
   c.isOpen = true;
   c.rowCount = 0;
   c.found.reset();
+  c.forUpdate = forUpdate(toks_, query);
+  c.transaction = sqlSession().transactionsEnded();
+  c.current.reset();
 }
 
 // OPEN c[(args)] of an explicit cursor: the arguments fill its parameters
@@ -172,14 +187,39 @@ void Runner::openFor(CursorState& c, size_t k, size_t end, Scope& scope) {
   c.isOpen = true;
   c.rowCount = 0;
   c.found.reset();
+  c.forUpdate = false;
+  c.current.reset();
 }
 
 bool Runner::fetchRow(CursorState& c, std::vector<Value>& row) {
   if (!c.isOpen) invalidCursor();
+  // the locks of a FOR UPDATE cursor went with its transaction
+  if (c.forUpdate && c.transaction != sqlSession().transactionsEnded())
+    throw OraError(1002, "fetch out of sequence");
   bool got = c.rows->fetch(row);
   if (got) ++c.rowCount;
   c.found = got;
+  if (c.forUpdate) {
+    if (got) c.current = c.rows->rowid();
+    else c.current.reset();
+  }
   return got;
+}
+
+// WHERE CURRENT OF c: the row c fetched last, which its FOR UPDATE locked.
+Value Runner::currentOf(size_t nameAt, Scope& scope) {
+  size_t k = nameAt;
+  Variable* var = nullptr;
+  CursorState& c = cursorVariable(k, k + 1, scope, &var);
+  const Token& t = toks_[nameAt];
+  bool declaredForUpdate = var->cursorDef && forUpdate(var->cursorDef->runner->toks_, var->cursorDef->decl->type);
+  if (!declaredForUpdate && !c.forUpdate)
+    throw OraError(6550, at(t) + "PLS-00404: cursor '" + values::asciiUpperText(t.text) +
+                             "' must be declared with FOR UPDATE to use with CURRENT OF");
+  if (!c.isOpen) invalidCursor();
+  if (!c.current) throw OraError(1403, "no data found");
+  if (c.current->empty()) throw OraError(1410, "invalid ROWID");
+  return Value::text(*c.current);
 }
 
 // FETCH c INTO targets | record

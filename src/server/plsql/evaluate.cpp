@@ -16,6 +16,15 @@ std::string Runner::rewrite(Range r, Scope& scope, std::vector<Param>& out, Rang
     size_t until = k + 1 < r.e ? toks_[k + 1].begin : t.end;
     std::string piece = text_.substr(t.begin, until - t.begin);
     bool dotted = (k > r.b && toks_[k - 1].isOp(".")) || (k + 1 < r.e && toks_[k + 1].isOp("."));
+    if (t.isIdent("CURRENT") && k + 2 < r.e && k > r.b && toks_[k - 1].isIdent("WHERE") && toks_[k + 1].isIdent("OF") &&
+        toks_[k + 2].isName()) {
+      // WHERE CURRENT OF c: the row c fetched last, by its ROWID
+      out.push_back({"B" + std::to_string(out.size() + 1), currentOf(k + 2, scope), ParamDirection::In});
+      size_t after = k + 3 < r.e ? toks_[k + 3].begin : toks_[k + 2].end;
+      sql += "ROWID = :B" + std::to_string(out.size()) + text_.substr(toks_[k + 2].end, after - toks_[k + 2].end);
+      k += 2;
+      continue;
+    }
     if (t.kind == TokenKind::Bind) {
       size_t index = bindOf_.at(k);
       out.push_back({"B" + std::to_string(out.size() + 1), bindValue(index), ParamDirection::In});

@@ -126,6 +126,12 @@ struct CursorState {
   bool isOpen = false;
   int64_t rowCount = 0;
   std::optional<bool> found;  // nullopt before the first fetch
+  // A SELECT ... FOR UPDATE: the transaction whose locks it holds, and the
+  // ROWID of the row last fetched for WHERE CURRENT OF (nullopt: no row;
+  // empty: a row of a query without one table, which has none).
+  bool forUpdate = false;
+  uint64_t transaction = 0;
+  std::optional<std::string> current;
 };
 
 class Runner;
@@ -484,6 +490,8 @@ class Runner {
   void closeStatement(const Statement& st, Scope& scope);
   void cursorLoop(const Statement& st, Scope& scope);
   bool fetchRow(CursorState& c, std::vector<Value>& row);
+  // WHERE CURRENT OF c: the ROWID of c's current row, as SQL compares it.
+  Value currentOf(size_t nameAt, Scope& scope);
   void intoTargets(const std::vector<Range>& targets, const std::vector<ColumnDesc>& columns, std::vector<Value>& row,
                    Scope& scope);
   Variable* lvalue(Range r, Scope& scope);

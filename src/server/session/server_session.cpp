@@ -426,9 +426,10 @@ bool ServerSession::linksPending() const {
 }
 
 // SELECT ... FOR UPDATE locks the rows it returns until the transaction
-// ends (in autocommit the statement ends it at once).
+// ends (in autocommit a statement of its own ends it at once; one a PL/SQL
+// call runs keeps them until the call ends).
 void ServerSession::lockForUpdate(const sql::Translation& t, const std::vector<Param>& params, int bindCount) {
-  if (t.rowidColumn < 0 || autoCommit_) return;
+  if (t.rowidColumn < 0 || (autoCommit_ && callDepth_ <= 1)) return;
   detachCursors();
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockWaitTimeout());
   for (;;) {

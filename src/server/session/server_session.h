@@ -74,6 +74,9 @@ class ServerSession : public Session {
   bool inTransaction() const override {
     return !overlays_.empty() || lockedForUpdate_ || extensionsPending() || linksPending();
   }
+  // How many transactions have ended (COMMIT or ROLLBACK): a FOR UPDATE
+  // cursor may not fetch past the end of the transaction that locked it.
+  uint64_t transactionsEnded() const { return transactionsEnded_; }
   void cancel() override;
   void close() override;
   bool isOpen() const override { return open_; }
@@ -182,6 +185,7 @@ class ServerSession : public Session {
   bool open_ = true;
   bool killed_ = false;
   bool lockedForUpdate_ = false;
+  uint64_t transactionsEnded_ = 0;
   std::atomic<bool> cancelled_{false};  // cancel() during a lock wait  // rows locked by SELECT ... FOR UPDATE
   bool killNoticeGiven_ = false;
   std::map<int64_t, Overlay> overlays_;

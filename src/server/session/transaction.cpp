@@ -9,6 +9,7 @@
 namespace tarvik::server {
 
 void ServerSession::commitWork() {
+  ++transactionsEnded_;
   for (auto& [name, remote] : links_)
     if (remote->isOpen() && remote->inTransaction()) remote->commit();
   if (overlays_.empty() && !extensionsPending()) {
@@ -41,6 +42,7 @@ void ServerSession::commitWork() {
 }
 
 void ServerSession::rollbackWork() {
+  ++transactionsEnded_;
   for (auto& [name, remote] : links_)
     if (remote->isOpen() && remote->inTransaction()) remote->rollback();
   bool had = !overlays_.empty() || lockedForUpdate_;
