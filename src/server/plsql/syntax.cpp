@@ -324,62 +324,76 @@ class BlockParser {
       s.block = block();
       return s;
     }
+    if (loopStatement(s) || exitStatement(s) || cursorStatement(s) || gotoStatement(s) || forallStatement(s) ||
+        unsupportedStatement(s) || caseStatement(s) || ifStatement(s))
+      return s;
+    simpleStatement(s, start);
+    return s;
+  }
+
+  // LOOP, WHILE ... LOOP, FOR i IN lo .. hi LOOP, cursor FOR loops.
+  bool loopStatement(Statement& s) {
     if (word("LOOP")) {
       s.kind = Statement::Loop;
       s.branches.push_back({Range{}, {}});
       loopBody(s);
-      return s;
+      return true;
     }
     if (accept("WHILE")) {
       s.kind = Statement::Loop;
       s.branches.push_back({until("LOOP"), {}});
       loopBody(s);
-      return s;
+      return true;
     }
-    if (accept("FOR")) {
-      s.kind = Statement::Loop;
-      if (!at().isName()) fail(at(), "<an identifier>");
-      s.index = values::asciiUpperText(at().text);
+    if (!accept("FOR")) return false;
+    s.kind = Statement::Loop;
+    if (!at().isName()) fail(at(), "<an identifier>");
+    s.index = values::asciiUpperText(at().text);
+    ++i_;
+    expect("IN");
+    s.reverse = accept("REVERSE");
+    s.low.b = i_;
+    int depth = 0;
+    while (at().kind != TokenKind::End && !(depth == 0 && (at().isOp("..") || word("LOOP")))) {
+      if (at().isOp("(")) ++depth;
+      if (at().isOp(")")) --depth;
       ++i_;
-      expect("IN");
-      s.reverse = accept("REVERSE");
-      s.low.b = i_;
-      int depth = 0;
-      while (at().kind != TokenKind::End && !(depth == 0 && (at().isOp("..") || word("LOOP")))) {
-        if (at().isOp("(")) ++depth;
-        if (at().isOp(")")) --depth;
-        ++i_;
-      }
-      s.low.e = i_;
-      if (!at().isOp("..")) {
-        // a cursor FOR loop: FOR r IN c[(args)] or FOR r IN (SELECT ...)
-        s.cursorLoop = true;
-        if (s.low.empty()) fail(at(), "an expression");
-        s.branches.push_back({Range{}, {}});
-        loopBody(s);
-        return s;
-      }
+    }
+    s.low.e = i_;
+    if (!at().isOp("..")) {
+      // a cursor FOR loop: FOR r IN c[(args)] or FOR r IN (SELECT ...)
+      s.cursorLoop = true;
+      if (s.low.empty()) fail(at(), "an expression");
+    } else {
       ++i_;
       s.high = until("LOOP");
-      s.branches.push_back({Range{}, {}});
-      loopBody(s);
-      return s;
     }
-    if (word("EXIT") || (word("CONTINUE") && !at(1).isOp(":=") && !at(1).isOp("(") && !at(1).isOp("."))) {
-      if (loops_ == 0)
-        throw OraError(6550, "line " + std::to_string(at().line) + ", column " + std::to_string(at().column) +
-                                 ":\nPLS-00376: illegal EXIT/CONTINUE statement; it must appear inside a loop");
-      s.kind = word("EXIT") ? Statement::Exit : Statement::Continue;
+    s.branches.push_back({Range{}, {}});
+    loopBody(s);
+    return true;
+  }
+
+  // EXIT / CONTINUE [label] [WHEN condition];
+  bool exitStatement(Statement& s) {
+    if (!word("EXIT") && !(word("CONTINUE") && !at(1).isOp(":=") && !at(1).isOp("(") && !at(1).isOp(".")))
+      return false;
+    if (loops_ == 0)
+      throw OraError(6550, "line " + std::to_string(at().line) + ", column " + std::to_string(at().column) +
+                               ":\nPLS-00376: illegal EXIT/CONTINUE statement; it must appear inside a loop");
+    s.kind = word("EXIT") ? Statement::Exit : Statement::Continue;
+    ++i_;
+    if (at().isName() && !word("WHEN")) {
+      s.index = nameOf(at());  // the loop's label
       ++i_;
-      if (at().isName() && !word("WHEN")) {
-        s.index = nameOf(at());  // the loop's label
-        ++i_;
-      }
-      if (accept("WHEN")) s.when = {i_, statementEnd()};
-      i_ = statementEnd();
-      expectSemicolon();
-      return s;
     }
+    if (accept("WHEN")) s.when = {i_, statementEnd()};
+    i_ = statementEnd();
+    expectSemicolon();
+    return true;
+  }
+
+  // OPEN, FETCH and CLOSE of a cursor.
+  bool cursorStatement(Statement& s) {
     static const std::pair<const char*, Statement::Kind> cursorWords[] = {
         {"OPEN", Statement::Open}, {"FETCH", Statement::Fetch}, {"CLOSE", Statement::Close}};
     for (const auto& [w, kind] : cursorWords)
@@ -388,33 +402,41 @@ class BlockParser {
         size_t end = statementEnd();
         s.all = {i_, end};
         i_ = end + 1;
-        return s;
+        return true;
       }
-    if (word("GOTO") && at(1).isName()) {
-      s.kind = Statement::Goto;
-      s.index = nameOf(at(1));
-      i_ += 2;
-      expectSemicolon();
-      return s;
-    }
-    if (accept("FORALL")) {
-      // FORALL i IN lo .. hi | INDICES OF t | VALUES OF t [SAVE EXCEPTIONS] dml;
-      s.kind = Statement::Forall;
-      if (!at().isName()) fail(at(), "<an identifier>");
-      s.index = nameOf(at());
-      ++i_;
-      expect("IN");
-      size_t end = statementEnd();
-      size_t k = i_;
-      while (k < end && !t_[k].isIdent("INSERT") && !t_[k].isIdent("UPDATE") && !t_[k].isIdent("DELETE") &&
-             !t_[k].isIdent("MERGE") && !t_[k].isIdent("EXECUTE"))
-        ++k;
-      if (k == end) fail(t_[end], "insert update delete merge execute");
-      s.low = {i_, k};
-      s.all = {k, end};
-      i_ = end + 1;
-      return s;
-    }
+    return false;
+  }
+
+  bool gotoStatement(Statement& s) {
+    if (!word("GOTO") || !at(1).isName()) return false;
+    s.kind = Statement::Goto;
+    s.index = nameOf(at(1));
+    i_ += 2;
+    expectSemicolon();
+    return true;
+  }
+
+  // FORALL i IN lo .. hi | INDICES OF t | VALUES OF t [SAVE EXCEPTIONS] dml;
+  bool forallStatement(Statement& s) {
+    if (!accept("FORALL")) return false;
+    s.kind = Statement::Forall;
+    if (!at().isName()) fail(at(), "<an identifier>");
+    s.index = nameOf(at());
+    ++i_;
+    expect("IN");
+    size_t end = statementEnd();
+    size_t k = i_;
+    while (k < end && !t_[k].isIdent("INSERT") && !t_[k].isIdent("UPDATE") && !t_[k].isIdent("DELETE") &&
+           !t_[k].isIdent("MERGE") && !t_[k].isIdent("EXECUTE"))
+      ++k;
+    if (k == end) fail(t_[end], "insert update delete merge execute");
+    s.low = {i_, k};
+    s.all = {k, end};
+    i_ = end + 1;
+    return true;
+  }
+
+  bool unsupportedStatement(Statement& s) {
     static const char* unsupported[] = {"PIPE"};
     for (const char* w : unsupported)
       if (word(w) && !at(1).isOp(":=") && !at(1).isOp(".") && !at(1).isOp("(")) {
@@ -423,42 +445,54 @@ class BlockParser {
         size_t end = statementEnd();
         s.all = {i_, end};
         i_ = end + 1;
-        return s;
+        return true;
       }
-    if (accept("CASE")) {
-      s.kind = Statement::Case;
-      if (!word("WHEN")) s.selector = until("WHEN");
-      while (accept("WHEN")) {
-        Range value = until("THEN");
-        expect("THEN");
-        s.branches.push_back({value, statements()});
-      }
-      if (s.branches.empty()) fail(at(), "WHEN");
-      if (accept("ELSE")) {
-        s.hasElse = true;
-        s.elseBody = statements();
-      }
-      expect("END");
-      expect("CASE");
-      if (at().isName()) ++i_;
-      expectSemicolon();
-      return s;
+    return false;
+  }
+
+  // CASE [selector] WHEN ... THEN ... [ELSE ...] END CASE;
+  bool caseStatement(Statement& s) {
+    if (!accept("CASE")) return false;
+    s.kind = Statement::Case;
+    if (!word("WHEN")) s.selector = until("WHEN");
+    while (accept("WHEN")) {
+      Range value = until("THEN");
+      expect("THEN");
+      s.branches.push_back({value, statements()});
     }
-    if (accept("IF")) {
-      s.kind = Statement::If;
-      for (;;) {
-        Range cond = until("THEN");
-        expect("THEN");
-        s.branches.push_back({cond, statements()});
-        if (accept("ELSIF")) continue;
-        if (accept("ELSE")) s.elseBody = statements();
-        break;
-      }
-      expect("END");
-      expect("IF");
-      expectSemicolon();
-      return s;
+    if (s.branches.empty()) fail(at(), "WHEN");
+    if (accept("ELSE")) {
+      s.hasElse = true;
+      s.elseBody = statements();
     }
+    expect("END");
+    expect("CASE");
+    if (at().isName()) ++i_;
+    expectSemicolon();
+    return true;
+  }
+
+  // IF ... THEN ... [ELSIF ...] [ELSE ...] END IF;
+  bool ifStatement(Statement& s) {
+    if (!accept("IF")) return false;
+    s.kind = Statement::If;
+    for (;;) {
+      Range cond = until("THEN");
+      expect("THEN");
+      s.branches.push_back({cond, statements()});
+      if (accept("ELSIF")) continue;
+      if (accept("ELSE")) s.elseBody = statements();
+      break;
+    }
+    expect("END");
+    expect("IF");
+    expectSemicolon();
+    return true;
+  }
+
+  // A statement up to its ";": NULL, COMMIT, ROLLBACK, EXECUTE IMMEDIATE,
+  // RAISE, RETURN, SQL, an assignment or a call.
+  void simpleStatement(Statement& s, size_t start) {
     size_t end = statementEnd();
     s.all = {start, end};
     std::string w = at().kind == TokenKind::Ident ? at().text : "";
@@ -483,8 +517,8 @@ class BlockParser {
       if (s.kind == Statement::Call && !at().isName()) fail(at(), "begin case declare end exit for goto if loop");
     }
     i_ = end + 1;
-    return s;
   }
+
 
   const std::vector<Token>& t_;
   size_t i_ = 0;
