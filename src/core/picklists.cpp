@@ -1,6 +1,7 @@
 #include "core/picklists.h"
 
 #include <QComboBox>
+#include <QSignalBlocker>
 
 #include "core/fillers.h"
 #include "core/globals.h"
@@ -41,9 +42,15 @@ void fillComboFromCommand(QComboBox* combo, const QString& sql,
     ado::Recordset rs = RunBoundQuery(sql, params);
     const QString text = combo->currentText();
     combo->clear();
-    while (!rs.Eof()) {
-      combo->addItem(FieldText(rs.Fields(0)));
-      rs.MoveNext();
+    {
+      // The items arrive without the box's events and choose none.
+      const QSignalBlocker quiet(combo);
+      while (!rs.Eof()) {
+        combo->addItem(FieldText(rs.Fields(0)));
+        rs.MoveNext();
+      }
+      combo->setCurrentIndex(-1);
+      if (combo->isEditable()) combo->setEditText(QString());
     }
     if (keepText) combo->setCurrentText(text);
     rs.Close();

@@ -139,16 +139,19 @@ void EditorSkeleton::AddField(ui::TextBox* field, FieldLock lock) {
   connect(field, &ui::TextBox::GotFocus, this, [this, field] { RememberFieldValue(field); });
 }
 
-void EditorSkeleton::AddField(ui::ComboBox* field, FieldLock lock) {
+void EditorSkeleton::AddField(ui::ComboBox* field, FieldLock lock, FieldCount count) {
   fields_.push_back({field, lock});
-  connect(field, &ui::ComboBox::Change, this, [this, field] { CountFieldChange(field); });
-  connect(field, &ui::ComboBox::Click, this, [this, field] { CountFieldChange(field); });
+  if (count == FieldCount::OnChange) {
+    connect(field, &ui::ComboBox::Change, this, [this, field] { CountFieldChange(field); });
+    connect(field, &ui::ComboBox::Click, this, [this, field] { CountFieldChange(field); });
+  }
   connect(field, &ui::ComboBox::GotFocus, this, [this, field] { RememberFieldValue(field); });
 }
 
-void EditorSkeleton::AddField(ui::CheckBox* field, FieldLock lock) {
+void EditorSkeleton::AddField(ui::CheckBox* field, FieldLock lock, FieldCount count) {
   fields_.push_back({field, lock});
-  connect(field, &ui::CheckBox::Click, this, [this, field] { CountFieldChange(field); });
+  if (count == FieldCount::OnChange)
+    connect(field, &ui::CheckBox::Click, this, [this, field] { CountFieldChange(field); });
   connect(field, &ui::CheckBox::GotFocus, this, [this, field] { RememberFieldValue(field); });
 }
 
@@ -212,8 +215,20 @@ QString EditorSkeleton::ScriptName(const ui::TextBox* field) {
   return text == field->tag() ? core::QuoteIdent(text) : text;
 }
 
+QString EditorSkeleton::ScriptName(const ui::ComboBox* field) {
+  const QString text = field->text();
+  return text == field->tag() ? core::QuoteIdent(text) : text;
+}
+
+QString EditorSkeleton::OwnerPrefix(const ui::ComboBox* field) {
+  const QString text = field->text();
+  if (text == field->tag()) return core::GetOwnerPrefix(text);
+  // A typed owner is compared as the server will store it, and written as typed.
+  return core::GetOwnerPrefix(StoredIdentifier(text)).isEmpty() ? QString() : text + QChar('.');
+}
+
 QString EditorSkeleton::ObjectText() const {
-  return (cboOwner ? core::GetOwnerPrefix(cboOwner->text()) : QString()) + ScriptName(txtName);
+  return (cboOwner ? OwnerPrefix(cboOwner) : QString()) + ScriptName(txtName);
 }
 
 // ---- activation ----

@@ -60,6 +60,12 @@ enum class FieldLock {
   Editable,    // editable unless the mode is "view"
 };
 
+// Who counts a field's changes.
+enum class FieldCount {
+  OnChange,  // the base, on every Change and Click
+  ByKind,    // the kind's own handlers, through CountFieldChange
+};
+
 class EditorSkeleton : public QWidget {
   Q_OBJECT
  public:
@@ -157,8 +163,8 @@ class EditorSkeleton : public QWidget {
   // A field whose edits are counted against its Tag and which the mode
   // locks; its font is the text font.
   void AddField(ui::TextBox* field, FieldLock lock);
-  void AddField(ui::ComboBox* field, FieldLock lock);
-  void AddField(ui::CheckBox* field, FieldLock lock);
+  void AddField(ui::ComboBox* field, FieldLock lock, FieldCount count = FieldCount::OnChange);
+  void AddField(ui::CheckBox* field, FieldLock lock, FieldCount count = FieldCount::OnChange);
   void AddField(ui::RichTextBox* field, FieldLock lock);
   void AddField(ui::OptionButton* field, FieldLock lock);
   // The Privileges page (fgPriv and its twin) and the References page.
@@ -211,6 +217,10 @@ class EditorSkeleton : public QWidget {
   // A name the window loaded (the field still holds its Tag) in the form a
   // statement needs (quoted unless plain upper case); typed text as typed.
   static QString ScriptName(const ui::TextBox* field);
+  static QString ScriptName(const ui::ComboBox* field);
+  // The owner and a dot as a script names it; nothing for the logged-on
+  // user, an empty owner and PUBLIC, also when typed in another case.
+  static QString OwnerPrefix(const ui::ComboBox* field);
 
   // A change counted against FocusValue on the given counter.
   void CountChange(ui::TextBox* counter, const QString& loadedValue, const QString& newValue);
@@ -228,6 +238,8 @@ class EditorSkeleton : public QWidget {
   // in mode "new" owner and name turn upper case. False after the notice
   // when the name is empty.
   bool PrepareCreateNames(const QString& noNameNotice);
+  // The object's OBJECT_ID, for kinds that read it in their load.
+  void SetObjectId(const QString& id) { objectId_ = id; }
 
   // ---- pieces of apply, for kinds whose apply differs ----
   // The CREATE statement and the GRANT of every privilege row; false when

@@ -8,6 +8,7 @@
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
 #include "editors/framework/editor_request.h"
+#include "editors/skeleton/frm_synonym.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/controls.h"
 
@@ -156,6 +157,7 @@ bool frmSequence::BuildAlterStatement(QString& text) {
 
 void RegisterSkeletonWindows() {
   RegisterEditorWindow(QStringLiteral("frmSequence"), [] { return new frmSequence; });
+  RegisterEditorWindow(QStringLiteral("frmSynonym"), [] { return new frmSynonym; });
 }
 
 }  // namespace tarvik::editors

@@ -31,6 +31,8 @@ void execute(Context& c, const CreateSynonym& s) {
   const QualifiedName& syn = s.synonym;
   if (s.options.isPublic) c.require("CREATE PUBLIC SYNONYM");
   else c.requireFor(syn.owner, "CREATE SYNONYM", "CREATE ANY SYNONYM");
+  if (s.target.link.empty() && s.target.owner == syn.owner && s.target.name == syn.name)
+    throw OraError(1471, "cannot create a synonym with same name as object");
   Atomic txn(c.db);
   auto old = c.catalog.findObject(syn.owner, syn.name);
   std::string created;

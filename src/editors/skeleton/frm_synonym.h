@@ -1,0 +1,71 @@
+#pragma once
+// The synonym editor: the editor skeleton with a General page of the
+// synonym and its target (link, owner, type and name in combo boxes that
+// refill one another), the grants shown read-only and the target in the
+// References list. Apply runs one CREATE OR REPLACE [PUBLIC] SYNONYM in
+// every mode.
+
+#include "editors/skeleton/editor_skeleton.h"
+
+class QLabel;
+
+namespace tarvik::editors {
+
+class frmSynonym : public EditorSkeleton {
+  Q_OBJECT
+ public:
+  explicit frmSynonym(QWidget* parent = nullptr);
+
+  ui::CheckBox* chkPublic = nullptr;
+  ui::ComboBox* cboObjectDBLink = nullptr;
+  ui::ComboBox* cboObjectOwner = nullptr;
+  ui::ComboBox* cboObjectType = nullptr;
+  ui::ComboBox* cboObjectName = nullptr;
+  QLabel* lblCreatedTime = nullptr;
+  QLabel* lblLastDDLTime = nullptr;
+
+  void ApplyEditMode() override;
+  // "apply" while the count is not 0; owner and name are not required.
+  void UpdateApplyButton() override;
+  void ApplyChanges() override;
+  void ShowCreateScript() override;
+  // The statement apply runs: CREATE OR REPLACE [PUBLIC] SYNONYM ... FOR ...
+  QString ReplaceStatement() const;
+  // The text the script preview shows: CREATE [PUBLIC] SYNONYM, the owner
+  // always written for a private synonym.
+  QString PreviewStatement() const;
+  // A synonym is never altered: one CREATE OR REPLACE does everything.
+  bool BuildCreateStatement(QString& text) override;
+  bool BuildAlterStatement(QString& text) override;
+  // The target object in lvwRef, read from the dictionary where it lives.
+  void FillReferencesList();
+
+ protected:
+  void FirstActivate() override;
+  void LoadFields() override;
+  void FinishLoad() override;
+  QString NewObjectOwner() const override { return QString(); }
+
+ private:
+  // The target boxes after `box`: what changing it empties or refills.
+  void TargetChanged(ui::ComboBox* box);
+  void PublicClicked();
+  // " FOR " and the target: owner prefix, name and link suffix.
+  QString TargetText() const;
+  // The database the target lives on as this window reads it: the target
+  // link, else the synonym's own database; "" when the target is behind a
+  // link of another database, which cannot be followed from here.
+  QString TargetDatabase() const;
+
+  bool loading_ = false;
+};
+
+// The load's query ("?" markers: owner, name); the link suffix follows
+// both views.
+QString SynonymQuery(const QString& linkSuffix);
+// The target's type ("?" markers: owner, name).
+QString SynonymTargetTypeQuery(const QString& linkSuffix);
+// The target as the References list shows it (:P_OWNER, :P_TYPE, :P_NAME).
+QString SynonymReferenceQuery(const QString& linkSuffix);
+
+}  // namespace tarvik::editors
