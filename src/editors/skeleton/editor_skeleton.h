@@ -240,6 +240,9 @@ class EditorSkeleton : public QWidget {
   bool PrepareCreateNames(const QString& noNameNotice);
   // The object's OBJECT_ID, for kinds that read it in their load.
   void SetObjectId(const QString& id) { objectId_ = id; }
+  // Back to mode "new" when an apply removed the object and could not
+  // create it again (a materialized view is dropped before it is re-created).
+  void SetMode(const QString& mode) { mode_ = mode; }
 
   // ---- pieces of apply, for kinds whose apply differs ----
   // The CREATE statement and the GRANT of every privilege row; false when

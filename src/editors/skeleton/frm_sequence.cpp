@@ -9,6 +9,7 @@
 #include "core/texthelpers.h"
 #include "editors/framework/editor_request.h"
 #include "editors/skeleton/frm_synonym.h"
+#include "editors/skeleton/frm_view.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/controls.h"
 
@@ -158,6 +159,7 @@ bool frmSequence::BuildAlterStatement(QString& text) {
 void RegisterSkeletonWindows() {
   RegisterEditorWindow(QStringLiteral("frmSequence"), [] { return new frmSequence; });
   RegisterEditorWindow(QStringLiteral("frmSynonym"), [] { return new frmSynonym; });
+  RegisterEditorWindow(QStringLiteral("frmView"), [] { return new frmView; });
 }
 
 }  // namespace tarvik::editors

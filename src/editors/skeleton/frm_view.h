@@ -1,0 +1,124 @@
+#pragma once
+// The view editor: the editor skeleton with the view's query (and its
+// compile errors under a splitter), its comment and columns, privileges and
+// dependencies. A view is never altered in place: apply either replaces it
+// (CREATE OR REPLACE VIEW, then its comments and grants) or only changes
+// comments and grants. The materialized view editor (frm_mview.h) is this
+// window for another object type.
+
+#include "editors/skeleton/editor_skeleton.h"
+
+namespace tarvik::editors {
+
+class frmView : public EditorSkeleton {
+  Q_OBJECT
+ public:
+  explicit frmView(QWidget* parent = nullptr);
+
+  ui::RichTextBox* txtSQL = nullptr;
+  ui::SplitterBar* lblLineY = nullptr;
+  ui::FlexGrid* fgError = nullptr;
+  ui::TextBox* txtComment = nullptr;
+  ui::FlexGrid* fgCol = nullptr;
+  ui::FlexGridData* fgColBack = nullptr;
+
+  double QuerySplitRatio() const { return querySplitRatio_; }
+
+  // ---- the Part's procedures ----
+  // "column": the grid's names from the query's own columns.
+  void CheckQueryColumns();
+  // True when the grid's names differ from the query's (upper-case) column
+  // names, also when the query cannot be probed.
+  bool QueryColumnsDiffer();
+  void LayoutSplitPanes();
+  bool ColumnsRenamed();
+  bool HasDuplicateColumnNames();
+  bool BuildCreateStatement(QString& text) override;
+  bool BuildAlterStatement(QString& text) override;
+  // Every comment that is not empty and a GRANT for every privilege row.
+  bool BuildCommentGrantScript(QString& text);
+
+  void ApplyEditMode() override;
+  void ApplyFonts() override;
+  // "apply" while the count is not 0; owner and name are not required.
+  void UpdateApplyButton() override;
+  void ApplyChanges() override;
+  void ShowCreateScript() override;
+
+ protected:
+  // The materialized view editor's window: its own kind and design places.
+  frmView(EditorKind kind, QWidget* parent);
+
+  void FirstActivate() override;
+  void LoadFields() override;
+  void FinishLoad() override;
+  void LayoutKindPages() override;
+  void DispatchKindKey(const QString& key) override;
+  QString NewObjectOwner() const override { return QString(); }
+
+  // ---- where the materialized view editor differs ----
+  // The defining query as the dictionary's base table holds it ("" when it
+  // cannot be read), and over a private connection.
+  virtual QString ReadStoredQuery();
+  virtual QString ReadDefiningQuery(const QString& database, const QString& owner, const QString& name);
+  virtual void LoadComment();
+  virtual void LoadErrors();
+  virtual void LoadColumns();
+  // The word after COMMENT ON for the object's own comment.
+  virtual QString CommentKeyword() const { return QStringLiteral("TABLE"); }
+  // The statements of the create road that run before the comments and
+  // grants; for a view the one CREATE OR REPLACE.
+  virtual QStringList CreateRoadStatements(const QString& createStatement);
+  // The comments and grants that follow the create road's statements.
+  virtual bool CreateRoadScript(QString& script);
+  // After a statement of apply failed (its error box shown): `ran` when
+  // something ran before it, `created` when the create road's statements
+  // all ran. The view reloads when anything ran.
+  virtual void AfterFailedApply(bool ran, bool created);
+  // The caption of a new object.
+  virtual QString NewCaption() const { return QStringLiteral("View : Create View"); }
+
+  // ---- shared by both editors ----
+  // The column names of the query (`probe` false when it failed: the error
+  // box has been shown).
+  QStringList QueryColumnNames(bool& probe);
+  // True when the grid's names differ from the query's.
+  bool NamesDiffer(const QStringList& queryNames) const;
+  // The column list "(A, B) " of the grid's names.
+  QString ColumnList() const;
+  // A grid's name or comment column as a script names it: a loaded name
+  // quoted where it must be, a typed one as typed.
+  QString ColumnName(int row) const;
+  // The COMMENT statements: all that are not empty, or only the changed.
+  QString CommentScript(bool changedOnly) const;
+  // Fills fgCol from the columns query (owner, name bound) and copies the twin.
+  void FillColumns(const QString& sql, bool fitWidths);
+  // Fills fgError from the errors query and shows or hides the error pane.
+  void FillErrors(const QString& sql, const QString& type);
+  // The three checks of the create statement; false after their box.
+  bool CheckCreateFields();
+ private:
+  void Build();
+  void CommentKeyDown(int* keyCode, int shift);
+  void GuardColumnEdit(int row, int col, bool* cancel);
+  void SplitterDragged(int xTwips, int yTwips);
+
+  double querySplitRatio_ = 0.8;
+  bool loading_ = false;
+};
+
+// The view editor's queries, lines joined by CR LF; the link suffix follows
+// each view name.
+QString ViewTextQuery(const QString& linkSuffix);      // SYS.VIEW$ by :P_OBJ_ID
+QString ViewQueryText(const QString& linkSuffix);      // ALL_VIEWS, "?" owner and name
+QString ViewCommentQuery(const QString& linkSuffix);   // "?" owner, name, type
+QString ViewErrorsQuery(const QString& linkSuffix);    // "?" owner, name, type
+QString ViewColumnsQuery(const QString& linkSuffix);   // "?" owner, name
+
+// The defining query read over a private connection of its own (the
+// MSDAORA.1 provider, the logged-on user): the first row's first field,
+// "" when there is none. Failures reach the caller; the connection is
+// closed whatever happens.
+QString ReadQueryOnPrivateConnection(const QString& sql, const QString& owner, const QString& name);
+
+}  // namespace tarvik::editors
