@@ -8,6 +8,7 @@
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
 #include "editors/framework/editor_request.h"
+#include "editors/skeleton/frm_mview.h"
 #include "editors/skeleton/frm_synonym.h"
 #include "editors/skeleton/frm_view.h"
 #include "platform/ado/recordset.h"
@@ -160,6 +161,7 @@ void RegisterSkeletonWindows() {
   RegisterEditorWindow(QStringLiteral("frmSequence"), [] { return new frmSequence; });
   RegisterEditorWindow(QStringLiteral("frmSynonym"), [] { return new frmSynonym; });
   RegisterEditorWindow(QStringLiteral("frmView"), [] { return new frmView; });
+  RegisterEditorWindow(QStringLiteral("frmMView"), [] { return new frmMView; });
 }
 
 }  // namespace tarvik::editors

@@ -78,7 +78,7 @@ QString ViewErrorsQuery(const QString& linkSuffix) {
          QStringLiteral(" \r\nWHERE   OWNER = ? \r\nAND     NAME = ? \r\nAND     TYPE = ? \r\nORDER BY SEQUENCE \r\n");
 }
 
-QString ViewColumnsQuery(const QString& linkSuffix) {
+QString ViewColumnsQuery(const QString& linkSuffix, const QString& ownerMarker, const QString& nameMarker) {
   return QStringLiteral(
              "SELECT  a.COLUMN_NAME, \r\n"
              "        LOWER(a.DATA_TYPE) || \r\n"
@@ -99,9 +99,9 @@ QString ViewColumnsQuery(const QString& linkSuffix) {
                         "WHERE   b.OWNER = a.OWNER \r\n"
                         "AND     b.TABLE_NAME = a.TABLE_NAME \r\n"
                         "AND     b.COLUMN_NAME = a.COLUMN_NAME \r\n"
-                        "AND     a.OWNER = ? \r\n"
-                        "AND     a.TABLE_NAME = ? \r\n"
-                        "ORDER BY a.COLUMN_ID \r\n");
+                        "AND     a.OWNER = ") +
+         ownerMarker + QStringLiteral(" \r\nAND     a.TABLE_NAME = ") + nameMarker +
+         QStringLiteral(" \r\nORDER BY a.COLUMN_ID \r\n");
 }
 
 QString ReadQueryOnPrivateConnection(const QString& sql, const QString& owner, const QString& name) {
@@ -129,10 +129,12 @@ QString ReadQueryOnPrivateConnection(const QString& sql, const QString& owner, c
 
 // ---- the window ----
 
-frmView::frmView(QWidget* parent)
-    : frmView({QStringLiteral("VIEW"), QStringLiteral("View"), kPrivileges, QString(), /*references=*/true}, parent) {}
+frmView::frmView(QWidget* parent) : frmView(QStringLiteral("VIEW"), QStringLiteral("View"), parent) {}
 
-frmView::frmView(EditorKind kind, QWidget* parent) : EditorSkeleton(std::move(kind), parent) { Build(); }
+frmView::frmView(const QString& objectType, const QString& caption, QWidget* parent)
+    : EditorSkeleton({objectType, caption, kPrivileges, QString(), /*references=*/true}, parent) {
+  Build();
+}
 
 void frmView::Build() {
   QWidget* sql = AddPage(QStringLiteral("sql"), QStringLiteral(" SQL Statement "));

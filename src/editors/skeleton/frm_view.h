@@ -46,8 +46,8 @@ class frmView : public EditorSkeleton {
   void ShowCreateScript() override;
 
  protected:
-  // The materialized view editor's window: its own kind and design places.
-  frmView(EditorKind kind, QWidget* parent);
+  // The materialized view editor's window: its own type and caption word.
+  frmView(const QString& objectType, const QString& caption, QWidget* parent);
 
   void FirstActivate() override;
   void LoadFields() override;
@@ -97,6 +97,8 @@ class frmView : public EditorSkeleton {
   void FillErrors(const QString& sql, const QString& type);
   // The three checks of the create statement; false after their box.
   bool CheckCreateFields();
+  // The checks' boxes: plain exclamation boxes titled "작업지시".
+  static void ShowCheckBox(const QString& text);
  private:
   void Build();
   void CommentKeyDown(int* keyCode, int shift);
@@ -113,7 +115,8 @@ QString ViewTextQuery(const QString& linkSuffix);      // SYS.VIEW$ by :P_OBJ_ID
 QString ViewQueryText(const QString& linkSuffix);      // ALL_VIEWS, "?" owner and name
 QString ViewCommentQuery(const QString& linkSuffix);   // "?" owner, name, type
 QString ViewErrorsQuery(const QString& linkSuffix);    // "?" owner, name, type
-QString ViewColumnsQuery(const QString& linkSuffix);   // "?" owner, name
+QString ViewColumnsQuery(const QString& linkSuffix, const QString& ownerMarker = QStringLiteral("?"),
+                         const QString& nameMarker = QStringLiteral("?"));
 
 // The defining query read over a private connection of its own (the
 // MSDAORA.1 provider, the logged-on user): the first row's first field,

@@ -23,12 +23,12 @@ const QString kCrLf = QStringLiteral("\r\n");
 const QString kNothingToDo = QStringLiteral("처리할 작업이 없습니다!");
 const QString kInstructionTitle = QStringLiteral("작업지시");
 
-// The checks' boxes are plain exclamation boxes: their texts are not centred.
-void CheckBox(const QString& text) { core::MsgBox(text, core::BoxIcon::Exclamation, kInstructionTitle); }
-
 }  // namespace
 
 // ---- the checks of the column grid ----
+
+// Plain exclamation boxes: their texts are not centred as a notice's are.
+void frmView::ShowCheckBox(const QString& text) { core::MsgBox(text, core::BoxIcon::Exclamation, kInstructionTitle); }
 
 bool frmView::ColumnsRenamed() {
   try {
@@ -57,15 +57,15 @@ bool frmView::HasDuplicateColumnNames() {
 
 bool frmView::CheckCreateFields() {
   if (txtName->text().isEmpty()) {
-    CheckBox(QStringLiteral("View Name 을 입력하세요!"));
+    ShowCheckBox(QStringLiteral("View Name 을 입력하세요!"));
     return false;
   }
   if (fgCol->rows() <= 1) {
-    CheckBox(QStringLiteral("View Select문 검증후 View Column을 확인하세요!"));
+    ShowCheckBox(QStringLiteral("View Select문 검증후 View Column을 확인하세요!"));
     return false;
   }
   if (HasDuplicateColumnNames()) {
-    CheckBox(QStringLiteral("View Column 명이 중복됩니다!") + kCrLf + QStringLiteral("View Column을 확인하세요!"));
+    ShowCheckBox(QStringLiteral("View Column 명이 중복됩니다!") + kCrLf + QStringLiteral("View Column을 확인하세요!"));
     return false;
   }
   return true;

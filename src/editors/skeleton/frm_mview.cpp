@@ -1,0 +1,203 @@
+#include "editors/skeleton/frm_mview.h"
+
+#include <QLabel>
+
+#include "core/globals.h"
+#include "core/messages.h"
+#include "core/recordset_helpers.h"
+#include "core/runtime_error.h"
+#include "core/texthelpers.h"
+#include "editors/framework/object_grants.h"
+#include "platform/ado/recordset.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/flexgrid.h"
+#include "platform/ui/flexgrid_data.h"
+#include "platform/ui/rich_text.h"
+#include "platform/ui/toolbar.h"
+#include "platform/ui/twips.h"
+
+namespace tarvik::editors {
+
+namespace {
+
+namespace tw = ui::Twips;
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+core::TextBinds OwnerAndName(const QString& owner, const QString& name) {
+  return {{QStringLiteral("P_OWNER"), owner}, {QStringLiteral("P_NAME"), name}};
+}
+
+}  // namespace
+
+// ---- the queries ----
+
+QString MViewSnapQuery(const QString& linkSuffix) {
+  return QStringLiteral("SELECT  QUERY_TXT \r\nFROM    SYS.SNAP$") + linkSuffix +
+         QStringLiteral(" \r\nWHERE   SOWNER = :P_OWNER \r\nAND     VNAME = :P_NAME \r\n");
+}
+
+QString MViewQueryText(const QString& linkSuffix) {
+  return QStringLiteral("SELECT  QUERY \r\nFROM    ALL_MVIEWS") + linkSuffix +
+         QStringLiteral(" \r\nWHERE   OWNER = ? \r\nAND     MVIEW_NAME = ? \r\n");
+}
+
+QString MViewCommentQuery(const QString& linkSuffix) {
+  return QStringLiteral("SELECT  COMMENTS \r\nFROM    ALL_MVIEW_COMMENTS") + linkSuffix +
+         QStringLiteral(" \r\nWHERE   OWNER = :P_OWNER \r\nAND     MVIEW_NAME = :P_NAME \r\n");
+}
+
+QString MViewErrorsQuery(const QString& linkSuffix) {
+  return QStringLiteral("SELECT  LINE, \n        POSITION, \n        TEXT \nFROM    ALL_ERRORS") + linkSuffix +
+         QStringLiteral(" \nWHERE   OWNER = :P_OWNER \nAND     NAME = :P_NAME \nAND     TYPE = :P_TYPE \n"
+                        "ORDER BY SEQUENCE \n");
+}
+
+QString MViewColumnsQuery(const QString& linkSuffix) {
+  return ViewColumnsQuery(linkSuffix, QStringLiteral(":P_OWNER"), QStringLiteral(":P_NAME"));
+}
+
+QString MViewClausesQuery(const QString& linkSuffix) {
+  return QStringLiteral("SELECT  BUILD_MODE, \r\n        REFRESH_METHOD, \r\n        REFRESH_MODE \r\nFROM    ALL_MVIEWS") +
+         linkSuffix + QStringLiteral(" \r\nWHERE   OWNER = :P_OWNER \r\nAND     MVIEW_NAME = :P_NAME \r\n");
+}
+
+// ---- the window ----
+
+frmMView::frmMView(QWidget* parent)
+    : frmView(QStringLiteral("MATERIALIZED VIEW"), QStringLiteral("Materialized View"), parent) {
+  tw::setGeometry(cboOwner, 660, 90, 3000, 315);
+  tw::setGeometry(lblTitle(1), 3750, 90, 420, 315);
+  tw::setGeometry(txtName, 4230, 90, 3000, 315);
+  Toolbar->setButtonToolTip(QStringLiteral("column"), QString());
+}
+
+// The pages reach the window's bottom edge; the grids sit a little higher.
+void frmMView::LayoutKindPages() {
+  for (int i = 1; i <= 4; ++i) {
+    QWidget* page = fraBorder(i);
+    tw::setGeometry(page, tw::left(page), tw::top(page), tw::width(page), tw::height(this) - tw::top(page));
+  }
+  frmView::LayoutKindPages();
+  const QWidget* page = fraBorder(1);
+  const int w = tw::width(page), h = tw::height(page);
+  tw::setGeometry(fgCol, 60, 450, w - 120, h - 510);
+  tw::setGeometry(fgPriv, 60, 150, w - 120, h - 210);
+}
+
+// ---- the load ----
+
+// SYS.SNAP$ by owner and name; a user who may not read it gets nothing here.
+QString frmMView::ReadStoredQuery() {
+  ado::Recordset rs;
+  try {
+    rs = core::RunBoundQuery(MViewSnapQuery(core::GetLinkSuffix(ObjectDatabase())), OwnerAndName(ObjectOwner(), ObjectName()));
+    const QString text = rs.Eof() ? QString() : core::FieldText(rs.Fields(0));
+    rs.Close();
+    return text;
+  } catch (const std::exception&) {
+    core::CloseQuietly(rs);
+    return QString();
+  }
+}
+
+QString frmMView::ReadDefiningQuery(const QString& database, const QString& owner, const QString& name) {
+  return ReadQueryOnPrivateConnection(MViewQueryText(core::GetLinkSuffix(database)), owner, name);
+}
+
+// Below release 10 there is no comment view: the box keeps its text.
+void frmMView::LoadComment() {
+  if (core::OracleVersion >= 10) {
+    ado::Recordset rs = core::RunBoundQuery(MViewCommentQuery(core::GetLinkSuffix(ObjectDatabase())),
+                                            OwnerAndName(ObjectOwner(), ObjectName()));
+    if (!rs.Eof()) txtComment->setText(core::FieldText(rs.Fields(0)));
+    rs.Close();
+  }
+  txtComment->setTag(txtComment->text());
+}
+
+void frmMView::LoadErrors() { FillErrors(MViewErrorsQuery(core::GetLinkSuffix(ObjectDatabase())), ObjectType()); }
+
+// The columns keep their design widths. The BUILD and REFRESH clauses come
+// along: a new query re-creates the object with the clauses it had.
+void frmMView::LoadColumns() {
+  const QString link = core::GetLinkSuffix(ObjectDatabase());
+  FillColumns(MViewColumnsQuery(link), false);
+  ado::Recordset rs = core::RunBoundQuery(MViewClausesQuery(link), OwnerAndName(ObjectOwner(), ObjectName()));
+  if (!rs.Eof()) {
+    buildMode_ = core::FieldText(rs.Fields(0));
+    refreshMethod_ = core::FieldText(rs.Fields(1));
+    refreshMode_ = core::FieldText(rs.Fields(2));
+  }
+  rs.Close();
+}
+
+// ---- statements and apply ----
+
+// 10g comments on a materialized view through its own keyword only.
+QString frmMView::CommentKeyword() const {
+  return core::OracleVersion >= 10 ? QStringLiteral("MATERIALIZED VIEW") : QStringLiteral("TABLE");
+}
+
+bool frmMView::BuildCreateStatement(QString& text) {
+  try {
+    if (!CheckCreateFields()) return false;
+    bool probe = false;
+    const QStringList names = QueryColumnNames(probe);
+    // An existing one is dropped before it is created again: only a query
+    // that runs, with a name for each of its columns, may go that way.
+    const bool recreate = Mode() != QLatin1String("new");
+    if (recreate && !probe) return false;
+    if (recreate && names.size() != fgCol->rows() - 1) {
+      ShowCheckBox(QStringLiteral("View Select문 검증후 View Column을 확인하세요!"));
+      return false;
+    }
+    text = QStringLiteral("CREATE MATERIALIZED VIEW ") + ObjectText() + QChar(' ') + kCrLf;
+    if (!probe || NamesDiffer(names)) text += ColumnList() + kCrLf;
+    text += QStringLiteral("BUILD ") + buildMode_ + QChar(' ') + kCrLf;
+    text += (refreshMethod_ == QLatin1String("NEVER")
+                 ? QStringLiteral("NEVER REFRESH")
+                 : QStringLiteral("REFRESH ") + refreshMethod_ + QStringLiteral(" ON ") + refreshMode_) +
+            QChar(' ') + kCrLf;
+    text += QStringLiteral("AS ") + kCrLf + txtSQL->text();
+    return true;
+  } catch (const std::exception& e) {
+    core::ShowErrorBox(core::ErrorDescription(e));
+    return false;
+  }
+}
+
+QStringList frmMView::CreateRoadStatements(const QString& createStatement) {
+  if (Mode() == QLatin1String("new")) return {createStatement};
+  return {QStringLiteral("DROP MATERIALIZED VIEW ") + ObjectText(), createStatement};
+}
+
+// After a create, new or again, the object has no comments and no grants:
+// all of them are written. Created again, it takes the grants the grid
+// still shows; the rows deleted there go without a word.
+bool frmMView::CreateRoadScript(QString& script) {
+  if (Mode() == QLatin1String("new")) return BuildCommentGrantScript(script);
+  ui::FlexGridData shown;
+  shown.copyFrom(*fgPriv->gridData());
+  for (int r = 1; r < shown.rows(); ++r) {
+    if (!fgPriv->rowHidden(r)) continue;
+    shown.setTextMatrix(r, kPrivGrantee, QString());
+    shown.setTextMatrix(r, kPrivPrivilege, QString());
+  }
+  QString grants;
+  if (!BuildGrantScript(shown, ObjectText(), grants, QString())) return false;
+  script += CommentScript(false) + grants;
+  return true;
+}
+
+void frmMView::AfterFailedApply(bool ran, bool created) {
+  if (Mode() == QLatin1String("new") || !ran || created) return frmView::AfterFailedApply(ran, created);
+  // Dropped and not created again: the window holds the only definition,
+  // and its next apply creates the object anew.
+  SetMode(QStringLiteral("new"));
+  SetObjectId(QString());
+  setWindowTitle(NewCaption());
+  ApplyEditMode();
+}
+
+}  // namespace tarvik::editors
