@@ -1,6 +1,7 @@
 #include "editors/skeleton/frm_synonym.h"
 
 #include <QLabel>
+#include <QScopedValueRollback>
 
 #include "core/globals.h"
 #include "core/messages.h"
@@ -38,19 +39,6 @@ ui::ComboBox* NewCombo(const char* name) {
   box->setStyle(ui::vbComboDropdown);
   return box;
 }
-
-// While the load sets the fields, their own handlers stay out of it.
-class Flag {
- public:
-  explicit Flag(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
-  ~Flag() { flag_ = was_; }
-  Flag(const Flag&) = delete;
-  Flag& operator=(const Flag&) = delete;
-
- private:
-  bool& flag_;
-  bool was_;
-};
 
 bool IsMainDatabase(const QString& database) {
   return database.isEmpty() || database == core::MainDatabaseName;
@@ -160,7 +148,7 @@ frmSynonym::frmSynonym(QWidget* parent)
 void frmSynonym::FirstActivate() {
   EditorSkeleton::FirstActivate();
   if (Mode() != kNew) return;
-  const Flag quiet(loading_);
+  const QScopedValueRollback quiet(loading_, true);
   core::FillUserCombo(cboObjectOwner, ObjectDatabase());
   lblCreatedTime->clear();
   lblLastDDLTime->clear();
@@ -187,7 +175,7 @@ QString frmSynonym::TargetDatabase() const {
 }
 
 void frmSynonym::LoadFields() {
-  const Flag quiet(loading_);
+  const QScopedValueRollback quiet(loading_, true);
   ado::Recordset rs = OpenObjectQuery(SynonymQuery(core::GetLinkSuffix(ObjectDatabase())));
   try {
     if (!rs.Eof()) {
@@ -218,7 +206,7 @@ void frmSynonym::LoadFields() {
 
 void frmSynonym::FinishLoad() {
   if (Mode() != kView) {
-    const Flag quiet(loading_);
+    const QScopedValueRollback quiet(loading_, true);
     // The lists of the loaded target; refilling empties the boxes, so
     // they take their loaded values back.
     const QString link = cboObjectDBLink->text();
@@ -276,7 +264,7 @@ void frmSynonym::TargetChanged(ui::ComboBox* box) {
   const bool changed = box->text() != FocusValue();
   CountFieldChange(box);
   if (!changed) return;
-  const Flag quiet(loading_);
+  const QScopedValueRollback quiet(loading_, true);
   // Each box after this one is refilled or emptied, its count kept right.
   const auto refill = [this](ui::ComboBox* next, const auto& fill) {
     RememberFieldValue(next);

@@ -6,6 +6,7 @@
 #include "editors/skeleton/frm_view.h"
 
 #include <QLabel>
+#include <QScopedValueRollback>
 
 #include <cmath>
 
@@ -38,19 +39,6 @@ const QString kView = QStringLiteral("view");
 const QString kPrivileges =
     QStringLiteral("|Select|Insert|Update|Delete|Merge View|Query Rewrite|On Commit Refresh|Debug|Flashback|References|All");
 constexpr int kF1 = 112;
-
-// While a flag is set the handlers it guards stay out.
-class Flag {
- public:
-  explicit Flag(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
-  ~Flag() { flag_ = was_; }
-  Flag(const Flag&) = delete;
-  Flag& operator=(const Flag&) = delete;
-
- private:
-  bool& flag_;
-  bool was_;
-};
 
 double Round5(double value) { return std::round(value * 100000.0) / 100000.0; }
 
@@ -252,7 +240,7 @@ void frmView::GuardColumnEdit(int row, int col, bool* cancel) {
 // ---- the load ----
 
 void frmView::LoadFields() {
-  const Flag quiet(loading_);
+  const QScopedValueRollback quiet(loading_, true);
   // The owner and name as the server stores them.
   cboOwner->setText(ObjectOwner());
   txtName->setText(ObjectName());

@@ -1,17 +1,8 @@
 // The materialized view editor on a main window logged on to a fresh demo
 // database.
-#include "core/frmedit.h"
-#include "core/dialogs/dialog_support.h"
-#include "editors/framework/editor_request.h"
-#include "editors/framework/qstring_printer.h"
+#include "editors/skeleton/editor_fixture.h"
 #include "editors/skeleton/frm_mview.h"
-#include "editors/skeleton/frm_sequence.h"
-#include "mainwin/main_window_fixture.h"
-#include "platform/ui/controls.h"
-#include "platform/ui/flexgrid.h"
 #include "platform/ui/list_view.h"
-#include "platform/ui/rich_text.h"
-#include "platform/ui/tab_strip.h"
 #include "platform/ui/twips.h"
 
 using namespace tarvik;
@@ -22,27 +13,16 @@ namespace {
 
 const QString kDeptLocText = "SELECT LOC, COUNT(*) DEPT_COUNT\r\n  FROM DEPT\r\n GROUP BY LOC";
 
-class MViewEditorTest : public MainWindowTest {
+class MViewEditorTest : public EditorTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(db.isValid()) << db.error().toStdString();
-    RegisterSkeletonWindows();
-  }
   void TearDown() override {
     core::OracleVersion = 10.2;
-    MainWindowTest::TearDown();
+    EditorTest::TearDown();
   }
-
   frmMView* Open(const QString& mode, const QString& owner, const QString& name,
                  const QString& database = QString()) {
-    core::RequestDatabase = database.isEmpty() ? Root() : database;
-    core::RequestOwner = owner;
-    core::RequestType = "MATERIALIZED VIEW";
-    core::RequestName = name;
-    OpenObjectEditor(mode);
-    return qobject_cast<frmMView*>(ActiveChild());
+    return OpenEditor<frmMView>("MATERIALIZED VIEW", mode, owner, name, database);
   }
-  static void Run(const QString& sql) { core::MainConnection->Execute(sql); }
   // A statement of another session, as SYSTEM.
   static void RunAsSystem(const std::string& sql) {
     auto session = server::logon("ORCL", "SYSTEM", "MANAGER");
@@ -50,45 +30,7 @@ class MViewEditorTest : public MainWindowTest {
     session->execute(sql, none);
     session->close();
   }
-  static void Type(ui::TextBox* box, const QString& text) {
-    emit box->GotFocus();
-    box->setText(text);
-  }
-  static void TypeQuery(frmMView* w, const QString& text) {
-    w->txtSQL->setFocus();
-    w->txtSQL->setText(text);
-  }
-  static void AddGrant(frmMView* w, const QString& grantee, const QString& privilege) {
-    w->tabObject->select("privilege");
-    w->Toolbar->click("add");
-    const int row = w->fgPriv->rows() - 1;
-    for (const auto& [col, text] : {std::pair{2, grantee}, std::pair{3, privilege}}) {
-      bool cancel = false;
-      w->GuardPrivilegeEdit(row, col, &cancel);
-      ASSERT_FALSE(cancel);
-      w->fgPriv->setTextMatrix(row, col, text);
-      w->CountPrivilegeEdit(row, col);
-    }
-  }
-  static QString Rows(const ui::FlexGrid* grid) {
-    QStringList rows;
-    for (int r = 1; r < grid->rows(); ++r) {
-      QStringList cells;
-      for (int c = 1; c < grid->cols(); ++c) cells << grid->textMatrix(r, c);
-      rows << cells.join('|');
-    }
-    return rows.join('\n');
-  }
-  QString Preview(frmMView* w) {
-    QString shown;
-    NextModal modal([&](QWidget* dialog) {
-      shown = core::ValueEditorText;
-      qobject_cast<core::frmEdit*>(dialog)->cmdCancel->click();
-    });
-    w->Toolbar->click("script");
-    EXPECT_TRUE(modal.fired());
-    return shown;
-  }
+  static void TypeQuery(frmMView* w, const QString& text) { Type(w->txtSQL, text); }
 };
 
 TEST_F(MViewEditorTest, EditLoadsQueryCommentsColumnsAndGrants) {
@@ -151,7 +93,7 @@ TEST_F(MViewEditorTest, ANewMaterializedViewIsBuiltAndRefreshed) {
             "/* Grant & Revoke Privilege */\r\n"
             "GRANT Select ON emp_mv TO HR;\r\n");
   w->Toolbar->click("apply");
-  EXPECT_EQ(boxes.count(), 0) << (boxes.count() ? boxes.last().prompt.toStdString() : "");
+  EXPECT_EQ(boxes.count(), 0) << LastBox();
   // The window carries the name the server stored.
   EXPECT_EQ(w->Mode(), "edit");
   EXPECT_EQ(w->txtName->text(), "EMP_MV");
@@ -196,7 +138,7 @@ TEST_F(MViewEditorTest, ANewQueryRecreatesItWithItsClausesCommentsAndGrants) {
             "CREATE MATERIALIZED VIEW JOB_MV \r\nBUILD IMMEDIATE \r\nREFRESH FORCE ON COMMIT \r\nAS \r\n"
             "SELECT JOB, COUNT(*) N FROM EMP WHERE DEPTNO = 20 GROUP BY JOB");
   w->Toolbar->click("apply");
-  EXPECT_EQ(boxes.count(), 0) << (boxes.count() ? boxes.last().prompt.toStdString() : "");
+  EXPECT_EQ(boxes.count(), 0) << LastBox();
   EXPECT_EQ(Value("SELECT QUERY || '|' || REFRESH_METHOD || '|' || REFRESH_MODE FROM USER_MVIEWS "
                   "WHERE MVIEW_NAME = 'JOB_MV'"),
             "SELECT JOB, COUNT(*) N FROM EMP WHERE DEPTNO = 20 GROUP BY JOB|FORCE|COMMIT");
@@ -237,7 +179,7 @@ TEST_F(MViewEditorTest, ARecreateRefusedAfterTheDropLeavesANewWindow) {
   RunAsSystem("GRANT CREATE MATERIALIZED VIEW TO SCOTT");
   boxes.clear();
   w->Toolbar->click("apply");
-  EXPECT_EQ(boxes.count(), 0) << (boxes.count() ? boxes.last().prompt.toStdString() : "");
+  EXPECT_EQ(boxes.count(), 0) << LastBox();
   EXPECT_EQ(w->Mode(), "edit");
   EXPECT_EQ(Value("SELECT COMMENTS FROM USER_MVIEW_COMMENTS WHERE MVIEW_NAME = 'DEPT_LOC_MV'"),
             "Departments by location");
@@ -256,7 +198,7 @@ TEST_F(MViewEditorTest, CommentsUseTheirOwnKeyword) {
             "COMMENT ON MATERIALIZED VIEW DEPT_LOC_MV IS 'Where''s each one;\r\nby city';\r\n"
             "COMMENT ON COLUMN DEPT_LOC_MV.LOC IS 'City';\r\n");
   w->Toolbar->click("apply");
-  EXPECT_EQ(boxes.count(), 0) << (boxes.count() ? boxes.last().prompt.toStdString() : "");
+  EXPECT_EQ(boxes.count(), 0) << LastBox();
   EXPECT_EQ(w->txtComment->text(), "Where's each one;\r\nby city");
   EXPECT_EQ(w->fgCol->textMatrix(1, 5), "City");
 

@@ -1,17 +1,9 @@
 // The synonym editor on a main window logged on to a fresh demo database.
 #include <QLabel>
 
-#include "core/frmedit.h"
-#include "core/dialogs/dialog_support.h"
-#include "editors/framework/editor_request.h"
-#include "editors/framework/qstring_printer.h"
-#include "editors/skeleton/frm_sequence.h"
+#include "editors/skeleton/editor_fixture.h"
 #include "editors/skeleton/frm_synonym.h"
-#include "mainwin/main_window_fixture.h"
-#include "platform/ui/controls.h"
-#include "platform/ui/flexgrid.h"
 #include "platform/ui/list_view.h"
-#include "platform/ui/tab_strip.h"
 
 using namespace tarvik;
 using namespace tarvik::editors;
@@ -19,31 +11,18 @@ using namespace tarvik::editors;
 namespace tarvik::test {
 namespace {
 
-class SynonymEditorTest : public MainWindowTest {
+class SynonymEditorTest : public EditorTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(db.isValid()) << db.error().toStdString();
-    RegisterSkeletonWindows();
-  }
-
   frmSynonym* Open(const QString& mode, const QString& owner, const QString& name,
                    const QString& database = QString()) {
-    core::RequestDatabase = database.isEmpty() ? Root() : database;
-    core::RequestOwner = owner;
-    core::RequestType = "SYNONYM";
-    core::RequestName = name;
-    OpenObjectEditor(mode);
-    return qobject_cast<frmSynonym*>(ActiveChild());
+    return OpenEditor<frmSynonym>("SYNONYM", mode, owner, name, database);
   }
+  using EditorTest::Type;
   // The user enters a box, types and leaves it.
   static void Type(ui::ComboBox* box, const QString& text) {
     emit box->GotFocus();
     box->setText(text);
     emit box->LostFocus();
-  }
-  static void Type(ui::TextBox* box, const QString& text) {
-    emit box->GotFocus();
-    box->setText(text);
   }
   static void Tick(ui::CheckBox* box, int value) {
     emit box->GotFocus();
@@ -174,20 +153,9 @@ TEST_F(SynonymEditorTest, StatementsForTheFields) {
     EXPECT_EQ(w->PreviewStatement(), c.preview) << c.name;
   }
 
-  // The preview: the one line in the value viewer without its OK button.
+  // The preview: the one line in the value viewer.
   frmSynonym* w = Open("edit", "PUBLIC", "DEPT");
-  QString shown;
-  bool okShown = true;
-  NextModal modal([&](QWidget* dialog) {
-    auto* viewer = qobject_cast<core::frmEdit*>(dialog);
-    ASSERT_NE(viewer, nullptr);
-    shown = core::ValueEditorText;
-    okShown = !viewer->cmdOK->isHidden();
-    viewer->cmdCancel->click();
-  });
-  w->Toolbar->click("script");
-  EXPECT_TRUE(modal.fired());
-  EXPECT_FALSE(okShown);
+  const QString shown = Preview(w);
   EXPECT_EQ(shown, "CREATE PUBLIC SYNONYM DEPT FOR DEPT");
   EXPECT_EQ(boxes.count(), 0);
 }
@@ -293,7 +261,7 @@ TEST_F(SynonymEditorTest, CreatingAPublicSynonymAddsItToThePublicFolder) {
   emit w->cboObjectName->GotFocus();
   w->cboObjectName->setText("NOT_CREATED_YET");
   w->Toolbar->click("apply");
-  EXPECT_EQ(boxes.count(), 0) << (boxes.count() ? boxes.last().prompt.toStdString() : "");
+  EXPECT_EQ(boxes.count(), 0) << LastBox();
   EXPECT_EQ(w->Mode(), "edit");
   EXPECT_EQ(w->windowTitle(), "Synonym : PUBLIC.ALL_DEPTS");
   EXPECT_EQ(w->txtName->text(), "ALL_DEPTS");

@@ -1,17 +1,8 @@
 // The view editor on a main window logged on to a fresh demo database.
-#include "core/frmedit.h"
-#include "core/dialogs/dialog_support.h"
-#include "editors/framework/editor_request.h"
-#include "editors/framework/qstring_printer.h"
-#include "editors/skeleton/frm_sequence.h"
+#include "editors/skeleton/editor_fixture.h"
 #include "editors/skeleton/frm_view.h"
-#include "mainwin/main_window_fixture.h"
-#include "platform/ui/controls.h"
-#include "platform/ui/flexgrid.h"
 #include "platform/ui/flexgrid_data.h"
 #include "platform/ui/list_view.h"
-#include "platform/ui/rich_text.h"
-#include "platform/ui/tab_strip.h"
 #include "platform/ui/twips.h"
 #include "platform/ui/vb_types.h"
 
@@ -21,36 +12,17 @@ using namespace tarvik::editors;
 namespace tarvik::test {
 namespace {
 
-class ViewEditorTest : public MainWindowTest {
+class ViewEditorTest : public EditorTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(db.isValid()) << db.error().toStdString();
-    RegisterSkeletonWindows();
-  }
-
-  // Opens the editor as the browser does: the request carries the object's key.
+  // The request carries the object's key, as the browser's does.
   frmView* Open(const QString& mode, const QString& owner, const QString& name,
                 const QString& database = QString()) {
-    core::RequestDatabase = database.isEmpty() ? Root() : database;
-    core::RequestOwner = owner;
-    core::RequestType = "VIEW";
-    core::RequestName = name;
-    core::RequestObjectId =
-        database.isEmpty() ? Value("SELECT OBJECT_ID FROM ALL_OBJECTS WHERE OWNER = '" + owner +
-                                   "' AND OBJECT_NAME = '" + name + "' AND OBJECT_TYPE = 'VIEW'")
-                           : QString();
-    OpenObjectEditor(mode);
-    return qobject_cast<frmView*>(ActiveChild());
+    const QString id = database.isEmpty() ? Value("SELECT OBJECT_ID FROM ALL_OBJECTS WHERE OWNER = '" + owner +
+                                                  "' AND OBJECT_NAME = '" + name + "' AND OBJECT_TYPE = 'VIEW'")
+                                          : QString();
+    return OpenEditor<frmView>("VIEW", mode, owner, name, database, id);
   }
-  static void Run(const QString& sql) { core::MainConnection->Execute(sql); }
-  static void Type(ui::TextBox* box, const QString& text) {
-    emit box->GotFocus();
-    box->setText(text);
-  }
-  static void TypeQuery(frmView* w, const QString& text) {
-    w->txtSQL->setFocus();
-    w->txtSQL->setText(text);
-  }
+  static void TypeQuery(frmView* w, const QString& text) { Type(w->txtSQL, text); }
   // Edits a cell of the column grid as the user does.
   static void EditCell(frmView* w, int row, int col, const QString& text) {
     bool cancel = false;
@@ -59,44 +31,11 @@ class ViewEditorTest : public MainWindowTest {
     w->fgCol->setTextMatrix(row, col, text);
     emit w->fgCol->AfterEdit(row, col);
   }
-  static QString Rows(const ui::FlexGrid* grid, int from = 1) {
-    QStringList rows;
-    for (int r = from; r < grid->rows(); ++r) {
-      QStringList cells;
-      for (int c = from; c < grid->cols(); ++c) cells << grid->textMatrix(r, c);
-      rows << cells.join('|');
-    }
-    return rows.join('\n');
-  }
-  // Adds a privilege row on the Privileges page, the cells typed.
-  static void AddGrant(frmView* w, const QString& grantee, const QString& privilege) {
-    w->tabObject->select("privilege");
-    w->Toolbar->click("add");
-    const int row = w->fgPriv->rows() - 1;
-    for (const auto& [col, text] : {std::pair{2, grantee}, std::pair{3, privilege}}) {
-      bool cancel = false;
-      w->GuardPrivilegeEdit(row, col, &cancel);
-      ASSERT_FALSE(cancel);
-      w->fgPriv->setTextMatrix(row, col, text);
-      w->CountPrivilegeEdit(row, col);
-    }
-  }
   static bool Enabled(const frmView* w, const char* key) { return w->Toolbar->buttonEnabled(key); }
   static QString CreateText(frmView* w) {
     QString text;
     EXPECT_TRUE(w->BuildCreateStatement(text));
     return text;
-  }
-  // The script the preview shows.
-  QString Preview(frmView* w) {
-    QString shown;
-    NextModal modal([&](QWidget* dialog) {
-      shown = core::ValueEditorText;
-      qobject_cast<core::frmEdit*>(dialog)->cmdCancel->click();
-    });
-    w->Toolbar->click("script");
-    EXPECT_TRUE(modal.fired());
-    return shown;
   }
 };
 
@@ -333,7 +272,7 @@ TEST_F(ViewEditorTest, TheCreateRoadReplacesTheViewAndRevokesDeletedGrants) {
   w->Toolbar->click("delete");
   EXPECT_EQ(w->txtChangeCnt->text(), "2");
   w->Toolbar->click("apply");
-  EXPECT_EQ(boxes.count(), 0) << (boxes.count() ? boxes.last().prompt.toStdString() : "");
+  EXPECT_EQ(boxes.count(), 0) << LastBox();
   EXPECT_EQ(w->txtSQL->text(),
             "SELECT E.EMPNO, E.ENAME, E.JOB, D.DNAME, D.LOC FROM EMP E, DEPT D WHERE E.DEPTNO = D.DEPTNO");
   EXPECT_EQ(Rows(w->fgPriv), "SCOTT|APP_ROLE|SELECT|0|1");
@@ -389,7 +328,7 @@ TEST_F(ViewEditorTest, ANewViewIsCreatedWithItsGrantsAndJoinsTheBrowser) {
             "/* Grant & Revoke Privilege */\r\n"
             "GRANT Select ON dept_names TO HR;\r\n");
   w->Toolbar->click("apply");
-  EXPECT_EQ(boxes.count(), 0) << (boxes.count() ? boxes.last().prompt.toStdString() : "");
+  EXPECT_EQ(boxes.count(), 0) << LastBox();
   EXPECT_EQ(w->Mode(), "edit");
   EXPECT_EQ(w->windowTitle(), "View : SCOTT.DEPT_NAMES");
   EXPECT_EQ(w->txtName->text(), "DEPT_NAMES");
@@ -425,7 +364,7 @@ TEST_F(ViewEditorTest, AFailedGrantAfterTheCreateIsNotFollowedByASecondCreate) {
   AddGrant(w, "HR", "Select");
   boxes.clear();
   w->Toolbar->click("apply");
-  EXPECT_EQ(boxes.count(), 0) << (boxes.count() ? boxes.last().prompt.toStdString() : "");
+  EXPECT_EQ(boxes.count(), 0) << LastBox();
   EXPECT_EQ(Rows(w->fgPriv), "SCOTT|HR|SELECT|0|0");
 }
 
