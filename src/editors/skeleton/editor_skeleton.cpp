@@ -223,8 +223,9 @@ QString EditorSkeleton::ScriptName(const ui::ComboBox* field) {
 QString EditorSkeleton::OwnerPrefix(const ui::ComboBox* field) {
   const QString text = field->text();
   if (text == field->tag()) return core::GetOwnerPrefix(text);
-  // A typed owner is compared as the server will store it, and written as typed.
-  return core::GetOwnerPrefix(StoredIdentifier(text)).isEmpty() ? QString() : text + QChar('.');
+  // A typed owner goes as typed.
+  if (text.isEmpty() || text == core::CurrentUser || text == QLatin1String("PUBLIC")) return QString();
+  return text + QChar('.');
 }
 
 QString EditorSkeleton::ObjectText() const {

@@ -218,8 +218,9 @@ class EditorSkeleton : public QWidget {
   // statement needs (quoted unless plain upper case); typed text as typed.
   static QString ScriptName(const ui::TextBox* field);
   static QString ScriptName(const ui::ComboBox* field);
-  // The owner and a dot as a script names it; nothing for the logged-on
-  // user, an empty owner and PUBLIC, also when typed in another case.
+  // The owner and a dot as a script names it (a loaded one quoted where it
+  // must be, a typed one as typed); nothing for the logged-on user, an
+  // empty owner and PUBLIC.
   static QString OwnerPrefix(const ui::ComboBox* field);
 
   // A change counted against FocusValue on the given counter.

@@ -133,7 +133,7 @@ TEST_F(SynonymEditorTest, StatementsForTheFields) {
       {"HR", 0, "EMP", "", "SCOTT", "EMP", "CREATE OR REPLACE SYNONYM HR.EMP FOR EMP",
        "CREATE SYNONYM HR.EMP FOR EMP"},
       // Typed names go as typed; the link box is upper-cased when left.
-      {"scott", 0, "my_emp", "remote", "", "emp", "CREATE OR REPLACE SYNONYM my_emp FOR emp@REMOTE",
+      {"scott", 0, "my_emp", "remote", "", "emp", "CREATE OR REPLACE SYNONYM scott.my_emp FOR emp@REMOTE",
        "CREATE SYNONYM scott.my_emp FOR emp@REMOTE"},
       // An empty owner is the logged-on user's.
       {"", 0, "S1", "", "HR", "JOBS", "CREATE OR REPLACE SYNONYM S1 FOR HR.JOBS",
