@@ -1,0 +1,79 @@
+// The session registry beside the database file, a database made before it,
+// and numbers read back in their shortest exact form.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QTemporaryDir>
+
+#include <filesystem>
+
+#include "server/engine/instance.h"
+#include "server/engine/sqlite_util.h"
+#include "server/session/server_session.h"
+#include "server/test_home.h"
+
+using namespace tarvik;
+
+namespace {
+
+int64_t scalar(sqlite3* db, const std::string& sql) {
+  server::Stmt s(db, sql);
+  return s.step() ? s.getInt(0) : -1;
+}
+
+// A file of an earlier version kept the registry in tables of its own and
+// lacked an index of the core catalog: it opens with both put right.
+TEST(Registry, DatabaseMadeBeforeItOpensWithTheRegistryBesideIt) {
+  QTemporaryDir dir;
+  const std::string file = dir.filePath("old.dbf").toStdString();
+  server::Instance::openFile(file, "OLD", true);  // made, then let go
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    server::execSql(db,
+                    "DROP INDEX \"SYS.I_OBJ1\"; CREATE TABLE \"SYS.SESSION$\"(SID INTEGER PRIMARY KEY, USERNAME TEXT);"
+                    "INSERT INTO \"SYS.SESSION$\" VALUES (130, 'GHOST'); CREATE TABLE \"SYS.SQLAREA$\"(HASH_VALUE INTEGER);");
+    sqlite3_close(db);
+  }
+  auto inst = server::Instance::openFile(file, "OLD", false);
+  auto sys = server::openSession(inst, "SYS", "", {}, true);
+  EXPECT_EQ(test::rows(*sys, "SELECT USERNAME, STATUS FROM V$SESSION"), std::vector<std::string>{"SYS|INACTIVE"});
+  EXPECT_EQ(scalar(sys->db(), "SELECT count(*) FROM sqlite_master WHERE name IN ('SYS.SESSION$', 'SYS.SQLAREA$')"), 0);
+  EXPECT_EQ(scalar(sys->db(), "SELECT count(*) FROM sqlite_master WHERE name = 'SYS.I_OBJ1'"), 1);
+}
+
+// The SQL area counts a statement's executions over every session, and a
+// session's entry goes with it.
+TEST(Registry, SqlAreaCountsExecutionsAndClosedSessionsLeave) {
+  test::TestHome home;
+  auto a = home.sys();
+  auto b = home.sys();
+  const std::string sql = "SELECT 'counted' FROM DUAL";
+  a->execute(sql);
+  b->execute(sql);
+  b->execute(sql);
+  auto& registry = static_cast<server::ServerSession&>(*a).instance().registry();
+  int64_t executions = 0;
+  for (const auto& s : registry.sqlArea())
+    if (s.text == sql) executions = s.executions;
+  EXPECT_EQ(executions, 3);
+  const int sid = b->sid();
+  EXPECT_EQ(test::one(*a, "SELECT count(*) FROM V$SESSION WHERE SID = " + std::to_string(sid)), "1");
+  b->close();
+  EXPECT_EQ(test::one(*a, "SELECT count(*) FROM V$SESSION WHERE SID = " + std::to_string(sid)), "0");
+}
+
+TEST(Registry, NumbersStoredAsFloatsReadBackInTheirShortestForm) {
+  test::TestHome home;
+  auto sys = home.sys();
+  sys->execute("CREATE TABLE N (V NUMBER)");
+  const std::vector<std::string> values = {"1.25",        "0.1",       "-0.05",          "0.00001", "123456.789",
+                                           "0.0000001",   "-250.75",   "1234567.8912345", "2.5e-9"};
+  for (const auto& v : values) sys->execute("INSERT INTO N VALUES (" + v + ")");
+  EXPECT_EQ(test::rows(*sys, "SELECT V FROM N ORDER BY ROWID"),
+            (std::vector<std::string>{"1.25", "0.1", "-0.05", "0.00001", "123456.789", "0.0000001", "-250.75",
+                                      "1234567.8912345", "0.0000000025"}));
+}
+
+}  // namespace
