@@ -151,16 +151,18 @@ class KeptStatements {
     return true;
   }
 
-  void giveBack(sqlite3_stmt* st) {
+  // False when the statement is none of the kept ones.
+  bool giveBack(sqlite3_stmt* st) {
     for (auto it = lru_.rbegin(); it != lru_.rend(); ++it)
       if (it->st == st) {
         it->inUse = false;
-        return;
+        return true;
       }
+    return false;
   }
 
  private:
-  static constexpr size_t kCapacity = 256;
+  static constexpr size_t kCapacity = 128;
   struct Entry {
     std::string sql;
     sqlite3_stmt* st;
@@ -202,33 +204,36 @@ void closeConnection(sqlite3* db) {
   sqlite3_close(db);
 }
 
-Stmt::Stmt(sqlite3* db, std::string_view sql) : db_(db) {
+sqlite3_stmt* prepareStatement(sqlite3* db, std::string_view sql) {
   KeptStatements* kept = keptOf(db);
-  if (kept && (st_ = kept->take(sql))) {
-    kept_ = true;
-    return;
-  }
-  int rc = kept ? sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st_,
+  if (kept)
+    if (sqlite3_stmt* st = kept->take(sql)) return st;
+  sqlite3_stmt* st = nullptr;
+  int rc = kept ? sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st,
                                      nullptr)
-                : sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &st_, nullptr);
+                : sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &st, nullptr);
   if (rc != SQLITE_OK) {
-    sqlite3_finalize(st_);
-    st_ = nullptr;
+    sqlite3_finalize(st);
     throwSqlite(db, rc, sql);
   }
-  if (kept && st_) kept_ = kept->keep(sql, st_);
+  if (kept && st) kept->keep(sql, st);
+  return st;
 }
 
-Stmt::~Stmt() {
-  if (!st_) return;
-  if (!kept_) {
-    sqlite3_finalize(st_);
+void releaseStatement(sqlite3* db, sqlite3_stmt* st) {
+  if (!st) return;
+  KeptStatements* kept = keptOf(db);
+  if (kept && kept->giveBack(st)) {
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
     return;
   }
-  sqlite3_reset(st_);
-  sqlite3_clear_bindings(st_);
-  if (KeptStatements* kept = keptOf(db_)) kept->giveBack(st_);
+  sqlite3_finalize(st);
 }
+
+Stmt::Stmt(sqlite3* db, std::string_view sql) : db_(db), st_(prepareStatement(db, sql)) {}
+
+Stmt::~Stmt() { releaseStatement(db_, st_); }
 
 Stmt& Stmt::bind(int i, int64_t v) {
   sqlite3_bind_int64(st_, i, v);

@@ -38,6 +38,11 @@ std::string uniqueConstraintName(sqlite3* db, const std::string& table, const st
 // keepStatements(); such a connection is closed with closeConnection().
 void keepStatements(sqlite3* db);
 void closeConnection(sqlite3* db);
+// A statement for `sql`: one of the connection's kept statements when it
+// is free, else prepared afresh (and kept when there is room). Give it
+// back with releaseStatement, never finalize it.
+sqlite3_stmt* prepareStatement(sqlite3* db, std::string_view sql);
+void releaseStatement(sqlite3* db, sqlite3_stmt* st);
 
 // One prepared statement: finalized on destruction, or reset and given back
 // when it came from the connection's kept statements.
@@ -47,7 +52,7 @@ class Stmt {
   ~Stmt();
   Stmt(const Stmt&) = delete;
   Stmt& operator=(const Stmt&) = delete;
-  Stmt(Stmt&& o) noexcept : db_(o.db_), st_(o.st_), kept_(o.kept_) { o.st_ = nullptr; }
+  Stmt(Stmt&& o) noexcept : db_(o.db_), st_(o.st_) { o.st_ = nullptr; }
 
   Stmt& bind(int i, int64_t v);
   Stmt& bind(int i, const std::string& v);
@@ -68,7 +73,6 @@ class Stmt {
  private:
   sqlite3* db_;
   sqlite3_stmt* st_ = nullptr;
-  bool kept_ = false;  // borrowed from the connection's kept statements
 };
 
 void execSql(sqlite3* db, std::string_view sql);

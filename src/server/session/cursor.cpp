@@ -92,11 +92,16 @@ std::string ServerCursor::rowid() const { return rid_ == kNoRow ? std::string() 
 
 ServerCursor::~ServerCursor() { close(); }
 
+// The statement goes back to the connection's kept statements (or is
+// finalized when it was none of them).
+void ServerCursor::release() {
+  if (!st_) return;
+  releaseStatement(sqlite3_db_handle(st_), st_);
+  st_ = nullptr;
+}
+
 void ServerCursor::close() {
-  if (st_) {
-    sqlite3_finalize(st_);
-    st_ = nullptr;
-  }
+  release();
   buffered_.clear();
   if (session_) {
     session_->unregisterCursor(this);
@@ -105,25 +110,20 @@ void ServerCursor::close() {
 }
 
 void ServerCursor::orphan() {
-  if (st_) {
-    sqlite3_finalize(st_);
-    st_ = nullptr;
-  }
+  release();
   session_ = nullptr;
 }
 
 bool ServerCursor::readRow(std::vector<Value>& row, int64_t& rid) {
   int rc = sqlite3_step(st_);
   if (rc == SQLITE_DONE) {
-    sqlite3_finalize(st_);
-    st_ = nullptr;
+    release();
     return false;
   }
   if (rc != SQLITE_ROW) {
     sqlite3* db = sqlite3_db_handle(st_);
     std::string msg = sqlite3_errmsg(db);
-    sqlite3_finalize(st_);
-    st_ = nullptr;
+    release();
     if (msg.find("ORA-") != std::string::npos) throwOraText(msg, 604);
     throwSqlite(db, rc);
   }

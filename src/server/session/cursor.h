@@ -43,6 +43,7 @@ class ServerCursor : public Cursor {
   void orphan();
 
  private:
+  void release();
   // The row id is kept as a number and spelled only when asked for.
   static constexpr int64_t kNoRow = INT64_MIN;
   bool readRow(std::vector<Value>& row, int64_t& rid);

@@ -216,16 +216,12 @@ std::unique_ptr<Cursor> ServerSession::runSelect(const sql::Statement& st, std::
   tr.setSourceText(sql);
   sql::Translation t = tr.translateQuery(*st.select);
   if (st.select->forUpdate) lockForUpdate(t, params, st.bindCount);
-  sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_prepare_v2(db_, t.sql.c_str(), static_cast<int>(t.sql.size()), &stmt, nullptr);
-  if (rc != SQLITE_OK) {
-    sqlite3_finalize(stmt);
-    throwSqlite(db_, rc, t.sql);
-  }
+  // kept by the connection: a query asked again with other values is not prepared again
+  sqlite3_stmt* stmt = prepareStatement(db_, t.sql);
   try {
     bindStatementParams(stmt, params, st.bindCount);
   } catch (...) {
-    sqlite3_finalize(stmt);
+    releaseStatement(db_, stmt);
     throw;
   }
   return std::make_unique<ServerCursor>(this, stmt, t.columns, t.rowidColumn, t.rowidObject, t.source);
