@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_support.h"
 #include "server/api.h"
 #include "server/engine/instance.h"
 #include "server/engine/sqlite_util.h"
@@ -41,7 +42,8 @@ struct AlterDb {
     session->execute("CREATE TABLE T (ID NUMBER(10), NAME VARCHAR2(30), AMOUNT NUMBER(10,2), CODE CHAR(4))");
     sqlite3_open(file.c_str(), &raw);
     execSql(raw, "PRAGMA journal_mode=WAL");
-    execSql(raw, "BEGIN; WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 1000000) "
+    execSql(raw, "BEGIN; WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < " +
+                     std::to_string(tarvik::bench::size(1000000, 2000)) + ") "
                  "INSERT INTO \"SYS.T\"(ID, NAME, AMOUNT, CODE) SELECT i, 'name ' || i, (i % 1000) * 1.25, "
                  "'C' || (i % 7) || '  ' FROM c; COMMIT");
     execSql(raw, "PRAGMA wal_checkpoint(TRUNCATE)");
@@ -72,7 +74,7 @@ void BM_SqliteCopyOfTheTable(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_SqliteCopyOfTheTable)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SqliteCopyOfTheTable)->Unit(benchmark::kMillisecond)->Iterations(tarvik::bench::iterations(3));
 
 // ADD with a default: the rows there take it.
 void BM_AlterAddColumnWithDefault(benchmark::State& state) {
@@ -80,14 +82,14 @@ void BM_AlterAddColumnWithDefault(benchmark::State& state) {
   for (auto _ : state)
     d.run("ALTER TABLE T ADD (C" + std::to_string(++d.next) + " number(5) DEFAULT 7 NOT NULL )");
 }
-BENCHMARK(BM_AlterAddColumnWithDefault)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AlterAddColumnWithDefault)->Unit(benchmark::kMillisecond)->Iterations(tarvik::bench::iterations(3));
 
 // MODIFY widening a column: checked against the rows, nothing rewritten.
 void BM_AlterModifyWiden(benchmark::State& state) {
   AlterDb& d = db();
   for (auto _ : state) d.run("ALTER TABLE T MODIFY (NAME varchar2(" + std::to_string(40 + ++d.next) + "))");
 }
-BENCHMARK(BM_AlterModifyWiden)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AlterModifyWiden)->Unit(benchmark::kMillisecond)->Iterations(tarvik::bench::iterations(3));
 
 // MODIFY narrowing a column: every value measured.
 void BM_AlterModifyNarrow(benchmark::State& state) {
@@ -99,7 +101,7 @@ void BM_AlterModifyNarrow(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_AlterModifyNarrow)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AlterModifyNarrow)->Unit(benchmark::kMillisecond)->Iterations(tarvik::bench::iterations(3));
 
 // MODIFY ... NOT NULL: every row checked.
 void BM_AlterModifyNotNull(benchmark::State& state) {
@@ -111,13 +113,13 @@ void BM_AlterModifyNotNull(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_AlterModifyNotNull)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AlterModifyNotNull)->Unit(benchmark::kMillisecond)->Iterations(tarvik::bench::iterations(3));
 
 // MODIFY a CHAR column longer: every value padded, the one rewrite of rows.
 void BM_AlterModifyCharLonger(benchmark::State& state) {
   AlterDb& d = db();
   for (auto _ : state) d.run("ALTER TABLE T MODIFY (CODE char(" + std::to_string(4 + ++d.next) + "))");
 }
-BENCHMARK(BM_AlterModifyCharLonger)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AlterModifyCharLonger)->Unit(benchmark::kMillisecond)->Iterations(tarvik::bench::iterations(3));
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include "bench_support.h"
 #include "core/globals.h"
 #include "core/logon.h"
 #include "editors/table/frm_table.h"
@@ -29,7 +30,7 @@ void WriteScript(const QString& path) {
   out << "CREATE USER BENCH IDENTIFIED BY BENCH DEFAULT TABLESPACE USERS QUOTA UNLIMITED ON USERS;\n"
       << "GRANT CREATE SESSION, CREATE TABLE TO BENCH;\n"
       << "CONNECT BENCH/BENCH\n";
-  for (int i = 1; i <= 10000; ++i) out << QString("CREATE TABLE T%1 (ID NUMBER);\n").arg(i, 5, 10, QChar('0'));
+  for (int64_t i = 1; i <= bench::size(10000); ++i) out << QString("CREATE TABLE T%1 (ID NUMBER);\n").arg(i, 5, 10, QChar('0'));
   out << "CREATE TABLE REFT (ID NUMBER PRIMARY KEY);\n";
   out << "CREATE TABLE BIG (\n";
   for (int c = 1; c <= 200; ++c) out << QString("  C%1 NUMBER(10),\n").arg(c, 3, 10, QChar('0'));
@@ -92,6 +93,6 @@ void BM_OpenTableEditorOnABigTable(benchmark::State& state) {
   if (columns != 200 || constraints != 50 || indexes != 20 || boxes.count() != 0)
     state.SkipWithError("the window did not fill as expected");
 }
-BENCHMARK(BM_OpenTableEditorOnABigTable)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OpenTableEditorOnABigTable)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(10));
 
 }  // namespace
