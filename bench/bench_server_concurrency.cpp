@@ -54,6 +54,13 @@ void BM_SelectWhileAnotherProcessInserts1MRows(benchmark::State& state) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   // the INSERT is under way once its statement has begun
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  int status = 0;
+  if (waitpid(child, &status, WNOHANG) != 0) {
+    state.SkipWithError("the INSERT ended before the reads began");
+    for (auto _ : state) {
+    }
+    return;
+  }
   // reads spread over the INSERT's run; the slowest one is what a user waits
   double slowest = 0;
   for (auto _ : state) {
@@ -71,13 +78,10 @@ void BM_SelectWhileAnotherProcessInserts1MRows(benchmark::State& state) {
     slowest = std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   state.counters["slowest_ms"] = slowest;
-  int status = 0;
-  bool stillInserting = waitpid(child, &status, WNOHANG) == 0;
-  if (stillInserting) {
+  if (waitpid(child, &status, WNOHANG) == 0) {
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
   }
-  if (!stillInserting && !tarvik::bench::smokeRun()) state.SkipWithError("the INSERT ended before the reads");
 }
 BENCHMARK(BM_SelectWhileAnotherProcessInserts1MRows)->Unit(benchmark::kMillisecond)->Iterations(20);
 
