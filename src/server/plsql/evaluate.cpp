@@ -1,4 +1,5 @@
 #include "server/plsql/runner.h"
+#include "server/plsql/sql_names.h"
 
 #include <algorithm>
 
@@ -8,11 +9,23 @@
 namespace tarvik::server::plsql {
 
 // SQL text of tokens [b, e) with locals and binds replaced by parameters.
-std::string Runner::rewrite(Range r, Scope& scope, std::vector<Param>& out, Range skip) {
+// A column of a table the statement names wins over a variable of the
+// same name, as the compiler resolves them.
+std::string Runner::rewrite(Range r, Scope& scope, std::vector<Param>& out, Range skip, Range statement) {
+  if (statement.empty()) statement = r;
+  uint64_t key = (static_cast<uint64_t>(statement.b) << 32) | statement.e;
+  auto own = sqlNames_.find(key);
+  if (own == sqlNames_.end()) own = sqlNames_.emplace(key, sqlOwnNames(sqlSession(), toks_, statement)).first;
+  const std::vector<bool>& sqlName = own->second;
   std::string sql;
   for (size_t k = r.b; k < r.e; ++k) {
     if (k >= skip.b && k < skip.e) continue;
     const Token& t = toks_[k];
+    if (sqlName[k - statement.b]) {
+      size_t until = k + 1 < r.e ? toks_[k + 1].begin : t.end;
+      sql += text_.substr(t.begin, until - t.begin);
+      continue;
+    }
     size_t until = k + 1 < r.e ? toks_[k + 1].begin : t.end;
     std::string piece = text_.substr(t.begin, until - t.begin);
     bool dotted = (k > r.b && toks_[k - 1].isOp(".")) || (k + 1 < r.e && toks_[k + 1].isOp("."));

@@ -56,8 +56,13 @@ void Runner::dmlReturning(Range r, size_t retAt, Scope& scope) {
     if (toks_[j].isOp(")")) --depth;
     if (depth == 0 && toks_[j].isIdent("WHERE")) whereAt = j;
   }
-  auto select = [&](const std::string& tail, std::vector<Param> params) {
-    std::string sql = "SELECT " + rewrite(exprs, scope, params) + " FROM " + table + alias + tail;
+  // SELECT exprs FROM table [WHERE ...] [tail]: the binds in the order they appear
+  auto select = [&](Range where, const std::string& tail, const std::vector<Param>& tailParams) {
+    std::vector<Param> params;
+    std::string sql = "SELECT " + rewrite(exprs, scope, params, {}, r) + " FROM " + table + alias;
+    if (!where.empty()) sql += " " + rewrite(where, scope, params, {}, r);
+    sql += tail;
+    params.insert(params.end(), tailParams.begin(), tailParams.end());
     auto c = sqlSession().executeNested(sql, params);
     std::vector<std::vector<Value>> rows;
     for (std::vector<Value> row; c->fetch(row);) rows.push_back(row);
@@ -66,15 +71,13 @@ void Runner::dmlReturning(Range r, size_t retAt, Scope& scope) {
   std::vector<ColumnDesc> columns;
   std::vector<std::vector<Value>> rows;
   std::vector<std::string> rowids;
-  std::vector<Param> none;
+  Range where{whereAt, dml.e};
   if (verb == "DELETE") {
-    std::vector<Param> params;
-    std::string where = whereAt < dml.e ? " " + rewrite({whereAt, dml.e}, scope, params) : "";
-    std::tie(columns, rows) = select(where, params);
+    std::tie(columns, rows) = select(where, "", {});
   } else if (verb == "UPDATE") {
     std::vector<Param> params;
-    std::string where = whereAt < dml.e ? " " + rewrite({whereAt, dml.e}, scope, params) : "";
-    auto c = sqlSession().executeNested("SELECT ROWID FROM " + table + alias + where, params);
+    std::string whereText = whereAt < dml.e ? " " + rewrite(where, scope, params, {}, r) : "";
+    auto c = sqlSession().executeNested("SELECT ROWID FROM " + table + alias + whereText, params);
     for (std::vector<Value> row; c->fetch(row);) rowids.push_back(row[0].raw());
   }
   int64_t first = 0;
@@ -91,7 +94,7 @@ void Runner::dmlReturning(Range r, size_t retAt, Scope& scope) {
   if (verb == "INSERT" && object)
     for (int64_t i = 0; i < changed; ++i) rowids.push_back(formatRowid(object->id, first + i));
   for (const auto& id : rowids) {
-    auto [cols, one] = select(" WHERE ROWID = :R", {{"R", Value::text(id), ParamDirection::In}});
+    auto [cols, one] = select({}, " WHERE ROWID = :R", {{"R", Value::text(id), ParamDirection::In}});
     columns = cols;
     for (auto& row : one) rows.push_back(std::move(row));
   }

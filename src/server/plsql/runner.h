@@ -457,8 +457,10 @@ class Runner {
   size_t returningAt(Range r) const;
   void dmlReturning(Range r, size_t retAt, Scope& scope);
 
-  // SQL text of tokens [b, e) with locals and binds replaced by parameters.
-  std::string rewrite(Range r, Scope& scope, std::vector<Param>& out, Range skip = {});
+  // SQL text of tokens [b, e) with locals and binds replaced by parameters;
+  // `statement` (when given) is the whole statement [b, e) is part of, whose
+  // tables' columns win over variables.
+  std::string rewrite(Range r, Scope& scope, std::vector<Param>& out, Range skip = {}, Range statement = {});
 
   Value bindValue(size_t index);
 
@@ -544,6 +546,8 @@ class Runner {
   std::vector<std::shared_ptr<OraError>> current_;
   std::string owner_, unitName_, unitType_;
   std::unordered_map<uint64_t, std::unique_ptr<Expr>> exprs_;
+  // Per SQL range: the tokens that are SQL's own names (columns, tables).
+  std::unordered_map<uint64_t, std::vector<bool>> sqlNames_;
   const std::vector<std::string>* updatedColumns_ = nullptr;
 };
 

@@ -503,7 +503,7 @@ class BlockParser {
     else if (w == "RAISE") s.kind = Statement::Raise;
     else if (w == "RAISE_APPLICATION_ERROR") s.kind = Statement::RaiseError;
     else if (w == "RETURN") s.kind = Statement::Return;
-    else if (w == "INSERT" || w == "UPDATE" || w == "DELETE" || w == "MERGE" || w == "SELECT" || w == "LOCK" ||
+    else if (w == "INSERT" || w == "UPDATE" || w == "DELETE" || w == "MERGE" || w == "SELECT" || w == "WITH" || w == "LOCK" ||
              w == "SAVEPOINT" || w == "SET")
       s.kind = Statement::Sql;
     else {
