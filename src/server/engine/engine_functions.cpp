@@ -256,6 +256,7 @@ std::optional<std::pair<int64_t, int64_t>> parseRowid(const std::string& text) {
 }
 
 void registerEngineFunctions(sqlite3* db) {
+  registerSubqueryFunction(db);
   const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
   sqlite3_create_function(db, "ORA_ROWID", 2, det, nullptr, fnRowid, nullptr, nullptr);
   sqlite3_create_function(db, "ORA_ROWID_ROW", 1, det, nullptr, fnRowidRow, nullptr, nullptr);

@@ -101,6 +101,8 @@ void installExtensions();
 
 // The SQL functions of the engine itself (sessions, ROWID, sequences).
 void registerEngineFunctions(sqlite3* db);
+// ORA_SUBQUERY: a part of a statement run as a statement of its own (detached_query.cpp).
+void registerSubqueryFunction(sqlite3* db);
 
 // Splits a creation script into statements: SQL statements end with ";"
 // at the end of a line, PL/SQL units (CREATE [OR REPLACE] PROCEDURE ...,

@@ -4,13 +4,20 @@
 // statement, PL/SQL calls. Past its limit the statement fails with the
 // error Oracle gives, before the stack runs out.
 
+#include <string>
+
 #include "server/api.h"
 
 namespace tarvik::server {
 
+// How deep the parser goes into nested expressions and queries (each
+// parenthesis, call, CASE or subquery takes a level or two).
+constexpr int kMaxQueryDepth = 200;
+constexpr int kMaxExpressionDepth = 400;
+
 enum class Recursion {
-  Query,       // nested SELECTs: ORA-00600 [nesting too deep]
-  Expression,  // nested expressions: ORA-00600 [nesting too deep]
+  Query,       // nested SELECTs: ORA-01778
+  Expression,  // nested expressions: ORA-03095
   SqlLevel,    // cascades of one DML statement: ORA-00036
   PlSqlCall,   // nested PL/SQL subprogram calls: ORA-06500
 };
@@ -31,9 +38,11 @@ class RecursionGuard {
   static void check(int depth, Recursion what) {
     switch (what) {
       case Recursion::Query:
+        if (depth + 1 > kMaxQueryDepth) throw OraError(1778, "maximum subquery nesting level exceeded");
+        return;
       case Recursion::Expression:
-        if (depth + 1 > (what == Recursion::Query ? 200 : 400))
-          throw OraError(600, "internal error code, arguments: [nesting too deep]");
+        if (depth + 1 > kMaxExpressionDepth)
+          throw OraError(3095, "expression level is too deep, maximum " + std::to_string(kMaxExpressionDepth));
         return;
       case Recursion::SqlLevel:
         if (depth + 1 > 50) throw OraError(36, "maximum number of recursive SQL levels (50) exceeded");

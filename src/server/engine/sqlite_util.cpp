@@ -1,5 +1,7 @@
 #include "server/engine/sqlite_util.h"
 
+#include "server/engine/recursion_guard.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -25,6 +27,16 @@ std::string quoteIdent(std::string_view name) {
 }
 
 std::string quoteLiteral(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) {
+    // SQLite's SQL ends at a NUL byte: such a text goes as its bytes
+    static const char* hex = "0123456789ABCDEF";
+    std::string r = "CAST(X'";
+    for (unsigned char c : text) {
+      r += hex[c >> 4];
+      r += hex[c & 15];
+    }
+    return r + "' AS TEXT)";
+  }
   std::string r = "'";
   for (char c : text) {
     if (c == '\'') r += '\'';
@@ -96,6 +108,27 @@ std::string failedConstraint(sqlite3* db, const std::string& msg) {
 }
 }  // namespace
 
+namespace {
+
+bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+}  // namespace
+
+// The engine's limits and rules that a statement's shape meets, as the
+// errors Oracle gives for that shape; the translation keeps statements
+// within the limits where it can (sql/gen_detach.cpp), so these are left
+// for the shapes it cannot.
+void mapShapeError(const std::string& msg) {
+  if (msg == "parser stack overflow" || startsWith(msg, "Expression tree is too large"))
+    throw OraError(3095, "expression level is too deep, maximum " + std::to_string(kMaxExpressionDepth));
+  if (startsWith(msg, "misuse of aggregate")) throw OraError(934, "group function is not allowed here");
+  if (startsWith(msg, "misuse of window function")) throw OraError(30483, "window  functions are not allowed here");
+  if (startsWith(msg, "too many columns")) throw OraError(1792, "maximum number of columns in a table or view is 1000");
+  if (msg.find("circularly defined") != std::string::npos) throw OraError(1731, "circular view definition encountered");
+  if (startsWith(msg, "at most ") || startsWith(msg, "too many terms") || startsWith(msg, "too many arguments"))
+    throw OraError(3001, "unimplemented feature");
+}
+
 void throwSqlite(sqlite3* db, int rc, std::string_view context) {
   std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
   int prim = rc & 0xff;
@@ -111,6 +144,7 @@ void throwSqlite(sqlite3* db, int rc, std::string_view context) {
   if (prim == SQLITE_CANTOPEN) throw OraError(1157, "cannot identify/lock data file");
   if (prim == SQLITE_CORRUPT || prim == SQLITE_NOTADB) throw OraError(1578, "ORACLE data block corrupted");
   (void)context;
+  mapShapeError(msg);
   throw OraError(604, "error occurred at recursive SQL level 1\nORA-00600: internal error code, arguments: [" + msg + "]");
 }
 

@@ -23,6 +23,9 @@ std::string quoteLiteral(std::string_view text);
 // SQLite text.
 [[noreturn]] void throwSqlite(sqlite3* db, int rc, std::string_view context = {});
 [[noreturn]] void throwOraText(std::string_view text, int fallbackCode);
+// Throws Oracle's error for an engine message about a statement's shape
+// (nesting, columns, aggregates in the wrong place); returns for others.
+void mapShapeError(const std::string& msg);
 
 // Unique indexes of a SQLite table (made by CREATE UNIQUE INDEX): name and
 // columns in order. Primary and unique keys are enforced through them; an

@@ -220,7 +220,18 @@ BoundExprPtr Binder::bindAggregate(const Expr& e, const std::string& name, Scope
     return b;
   }
   if (e.args.size() != 1) throw OraError(909, "invalid number of arguments");
-  BoundExprPtr a = bindExpr(*e.args[0], scope);
+  // MAX(SUM(x)) takes a GROUP BY; no deeper nesting exists
+  if (aggregateDepth_ >= 2) throw OraError(935, "group function is nested too deeply");
+  if (aggregateDepth_ == 1 && !scope.grouped) throw OraError(978, "nested group function without GROUP BY");
+  ++aggregateDepth_;
+  BoundExprPtr a;
+  try {
+    a = bindExpr(*e.args[0], scope);
+  } catch (...) {
+    --aggregateDepth_;
+    throw;
+  }
+  --aggregateDepth_;
   FunctionForm form = name == "COUNT" ? FunctionForm::Count
                       : name == "MIN" || name == "MAX" ? FunctionForm::MinMax
                       : name == "SUM" || name == "AVG" ? FunctionForm::Sum

@@ -99,6 +99,13 @@ std::set<int> itemsNamed(const Expr* c, const std::vector<BoundSource*>& sources
 BoundSelectPtr Binder::bindQuery(const Select& s) { return bindSelect(s, nullptr, true); }
 
 BoundSelectPtr Binder::bindSelect(const Select& s, Scope* parent, bool top) {
+  // a subquery's aggregates are its own, whatever surrounds it
+  struct AggregateLevel {
+    int& depth;
+    int saved;
+    explicit AggregateLevel(int& d) : depth(d), saved(d) { depth = 0; }
+    ~AggregateLevel() { depth = saved; }
+  } level(aggregateDepth_);
   auto out = std::make_unique<BoundSelect>();
   for (const auto& w : s.with) {
     BoundSelectPtr sub = bindSelect(*w.select, parent, false);
@@ -160,9 +167,22 @@ void Binder::bindCompound(const Select& s, BoundSelect& out, Scope* parent) {
   }
 }
 
+// WHERE and GROUP BY take no aggregate (ORA-00934) and no analytic
+// function (ORA-30483) of their own query.
+void Binder::refuseGroupFunctions(const BoundExpr& e) {
+  if (e.kind == BoundKind::Function) {
+    if (e.form == FunctionForm::Analytic) throw OraError(30483, "window  functions are not allowed here");
+    if (e.form == FunctionForm::Count || e.form == FunctionForm::MinMax || e.form == FunctionForm::Sum ||
+        e.form == FunctionForm::Variance)
+      throw OraError(934, "group function is not allowed here");
+  }
+  for (const auto& a : e.args) refuseGroupFunctions(*a);
+}
+
 void Binder::bindSimple(const Select& s, BoundSelect& out, Scope* parent, bool top) {
   Scope scope;
   scope.parent = parent;
+  scope.grouped = !s.groupBy.empty();
   for (const auto& t : s.from) {
     size_t b = scope.sources.size();
     out.from.push_back(bindFrom(*t, out, scope, parent));
@@ -176,7 +196,10 @@ void Binder::bindSimple(const Select& s, BoundSelect& out, Scope* parent, bool t
   bool anyAggregate = false;
   std::vector<const Expr*> itemExprs;  // per column: its expression (none for *)
   bindItems(s, out, scope, anyAggregate, itemExprs);
-  for (const auto& g : s.groupBy) out.groupBy.push_back(bindExpr(*g, scope));
+  for (const auto& g : s.groupBy) {
+    out.groupBy.push_back(bindExpr(*g, scope));
+    refuseGroupFunctions(*out.groupBy.back());
+  }
   if (s.having) out.having = bindExpr(*s.having, scope);
   bool grouped = !out.groupBy.empty() || anyAggregate || out.having;
   bindOrderBy(s, out, scope, itemExprs);
@@ -202,6 +225,7 @@ void Binder::bindWhere(const Select& s, BoundSelect& out, Scope& scope) {
     scope.outerMarks = &marks;
     out.conditions.push_back(bindExpr(*c, scope));
     scope.outerMarks = nullptr;
+    refuseGroupFunctions(*out.conditions.back());
     size_t index = out.conditions.size() - 1;
     std::set<int> items;
     for (int m : marks) items.insert(scope.sources[static_cast<size_t>(m)]->item);
@@ -291,7 +315,9 @@ void Binder::bindItems(const Select& s, BoundSelect& out, Scope& scope, bool& an
     int dup = 0;
     for (const auto& c : out.columns)
       if (c.name == n) ++dup;
-    out.sqlNames.push_back(dup > 1 ? n + "$" + std::to_string(i + 1) : n);
+    // (SQLite's SQL cannot spell a name with a NUL byte)
+    bool plain = dup == 1 && n.find('\0') == std::string::npos;
+    out.sqlNames.push_back(plain ? n : n.substr(0, n.find('\0')) + "$" + std::to_string(i + 1));
   }
 }
 

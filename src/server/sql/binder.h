@@ -58,6 +58,7 @@ class Binder {
     std::set<int>* outerMarks = nullptr;       // collecting the sources (+) marks
     bool noOuterJoin = false;                  // (+) marks are ignored
     const BoundSource* priorSource = nullptr;  // PRIOR may refer to it (CONNECT BY)
+    bool grouped = false;                      // the query has a GROUP BY
   };
   struct CteOutput {
     std::vector<ColumnDesc> columns;
@@ -74,6 +75,7 @@ class Binder {
   void bindItems(const Select& s, BoundSelect& out, Scope& scope, bool& anyAggregate,
                  std::vector<const Expr*>& itemExprs);
   void bindOrderBy(const Select& s, BoundSelect& out, Scope& scope, const std::vector<const Expr*>& itemExprs);
+  static void refuseGroupFunctions(const BoundExpr& e);
   void findUpdatable(const Select& s, BoundSelect& out, bool top, bool grouped,
                      const std::vector<const Expr*>& itemExprs);
 
@@ -135,6 +137,7 @@ class Binder {
   const std::vector<Param>* params_;
   std::string_view text_;
   int aliasSeq_ = 0;
+  int aggregateDepth_ = 0;  // aggregates around the argument being bound
   std::map<std::string, CteOutput> ctes_;
   std::map<std::string, ObjectInfo> aliasObjects_;
   std::vector<std::unique_ptr<BoundSelect>> holders_;  // owners of standalone sources

@@ -10,6 +10,13 @@
 namespace tarvik::server::sql {
 
 std::string Generator::dml(BoundDml& d) {
+  RootRegion root(*this);
+  std::string sql = dmlRows(d);
+  return root.with() + sql;
+}
+
+std::string Generator::dmlRows(BoundDml& d) {
+  if (d.target) region_->sources.insert(d.target->source);
   std::string from;
   if (d.target) from = this->from(*d.target);
   const BoundSource* target = d.target ? d.target->source : nullptr;

@@ -109,13 +109,13 @@ SqlValue Generator::value(const BoundExpr& e) {
 std::string Generator::column(const BoundExpr& e) {
   const BoundSource& s = *e.source;
   std::string alias = prior_ && prior_ == &s ? "hh" : s.sqlAlias;
-  return alias + "." + quoteIdent(s.cols[e.column].sqlName);
+  return sourceSql(s, alias + "." + quoteIdent(s.cols[e.column].sqlName));
 }
 
 std::string Generator::rowidColumn(const BoundExpr& e) {
   const BoundSource& s = *e.source;
-  if (!(prior_ && prior_ == &s)) return s.rowidSql;
-  return "hh" + s.rowidSql.substr(s.sqlAlias.size());
+  if (!(prior_ && prior_ == &s)) return sourceSql(s, s.rowidSql);
+  return sourceSql(s, "hh" + s.rowidSql.substr(s.sqlAlias.size()));
 }
 
 namespace {
@@ -137,12 +137,12 @@ std::string negated(bool negate, const std::string& s) { return negate ? "(NOT "
 
 }  // namespace
 
-std::string Generator::expr(const BoundExpr& e) {
+std::string Generator::node(const BoundExpr& e) {
   switch (e.kind) {
     case BoundKind::Null: return "NULL";
     case BoundKind::Number: return numberLiteral(e.text);
     case BoundKind::String: return quoteLiteral(e.text);
-    case BoundKind::Bind: return "?" + std::to_string(e.bindIndex + 1);
+    case BoundKind::Bind: return bindSql(e.bindIndex);
     case BoundKind::Column: return column(e);
     case BoundKind::RowId:
     case BoundKind::Prior: return value(e).sql;
@@ -338,7 +338,9 @@ std::string Generator::inSelect(const BoundExpr& e) {
 
 // A scalar subquery yields one row, NULL for none, ORA-01427 for more.
 std::string Generator::subquery(BoundSelect& s) {
+  ++nest_;
   std::string sql = select(s).sql;
+  --nest_;
   return "(SELECT ORA_SINGLE_ROW(q$." + quoteIdent(s.sqlNames[0]) + ") FROM (" + sql + ") AS q$)";
 }
 

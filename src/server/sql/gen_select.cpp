@@ -11,18 +11,30 @@
 
 namespace tarvik::server::sql {
 
-Generator::Query Generator::select(BoundSelect& s) {
+// A query of the text being written. Its WITH items go to the top of the
+// text (SQLite's WITH items are seen by every query below them), unless the
+// text has one of that name already.
+Generator::Query Generator::query(BoundSelect& s) {
   // PRIOR reaches no further than its own query
   const BoundSource* saved = prior_;
   prior_ = nullptr;
+  nest_ += 2;
+  for (const auto& src : s.sources) region_->sources.insert(src.get());
   std::string withSql;
-  for (auto& [name, sub] : s.with)
-    withSql += std::string(withSql.empty() ? "WITH " : ", ") + quoteIdent("w$" + name) + " AS (" + select(*sub).sql + ")";
+  for (auto& [name, sub] : s.with) {
+    std::string cte = "w$" + name;
+    std::string body = query(*sub).sql;
+    bool taken = false;
+    for (const auto& c : region_->ctes) taken = taken || c.name == cte;
+    region_->ctes.push_back({cte, body, taken});
+    if (taken) withSql += std::string(withSql.empty() ? "WITH " : ", ") + quoteIdent(cte) + " AS (" + body + ")";
+  }
   Query out = s.setOp.empty() ? simpleSelect(s) : compoundSelect(s);
   if (!withSql.empty()) {
     out.sql = withSql + " " + out.sql;
     out.simple = false;
   }
+  nest_ -= 2;
   prior_ = saved;
   return out;
 }
@@ -45,7 +57,7 @@ Generator::Query Generator::compoundSelect(BoundSelect& s) {
   constexpr size_t kBranches = 400;
   std::vector<std::string> parts;
   for (auto& m : s.members) {
-    Query q = select(*m);
+    Query q = query(*m);
     parts.push_back(q.simple ? q.sql : "SELECT * FROM (" + q.sql + ")");
   }
   std::vector<std::string> ops;
@@ -95,8 +107,12 @@ std::string Generator::from(BoundFrom& f) {
              (f.order.index.empty() ? "" : " INDEXED BY " + quoteIdent(f.order.index));
     case BoundFrom::Kind::Collection:
       return "ORA_COLL_ROWS(" + expr(*f.collection) + ", " + (f.spread ? "1" : "0") + ") AS " + f.source->sqlAlias;
-    case BoundFrom::Kind::Cte: return quoteIdent(f.store) + " AS " + f.source->sqlAlias;
-    case BoundFrom::Kind::Subquery: return "(" + select(*f.select).sql + ") AS " + f.source->sqlAlias;
+    case BoundFrom::Kind::Cte:
+      needCte(f.store);
+      return quoteIdent(f.store) + " AS " + f.source->sqlAlias;
+    case BoundFrom::Kind::Subquery:
+      if (deep()) return quoteIdent(hoisted(*f.select)) + " AS " + f.source->sqlAlias;
+      return "(" + query(*f.select).sql + ") AS " + f.source->sqlAlias;
     case BoundFrom::Kind::Join: break;
   }
   std::string left = from(*f.left);
@@ -118,11 +134,12 @@ std::string Generator::from(BoundFrom& f) {
 
 // The FROM items in the binder's order: plain ones by commas, outer-joined
 // ones as LEFT JOINs on their conditions.
-std::string Generator::joinedFrom(BoundSelect& s, std::vector<std::string>& itemSql,
+std::string Generator::joinedFrom(BoundSelect& s, const std::string& lead, std::vector<std::string>& itemSql,
                                   const std::vector<std::string>& conditions, std::vector<std::string>& filters) {
-  std::string fromSql;
+  std::string fromSql = lead;
   for (const FromStep& step : s.fromOrder) {
     const std::string& item = itemSql[static_cast<size_t>(step.item)];
+    if (item.empty()) continue;  // joined in `lead`
     if (step.how == FromStep::How::OuterJoin) {
       std::string on;
       for (size_t c : step.on) on += (on.empty() ? "" : " AND ") + conditions[c];
@@ -131,16 +148,17 @@ std::string Generator::joinedFrom(BoundSelect& s, std::vector<std::string>& item
       fromSql += (fromSql.empty() ? "" : ", ") + item;
     }
   }
-  for (size_t f : s.filters) filters.push_back(conditions[f]);
+  for (size_t f : s.filters)
+    if (!conditions[f].empty()) filters.push_back(conditions[f]);
   return fromSql;
 }
 
-std::string Generator::rownumLimits(const BoundSelect& s) {
+std::string Generator::rownumLimits(BoundSelect& s) {
   std::string limit;
   for (const RownumLimit& l : s.limits) {
     std::string lim;
     if (l.bindIndex >= 0) {
-      std::string b = "CAST(ORA_TEXT_TO_NUM(?" + std::to_string(l.bindIndex + 1) + ") AS INTEGER)";
+      std::string b = "CAST(ORA_TEXT_TO_NUM(" + bindSql(l.bindIndex) + ") AS INTEGER)";
       lim = l.op == "<" ? "max(0, " + b + " - 1)" : l.op == "<=" ? "max(0, " + b + ")"
                                                                   : "(CASE WHEN " + b + " = 1 THEN 1 ELSE 0 END)";
     } else if (l.op == "<") {
@@ -155,39 +173,67 @@ std::string Generator::rownumLimits(const BoundSelect& s) {
   return limit;
 }
 
-// ROWNUM counts rows before grouping and ordering: the rows are limited
-// first in an inner query whose columns the rest of the query reads.
-std::string Generator::limitFirst(BoundSelect& s, const std::string& fromSql, const std::string& where,
-                                  const std::string& limit) {
+// The columns (and row ids, levels, paths) of `sources` read through an
+// inner query named `alias`: its select list. The sources are renamed to
+// read them there.
+std::string Generator::carry(const std::vector<BoundSource*>& sources, const std::string& alias) {
   std::string cols;
-  auto carry = [&](std::string& sql, const std::string& name) {
+  auto along = [&](std::string& sql, const std::string& name) {
     cols += ", " + sql + " AS " + quoteIdent(name);
-    sql = "r$." + quoteIdent(name);
+    sql = alias + "." + quoteIdent(name);
   };
-  for (auto& src : s.sources) {
+  for (BoundSource* src : sources) {
     for (auto& c : src->cols) {
       std::string n = src->sqlAlias + "$" + c.sqlName;
       cols += (cols.empty() ? "" : ", ") + src->sqlAlias + "." + quoteIdent(c.sqlName) + " AS " + quoteIdent(n);
       c.sqlName = n;
     }
-    if (src->hasRowid) carry(src->rowidSql, src->sqlAlias + "$rowid");
-    if (!src->levelSql.empty()) carry(src->levelSql, src->sqlAlias + "$lvl");
-    if (!src->isCycleSql.empty()) carry(src->isCycleSql, src->sqlAlias + "$iscyc");
-    for (const auto& [key, index] : src->paths) carry(src->pathSql[index], src->sqlAlias + "$" + key);
-    src->sqlAlias = "r$";
+    if (src->hasRowid) along(src->rowidSql, src->sqlAlias + "$rowid");
+    if (!src->levelSql.empty()) along(src->levelSql, src->sqlAlias + "$lvl");
+    if (!src->isCycleSql.empty()) along(src->isCycleSql, src->sqlAlias + "$iscyc");
+    for (const auto& [key, index] : src->paths) along(src->pathSql[index], src->sqlAlias + "$" + key);
+    src->sqlAlias = alias;
   }
+  if (!cols.empty() && cols[0] == ',') cols.erase(0, 2);
+  return cols;
+}
+
+// ROWNUM counts rows before grouping and ordering: the rows are limited
+// first in an inner query whose columns the rest of the query reads.
+std::string Generator::limitFirst(BoundSelect& s, const std::string& fromSql, const std::string& where,
+                                  const std::string& limit) {
+  std::vector<BoundSource*> all;
+  for (auto& src : s.sources) all.push_back(src.get());
+  std::string cols = carry(all, "r$");
   return "(SELECT " + (cols.empty() ? std::string("1") : cols) + " FROM " + fromSql +
          (where.empty() ? "" : " WHERE " + where) + " LIMIT " + limit + ") AS r$";
 }
 
+namespace {
+
+bool hasGroupFunction(const BoundExpr& e) {
+  if (e.kind == BoundKind::Function &&
+      (e.form == FunctionForm::Count || e.form == FunctionForm::MinMax || e.form == FunctionForm::Sum ||
+       e.form == FunctionForm::Variance))
+    return true;
+  for (const auto& a : e.args)
+    if (hasGroupFunction(*a)) return true;
+  return false;
+}
+
+}  // namespace
+
 Generator::Query Generator::simpleSelect(BoundSelect& s) {
+  std::vector<bool> joinedItem(s.from.size()), joinedCondition(s.conditions.size());
+  std::string lead = s.connectBy || s.limitFirst ? std::string() : splitJoin(s, joinedItem, joinedCondition);
   std::vector<std::string> itemSql;
-  for (auto& f : s.from) itemSql.push_back(from(*f));
+  for (size_t i = 0; i < s.from.size(); ++i) itemSql.push_back(joinedItem[i] ? std::string() : from(*s.from[i]));
   if (s.connectBy) itemSql[0] = connectBy(*s.connectBy, itemSql[0]);
   std::vector<std::string> conditions;
-  for (const auto& c : s.conditions) conditions.push_back(expr(*c));
+  for (size_t i = 0; i < s.conditions.size(); ++i)
+    conditions.push_back(joinedCondition[i] ? std::string() : expr(*s.conditions[i]));
   std::vector<std::string> filters;
-  std::string fromSql = joinedFrom(s, itemSql, conditions, filters);
+  std::string fromSql = joinedFrom(s, lead, itemSql, conditions, filters);
   std::string where;
   for (const auto& f : filters) where += (where.empty() ? "" : " AND ") + f;
   std::string limit = rownumLimits(s);
@@ -196,9 +242,18 @@ Generator::Query Generator::simpleSelect(BoundSelect& s) {
     where.clear();
     limit.clear();
   }
+  std::vector<std::string> listSql;
+  bool aggregate = false;
+  for (const auto& it : s.items) {
+    listSql.push_back(expr(*it));
+    aggregate = aggregate || hasGroupFunction(*it);
+  }
+  // HAVING alone makes the rows one group; SQLite wants an aggregate in the
+  // select list for that, which the first column gets
+  if (s.having && s.groupBy.empty() && !aggregate && !listSql.empty())
+    listSql[0] = "(CASE WHEN count(*) >= 0 THEN " + listSql[0] + " END)";
   std::string selectList;
-  for (size_t i = 0; i < s.items.size(); ++i)
-    selectList += (i ? ", " : "") + expr(*s.items[i]) + " AS " + quoteIdent(s.sqlNames[i]);
+  for (size_t i = 0; i < listSql.size(); ++i) selectList += (i ? ", " : "") + listSql[i] + " AS " + quoteIdent(s.sqlNames[i]);
   if (s.updatable) selectList += ", " + s.updatableSource->rowidSql + " AS \"ROWID$$\"";
   std::string group;
   for (const auto& g : s.groupBy) group += (group.empty() ? "" : ", ") + expr(*g);

@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "server/sql/bound.h"
 
@@ -50,6 +52,62 @@ class Generator {
   std::string dml(BoundDml& d);
 
  private:
+  // One SQL text: the statement's own, or a part of it run as a statement
+  // of its own (gen_detach.cpp). SQLite's parser takes only so much nesting
+  // in one text, far less than Oracle takes in a statement: a part nested
+  // deeper moves out of the text that holds it, an inline view to a WITH
+  // item of the text, an expression to a statement that ORA_SUBQUERY runs
+  // per row with the outer values it reads as parameters.
+  struct Region {
+    Region* parent = nullptr;
+    std::set<const BoundSource*> sources;   // the sources its queries define
+    std::vector<std::string> params;        // ?k: its value's SQL in the parent
+    std::map<std::string, size_t> paramOf;  // that SQL -> k
+    struct Cte {
+      std::string name, body;
+      bool inPlace = false;  // written where the query declares it, not at the top
+    };
+    std::vector<Cte> ctes;  // in the order they may refer to each other
+  };
+  // The statement's own text while a public entry runs.
+  class RootRegion {
+   public:
+    explicit RootRegion(Generator& g) : g_(g), active_(!g.region_) {
+      if (!active_) return;
+      g_.region_ = &root_;
+      g_.nest_ = 0;
+    }
+    ~RootRegion() {
+      if (active_) g_.region_ = nullptr;
+    }
+    RootRegion(const RootRegion&) = delete;
+    RootRegion& operator=(const RootRegion&) = delete;
+    // The WITH clause the statement's text starts with (when it is the root).
+    std::string with() const { return active_ ? g_.withClause(root_) : std::string(); }
+
+   private:
+    Generator& g_;
+    bool active_;
+    Region root_;
+  };
+  // gen_detach.cpp
+  std::string withClause(const Region& r) const;
+  Region* homeOf(const BoundSource* s);
+  std::string import(const std::string& sql, Region* home);
+  std::string importInto(Region* r, const std::string& sql, Region* home);
+  std::string rebind(const std::string& sql, Region* from);
+  void needCte(const std::string& name);
+  bool deep() const;
+  bool detachable(const BoundExpr& e) const;
+  std::string detached(const BoundExpr& e);
+  std::string hoisted(BoundSelect& s);
+  std::string sourceSql(const BoundSource& s, const std::string& sql);
+  std::string bindSql(int index);
+
+  Query query(BoundSelect& s);
+  std::string dmlRows(BoundDml& d);
+  std::string node(const BoundExpr& e);
+
   // gen_expression.cpp
   std::string compare(const std::string& op, const SqlValue& a, const SqlValue& b);
   std::string column(const BoundExpr& e);
@@ -83,11 +141,14 @@ class Generator {
   Query simpleSelect(BoundSelect& s);
   Query compoundSelect(BoundSelect& s);
   std::string from(BoundFrom& f);
-  std::string joinedFrom(BoundSelect& s, std::vector<std::string>& itemSql,
+  std::string joinedFrom(BoundSelect& s, const std::string& lead, std::vector<std::string>& itemSql,
                          const std::vector<std::string>& conditions, std::vector<std::string>& filters);
   std::string limitFirst(BoundSelect& s, const std::string& fromSql, const std::string& where,
                          const std::string& limit);
-  std::string rownumLimits(const BoundSelect& s);
+  std::string rownumLimits(BoundSelect& s);
+  std::string carry(const std::vector<BoundSource*>& sources, const std::string& alias);
+  // gen_join.cpp
+  std::string splitJoin(BoundSelect& s, std::vector<bool>& joinedItem, std::vector<bool>& joinedCondition);
   std::string orderBy(const std::vector<BoundOrder>& order);
 
   // gen_connect_by.cpp
@@ -97,6 +158,10 @@ class Generator {
   const BoundSource* walking_ = nullptr;  // the source of the CONNECT BY being generated
   int64_t statement_ = 0;                 // numbers NEXTVAL's rows (ORA_NEXTVAL)
   std::map<int64_t, int> nextUses_;       // NEXTVAL occurrences per sequence
+  Region* region_ = nullptr;              // the text being written
+  int nest_ = 0;                          // its nesting so far
+  int views_ = 0;                         // names the WITH items of inline views
+  int joins_ = 0;                         // names the inner queries of long joins
 };
 
 }  // namespace tarvik::server::sql
