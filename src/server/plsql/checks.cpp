@@ -173,7 +173,7 @@ std::vector<CompileError> checkUnit(ServerSession& s, const std::string& owner, 
   std::set<std::string> locals;
   std::vector<CompileError> errors;
   if (type == "PACKAGE BODY") {
-    // the specification's names, and what it declares that the body must define
+    // the PACKAGE part's names, and what it declares that the body must define
     size_t k = 2;
     std::vector<std::string> name;
     while (k < toks.size() && toks[k].isName()) {
@@ -204,7 +204,7 @@ std::vector<CompileError> checkUnit(ServerSession& s, const std::string& owner, 
           }
         }
       } catch (const OraError&) {
-        // a specification with errors is reported on its own
+        // a PACKAGE part with errors is reported on its own
       }
     }
   } else if (!unit->subs.empty()) {

@@ -2,7 +2,7 @@
 // What the compiler finds beyond syntax: calls of procedures that do not
 // exist or are not visible (PLS-00201, PLS-00302, PLS-00905), assignments
 // to undeclared names (PLS-00201), a package body that leaves out what its
-// specification declares (PLS-00323). Anonymous blocks report the first as
+// PACKAGE part declares (PLS-00323). Anonymous blocks report the first as
 // ORA-06550; stored units keep them all in ALL_ERRORS.
 
 #include <set>

@@ -2,7 +2,7 @@
 // SQL object and collection types (CREATE TYPE ... AS OBJECT / AS TABLE OF
 // / AS VARRAY) and their values.
 //
-// A type's shape is read from its specification's source, so the PL/SQL
+// A type's shape is read from the source of its TYPE part, so the PL/SQL
 // side's CREATE TYPE stays the one place that stores it. A value of such a
 // type crosses SQL, binds and columns as one text, the JSON form of a
 // Datum:

@@ -19,7 +19,7 @@ bool startsMethod(const Parser& p) {
   return false;
 }
 
-// A type as written in the specification, described; user types are
+// A type as written in its TYPE part, described; user types are
 // described in the owner's schema.
 ColumnDesc describeSpec(sqlite3* db, const std::string& owner, Parser& p) {
   sql::TypeSpec spec = p.parseType();
@@ -103,7 +103,7 @@ std::optional<UserType> findUserType(sqlite3* db, const std::string& owner, cons
   try {
     return parseSpecification(db, owner, source);
   } catch (const OraError&) {
-    return std::nullopt;  // a specification that does not compile has no shape
+    return std::nullopt;  // a TYPE part that does not compile has no shape
   }
 }
 
