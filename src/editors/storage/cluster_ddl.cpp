@@ -84,8 +84,7 @@ bool frmCluster::BuildCreateStatement(QString& text) {
                             {"PCTUSED ", txtPctUsed->text()},
                             {"INITRANS ", txtIniTrans->text()},
                             {"MAXTRANS ", txtMaxTrans->text()}});
-    lines << StorageClause(CreateStorageItems(txtInitialExtent, txtNextExtent, txtMinExtents, txtMaxExtents,
-                                              chkUnlimited, txtPctIncrease));
+    lines << StorageClause(CreateStorageItems(ClusterStorage()));
     if (chkParallel->value() == 1) lines << ClauseLine(QStringLiteral("PARALLEL ") + txtParallel->text());
     if (chkRowDependencies->value() == 1) lines << ClauseLine(QStringLiteral("ROWDEPENDENCIES "));
     if (chkCache->value() == 1) lines << ClauseLine(QStringLiteral("CACHE "));
@@ -110,8 +109,7 @@ bool frmCluster::BuildClusterIndexStatement(QString& text) {
          {"PCTFREE ", txtIdxPctFree->text()},
          {"INITRANS ", txtIdxIniTrans->text()},
          {"MAXTRANS ", txtIdxMaxTrans->text()}});
-    lines << StorageClause(CreateStorageItems(txtIdxInitialExtent, txtIdxNextExtent, txtIdxMinExtents,
-                                              txtIdxMaxExtents, chkIdxUnlimited, txtIdxPctIncrease));
+    lines << StorageClause(CreateStorageItems(IndexStorage()));
     text = lines.join(kCrLf);
     return true;
   } catch (const std::exception& e) {
@@ -168,10 +166,7 @@ bool frmCluster::BuildAlterStatement(QString& text) {
 }
 
 bool frmCluster::BuildAlterIndexText(QString& text) {
-  return BuildAlterIndexStatement({cboOwner, txtIdxName, cboIdxTablespace, txtIdxPctFree, txtIdxIniTrans,
-                                   txtIdxMaxTrans, txtIdxInitialExtent, txtIdxNextExtent, txtIdxMinExtents,
-                                   txtIdxMaxExtents, chkIdxUnlimited, txtIdxPctIncrease},
-                                  text);
+  return BuildAlterIndexStatement(cboOwner, txtIdxName, IndexStorage(), text);
 }
 
 // ---- apply ----

@@ -19,20 +19,6 @@
 
 namespace tarvik::editors {
 
-namespace {
-
-constexpr double kUnlimitedExtents = 2147483645;
-
-// The maximum extents as the two fields show it: empty and Unlimited from
-// the unlimited count up.
-void ShowMaxExtents(const QString& value, ui::TextBox* maxExtents, ui::CheckBox* unlimited) {
-  const bool isUnlimited = value.toDouble() >= kUnlimitedExtents;
-  maxExtents->setText(isUnlimited ? QString() : value);
-  unlimited->setValue(isUnlimited ? 1 : 0);
-}
-
-}  // namespace
-
 void frmCluster::LoadFields() {
   // The lists come from the logged-on database whatever the window's.
   core::FillUserCombo(cboOwner, QString());
@@ -67,17 +53,9 @@ void frmCluster::FillClusterRow(const QString& link) {
   txtParallel->setText(degree == QLatin1String("DEFAULT") || degree == QLatin1String("1") ? QString() : degree);
   chkRowDependencies->setValue(text("DEPENDENCIES").toInt());
   chkCache->setValue(text("CACHE").toInt());
-  cboTablespace->setText(text("TABLESPACE_NAME"));
+  ShowStorageRow(ClusterStorage(), text);
   txtSize->setText(text("KEY_SIZE"));
-  txtPctFree->setText(text("PCT_FREE"));
   txtPctUsed->setText(text("PCT_USED"));
-  txtIniTrans->setText(text("INI_TRANS"));
-  txtMaxTrans->setText(text("MAX_TRANS"));
-  txtInitialExtent->setText(text("INITIAL_EXTENT"));
-  txtNextExtent->setText(text("NEXT_EXTENT"));
-  txtMinExtents->setText(text("MIN_EXTENTS"));
-  ShowMaxExtents(text("MAX_EXTENTS"), txtMaxExtents, chkUnlimited);
-  txtPctIncrease->setText(text("PCT_INCREASE"));
   rs.Close();
 }
 
@@ -92,15 +70,7 @@ void frmCluster::FillClusterIndex(const QString& link) {
     return found ? core::FieldText(rs.Fields(QString::fromLatin1(column))) : QString();
   };
   txtIdxName->setText(text("INDEX_NAME"));
-  cboIdxTablespace->setText(text("TABLESPACE_NAME"));
-  txtIdxPctFree->setText(text("PCT_FREE"));
-  txtIdxIniTrans->setText(text("INI_TRANS"));
-  txtIdxMaxTrans->setText(text("MAX_TRANS"));
-  txtIdxInitialExtent->setText(text("INITIAL_EXTENT"));
-  txtIdxNextExtent->setText(text("NEXT_EXTENT"));
-  txtIdxMinExtents->setText(text("MIN_EXTENTS"));
-  ShowMaxExtents(text("MAX_EXTENTS"), txtIdxMaxExtents, chkIdxUnlimited);
-  txtIdxPctIncrease->setText(text("PCT_INCREASE"));
+  ShowStorageRow(IndexStorage(), text);
   rs.Close();
 }
 

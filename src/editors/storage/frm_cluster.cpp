@@ -159,18 +159,9 @@ void frmCluster::BuildKindFrames(QWidget* page) {
 
 void frmCluster::BuildStorageFrame(QWidget* page) {
   fraStorage = NewFrame(page, "fraStorage", QStringLiteral("Storage"), 120, 2700, 7035, 2070);
-  cboTablespace = NewComboBox("cboTablespace");
+  NewStorageFields(ClusterStorage(), "", /*limited=*/true);
   txtSize = NewTextBox("txtSize");
-  txtPctFree = NewTextBox("txtPctFree", 2);
   txtPctUsed = NewTextBox("txtPctUsed", 2);
-  txtIniTrans = NewTextBox("txtIniTrans", 3);
-  txtMaxTrans = NewTextBox("txtMaxTrans", 3);
-  txtInitialExtent = NewTextBox("txtInitialExtent");
-  txtNextExtent = NewTextBox("txtNextExtent");
-  txtMinExtents = NewTextBox("txtMinExtents");
-  txtMaxExtents = NewTextBox("txtMaxExtents");
-  chkUnlimited = NewCheckBox("chkUnlimited", QStringLiteral("Unlimited"));
-  txtPctIncrease = NewTextBox("txtPctIncrease", 3);
   PlaceField(fraStorage, QStringLiteral("Tablespace"), cboTablespace, 1110, 210, 2400);
   PlaceField(fraStorage, QStringLiteral("Size"), txtSize, 1110, 570, 900);
   PlaceField(fraStorage, QStringLiteral("Free"), txtPctFree, 1110, 930, 600);
@@ -179,13 +170,7 @@ void frmCluster::BuildStorageFrame(QWidget* page) {
   PlacePercent(fraStorage, txtPctUsed);
   PlaceField(fraStorage, QStringLiteral("Ini Trans"), txtIniTrans, 1110, 1650, 600);
   PlaceField(fraStorage, QStringLiteral("Max Trans"), txtMaxTrans, 2880, 1620, 600);
-  PlaceField(fraStorage, QStringLiteral("Initial Extent"), txtInitialExtent, 4800, 210, 900);
-  PlaceField(fraStorage, QStringLiteral("Next Extent"), txtNextExtent, 4800, 570, 900);
-  PlaceField(fraStorage, QStringLiteral("Min Extents"), txtMinExtents, 4800, 930, 900);
-  PlaceField(fraStorage, QStringLiteral("Max Extents"), txtMaxExtents, 4800, 1290, 900);
-  PlaceCheckBox(fraStorage, chkUnlimited, 5790, 1350);
-  PlaceField(fraStorage, QStringLiteral("Increase"), txtPctIncrease, 4800, 1650, 900);
-  PlacePercent(fraStorage, txtPctIncrease);
+  PlaceExtentColumn(fraStorage, ClusterStorage(), 4800, 210);
   AddField(cboTablespace, FieldLock::Editable);
   for (ui::TextBox* box : {txtSize, txtPctFree, txtPctUsed, txtIniTrans, txtMaxTrans, txtInitialExtent, txtNextExtent,
                            txtMinExtents, txtMaxExtents, txtPctIncrease})
@@ -197,34 +182,15 @@ void frmCluster::BuildIndexPage() {
   QWidget* page = AddPage(QStringLiteral("index"), QStringLiteral(" Index "));
   fraClusterIndex = NewFrame(page, "fraClusterIndex", QStringLiteral("Cluster Index"), 120, 180, 7005, 2760);
   txtIdxName = NewTextBox("txtIdxName");
-  cboIdxTablespace = NewComboBox("cboIdxTablespace");
-  txtIdxPctFree = NewTextBox("txtIdxPctFree", 2);
-  txtIdxIniTrans = NewTextBox("txtIdxIniTrans", 3);
-  txtIdxMaxTrans = NewTextBox("txtIdxMaxTrans", 3);
-  txtIdxInitialExtent = NewTextBox("txtIdxInitialExtent");
-  txtIdxNextExtent = NewTextBox("txtIdxNextExtent");
-  txtIdxMinExtents = NewTextBox("txtIdxMinExtents");
-  txtIdxMaxExtents = NewTextBox("txtIdxMaxExtents");
-  chkIdxUnlimited = NewCheckBox("chkIdxUnlimited", QStringLiteral("Unlimited"));
-  txtIdxPctIncrease = NewTextBox("txtIdxPctIncrease", 3);
+  NewStorageFields(IndexStorage(), "Idx", /*limited=*/true);
   PlaceField(fraClusterIndex, QStringLiteral("Index Name"), txtIdxName, 1200, 510, 2400);
   fraIdxRecreate = NewBareFrame(fraClusterIndex, "fraIdxRecreate", 3750, 510, 1800, 375);
   chkIdxRecreate = NewCheckBox("chkIdxRecreate", QStringLiteral("Recreate Index"));
   PlaceCheckBox(fraIdxRecreate, chkIdxRecreate, 60, 60);
   fraIdxRecreate->hide();
   connect(chkIdxRecreate, &ui::CheckBox::Click, this, &frmCluster::ApplyEditMode);
-  PlaceField(fraClusterIndex, QStringLiteral("Tablespace"), cboIdxTablespace, 1200, 870, 2400);
-  PlaceField(fraClusterIndex, QStringLiteral("Free"), txtIdxPctFree, 1200, 1230, 600);
-  PlacePercent(fraClusterIndex, txtIdxPctFree);
-  PlaceField(fraClusterIndex, QStringLiteral("Ini Trans"), txtIdxIniTrans, 1200, 1590, 600);
-  PlaceField(fraClusterIndex, QStringLiteral("Max Trans"), txtIdxMaxTrans, 1200, 1950, 600);
-  PlaceField(fraClusterIndex, QStringLiteral("Initial Extent"), txtIdxInitialExtent, 4890, 870, 900);
-  PlaceField(fraClusterIndex, QStringLiteral("Next Extent"), txtIdxNextExtent, 4890, 1230, 900);
-  PlaceField(fraClusterIndex, QStringLiteral("Min Extents"), txtIdxMinExtents, 4890, 1590, 900);
-  PlaceField(fraClusterIndex, QStringLiteral("Max Extents"), txtIdxMaxExtents, 4890, 1950, 900);
-  PlaceCheckBox(fraClusterIndex, chkIdxUnlimited, 5880, 2010);
-  PlaceField(fraClusterIndex, QStringLiteral("Increase"), txtIdxPctIncrease, 4890, 2310, 900);
-  PlacePercent(fraClusterIndex, txtIdxPctIncrease);
+  PlaceSpaceColumn(fraClusterIndex, IndexStorage(), 1200, 870, 600);
+  PlaceExtentColumn(fraClusterIndex, IndexStorage(), 4890, 870);
   for (ui::TextBox* box : {txtIdxName, txtIdxPctFree, txtIdxIniTrans, txtIdxMaxTrans, txtIdxInitialExtent,
                            txtIdxNextExtent, txtIdxMinExtents, txtIdxMaxExtents, txtIdxPctIncrease}) {
     AddField(box, FieldLock::Editable);
@@ -234,6 +200,16 @@ void frmCluster::BuildIndexPage() {
   CountOn(cboIdxTablespace, txtIdxChangeCnt);
   AddField(chkIdxUnlimited, FieldLock::Editable);
   CountOn(chkIdxUnlimited, txtIdxChangeCnt);
+}
+
+StorageFields frmCluster::ClusterStorage() {
+  return {cboTablespace, txtPctFree,    txtIniTrans,   txtMaxTrans,  txtInitialExtent,
+          txtNextExtent, txtMinExtents, txtMaxExtents, chkUnlimited, txtPctIncrease};
+}
+
+StorageFields frmCluster::IndexStorage() {
+  return {cboIdxTablespace, txtIdxPctFree,    txtIdxIniTrans,   txtIdxMaxTrans,  txtIdxInitialExtent,
+          txtIdxNextExtent, txtIdxMinExtents, txtIdxMaxExtents, chkIdxUnlimited, txtIdxPctIncrease};
 }
 
 // ---- the new window ----

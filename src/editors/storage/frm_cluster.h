@@ -5,6 +5,7 @@
 // cluster index's CREATE/ALTER INDEX. The two pages count their edits
 // apart: txtChangeCnt the cluster's, txtIdxChangeCnt the index's.
 
+#include "editors/framework/storage_fields.h"
 #include "editors/skeleton/editor_skeleton.h"
 
 class QFrame;
@@ -97,6 +98,9 @@ class frmCluster : public EditorSkeleton {
   void BuildKindFrames(QWidget* page);
   void BuildStorageFrame(QWidget* page);
   void BuildIndexPage();
+  // The storage fields of the General and the Index page, bound to the members.
+  StorageFields ClusterStorage();
+  StorageFields IndexStorage();
   void BuildColumnGrid();
   // Index and Hash as a pair of option buttons.
   void IndexClicked();

@@ -86,28 +86,9 @@ void frmIndex::BuildStorageFrame(QWidget* page) {
   fraStorage = new QFrame(page);
   fraStorage->setObjectName(QStringLiteral("fraStorage"));
   ui::Twips::setGeometry(fraStorage, 90, 2580, 6990, 2100);
-  cboTablespace = NewComboBox("cboTablespace");
-  txtPctFree = NewTextBox("txtPctFree");
-  txtIniTrans = NewTextBox("txtIniTrans");
-  txtMaxTrans = NewTextBox("txtMaxTrans");
-  txtInitialExtent = NewTextBox("txtInitialExtent");
-  txtNextExtent = NewTextBox("txtNextExtent");
-  txtMinExtents = NewTextBox("txtMinExtents");
-  txtMaxExtents = NewTextBox("txtMaxExtents");
-  chkUnlimited = NewCheckBox("chkUnlimited", QStringLiteral("Unlimited"));
-  txtPctIncrease = NewTextBox("txtPctIncrease");
-  PlaceField(fraStorage, QStringLiteral("Tablespace"), cboTablespace, 1200, 240, 2400);
-  PlaceField(fraStorage, QStringLiteral("Free"), txtPctFree, 1200, 600, 900);
-  PlacePercent(fraStorage, txtPctFree);
-  PlaceField(fraStorage, QStringLiteral("Ini Trans"), txtIniTrans, 1200, 960, 900);
-  PlaceField(fraStorage, QStringLiteral("Max Trans"), txtMaxTrans, 1200, 1320, 900);
-  PlaceField(fraStorage, QStringLiteral("Initial Extent"), txtInitialExtent, 4890, 240, 900);
-  PlaceField(fraStorage, QStringLiteral("Next Extent"), txtNextExtent, 4890, 600, 900);
-  PlaceField(fraStorage, QStringLiteral("Min Extents"), txtMinExtents, 4890, 960, 900);
-  PlaceField(fraStorage, QStringLiteral("Max Extents"), txtMaxExtents, 4890, 1320, 900);
-  PlaceCheckBox(fraStorage, chkUnlimited, 5880, 1380);
-  PlaceField(fraStorage, QStringLiteral("Increase"), txtPctIncrease, 4890, 1680, 900);
-  PlacePercent(fraStorage, txtPctIncrease);
+  NewStorageFields(Storage(), "", /*limited=*/false);
+  PlaceSpaceColumn(fraStorage, Storage(), 1200, 240, 900);
+  PlaceExtentColumn(fraStorage, Storage(), 4890, 240);
   for (ui::TextBox* box : {txtInitialExtent, txtMinExtents}) AddField(box, FieldLock::CreateOnly);
   AddField(cboTablespace, FieldLock::CreateOnly);
   for (ui::TextBox* box : {txtPctFree, txtIniTrans, txtMaxTrans, txtNextExtent, txtMaxExtents, txtPctIncrease})
@@ -134,6 +115,11 @@ void frmIndex::BuildPartitionGrid() {
   fgPart->setEditable(ui::flexEDKbdMouse);
   CopyGrid(fgPart, fgPartBack);
   UsePrivilegeGridHandlers(fgPart, fgPartBack);
+}
+
+StorageFields frmIndex::Storage() {
+  return {cboTablespace, txtPctFree,    txtIniTrans,   txtMaxTrans,  txtInitialExtent,
+          txtNextExtent, txtMinExtents, txtMaxExtents, chkUnlimited, txtPctIncrease};
 }
 
 // ---- the storage type and Unlimited ----

@@ -3,6 +3,7 @@
 // (what it indexes, its storage) and a Partition page, loaded from
 // ALL_INDEXES and turned into CREATE INDEX and ALTER INDEX.
 
+#include "editors/framework/storage_fields.h"
 #include "editors/skeleton/editor_skeleton.h"
 
 class QFrame;
@@ -50,6 +51,8 @@ class frmIndex : public EditorSkeleton {
  private:
   QWidget* BuildGeneralPage();
   void BuildStorageFrame(QWidget* page);
+  // The storage frame's fields, bound to the members.
+  StorageFields Storage();
   void BuildPartitionGrid();
   // Shows or hides the storage frame and the Partition tab by the chosen
   // storage type.

@@ -56,8 +56,7 @@ bool frmIndex::BuildCreateStatement(QString& text) {
     for (const auto& [clause, field] : physical)
       if (!field->text().isEmpty()) lines << ClauseLine(QString::fromLatin1(clause) + field->text());
 
-    lines << StorageClause(CreateStorageItems(txtInitialExtent, txtNextExtent, txtMinExtents, txtMaxExtents,
-                                              chkUnlimited, txtPctIncrease));
+    lines << StorageClause(CreateStorageItems(Storage()));
     text = lines.join(kCrLf);
     return true;
   } catch (const std::exception& e) {
@@ -67,10 +66,7 @@ bool frmIndex::BuildCreateStatement(QString& text) {
 }
 
 bool frmIndex::BuildAlterStatement(QString& text) {
-  return BuildAlterIndexStatement({cboOwner, txtName, cboTablespace, txtPctFree, txtIniTrans, txtMaxTrans,
-                                   txtInitialExtent, txtNextExtent, txtMinExtents, txtMaxExtents, chkUnlimited,
-                                   txtPctIncrease},
-                                  text);
+  return BuildAlterIndexStatement(cboOwner, txtName, Storage(), text);
 }
 
 // The viewer shows the CREATE text alone, in every mode.
@@ -83,11 +79,12 @@ void frmIndex::ShowCreateScript() {
   }
 }
 
-bool BuildAlterIndexStatement(const IndexStorageFields& f, QString& text) {
+bool BuildAlterIndexStatement(ui::ComboBox* owner, const ui::TextBox* indexName, const StorageFields& f,
+                              QString& text) {
   try {
-    if (f.owner->text().isEmpty()) f.owner->setText(core::CurrentUser);
+    if (owner->text().isEmpty()) owner->setText(core::CurrentUser);
     // The index as loaded: a name typed over a locked field names nothing.
-    const QString name = f.name->tag().isEmpty() ? f.name->text() : core::QuoteIdent(f.name->tag());
+    const QString name = indexName->tag().isEmpty() ? indexName->text() : core::QuoteIdent(indexName->tag());
     // An emptied field has no value to set.
     const auto set = [](const auto* field) { return Changed(field) && !field->text().isEmpty(); };
 
@@ -114,7 +111,7 @@ bool BuildAlterIndexStatement(const IndexStorageFields& f, QString& text) {
     }
     // Only a rebuild moves an index or changes its free space or first extent.
     if (set(f.tablespace) || set(f.pctFree) || set(f.initialExtent)) clauses.prepend(ClauseLine(QStringLiteral("REBUILD")));
-    text = (QStringList{QStringLiteral("ALTER INDEX ") + OwnerPrefix(f.owner) + name} + clauses).join(kCrLf);
+    text = (QStringList{QStringLiteral("ALTER INDEX ") + OwnerPrefix(owner) + name} + clauses).join(kCrLf);
     return true;
   } catch (const std::exception& e) {
     core::ShowErrorBox(core::ErrorDescription(e));

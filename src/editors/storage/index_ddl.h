@@ -4,35 +4,22 @@
 
 #include <QString>
 
+#include "editors/framework/storage_fields.h"
+
 namespace tarvik::ui {
-class CheckBox;
 class ComboBox;
 class TextBox;
 }  // namespace tarvik::ui
 
 namespace tarvik::editors {
 
-// The fields an ALTER INDEX reads, each compared with its Tag.
-struct IndexStorageFields {
-  ui::ComboBox* owner;
-  ui::TextBox* name;
-  ui::ComboBox* tablespace;
-  ui::TextBox* pctFree;
-  ui::TextBox* iniTrans;
-  ui::TextBox* maxTrans;
-  ui::TextBox* initialExtent;
-  ui::TextBox* nextExtent;
-  ui::TextBox* minExtents;
-  ui::TextBox* maxExtents;
-  ui::CheckBox* unlimited;
-  ui::TextBox* pctIncrease;
-};
-
-// ALTER INDEX with a line per changed attribute; REBUILD comes first when
-// a changed attribute needs it (tablespace, PCTFREE, INITIAL). An emptied
-// field has nothing to set and an empty STORAGE clause is left out; with
-// no clause at all the text is empty. An empty owner becomes the
+// ALTER INDEX of the index loaded into `name` under `owner`, each storage
+// field compared with its Tag: a line per changed attribute; REBUILD comes
+// first when a changed attribute needs it (tablespace, PCTFREE, INITIAL).
+// An emptied field has nothing to set and an empty STORAGE clause is left
+// out; with no clause at all the text is empty. An empty owner becomes the
 // logged-on user. False after an error box.
-bool BuildAlterIndexStatement(const IndexStorageFields& fields, QString& text);
+bool BuildAlterIndexStatement(ui::ComboBox* owner, const ui::TextBox* name, const StorageFields& fields,
+                              QString& text);
 
 }  // namespace tarvik::editors

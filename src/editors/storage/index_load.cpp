@@ -15,13 +15,6 @@
 
 namespace tarvik::editors {
 
-namespace {
-
-// A maximum extent count from here up is "unlimited".
-constexpr double kUnlimitedExtents = 2147483645;
-
-}  // namespace
-
 void frmIndex::LoadFields() {
   cboOwner->setText(ObjectOwner());
   txtName->setText(ObjectName());
@@ -55,18 +48,7 @@ void frmIndex::FillIndexRow(const QString& link) {
     cboTableName->setText(text("TABLE_NAME"));
     SelectListItem(cboIndexType, text("INDEX_TYPE"));
     SelectListItem(cboStorageType, text("STORAGE_TYPE"));
-    cboTablespace->setText(text("TABLESPACE_NAME"));
-    txtPctFree->setText(text("PCT_FREE"));
-    txtIniTrans->setText(text("INI_TRANS"));
-    txtMaxTrans->setText(text("MAX_TRANS"));
-    txtInitialExtent->setText(text("INITIAL_EXTENT"));
-    txtNextExtent->setText(text("NEXT_EXTENT"));
-    txtMinExtents->setText(text("MIN_EXTENTS"));
-    const QString maxExtents = text("MAX_EXTENTS");
-    const bool unlimited = maxExtents.toDouble() >= kUnlimitedExtents;
-    txtMaxExtents->setText(unlimited ? QString() : maxExtents);
-    chkUnlimited->setValue(unlimited ? 1 : 0);
-    txtPctIncrease->setText(text("PCT_INCREASE"));
+    ShowStorageRow(Storage(), text);
   }
   rs.Close();
 }

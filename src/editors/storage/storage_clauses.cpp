@@ -18,19 +18,17 @@ QStringList StorageClause(const QStringList& items) {
          QStringList{QStringLiteral("       )")};
 }
 
-QStringList CreateStorageItems(const ui::TextBox* initial, const ui::TextBox* next, const ui::TextBox* minExtents,
-                               const ui::TextBox* maxExtents, const ui::CheckBox* unlimited,
-                               const ui::TextBox* pctIncrease) {
+QStringList CreateStorageItems(const StorageFields& f) {
   QStringList items;
   const std::pair<const char*, const ui::TextBox*> extents[] = {
-      {"INITIAL", initial}, {"NEXT", next}, {"MINEXTENTS", minExtents}};
+      {"INITIAL", f.initialExtent}, {"NEXT", f.nextExtent}, {"MINEXTENTS", f.minExtents}};
   for (const auto& [keyword, field] : extents)
     if (!field->text().isEmpty()) items << StorageItem(QString::fromLatin1(keyword), field->text());
-  if (!maxExtents->text().isEmpty())
-    items << StorageItem(QStringLiteral("MAXEXTENTS"), maxExtents->text());
-  else if (unlimited->value() == 1)
+  if (!f.maxExtents->text().isEmpty())
+    items << StorageItem(QStringLiteral("MAXEXTENTS"), f.maxExtents->text());
+  else if (f.unlimited->value() == 1)
     items << QStringLiteral("        MAXEXTENTS UNLIMITED");
-  if (!pctIncrease->text().isEmpty()) items << StorageItem(QStringLiteral("PCTINCREASE"), pctIncrease->text());
+  if (!f.pctIncrease->text().isEmpty()) items << StorageItem(QStringLiteral("PCTINCREASE"), f.pctIncrease->text());
   return items;
 }
 

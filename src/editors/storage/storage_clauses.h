@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "editors/framework/storage_fields.h"
+
 namespace tarvik::ui {
 class CheckBox;
 class ComboBox;
@@ -26,9 +28,7 @@ QStringList StorageClause(const QStringList& items);
 
 // The STORAGE items of a CREATE: each filled field in the clause's order,
 // the maximum as its number, else UNLIMITED when the box is ticked.
-QStringList CreateStorageItems(const ui::TextBox* initial, const ui::TextBox* next, const ui::TextBox* minExtents,
-                               const ui::TextBox* maxExtents, const ui::CheckBox* unlimited,
-                               const ui::TextBox* pctIncrease);
+QStringList CreateStorageItems(const StorageFields& fields);
 
 // A field's value has left the value loaded into its Tag.
 bool Changed(const ui::TextBox* field);

@@ -1,5 +1,6 @@
 #include "editors/storage/storage_layout.h"
 
+#include <QByteArray>
 #include <QLabel>
 #include <QSignalBlocker>
 
@@ -13,6 +14,11 @@ namespace {
 constexpr int kFieldHeight = 315;
 constexpr int kCheckHeight = 255;
 constexpr int kCaptionGap = 90;
+constexpr int kLine = 360;
+
+QByteArray Named(const char* type, const char* infix, const char* name) {
+  return QByteArray(type) + infix + name;
+}
 
 }  // namespace
 
@@ -62,6 +68,42 @@ void PlaceCheckBox(QWidget* parent, ui::CheckBox* box, int left, int top) {
 void PlacePercent(QWidget* parent, QWidget* field) {
   auto* label = new QLabel(QStringLiteral("%"), parent);
   ui::Twips::move(label, ui::Twips::left(field) + ui::Twips::width(field) + 60, ui::Twips::top(field) + 45);
+}
+
+void NewStorageFields(const StorageFields& f, const char* infix, bool limited) {
+  const auto text = [infix](const char* name, int maxLength = 0) {
+    return NewTextBox(Named("txt", infix, name).constData(), maxLength);
+  };
+  const int percent = limited ? 2 : 0;
+  const int count = limited ? 3 : 0;
+  f.tablespace = NewComboBox(Named("cbo", infix, "Tablespace").constData());
+  f.pctFree = text("PctFree", percent);
+  f.iniTrans = text("IniTrans", count);
+  f.maxTrans = text("MaxTrans", count);
+  f.initialExtent = text("InitialExtent");
+  f.nextExtent = text("NextExtent");
+  f.minExtents = text("MinExtents");
+  f.maxExtents = text("MaxExtents");
+  f.unlimited = NewCheckBox(Named("chk", infix, "Unlimited").constData(), QStringLiteral("Unlimited"));
+  f.pctIncrease = text("PctIncrease", count);
+}
+
+void PlaceSpaceColumn(QWidget* frame, const StorageFields& f, int left, int top, int width) {
+  PlaceField(frame, QStringLiteral("Tablespace"), f.tablespace, left, top, 2400);
+  PlaceField(frame, QStringLiteral("Free"), f.pctFree, left, top + kLine, width);
+  PlacePercent(frame, f.pctFree);
+  PlaceField(frame, QStringLiteral("Ini Trans"), f.iniTrans, left, top + 2 * kLine, width);
+  PlaceField(frame, QStringLiteral("Max Trans"), f.maxTrans, left, top + 3 * kLine, width);
+}
+
+void PlaceExtentColumn(QWidget* frame, const StorageFields& f, int left, int top) {
+  PlaceField(frame, QStringLiteral("Initial Extent"), f.initialExtent, left, top, 900);
+  PlaceField(frame, QStringLiteral("Next Extent"), f.nextExtent, left, top + kLine, 900);
+  PlaceField(frame, QStringLiteral("Min Extents"), f.minExtents, left, top + 2 * kLine, 900);
+  PlaceField(frame, QStringLiteral("Max Extents"), f.maxExtents, left, top + 3 * kLine, 900);
+  PlaceCheckBox(frame, f.unlimited, left + 990, top + 3 * kLine + 60);
+  PlaceField(frame, QStringLiteral("Increase"), f.pctIncrease, left, top + 4 * kLine, 900);
+  PlacePercent(frame, f.pctIncrease);
 }
 
 void SelectListItem(ui::ComboBox* list, const QString& text) {

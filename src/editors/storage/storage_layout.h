@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "editors/framework/storage_fields.h"
+
 class QWidget;
 
 namespace tarvik::ui {
@@ -30,6 +32,17 @@ void PlaceField(QWidget* parent, const QString& caption, QWidget* field, int lef
 void PlaceCheckBox(QWidget* parent, ui::CheckBox* box, int left, int top);
 // The "%" after a field.
 void PlacePercent(QWidget* parent, QWidget* field);
+
+// The storage fields made, named after the window's members with `infix`
+// behind the type ("txtPctFree", "txtIdxPctFree"). Limited, free space
+// takes two digits and the transactions and the increase three.
+void NewStorageFields(const StorageFields& fields, const char* infix, bool limited);
+// Tablespace, Free %, Ini Trans and Max Trans one under another from left,
+// top: the tablespace 2400 twips wide, the numbers `width`.
+void PlaceSpaceColumn(QWidget* frame, const StorageFields& fields, int left, int top, int width);
+// Initial, Next, Min and Max Extents one under another from left, top,
+// Unlimited beside Max Extents and Increase % below them.
+void PlaceExtentColumn(QWidget* frame, const StorageFields& fields, int left, int top);
 
 // Selects the item of that text in a drop-down list (raising Click); an
 // empty text leaves no item selected.

@@ -199,11 +199,11 @@ class frmTable : public EditorSkeleton {
   // new table's partitions can be edited.
   bool PartitionsEditable() const { return Mode() == QLatin1String("new"); }
   void SetBufferPool(const QString& value);
-  void SetMaxExtents(const QString& value);
 
   // The load's sections.
   void LoadProperties();
   void LoadOverflow();
+  void LoadSegment(ado::Recordset& rs, bool compression);
   void LoadClusterColumns(const QString& clusterOwner, const QString& clusterName);
   void LoadPartitions();
   void LoadExternalLocations();

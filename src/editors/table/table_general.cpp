@@ -382,15 +382,4 @@ void frmTable::SnapshotLoadedValues() {
 
 void frmTable::SetBufferPool(const QString& value) { cboBufferPool->setText(value); }
 
-// The dictionary's MAXEXTENTS: the unlimited maximum ticks Unlimited.
-void frmTable::SetMaxExtents(const QString& value) {
-  if (value.toDouble() >= 2147483645.0) {
-    txtMaxExtents->clear();
-    chkUnlimited->setValue(1);
-  } else {
-    txtMaxExtents->setText(value);
-    chkUnlimited->setValue(0);
-  }
-}
-
 }  // namespace tarvik::editors

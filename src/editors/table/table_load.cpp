@@ -11,6 +11,7 @@
 #include "core/texthelpers.h"
 #include "editors/framework/dependency_lists.h"
 #include "editors/framework/object_grants.h"
+#include "editors/framework/storage_fields.h"
 #include "editors/table/frm_table.h"
 #include "editors/table/table_grids.h"
 #include "editors/table/table_queries.h"
@@ -89,22 +90,7 @@ void frmTable::LoadProperties() {
   if (rs.Eof()) return;
   const QString kind = Text(rs, "TABLE_TYPE");
   cboTableType->setText(kind);
-  cboTablespace->setText(Text(rs, "TABLESPACE_NAME"));
-  txtPctFree->setText(Text(rs, "PCT_FREE"));
-  txtPctUsed->setText(Text(rs, "PCT_USED"));
-  txtIniTrans->setText(Text(rs, "INI_TRANS"));
-  txtMaxTrans->setText(Text(rs, "MAX_TRANS"));
-  txtInitialExtent->setText(Text(rs, "INITIAL_EXTENT"));
-  txtNextExtent->setText(Text(rs, "NEXT_EXTENT"));
-  txtMinExtents->setText(Text(rs, "MIN_EXTENTS"));
-  SetMaxExtents(Text(rs, "MAX_EXTENTS"));
-  txtPctIncrease->setText(Text(rs, "PCT_INCREASE"));
-  txtFreelists->setText(Text(rs, "FREELISTS"));
-  txtFreelistGroups->setText(Text(rs, "FREELIST_GROUPS"));
-  SetBufferPool(Text(rs, "BUFFER_POOL"));
-  if (compression) chkCompress->setValue(Text(rs, "COMPRESSION") == QLatin1String("DISABLED") ? 0 : 1);
-  chkLogging->setValue(Text(rs, "LOGGING") == QLatin1String("YES") ? 1 : 0);
-  chkCache->setValue(Text(rs, "CACHE").trimmed() == QLatin1String("Y") ? 1 : 0);
+  LoadSegment(rs, compression);
   clusterOwner_ = Text(rs, "CLUSTER_OWNER");
   clusterName_ = Text(rs, "CLUSTER_NAME");
   cboCluster->setText(clusterName_.isEmpty() ? QString() : core::GetOwnerPrefix(clusterOwner_) + clusterName_);
@@ -132,25 +118,25 @@ void frmTable::LoadOverflow() {
   const bool compression = core::OracleVersion >= 10;
   ado::Recordset rs = OpenObjectQuery(OverflowQuery(core::GetLinkSuffix(ObjectDatabase()), compression));
   if (rs.Eof()) return;
-  cboTablespace->setText(Text(rs, "TABLESPACE_NAME"));
-  txtPctFree->setText(Text(rs, "PCT_FREE"));
-  txtPctUsed->setText(Text(rs, "PCT_USED"));
-  txtIniTrans->setText(Text(rs, "INI_TRANS"));
-  txtMaxTrans->setText(Text(rs, "MAX_TRANS"));
-  txtInitialExtent->setText(Text(rs, "INITIAL_EXTENT"));
-  txtNextExtent->setText(Text(rs, "NEXT_EXTENT"));
-  txtMinExtents->setText(Text(rs, "MIN_EXTENTS"));
-  SetMaxExtents(Text(rs, "MAX_EXTENTS"));
-  txtPctIncrease->setText(Text(rs, "PCT_INCREASE"));
+  LoadSegment(rs, compression);
   txtPctThreshold->setText(Text(rs, "PCT_THRESHOLD"));
   txtIncluding->setText(Text(rs, "COLUMN_NAME"));
+  rs.Close();
+}
+
+// What the table's row and its overflow's row both give: the storage,
+// the freelists, the buffer pool and the options.
+void frmTable::LoadSegment(ado::Recordset& rs, bool compression) {
+  ShowStorageRow({cboTablespace, txtPctFree, txtIniTrans, txtMaxTrans, txtInitialExtent, txtNextExtent, txtMinExtents,
+                  txtMaxExtents, chkUnlimited, txtPctIncrease},
+                 [&rs](const char* column) { return Text(rs, column); });
+  txtPctUsed->setText(Text(rs, "PCT_USED"));
   txtFreelists->setText(Text(rs, "FREELISTS"));
   txtFreelistGroups->setText(Text(rs, "FREELIST_GROUPS"));
   SetBufferPool(Text(rs, "BUFFER_POOL"));
   if (compression) chkCompress->setValue(Text(rs, "COMPRESSION") == QLatin1String("DISABLED") ? 0 : 1);
   chkLogging->setValue(Text(rs, "LOGGING") == QLatin1String("YES") ? 1 : 0);
   chkCache->setValue(Text(rs, "CACHE").trimmed() == QLatin1String("Y") ? 1 : 0);
-  rs.Close();
 }
 
 // The table's cluster columns, then the cluster's own grids. Without the
@@ -159,18 +145,13 @@ void frmTable::LoadOverflow() {
 void frmTable::LoadClusterColumns(const QString& clusterOwner, const QString& clusterName) {
   const QString link = core::GetLinkSuffix(ObjectDatabase());
   const QString owner = clusterOwner.isEmpty() ? core::CurrentUser : clusterOwner;
+  const bool dba = core::CanSelectFrom(QStringLiteral("DBA_CLU_COLUMNS") + link, false);
   QStringList columns;
-  if (core::CanSelectFrom(QStringLiteral("DBA_CLU_COLUMNS") + link, false)) {
-    ado::Recordset rs = core::RunBoundQuery(ClusterTableColumnsQuery(link, true),
-                                            {{QStringLiteral("P_OWNER"), owner},
-                                             {QStringLiteral("p_cluster_name"), clusterName},
-                                             {QStringLiteral("p_table_name"), ObjectName()}});
-    for (; !rs.Eof(); rs.MoveNext()) columns << core::FieldText(rs.Fields(0));
-    rs.Close();
-  } else if (ObjectOwner() == core::CurrentUser) {
-    ado::Recordset rs = core::RunBoundQuery(ClusterTableColumnsQuery(link, false),
-                                            {{QStringLiteral("p_cluster_name"), clusterName},
-                                             {QStringLiteral("p_table_name"), ObjectName()}});
+  if (dba || ObjectOwner() == core::CurrentUser) {
+    core::TextBinds binds{{QStringLiteral("p_cluster_name"), clusterName},
+                          {QStringLiteral("p_table_name"), ObjectName()}};
+    if (dba) binds.insert(binds.begin(), {QStringLiteral("P_OWNER"), owner});
+    ado::Recordset rs = core::RunBoundQuery(ClusterTableColumnsQuery(link, dba), binds);
     for (; !rs.Eof(); rs.MoveNext()) columns << core::FieldText(rs.Fields(0));
     rs.Close();
   }
