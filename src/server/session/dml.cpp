@@ -80,25 +80,26 @@ void takeNewValues(Rows& rows, RowChange::Kind kind, const TriggerRows& fired, c
 
 }  // namespace
 
+ServerSession::OverlayUndo::OverlayUndo(ServerSession& s) : session(s) {
+  for (const auto& [id, o] : s.overlays_) before.insert(id);
+}
+
+ServerSession::OverlayUndo::~OverlayUndo() {
+  if (done) return;
+  std::erase_if(session.overlays_, [&](const auto& kv) { return !before.count(kv.first); });
+}
+
 // One try at the statement: its rows read, checked and written in one
 // SQLite transaction; LockConflict when another session holds a row.
 int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& plan, std::vector<Param>& params,
-                                bool direct) {
-  // a failed statement rolls back the overlay tables it created
-  std::set<int64_t> before;
-  for (const auto& [id, o] : overlays_) before.insert(id);
-  struct Forget {
-    ServerSession& s;
-    std::set<int64_t>& before;
-    bool done = false;
-    ~Forget() {
-      if (done) return;
-      std::erase_if(s.overlays_, [&](const auto& kv) { return !before.count(kv.first); });
-    }
-  } forget{*this, before};
+                                bool direct, const DmlRowIds* ids) {
+  OverlayUndo undo(*this);
   const RowChange::Kind kind = kindOf(st.kind);
   WriteTxn txn(db_);
   Rows rows = readRows(db_, plan.select, params, st.bindCount);
+  if (ids && ids->only) std::erase_if(rows, [&](const Row& r) { return !ids->only->count(r[0].i); });
+  if (ids && ids->changed && kind != RowChange::Kind::Insert)
+    for (const auto& r : rows) ids->changed->insert(r[0].i);
   // BEFORE triggers see the rows first and may change their new values
   const TriggerFiring* fire = triggerFiring();
   std::optional<TriggerRows> fired;
@@ -117,7 +118,7 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
   // A single-row INSERT names its row, as the client reads it back.
   if (kind == RowChange::Kind::Insert && runner.written().size() == 1)
     lastInsertRowid_ = formatRowid(plan.table.id, runner.written().front());
-  forget.done = true;
+  undo.done = true;
   return static_cast<int64_t>(rows.size());
 }
 
@@ -127,6 +128,10 @@ int64_t ServerSession::runDml(const sql::Statement& st, std::vector<Param>& para
   sql::Translator tr(*this, &params, st.bindCount);
   sql::DmlPlan plan = translate(tr, st);
   const bool direct = autoCommit_ && callDepth_ <= 1 && overlays_.empty();
+  return retryLockWaits(plan.table.id, [&] { return writeDml(st, plan, params, direct); });
+}
+
+int64_t ServerSession::retryLockWaits(int64_t tableId, const std::function<int64_t()>& attempt) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockWaitTimeout());
   // while waiting for another session's row, the registry shows whom we wait for
   bool waiting = false;
@@ -144,14 +149,14 @@ int64_t ServerSession::runDml(const sql::Statement& st, std::vector<Param>& para
   } endWait{*this, waiting};
   for (;;) {
     try {
-      return writeDml(st, plan, params, direct);
+      return attempt();
     } catch (const LockConflict& c) {
       if (!instance_->sessionAlive(c.holder)) {
         instance_->cleanDeadSessions(db_);
         continue;
       }
       if (!waiting) {
-        noteWait(plan.table.id, c.holder);
+        noteWait(tableId, c.holder);
         waiting = true;
       }
       if (std::chrono::steady_clock::now() >= deadline)

@@ -147,8 +147,11 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
                                                : StatementKind::Delete;
       return std::make_unique<ResultCursor>(k, n, k == StatementKind::Insert ? lastInsertRowid_ : std::string());
     }
-    case K::Merge:
-      throw OraError(900, "invalid SQL statement");
+    case K::Merge: {
+      int64_t n = runMerge(st, params);
+      if (autoCommit_ && !nested) commitWork();
+      return std::make_unique<ResultCursor>(StatementKind::Update, n, std::string());
+    }
     case K::Commit:
       commitWork();
       return std::make_unique<ResultCursor>(StatementKind::Transaction, 0);

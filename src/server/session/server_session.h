@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -155,7 +156,24 @@ class ServerSession : public Session {
   std::unique_ptr<Cursor> runSelect(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
   std::unique_ptr<Cursor> runExplain(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
   int64_t runDml(const sql::Statement& st, std::vector<Param>& params);
-  int64_t writeDml(const sql::Statement& st, const sql::DmlPlan& plan, std::vector<Param>& params, bool direct);
+  int64_t runMerge(const sql::Statement& st, std::vector<Param>& params);
+  // Row ids a step of a statement may change (null: all) and those it changed.
+  struct DmlRowIds {
+    const std::set<int64_t>* only = nullptr;
+    std::set<int64_t>* changed = nullptr;
+  };
+  int64_t writeDml(const sql::Statement& st, const sql::DmlPlan& plan, std::vector<Param>& params, bool direct,
+                   const DmlRowIds* ids = nullptr);
+  // Runs `attempt` again while another session holds a row it needs.
+  int64_t retryLockWaits(int64_t tableId, const std::function<int64_t()>& attempt);
+  // A failed statement forgets the overlay tables it created.
+  struct OverlayUndo {
+    explicit OverlayUndo(ServerSession& s);
+    ~OverlayUndo();
+    ServerSession& session;
+    std::set<int64_t> before;
+    bool done = false;
+  };
   void runAlterSession(const sql::Statement& st);
   void runAlterSystem(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
   int64_t runDdl(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);

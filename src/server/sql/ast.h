@@ -147,6 +147,8 @@ struct Select {
   bool parenthesized = false;
 };
 
+struct MergeParts;
+
 struct Assignment {
   std::vector<std::string> columns;  // one, or several for (a, b) = (subquery)
   ExprPtr value;
@@ -194,6 +196,18 @@ struct Statement {
   std::string keyword;
 
   int bindCount = 0;
+
+  // MERGE, as the statements it runs (parse_merge.cpp)
+  std::unique_ptr<MergeParts> merge;
+};
+
+// A MERGE as the UPDATE, DELETE and INSERT it comes to: each reads the
+// source again, correlated to the target row by the ON condition.
+struct MergeParts {
+  std::unique_ptr<Statement> update;  // WHEN MATCHED: the matched rows' new values
+  SelectPtr unstable;                 // a row of it: a target row more than one source row updates
+  std::unique_ptr<Statement> remove;  // DELETE WHERE, among the rows updated
+  std::unique_ptr<Statement> insert;  // WHEN NOT MATCHED
 };
 
 }  // namespace tarvik::server::sql

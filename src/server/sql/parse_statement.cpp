@@ -57,9 +57,7 @@ Statement Parser::parseStatement() {
     st.keyword = k;
     return st;
   } else if (k == "MERGE") {
-    st.kind = StatementKind::Merge;
-    st.keyword = k;
-    return st;
+    parseMerge(st);
   } else {
     fail(900, "invalid SQL statement");
   }

@@ -96,6 +96,9 @@ class Parser {
   void parseInsert(Statement& st);
   void parseUpdate(Statement& st);
   void parseDelete(Statement& st);
+  void parseMerge(Statement& st);
+  template <class F>
+  auto reparse(size_t at, int bindsAt, F f);
   void parseDmlTarget(Statement& st);
   void parseAlterSession(Statement& st);
   void parseAlterSystem(Statement& st);
