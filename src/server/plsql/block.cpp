@@ -172,9 +172,13 @@ void runBlock(ServerSession& session, std::string_view sql, std::vector<Param>& 
   // a block that refers to what does not exist runs nothing either
   auto errors = checkNames(session, runner.tokens(), *block, {}, false);
   if (!errors.empty()) {
+    auto at = [](const CompileError& e) {
+      return "line " + std::to_string(e.line) + ", column " + std::to_string(e.position) + ":\n";
+    };
     const CompileError& e = errors.front();
-    std::string at = "line " + std::to_string(e.line) + ", column " + std::to_string(e.position) + ":\n";
-    throw OraError(6550, at + e.text + "\nORA-06550: " + at + "PL/SQL: Statement ignored");
+    const CompileError& ignored = errors.size() > 1 && errors[1].number == 0 ? errors[1] : e;
+    throw OraError(6550, at(e) + e.text + "\nORA-06550: " + at(ignored) +
+                             (ignored.number == 0 ? ignored.text : "PL/SQL: Statement ignored"));
   }
   struct FreshImplicitCursor {
     ImplicitCursor saved = tSqlCursor;

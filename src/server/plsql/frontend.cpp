@@ -404,7 +404,8 @@ class Analyzer {
           stack_.pop_back();
           if (word("IF") || word("LOOP") || (word("CASE") && f != Frame::CaseExpr)) {
             Frame want = word("IF") ? Frame::If : word("LOOP") ? Frame::Loop : Frame::Case;
-            if (f != want) return encountered(at(), ";");
+            if (f != want)
+              return encountered(at(), f == Frame::If ? "if" : f == Frame::Loop ? "loop" : f == Frame::Case ? "case" : ";");
             ++i_;
             if (!op(";")) return encountered(at(), ";");
             continue;

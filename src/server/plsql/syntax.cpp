@@ -63,8 +63,9 @@ class BlockParser {
     ++i_;
     return true;
   }
-  [[noreturn]] void fail(const Token& t, const std::string& expecting) const {
+  [[noreturn]] void fail(const Token& t, std::string expecting) const {
     std::string sym = t.kind == TokenKind::End ? "end-of-file" : t.text;
+    for (char& c : expecting) c = values::asciiLower(c);  // the compiler lists keywords in lower case
     throw OraError(6550, "line " + std::to_string(t.line) + ", column " + std::to_string(t.column) +
                              ":\nPLS-00103: Encountered the symbol \"" + sym +
                              "\" when expecting one of the following:\n\n   " + expecting);
@@ -131,6 +132,7 @@ class BlockParser {
         ++i_;
         if (!at().isName()) fail(at(), "<an identifier>");
         d.name = nameOf(at());
+        d.at = i_;
         ++i_;
         if (d.kind == Declaration::Cursor && at().isOp("(")) d.params = formals();
         if (d.kind == Declaration::Cursor && accept("RETURN"))
@@ -146,6 +148,7 @@ class BlockParser {
       Declaration d;
       d.line = at().line;
       d.name = at().text;
+      d.at = i_;
       ++i_;
       d.exception = word("EXCEPTION") && at(1).isOp(";");
       if (d.exception) d.kind = Declaration::Exception;
@@ -319,6 +322,7 @@ class BlockParser {
     }
     s.line = at().line;
     size_t start = i_;
+    s.start = start;
     if (word("BEGIN") || word("DECLARE")) {
       s.kind = Statement::Nested;
       s.block = block();

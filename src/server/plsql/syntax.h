@@ -28,6 +28,7 @@ struct Statement {
   };
   Kind kind = Null;
   Range all;
+  size_t start = 0;     // the first token (after any labels)
   size_t assignAt = 0;  // Assign: the ":=" token
   std::vector<std::pair<Range, std::vector<Statement>>> branches;  // If, Case; Loop: the WHILE condition and the body
   std::vector<Statement> elseBody;
@@ -72,6 +73,7 @@ struct Declaration {
   bool notNull = false;
   std::vector<Formal> params;
   int line = 0;
+  size_t at = 0;  // the declared name's token
 };
 
 

@@ -1,0 +1,78 @@
+#pragma once
+// The compiler's walk over a parsed block: every statement and declaration
+// checked against the names in scope, with the errors Oracle's compiler
+// reports and where (the fault's first token, then "PL/SQL: Statement
+// ignored" or "PL/SQL: Item ignored" at the statement or declaration).
+
+#include <string>
+#include <vector>
+
+#include "server/engine/catalog.h"
+#include "server/plsql/check_support.h"
+#include "server/plsql/frontend.h"
+
+namespace tarvik::server {
+class ServerSession;
+}
+
+namespace tarvik::server::plsql {
+
+struct StoredTarget;
+
+class Checker {
+ public:
+  // `stored`: a unit being created, whose callees' privileges and
+  // validity are left to the call.
+  Checker(ServerSession& s, const Tokens& toks, bool stored) : s_(s), t_(toks), stored_(stored) {}
+
+  void block(const Block& b, Env env);
+
+  std::vector<CompileError> errors;
+  std::vector<ObjectInfo> uses;  // the stored units it calls
+
+ private:
+  // A statement or declaration starts: its faults are reported at most once.
+  void begin(size_t start, const char* ignored = "PL/SQL: Statement ignored");
+  void fault(size_t at, const std::string& text, int number);
+  void undeclared(size_t at, const std::vector<std::string>& names);
+
+  void declarations(const Block& b, Env& env);
+  void declaration(const Declaration& d, Env& env);
+  bool typeKnown(Range r, const Env& env) const;
+  void subprogram(const SubprogramDef& sub, const Env& env);
+  void list(const std::vector<Statement>& statements, const Env& env);
+  void statement(const Statement& st, const Env& env);
+  void loop(const Statement& st, const Env& env);
+  void caseStatement(const Statement& st, const Env& env);
+  void assignment(const Statement& st, const Env& env);
+  void call(const Statement& st, const Env& env);
+  void intoTargets(const Statement& st, const Env& env);
+
+  // Names in an expression that nothing declares, calls that do not fit.
+  void names(Range r, const Env& env);
+  bool known(const std::vector<std::string>& names, bool call) const;
+  void condition(Range r, const Env& env);
+  void value(Range r, char want, const Env& env);
+  // A cursor whose rows become records must name its columns apart.
+  void distinctColumns(const Declaration& cursor);
+  void distinctColumns(Range select, size_t at);
+
+  // PLS-00306 when no subprogram of `subs` (or signature of the stored
+  // unit) takes the actuals of the call at `at`.
+  void localArguments(const std::vector<const SubprogramDef*>& subs, size_t at, size_t open, size_t end,
+                      const Env& env);
+  void storedArguments(const StoredTarget& target, size_t at, size_t open, size_t end, const Env& env);
+  std::vector<std::vector<FormalSig>> storedSignatures(const StoredTarget& target) const;
+
+  std::vector<std::string> dottedAt(size_t k, size_t end, size_t* last = nullptr) const;
+
+  ServerSession& s_;
+  const Tokens& t_;
+  bool stored_;
+  size_t start_ = 0;
+  const char* ignored_ = "PL/SQL: Statement ignored";
+  bool reported_ = false;
+  std::vector<char> returns_;  // the class of the enclosing functions' results ('-': a procedure)
+};
+
+}  // namespace tarvik::server::plsql
