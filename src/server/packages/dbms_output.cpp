@@ -2,6 +2,7 @@
 
 #include "server/packages/packages.h"
 #include "server/session/server_session.h"
+#include "server/values/oracle_functions.h"
 
 // DBMS_OUTPUT: lines a session's PL/SQL writes while the buffer is
 // enabled, read back by the client with GET_LINE / GET_LINES.
@@ -21,7 +22,11 @@ class OutputBuffer : public SessionExtension {
   std::string partial;  // PUT without NEW_LINE yet
 };
 
-std::string text(const Value& v) { return v.isNull() ? std::string() : v.raw(); }
+// A number is written as Oracle converts it to text (TM9: .5, not 0.5).
+std::string text(const Value& v) {
+  if (v.kind() == Value::Kind::Number) return numberToOracleText(v.raw()).value_or(v.raw());
+  return v.isNull() ? std::string() : v.raw();
+}
 
 // A BOOLEAN argument cannot be written out (PLS-00306 as the compiler says).
 void noBoolean(const CallArgs& a, const char* call) {

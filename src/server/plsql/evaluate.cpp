@@ -154,7 +154,6 @@ std::optional<values::Number> numberOf(const Variable& v) {
 }
 
 Value numberValue(const values::Number& n) {
-  if (n.isInt) return Value::integer(n.i);
   return Value::number(values::toCanonical(n));
 }
 

@@ -242,18 +242,16 @@ void Runner::conform(const Constraint& rules, Variable& v, const Token& t) {
         return;
       auto n = values::parseNumber(v.value.raw());
       if (!n) throw OraError(6502, "PL/SQL: numeric or value error: character to number conversion error");
-      if (rules.kind == 'I' && !n->isInt) n = values::Number::ofDouble(std::round(n->d));
-      if (rules.kind == 'N' && (rules.precision > 0 || rules.scale != 0) && !(n->isInt && rules.scale >= 0)) {
-        values::Decimal d = values::Decimal::of(*n);
-        d.round(rules.scale);
-        n = d.toNumber();
+      const int places = rules.kind == 'I' ? 0 : rules.scale;
+      if ((rules.kind == 'I' || rules.precision > 0 || rules.scale != 0) && !(n->isInt() && places >= 0)) {
+        values::Decimal d = n->decimal();
+        d.round(places);
+        n = values::Number::of(d);
       }
-      if (rules.precision > 0) {
-        double limit = std::pow(10.0, rules.precision - rules.scale);
-        if (std::fabs(n->toDouble()) >= limit)
-          throw OraError(6502, "PL/SQL: numeric or value error: number precision too large");
-      }
-      v.value = n->isInt ? Value::integer(n->i) : Value::number(values::toCanonical(*n));
+      // no more digits left of the point than precision - scale
+      if (rules.precision > 0 && !n->isZero() && n->decimal().exp > rules.precision - rules.scale)
+        throw OraError(6502, "PL/SQL: numeric or value error: number precision too large");
+      v.value = Value::number(values::toCanonical(*n));
       return;
     }
     case 'C': {

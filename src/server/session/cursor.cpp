@@ -6,6 +6,7 @@
 #include "server/session/server_session.h"
 #include "server/session/value_text.h"
 #include "server/sql/translator.h"
+#include "server/values/number_storage.h"
 
 namespace tarvik::server {
 
@@ -36,6 +37,11 @@ Value valueOf(sqlite3_stmt* st, int i, const ColumnDesc& d, sql::TypeClass typeC
     case TypeClass::Number:
       if (t == SQLITE_INTEGER) return Value::integer(sqlite3_column_int64(st, i));
       if (t == SQLITE_FLOAT) return Value::number(decimalText(sqlite3_column_double(st, i)));
+      if (t == SQLITE_BLOB) {
+        // a number of more than 15 digits
+        auto n = values::decodeNumber(static_cast<const unsigned char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+        if (n) return Value::number(values::toCanonical(*n));
+      }
       {
         std::string s = text(st, i);
         // Whole numbers kept as text (sequence limits) stay exact.

@@ -7,7 +7,7 @@
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
 #include "server/session/value_text.h"
-#include "server/values/number.h"
+#include "server/values/number_storage.h"
 
 namespace tarvik::server::dml {
 
@@ -22,6 +22,36 @@ size_t utf8Length(const std::string& s) {
 
 std::string columnRef(const ObjectInfo& t, const ColumnInfo& c) {
   return "\"" + t.owner + "\".\"" + t.name + "\".\"" + c.name + "\"";
+}
+
+// A number cell's value (nothing for NULL or what is no number).
+std::optional<values::Number> cellNumber(const Cell& x) {
+  switch (x.type) {
+    case SQLITE_INTEGER: return values::Number::ofInt(x.i);
+    case SQLITE_FLOAT: return values::Number::ofDouble(x.d);
+    case SQLITE_BLOB: return values::decodeNumber(reinterpret_cast<const unsigned char*>(x.s.data()), static_cast<int>(x.s.size()));
+    case SQLITE_TEXT: return values::parseNumber(x.s);
+    default: return std::nullopt;
+  }
+}
+
+Cell numberCell(const values::Number& n) {
+  Cell x;
+  switch (values::storedForm(n)) {
+    case values::NumberForm::Integer:
+      x.type = SQLITE_INTEGER;
+      x.i = n.intValue();
+      break;
+    case values::NumberForm::Real:
+      x.type = SQLITE_FLOAT;
+      x.d = n.toDouble();
+      break;
+    case values::NumberForm::Blob:
+      x.type = SQLITE_BLOB;
+      x.s = values::encodeNumber(n);
+      break;
+  }
+  return x;
 }
 
 }  // namespace
@@ -77,9 +107,10 @@ void checkRow(Row& row, size_t first, const ObjectInfo& t, const std::vector<Col
       if ((ot == OraType::Char || ot == OraType::NChar) && static_cast<int64_t>(len) < max)
         x.s.append(static_cast<size_t>(max - static_cast<int64_t>(len)), ' ');
     } else if (ot == OraType::Number && c.precision > 0) {
-      double v = x.type == SQLITE_INTEGER ? static_cast<double>(x.i) : x.type == SQLITE_FLOAT ? x.d : 0;
-      int scale = c.scale < 0 ? 0 : c.scale;
-      if (std::fabs(v) >= std::pow(10.0, c.precision - scale))
+      // no more digits left of the point than precision - scale
+      const auto n = cellNumber(x);
+      const int scale = c.scale == -127 ? 0 : c.scale;
+      if (n && !n->isZero() && n->decimal().exp > c.precision - scale)
         throw OraError(1438, "value larger than specified precision allowed for this column");
     } else if (ot == OraType::Raw && c.length > 0 && x.type == SQLITE_BLOB &&
                static_cast<int64_t>(x.s.size()) > c.length) {
@@ -96,14 +127,7 @@ Cell cellOf(const Value& v, const ColumnInfo& c) {
   if (ot == OraType::Number || ot == OraType::Float || ot == OraType::BinaryDouble || ot == OraType::BinaryFloat) {
     auto n = values::parseNumber(v.raw());
     if (!n) throw OraError(6502, "PL/SQL: numeric or value error: character to number conversion error");
-    if (n->isInt) {
-      x.type = SQLITE_INTEGER;
-      x.i = n->i;
-    } else {
-      x.type = SQLITE_FLOAT;
-      x.d = n->d;
-    }
-    return x;
+    return numberCell(*n);
   }
   x.type = v.kind() == Value::Kind::Binary ? SQLITE_BLOB : SQLITE_TEXT;
   x.s = v.raw();
@@ -117,7 +141,10 @@ Value cellValue(const Cell& x, const ColumnInfo& c) {
                                     ? Value::integer(x.i)
                                     : Value::text(std::to_string(x.i));
     case SQLITE_FLOAT: return Value::number(decimalText(x.d));
-    case SQLITE_BLOB: return Value::binary(x.s);
+    case SQLITE_BLOB:
+      if (oraTypeOf(c.dataType) == OraType::Number || oraTypeOf(c.dataType) == OraType::Float)
+        if (auto n = cellNumber(x)) return Value::number(values::toCanonical(*n));
+      return Value::binary(x.s);
     default: break;
   }
   switch (oraTypeOf(c.dataType)) {

@@ -8,6 +8,7 @@
 #include "server/session/cursor.h"
 #include "server/sql/parser.h"
 #include "server/sql/translator.h"
+#include "server/values/number_storage.h"
 
 namespace tarvik::server {
 
@@ -199,11 +200,8 @@ void bindStatementParams(sqlite3_stmt* st, const std::vector<Param>& params, int
       const Value& v = params[static_cast<size_t>(pos - 1)].value;
       if (v.isNull() || v.raw().empty()) {
         sqlite3_bind_null(st, i);
-      } else if (v.kind() == Value::Kind::Number) {
-        const std::string& r = v.raw();
-        bool integral = r.find_first_of(".eE") == std::string::npos;
-        if (integral && r.size() < 19) sqlite3_bind_int64(st, i, std::stoll(r));
-        else sqlite3_bind_double(st, i, std::strtod(r.c_str(), nullptr));
+      } else if (v.kind() == Value::Kind::Number && values::parseNumber(v.raw())) {
+        values::bindNumber(st, i, *values::parseNumber(v.raw()));
       } else if (v.kind() == Value::Kind::Binary) {
         sqlite3_bind_blob(st, i, v.raw().data(), static_cast<int>(v.raw().size()), SQLITE_TRANSIENT);
       } else {

@@ -1,8 +1,9 @@
 #include "server/session/value_text.h"
 
-#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
+
+#include "server/values/number.h"
 
 namespace tarvik::server {
 
@@ -41,26 +42,10 @@ std::string decimalText(double v) {
   if (v == 0) return "0";
   if (std::fabs(v) < 1e15 && v == std::floor(v)) return std::to_string(static_cast<int64_t>(v));
   if (std::string s; shortDecimal(v, s)) return s;
-  char buf[40];
-  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
-  std::string s(buf, res.ptr);
-  if (s.find('e') != std::string::npos) {
-    // spell it out when it is short enough
-    std::snprintf(buf, sizeof buf, "%.15f", v);
-    std::string f = buf;
-    while (!f.empty() && f.back() == '0') f.pop_back();
-    if (!f.empty() && f.back() == '.') f.pop_back();
-    if (f.size() <= 40 && f != "0" && f != "-0") return f;
-  }
-  return s;
+  return values::toCanonical(values::Number::ofDouble(v));
 }
 
-std::string oracleNumberText(double v) {
-  std::string s = decimalText(v);
-  if (s.rfind("0.", 0) == 0) return s.substr(1);
-  if (s.rfind("-0.", 0) == 0) return "-" + s.substr(2);
-  return s;
-}
+std::string oracleNumberText(double v) { return values::toTm9(values::Number::ofDouble(v)); }
 
 std::optional<std::string> exactIntegerText(const std::string& s) {
   size_t i = 0;

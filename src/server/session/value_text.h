@@ -1,5 +1,5 @@
 #pragma once
-// Text forms of numbers the engine needs without the SQL function library.
+// Text forms of numbers read from cells.
 
 #include <optional>
 #include <string>

@@ -6,6 +6,8 @@
 #include "server/session/server_session.h"
 #include "server/sql/binder.h"
 #include "server/types/udt.h"
+#include "server/values/failure.h"
+#include "server/values/number.h"
 
 namespace tarvik::server::sql {
 
@@ -63,6 +65,27 @@ BoundExprPtr Binder::bindBind(const Expr& e) {
   return b;
 }
 
+// A number literal: NUMBER within its range (ORA-01426), or with a suffix
+// f / d a BINARY_FLOAT / BINARY_DOUBLE.
+BoundExprPtr Binder::bindNumberLiteral(const Expr& e) {
+  auto b = node(BoundKind::Number, numberType());
+  b->text = e.text;
+  const char last = e.text.empty() ? '0' : e.text.back();
+  if (last == 'f' || last == 'F' || last == 'd' || last == 'D') {
+    const bool single = last == 'f' || last == 'F';
+    b->type.type = single ? OraType::BinaryFloat : OraType::BinaryDouble;
+    b->type.typeName = single ? "BINARY_FLOAT" : "BINARY_DOUBLE";
+    b->type.size = single ? 4 : 8;
+    return b;
+  }
+  try {
+    if (auto n = values::parseNumber(e.text)) b->text = values::toCanonical(*n);
+  } catch (const values::OraFailure&) {
+    throw OraError(1426, "numeric overflow");
+  }
+  return b;
+}
+
 BoundExprPtr Binder::bindExpr(const Expr& e, Scope& scope) {
   switch (e.kind) {
     case ExprKind::Null: {
@@ -70,11 +93,7 @@ BoundExprPtr Binder::bindExpr(const Expr& e, Scope& scope) {
       b->nullLiteral = true;
       return b;
     }
-    case ExprKind::Number: {
-      auto b = node(BoundKind::Number, numberType());
-      b->text = e.text;
-      return b;
-    }
+    case ExprKind::Number: return bindNumberLiteral(e);
     case ExprKind::String: {
       auto b = node(BoundKind::String, charType(static_cast<int64_t>(e.text.size())));
       b->text = e.text;

@@ -41,7 +41,7 @@ const std::vector<BuiltinFunction>& builtins() {
       {"CEIL", "CEIL", 1, 1, {A::Number}, R::Number},
       {"FLOOR", "FLOOR", 1, 1, {A::Number}, R::Number},
       {"MOD", "MOD", 2, 2, {A::Number, A::Number}, R::Number},
-      {"REMAINDER", "MOD", 2, 2, {A::Number, A::Number}, R::Number},
+      {"REMAINDER", "REMAINDER", 2, 2, {A::Number, A::Number}, R::Number},
       {"POWER", "POWER", 2, 2, {A::Number, A::Number}, R::Number},
       {"SQRT", "SQRT", 1, 1, {A::Number}, R::Number},
       {"SIGN", "SIGN", 1, 1, {A::Number}, R::Number},
@@ -148,10 +148,6 @@ ColumnDesc builtinType(const BuiltinFunction& f, const Expr& e, const std::vecto
   return varcharType(4000);
 }
 
-bool isAggregateName(const std::string& n) {
-  return n == "COUNT" || n == "SUM" || n == "AVG" || n == "MIN" || n == "MAX" || n == "STDDEV" ||
-         n == "VARIANCE" || n == "MEDIAN";
-}
 
 bool isAnalyticName(const std::string& n) {
   return n == "ROW_NUMBER" || n == "RANK" || n == "DENSE_RANK" || n == "COUNT" || n == "SUM" || n == "AVG" ||
@@ -160,6 +156,12 @@ bool isAnalyticName(const std::string& n) {
 }
 
 }  // namespace
+
+bool isAggregateName(const std::string& n) {
+  return n == "COUNT" || n == "SUM" || n == "AVG" || n == "MIN" || n == "MAX" || n == "STDDEV" ||
+         n == "VARIANCE" || n == "MEDIAN" || n == "VAR_POP" || n == "VAR_SAMP" || n == "STDDEV_POP" ||
+         n == "STDDEV_SAMP";
+}
 
 const BuiltinFunction* findBuiltin(const std::string& name) {
   for (const auto& f : builtins())

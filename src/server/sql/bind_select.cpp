@@ -27,10 +27,7 @@ bool isRownum(const Expr& e) {
 
 bool hasAggregateExpr(const Expr* e) {
   if (!e) return false;
-  if (e->kind == ExprKind::Function && !e->over && e->names.size() == 1 &&
-      (e->names[0] == "COUNT" || e->names[0] == "SUM" || e->names[0] == "AVG" || e->names[0] == "MIN" ||
-       e->names[0] == "MAX" || e->names[0] == "STDDEV" || e->names[0] == "VARIANCE"))
-    return true;
+  if (e->kind == ExprKind::Function && !e->over && e->names.size() == 1 && isAggregateName(e->names[0])) return true;
   for (const auto& a : e->args)
     if (hasAggregateExpr(a.get())) return true;
   return false;

@@ -95,6 +95,7 @@ class Binder {
 
   // bind_expression.cpp
   BoundExprPtr bindExpr(const Expr& e, Scope& scope);
+  BoundExprPtr bindNumberLiteral(const Expr& e);
   BoundExprPtr bindUnary(const Expr& e, Scope& scope);
   BoundExprPtr bindBinary(const Expr& e, Scope& scope);
   static Arithmetic arithmeticKind(const std::string& op, const BoundExpr& a, const BoundExpr& c, bool& swap);
@@ -146,6 +147,8 @@ class Binder {
 // + - * / on two numbers (the steps ORA_ARITH takes in one call).
 bool numericStep(Arithmetic k);
 
+// Whether the name is one of an aggregate function.
+bool isAggregateName(const std::string& name);
 // The functions of the builtin table, by name; null for others.
 const BuiltinFunction* findBuiltin(const std::string& name);
 

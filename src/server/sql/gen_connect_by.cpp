@@ -79,9 +79,9 @@ std::string Generator::connectBy(BoundConnectBy& cb, const std::string& fromSql)
   std::string conn = expr(*cb.condition);
   for (size_t i = 0; i < cb.siblings.size(); ++i) {
     src.levelSql = "1";
-    std::string first = expr(*cb.siblings[i].expr);
+    std::string first = sortKey(*cb.siblings[i].expr);
     src.levelSql = "(hh.\"lvl$\" + 1)";
-    w.add("s$" + std::to_string(i), first, expr(*cb.siblings[i].expr));
+    w.add("s$" + std::to_string(i), first, sortKey(*cb.siblings[i].expr));
   }
   walking_ = savedWalk;
   // A generator without PRIOR (CONNECT BY LEVEL <= n) joins a row to itself

@@ -3,9 +3,11 @@
 // dates (the SQL functions of values/ carry Oracle's semantics).
 
 #include <atomic>
+#include <optional>
 
 #include "server/engine/sqlite_util.h"
 #include "server/sql/generator.h"
+#include "server/values/number_storage.h"
 
 namespace tarvik::server::sql {
 
@@ -15,7 +17,89 @@ TypeClass classOf(const SqlValue& v) { return typeClass(*v.type); }
 bool isNumeric(const SqlValue& v) { return classOf(v) == TypeClass::Number; }
 bool isText(const SqlValue& v) { return classOf(v) == TypeClass::Text; }
 
+bool isNumberLiteralSuffix(char c) { return c == 'f' || c == 'F' || c == 'd' || c == 'D'; }
+
 }  // namespace
+
+std::string numberLiteralSql(const std::string& text) {
+  // a BINARY_FLOAT or BINARY_DOUBLE literal (1.5f, 2d) is a binary value anyway
+  if (!text.empty() && isNumberLiteralSuffix(text.back())) return numberLiteral(text);
+  auto n = values::parseNumber(text);
+  return n ? values::numberSqlLiteral(*n) : numberLiteral(text);
+}
+
+bool nativeOrder(const ColumnDesc& t) {
+  if (typeClass(t) != TypeClass::Number) return true;
+  if (t.type == OraType::BinaryFloat || t.type == OraType::BinaryDouble) return true;
+  return t.type == OraType::Number && t.precision > 0 &&
+         (t.precision <= 15 || (t.hasScale && t.scale == 0 && t.precision <= 18));
+}
+
+namespace {
+
+// Digits a number can have left and right of the point, when known.
+struct DigitBound {
+  int whole = 0;
+  int scale = 0;
+};
+
+std::optional<DigitBound> digitBound(const BoundExpr& e) {
+  const ColumnDesc& t = e.type;
+  if (t.type == OraType::Number && t.precision > 0)
+    return DigitBound{std::max(0, t.precision - t.scale), std::max(0, t.scale)};
+  switch (e.kind) {
+    case BoundKind::Number: {
+      auto n = values::parseNumber(e.text);
+      if (!n || !n->isSmall()) return std::nullopt;
+      const int digits = n->significantDigits(), scale = n->scale();
+      return DigitBound{std::max(0, digits - scale), std::max(0, scale)};
+    }
+    case BoundKind::Level:
+    case BoundKind::Pseudo: return DigitBound{12, 0};
+    case BoundKind::Negate: return digitBound(*e.args[0]);
+    case BoundKind::Arithmetic: {
+      // a chain's steps, left to right
+      auto acc = digitBound(*e.args[0]);
+      for (size_t k = 1; acc && k < e.args.size(); ++k) {
+        const Arithmetic step = k - 1 < e.steps.size() ? e.steps[k - 1] : e.arithmetic;
+        auto b = digitBound(*e.args[k]);
+        if (!b || (step != Arithmetic::Add && step != Arithmetic::Subtract && step != Arithmetic::Multiply))
+          return std::nullopt;
+        if (step == Arithmetic::Multiply) acc = DigitBound{acc->whole + b->whole, acc->scale + b->scale};
+        else acc = DigitBound{std::max(acc->whole, b->whole) + 1, std::max(acc->scale, b->scale)};
+      }
+      return acc;
+    }
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+bool nativeOrder(const BoundExpr& e) {
+  if (nativeOrder(e.type)) return true;
+  if (e.kind == BoundKind::Arithmetic) {
+    // a sum or product of short numbers stays within 15 digits
+    auto d = digitBound(e);
+    return d && d->whole + d->scale <= 15;
+  }
+  switch (e.kind) {
+    case BoundKind::Number: {
+      if (!e.text.empty() && isNumberLiteralSuffix(e.text.back())) return true;
+      auto n = values::parseNumber(e.text);
+      return n && values::storedForm(*n) != values::NumberForm::Blob;
+    }
+    case BoundKind::Level:
+    case BoundKind::IsCycle: return true;
+    case BoundKind::Pseudo: return e.pseudo == Pseudo::Rownum || e.pseudo == Pseudo::Uid;
+    case BoundKind::Negate: return nativeOrder(*e.args[0]);
+    case BoundKind::Function:
+      return e.form == FunctionForm::Count || e.form == FunctionForm::Extract ||
+             (e.form == FunctionForm::Analytic && (e.text == "ROW_NUMBER" || e.text == "RANK" ||
+                                                   e.text == "DENSE_RANK" || e.text == "COUNT" || e.text == "NTILE"));
+    default: return false;
+  }
+}
 
 std::string toText(const SqlValue& v) {
   switch (classOf(v)) {
@@ -34,7 +118,7 @@ std::string toNumber(const SqlValue& v) {
     std::string trimmed = v.sql.substr(1, v.sql.size() - 2);
     trimmed.erase(0, trimmed.find_first_not_of(' '));
     while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
-    if (looksNumber(trimmed)) return numberLiteral(trimmed);
+    if (looksNumber(trimmed)) return numberLiteralSql(trimmed);
   }
   if (v.nullLiteral) return v.sql;
   return "ORA_TEXT_TO_NUM(" + v.sql + ")";
@@ -93,7 +177,7 @@ std::string Generator::sequenceValue(int64_t id, bool next) {
 SqlValue Generator::value(const BoundExpr& e) {
   if (e.kind == BoundKind::RowId) {
     std::string raw = rowidColumn(e);
-    return {"ORA_ROWID(" + std::to_string(e.source->objectId) + ", " + raw + ")", &e.type, false, true, raw};
+    return {"ORA_ROWID(" + std::to_string(e.source->objectId) + ", " + raw + ")", &e.type, false, true, raw, true};
   }
   if (e.kind == BoundKind::Prior) {
     const BoundSource* saved = prior_;
@@ -102,7 +186,7 @@ SqlValue Generator::value(const BoundExpr& e) {
     prior_ = saved;
     return v;
   }
-  return {expr(e), &e.type, e.nullLiteral};
+  return {expr(e), &e.type, e.nullLiteral, false, {}, nativeOrder(e)};
 }
 
 // A column as its source names it; the prior row's inside PRIOR.
@@ -140,7 +224,7 @@ std::string negated(bool negate, const std::string& s) { return negate ? "(NOT "
 std::string Generator::node(const BoundExpr& e) {
   switch (e.kind) {
     case BoundKind::Null: return "NULL";
-    case BoundKind::Number: return numberLiteral(e.text);
+    case BoundKind::Number: return numberLiteralSql(e.text);
     case BoundKind::String: return quoteLiteral(e.text);
     case BoundKind::Bind: return bindSql(e.bindIndex);
     case BoundKind::Column: return column(e);
@@ -163,10 +247,11 @@ std::string Generator::node(const BoundExpr& e) {
       return compare(e.text, a, value(*e.args[1]));
     }
     case BoundKind::Concat: {
+      // numbers of more than 15 digits are BLOBs, which || would read as RAW
       std::vector<std::string> parts;
       for (const auto& a : e.args) {
         SqlValue v = value(*a);
-        parts.push_back(isDateLike(classOf(v)) ? toText(v) : v.sql);
+        parts.push_back(isDateLike(classOf(v)) || (isNumeric(v) && !v.native) ? toText(v) : v.sql);
       }
       return concat(parts);
     }
@@ -215,8 +300,17 @@ std::string Generator::compare(const std::string& op, const SqlValue& x, const S
   }
   std::string as = a->sql, bs = b->sql;
   TypeClass ca = classOf(*a), cb = classOf(*b);
-  if (ca == TypeClass::Number && cb == TypeClass::Text) bs = toNumber(*b);
-  else if (cb == TypeClass::Number && ca == TypeClass::Text) as = toNumber(*a);
+  bool native = a->native && b->native;
+  if (ca == TypeClass::Number && cb == TypeClass::Text) {
+    bs = toNumber(*b);
+    native = false;
+  } else if (cb == TypeClass::Number && ca == TypeClass::Text) {
+    as = toNumber(*a);
+    native = false;
+  }
+  // equal numbers have one stored form; their order needs the exact value
+  if (!native && op != "=" && op != "<>" && (ca == TypeClass::Number || cb == TypeClass::Number))
+    return "(ORA_CMP(" + as + ", " + bs + ") " + op + " 0)";
   else if (ca == TypeClass::Date && cb == TypeClass::Text) bs = "ORA_TO_DATE(" + b->sql + ")";
   else if (cb == TypeClass::Date && ca == TypeClass::Text) as = "ORA_TO_DATE(" + a->sql + ")";
   else if (ca == TypeClass::Timestamp && cb == TypeClass::Text) bs = convertTo(*b, TypeClass::Timestamp, a->type);

@@ -33,7 +33,7 @@ std::string Generator::function(const BoundExpr& e) {
 std::string Generator::analytic(const BoundExpr& e) {
   std::string inner = e.star ? "*" : "";
   for (size_t i = 0; i < e.args.size(); ++i) inner += (i ? ", " : "") + expr(*e.args[i]);
-  std::string fn = e.text == "SUM" ? "sum" : e.text == "AVG" ? "avg" : values::asciiUpperText(e.text);
+  std::string fn = e.text == "SUM" ? "ORA_SUM" : e.text == "AVG" ? "ORA_AVG" : values::asciiUpperText(e.text);
   std::string over = "(";
   if (!e.partitionBy.empty()) {
     over += "PARTITION BY ";
@@ -42,7 +42,7 @@ std::string Generator::analytic(const BoundExpr& e) {
   if (!e.orderBy.empty()) {
     over += " ORDER BY ";
     for (size_t i = 0; i < e.orderBy.size(); ++i)
-      over += (i ? ", " : "") + expr(*e.orderBy[i].expr) + (e.orderBy[i].desc ? " DESC NULLS FIRST" : " ASC NULLS LAST");
+      over += (i ? ", " : "") + sortKey(*e.orderBy[i].expr) + (e.orderBy[i].desc ? " DESC NULLS FIRST" : " ASC NULLS LAST");
   }
   return fn + "(" + std::string(e.distinct ? "DISTINCT " : "") + inner + ") OVER " + over + ")";
 }
@@ -53,14 +53,14 @@ std::string Generator::aggregate(const BoundExpr& e) {
   std::string d = e.distinct ? "DISTINCT " : "";
   switch (e.form) {
     case FunctionForm::Count: return "count(" + d + a.sql + ")";
-    case FunctionForm::MinMax: return (e.text == "MIN" ? "min(" : "max(") + d + a.sql + ")";
-    case FunctionForm::Sum: return (e.text == "SUM" ? "sum(" : "avg(") + d + toNumber(a) + ")";
+    case FunctionForm::MinMax:
+      // numbers of exact forms compare as numbers
+      if (!a.native) return (e.text == "MIN" ? "ORA_MIN(" : "ORA_MAX(") + d + a.sql + ")";
+      return (e.text == "MIN" ? "min(" : "max(") + d + a.sql + ")";
+    case FunctionForm::Sum: return (e.text == "SUM" ? "ORA_SUM(" : "ORA_AVG(") + d + toNumber(a) + ")";
     default: break;
   }
-  std::string v = toNumber(a);
-  std::string var = "(CASE WHEN count(" + v + ") > 1 THEN (sum((" + v + ") * (" + v + ")) - sum(" + v + ") * sum(" +
-                    v + ") / count(" + v + ")) / (count(" + v + ") - 1) ELSE 0 END)";
-  return e.text == "STDDEV" ? "sqrt(" + var + ")" : var;
+  return "ORA_" + e.text + "(" + d + toNumber(a) + ")";
 }
 
 std::string Generator::trim(const BoundExpr& e) {

@@ -8,6 +8,7 @@
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
 #include "server/sql/generator.h"
+#include "server/values/utf8.h"
 
 namespace tarvik::server::sql {
 
@@ -39,10 +40,36 @@ Generator::Query Generator::query(BoundSelect& s) {
   return out;
 }
 
-std::string Generator::orderBy(const std::vector<BoundOrder>& order) {
+std::string Generator::sortKey(const BoundExpr& e) {
+  std::string sql = expr(e);
+  return nativeOrder(e) ? sql : "ORA_NUM_KEY(" + sql + ")";
+}
+
+namespace {
+
+bool namesSourceColumn(const BoundSelect& s, const std::string& name) {
+  for (const auto& src : s.sources)
+    for (const auto& c : src->cols)
+      if (values::asciiUpperText(c.sqlName) == values::asciiUpperText(name)) return true;
+  return false;
+}
+
+}  // namespace
+
+// ORDER BY of a simple query (`owner`) or of a set operation's result
+// (null): a position whose column is a number of exact forms sorts by its
+// key, read through the column's alias unless a table column hides it.
+std::string Generator::orderBy(const std::vector<BoundOrder>& order, const BoundSelect* owner) {
   std::string out;
   for (const auto& o : order) {
-    std::string term = o.expr ? expr(*o.expr) : std::to_string(o.position);
+    std::string term = o.expr ? sortKey(*o.expr) : std::to_string(o.position);
+    if (!o.expr && owner) {
+      const size_t i = static_cast<size_t>(o.position - 1);
+      const BoundExpr& item = *owner->items[i];
+      if (!nativeOrder(item))
+        term = "ORA_NUM_KEY(" +
+               (namesSourceColumn(*owner, owner->sqlNames[i]) ? expr(item) : quoteIdent(owner->sqlNames[i])) + ")";
+    }
     out += std::string(out.empty() ? "" : ", ") + term + (o.desc ? " DESC" : " ASC");
     out += o.nulls == 1 ? " NULLS FIRST" : o.nulls == 2 ? " NULLS LAST" : (o.desc ? " NULLS FIRST" : " NULLS LAST");
   }
@@ -95,7 +122,21 @@ Generator::Query Generator::compoundSelect(BoundSelect& s) {
     }
   }
   Query out{sql, false};
-  if (!s.orderBy.empty()) out.sql += " ORDER BY " + orderBy(s.orderBy);
+  if (s.orderBy.empty()) return out;
+  // numbers of exact forms sort by their keys, over the result's columns
+  const auto& ln = s.members.front()->sqlNames;
+  bool keyed = false;
+  std::string order;
+  for (const auto& o : s.orderBy) {
+    const size_t i = static_cast<size_t>(o.position - 1);
+    const bool native = nativeOrder(s.columns[i]);
+    keyed = keyed || !native;
+    std::string term = native ? quoteIdent(ln[i]) : "ORA_NUM_KEY(" + quoteIdent(ln[i]) + ")";
+    order += std::string(order.empty() ? "" : ", ") + term + (o.desc ? " DESC" : " ASC");
+    order += o.nulls == 1 ? " NULLS FIRST" : o.nulls == 2 ? " NULLS LAST" : (o.desc ? " NULLS FIRST" : " NULLS LAST");
+  }
+  if (keyed) out.sql = "SELECT * FROM (" + out.sql + ") ORDER BY " + order;
+  else out.sql += " ORDER BY " + orderBy(s.orderBy, nullptr);
   return out;
 }
 
@@ -258,7 +299,7 @@ Generator::Query Generator::simpleSelect(BoundSelect& s) {
   std::string group;
   for (const auto& g : s.groupBy) group += (group.empty() ? "" : ", ") + expr(*g);
   std::string having = s.having ? expr(*s.having) : std::string();
-  std::string order = orderBy(s.orderBy);
+  std::string order = orderBy(s.orderBy, &s);
   std::string sql = "SELECT " + std::string(s.distinct ? "DISTINCT " : "") + selectList + " FROM " + fromSql +
                     (where.empty() ? "" : " WHERE " + where);
   if (!group.empty()) sql += " GROUP BY " + group;

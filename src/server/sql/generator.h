@@ -26,7 +26,19 @@ struct SqlValue {
   bool nullLiteral = false;
   bool rowid = false;
   std::string rawRowid = {};
+  // SQLite's own order of the stored form is the value's order (see
+  // nativeOrder); else numbers compare and sort through their exact forms.
+  bool native = true;
 };
+
+// Whether a number's stored forms (number_storage.h) can only be INTEGER
+// or REAL, which SQLite orders among themselves as numbers: types of up to
+// 15 digits, integers of up to 18, binary floats, counters and literals
+// short enough; other values may take the BLOB form.
+bool nativeOrder(const BoundExpr& e);
+bool nativeOrder(const ColumnDesc& type);
+// The SQL of a number literal in its stored form.
+std::string numberLiteralSql(const std::string& text);
 
 // Conversions of a value to the class an operator or function expects.
 std::string toText(const SqlValue& v);
@@ -149,7 +161,8 @@ class Generator {
   std::string carry(const std::vector<BoundSource*>& sources, const std::string& alias);
   // gen_join.cpp
   std::string splitJoin(BoundSelect& s, std::vector<bool>& joinedItem, std::vector<bool>& joinedCondition);
-  std::string orderBy(const std::vector<BoundOrder>& order);
+  std::string orderBy(const std::vector<BoundOrder>& order, const BoundSelect* owner);
+  std::string sortKey(const BoundExpr& e);
 
   // gen_connect_by.cpp
   std::string connectBy(BoundConnectBy& cb, const std::string& fromSql);

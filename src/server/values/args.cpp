@@ -2,22 +2,6 @@
 
 namespace tarvik::server::values {
 
-Number numberOf(sqlite3_value* v) {
-  switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER:
-      return Number::ofInt(sqlite3_value_int64(v));
-    case SQLITE_FLOAT:
-      return Number::ofDouble(sqlite3_value_double(v));
-    case SQLITE_TEXT: {
-      const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-      if (auto n = parseNumber(std::string_view(p, static_cast<size_t>(sqlite3_value_bytes(v))))) return *n;
-      fail(kInvalidNumber);
-    }
-    default:
-      fail(kInvalidNumber);
-  }
-}
-
 std::string toHex(const unsigned char* p, int n) {
   static const char* digits = "0123456789ABCDEF";
   std::string out;
@@ -33,7 +17,7 @@ std::string textOf(sqlite3_value* v) {
   switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
     case SQLITE_FLOAT:
-      return toTm9(numberOf(v));
+      return toTm9(readNumber(v));
     case SQLITE_BLOB:
       return toHex(static_cast<const unsigned char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
     case SQLITE_TEXT:
@@ -50,6 +34,14 @@ bool Args::isNull(int k) const {
   return (t == SQLITE_TEXT || t == SQLITE_BLOB) && sqlite3_value_bytes(argv_[k]) == 0;
 }
 
+bool Args::isNumeric(int k) const {
+  if (k >= argc_) return false;
+  const int t = type(k);
+  if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) return true;
+  return t == SQLITE_BLOB &&
+         decodeNumber(static_cast<const unsigned char*>(sqlite3_value_blob(argv_[k])), sqlite3_value_bytes(argv_[k]));
+}
+
 bool Args::anyNull() const {
   for (int k = 0; k < argc_; ++k)
     if (isNull(k)) return true;
@@ -62,18 +54,20 @@ void Args::requireCount(int min, int max) const {
 }
 
 std::optional<Number> Args::number(int k) const {
-  if (isNull(k)) return std::nullopt;
-  return numberOf(argv_[k]);
+  if (k >= argc_) return std::nullopt;
+  // the common forms without a second look at the type
+  switch (sqlite3_value_type(argv_[k])) {
+    case SQLITE_NULL: return std::nullopt;
+    case SQLITE_INTEGER: return Number::ofInt(sqlite3_value_int64(argv_[k]));
+    case SQLITE_FLOAT: return Number::ofDouble(sqlite3_value_double(argv_[k]));
+    default: return isNull(k) ? std::nullopt : std::optional<Number>(numberOf(argv_[k]));
+  }
 }
 
 std::optional<int64_t> Args::integer(int k) const {
   auto n = number(k);
   if (!n) return std::nullopt;
-  if (n->isInt) return n->i;
-  const double d = n->d;
-  if (d >= 9.2e18) return INT64_MAX;
-  if (d <= -9.2e18) return INT64_MIN;
-  return static_cast<int64_t>(d);
+  return n->truncatedInt();
 }
 
 std::optional<std::string> Args::text(int k) const {
@@ -83,12 +77,7 @@ std::optional<std::string> Args::text(int k) const {
   return s;
 }
 
-void Args::result(const Number& n) {
-  if (n.isInt)
-    sqlite3_result_int64(ctx_, n.i);
-  else
-    sqlite3_result_double(ctx_, n.d);
-}
+void Args::result(const Number& n) { resultNumber(ctx_, n); }
 
 void Args::result(const std::optional<Number>& n) {
   if (n)

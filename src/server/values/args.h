@@ -11,6 +11,7 @@
 #include "server/api.h"
 #include "server/values/failure.h"
 #include "server/values/number.h"
+#include "server/values/number_storage.h"
 
 namespace tarvik::server::values {
 
@@ -24,7 +25,8 @@ class Args {
   // NULL, '' and an empty RAW are all NULL.
   bool isNull(int k) const;
   bool anyNull() const;
-  bool isNumeric(int k) const { return k < argc_ && (type(k) == SQLITE_INTEGER || type(k) == SQLITE_FLOAT); }
+  // INTEGER, REAL or a number's BLOB form (see number_storage.h).
+  bool isNumeric(int k) const;
   void requireCount(int min, int max) const;
 
   // NULL (and '') give nullopt; text converts as Oracle does or fails
@@ -56,7 +58,7 @@ class Args {
   sqlite3_value** argv_;
 };
 
-Number numberOf(sqlite3_value* v);  // for non-NULL values
+inline Number numberOf(sqlite3_value* v) { return readNumber(v); }  // for non-NULL values
 std::string textOf(sqlite3_value* v);
 std::string toHex(const unsigned char* p, int n);
 // Hex digits to bytes (an odd count gets a leading 0); ORA-01465 otherwise.

@@ -1,89 +1,210 @@
-// SUM and AVG over Oracle numbers: integers add exactly (128 bits), other
-// values with compensated summation, and the result is snapped like any
-// arithmetic result, so that ten times 0.1 sums to 1.
-#include <cmath>
-#include <cstring>
-#include <type_traits>
+// SUM, AVG, MIN and MAX over Oracle numbers, exact: the sum is kept as a
+// 128-bit coefficient of the finest scale seen, and as a Decimal once it
+// outgrows that. SUM and AVG also run as analytic (window) functions.
+#include <array>
+#include <memory>
 
 #include "server/values/functions.h"
 
 namespace tarvik::server::values {
 namespace {
 
-struct Sum {
-  __int128 ints = 0;
-  double reals = 0, compensation = 0;
-  bool anyReal = false;
-  int64_t count = 0;
-
-  void add(const Number& n) {
-    ++count;
-    if (n.isInt) {
-      ints += n.i;
+class Sum {
+ public:
+  void add(const Number& n, bool remove) {
+    count_ += remove ? -1 : 1;
+    if (!big_ && n.isSmall() && addSmall(remove ? -static_cast<__int128>(n.coefficient()) : n.coefficient(), n.scale()))
       return;
+    if (!big_) {
+      total_ = Decimal::ofScaled(coef_, scale_);
+      big_ = true;
     }
-    anyReal = true;
-    // Neumaier's variant of Kahan summation.
-    const double t = reals + n.d;
-    compensation += std::fabs(reals) >= std::fabs(n.d) ? (reals - t) + n.d : (n.d - t) + reals;
-    reals = t;
+    total_ = remove ? total_ - n.decimal() : total_ + n.decimal();
   }
 
-  Number total() const {
-    const bool fits = ints >= INT64_MIN && ints <= INT64_MAX;
-    if (!anyReal && fits) return Number::ofInt(static_cast<int64_t>(ints));
-    return Number::ofDouble(static_cast<double>(ints) + (reals + compensation));
+  int64_t count() const { return count_; }
+  Number total() const { return big_ ? Number::of(total_) : Number::ofScaled(coef_, scale_); }
+
+ private:
+  // coef_ x 10^-scale_ += c x 10^-s, when it fits.
+  bool addSmall(__int128 c, int s) {
+    if (s > scale_) {
+      __int128 grown;
+      if (s - scale_ > 36 || __builtin_mul_overflow(coef_, pow10(s - scale_), &grown)) return false;
+      coef_ = grown;
+      scale_ = s;
+    }
+    __int128 part;
+    if (scale_ - s > 36 || __builtin_mul_overflow(c, pow10(scale_ - s), &part)) return false;
+    return !__builtin_add_overflow(coef_, part, &coef_);
   }
+
+  static __int128 pow10(int k) {
+    static const auto table = [] {
+      std::array<__int128, 37> t{};
+      t[0] = 1;
+      for (size_t i = 1; i < t.size(); ++i) t[i] = t[i - 1] * 10;
+      return t;
+    }();
+    return table[static_cast<size_t>(k)];
+  }
+
+  __int128 coef_ = 0;
+  int scale_ = 0;
+  bool big_ = false;
+  Decimal total_;
+  int64_t count_ = 0;
 };
 
-// SQLite's aggregate memory is only 8-byte aligned, less than __int128
-// needs, so the state is copied in and out.
-void* stateMemory(sqlite3_context* ctx, bool create) {
-  return sqlite3_aggregate_context(ctx, create ? static_cast<int>(sizeof(Sum)) : 0);
+// The state lives on the heap; SQLite's aggregate memory holds its address.
+template <typename State>
+State* state(sqlite3_context* ctx, bool create) {
+  auto** slot = static_cast<State**>(sqlite3_aggregate_context(ctx, create ? static_cast<int>(sizeof(State*)) : 0));
+  if (!slot) return nullptr;
+  if (!*slot && create) *slot = new State();
+  return *slot;
 }
 
-void step(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+template <typename State>
+void release(sqlite3_context* ctx) {
+  delete state<State>(ctx, false);
+}
+
+template <bool Remove>
+void sumStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   try {
     Args a(ctx, argc, argv);
     a.requireCount(1, 1);
     const auto n = a.number(0);
     if (!n) return;
-    void* mem = stateMemory(ctx, true);
-    if (!mem) return sqlite3_result_error_nomem(ctx);
-    Sum s;
-    std::memcpy(static_cast<void*>(&s), mem, sizeof s);
-    s.add(*n);
-    std::memcpy(mem, static_cast<const void*>(&s), sizeof s);
+    Sum* s = state<Sum>(ctx, true);
+    if (!s) return sqlite3_result_error_nomem(ctx);
+    s->add(*n, Remove);
   } catch (const OraFailure& e) {
     sqlite3_result_error(ctx, e.what(), -1);
   }
 }
 
-template <bool Average>
-void final(sqlite3_context* ctx) {
+template <bool Average, bool Final>
+void sumValue(sqlite3_context* ctx) {
   try {
     Args a(ctx, 0, nullptr);
-    const void* mem = stateMemory(ctx, false);
-    if (!mem) return a.resultNull();
-    Sum s;
-    std::memcpy(static_cast<void*>(&s), mem, sizeof s);
-    if (s.count == 0) return a.resultNull();
-    const Number total = s.total();
-    a.result(Average ? div(total, Number::ofInt(s.count)) : total);
+    const Sum* s = state<Sum>(ctx, false);
+    if (!s || s->count() == 0) {
+      a.resultNull();
+    } else {
+      const Number total = s->total();
+      a.result(Average ? div(total, Number::ofInt(s->count())) : total);
+    }
   } catch (const OraFailure& e) {
     sqlite3_result_error(ctx, e.what(), -1);
   }
+  if (Final) release<Sum>(ctx);
+}
+
+struct Best {
+  Number number;
+  sqlite3_value* value = nullptr;
+  ~Best() { sqlite3_value_free(value); }
+};
+
+template <int Sign>
+void bestStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  try {
+    Args a(ctx, argc, argv);
+    a.requireCount(1, 1);
+    const auto n = a.number(0);
+    if (!n) return;
+    Best* b = state<Best>(ctx, true);
+    if (!b) return sqlite3_result_error_nomem(ctx);
+    if (b->value && compare(*n, b->number) * Sign <= 0) return;
+    b->number = *n;
+    sqlite3_value_free(b->value);
+    b->value = sqlite3_value_dup(argv[0]);
+  } catch (const OraFailure& e) {
+    sqlite3_result_error(ctx, e.what(), -1);
+  }
+}
+
+void bestFinal(sqlite3_context* ctx) {
+  const Best* b = state<Best>(ctx, false);
+  if (b && b->value)
+    sqlite3_result_value(ctx, b->value);
+  else
+    sqlite3_result_null(ctx);
+  release<Best>(ctx);
+}
+
+// VARIANCE and STDDEV and their _POP and _SAMP kinds, from the sums of x
+// and x squared.
+struct Spread {
+  Sum x, squares;
+};
+
+enum class SpreadKind { Variance, Population, Sample };
+
+void spreadStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  try {
+    Args a(ctx, argc, argv);
+    a.requireCount(1, 1);
+    const auto n = a.number(0);
+    if (!n) return;
+    Spread* s = state<Spread>(ctx, true);
+    if (!s) return sqlite3_result_error_nomem(ctx);
+    s->x.add(*n, false);
+    s->squares.add(mul(*n, *n), false);
+  } catch (const OraFailure& e) {
+    sqlite3_result_error(ctx, e.what(), -1);
+  }
+}
+
+template <SpreadKind Kind, bool Root>
+void spreadFinal(sqlite3_context* ctx) {
+  try {
+    Args a(ctx, 0, nullptr);
+    const Spread* s = state<Spread>(ctx, false);
+    const int64_t n = s ? s->x.count() : 0;
+    if (n == 0 || (Kind == SpreadKind::Sample && n == 1)) {
+      a.resultNull();
+    } else if (Kind == SpreadKind::Variance && n == 1) {
+      a.result(Number());
+    } else {
+      const Number sum = s->x.total();
+      const Number deviations = sub(s->squares.total(), div(mul(sum, sum), Number::ofInt(n)));
+      Number v = div(deviations, Number::ofInt(Kind == SpreadKind::Population ? n : n - 1));
+      if (v.isNegative()) v = Number();
+      a.result(Root ? squareRoot(v) : v);
+    }
+  } catch (const OraFailure& e) {
+    sqlite3_result_error(ctx, e.what(), -1);
+  }
+  release<Spread>(ctx);
 }
 
 }  // namespace
 
 void registerAggregateFunctions(sqlite3* db) {
-  // sqlite3_aggregate_context hands out zeroed memory: a valid empty Sum.
-  static_assert(std::is_trivially_copyable_v<Sum>);
   const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-  if (sqlite3_create_function_v2(db, "ORA_SUM", 1, flags, nullptr, nullptr, step, final<false>, nullptr) != SQLITE_OK ||
-      sqlite3_create_function_v2(db, "ORA_AVG", 1, flags, nullptr, nullptr, step, final<true>, nullptr) != SQLITE_OK)
+  if (sqlite3_create_window_function(db, "ORA_SUM", 1, flags, nullptr, sumStep<false>, sumValue<false, true>,
+                                     sumValue<false, false>, sumStep<true>, nullptr) != SQLITE_OK ||
+      sqlite3_create_window_function(db, "ORA_AVG", 1, flags, nullptr, sumStep<false>, sumValue<true, true>,
+                                     sumValue<true, false>, sumStep<true>, nullptr) != SQLITE_OK ||
+      sqlite3_create_function_v2(db, "ORA_MIN", 1, flags, nullptr, nullptr, bestStep<-1>, bestFinal, nullptr) !=
+          SQLITE_OK ||
+      sqlite3_create_function_v2(db, "ORA_MAX", 1, flags, nullptr, nullptr, bestStep<1>, bestFinal, nullptr) != SQLITE_OK)
     throw OraFailure("ORA-00600: internal error code, arguments: [aggregate functions]");
+  struct Spreads {
+    const char* name;
+    void (*final)(sqlite3_context*);
+  };
+  for (const Spreads& f : {Spreads{"ORA_VARIANCE", spreadFinal<SpreadKind::Variance, false>},
+                           Spreads{"ORA_STDDEV", spreadFinal<SpreadKind::Variance, true>},
+                           Spreads{"ORA_VAR_POP", spreadFinal<SpreadKind::Population, false>},
+                           Spreads{"ORA_VAR_SAMP", spreadFinal<SpreadKind::Sample, false>},
+                           Spreads{"ORA_STDDEV_POP", spreadFinal<SpreadKind::Population, true>},
+                           Spreads{"ORA_STDDEV_SAMP", spreadFinal<SpreadKind::Sample, true>}})
+    if (sqlite3_create_function_v2(db, f.name, 1, flags, nullptr, nullptr, spreadStep, f.final, nullptr) != SQLITE_OK)
+      throw OraFailure("ORA-00600: internal error code, arguments: [aggregate functions]");
 }
 
 }  // namespace tarvik::server::values

@@ -94,13 +94,16 @@ void dateAdd(Args& a) {
   // Oracle's dates span fewer than 5.4 million days.
   if (std::fabs(days->toDouble()) > 6e6) checkYear(days->isNegative() ? -10000 : 10000);
   DateTime out = asDate(*dt);
-  out.setEpochSeconds(dt->epochSeconds() + std::llround(days->toDouble() * 86400.0));
+  Decimal seconds = mul(*days, Number::ofInt(86400)).decimal();
+  seconds.round(0);
+  out.setEpochSeconds(dt->epochSeconds() + Number::of(seconds).truncatedInt());
   resultDate(a, out);
 }
 
-double exactSeconds(const DateTime& dt) {
-  return static_cast<double>(dt.epochSeconds() - (dt.kind == DateKind::TimestampTz ? dt.tzMinutes * 60 : 0)) +
-         dt.nanos / 1e9;
+// Nanoseconds since the epoch, at UTC for a value with a time zone.
+__int128 exactNanos(const DateTime& dt) {
+  const int64_t seconds = dt.epochSeconds() - (dt.kind == DateKind::TimestampTz ? dt.tzMinutes * 60 : 0);
+  return static_cast<__int128>(seconds) * 1000000000 + dt.nanos;
 }
 
 // ORA_DATE_DIFF(d1, d2): d1 - d2 in days.
@@ -108,12 +111,7 @@ void dateDiff(Args& a) {
   a.requireCount(2, 2);
   const auto x = dateArg(a, 0), y = dateArg(a, 1);
   if (!x || !y) return a.resultNull();
-  const int64_t whole = x->epochSeconds() - y->epochSeconds();
-  if (x->nanos == 0 && y->nanos == 0 && x->tzMinutes == y->tzMinutes) {
-    if (whole % 86400 == 0) return a.resultInt(whole / 86400);
-    return a.result(Number::ofDouble(static_cast<double>(whole) / 86400.0));
-  }
-  a.result(Number::ofDouble((exactSeconds(*x) - exactSeconds(*y)) / 86400.0));
+  a.result(div(Number::ofScaled(exactNanos(*x) - exactNanos(*y), 9), Number::ofInt(86400)));
 }
 
 DateTime addMonths(DateTime dt, int64_t months) {
@@ -143,8 +141,9 @@ void monthsBetween(Args& a) {
   const int64_t months = (static_cast<int64_t>(x->year) - y->year) * 12 + (x->month - y->month);
   const bool xLast = x->day == daysInMonth(x->year, x->month), yLast = y->day == daysInMonth(y->year, y->month);
   if (x->day == y->day || (xLast && yLast)) return a.resultInt(months);
-  const double fraction = (x->day - y->day) / 31.0 + static_cast<double>(x->secondOfDay() - y->secondOfDay()) / (86400.0 * 31.0);
-  a.result(Number::ofDouble(static_cast<double>(months) + fraction));
+  // the rest in 31-day months, exactly
+  const int64_t seconds = (x->day - y->day) * int64_t{86400} + (x->secondOfDay() - y->secondOfDay());
+  a.result(add(Number::ofInt(months), div(Number::ofInt(seconds), Number::ofInt(86400 * 31))));
 }
 
 void lastDay(Args& a) {

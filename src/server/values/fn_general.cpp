@@ -7,8 +7,19 @@
 namespace tarvik::server::values {
 namespace {
 
+bool binaryNumber(sqlite3_value* v) {
+  const int t = sqlite3_value_type(v);
+  return t == SQLITE_INTEGER || t == SQLITE_FLOAT;
+}
+
 // Compares two non-NULL values: as numbers when `numeric`, else as text.
+// INTEGER and REAL forms of different doubles are in the order of those
+// doubles (distinct decimals of up to 15 digits round to distinct doubles).
 int compareAs(bool numeric, sqlite3_value* a, sqlite3_value* b) {
+  if (numeric && binaryNumber(a) && binaryNumber(b)) {
+    const double x = sqlite3_value_double(a), y = sqlite3_value_double(b);
+    if (x != y) return x < y ? -1 : 1;
+  }
   if (numeric) return compare(numberOf(a), numberOf(b));
   const int c = textOf(a).compare(textOf(b));
   return c < 0 ? -1 : (c > 0 ? 1 : 0);

@@ -25,33 +25,64 @@ void unary(Args& a) {
 }
 
 Number absOf(const Number& x) { return x.isNegative() ? neg(x) : x; }
-Number ceilOf(const Number& x) { return x.isInt ? x : Number::ofDouble(std::ceil(x.d)); }
-Number floorOf(const Number& x) { return x.isInt ? x : Number::ofDouble(std::floor(x.d)); }
+
+// The integer part, toward zero.
+Decimal wholePart(const Number& x) {
+  Decimal d = x.decimal();
+  d.truncate(0);
+  return d;
+}
+
+Number ceilOf(const Number& x) {
+  if (x.isInt()) return x;
+  Decimal t = wholePart(x);
+  if (compare(t, x.decimal()) != 0 && !x.isNegative()) t = t + Decimal::ofInt(1);
+  return Number::of(t);
+}
+
+Number floorOf(const Number& x) {
+  if (x.isInt()) return x;
+  Decimal t = wholePart(x);
+  if (compare(t, x.decimal()) != 0 && x.isNegative()) t = t - Decimal::ofInt(1);
+  return Number::of(t);
+}
+
 Number signOf(const Number& x) { return Number::ofInt(x.isZero() ? 0 : (x.isNegative() ? -1 : 1)); }
 
 Number sqrtOf(const Number& x) {
   if (x.isNegative()) fail(outOfRange(toTm9(x)));
-  return Number::ofDouble(std::sqrt(x.toDouble()));
+  return squareRoot(x);
+}
+
+// m - n * trunc(m / n), exactly.
+Number truncatedRemainder(const Number& m, const Number& n) {
+  if (m.isInt() && n.isInt()) return n.intValue() == -1 ? Number::ofInt(0) : Number::ofInt(m.intValue() % n.intValue());
+  const Decimal md = m.decimal(), nd = n.decimal();
+  Decimal q = divide(md, nd, std::max(1, md.exp - nd.exp + 1));
+  q.truncate(0);
+  return Number::of(md - q * nd);
 }
 
 // MOD keeps the sign of the dividend; MOD(m, 0) is m.
 Number modOf(const Number& m, const Number& n) {
   if (n.isZero()) return m;
-  if (m.isInt && n.isInt) return n.i == -1 ? Number::ofInt(0) : Number::ofInt(m.i % n.i);
-  return Number::ofDouble(std::fmod(m.toDouble(), n.toDouble()));
+  return truncatedRemainder(m, n);
 }
 
 Number powerOf(const Number& m, const Number& n) {
-  if (m.isInt && n.isInt && n.i >= 0) {
-    int64_t r = 1, base = m.i;
-    bool overflow = false;
-    for (int64_t e = n.i; e > 0 && !overflow; e >>= 1) {
-      if (e & 1) overflow = __builtin_mul_overflow(r, base, &r);
-      if (e > 1 && !overflow) overflow = __builtin_mul_overflow(base, base, &base);
+  if (n.isInt()) {
+    // exact by squaring; a negative exponent divides one by the power
+    const int64_t e = n.intValue();
+    if (m.isZero() && e < 0) fail(outOfRange(toTm9(m)));
+    uint64_t k = e < 0 ? 0 - static_cast<uint64_t>(e) : static_cast<uint64_t>(e);
+    Number r = Number::ofInt(1), base = m;
+    for (; k; k >>= 1) {
+      if (k & 1) r = mul(r, base);
+      if (k > 1) base = mul(base, base);
     }
-    if (!overflow) return Number::ofInt(r);
+    return e < 0 ? div(Number::ofInt(1), r) : r;
   }
-  if (m.isNegative() && !n.isInt) fail(outOfRange(toTm9(m)));
+  if (m.isNegative()) fail(outOfRange(toTm9(m)));
   if (m.isZero() && n.isNegative()) fail(outOfRange(toTm9(m)));
   return Number::ofDouble(std::pow(m.toDouble(), n.toDouble()));
 }
@@ -59,20 +90,18 @@ Number powerOf(const Number& m, const Number& n) {
 // REMAINDER rounds the quotient to the nearest integer, ties to even.
 Number remainderOf(const Number& m, const Number& n) {
   if (n.isZero()) fail(kDivisorZero);
-  if (m.isInt && n.isInt) {
-    if (n.i == -1 || n.i == 1) return Number::ofInt(0);
-    const int64_t r = m.i % n.i;
-    const uint64_t twice = 2 * static_cast<uint64_t>(r < 0 ? -r : r);
-    const uint64_t mag = n.i < 0 ? 0 - static_cast<uint64_t>(n.i) : static_cast<uint64_t>(n.i);
-    const bool quotientOdd = (m.i / n.i) % 2 != 0;
-    if (twice > mag || (twice == mag && quotientOdd)) {
-      // |r| < mag, so the step toward zero's other side stays in range.
-      const uint64_t ur = static_cast<uint64_t>(r);
-      return Number::ofInt(static_cast<int64_t>(r < 0 ? ur + mag : ur - mag));
-    }
-    return Number::ofInt(r);
+  Number r = truncatedRemainder(m, n);
+  if (r.isZero()) return r;
+  const Number absN = absOf(n), twice = mul(absOf(r), Number::ofInt(2));
+  const int c = compare(twice, absN);
+  bool away = c > 0;
+  if (c == 0) {
+    // a tie: step away when the truncated quotient is odd
+    const Number q = div(sub(m, r), n);
+    away = !truncatedRemainder(q, Number::ofInt(2)).isZero();
   }
-  return Number::ofDouble(std::remainder(m.toDouble(), n.toDouble()));
+  if (!away) return r;
+  return r.isNegative() ? add(r, absN) : sub(r, absN);
 }
 
 Number expOf(const Number& x) { return Number::ofDouble(std::exp(x.toDouble())); }
@@ -99,9 +128,9 @@ void roundOrTrunc(Args& a) {
   std::optional<int64_t> places = int64_t{0};
   if (a.size() == 2) places = a.integer(1);
   if (!x || !places) return a.resultNull();
-  Decimal d = Decimal::of(*x);
+  Decimal d = x->decimal();
   (d.*Cut)(static_cast<int>(std::clamp<int64_t>(*places, -200, 200)));
-  a.result(d.toNumber());
+  a.result(Number::of(std::move(d)));
 }
 
 void toNumber(Args& a) {

@@ -1,63 +1,78 @@
 #pragma once
-// Oracle NUMBER semantics over SQLite storage: a number is stored as an
-// INTEGER when it is integral and fits in 64 bits, else as a REAL. Results
-// of arithmetic are snapped to 15 significant digits when the double is
-// only a rounding step away from them (0.1 + 0.2 is .3, as in Oracle).
+// Oracle NUMBER: an exact decimal of up to 20 base-100 digits (39 or 40
+// decimal digits, by where the point falls), magnitudes from 1E-130 to
+// below 1E126. Values of up to 18 digits are held as a 64-bit coefficient
+// and a scale so that everyday arithmetic stays quick; longer ones as a
+// Decimal. See number_storage.h for how they are kept in SQLite.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "server/values/decimal.h"
+
 namespace tarvik::server::values {
 
-struct Number {
-  bool isInt = true;
-  int64_t i = 0;
-  double d = 0;
+class Number {
+ public:
+  Number() = default;  // zero
+  static Number ofInt(int64_t v) {
+    Number n;
+    n.coef_ = v;
+    return n;
+  }
+  // coef x 10^-scale, rounded to NUMBER's precision.
+  static Number ofScaled(__int128 coef, int scale);
+  // Rounded to NUMBER's precision; ORA-01426 from 1E126 on, zero below 1E-130.
+  static Number of(Decimal d);
+  // A binary double (a REAL cell, a result computed in doubles): the
+  // decimal of up to 15 significant digits it stands for.
+  static Number ofDouble(double v);
 
-  static Number ofInt(int64_t v) { return {true, v, 0}; }
-  static Number ofDouble(double v);  // normalised: integral values become ints
-  double toDouble() const { return isInt ? static_cast<double>(i) : d; }
-  bool isZero() const { return isInt ? i == 0 : d == 0; }
-  bool isNegative() const { return isInt ? i < 0 : d < 0; }
-};
+  bool isInt() const { return kind_ == Kind::Int; }
+  int64_t intValue() const { return coef_; }  // when isInt()
+  bool isZero() const { return kind_ != Kind::Big && coef_ == 0; }
+  bool isNegative() const { return kind_ == Kind::Big ? big_->negative : coef_ < 0; }
+  // Whether it is kept in 64 bits: an integer, or coefficient() x 10^-scale().
+  bool isSmall() const { return kind_ != Kind::Big; }
+  int64_t coefficient() const { return coef_; }
+  int scale() const { return kind_ == Kind::Int ? 0 : scale_; }
+  int significantDigits() const;
+  double toDouble() const;
+  Decimal decimal() const;
+  // Truncated toward zero, clamped to 64 bits.
+  int64_t truncatedInt() const;
 
-// A decimal in scientific layout: value = 0.<digits> x 10^exp, digits
-// without leading or trailing zeros; zero has no digits.
-struct Decimal {
-  bool negative = false;
-  std::string digits;
-  int exp = 0;
-
-  static Decimal of(const Number& n, int significant = 15);
-  static Decimal ofInt(int64_t v);
-  static Decimal ofDouble(double v, int significant = 15);
-  bool isZero() const { return digits.empty(); }
-  // Rounds (half away from zero) or truncates to `places` after the point;
-  // negative places work left of the point.
-  void round(int places);
-  void truncate(int places);
-  Number toNumber() const;
-  void trim();
+ private:
+  enum class Kind { Int, Small, Big };
+  Kind kind_ = Kind::Int;
+  int64_t coef_ = 0;  // Int: the value; Small: no trailing zeros, below 10^18
+  int scale_ = 0;     // Small
+  std::shared_ptr<const Decimal> big_;  // Big; shared, as it never changes
 };
 
 // Oracle's implicit text-to-number conversion: blanks around, sign, digits,
-// point, exponent. nullopt when the text is not a number.
+// point, exponent. nullopt when the text is not a number; ORA-01426 when it
+// is too large.
 std::optional<Number> parseNumber(std::string_view text);
 
-// TM9 text: 10, .5, -.5, 1536; exponent form only past 40 characters.
+// TM9 text: 10, .5, -.5, 1536; scientific notation when the digits would
+// take more than 40 places.
 std::string toTm9(const Number& n);
 // Canonical decimal text with a leading zero (0.5, -0.5, 10), the form
 // numbers take when they leave the server.
 std::string toCanonical(const Number& n);
 
-// Arithmetic; throw OraFailure on division by zero.
+// Arithmetic; division by zero ORA-01476, results past the range ORA-01426.
 Number add(const Number& a, const Number& b);
 Number sub(const Number& a, const Number& b);
 Number mul(const Number& a, const Number& b);
 Number div(const Number& a, const Number& b);
 Number neg(const Number& a);
 int compare(const Number& a, const Number& b);
+// The root of a number not below zero, to NUMBER's precision.
+Number squareRoot(const Number& x);
 
 }  // namespace tarvik::server::values

@@ -88,13 +88,13 @@ Mask parseMask(std::string_view m) {
 std::string hashes(const Mask& mask) { return std::string(static_cast<size_t>(mask.width) + 1, '#'); }
 
 std::string formatHex(const Number& n, const Mask& mask) {
-  Decimal d = Decimal::of(n);
+  Decimal d = n.decimal();
   d.round(0);
-  const Number r = d.toNumber();
-  if (r.isNegative() || !r.isInt) return hashes(mask);
+  const Number r = Number::of(d);
+  if (r.isNegative() || !r.isInt()) return hashes(mask);
   std::string hex;
   const char* digits = mask.hexLower ? "0123456789abcdef" : "0123456789ABCDEF";
-  for (uint64_t v = static_cast<uint64_t>(r.i); v; v >>= 4) hex.insert(hex.begin(), digits[v & 15]);
+  for (uint64_t v = static_cast<uint64_t>(r.intValue()); v; v >>= 4) hex.insert(hex.begin(), digits[v & 15]);
   if (hex.empty()) hex = "0";
   const size_t slots = mask.intSlots.size();
   if (hex.size() > slots) return hashes(mask);
@@ -146,7 +146,7 @@ std::string applySign(std::string body, bool negative, const Mask& mask) {
 }
 
 std::string formatScientific(const Number& n, const Mask& mask) {
-  Decimal d = Decimal::of(n);
+  Decimal d = n.decimal();
   const size_t frac = mask.fracSlots.size();
   int e = 0;
   std::string mantissa;
@@ -175,7 +175,7 @@ std::string formatNumber(const Number& n, std::string_view maskText) {
     Mask sci;
     sci.fm = true;
     sci.point = true;
-    sci.fracSlots = std::string(static_cast<size_t>(Decimal::of(n).digits.size() > 1 ? Decimal::of(n).digits.size() - 1 : 0), '9');
+    sci.fracSlots = std::string(static_cast<size_t>(n.decimal().digits.size() > 1 ? n.decimal().digits.size() - 1 : 0), '9');
     sci.fracSlots.insert(0, "0");
     return formatScientific(n, sci);
   }
@@ -183,7 +183,7 @@ std::string formatNumber(const Number& n, std::string_view maskText) {
   if (mask.blankZero && n.isZero()) return mask.fm ? std::string() : std::string(static_cast<size_t>(mask.width) + 1, ' ');
   if (mask.eeee) return formatScientific(n, mask);
 
-  Decimal d = Decimal::of(n);
+  Decimal d = n.decimal();
   d.round(static_cast<int>(mask.fracSlots.size()));
   const bool negative = d.negative;
   Positional p = positional(d, mask.fracSlots.size());

@@ -4,7 +4,8 @@
 // helpers the engine and the client layer share.
 //
 // Storage in SQLite: NUMBER as INTEGER when integral and within int64,
-// else REAL; text, LONG and CLOB as TEXT; DATE as TEXT
+// REAL when of up to 15 significant digits, else a BLOB (number_storage.h);
+// text, LONG and CLOB as TEXT; DATE as TEXT
 // 'YYYY-MM-DD HH24:MI:SS'; TIMESTAMP as 'YYYY-MM-DD HH24:MI:SS.FFFFFF';
 // TIMESTAMP WITH TIME ZONE the same plus ' +HH:MM'; RAW and BLOB as BLOB.
 // '' is NULL: every function that would return an empty text returns NULL.

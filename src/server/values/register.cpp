@@ -1,6 +1,7 @@
 #include <sqlite3.h>
 
 #include "server/values/functions.h"
+#include "server/values/number_storage.h"
 #include "server/values/oracle_functions.h"
 
 namespace tarvik::server {
@@ -22,6 +23,7 @@ void registerOracleFunctions(sqlite3* db) {
   values::registerDateFunctions(r);
   values::registerChainFunctions(r);
   values::registerAggregateFunctions(db);
+  values::registerNumberStorageFunctions(db);
 }
 
 }  // namespace tarvik::server

@@ -12,14 +12,14 @@ TEST_F(ValuesTable, ArithmeticGivesOracleResult) {
       {"ORA_DIV(1, 0)", "error ORA-01476: divisor is equal to zero"},
       {"ORA_DIV(1.5, 0.0)", "error ORA-01476: divisor is equal to zero"},
       {"ORA_DIV(1572864, 1048576)", "real 1.5"},
-      {"ORA_MUL(ORA_DIV(1, 3), 3)", "int 1"},
+      {"ORA_NUM_TO_CHAR(ORA_MUL(ORA_DIV(1, 3), 3))", "text '.9999999999999999999999999999999999999999'"},
       {"ORA_ADD(0.1, 0.2)", "real 0.3"},
       {"ORA_ADD(0.1, 0.2) = 0.3", "int 1"},
       {"ORA_MUL(1.5, 2)", "int 3"},
       {"ORA_SUB(5, 7)", "int -2"},
       {"ORA_NEG(5)", "int -5"},
-      {"ORA_ADD(9223372036854775807, 1)", "real 9.22337203685478e+18"},
-      {"ORA_MUL(4294967296, 4294967296)", "real 1.84467440737096e+19"},
+      {"ORA_NUM_TO_CHAR(ORA_ADD(9223372036854775807, 1))", "text '9223372036854775808'"},
+      {"ORA_NUM_TO_CHAR(ORA_MUL(4294967296, 4294967296))", "text '18446744073709551616'"},
       {"ORA_ADD('1', 2)", "int 3"},
       {"ORA_ADD(' 12 ', '1e3')", "int 1012"},
       {"ORA_ADD('-.5', 1)", "real 0.5"},
@@ -42,7 +42,9 @@ TEST_F(ValuesTable, NumberTextPrintsTm9) {
       {"ORA_NUM_TO_CHAR(0)", "text '0'"},
       {"ORA_NUM_TO_CHAR(-0.0)", "text '0'"},
       {"ORA_NUM_TO_CHAR(0.00001)", "text '.00001'"},
-      {"ORA_NUM_TO_CHAR(ORA_DIV(1, 3))", "text '.333333333333333'"},
+      {"ORA_NUM_TO_CHAR(ORA_DIV(1, 3))", "text '.3333333333333333333333333333333333333333'"},
+      {"ORA_NUM_TO_CHAR(ORA_DIV(10, 3))", "text '3.33333333333333333333333333333333333333'"},
+      {"ORA_NUM_TO_CHAR(ORA_DIV(2, 3))", "text '.6666666666666666666666666666666666666667'"},
       {"ORA_NUM_TO_CHAR(123456789012345678)", "text '123456789012345678'"},
       {"ORA_NUM_TO_CHAR(1e20)", "text '100000000000000000000'"},
       {"ORA_NUM_TO_CHAR(1e39)", "text '1000000000000000000000000000000000000000'"},
@@ -128,7 +130,7 @@ TEST_F(ValuesTable, NumericFunctionsGiveOracleResult) {
       {"REMAINDER(1, 0)", "error ORA-01476: divisor is equal to zero"},
       {"REMAINDER(-9223372036854775807, -9223372036854775808)", "int 1"},
       {"MOD(-9223372036854775808, -1)", "int 0"},
-      {"ORA_DIV(-9223372036854775808, -1)", "real 9.22337203685478e+18"},
+      {"ORA_NUM_TO_CHAR(ORA_DIV(-9223372036854775808, -1))", "text '9223372036854775808'"},
       {"EXP(0)", "int 1"},
       {"LN(1)", "int 0"},
       {"LN(0)", "error ORA-01428: argument '0' is out of range"},
@@ -148,6 +150,33 @@ TEST_F(ValuesTable, NumericFunctionsGiveOracleResult) {
       {"ORA_TEXT_TO_NUM('  -7 ')", "int -7"}});
 }
 
+// One stored form per value (INTEGER, REAL of up to 15 digits, else the
+// BLOB), so that SQLite's = holds between equal numbers; the keys sort as
+// the numbers do across all three forms.
+TEST_F(ValuesTable, NumbersKeepOneStoredFormAndTheirKeysSortAsNumbers) {
+  expectAll({
+      {"ORA_NUM('1.50')", "real 1.5"},
+      {"ORA_NUM('123456789012345')", "int 123456789012345"},
+      {"ORA_NUM('1e20')", "real 1e+20"},
+      {"typeof(ORA_NUM('1234567890.123456'))", "text 'blob'"},
+      {"ORA_NUM_TO_CHAR(ORA_NUM('1234567890.123456'))", "text '1234567890.123456'"},
+      {"ORA_MUL(ORA_DIV(1, 3), 3) = ORA_NUM('.9999999999999999999999999999999999999999')", "int 1"},
+      {"ORA_ADD(ORA_DIV(1, 3), ORA_DIV(2, 3)) = 1", "int 1"},
+      {"ORA_NUM('9.99e125') > 0", "int 1"},
+      {"ORA_NUM('1e126')", "error ORA-01426: numeric overflow"},
+      {"ORA_NUM('" + std::string(1000, '9') + "')", "error ORA-01426: numeric overflow"},
+      {"ORA_NUM('1e-131')", "int 0"},
+      {"ORA_NUM_TO_CHAR(ORA_NUM('1e-130'))", "text '1.000000000000000000000000000000000E-130'"},
+      {"(SELECT group_concat(ORA_NUM_TO_CHAR(v), ' ') FROM (SELECT v FROM (SELECT -1e100 AS v UNION ALL "
+       "SELECT -2 UNION ALL SELECT ORA_NUM('-1.5') UNION ALL SELECT ORA_DIV(-1, 3) UNION ALL SELECT 0 UNION ALL "
+       "SELECT ORA_DIV(1, 3) UNION ALL SELECT 0.5 UNION ALL SELECT ORA_NUM('123456789012345678901') UNION ALL "
+       "SELECT 1e100) ORDER BY ORA_NUM_KEY(v) DESC))",
+       "text '1.000000000000000000000000000000000E+100 123456789012345678901 .5 "
+       ".3333333333333333333333333333333333333333 0 -.3333333333333333333333333333333333333333 -1.5 -2 "
+       "-1.000000000000000000000000000000000E+100'"},
+  });
+}
+
 // Ten rows of 0.1, ten of 7, and rows that overflow int64 when added.
 TEST_F(ValuesTable, SumAndAverageAddLikeOracle) {
   sqlite3_exec(db_.db(),
@@ -162,7 +191,7 @@ TEST_F(ValuesTable, SumAndAverageAddLikeOracle) {
       {"(SELECT ORA_SUM(seven) FROM t)", "int 70"},
       {"(SELECT ORA_AVG(seven) FROM t)", "int 7"},
       {"(SELECT ORA_AVG(tenth) FROM t)", "real 0.1"},
-      {"(SELECT ORA_SUM(big) FROM t)", "real 9.22337203685478e+19"},
+      {"(SELECT ORA_NUM_TO_CHAR(ORA_SUM(big)) FROM t)", "text '92233720368547758070'"},
       {"(SELECT ORA_SUM(txt) FROM t)", "int 25"},
       {"(SELECT ORA_SUM(seven) FROM t WHERE 0)", "null"},
       {"(SELECT ORA_AVG(seven) FROM t WHERE seven IS NULL)", "null"},

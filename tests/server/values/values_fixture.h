@@ -16,8 +16,8 @@ namespace tarvik::server::values::test {
 // One case: an expression (evaluated as SELECT <expr>) and its result as
 // "int 7", "real 3.5", "text 'a'", "blob 0AFF", "null" or "error ORA-...".
 struct Case {
-  const char* expr;
-  const char* expected;
+  std::string expr;
+  std::string expected;
 };
 
 class ValuesDb {
