@@ -185,6 +185,7 @@ BoundExprPtr Binder::bindFunction(const Expr& e, Scope& scope) {
   if (name == "TO_CHAR") return bindToChar(e, scope);
   if (name == "EXTRACT") return bindExtract(e, scope);
   if (name == "SYS_CONNECT_BY_PATH") return bindConnectByPath(e, scope);
+  if (name == "GROUPING" || name == "GROUPING_ID" || name == "GROUP_ID") return bindGroupingFunction(e, name, scope);
   if (name == "ORA$DEFAULT") throw OraError(936, "missing expression");
   if (name == "ORA$DATE_LITERAL" || name == "ORA$TIMESTAMP_LITERAL" || name == "ORA$INTERVAL_LITERAL")
     return bindLiteralFunction(e, name);

@@ -193,13 +193,11 @@ void Binder::bindSimple(const Select& s, BoundSelect& out, Scope* parent, bool t
   bool anyAggregate = false;
   std::vector<const Expr*> itemExprs;  // per column: its expression (none for *)
   bindItems(s, out, scope, anyAggregate, itemExprs);
-  for (const auto& g : s.groupBy) {
-    out.groupBy.push_back(bindExpr(*g, scope));
-    refuseGroupFunctions(*out.groupBy.back());
-  }
+  bindGroupBy(s, out, scope);
   if (s.having) out.having = bindExpr(*s.having, scope);
   bool grouped = !out.groupBy.empty() || anyAggregate || out.having;
   bindOrderBy(s, out, scope, itemExprs);
+  resolveGrouping(out);
   findUpdatable(s, out, top, grouped, itemExprs);
 }
 

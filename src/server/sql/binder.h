@@ -90,6 +90,13 @@ class Binder {
   BoundExprPtr bindSequence(const Expr& e);
   std::string newAlias();
 
+  // bind_grouping.cpp
+  void bindGroupBy(const Select& s, BoundSelect& out, Scope& scope);
+  std::vector<std::vector<size_t>> groupingSetsOf(const Expr& g, BoundSelect& out, Scope& scope, bool& sets);
+  size_t groupingKey(const Expr& g, BoundSelect& out, Scope& scope);
+  BoundExprPtr bindGroupingFunction(const Expr& e, const std::string& name, Scope& scope);
+  void resolveGrouping(BoundSelect& out);
+
   // bind_connect_by.cpp
   void bindConnectBy(const Select& s, BoundSelect& out, Scope& scope);
 

@@ -66,7 +66,9 @@ enum class BoundKind {
   Column, RowId, Pseudo, Sequence, Level, IsCycle, Path,
   Not, Prior, Negate, Logical, Compare, Concat, Arithmetic,
   IsNull, Between, InList, InSelect, Like, Exists, Subquery, Case, Decode, Cast, Quantified, List,
-  Function
+  Function,
+  GroupingKey,  // a GROUP BY expression, NULL in the grouping sets without it: args[0], column = its index
+  Grouping      // GROUPING, GROUPING_ID, GROUP_ID: a number per grouping set (perSet)
 };
 
 // Values that need no table: SYSDATE and the like.
@@ -142,6 +144,7 @@ struct BoundExpr {
   ColumnInfo castType;                    // Cast
   std::string castTypeName;               // Cast: the type's name as written
   bool castToUserType = false;            // Cast: to an object or collection type
+  std::vector<int64_t> perSet;            // Grouping: its value in each grouping set
 };
 
 // A FROM item: a table or view, a WITH item, an inline view, or a join.
@@ -219,6 +222,9 @@ struct BoundSelect {
   bool limitFirst = false;  // ROWNUM limits the rows before grouping and ordering
   std::vector<BoundExprPtr> items;  // the select list, stars expanded
   std::vector<BoundExprPtr> groupBy;
+  // ROLLUP, CUBE, GROUPING SETS: each set's indexes into groupBy; the rows
+  // are grouped once per set (empty: GROUP BY groupBy alone)
+  std::vector<std::vector<size_t>> groupingSets;
   BoundExprPtr having;
   std::vector<BoundOrder> orderBy;  // on the outermost select of a set operation too
   std::optional<UpdatableSource> updatable;

@@ -222,6 +222,7 @@ std::string negated(bool negate, const std::string& s) { return negate ? "(NOT "
 }  // namespace
 
 std::string Generator::node(const BoundExpr& e) {
+  if (std::string sql; substituted(e, sql)) return sql;
   switch (e.kind) {
     case BoundKind::Null: return "NULL";
     case BoundKind::Number: return numberLiteralSql(e.text);
@@ -285,6 +286,8 @@ std::string Generator::node(const BoundExpr& e) {
       return "(" + s + ")";
     }
     case BoundKind::Function: return function(e);
+    case BoundKind::GroupingKey: return groupingKey(e);
+    case BoundKind::Grouping: return grouping(e);
   }
   return "NULL";
 }

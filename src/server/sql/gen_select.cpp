@@ -265,6 +265,7 @@ bool hasGroupFunction(const BoundExpr& e) {
 }  // namespace
 
 Generator::Query Generator::simpleSelect(BoundSelect& s) {
+  if (hasNestedAggregate(s)) return nestedAggregates(s);
   std::vector<bool> joinedItem(s.from.size()), joinedCondition(s.conditions.size());
   std::string lead = s.connectBy || s.limitFirst ? std::string() : splitJoin(s, joinedItem, joinedCondition);
   std::vector<std::string> itemSql;
@@ -283,6 +284,7 @@ Generator::Query Generator::simpleSelect(BoundSelect& s) {
     where.clear();
     limit.clear();
   }
+  fromSql += groupingFrom(s);
   std::vector<std::string> listSql;
   bool aggregate = false;
   for (const auto& it : s.items) {
@@ -296,8 +298,7 @@ Generator::Query Generator::simpleSelect(BoundSelect& s) {
   std::string selectList;
   for (size_t i = 0; i < listSql.size(); ++i) selectList += (i ? ", " : "") + listSql[i] + " AS " + quoteIdent(s.sqlNames[i]);
   if (s.updatable) selectList += ", " + s.updatableSource->rowidSql + " AS \"ROWID$$\"";
-  std::string group;
-  for (const auto& g : s.groupBy) group += (group.empty() ? "" : ", ") + expr(*g);
+  std::string group = groupList(s);
   std::string having = s.having ? expr(*s.having) : std::string();
   std::string order = orderBy(s.orderBy, &s);
   std::string sql = "SELECT " + std::string(s.distinct ? "DISTINCT " : "") + selectList + " FROM " + fromSql +

@@ -48,6 +48,9 @@ std::string convertTo(const SqlValue& v, TypeClass target, const ColumnDesc* tar
 // The value written into a column: converted to its type, rounded to its scale.
 std::string assignValue(const SqlValue& v, const ColumnInfo& c);
 
+// MAX(SUM(x)) in the select list: an aggregate over the groups' aggregates.
+bool hasNestedAggregate(const BoundSelect& s);
+
 class Generator {
  public:
   struct Query {
@@ -149,6 +152,14 @@ class Generator {
   std::string builtin(const BoundExpr& e);
   std::string external(const BoundExpr& e);
 
+  // gen_grouping.cpp
+  std::string groupingKey(const BoundExpr& e);
+  static std::string grouping(const BoundExpr& e);
+  static std::string groupingFrom(const BoundSelect& s);
+  std::string groupList(const BoundSelect& s);
+  Query nestedAggregates(BoundSelect& s);
+  bool substituted(const BoundExpr& e, std::string& sql);
+
   // gen_select.cpp
   Query simpleSelect(BoundSelect& s);
   Query compoundSelect(BoundSelect& s);
@@ -167,6 +178,10 @@ class Generator {
   // gen_connect_by.cpp
   std::string connectBy(BoundConnectBy& cb, const std::string& fromSql);
 
+  // MAX(SUM(x)): the inner aggregates as the inner query's items, then as
+  // the outer query reads them
+  std::map<const BoundExpr*, const BoundExpr*> standIn_;
+  std::map<const BoundExpr*, std::string> named_;
   const BoundSource* prior_ = nullptr;    // inside PRIOR: its columns read the prior row ("hh")
   const BoundSource* walking_ = nullptr;  // the source of the CONNECT BY being generated
   int64_t statement_ = 0;                 // numbers NEXTVAL's rows (ORA_NEXTVAL)

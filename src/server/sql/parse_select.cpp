@@ -150,7 +150,7 @@ SelectPtr Parser::parseSimpleSelect() {
       next();
       expectKeyword("BY");
       do {
-        s->groupBy.push_back(parseExpression());
+        s->groupBy.push_back(parseGroupingElement());
       } while (acceptOp(","));
     } else if (!s->having && acceptKeyword("HAVING")) {
       s->having = parseExpression();

@@ -66,6 +66,7 @@ class Parser {
   void parseWith(Select& s);
   void parseOrderBy(std::vector<OrderItem>& out);
   void parseSelectItems(Select& s);
+  ExprPtr parseGroupingElement(bool inSets = false);
   TableRefPtr parseFromItem();
   TableRefPtr parseTablePrimary();
   std::string parseAliasOpt(bool allowAs);
