@@ -86,6 +86,19 @@ int64_t createInvalidView(Context& c, const QualifiedName& v, const OraError& er
   return id;
 }
 
+// Whether the view's query reaches the view itself through other views
+// (its own dependency records are in already).
+bool reachesItself(Context& c, const QualifiedName& v) {
+  Stmt st(c.db,
+          "WITH RECURSIVE r(o, n) AS (SELECT referenced_owner, referenced_name FROM dd_dependency "
+          "WHERE owner = ?1 AND name = ?2 AND type = 'VIEW' AND referenced_link_name IS NULL "
+          "UNION SELECT d.referenced_owner, d.referenced_name FROM dd_dependency d JOIN r "
+          "ON d.owner = r.o AND d.name = r.n AND d.type = 'VIEW' AND d.referenced_link_name IS NULL) "
+          "SELECT 1 FROM r WHERE o = ?1 AND n = ?2");
+  st.bind(1, v.owner).bind(2, v.name);
+  return st.step();
+}
+
 }  // namespace
 
 sql::Translation translateQuery(Context& c, const sql::Select& query, std::string_view statement) {
@@ -170,6 +183,7 @@ void execute(Context& c, const CreateView& s) {
   exec(c, "INSERT INTO dd_view (obj_id, owner, view_name, text) VALUES (?1, ?2, ?3, ?4)",
        {std::to_string(id), v.owner, v.name, s.text});
   recordQueryReferences(c, v.owner, v.name, "VIEW", *s.select);
+  if (reachesItself(c, v)) throw OraError(1731, "circular view definition encountered");
   txn.commit();
 }
 

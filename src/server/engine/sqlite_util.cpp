@@ -125,7 +125,8 @@ void mapShapeError(const std::string& msg) {
   if (startsWith(msg, "misuse of window function")) throw OraError(30483, "window  functions are not allowed here");
   if (startsWith(msg, "too many columns")) throw OraError(1792, "maximum number of columns in a table or view is 1000");
   if (msg.find("circularly defined") != std::string::npos) throw OraError(1731, "circular view definition encountered");
-  if (startsWith(msg, "at most ") || startsWith(msg, "too many terms") || startsWith(msg, "too many arguments"))
+  if (startsWith(msg, "too many arguments")) throw OraError(939, "too many arguments for function");
+  if (startsWith(msg, "at most ") || startsWith(msg, "too many terms"))
     throw OraError(3001, "unimplemented feature");
 }
 

@@ -368,10 +368,13 @@ std::string Generator::concat(std::vector<std::string> parts) {
   return parts[0];
 }
 
-// Steps on numbers: ORA_ARITH folds them left to right; a chain longer than
-// one call takes continues in the next, from the first's result.
+// Steps on numbers: ORA_ARITH folds them left to right. A chain longer than
+// one call takes is cut into runs that start from 0 (+ -) or 1 (* /), and
+// the runs' results are folded the same way, so the SQL nests as the
+// logarithm of the length (SQLite's parser stack is shallow).
 std::string Generator::arithmeticRun(const BoundExpr& e) {
-  std::string sql = toNumber(value(*e.args[0]));
+  const bool additive = e.steps[0] == Arithmetic::Add || e.steps[0] == Arithmetic::Subtract;
+  std::vector<std::string> parts;
   size_t k = 1;
   while (k < e.args.size()) {
     std::string ops, args;
@@ -380,9 +383,24 @@ std::string Generator::arithmeticRun(const BoundExpr& e) {
       ops += s == Arithmetic::Add ? '+' : s == Arithmetic::Subtract ? '-' : s == Arithmetic::Multiply ? '*' : '/';
       args += ", " + toNumber(value(*e.args[k]));
     }
-    sql = "ORA_ARITH('" + ops + "', " + sql + args + ")";
+    std::string start = parts.empty() ? toNumber(value(*e.args[0])) : additive ? "0" : "1";
+    parts.push_back("ORA_ARITH('" + ops + "', " + start + args + ")");
   }
-  return sql;
+  while (parts.size() > 1) {
+    std::vector<std::string> calls;
+    for (size_t i = 0; i < parts.size(); i += kCallArgs + 1) {
+      size_t n = std::min(parts.size() - i, kCallArgs + 1);
+      if (n == 1) {
+        calls.push_back(parts[i]);
+        continue;
+      }
+      std::string c = "ORA_ARITH('" + std::string(n - 1, additive ? '+' : '*') + "'";
+      for (size_t j = i; j < i + n; ++j) c += ", " + parts[j];
+      calls.push_back(c + ")");
+    }
+    parts = std::move(calls);
+  }
+  return parts[0];
 }
 
 std::string Generator::arithmetic(const BoundExpr& e) {

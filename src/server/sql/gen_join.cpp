@@ -51,14 +51,14 @@ std::string Generator::splitJoin(BoundSelect& s, std::vector<bool>& joinedItem, 
         if (src->item == item) inside.insert(src.get());
     }
     if (count <= 1) break;  // an item larger than an inner query takes
-    std::string where;
+    std::vector<std::string> where;
     for (size_t f : s.filters) {
       std::set<const BoundSource*> reads;
       if (joinedCondition[f] || !sourcesOf(*s.conditions[f], reads)) continue;
       bool within = true;
       for (const BoundSource* r : reads) within = within && inside.count(r);
       if (!within) continue;
-      where += (where.empty() ? "" : " AND ") + expr(*s.conditions[f]);
+      where.push_back(expr(*s.conditions[f]));
       joinedCondition[f] = true;
     }
     std::string alias = "j$" + std::to_string(++joins_);
@@ -68,7 +68,7 @@ std::string Generator::splitJoin(BoundSelect& s, std::vector<bool>& joinedItem, 
     std::string cols = carry(carried, alias);
     // LIMIT -1 keeps SQLite from flattening it back into one join
     lead = "(SELECT " + (cols.empty() ? std::string("1") : cols) + " FROM " + fromSql +
-           (where.empty() ? "" : " WHERE " + where) + " LIMIT -1) AS " + alias;
+           (where.empty() ? "" : " WHERE " + logical(std::move(where), " AND ")) + " LIMIT -1) AS " + alias;
     total = total - count + 1;
   }
   return lead;

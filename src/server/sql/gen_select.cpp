@@ -182,9 +182,9 @@ std::string Generator::joinedFrom(BoundSelect& s, const std::string& lead, std::
     const std::string& item = itemSql[static_cast<size_t>(step.item)];
     if (item.empty()) continue;  // joined in `lead`
     if (step.how == FromStep::How::OuterJoin) {
-      std::string on;
-      for (size_t c : step.on) on += (on.empty() ? "" : " AND ") + conditions[c];
-      fromSql += " LEFT JOIN " + item + " ON " + on;
+      std::vector<std::string> on;
+      for (size_t c : step.on) on.push_back(conditions[c]);
+      fromSql += " LEFT JOIN " + item + " ON " + logical(std::move(on), " AND ");
     } else {
       fromSql += (fromSql.empty() ? "" : ", ") + item;
     }
@@ -276,8 +276,7 @@ Generator::Query Generator::simpleSelect(BoundSelect& s) {
     conditions.push_back(joinedCondition[i] ? std::string() : expr(*s.conditions[i]));
   std::vector<std::string> filters;
   std::string fromSql = joinedFrom(s, lead, itemSql, conditions, filters);
-  std::string where;
-  for (const auto& f : filters) where += (where.empty() ? "" : " AND ") + f;
+  std::string where = filters.empty() ? std::string() : logical(std::move(filters), " AND ");
   std::string limit = rownumLimits(s);
   if (s.limitFirst) {
     fromSql = limitFirst(s, fromSql, where, limit);
