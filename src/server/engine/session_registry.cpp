@@ -20,7 +20,7 @@ namespace tarvik::server {
 
 namespace {
 
-constexpr uint64_t kMagic = 0x3130474552564b54ull;  // "TVKREG01"
+constexpr uint64_t kMagic = 0x3230474552564b54ull;  // "TVKREG02"
 constexpr int kSlots = 512;
 constexpr int kSqlEntries = 4096;
 constexpr int kFirstSid = 130;
@@ -53,6 +53,7 @@ struct Slot {
   int64_t logonTime;
   int64_t lastCall;
   int64_t waitObject;
+  int64_t waitSince;  // monotonic milliseconds, the same clock in every process
   int32_t blockerSid;
   uint32_t sqlHash;
   uint32_t prevHash;
@@ -148,6 +149,12 @@ class SpinLock {
 };
 
 int64_t now() { return static_cast<int64_t>(std::time(nullptr)); }
+
+int64_t monotonicMillis() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 }  // namespace
 
@@ -250,6 +257,7 @@ SessionRegistry::Entry SessionRegistry::enter(const SessionLogon& logon) {
     s.pid = getpid();
     s.logonTime = s.lastCall = now();
     s.waitObject = 0;
+    s.waitSince = 0;
     s.blockerSid = 0;
     s.sqlHash = s.prevHash = 0;
     s.current = 0;
@@ -355,10 +363,49 @@ void SessionRegistry::noteApplication(int sid, std::string_view module, std::str
 void SessionRegistry::noteWait(int sid, int64_t objectId, int blockerSid) {
   Slot* s = map_->slot(sid);
   if (!s) return;
+  if (!objectId) blockerSid = 0;
+  if (s->waitObject == objectId && s->blockerSid == blockerSid) return;  // the same wait goes on
   beginWrite(s->seq);
   s->waitObject = objectId;
-  s->blockerSid = objectId ? blockerSid : 0;
+  s->blockerSid = blockerSid;
+  s->waitSince = monotonicMillis();
   endWrite(s->seq);
+}
+
+bool SessionRegistry::breaksDeadlock(int sid) const {
+  struct Waiter {
+    int sid;
+    int64_t since;
+  };
+  std::vector<Waiter> chain;
+  int cur = sid;
+  while (chain.size() < static_cast<size_t>(kSlots)) {
+    Slot* s = map_->slot(cur);
+    if (!s || s->state.load(std::memory_order_acquire) != 1) return false;
+    int blocker = 0;
+    int64_t object = 0, since = 0;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+      uint32_t before = s->seq.load(std::memory_order_acquire);
+      blocker = s->blockerSid;
+      object = s->waitObject;
+      since = s->waitSince;
+      std::atomic_thread_fence(std::memory_order_acquire);
+      if (!(before & 1) && s->seq.load(std::memory_order_relaxed) == before) break;
+    }
+    if (!object || !blocker) return false;
+    chain.push_back({cur, since});
+    cur = blocker;
+    if (cur == sid) break;
+    for (const Waiter& w : chain)
+      if (w.sid == cur) return false;  // a cycle of others: one of them breaks it
+  }
+  if (cur != sid) return false;
+  // the session that has waited longest gives way, as Oracle's longest
+  // waiter is the first to look for a deadlock
+  const Waiter* victim = &chain[0];
+  for (const Waiter& w : chain)
+    if (w.since < victim->since || (w.since == victim->since && w.sid < victim->sid)) victim = &w;
+  return victim->sid == sid;
 }
 
 void SessionRegistry::setSqlTrace(int sid, bool on) {

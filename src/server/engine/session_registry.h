@@ -98,6 +98,9 @@ class SessionRegistry {
                 std::string_view action, std::string_view clientInfo);
   void noteApplication(int sid, std::string_view module, std::string_view action, std::string_view clientInfo);
   void noteWait(int sid, int64_t objectId, int blockerSid);
+  // Whether the session's wait closes a cycle of waits (each for the next
+  // one's row lock) that this session is the one to break.
+  bool breaksDeadlock(int sid) const;
   void setSqlTrace(int sid, bool on);
 
   // Marks a session killed; false when no session has that SID and serial.

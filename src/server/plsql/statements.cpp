@@ -143,7 +143,7 @@ void Runner::caseStatement(const Statement& st, Scope& scope) {
 
 // A loop that runs no SQL would not notice a cancel otherwise.
 void Runner::checkCancel() {
-  if (s_.cancelRequested()) throw OraError(1013, "user requested cancel of current operation");
+  s_.checkCancel();
 }
 
 bool Runner::iteration(const Statement& loop, const std::vector<Statement>& body, Scope& scope) {

@@ -151,7 +151,11 @@ bool ServerCursor::fetch(std::vector<Value>& row) {
   }
   if (!st_) return false;
   std::optional<SessionContextScope> scope;
-  if (session_) scope.emplace(&session_->context());
+  std::optional<ServerSession::CallScope> call;
+  if (session_) {
+    scope.emplace(&session_->context());
+    call.emplace(*session_);
+  }
   if (!readRow(row, rid_)) return false;
   ++fetched_;
   return true;

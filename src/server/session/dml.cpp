@@ -133,20 +133,7 @@ int64_t ServerSession::runDml(const sql::Statement& st, std::vector<Param>& para
 
 int64_t ServerSession::retryLockWaits(int64_t tableId, const std::function<int64_t()>& attempt) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockWaitTimeout());
-  // while waiting for another session's row, the registry shows whom we wait for
-  bool waiting = false;
-  struct EndWait {
-    ServerSession& s;
-    bool& waiting;
-    ~EndWait() {
-      if (!waiting) return;
-      try {
-        s.noteWait(0, 0);
-      } catch (...) {
-        // the registry row is cleaned with the session
-      }
-    }
-  } endWait{*this, waiting};
+  WaitNote waitNote{*this};
   for (;;) {
     try {
       return attempt();
@@ -155,19 +142,11 @@ int64_t ServerSession::retryLockWaits(int64_t tableId, const std::function<int64
         instance_->cleanDeadSessions(db_);
         continue;
       }
-      if (!waiting) {
-        noteWait(tableId, c.holder);
-        waiting = true;
-      }
-      if (std::chrono::steady_clock::now() >= deadline)
-        throw OraError(54, "resource busy and acquire with NOWAIT specified or timeout expired");
-      if (cancelled_) throw OraError(1013, "user requested cancel of current operation");
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      waitForRowLock(tableId, c.holder, deadline);
       checkAlive();
     }
   }
 }
 
-void ServerSession::noteWait(int64_t objectId, int holder) { instance_->registry().noteWait(ctx_.sid, objectId, holder); }
 
 }  // namespace tarvik::server

@@ -38,6 +38,7 @@ ServerSession::ServerSession(std::shared_ptr<Instance> instance, sqlite3* db, co
   ctx_.terminal = info.terminal;
   ctx_.session = this;
   ctx_.instance = instance_.get();
+  sqlite3_progress_handler(db_, 200, &ServerSession::progress, this);
 }
 
 ServerSession::~ServerSession() {
@@ -56,9 +57,25 @@ void ServerSession::detachCursors() {
   for (ServerCursor* c : std::set<ServerCursor*>(cursors_)) c->detach();
 }
 
+// A cancel holds until the call it was meant for ends: SQLite's own
+// interrupt is forgotten when it comes between two statements, so the
+// progress handler fails every statement of the call that steps after it.
 void ServerSession::cancel() {
-  cancelled_ = true;
-  if (db_) sqlite3_interrupt(db_);
+  if (const uint64_t c = call_.load()) cancelFor_.store(c);
+}
+
+int ServerSession::progress(void* session) { return static_cast<ServerSession*>(session)->cancelRequested() ? 1 : 0; }
+
+void ServerSession::checkCancel() {
+  if (cancelRequested()) throw OraError(1013, "user requested cancel of current operation");
+}
+
+ServerSession::CallScope::CallScope(ServerSession& session) : s(session), outer(session.call_.load() == 0) {
+  if (outer) s.call_.store(++s.calls_);
+}
+
+ServerSession::CallScope::~CallScope() {
+  if (outer) s.call_.store(0);
 }
 
 void ServerSession::close() {
@@ -120,8 +137,9 @@ std::unique_ptr<Cursor> ServerSession::executeNested(std::string_view sql, std::
 
 std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Param>& params, bool nested) {
   SessionContextScope scope(&ctx_);
+  std::optional<CallScope> call;
   if (!nested) {
-    cancelled_ = false;
+    call.emplace(*this);
     checkAlive();
     noteCall(sql);
   }
@@ -429,6 +447,7 @@ void ServerSession::lockForUpdate(const sql::Translation& t, const std::vector<P
   if (t.rowidColumn < 0 || (autoCommit_ && callDepth_ <= 1)) return;
   detachCursors();
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockWaitTimeout());
+  WaitNote waitNote{*this};
   for (;;) {
     int holder = 0;
     {
@@ -474,10 +493,7 @@ void ServerSession::lockForUpdate(const sql::Translation& t, const std::vector<P
       instance_->cleanDeadSessions(db_);
       continue;
     }
-    if (std::chrono::steady_clock::now() >= deadline)
-      throw OraError(54, "resource busy and acquire with NOWAIT specified or timeout expired");
-    if (cancelled_) throw OraError(1013, "user requested cancel of current operation");
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    waitForRowLock(t.rowidObject, holder, deadline);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -135,8 +136,13 @@ class ServerSession : public Session {
   void rollbackTo(const std::string& name);
 
   bool killed() const { return killed_; }
-  // cancel() was called during the running call (loops that run no SQL ask).
-  bool cancelRequested() const { return cancelled_; }
+  // cancel() was called during the running call and has not failed it yet.
+  bool cancelRequested() const {
+    const uint64_t c = call_.load();
+    return c != 0 && cancelFor_.load() == c;
+  }
+  // ORA-01013 when a cancel is pending (loops that run no SQL ask).
+  void checkCancel();
 
   // Publishes the module, action and client info of the context to the
   // registry (DBMS_APPLICATION_INFO).
@@ -184,6 +190,15 @@ class ServerSession : public Session {
   void dropOverlays();
   // Records in the registry the lock this session waits for (0: none).
   void noteWait(int64_t objectId, int holder);
+  // One turn of waiting for `holder`'s row lock on `objectId` (lock_wait.cpp):
+  // ORA-00060 when the waits form a cycle this session is to break, ORA-00054
+  // past the deadline, ORA-01013 on cancel; else a short sleep.
+  void waitForRowLock(int64_t objectId, int holder, std::chrono::steady_clock::time_point deadline);
+  // Ends the registry's note of a lock wait when the waiting ends.
+  struct WaitNote {
+    ServerSession& session;
+    ~WaitNote();
+  };
   void checkUnique(const ObjectInfo& table, const std::vector<ColumnInfo>& columns, size_t changed);
   void releaseLocks();
   void unregister();
@@ -204,7 +219,18 @@ class ServerSession : public Session {
   bool killed_ = false;
   bool lockedForUpdate_ = false;
   uint64_t transactionsEnded_ = 0;
-  std::atomic<bool> cancelled_{false};  // cancel() during a lock wait  // rows locked by SELECT ... FOR UPDATE
+  // The running call (execute, or a fetch outside one), 0 between calls; a
+  // cancel names the call it was meant for and holds until that call ends.
+  std::atomic<uint64_t> call_{0};
+  std::atomic<uint64_t> cancelFor_{0};
+  uint64_t calls_ = 0;
+  struct CallScope {
+    ServerSession& s;
+    bool outer;
+    explicit CallScope(ServerSession& session);
+    ~CallScope();
+  };
+  static int progress(void* session);
   bool killNoticeGiven_ = false;
   std::map<int64_t, Overlay> overlays_;
   std::map<int64_t, int64_t> currval_;
