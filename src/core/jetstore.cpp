@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include "core/runtime_error.h"
 #include "platform/ado/connection.h"
@@ -90,6 +92,8 @@ void EnsureLocalStoreFile(const QString& path) {
   QFile::remove(temporary);
   sqlite3* db = nullptr;
   const QByteArray name = temporary.toUtf8();
+  // owner-only, and so are the journals SQLite makes beside it
+  if (int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0) ::close(fd);
   if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
     const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
     sqlite3_close_v2(db);

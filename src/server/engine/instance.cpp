@@ -1,6 +1,8 @@
 #include "server/engine/instance.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -214,6 +216,12 @@ std::shared_ptr<Instance> Instance::openFile(const std::string& path, const std:
 
 void Instance::create(const std::string&) {
   fs::create_directories(fs::path(path_).parent_path());
+  // owner-only: SQLite gives the journal, WAL and shared-memory files the
+  // database file's mode
+  if (int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); fd >= 0) {
+    fchmod(fd, 0600);
+    ::close(fd);
+  }
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
     sqlite3_close(db);

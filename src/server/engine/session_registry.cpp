@@ -201,7 +201,7 @@ std::shared_ptr<SessionRegistry> SessionRegistry::open(const std::string& databa
   if (auto it = gRegistries.find(path); it != gRegistries.end())
     if (auto r = it->second.lock()) return r;
   auto m = std::make_unique<Mapping>();
-  m->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  m->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);  // it holds statement texts
   if (m->fd < 0) throw OraError(1034, "ORACLE not available");
   {
     Mapping::FileLock lock(m->fd);

@@ -120,7 +120,8 @@ void ServerSession::checkAlive() {
 // The statement goes into the registry (V$SESSION, V$SQLTEXT, the SQL
 // area): memory shared with the other processes, never the database file.
 void ServerSession::noteCall(std::string_view sql) {
-  instance_->registry().noteCall(ctx_.sid, sqlHash(sql), sql, ctx_.userId, ctx_.module, ctx_.action, ctx_.clientInfo);
+  const std::string kept = maskPasswords(sql);
+  instance_->registry().noteCall(ctx_.sid, sqlHash(kept), kept, ctx_.userId, ctx_.module, ctx_.action, ctx_.clientInfo);
 }
 
 void ServerSession::noteApplication() {

@@ -280,5 +280,8 @@ void killSession(ServerSession& caller, int sid, int serial);
 
 // Stable hash of a statement text (HASH_VALUE of V$SQLAREA).
 uint32_t sqlHash(std::string_view text);
+// The statement with its passwords masked, as the server keeps its text
+// (secret_text.cpp).
+std::string maskPasswords(std::string_view sql);
 
 }  // namespace tarvik::server

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "server/api.h"
 #include "server/test_home.h"
 
@@ -69,6 +72,22 @@ TEST_F(SqlRegistry, OpenCursorKeepsItsRowsWhileTheNextStatementIsRecorded) {
   std::vector<std::string> rest;
   while (open->fetch(row)) rest.push_back(row[0].raw());
   EXPECT_EQ(rest, (std::vector<std::string>{"2", "3"}));
+}
+
+TEST_F(SqlRegistry, PasswordsAreMaskedInTheKeptText) {
+  sys_->execute("GRANT CREATE DATABASE LINK TO ANN");
+  ann_->execute("CREATE DATABASE LINK L CONNECT TO SCOTT IDENTIFIED BY \"Tiger Secret\" USING 'orcl'");
+  ann_->execute("alter user ann identified by newsecret replace ANN");
+  EXPECT_EQ(annStatements(), std::make_pair(std::string("alter user ann identified by ******** replace ********"),
+                                            std::string("CREATE DATABASE LINK L CONNECT TO SCOTT IDENTIFIED BY ******** "
+                                                        "USING 'orcl'")));
+  // nor does any byte of the registry beside the database hold them
+  std::ifstream file(home_.dbFile() + "-sessions", std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  ASSERT_GT(bytes.str().size(), 0u);
+  EXPECT_EQ(bytes.str().find("Tiger Secret"), std::string::npos);
+  EXPECT_EQ(bytes.str().find("newsecret"), std::string::npos);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <QTemporaryDir>
 
@@ -74,6 +75,26 @@ TEST(Registry, NumbersStoredAsFloatsReadBackInTheirShortestForm) {
   EXPECT_EQ(test::rows(*sys, "SELECT V FROM N ORDER BY ROWID"),
             (std::vector<std::string>{"1.25", "0.1", "-0.05", "0.00001", "123456.789", "0.0000001", "-250.75",
                                       "1234567.8912345", "0.0000000025"}));
+}
+
+// Statement texts and rows are for the owner alone: the database, its
+// journal and shared-memory files and the registry beside it.
+TEST(Registry, DatabaseFilesAreTheOwnersAlone) {
+  test::TestHome home;
+  auto sys = home.sys();
+  sys->setAutoCommit(false);
+  sys->execute("CREATE USER SECRETIVE IDENTIFIED BY HUSH");
+  sys->execute("CREATE TABLE N (V NUMBER)");
+  sys->execute("INSERT INTO N VALUES (1)");
+  int seen = 0;
+  for (const auto& f : std::filesystem::directory_iterator(std::filesystem::path(home.dbFile()).parent_path())) {
+    struct stat st {};
+    ASSERT_EQ(stat(f.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << f.path();
+    ++seen;
+  }
+  EXPECT_GE(seen, 2);  // the database and its registry at least
+  sys->rollback();
 }
 
 }  // namespace
