@@ -122,7 +122,7 @@ TEST_F(MainWindowTest, ExpandingTwiceReadsNothingNew) {
   ASSERT_TRUE(db.isValid());
   SKIP_UNLESS_BROWSER_VIEWS();
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
-  Node* scott = Expand(Find(KeyClass::UserLevel, Root() + "\\SCOTT"));
+  Node* scott = ExpandUser("SCOTT");
   ASSERT_NE(scott, nullptr);
   const QStringList first = ChildKeys(scott);
   scott->setExpanded(false);
@@ -166,7 +166,7 @@ TEST_F(MainWindowTest, DbaSeesEveryUserAndTheSystemObjects) {
   EXPECT_EQ(BT::Image(Child(views, "SCRATCH_V")), "view_error");
 
   // System Object: three folders keyed by the database's text.
-  Node* system = Expand(Find(KeyClass::UserLevel, Root() + "\\System Object"));
+  Node* system = ExpandUser("System Object");
   ASSERT_NE(system, nullptr);
   EXPECT_EQ(ChildTexts(system), QStringList({"Tablespace", "Profile", "Role"}));
   EXPECT_EQ(ChildKeys(system),
@@ -182,7 +182,7 @@ TEST_F(MainWindowTest, DbaSeesEveryUserAndTheSystemObjects) {
   EXPECT_EQ(BT::Image(Child(roles, "DBA")), "role");
 
   // The recycle bin lists what can be undropped, owner first.
-  Node* bin = Expand(Find(KeyClass::UserLevel, Root() + "\\Recycle Bin"));
+  Node* bin = ExpandUser("Recycle Bin");
   ASSERT_NE(Child(bin, "HR.OLD_PROJECTS"), nullptr) << ChildTexts(bin).join(",").toStdString();
   EXPECT_EQ(BT::Tag(Child(bin, "HR.OLD_PROJECTS")), "RO");
   EXPECT_EQ(BT::Image(Child(bin, "HR.OLD_PROJECTS")), "table");
@@ -193,7 +193,7 @@ TEST_F(MainWindowTest, PlainUserGetsTheNoticeForProfilesAndFallsBackForTablespac
   ASSERT_TRUE(db.isValid());
   SKIP_UNLESS_BROWSER_VIEWS();
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
-  Node* system = Expand(Find(KeyClass::UserLevel, Root() + "\\System Object"));
+  Node* system = ExpandUser("System Object");
   ASSERT_NE(system, nullptr);
   ASSERT_EQ(system->childCount(), 3);
   boxes.clear();
@@ -217,7 +217,7 @@ TEST_F(MainWindowTest, UserNamedLikeASystemFolderStillLoads) {
   window->RemoveChildNodes(root);
   window->LoadUsers(root);
   ASSERT_NE(Find(KeyClass::UserLevel, Root() + "\\TABLESPACE"), nullptr);
-  Node* system = Expand(Find(KeyClass::UserLevel, Root() + "\\System Object"));
+  Node* system = ExpandUser("System Object");
   ASSERT_NE(system, nullptr);
   EXPECT_EQ(system->childCount(), 3);
   EXPECT_EQ(boxes.count(), 0) << (boxes.count() ? boxes.last().prompt.toStdString() : "");

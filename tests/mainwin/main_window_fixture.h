@@ -90,6 +90,15 @@ class MainWindowTest : public ::testing::Test {
     if (node) node->setExpanded(true);
     return node;
   }
+  // A user's node under the logged-on database, expanded.
+  mainwin::Node* ExpandUser(const QString& user) const {
+    return Expand(Find(mainwin::KeyClass::UserLevel, Root() + "\\" + user));
+  }
+  // A user's folder of one object type, expanded with the user's node above it.
+  mainwin::Node* ExpandFolder(const QString& user, const QString& type) const {
+    ExpandUser(user);
+    return Expand(Find(mainwin::KeyClass::Folder, Root() + "\\" + user + "\\" + type));
+  }
   QWidget* ActiveChild() const {
     QMdiSubWindow* sub = window->mdiArea()->currentSubWindow();
     return sub ? sub->widget() : nullptr;

@@ -48,7 +48,7 @@ TEST_F(MainWindowTest, UserRefreshAddsThePlaceholderAndTheErrorIcon) {
 TEST_F(MainWindowTest, FolderRefreshReadsTheObjectsAndTheFolderIconAgain) {
   ASSERT_TRUE(db.isValid());
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
-  Node* scott = Expand(Find(KeyClass::UserLevel, Root() + "\\SCOTT"));
+  Node* scott = ExpandUser("SCOTT");
   Node* views = Expand(Child(scott, "View"));
   ASSERT_NE(views, nullptr);
   EXPECT_EQ(BT::Image(views), "object_type");

@@ -15,7 +15,7 @@ TEST_F(ObjectActionsTest, DropAsksRemovesTheNodeOrItsFolderAndChecksThePrivilege
   ASSERT_TRUE(db.isValid());
   SKIP_UNLESS_BROWSER_VIEWS();
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
-  Node* scott = Expand(Find(KeyClass::UserLevel, Root() + "\\SCOTT"));
+  Node* scott = ExpandUser("SCOTT");
   ASSERT_NE(scott, nullptr);
   Node* sequences = Expand(Child(scott, "Sequence"));
   ASSERT_NE(Child(sequences, "DESC_SEQ"), nullptr);
@@ -51,7 +51,7 @@ TEST_F(ObjectActionsTest, DropAsksRemovesTheNodeOrItsFolderAndChecksThePrivilege
   EXPECT_EQ(Value("SELECT COUNT(*) FROM USER_OBJECTS WHERE OBJECT_TYPE = 'TYPE BODY'"), "0");
 
   // Another owner's object without DROP ANY SYNONYM: "privilege", nothing run.
-  Node* pub = Expand(Find(KeyClass::UserLevel, Root() + "\\PUBLIC"));
+  Node* pub = ExpandUser("PUBLIC");
   ASSERT_NE(pub, nullptr);
   Node* synonyms = Expand(Child(pub, "Synonym"));
   ASSERT_NE(synonyms, nullptr);
@@ -70,7 +70,7 @@ TEST_F(ObjectActionsTest, ADbaDropsAnotherUsersPackageAndAnEmptyTablespace) {
   ASSERT_TRUE(db.isValid());
   ASSERT_TRUE(Start("SYSTEM", "MANAGER"));
   core::MainConnection->Execute("CREATE TABLESPACE TS_SPARE DATAFILE 'ts_spare01.dbf' SIZE 5M");
-  Node* scott = Expand(Find(KeyClass::UserLevel, Root() + "\\SCOTT"));
+  Node* scott = ExpandUser("SCOTT");
   ASSERT_NE(scott, nullptr);
   Node* packages = Expand(Child(scott, "Package"));
   ASSERT_NE(packages, nullptr);
@@ -82,7 +82,7 @@ TEST_F(ObjectActionsTest, ADbaDropsAnotherUsersPackageAndAnEmptyTablespace) {
   EXPECT_EQ(Value("SELECT COUNT(*) FROM ALL_OBJECTS WHERE OWNER = 'SCOTT' AND OBJECT_NAME = 'EMP_PKG'"), "0");
   EXPECT_EQ(Child(packages, "EMP_PKG"), nullptr);
 
-  Node* system = Expand(Find(KeyClass::UserLevel, Root() + "\\System Object"));
+  Node* system = ExpandUser("System Object");
   ASSERT_NE(system, nullptr);
   Node* tablespaces = Expand(Child(system, "Tablespace"));
   ASSERT_NE(tablespaces, nullptr);
@@ -103,7 +103,7 @@ TEST_F(ObjectActionsTest, AJobQueueEntryIsRemovedThroughDbmsJob) {
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
   const QString first = Value("SELECT MIN(JOB) FROM USER_JOBS");
   ASSERT_FALSE(first.isEmpty());
-  Node* scott = Expand(Find(KeyClass::UserLevel, Root() + "\\SCOTT"));
+  Node* scott = ExpandUser("SCOTT");
   Node* jobs = Expand(Child(scott, "Job Queue"));
   ASSERT_NE(jobs, nullptr);
   ASSERT_EQ(jobs->childCount(), 2);
@@ -121,7 +121,7 @@ TEST_F(ObjectActionsTest, RecompileBringsTheIconsToTheDictionaryStatus) {
   ASSERT_TRUE(db.isValid());
   SKIP_UNLESS_BROWSER_VIEWS();
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
-  Node* scott = Expand(Find(KeyClass::UserLevel, Root() + "\\SCOTT"));
+  Node* scott = ExpandUser("SCOTT");
   Node* bodies = Expand(Child(scott, "Package Body"));
   ASSERT_NE(bodies, nullptr);
   Node* broken = Child(bodies, "BROKEN_PKG");

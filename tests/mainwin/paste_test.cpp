@@ -131,6 +131,35 @@ class PasteTest : public MainWindowTest {
   }
 };
 
+TEST_F(PasteTest, DoubleClickPastesNamesIntoTheActiveWorksheet) {
+  ASSERT_TRUE(db.isValid());
+  SKIP_UNLESS_BROWSER_VIEWS();
+  ASSERT_TRUE(Start("SCOTT", "TIGER"));
+  Node* emp = Expand(At({"SCOTT", "Table", "EMP"}));
+  ASSERT_NE(emp, nullptr);
+
+  // Without a worksheet the clipboard is left as it was.
+  QApplication::clipboard()->setText("kept");
+  DoubleClick(emp->child(0));
+  EXPECT_EQ(QApplication::clipboard()->text(), "kept");
+
+  PasteTarget* sheet = OpenTarget();
+  DoubleClick(emp->child(0));
+  EXPECT_EQ(sheet->keys, QStringList({"", "paste"}));
+  EXPECT_EQ(sheet->pasted, "EMPNO");
+
+  // A procedure pastes its call with named arguments.
+  Node* raise = At({"SCOTT", "Procedure", "RAISE_SALARY"});
+  ASSERT_NE(raise, nullptr);
+  DoubleClick(raise);
+  EXPECT_EQ(sheet->pasted, "RAISE_SALARY(P_EMPNO =>  , P_PERCENT => )");
+
+  // A node with children pastes nothing.
+  sheet->keys.clear();
+  DoubleClick(emp);
+  EXPECT_TRUE(sheet->keys.isEmpty());
+}
+
 TEST_F(PasteTest, DoubleClickPastesNamesAndCalls) {
   ASSERT_TRUE(db.isValid());
   SKIP_UNLESS_BROWSER_VIEWS();

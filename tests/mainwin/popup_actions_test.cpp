@@ -170,7 +170,7 @@ TEST_F(PopupActionsTest, RecycleBinActionsHitTheClickedVersion) {
   Node* root = Find(KeyClass::Root, Root());
   window->RemoveChildNodes(root);
   window->LoadUsers(root);
-  Node* bin = Expand(Find(KeyClass::UserLevel, Root() + "\\Recycle Bin"));
+  Node* bin = ExpandUser("Recycle Bin");
   ASSERT_NE(bin, nullptr);
   // The entries by their PURGE_OBJECT; the older version has the lower one.
   std::vector<std::pair<qlonglong, Node*>> versions;

@@ -16,7 +16,7 @@ TEST_F(MainWindowTest, RightPressSelectsFillsTheRequestAndShowsThePopup) {
   ASSERT_TRUE(db.isValid());
   SKIP_UNLESS_BROWSER_VIEWS();
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
-  Node* scott = Expand(Find(KeyClass::UserLevel, Root() + "\\SCOTT"));
+  Node* scott = ExpandUser("SCOTT");
   ASSERT_NE(scott, nullptr);
   Node* folder = Expand(Child(scott, "Package"));
   ASSERT_NE(folder, nullptr);
@@ -82,7 +82,7 @@ TEST_F(MainWindowTest, ObjectPopupOpensTheEditorOrTheUnderDevelopmentBox) {
   ASSERT_TRUE(db.isValid());
   SKIP_UNLESS_BROWSER_VIEWS();
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
-  Node* scott = Expand(Find(KeyClass::UserLevel, Root() + "\\SCOTT"));
+  Node* scott = ExpandUser("SCOTT");
   ASSERT_NE(scott, nullptr);
   Node* seq = Child(Expand(Child(scott, "Sequence")), "EMP_SEQ");
   ASSERT_NE(seq, nullptr);
@@ -99,58 +99,5 @@ TEST_F(MainWindowTest, ObjectPopupOpensTheEditorOrTheUnderDevelopmentBox) {
   EXPECT_TRUE(boxes.last().prompt.contains("개 발 중"));
 }
 
-// A worksheet stand-in: records the keys the main window relays to it.
-class FakeWorksheet : public QWidget {
-  Q_OBJECT
- public:
-  QStringList keys;
-  QString pasted;
-  Q_INVOKABLE void subToolbar(const QString& key) {
-    keys << key;
-    if (key == "paste") pasted = QApplication::clipboard()->text();
-  }
-};
-
-TEST_F(MainWindowTest, DoubleClickPastesNamesIntoTheActiveWorksheet) {
-  ASSERT_TRUE(db.isValid());
-  SKIP_UNLESS_BROWSER_VIEWS();
-  ASSERT_TRUE(Start("SCOTT", "TIGER"));
-  Node* scott = Expand(Find(KeyClass::UserLevel, Root() + "\\SCOTT"));
-  ASSERT_NE(scott, nullptr);
-  Node* emp = Expand(Child(Expand(Child(scott, "Table")), "EMP"));
-  ASSERT_NE(emp, nullptr);
-  BrowserTree* tree = window->tvwObject();
-  auto doubleClick = [&](Node* node) {
-    tree->scrollToItem(node);
-    window->tvwObject_MouseDown(Qt::LeftButton, tree->visualItemRect(node).center());
-    window->tvwObject_DblClick();
-  };
-
-  // Without a worksheet the clipboard is left as it was.
-  QApplication::clipboard()->setText("kept");
-  doubleClick(emp->child(0));
-  EXPECT_EQ(QApplication::clipboard()->text(), "kept");
-
-  auto* sheet = new FakeWorksheet;
-  window->mdiArea()->addSubWindow(sheet)->show();
-  window->mdiArea()->setActiveSubWindow(window->mdiArea()->subWindowList().first());
-  doubleClick(emp->child(0));
-  EXPECT_EQ(sheet->keys, QStringList({"", "paste"}));
-  EXPECT_EQ(sheet->pasted, "EMPNO");
-
-  // A procedure pastes its call with named arguments.
-  Node* raise = Child(Expand(Child(scott, "Procedure")), "RAISE_SALARY");
-  ASSERT_NE(raise, nullptr);
-  doubleClick(raise);
-  EXPECT_EQ(sheet->pasted, "RAISE_SALARY(P_EMPNO =>  , P_PERCENT => )");
-
-  // A node with children pastes nothing.
-  sheet->keys.clear();
-  doubleClick(emp);
-  EXPECT_TRUE(sheet->keys.isEmpty());
-}
-
 }  // namespace
 }  // namespace tarvik::test
-
-#include "right_press_test.moc"

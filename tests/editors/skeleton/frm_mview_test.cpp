@@ -23,13 +23,6 @@ class MViewEditorTest : public EditorTest {
                  const QString& database = QString()) {
     return OpenEditor<frmMView>("MATERIALIZED VIEW", mode, owner, name, database);
   }
-  // A statement of another session, as SYSTEM.
-  static void RunAsSystem(const std::string& sql) {
-    auto session = server::logon("ORCL", "SYSTEM", "MANAGER");
-    std::vector<server::Param> none;
-    session->execute(sql, none);
-    session->close();
-  }
   static void TypeQuery(frmMView* w, const QString& text) { Type(w->txtSQL, text); }
 };
 
@@ -72,8 +65,7 @@ TEST_F(MViewEditorTest, ACatalogReaderReadsSysSnap) {
 // at once and again after DBMS_MVIEW.REFRESH.
 TEST_F(MViewEditorTest, ANewMaterializedViewIsBuiltAndRefreshed) {
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
-  Expand(Find(mainwin::KeyClass::UserLevel, Root() + "\\SCOTT"));
-  mainwin::Node* folder = Expand(Find(mainwin::KeyClass::Folder, Root() + "\\SCOTT\\MATERIALIZED VIEW"));
+  mainwin::Node* folder = ExpandFolder("SCOTT", "MATERIALIZED VIEW");
   ASSERT_NE(folder, nullptr);
   window->mnuNewObject_Click(16);
   auto* w = qobject_cast<frmMView*>(ActiveChild());
@@ -168,7 +160,7 @@ TEST_F(MViewEditorTest, ARecreateRefusedAfterTheDropLeavesANewWindow) {
   frmMView* w = Open("edit", "SCOTT", "DEPT_LOC_MV");
   ASSERT_NE(w, nullptr);
   TypeQuery(w, "SELECT LOC, COUNT(*) DEPT_COUNT FROM DEPT WHERE DEPTNO > 10 GROUP BY LOC");
-  RunAsSystem("REVOKE CREATE MATERIALIZED VIEW FROM SCOTT");
+  AsSystem("REVOKE CREATE MATERIALIZED VIEW FROM SCOTT");
   w->Toolbar->click("apply");
   ASSERT_EQ(boxes.count(), 1);
   EXPECT_EQ(boxes.last().prompt, "ORA-01031: insufficient privileges");
@@ -176,7 +168,7 @@ TEST_F(MViewEditorTest, ARecreateRefusedAfterTheDropLeavesANewWindow) {
   EXPECT_EQ(w->windowTitle(), "Materialized View : New");
   EXPECT_EQ(w->txtSQL->text(), "SELECT LOC, COUNT(*) DEPT_COUNT FROM DEPT WHERE DEPTNO > 10 GROUP BY LOC");
 
-  RunAsSystem("GRANT CREATE MATERIALIZED VIEW TO SCOTT");
+  AsSystem("GRANT CREATE MATERIALIZED VIEW TO SCOTT");
   boxes.clear();
   w->Toolbar->click("apply");
   EXPECT_EQ(boxes.count(), 0) << LastBox();

@@ -3,14 +3,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 
-#include "core/frmedit.h"
-#include "core/dialogs/dialog_support.h"
-#include "editors/framework/editor_request.h"
-#include "editors/framework/qstring_printer.h"
-#include "editors/skeleton/frm_sequence.h"
-#include "mainwin/main_window_fixture.h"
-#include "platform/ui/controls.h"
-#include "platform/ui/flexgrid.h"
+#include "editor_fixture.h"
 #include "platform/ui/flexgrid_data.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/tab_strip.h"
@@ -23,66 +16,11 @@ using namespace tarvik::editors;
 namespace tarvik::test {
 namespace {
 
-class SequenceEditorTest : public MainWindowTest {
+class SequenceEditorTest : public EditorTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(db.isValid()) << db.error().toStdString();
-    RegisterSkeletonWindows();
-  }
-
-  // Opens the editor as the browser's popup does; the window is the active child.
   frmSequence* Open(const QString& mode, const QString& owner, const QString& name,
                     const QString& database = QString()) {
-    core::RequestDatabase = database.isEmpty() ? Root() : database;
-    core::RequestOwner = owner;
-    core::RequestType = "SEQUENCE";
-    core::RequestName = name;
-    OpenObjectEditor(mode);
-    return qobject_cast<frmSequence*>(ActiveChild());
-  }
-  // The user enters a field and types a new value.
-  static void Type(ui::TextBox* field, const QString& text) {
-    emit field->GotFocus();
-    field->setText(text);
-  }
-  static void Tick(ui::CheckBox* box, int value) {
-    emit box->GotFocus();
-    box->setValue(value);
-  }
-  static bool Enabled(frmSequence* w, const char* key) { return w->Toolbar->buttonEnabled(key); }
-  static bool Visible(frmSequence* w, const char* key) { return w->Toolbar->buttonVisible(key); }
-  static QString Rows(const ui::FlexGrid* grid) {
-    QStringList rows;
-    for (int r = 1; r < grid->rows(); ++r) {
-      QStringList cells;
-      for (int c = 1; c < grid->cols(); ++c) cells << grid->textMatrix(r, c);
-      rows << cells.join('|');
-    }
-    return rows.join('\n');
-  }
-  // Adds a privilege row as the user does: the toolbar's "add" on the
-  // Privileges page, then the cells typed.
-  static void AddGrant(frmSequence* w, const QString& grantee, const QString& privilege) {
-    w->tabObject->select("privilege");
-    w->Toolbar->click("add");
-    const int row = w->fgPriv->rows() - 1;
-    for (const auto& [col, text] : {std::pair{2, grantee}, std::pair{3, privilege}}) {
-      bool cancel = false;
-      w->GuardPrivilegeEdit(row, col, &cancel);
-      ASSERT_FALSE(cancel);
-      w->fgPriv->setTextMatrix(row, col, text);
-      w->CountPrivilegeEdit(row, col);
-    }
-  }
-  static QString CreateText(frmSequence* w) {
-    QString text;
-    EXPECT_TRUE(w->BuildCreateStatement(text));
-    return text;
-  }
-  static QString AlterText(frmSequence* w) {
-    QString text;
-    EXPECT_TRUE(w->BuildAlterStatement(text));
-    return text;
+    return OpenEditor<frmSequence>("SEQUENCE", mode, owner, name, database);
   }
 };
 
@@ -342,8 +280,7 @@ TEST_F(SequenceEditorTest, ViewLocksEveryField) {
 
 TEST_F(SequenceEditorTest, CreateWithAGrantBecomesEditAndJoinsTheBrowser) {
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
-  Expand(Find(mainwin::KeyClass::UserLevel, Root() + "\\SCOTT"));
-  mainwin::Node* folder = Expand(Find(mainwin::KeyClass::Folder, Root() + "\\SCOTT\\SEQUENCE"));
+  mainwin::Node* folder = ExpandFolder("SCOTT", "SEQUENCE");
   ASSERT_NE(folder, nullptr) << "SCOTT's Sequence folder";
 
   // From the main menu's New list: the logged-on user is preset and counts.
@@ -429,19 +366,7 @@ TEST_F(SequenceEditorTest, ScriptShowsTheCreateFormWithItsGrants) {
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
   frmSequence* w = Open("edit", "SCOTT", "INVOICE_SEQ");
   ASSERT_NE(w, nullptr);
-  QString shown;
-  bool okShown = true;
-  NextModal modal([&](QWidget* dialog) {
-    auto* viewer = qobject_cast<core::frmEdit*>(dialog);
-    ASSERT_NE(viewer, nullptr);
-    shown = core::ValueEditorText;
-    okShown = !viewer->cmdOK->isHidden();
-    viewer->cmdCancel->click();
-  });
-  w->Toolbar->click("script");
-  EXPECT_TRUE(modal.fired());
-  EXPECT_FALSE(okShown);
-  EXPECT_EQ(shown,
+  EXPECT_EQ(Preview(w),
             "/* Create Sequence Script */        CREATE SEQUENCE INVOICE_SEQ \r\n"
             "       START WITH 100 \r\n"
             "       INCREMENT BY 5 \r\n"
@@ -469,8 +394,7 @@ TEST_F(SequenceEditorTest, ASequenceThroughALinkOpensReadOnly) {
 
 TEST_F(SequenceEditorTest, TheBrowsersEditOpensTheSequenceUnderItsNode) {
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
-  Expand(Find(mainwin::KeyClass::UserLevel, Root() + "\\SCOTT"));
-  mainwin::Node* folder = Expand(Find(mainwin::KeyClass::Folder, Root() + "\\SCOTT\\SEQUENCE"));
+  mainwin::Node* folder = ExpandFolder("SCOTT", "SEQUENCE");
   ASSERT_NE(folder, nullptr);
   mainwin::Node* node = Child(folder, "ORDER_SEQ");
   ASSERT_NE(node, nullptr);

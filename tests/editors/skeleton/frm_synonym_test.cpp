@@ -24,12 +24,7 @@ class SynonymEditorTest : public EditorTest {
     box->setText(text);
     emit box->LostFocus();
   }
-  static void Tick(ui::CheckBox* box, int value) {
-    emit box->GotFocus();
-    box->setValue(value);
-  }
   static QString Count(const frmSynonym* w) { return w->txtChangeCnt->text(); }
-  static bool Enabled(const frmSynonym* w, const char* key) { return w->Toolbar->buttonEnabled(key); }
   static QString Target(const frmSynonym* w) {
     return QStringList{w->cboObjectDBLink->text(), w->cboObjectOwner->text(), w->cboObjectType->text(),
                        w->cboObjectName->text()}
@@ -42,10 +37,6 @@ class SynonymEditorTest : public EditorTest {
                    list->itemAt(i)->smallIcon();
     return items;
   }
-  QString Id(const QString& owner, const QString& name, const QString& type) {
-    return Value("SELECT OBJECT_ID FROM ALL_OBJECTS WHERE OWNER = '" + owner + "' AND OBJECT_NAME = '" + name +
-                 "' AND OBJECT_TYPE = '" + type + "'");
-  }
 };
 
 TEST_F(SynonymEditorTest, EditLoadsTheSynonymAndItsTarget) {
@@ -57,14 +48,15 @@ TEST_F(SynonymEditorTest, EditLoadsTheSynonymAndItsTarget) {
   EXPECT_EQ(w->txtName->text(), "EMPLOYEES");
   EXPECT_EQ(w->chkPublic->value(), 0);
   EXPECT_EQ(Target(w), "|SCOTT|TABLE|EMP");
-  EXPECT_EQ(w->ObjectId(), Id("SCOTT", "EMPLOYEES", "SYNONYM"));
+  EXPECT_EQ(w->ObjectId(), ObjectId("SCOTT", "EMPLOYEES", "SYNONYM"));
   EXPECT_EQ(w->lblCreatedTime->text().size(), 19);
   EXPECT_EQ(w->lblLastDDLTime->text().size(), 19);
   // The target's lists are those of its owner and type.
   EXPECT_GE(w->cboObjectOwner->findText("HR"), 0);
   EXPECT_GE(w->cboObjectType->findText("VIEW"), 0);
   EXPECT_GE(w->cboObjectName->findText("DEPT"), 0);
-  EXPECT_EQ(Items(w->lvwRef), QStringList({Root() + "\\" + Id("SCOTT", "EMP", "TABLE") + "|SCOTT.EMP|TABLE|table"}));
+  EXPECT_EQ(Items(w->lvwRef),
+            QStringList({Root() + "\\" + ObjectId("SCOTT", "EMP", "TABLE") + "|SCOTT.EMP|TABLE|table"}));
   EXPECT_EQ(Count(w), "0");
   EXPECT_FALSE(Enabled(w, "apply"));
   EXPECT_TRUE(w->Toolbar->buttonVisible("apply"));
@@ -106,7 +98,7 @@ TEST_F(SynonymEditorTest, TheLoadJoinsOnTheSynonymsOwnType) {
   ASSERT_EQ(Value("SELECT COUNT(*) FROM ALL_OBJECTS WHERE OWNER = 'PUBLIC' AND OBJECT_NAME = 'LOOPBACK'"), "2");
   frmSynonym* w = Open("edit", "PUBLIC", "LOOPBACK");
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->ObjectId(), Id("PUBLIC", "LOOPBACK", "SYNONYM"));
+  EXPECT_EQ(w->ObjectId(), ObjectId("PUBLIC", "LOOPBACK", "SYNONYM"));
   EXPECT_EQ(Target(w), "|SCOTT|TABLE|DEPT");
 }
 
@@ -247,7 +239,7 @@ TEST_F(SynonymEditorTest, ANewSynonymCountsItsPresetOwnerAndPublicFillsTheOwner)
 
 TEST_F(SynonymEditorTest, CreatingAPublicSynonymAddsItToThePublicFolder) {
   ASSERT_TRUE(Start("SYSTEM", "MANAGER"));
-  mainwin::Node* pub = Expand(Find(mainwin::KeyClass::UserLevel, Root() + "\\PUBLIC"));
+  mainwin::Node* pub = ExpandUser("PUBLIC");
   ASSERT_NE(pub, nullptr);
   mainwin::Node* folder = Expand(Child(pub, "Synonym"));
   ASSERT_NE(folder, nullptr);
@@ -269,7 +261,7 @@ TEST_F(SynonymEditorTest, CreatingAPublicSynonymAddsItToThePublicFolder) {
   EXPECT_FALSE(w->chkPublic->isEnabled());
   EXPECT_EQ(Target(w), "|SCOTT||NOT_CREATED_YET");
   EXPECT_EQ(Count(w), "0");
-  const QString id = Id("PUBLIC", "ALL_DEPTS", "SYNONYM");
+  const QString id = ObjectId("PUBLIC", "ALL_DEPTS", "SYNONYM");
   EXPECT_EQ(w->ObjectId(), id);
   mainwin::Node* node = Find(mainwin::KeyClass::Object, Root() + "\\" + id);
   ASSERT_NE(node, nullptr);
@@ -281,8 +273,7 @@ TEST_F(SynonymEditorTest, CreatingAPublicSynonymAddsItToThePublicFolder) {
 // a refused statement changes nothing.
 TEST_F(SynonymEditorTest, ReplacingResetsTheNodesPictureAndAFailureKeepsTheWindow) {
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
-  Expand(Find(mainwin::KeyClass::UserLevel, Root() + "\\SCOTT"));
-  mainwin::Node* folder = Expand(Find(mainwin::KeyClass::Folder, Root() + "\\SCOTT\\SYNONYM"));
+  mainwin::Node* folder = ExpandFolder("SCOTT", "SYNONYM");
   ASSERT_NE(folder, nullptr);
   mainwin::Node* node = Child(folder, "NOTHING_SYN");
   ASSERT_NE(node, nullptr);

@@ -17,9 +17,7 @@ class ViewEditorTest : public EditorTest {
   // The request carries the object's key, as the browser's does.
   frmView* Open(const QString& mode, const QString& owner, const QString& name,
                 const QString& database = QString()) {
-    const QString id = database.isEmpty() ? Value("SELECT OBJECT_ID FROM ALL_OBJECTS WHERE OWNER = '" + owner +
-                                                  "' AND OBJECT_NAME = '" + name + "' AND OBJECT_TYPE = 'VIEW'")
-                                          : QString();
+    const QString id = database.isEmpty() ? ObjectId(owner, name, "VIEW") : QString();
     return OpenEditor<frmView>("VIEW", mode, owner, name, database, id);
   }
   static void TypeQuery(frmView* w, const QString& text) { Type(w->txtSQL, text); }
@@ -30,12 +28,6 @@ class ViewEditorTest : public EditorTest {
     ASSERT_FALSE(cancel) << row << "," << col;
     w->fgCol->setTextMatrix(row, col, text);
     emit w->fgCol->AfterEdit(row, col);
-  }
-  static bool Enabled(const frmView* w, const char* key) { return w->Toolbar->buttonEnabled(key); }
-  static QString CreateText(frmView* w) {
-    QString text;
-    EXPECT_TRUE(w->BuildCreateStatement(text));
-    return text;
   }
 };
 
@@ -304,8 +296,7 @@ TEST_F(ViewEditorTest, TheCreateRoadReplacesTheViewAndRevokesDeletedGrants) {
 
 TEST_F(ViewEditorTest, ANewViewIsCreatedWithItsGrantsAndJoinsTheBrowser) {
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
-  Expand(Find(mainwin::KeyClass::UserLevel, Root() + "\\SCOTT"));
-  mainwin::Node* folder = Expand(Find(mainwin::KeyClass::Folder, Root() + "\\SCOTT\\VIEW"));
+  mainwin::Node* folder = ExpandFolder("SCOTT", "VIEW");
   ASSERT_NE(folder, nullptr);
   window->mnuNewObject_Click(15);
   auto* w = qobject_cast<frmView*>(ActiveChild());

@@ -42,16 +42,6 @@ class ClusterEditorTest : public StorageEditorTest {
     return items.join(", ");
   }
   static QString Counters(const frmCluster* w) { return w->txtChangeCnt->text() + "/" + w->txtIdxChangeCnt->text(); }
-  static QString CreateText(frmCluster* w) {
-    QString text;
-    EXPECT_TRUE(w->BuildCreateStatement(text));
-    return text;
-  }
-  static QString AlterText(frmCluster* w) {
-    QString text;
-    EXPECT_TRUE(w->BuildAlterStatement(text));
-    return text;
-  }
   // The key rows of a new cluster, typed into the grid.
   static void TypeKeys(frmCluster* w, const QStringList& rows) {
     w->fgCol->setRows(1 + int(rows.size()));
@@ -556,8 +546,7 @@ TEST_F(ClusterEditorTest, AlterTexts) {
 
 TEST_F(ClusterEditorTest, ANewClusterWithItsIndexIsCreated) {
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
-  Expand(Find(mainwin::KeyClass::UserLevel, Root() + "\\SCOTT"));
-  mainwin::Node* folder = Expand(Find(mainwin::KeyClass::Folder, Root() + "\\SCOTT\\CLUSTER"));
+  mainwin::Node* folder = ExpandFolder("SCOTT", "CLUSTER");
   ASSERT_NE(folder, nullptr) << "SCOTT's Cluster folder";
   frmCluster* w = OpenCluster("new", "", "");
   ASSERT_NE(w, nullptr);

@@ -23,16 +23,6 @@ class IndexEditorTest : public StorageEditorTest {
                        QString::number(w->chkUnlimited->value()), w->txtPctIncrease->text()}
         .join('|');
   }
-  static QString CreateText(frmIndex* w) {
-    QString text;
-    EXPECT_TRUE(w->BuildCreateStatement(text));
-    return text;
-  }
-  static QString AlterText(frmIndex* w) {
-    QString text;
-    EXPECT_TRUE(w->BuildAlterStatement(text));
-    return text;
-  }
 };
 
 TEST_F(IndexEditorTest, LoadsEachKindOfDemoIndex) {
@@ -464,8 +454,7 @@ TEST_F(IndexEditorTest, ApplyAltersAndReloads) {
 
 TEST_F(IndexEditorTest, CreateBecomesEditAndJoinsTheBrowser) {
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
-  Expand(Find(mainwin::KeyClass::UserLevel, Root() + "\\SCOTT"));
-  mainwin::Node* folder = Expand(Find(mainwin::KeyClass::Folder, Root() + "\\SCOTT\\INDEX"));
+  mainwin::Node* folder = ExpandFolder("SCOTT", "INDEX");
   ASSERT_NE(folder, nullptr) << "SCOTT's Index folder";
   frmIndex* w = OpenIndex("new", "SCOTT", "");
   ASSERT_NE(w, nullptr);
@@ -581,8 +570,7 @@ TEST_F(IndexEditorTest, AnIndexThroughALinkOpensReadOnly) {
 
 TEST_F(IndexEditorTest, TheBrowsersEditOpensTheIndex) {
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
-  Expand(Find(mainwin::KeyClass::UserLevel, Root() + "\\SCOTT"));
-  mainwin::Node* folder = Expand(Find(mainwin::KeyClass::Folder, Root() + "\\SCOTT\\INDEX"));
+  mainwin::Node* folder = ExpandFolder("SCOTT", "INDEX");
   ASSERT_NE(folder, nullptr);
   mainwin::Node* node = Child(folder, "EMP_JOB_BIX");
   ASSERT_NE(node, nullptr);

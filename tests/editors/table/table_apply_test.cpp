@@ -72,7 +72,7 @@ TEST_F(TableApplyTest, NewNormalTableIsCreatedAndTheWindowEditsIt) {
   AddRow(w, "index", w->fgIdx,
          {{kIdxOwner, "SCOTT"}, {kIdxName, "NT1_NAME_IX"}, {kIdxType, "Normal"}, {kIdxColumns, "NAME"}});
   AddRow(w, "privilege", w->fgPriv, {{2, "HR"}, {3, "SELECT"}});
-  EXPECT_EQ(Create(w),
+  EXPECT_EQ(CreateText(w),
             "/* Create Table */\r\nCREATE TABLE NT1\r\n   (\r\n    ID   number(10) not null,\r\n"
             "    NAME varchar2(30) default 'x'\r\n   )\r\n    TABLESPACE USERS\r\n    PCTFREE 15\r\n    LOGGING\r\n"
             "    NOCOMPRESS\r\n    CACHE\r\n    STORAGE \r\n       ( \r\n        INITIAL 128K\r\n        NEXT 1M\r\n"
@@ -112,7 +112,7 @@ TEST_F(TableApplyTest, EachKindCreates) {
   Column(temp, "ID", "number", true);
   temp->optPreserve->setValue(true);
   Type(temp->txtPctFree, "20");  // no physical attribute for a temporary table
-  EXPECT_EQ(Create(temp), "/* Create Table */\r\nCREATE GLOBAL TEMPORARY TABLE TT1\r\n   (\r\n    ID number\r\n   )\r\n"
+  EXPECT_EQ(CreateText(temp), "/* Create Table */\r\nCREATE GLOBAL TEMPORARY TABLE TT1\r\n   (\r\n    ID number\r\n   )\r\n"
                           "    ON COMMIT PRESERVE ROWS;\r\n\r\n");
   Apply(temp);
   EXPECT_EQ(temp->cboTableType->text(), "Temporary");
@@ -127,7 +127,7 @@ TEST_F(TableApplyTest, EachKindCreates) {
   Type(iot->txtIncluding, "NAME");
   iot->cboTablespace->setText("USERS");
   Type(iot->txtPctFree, "20");
-  EXPECT_EQ(Create(iot), "/* Create Table */\r\nCREATE TABLE IOT1\r\n   (\r\n    ID    number not null,\r\n"
+  EXPECT_EQ(CreateText(iot), "/* Create Table */\r\nCREATE TABLE IOT1\r\n   (\r\n    ID    number not null,\r\n"
                          "    NAME  varchar2(30),\r\n    NOTES varchar2(400),\r\n    PRIMARY KEY(ID)\r\n   )\r\n"
                          "    ORGANIZATION INDEX \r\n    PCTTHRESHOLD 30\r\n    INCLUDING NAME\r\n    OVERFLOW \r\n"
                          "        TABLESPACE USERS\r\n        PCTFREE 20\r\n        LOGGING\r\n        NOCOMPRESS\r\n"
@@ -145,7 +145,7 @@ TEST_F(TableApplyTest, EachKindCreates) {
   Column(clustered, "REGION", "varchar2(10)", true);
   clustered->cboCluster->setText("ED_CLUSTER");
   Type(clustered->txtClusterColumn, "DEPTNO, REGION");
-  EXPECT_EQ(Create(clustered), "/* Create Table */\r\nCREATE TABLE CT1\r\n   (\r\n    DEPTNO number(2),\r\n"
+  EXPECT_EQ(CreateText(clustered), "/* Create Table */\r\nCREATE TABLE CT1\r\n   (\r\n    DEPTNO number(2),\r\n"
                                "    REGION varchar2(10)\r\n   )\r\n    CLUSTER ED_CLUSTER (DEPTNO, REGION);\r\n\r\n");
   Apply(clustered);
   EXPECT_EQ(clustered->cboCluster->text(), "ED_CLUSTER");

@@ -6,19 +6,15 @@
 #include <QStringList>
 #include <QTest>
 
-#include "editors/framework/editor_request.h"
-#include "editors/framework/qstring_printer.h"
+#include "editors/editor_window_fixture.h"
 #include "editors/table/frm_table.h"
-#include "mainwin/main_window_fixture.h"
-#include "platform/ui/controls.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/flexgrid_data.h"
 #include "platform/ui/tab_strip.h"
-#include "platform/ui/toolbar.h"
 
 namespace tarvik::test {
 
-class TableEditorTest : public MainWindowTest {
+class TableEditorTest : public EditorWindowTest {
  public:
   void SetUp() override {
     ASSERT_TRUE(db.isValid()) << db.error().toStdString();
@@ -27,18 +23,12 @@ class TableEditorTest : public MainWindowTest {
   }
   void TearDown() override {
     core::OracleVersion = savedVersion_;
-    MainWindowTest::TearDown();
+    EditorWindowTest::TearDown();
   }
 
-  // Opens the editor as the browser's popup does; the window is the active child.
   editors::frmTable* Open(const QString& mode, const QString& owner, const QString& name,
                           const QString& database = QString()) {
-    core::RequestDatabase = database.isEmpty() ? Root() : database;
-    core::RequestOwner = owner;
-    core::RequestType = "TABLE";
-    core::RequestName = name;
-    editors::OpenObjectEditor(mode);
-    return qobject_cast<editors::frmTable*>(ActiveChild());
+    return OpenEditor<editors::frmTable>("TABLE", mode, owner, name, database);
   }
 
   // The grid's data rows, cells from column 1 joined by "|", rows by "\n";
@@ -80,8 +70,6 @@ class TableEditorTest : public MainWindowTest {
       if (!frame->isHidden()) shown << frame->objectName();
     return shown.join(',');
   }
-  static bool Enabled(editors::frmTable* w, const char* key) { return w->Toolbar->buttonEnabled(key); }
-  static bool Visible(editors::frmTable* w, const char* key) { return w->Toolbar->buttonVisible(key); }
 
   // Edits a cell as the user does; false when the grid refused it.
   static bool Edit(ui::FlexGrid* grid, int row, int col, const QString& text) {
@@ -125,28 +113,6 @@ class TableEditorTest : public MainWindowTest {
     }
     return row;
   }
-  // The scripts the builders give for the window's state.
-  static QString Alter(editors::frmTable* w) {
-    QString text;
-    EXPECT_TRUE(w->BuildAlterStatement(text));
-    return text;
-  }
-  static QString Create(editors::frmTable* w) {
-    QString text;
-    EXPECT_TRUE(w->BuildCreateStatement(text));
-    return text;
-  }
-
-  // The user enters a field and types a value.
-  static void Type(ui::TextBox* field, const QString& text) {
-    emit field->GotFocus();
-    field->setText(text);
-  }
-  static void Tick(ui::CheckBox* box, int value) {
-    emit box->GotFocus();
-    box->setValue(value);
-  }
-
   double savedVersion_ = 0;
 };
 

@@ -82,7 +82,7 @@ class TableScriptTest : public TableEditorTest {
       frmTable* w = Open("edit", "SCOTT", "ED_NORMAL");
       ASSERT_NE(w, nullptr);
       c.edit(w);
-      EXPECT_EQ(Alter(w), c.script);
+      EXPECT_EQ(AlterText(w), c.script);
       ApplyAndReload(w, c.grids);
       EXPECT_EQ(RowCount("ED_NORMAL"), 2);
     }
@@ -135,7 +135,7 @@ TEST_F(TableScriptTest, ColumnChanges) {
   frmTable* w = Open("edit", "SCOTT", "ED_NORMAL");
   ASSERT_NE(w, nullptr);
   Edit(w->fgCol, 2, kColDefault, "");
-  EXPECT_EQ(Alter(w), "/* Alter Columns */\r\nALTER TABLE ED_NORMAL MODIFY (CODE varchar2(10) DEFAULT NULL);\r\n");
+  EXPECT_EQ(AlterText(w), "/* Alter Columns */\r\nALTER TABLE ED_NORMAL MODIFY (CODE varchar2(10) DEFAULT NULL);\r\n");
   w->Toolbar->click("apply");
   EXPECT_EQ(boxes.count(), 0);
   EXPECT_EQ(Value("SELECT COUNT(*) FROM ED_NORMAL WHERE CODE IS NULL"), "0");
@@ -297,7 +297,7 @@ TEST_F(TableScriptTest, LoadedNamesAreQuotedAndLiteralsStayWhole) {
   ASSERT_NE(w, nullptr);
   Edit(w->fgCol, 1, kColName, "UPPER_COL");
   w->txtComment->setText("first;\r\nsecond");  // as the value editor gives it back
-  EXPECT_EQ(Alter(w), "/* Alter Columns */\r\nALTER TABLE \"mixed\" RENAME COLUMN \"lower col\" TO UPPER_COL;\r\n"
+  EXPECT_EQ(AlterText(w), "/* Alter Columns */\r\nALTER TABLE \"mixed\" RENAME COLUMN \"lower col\" TO UPPER_COL;\r\n"
                       "ALTER TABLE \"mixed\" MODIFY (UPPER_COL number);\r\n\r\n/* Table & Column Comments */\r\n"
                       "COMMENT ON TABLE \"mixed\" IS 'first;\r\nsecond';\r\n");
   w->Toolbar->click("apply");
