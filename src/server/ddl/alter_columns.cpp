@@ -205,7 +205,7 @@ void retype(Context& c, Alteration& a, const ColumnInfo& old, const ColumnInfo& 
                     will == OraType::BinaryFloat || will == OraType::BinaryDouble;
       if (binary && was != will) throw OraError(1439, "column to be modified must be empty to change datatype");
       if (will == OraType::Number && typed.precision >= 0) {
-        int oldScale = std::max(old.scale, 0), newScale = std::max(typed.scale, 0);
+        int oldScale = old.scale == kNoScale ? 0 : old.scale, newScale = typed.scale == kNoScale ? 0 : typed.scale;
         bool unconstrained = old.precision < 0 || was != OraType::Number;
         if (unconstrained || typed.precision < old.precision || newScale < oldScale ||
             typed.precision - newScale < old.precision - oldScale)

@@ -110,7 +110,7 @@ void execute(Context& c, const CreateCluster& s) {
     Stmt k(c.db, "INSERT INTO dd_cluster_column VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
     k.bind(1, cl.owner).bind(2, cl.name).bind(3, col.name).bind(4, pos++).bind(5, col.dataType).bind(6, col.length);
     if (col.precision < 0) k.bindNull(7); else k.bind(7, col.precision);
-    if (col.scale < 0) k.bindNull(8); else k.bind(8, col.scale);
+    if (col.scale == kNoScale) k.bindNull(8); else k.bind(8, col.scale);
     k.run();
   }
   txn.commit();

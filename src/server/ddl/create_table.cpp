@@ -160,7 +160,8 @@ void showSegmentAttributes(Context& c, const CreateTable& t, int64_t id) {
 
 void storeClusterColumns(Context& c, const CreateTable& t) {
   const QualifiedName& cl = *t.cluster;
-  Stmt keys(c.db, "SELECT column_name, data_type, coalesce(data_precision, -1), coalesce(data_scale, -1), "
+  Stmt keys(c.db, "SELECT column_name, data_type, coalesce(data_precision, -1), coalesce(data_scale, " +
+                      std::to_string(kNoScale) + "), "
                   "coalesce(data_length, 0) FROM dd_cluster_column WHERE owner = ?1 AND cluster_name = ?2 "
                   "ORDER BY position");
   keys.bind(1, cl.owner).bind(2, cl.name);

@@ -121,7 +121,7 @@ std::string querySelect(const sql::Translation& t, const std::vector<std::string
     c.length = t.columns[i].size;
     c.charLength = (t.columns[i].type == OraType::Varchar2 || t.columns[i].type == OraType::Char) ? t.columns[i].size : 0;
     c.precision = t.columns[i].precision ? t.columns[i].precision : -1;
-    c.scale = t.columns[i].hasScale ? t.columns[i].scale : -1;
+    c.scale = t.columns[i].hasScale ? t.columns[i].scale : kNoScale;
     c.nullable = t.columns[i].nullable;
     cols.push_back(c);
     select += (i ? ", " : "") + quoteIdent(t.sqlNames[i]) + " AS " + quoteIdent(c.name);

@@ -149,7 +149,9 @@ bool numericColumn(const sql::TypeSpec& t, ColumnInfo& c) {
     c.length = 22;
     if (t.precision > 38 || t.precision == 0) throw OraError(1727, "numeric precision specifier is out of range (1 to 38)");
     c.precision = t.precision;
-    c.scale = t.precision >= 0 ? (t.scale < 0 && t.scale != -1 ? t.scale : (t.scale == -1 ? 0 : t.scale)) : -1;
+    if (t.hasScale && (t.scale < -84 || t.scale > 127))
+      throw OraError(1728, "numeric scale specifier is out of range (-84 to 127)");
+    c.scale = t.hasScale ? t.scale : t.precision >= 0 ? 0 : kNoScale;
     if (n != "NUMBER" && t.precision < 0) {
       c.precision = 38;
       c.scale = 0;
@@ -263,13 +265,13 @@ ColumnDesc ColumnInfo::describe() const {
     case OraType::Float:
       d.size = 22;
       d.precision = precision < 0 ? 0 : precision;
-      d.scale = scale < 0 ? 0 : scale;
-      d.hasScale = scale >= 0;
+      d.scale = scale == kNoScale ? 0 : scale;
+      d.hasScale = scale != kNoScale;
       break;
     default:
       d.size = length;
       if (precision >= 0) d.precision = precision;
-      if (scale >= 0) d.scale = scale;
+      if (scale != kNoScale) d.scale = scale;
       break;
   }
   return d;
@@ -476,7 +478,7 @@ std::vector<ColumnInfo> Catalog::columns(int64_t objectId) const {
     c.dataType = s.getText(2);
     c.length = s.getInt(3);
     c.precision = s.isNull(4) ? -1 : static_cast<int>(s.getInt(4));
-    c.scale = s.isNull(5) ? -1 : static_cast<int>(s.getInt(5));
+    c.scale = s.isNull(5) ? kNoScale : static_cast<int>(s.getInt(5));
     c.nullable = s.getText(6) != "N";
     c.defaultText = s.getText(7);
     c.charLength = s.getInt(8);
@@ -501,7 +503,7 @@ void Catalog::setColumns(int64_t objectId, const std::vector<ColumnInfo>& cols) 
     s.bind(5, c.length);
     if (c.precision < 0) s.bindNull(6);
     else s.bind(6, int64_t(c.precision));
-    if (c.scale < 0 && c.scale == -1) s.bindNull(7);
+    if (c.scale == kNoScale) s.bindNull(7);
     else s.bind(7, int64_t(c.scale));
     s.bind(8, c.nullable ? "Y" : "N");
     if (c.defaultText.empty()) s.bindNull(9);

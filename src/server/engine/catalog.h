@@ -40,13 +40,16 @@ struct ObjectInfo {
   bool temporary = false;
 };
 
+// DATA_SCALE NULL (a NUMBER's scale runs from -84 to 127).
+inline constexpr int kNoScale = -1000;
+
 struct ColumnInfo {
   std::string name;
   int position = 0;
   std::string dataType;  // as ALL_TAB_COLUMNS spells it: VARCHAR2, NUMBER, TIMESTAMP(6), ...
   int64_t length = 0;    // DATA_LENGTH in bytes
   int precision = -1;    // -1 = NULL
-  int scale = -1;        // -1 = NULL
+  int scale = kNoScale;
   bool nullable = true;
   std::string defaultText;  // DATA_DEFAULT as typed; empty for none
   int64_t charLength = 0;

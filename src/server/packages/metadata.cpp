@@ -23,8 +23,8 @@ std::string typeText(const ColumnInfo& c) {
     return t + "(" + std::to_string(c.charLength ? c.charLength : c.length) + (t[0] != 'N' && c.charUsed ? " CHAR" : "") + ")";
   if (t == "RAW") return t + "(" + std::to_string(c.length) + ")";
   if (t == "NUMBER" && c.precision >= 0)
-    return t + "(" + std::to_string(c.precision) + "," + std::to_string(c.scale > 0 ? c.scale : 0) + ")";
-  if (t == "NUMBER" && c.scale == 0) return "NUMBER(*,0)";
+    return t + "(" + std::to_string(c.precision) + "," + std::to_string(c.scale == kNoScale ? 0 : c.scale) + ")";
+  if (t == "NUMBER" && c.scale != kNoScale) return "NUMBER(*," + std::to_string(c.scale) + ")";
   if (t == "FLOAT" && c.precision >= 0) return t + "(" + std::to_string(c.precision) + ")";
   return t;
 }

@@ -109,7 +109,7 @@ void checkRow(Row& row, size_t first, const ObjectInfo& t, const std::vector<Col
     } else if (ot == OraType::Number && c.precision > 0) {
       // no more digits left of the point than precision - scale
       const auto n = cellNumber(x);
-      const int scale = c.scale == -127 ? 0 : c.scale;
+      const int scale = c.scale == kNoScale ? 0 : c.scale;
       if (n && !n->isZero() && n->decimal().exp > c.precision - scale)
         throw OraError(1438, "value larger than specified precision allowed for this column");
     } else if (ot == OraType::Raw && c.length > 0 && x.type == SQLITE_BLOB &&

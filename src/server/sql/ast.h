@@ -22,6 +22,7 @@ struct TypeSpec {
   int length = -1;   // VARCHAR2/CHAR/RAW length, TIMESTAMP fractional precision
   int precision = -1;
   int scale = -1;
+  bool hasScale = false;  // NUMBER(p, s) written with its scale (which may be -1)
   bool charSemantics = false;
   std::vector<std::string> userType;  // [owner,] name for user-defined types
   std::string text;                   // as written

@@ -156,7 +156,7 @@ std::string assignValue(const SqlValue& v, const ColumnInfo& c) {
   ColumnDesc d = c.describe();
   TypeClass tc = typeClass(d);
   std::string s = convertTo(v, tc, &d);
-  if (tc == TypeClass::Number && c.scale >= 0 && c.dataType == "NUMBER")
+  if (tc == TypeClass::Number && c.scale != kNoScale && c.dataType == "NUMBER")
     s = "ROUND_NUM(" + s + ", " + std::to_string(c.scale) + ")";
   return s;
 }
@@ -496,10 +496,8 @@ std::string Generator::cast(const BoundExpr& e) {
   const ColumnInfo& ci = e.castType;
   TypeClass tc = typeClass(e.type);
   std::string s = convertTo(value(*e.args[0]), tc, &e.type);
-  if (tc == TypeClass::Number && ci.scale >= 0 && ci.precision > 0)
+  if (tc == TypeClass::Number && ci.scale != kNoScale && ci.dataType == "NUMBER")
     s = "ROUND_NUM(" + s + ", " + std::to_string(ci.scale) + ")";
-  if (tc == TypeClass::Number && ci.scale == 0 && ci.precision < 0 && e.castTypeName != "NUMBER")
-    s = "ROUND_NUM(" + s + ")";
   return s;
 }
 

@@ -180,6 +180,7 @@ void Parser::parseTypeSize(TypeSpec& ts, const std::string& w) {
     if (acceptOp(",")) {
       bool neg = acceptOp("-");
       ts.scale = typeInteger() * (neg ? -1 : 1);
+      ts.hasScale = true;
     }
   } else if (w == "FLOAT") {
     ts.precision = typeInteger();
