@@ -14,8 +14,15 @@ std::string upper(std::string s) { return values::asciiUpperText(s); }
 
 std::string sqlQuote(const std::string& s) { return quoteLiteral(s); }
 
-Atomic::Atomic(sqlite3* db) : db_(db), own_(sqlite3_get_autocommit(db) != 0) {
+Atomic::Atomic(sqlite3* db, bool additions) : db_(db), own_(sqlite3_get_autocommit(db) != 0) {
   execSql(db_, own_ ? "BEGIN IMMEDIATE" : "SAVEPOINT tarvik_ddl");
+  if (!own_) return;
+  try {
+    change_.emplace(db_, additions);
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
 }
 
 Atomic::~Atomic() {
@@ -25,8 +32,10 @@ Atomic::~Atomic() {
 }
 
 void Atomic::commit() {
+  if (change_) change_->beforeCommit();
   execSql(db_, own_ ? "COMMIT" : "RELEASE tarvik_ddl");
   done_ = true;
+  if (change_) change_->committed();
 }
 
 Context::Context(ServerSession& s)

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "server/ddl/clauses.h"
 #include "server/engine/catalog.h"
+#include "server/engine/schema_additions.h"
 #include "server/security/privileges.h"
 
 namespace tarvik::server {
@@ -52,10 +54,13 @@ class Context {
 };
 
 // Makes one statement's changes atomic: a write transaction of its own,
-// or a savepoint inside the caller's; rolled back unless commit() ran.
+// or a savepoint inside the caller's; rolled back unless commit() ran. A
+// transaction of its own starts on the whole schema; with `additions`, the
+// tables it makes and their indexes make no other connection read its
+// schema again (engine/schema_additions.h).
 class Atomic {
  public:
-  explicit Atomic(sqlite3* db);
+  explicit Atomic(sqlite3* db, bool additions = false);
   ~Atomic();
   Atomic(const Atomic&) = delete;
   Atomic& operator=(const Atomic&) = delete;
@@ -65,6 +70,7 @@ class Atomic {
   sqlite3* db_;
   bool own_ = false;
   bool done_ = false;
+  std::optional<SchemaChange> change_;
 };
 
 // A re-created object (OR REPLACE) keeps its OBJECT_ID and CREATED.

@@ -288,7 +288,7 @@ void execute(Context& c, const CreateTable& t) {
   std::optional<std::string> tablespace = segmentTablespace(c, t);
   checkUserTypeColumns(c, t);
 
-  Atomic txn(c.db);
+  Atomic txn(c.db, true);
   std::optional<PartitioningDef> partitioning = t.partitioning;
   if (partitioning) namePartitions(c, *partitioning);
   int64_t id = c.catalog.createTable(name.owner, name.name, t.columns, t.options.globalTemporary);

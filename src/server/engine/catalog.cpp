@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "server/engine/schema_additions.h"
 #include "server/engine/session_registry.h"
 #include "server/engine/sha256.h"
 #include "server/engine/sqlite_util.h"
@@ -58,6 +59,12 @@ ObjectInfo readObject(const Stmt& s) {
   o.nameSpace = static_cast<int>(s.getInt(8));
   o.temporary = s.getText(9) == "Y";
   return o;
+}
+
+// A table handed out is one the connection's SQLite schema holds, also when
+// another connection made it since the schema was read.
+void knowStore(sqlite3* db, const ObjectInfo& o) {
+  if (o.type == "TABLE") ensureSchemaKnows(db, o.store);
 }
 
 const char* kObjectSelect =
@@ -400,14 +407,20 @@ std::optional<ObjectInfo> Catalog::findObject(const std::string& owner, const st
                   "WHERE u.NAME = ? AND o.NAME = ? AND o.NAMESPACE = ? AND o.SUBNAME IS NULL");
   s.bind(1, owner).bind(2, name).bind(3, int64_t(ns));
   if (!s.step()) return std::nullopt;
-  return readObject(s);
+  ObjectInfo o = readObject(s);
+  s.reset();
+  knowStore(db_, o);
+  return o;
 }
 
 std::optional<ObjectInfo> Catalog::findObjectById(int64_t id) const {
   Stmt s(db_, std::string(kObjectSelect) + "WHERE o.\"OBJ#\" = ?");
   s.bind(1, id);
   if (!s.step()) return std::nullopt;
-  return readObject(s);
+  ObjectInfo o = readObject(s);
+  s.reset();
+  knowStore(db_, o);
+  return o;
 }
 
 std::vector<ObjectInfo> Catalog::findObjects(const std::string& owner, const std::string& name) const {
@@ -415,6 +428,8 @@ std::vector<ObjectInfo> Catalog::findObjects(const std::string& owner, const std
   s.bind(1, owner).bind(2, name);
   std::vector<ObjectInfo> r;
   while (s.step()) r.push_back(readObject(s));
+  s.reset();
+  for (const auto& o : r) knowStore(db_, o);
   return r;
 }
 

@@ -17,6 +17,7 @@
 #include "server/api.h"
 #include "server/engine/catalog.h"
 #include "server/engine/hooks.h"
+#include "server/engine/schema_additions.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
 #include "server/values/utf8.h"
@@ -179,6 +180,7 @@ sqlite3* Instance::connect() {
   }
   keepStatements(db);
   try {
+    schemaConnectionOpened(db);
     configureConnection(db);
   } catch (...) {
     closeConnection(db);

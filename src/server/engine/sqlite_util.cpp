@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "server/api.h"
+#include "server/engine/schema_additions.h"
 
 namespace tarvik::server {
 
@@ -236,6 +237,7 @@ void closeConnection(sqlite3* db) {
     }
   }
   kept.reset();
+  schemaConnectionClosed(db);
   sqlite3_close(db);
 }
 
@@ -247,6 +249,13 @@ sqlite3_stmt* prepareStatement(sqlite3* db, std::string_view sql) {
   int rc = kept ? sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st,
                                      nullptr)
                 : sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &st, nullptr);
+  if (rc != SQLITE_OK && isMissingObjectError(sqlite3_errmsg(db)) && reloadSchemaIfStale(db)) {
+    sqlite3_finalize(st);
+    st = nullptr;
+    rc = kept ? sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st,
+                                   nullptr)
+              : sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &st, nullptr);
+  }
   if (rc != SQLITE_OK) {
     sqlite3_finalize(st);
     throwSqlite(db, rc, sql);
@@ -304,6 +313,7 @@ std::string Stmt::getText(int c) const {
 }
 
 void execSql(sqlite3* db, std::string_view sql) {
+  if (runAsAddition(db, sql)) return;
   std::string s(sql);
   char* err = nullptr;
   int rc = sqlite3_exec(db, s.c_str(), nullptr, nullptr, &err);
