@@ -107,8 +107,9 @@ void BM_DropTable(benchmark::State& state) {
 }
 BENCHMARK(BM_DropTable)->Apply(tableSizes)->Unit(benchmark::kMillisecond);
 
-// After one session's DDL, the first statement of another session: a query
-// of a table of the same schema, and the editor's column lookup.
+// After one session's DDL (CREATE TABLE and DROP TABLE ... PURGE in turn),
+// the first statement of another session: a query of a table of the same
+// schema, and the editor's column lookup.
 void firstStatementAfterDdl(benchmark::State& state, const std::string& sql, std::vector<Param> params) {
   auto& db = schema(state.range(0));
   bool created = false;
@@ -122,6 +123,61 @@ void firstStatementAfterDdl(benchmark::State& state, const std::string& sql, std
   }
   if (created) db.owner->execute("DROP TABLE NEW_TABLE PURGE");
 }
+
+// The same after CREATE TABLE alone (a new table each time, dropped at the
+// end): the other session keeps the schema it has read.
+void firstStatementAfterCreate(benchmark::State& state, const std::string& sql, std::vector<Param> params) {
+  auto& db = schema(state.range(0));
+  db.reader->execute("SELECT 1 FROM DUAL");  // any schema change of earlier benchmarks is read before timing
+  int64_t made = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    db.owner->execute("CREATE TABLE NEW_" + std::to_string(++made) + " (ID NUMBER PRIMARY KEY, NAME VARCHAR2(30))");
+    state.ResumeTiming();
+    auto c = db.reader->execute(sql, params);
+    benchmark::DoNotOptimize(drain(*c));
+  }
+  while (made > 0) db.owner->execute("DROP TABLE NEW_" + std::to_string(made--) + " PURGE");
+}
+
+void BM_OtherSessionQueryAfterCreateTable(benchmark::State& state) {
+  firstStatementAfterCreate(state, "SELECT COUNT(*) FROM T00001", {});
+}
+BENCHMARK(BM_OtherSessionQueryAfterCreateTable)
+    ->Apply(tableSizes)
+    ->Iterations(tarvik::bench::iterations(30))
+    ->Unit(benchmark::kMillisecond);
+
+void BM_OtherSessionColumnsAfterCreateTable(benchmark::State& state) {
+  firstStatementAfterCreate(state,
+                            "SELECT COLUMN_NAME FROM ALL_TAB_COLUMNS WHERE OWNER = :O AND TABLE_NAME = :T",
+                            {{"O", Value::text("BENCH")}, {"T", Value::text("T00001")}});
+}
+BENCHMARK(BM_OtherSessionColumnsAfterCreateTable)
+    ->Apply(tableSizes)
+    ->Iterations(tarvik::bench::iterations(30))
+    ->Unit(benchmark::kMillisecond);
+
+// The other session's first use of the table just made: it reads its schema
+// again then.
+void BM_OtherSessionQueryOfTheNewTable(benchmark::State& state) {
+  auto& db = schema(state.range(0));
+  db.reader->execute("SELECT 1 FROM DUAL");
+  int64_t made = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string name = "NEW_" + std::to_string(++made);
+    db.owner->execute("CREATE TABLE " + name + " (ID NUMBER PRIMARY KEY, NAME VARCHAR2(30))");
+    state.ResumeTiming();
+    auto c = db.reader->execute("SELECT COUNT(*) FROM " + name);
+    benchmark::DoNotOptimize(drain(*c));
+  }
+  while (made > 0) db.owner->execute("DROP TABLE NEW_" + std::to_string(made--) + " PURGE");
+}
+BENCHMARK(BM_OtherSessionQueryOfTheNewTable)
+    ->Apply(tableSizes)
+    ->Iterations(tarvik::bench::iterations(5))
+    ->Unit(benchmark::kMillisecond);
 
 void BM_OtherSessionQueryAfterDdl(benchmark::State& state) {
   firstStatementAfterDdl(state, "SELECT COUNT(*) FROM T00001", {});
