@@ -217,9 +217,8 @@ void jobUpdate(ServerSession& s, int64_t job, const char* column, const std::str
   PendingJobs::of(s).update(job, column, value);
 }
 
-}  // namespace
-
-void registerBuiltins() {
+// DBMS_APPLICATION_INFO and DBMS_SYSTEM: what a session tells about itself.
+void registerSessionInfo() {
   registerProcedure("DBMS_APPLICATION_INFO", "SET_MODULE", [](ServerSession& s, const CallArgs& a) {
     a.check({"MODULE_NAME", "ACTION_NAME"});
     std::string module = text(a.value(0, "MODULE_NAME")).substr(0, 48);
@@ -251,7 +250,9 @@ void registerBuiltins() {
     s.instance().registry().setSqlTrace(sid, on);
     if (sid == s.sid()) s.context().sqlTrace = on;
   });
+}
 
+void registerJobs() {
   registerProcedure("DBMS_JOB", "SUBMIT", [](ServerSession& s, const CallArgs& a) {
     a.check({"JOB", "WHAT", "NEXT_DATE", "INTERVAL", "NO_PARSE", "INSTANCE", "FORCE"});
     std::string what = text(a.value(1, "WHAT"));
@@ -310,6 +311,13 @@ void registerBuiltins() {
       jobUpdate(s, job, "interval", i->value.raw());
     }
   });
+}
+
+}  // namespace
+
+void registerBuiltins() {
+  registerSessionInfo();
+  registerJobs();
 }
 
 }  // namespace tarvik::server::packages

@@ -1,4 +1,6 @@
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "server/plsql/runner.h"
 
@@ -162,6 +164,54 @@ bool Runner::collectionConstructor(const std::vector<std::string>& names, Range 
   return true;
 }
 
+namespace {
+
+// The arguments a method takes, fewest and most; none for a name that is not a method used this way.
+std::optional<std::pair<size_t, size_t>> methodArity(const std::string& m, bool expression) {
+  if (expression) {
+    if (m == "EXISTS" || m == "NEXT" || m == "PRIOR") return std::pair<size_t, size_t>{1, 1};
+    if (m == "COUNT" || m == "LIMIT" || m == "FIRST" || m == "LAST") return std::pair<size_t, size_t>{0, 0};
+  } else {
+    if (m == "DELETE" || m == "EXTEND") return std::pair<size_t, size_t>{0, 2};
+    if (m == "TRIM") return std::pair<size_t, size_t>{0, 1};
+  }
+  return std::nullopt;
+}
+
+Variable exists(const Collection& c, const Variable& key) {
+  if (!c.initialized) return truthValue(false);
+  if (c.byText) return truthValue(!key.value.isNull() && c.textItems.count(key.value.raw()));
+  return truthValue(!key.value.isNull() && c.items.count(integerOf(key)));
+}
+
+// The key after (NEXT) or before (PRIOR) key, null when there is none.
+Variable neighbour(const Collection& c, const Variable& key, bool next) {
+  if (key.value.isNull()) return Variable{};
+  if (c.byText) {
+    auto it = next ? c.textItems.upper_bound(key.value.raw()) : c.textItems.lower_bound(key.value.raw());
+    if (next && it != c.textItems.end()) return text(it->first);
+    if (!next && it != c.textItems.begin()) return text(std::prev(it)->first);
+    return Variable{};
+  }
+  auto it = next ? c.items.upper_bound(integerOf(key)) : c.items.lower_bound(integerOf(key));
+  if (next && it != c.items.end()) return number(it->first);
+  if (!next && it != c.items.begin()) return number(std::prev(it)->first);
+  return Variable{};
+}
+
+// COUNT, LIMIT, FIRST, LAST, NEXT and PRIOR.
+Variable query(const Collection& c, const std::string& m, const std::vector<Variable>& a) {
+  if (m == "COUNT") return number(static_cast<int64_t>(c.count()));
+  if (m == "LIMIT") return c.kind == Collection::Varray ? number(c.limit) : Variable{};
+  if (m == "NEXT" || m == "PRIOR") return neighbour(c, a[0], m == "NEXT");
+  bool first = m == "FIRST";
+  if (c.byText && !c.textItems.empty()) return text(first ? c.textItems.begin()->first : c.textItems.rbegin()->first);
+  if (!c.byText && !c.items.empty()) return number(first ? c.items.begin()->first : c.items.rbegin()->first);
+  return Variable{};
+}
+
+}  // namespace
+
 // coll.METHOD[(args)] as an expression (result set) or a statement
 // (result null); false when `names` is not a collection's method.
 bool Runner::collectionMethod(const std::vector<std::string>& names, Range args, Scope& scope, Variable* result) {
@@ -176,91 +226,58 @@ bool Runner::collectionMethod(const std::vector<std::string>& names, Range args,
       a.emplace_back();
       evaluate(r, scope, a.back());
     }
-  auto arity = [&](size_t lo, size_t hi) {
-    if (a.size() < lo || a.size() > hi)
+  bool expression = result != nullptr;
+  auto arity = methodArity(m, expression);
+  auto checkArity = [&] {
+    if (a.size() < arity->first || a.size() > arity->second)
       throw OraError(6550, at(toks_[args.empty() ? 0 : args.b]) + "PLS-00306: wrong number or types of arguments in call to '" +
                                m + "'");
   };
-  bool expression = result != nullptr;
   if (m == "EXISTS" && expression) {
-    arity(1, 1);
-    if (!c.initialized) return *result = truthValue(false), true;
-    if (c.byText) return *result = truthValue(!a[0].value.isNull() && c.textItems.count(a[0].value.raw())), true;
-    return *result = truthValue(!a[0].value.isNull() && c.items.count(integerOf(a[0]))), true;
+    checkArity();
+    *result = exists(c, a[0]);
+    return true;
   }
   if (!c.initialized) uninitialized();
-  if (expression) {
-    if (m == "COUNT") return arity(0, 0), *result = number(static_cast<int64_t>(c.count())), true;
-    if (m == "LIMIT") {
-      arity(0, 0);
-      *result = c.kind == Collection::Varray ? number(c.limit) : Variable{};
-      return true;
-    }
-    if (m == "FIRST" || m == "LAST") {
-      arity(0, 0);
-      *result = Variable{};
-      bool first = m == "FIRST";
-      if (c.byText && !c.textItems.empty()) *result = text(first ? c.textItems.begin()->first : c.textItems.rbegin()->first);
-      if (!c.byText && !c.items.empty()) *result = number(first ? c.items.begin()->first : c.items.rbegin()->first);
-      return true;
-    }
-    if (m == "NEXT" || m == "PRIOR") {
-      arity(1, 1);
-      *result = Variable{};
-      if (a[0].value.isNull()) return true;
-      bool next = m == "NEXT";
-      if (c.byText) {
-        const std::string key = a[0].value.raw();
-        auto it = next ? c.textItems.upper_bound(key) : c.textItems.lower_bound(key);
-        if (next && it != c.textItems.end()) *result = text(it->first);
-        if (!next && it != c.textItems.begin()) *result = text(std::prev(it)->first);
-        return true;
-      }
-      int64_t key = integerOf(a[0]);
-      auto it = next ? c.items.upper_bound(key) : c.items.lower_bound(key);
-      if (next && it != c.items.end()) *result = number(it->first);
-      if (!next && it != c.items.begin()) *result = number(std::prev(it)->first);
-      return true;
-    }
-    return false;
-  }
+  if (!arity) return false;
+  checkArity();
+  if (expression) *result = query(c, m, a);
+  else changeCollection(*var, m, a, args);
+  return true;
+}
+
+// DELETE, EXTEND and TRIM.
+void Runner::changeCollection(Variable& var, const std::string& m, const std::vector<Variable>& a, Range args) {
+  Collection& c = *var.coll;
   if (m == "DELETE") {
-    arity(0, 2);
     if (a.empty()) {
       c.items.clear();
       c.textItems.clear();
       if (c.kind != Collection::IndexBy) c.allocated = 0;
-      return true;
+      return;
     }
     if (c.kind == Collection::Varray)
       throw OraError(6550, at(toks_[args.b]) + "PLS-00306: wrong number or types of arguments in call to 'DELETE'");
     if (c.byText) {
       std::string lo = a[0].value.raw(), hi = a.size() > 1 ? a[1].value.raw() : lo;
       c.textItems.erase(c.textItems.lower_bound(lo), lo <= hi ? c.textItems.upper_bound(hi) : c.textItems.lower_bound(lo));
-      return true;
+      return;
     }
     int64_t lo = integerOf(a[0]), hi = a.size() > 1 ? integerOf(a[1]) : lo;
     if (lo <= hi) c.items.erase(c.items.lower_bound(lo), c.items.upper_bound(hi));
-    return true;
+    return;
   }
-  if (m == "EXTEND") {
-    arity(0, 2);
-    if (c.kind == Collection::IndexBy) throw OraError(6550, at(toks_[0]) + "PLS-00306: wrong number or types of arguments in call to 'EXTEND'");
-    int64_t n = a.empty() ? 1 : integerOf(a[0]);
-    Variable copy = a.size() > 1 ? *element(*var, a[1], false, toks_[args.b]) : newElement(c);
-    if (c.kind == Collection::Varray && c.allocated + n > c.limit) outsideLimit();
-    for (int64_t i = 0; i < n; ++i) c.items[++c.allocated] = copy;
-    return true;
-  }
+  if (c.kind == Collection::IndexBy)
+    throw OraError(6550, at(toks_[0]) + "PLS-00306: wrong number or types of arguments in call to '" + m + "'");
+  int64_t n = a.empty() ? 1 : integerOf(a[0]);
   if (m == "TRIM") {
-    arity(0, 1);
-    if (c.kind == Collection::IndexBy) throw OraError(6550, at(toks_[0]) + "PLS-00306: wrong number or types of arguments in call to 'TRIM'");
-    int64_t n = a.empty() ? 1 : integerOf(a[0]);
     if (n > c.allocated) beyondCount();
     for (int64_t i = 0; i < n; ++i) c.items.erase(c.allocated--);
-    return true;
+    return;
   }
-  return false;
+  Variable copy = a.size() > 1 ? *element(var, a[1], false, toks_[args.b]) : newElement(c);
+  if (c.kind == Collection::Varray && c.allocated + n > c.limit) outsideLimit();
+  for (int64_t i = 0; i < n; ++i) c.items[++c.allocated] = copy;
 }
 
 // BULK COLLECT INTO: each target collection gets one column of the rows,

@@ -17,9 +17,22 @@ bool clauseWord(const Token& t) {
 
 }  // namespace
 
+// The clauses of EXECUTE IMMEDIATE: the statement's text, the INTO targets and the USING arguments.
+struct DynamicSql {
+  struct Use {
+    Range range;
+    bool in = true, out = false;
+  };
+  Range text;
+  std::vector<Range> into;
+  bool bulk = false;
+  std::vector<Use> uses;
+};
+
 // EXECUTE IMMEDIATE text [[BULK COLLECT] INTO targets] [USING [IN|OUT|IN OUT] arg, ...]
 // [{RETURNING | RETURN} [BULK COLLECT] INTO targets]
-void Runner::executeImmediate(Range r, Scope& scope) {
+DynamicSql Runner::dynamicSql(Range r) const {
+  DynamicSql d;
   size_t b = r.b + 2;
   size_t k = b;
   for (int depth = 0; k < r.e; ++k) {
@@ -27,29 +40,22 @@ void Runner::executeImmediate(Range r, Scope& scope) {
     if (toks_[k].isOp(")")) --depth;
     if (depth == 0 && clauseWord(toks_[k])) break;
   }
-  Range textRange{b, k};
-  std::vector<Range> into;
-  bool bulk = false;
-  struct Use {
-    Range range;
-    bool in = true, out = false;
-  };
-  std::vector<Use> uses;
+  d.text = {b, k};
   while (k < r.e) {
     size_t start = k;
     if (toks_[k].isIdent("RETURNING") || toks_[k].isIdent("RETURN")) ++k;
     if (toks_[k].isIdent("BULK")) {
-      bulk = true;
+      d.bulk = true;
       k += 2;
     }
     if (toks_[k].isIdent("INTO")) {
       size_t e = k + 1;
       while (e < r.e && !toks_[e].isIdent("USING") && !toks_[e].isIdent("RETURNING") && !toks_[e].isIdent("RETURN")) ++e;
-      into = commaList({k + 1, e});
+      d.into = commaList({k + 1, e});
       bool returning = start != k && !toks_[start].isIdent("BULK");
       if (returning)  // the dynamic DML's RETURNING binds come after the USING ones, as OUT
-        for (Range t : into) uses.push_back({t, false, true});
-      if (returning) into.clear();
+        for (Range t : d.into) d.uses.push_back({t, false, true});
+      if (returning) d.into.clear();
       k = e;
       continue;
     }
@@ -57,14 +63,14 @@ void Runner::executeImmediate(Range r, Scope& scope) {
       size_t e = k + 1;
       while (e < r.e && !toks_[e].isIdent("RETURNING") && !toks_[e].isIdent("RETURN")) ++e;
       for (Range u : commaList({k + 1, e})) {
-        Use use{u};
+        DynamicSql::Use use{u};
         if (toks_[use.range.b].isIdent("IN")) ++use.range.b;
         if (toks_[use.range.b].isIdent("OUT")) {
           ++use.range.b;
           use.out = true;
           use.in = toks_[use.range.b - 2].isIdent("IN");
         }
-        uses.push_back(use);
+        d.uses.push_back(use);
       }
       k = e;
       continue;
@@ -72,10 +78,15 @@ void Runner::executeImmediate(Range r, Scope& scope) {
     throw OraError(6550, at(toks_[k]) + "PLS-00103: Encountered the symbol \"" + toks_[k].text +
                              "\" when expecting one of the following:\n\n   ; into using returning");
   }
+  return d;
+}
+
+void Runner::executeImmediate(Range r, Scope& scope) {
+  DynamicSql d = dynamicSql(r);
   Variable text;
-  evaluate(textRange, scope, text);
+  evaluate(d.text, scope, text);
   std::vector<Param> params;
-  for (const auto& u : uses) {
+  for (const auto& u : d.uses) {
     Param p;
     p.direction = u.out ? (u.in ? ParamDirection::InOut : ParamDirection::Out) : ParamDirection::In;
     if (u.in) {
@@ -91,23 +102,23 @@ void Runner::executeImmediate(Range r, Scope& scope) {
     stmt.pop_back();
   }
   auto c = sqlSession().executeNested(stmt, params);
-  for (size_t i = 0; i < uses.size(); ++i)
-    if (uses[i].out) {
+  for (size_t i = 0; i < d.uses.size(); ++i)
+    if (d.uses[i].out) {
       Variable v;
       v.value = params[i].value;
-      assign(uses[i].range, scope, v);
+      assign(d.uses[i].range, scope, v);
     }
-  if (into.empty()) {
+  if (d.into.empty()) {
     tSqlCursor = {true, c->rowsAffected(), {}};
     return;
   }
   std::vector<std::vector<Value>> rows;
-  for (std::vector<Value> row; (bulk || rows.size() < 2) && c->fetch(row);) rows.push_back(row);
+  for (std::vector<Value> row; (d.bulk || rows.size() < 2) && c->fetch(row);) rows.push_back(row);
   tSqlCursor = {true, static_cast<int64_t>(rows.size()), {}};
-  if (bulk) return bulkInto(into, c->columns(), rows, scope);
+  if (d.bulk) return bulkInto(d.into, c->columns(), rows, scope);
   if (rows.empty()) throw OraError(1403, "no data found");
   if (rows.size() > 1) throw OraError(1422, "exact fetch returns more than requested number of rows");
-  intoTargets(into, c->columns(), rows[0], scope);
+  intoTargets(d.into, c->columns(), rows[0], scope);
 }
 
 // FORALL i IN lo .. hi | INDICES OF t [BETWEEN a AND b] | VALUES OF t

@@ -8,6 +8,12 @@
 
 namespace tarvik::server::plsql {
 
+namespace {
+
+Value scalarOf(const Variable& v) { return v.boolean ? Value::integer(*v.boolean ? 1 : 0) : v.value; }
+
+}  // namespace
+
 // SQL text of tokens [b, e) with locals and binds replaced by parameters.
 // A column of a table the statement names wins over a variable of the
 // same name, as the compiler resolves them.
@@ -21,105 +27,106 @@ std::string Runner::rewrite(Range r, Scope& scope, std::vector<Param>& out, Rang
   for (size_t k = r.b; k < r.e; ++k) {
     if (k >= skip.b && k < skip.e) continue;
     const Token& t = toks_[k];
+    bool afterDot = k > r.b && toks_[k - 1].isOp(".");
+    bool dotted = afterDot || (k + 1 < r.e && toks_[k + 1].isOp("."));
+    std::optional<Value> value;
+    size_t last = k;
     if (sqlName[k - statement.b]) {
+      // a column of the statement's tables: SQL's own
+    } else if (t.isIdent("CURRENT") && k + 2 < r.e && k > r.b && toks_[k - 1].isIdent("WHERE") && toks_[k + 1].isIdent("OF") &&
+        toks_[k + 2].isName()) {
+      // WHERE CURRENT OF c: the row c fetched last, by its ROWID
+      value = currentOf(k + 2, scope);
+      sql += "ROWID = ";
+      last = k + 2;
+    } else if (t.kind == TokenKind::Bind) {
+      value = bindValue(bindOf_.at(k));
+    } else if (t.isName() && dotted && !afterDot) {
+      value = dottedValue(k, r, scope, last);
+    } else if (t.isName() && k + 2 < r.e && toks_[k + 1].isOp("%") && toks_[k + 2].isName()) {
+      value = attributeValue(k, scope);
+      last = k + 2;
+    } else if (Variable* c = t.isName() && !dotted && k + 1 < r.e && toks_[k + 1].isOp("(") ? scope.find(t.text) : nullptr;
+               c && c->coll) {
+      value = elementValue(*c, k, r, scope, last);
+    } else if (t.isName() && !dotted) {
+      if (Variable* v = scope.find(t.kind == TokenKind::QuotedIdent ? t.text : values::asciiUpperText(t.text)))
+        value = scalarOf(*v);
+    }
+    if (!value) {
       size_t until = k + 1 < r.e ? toks_[k + 1].begin : t.end;
       sql += text_.substr(t.begin, until - t.begin);
       continue;
     }
-    size_t until = k + 1 < r.e ? toks_[k + 1].begin : t.end;
-    std::string piece = text_.substr(t.begin, until - t.begin);
-    bool dotted = (k > r.b && toks_[k - 1].isOp(".")) || (k + 1 < r.e && toks_[k + 1].isOp("."));
-    if (t.isIdent("CURRENT") && k + 2 < r.e && k > r.b && toks_[k - 1].isIdent("WHERE") && toks_[k + 1].isIdent("OF") &&
-        toks_[k + 2].isName()) {
-      // WHERE CURRENT OF c: the row c fetched last, by its ROWID
-      out.push_back({"B" + std::to_string(out.size() + 1), currentOf(k + 2, scope), ParamDirection::In});
-      size_t after = k + 3 < r.e ? toks_[k + 3].begin : toks_[k + 2].end;
-      sql += "ROWID = :B" + std::to_string(out.size()) + text_.substr(toks_[k + 2].end, after - toks_[k + 2].end);
-      k += 2;
-      continue;
-    }
-    if (t.kind == TokenKind::Bind) {
-      size_t index = bindOf_.at(k);
-      out.push_back({"B" + std::to_string(out.size() + 1), bindValue(index), ParamDirection::In});
-      piece = ":B" + std::to_string(out.size()) + text_.substr(t.end, until - t.end);
-    } else if (t.isName() && dotted && !(k > r.b && toks_[k - 1].isOp("."))) {
-      // a record's field, PKG.VAR or OWNER.PKG.VAR as a bind
-      std::vector<std::string> names;
-      size_t last = k;
-      for (size_t j = k; j < r.e && toks_[j].isName(); j += 2) {
-        names.push_back(toks_[j].kind == TokenKind::QuotedIdent ? toks_[j].text : values::asciiUpperText(toks_[j].text));
-        last = j;
-        if (!(j + 1 < r.e && toks_[j + 1].isOp("."))) break;
-      }
-      bool call = last + 1 < r.e && (toks_[last + 1].isOp("(") || toks_[last + 1].isOp("."));
-      Variable* v = nullptr;
-      Variable method;
-      if (!call && scope.find(names[0])) v = findName(names, scope);  // a record's field
-      else if (!call && (names.size() == 2 || names.size() == 3)) v = packageVariable(names, t);
-      if (!v && !call && collectionMethod(names, {}, scope, &method)) v = &method;  // t.COUNT
-      if (!v && call && toks_[last + 1].isOp("(")) {
-        // t.NEXT(i), t.EXISTS(i) ...
-        size_t close = last + 1;
-        for (int depth = 0; close < r.e; ++close) {
-          if (toks_[close].isOp("(")) ++depth;
-          if (toks_[close].isOp(")") && --depth == 0) break;
-        }
-        if (close < r.e && collectionMethod(names, {last + 1, close + 1}, scope, &method)) {
-          v = &method;
-          last = close;
-        }
-      }
-      if (v && !v->record && !v->cursor) {
-        Value val = v->boolean ? Value::integer(*v->boolean ? 1 : 0) : v->value;
-        out.push_back({"B" + std::to_string(out.size() + 1), val, ParamDirection::In});
-        size_t after = last + 1 < r.e ? toks_[last + 1].begin : toks_[last].end;
-        sql += ":B" + std::to_string(out.size()) + text_.substr(toks_[last].end, after - toks_[last].end);
-        k = last;
-        continue;
-      }
-    } else if (t.isName() && k + 2 < r.e && toks_[k + 1].isOp("%") && toks_[k + 2].isName()) {
-      // c%ROWCOUNT, SQL%FOUND ...: the attribute's value
-      Expr attr;
-      attr.kind = Expr::Attr;
-      attr.range = {k, k + 3};
-      attr.names = {t.text};
-      attr.op = toks_[k + 2].text;
-      Variable v;
-      cursorAttribute(attr, scope, v);
-      out.push_back({"B" + std::to_string(out.size() + 1), v.value, ParamDirection::In});
-      size_t after = k + 3 < r.e ? toks_[k + 3].begin : toks_[k + 2].end;
-      sql += ":B" + std::to_string(out.size()) + text_.substr(toks_[k + 2].end, after - toks_[k + 2].end);
-      k += 2;
-      continue;
-    } else if (Variable* c = t.isName() && !dotted && k + 1 < r.e && toks_[k + 1].isOp("(") ? scope.find(t.text) : nullptr;
-               c && c->coll) {
-      // t(i) and t(i).field: the element's value
-      size_t close = k + 1;
-      for (int depth = 0; close < r.e; ++close) {
-        if (toks_[close].isOp("(")) ++depth;
-        if (toks_[close].isOp(")") && --depth == 0) break;
-      }
-      Variable* el = elementAt(*c, {k + 1, close + 1}, scope, false);
-      size_t last = close;
-      while (el && last + 2 < r.e && toks_[last + 1].isOp(".") && toks_[last + 2].isName()) {
-        el = el->record ? el->record->field(toks_[last + 2].text) : nullptr;
-        last += 2;
-      }
-      out.push_back({"B" + std::to_string(out.size() + 1), el ? el->value : Value(), ParamDirection::In});
-      size_t after = last + 1 < r.e ? toks_[last + 1].begin : toks_[last].end;
-      sql += ":B" + std::to_string(out.size()) + text_.substr(toks_[last].end, after - toks_[last].end);
-      k = last;
-      continue;
-    } else if (t.isName() && !dotted) {
-      if (Variable* v = scope.find(t.kind == TokenKind::QuotedIdent ? t.text : values::asciiUpperText(t.text))) {
-        Value val = v->boolean ? Value::integer(*v->boolean ? 1 : 0) : v->value;
-        out.push_back({"B" + std::to_string(out.size() + 1), val, ParamDirection::In});
-        piece = ":B" + std::to_string(out.size()) + text_.substr(t.end, until - t.end);
-      }
-    }
-    sql += piece;
+    out.push_back({"B" + std::to_string(out.size() + 1), std::move(*value), ParamDirection::In});
+    size_t after = last + 1 < r.e ? toks_[last + 1].begin : toks_[last].end;
+    sql += ":B" + std::to_string(out.size()) + text_.substr(toks_[last].end, after - toks_[last].end);
+    k = last;
   }
   return sql;
+}
+
+// The token closing the parenthesis opened at token open, or end.
+size_t Runner::closingParen(size_t open, size_t end) const {
+  size_t close = open;
+  for (int depth = 0; close < end; ++close) {
+    if (toks_[close].isOp("(")) ++depth;
+    if (toks_[close].isOp(")") && --depth == 0) break;
+  }
+  return close;
+}
+
+// A record's field, PKG.VAR or OWNER.PKG.VAR, t.COUNT or t.NEXT(i) at token k as one value; last is set to
+// the last token it takes.
+std::optional<Value> Runner::dottedValue(size_t k, Range r, Scope& scope, size_t& last) {
+  std::vector<std::string> names;
+  size_t end = k;
+  for (size_t j = k; j < r.e && toks_[j].isName(); j += 2) {
+    names.push_back(toks_[j].kind == TokenKind::QuotedIdent ? toks_[j].text : values::asciiUpperText(toks_[j].text));
+    end = j;
+    if (!(j + 1 < r.e && toks_[j + 1].isOp("."))) break;
+  }
+  bool call = end + 1 < r.e && (toks_[end + 1].isOp("(") || toks_[end + 1].isOp("."));
+  Variable* v = nullptr;
+  Variable method;
+  if (!call && scope.find(names[0])) v = findName(names, scope);  // a record's field
+  else if (!call && (names.size() == 2 || names.size() == 3)) v = packageVariable(names, toks_[k]);
+  if (!v && !call && collectionMethod(names, {}, scope, &method)) v = &method;  // t.COUNT
+  if (!v && call && toks_[end + 1].isOp("(")) {
+    // t.NEXT(i), t.EXISTS(i) ...
+    size_t close = closingParen(end + 1, r.e);
+    if (close < r.e && collectionMethod(names, {end + 1, close + 1}, scope, &method)) {
+      v = &method;
+      end = close;
+    }
+  }
+  if (!v || v->record || v->cursor) return std::nullopt;
+  last = end;
+  return scalarOf(*v);
+}
+
+// c%ROWCOUNT, SQL%FOUND ... at token k: the attribute's value.
+Value Runner::attributeValue(size_t k, Scope& scope) {
+  Expr attr;
+  attr.kind = Expr::Attr;
+  attr.range = {k, k + 3};
+  attr.names = {toks_[k].text};
+  attr.op = toks_[k + 2].text;
+  Variable v;
+  cursorAttribute(attr, scope, v);
+  return v.value;
+}
+
+// t(i) and t(i).field at token k: the element's value; last is set to the last token it takes.
+Value Runner::elementValue(Variable& coll, size_t k, Range r, Scope& scope, size_t& last) {
+  size_t close = closingParen(k + 1, r.e);
+  Variable* el = elementAt(coll, {k + 1, close + 1}, scope, false);
+  last = close;
+  while (el && last + 2 < r.e && toks_[last + 1].isOp(".") && toks_[last + 2].isName()) {
+    el = el->record ? el->record->field(toks_[last + 2].text) : nullptr;
+    last += 2;
+  }
+  return el ? el->value : Value();
 }
 
 Value Runner::bindValue(size_t index) {
@@ -247,117 +254,15 @@ void Runner::eval(const Expr& e, Scope& scope, Variable& v, bool asCondition) {
       else setValue(v, e.value);
       return;
     case Expr::Bind: setValue(v, bindValue(e.index)); return;
-    case Expr::Name: {
-      if (const Variable* x = findName(e.names, scope)) {
-        v = *x;
-        return;
-      }
-      if (collectionMethod(e.names, {}, scope, &v)) return;
-      if (auto direct = directValue(e.range, scope)) {
-        v = std::move(*direct);
-        return;
-      }
-      return sqlValue(e.range, scope, v, asCondition);
-    }
+    case Expr::Name: return evalName(e, scope, v, asCondition);
     case Expr::Attr: return cursorAttribute(e, scope, v);
-    case Expr::Call: {
-      Variable* x = e.names.size() <= 2 ? findName(e.names, scope) : nullptr;
-      if (x && x->coll) {
-        const Variable* el = elementAt(*x, e.args, scope, false);
-        for (const auto& f : e.fields) el = el && el->record ? el->record->field(f) : nullptr;
-        if (!el) return sqlValue(e.range, scope, v, asCondition);
-        v = *el;
-        return;
-      }
-      if (updatedColumns_ && e.names.size() == 1 && e.names[0] == "UPDATING") {
-        Variable column;
-        evaluate({e.args.b + 1, e.args.e - 1}, scope, column);
-        std::string name = values::asciiUpperText(column.value.raw());
-        bool updating = scope.find("UPDATING") && scope.find("UPDATING")->truth().value_or(false) &&
-                        std::find(updatedColumns_->begin(), updatedColumns_->end(), name) != updatedColumns_->end();
-        return setTruth(v, updating);
-      }
-      if (e.fields.empty() && collectionMethod(e.names, e.args, scope, &v)) return;
-      if (e.fields.empty() && collectionConstructor(e.names, e.args, scope, v)) return;
-      if (auto direct = directValue(e.range, scope)) {
-        v = std::move(*direct);
-        return;
-      }
-      if (e.fields.empty() && collectionConstructor(e.names, e.args, scope, v, true)) return;
-      return sqlValue(e.range, scope, v, asCondition);
-    }
-    case Expr::Neg: {
-      eval(*e.kids[0], scope, v);
-      if (v.value.isNull()) return setValue(v, Value());
-      auto n = numberOf(v);
-      if (!n) return sqlValue(e.range, scope, v, false);
-      return setValue(v, numberValue(values::neg(*n)));
-    }
-    case Expr::Arith: {
-      Variable a, b;
-      eval(*e.kids[0], scope, a);
-      eval(*e.kids[1], scope, b);
-      if ((a.value.isNull() && !a.boolean) || (b.value.isNull() && !b.boolean)) {
-        if (isScalarText(a) && isScalarText(b)) return setValue(v, Value());
-        return sqlValue(e.range, scope, v, false);
-      }
-      auto x = numberOf(a);
-      auto y = x ? numberOf(b) : std::nullopt;
-      if (!x || !y) return sqlValue(e.range, scope, v, false);
-      values::Number r;
-      try {
-        switch (e.op[0]) {
-          case '+': r = values::add(*x, *y); break;
-          case '-': r = values::sub(*x, *y); break;
-          case '*': r = values::mul(*x, *y); break;
-          default: r = values::div(*x, *y); break;
-        }
-      } catch (const std::exception&) {
-        if (e.op[0] == '/' && y->isZero()) throw OraError(1476, "divisor is equal to zero");
-        throw OraError(6502, "PL/SQL: numeric or value error");
-      }
-      return setValue(v, numberValue(r));
-    }
-    case Expr::Concat: {
-      Variable a, b;
-      eval(*e.kids[0], scope, a);
-      eval(*e.kids[1], scope, b);
-      if (!isScalarText(a) || !isScalarText(b)) return sqlValue(e.range, scope, v, false);
-      auto text = [](const Variable& x) -> std::string {
-        if (x.value.kind() == Value::Kind::Number) {
-          auto n = values::parseNumber(x.value.raw());
-          return n ? values::toTm9(*n) : x.value.raw();
-        }
-        return x.value.raw();
-      };
-      std::string r = text(a) + text(b);
-      return setValue(v, r.empty() ? Value() : Value::text(std::move(r)));
-    }
-    case Expr::Compare: {
-      Variable a, b;
-      eval(*e.kids[0], scope, a);
-      eval(*e.kids[1], scope, b);
-      if ((a.value.isNull() && !a.boolean) || (b.value.isNull() && !b.boolean)) return setTruth(v, std::nullopt);
-      auto c = compareValues(a, b);
-      if (!c) return sqlValue(e.range, scope, v, true);
-      const std::string& o = e.op;
-      bool r = o == "=" ? *c == 0 : o == "<>" ? *c != 0 : o == "<" ? *c < 0 : o == ">" ? *c > 0 : o == "<=" ? *c <= 0 : *c >= 0;
-      return setTruth(v, r);
-    }
+    case Expr::Call: return evalCall(e, scope, v, asCondition);
+    case Expr::Neg: return evalNeg(e, scope, v);
+    case Expr::Arith: return evalArith(e, scope, v);
+    case Expr::Concat: return evalConcat(e, scope, v);
+    case Expr::Compare: return evalCompare(e, scope, v);
     case Expr::And:
-    case Expr::Or: {
-      Variable a;
-      eval(*e.kids[0], scope, a, true);
-      auto x = a.truth();
-      bool isAnd = e.kind == Expr::And;
-      if (x && *x != isAnd) return setTruth(v, x);  // FALSE AND ..., TRUE OR ...
-      Variable b;
-      eval(*e.kids[1], scope, b, true);
-      auto y = b.truth();
-      if (y && *y != isAnd) return setTruth(v, y);
-      if (!x || !y) return setTruth(v, std::nullopt);
-      return setTruth(v, isAnd);
-    }
+    case Expr::Or: return evalLogic(e, scope, v);
     case Expr::Not: {
       eval(*e.kids[0], scope, v, true);
       auto x = v.truth();
@@ -368,46 +273,167 @@ void Runner::eval(const Expr& e, Scope& scope, Variable& v, bool asCondition) {
       bool isNull = v.coll ? !v.coll->initialized : v.value.isNull() && !v.boolean && !v.record && !v.cursor;
       return setTruth(v, isNull != e.negated);
     }
-    case Expr::Between: {
-      Variable x, lo, hi;
-      eval(*e.kids[0], scope, x);
-      eval(*e.kids[1], scope, lo);
-      eval(*e.kids[2], scope, hi);
-      auto part = [](const Variable& a, const Variable& b, bool& fallback) -> std::optional<bool> {
-        if (a.value.isNull() || b.value.isNull()) return std::nullopt;
-        auto c = compareValues(a, b);
-        if (!c) fallback = true;
-        return c && *c >= 0;
-      };
-      bool fallback = false;
-      auto p = part(x, lo, fallback), q = part(hi, x, fallback);
-      if (fallback) return sqlValue(e.range, scope, v, true);
-      std::optional<bool> r;
-      if ((p && !*p) || (q && !*q)) r = false;
-      else if (p && q) r = true;
-      if (r && e.negated) r = !*r;
-      return setTruth(v, r);
-    }
-    case Expr::In: {
-      Variable x;
-      eval(*e.kids[0], scope, x);
-      if (x.value.isNull()) return setTruth(v, std::nullopt);
-      bool unknown = false;
-      for (size_t i = 1; i < e.kids.size(); ++i) {
-        Variable y;
-        eval(*e.kids[i], scope, y);
-        if (y.value.isNull()) {
-          unknown = true;
-          continue;
-        }
-        auto c = compareValues(x, y);
-        if (!c) return sqlValue(e.range, scope, v, true);
-        if (*c == 0) return setTruth(v, !e.negated);
-      }
-      return setTruth(v, unknown ? std::nullopt : std::optional<bool>(e.negated));
-    }
+    case Expr::Between: return evalBetween(e, scope, v);
+    case Expr::In: return evalIn(e, scope, v);
     case Expr::Sql: return sqlValue(e.range, scope, v, asCondition || e.truth == 1);
   }
+}
+
+void Runner::evalName(const Expr& e, Scope& scope, Variable& v, bool asCondition) {
+  if (const Variable* x = findName(e.names, scope)) {
+    v = *x;
+    return;
+  }
+  if (collectionMethod(e.names, {}, scope, &v)) return;
+  if (auto direct = directValue(e.range, scope)) {
+    v = std::move(*direct);
+    return;
+  }
+  return sqlValue(e.range, scope, v, asCondition);
+}
+
+void Runner::evalCall(const Expr& e, Scope& scope, Variable& v, bool asCondition) {
+  Variable* x = e.names.size() <= 2 ? findName(e.names, scope) : nullptr;
+  if (x && x->coll) {
+    const Variable* el = elementAt(*x, e.args, scope, false);
+    for (const auto& f : e.fields) el = el && el->record ? el->record->field(f) : nullptr;
+    if (!el) return sqlValue(e.range, scope, v, asCondition);
+    v = *el;
+    return;
+  }
+  if (updatedColumns_ && e.names.size() == 1 && e.names[0] == "UPDATING") {
+    Variable column;
+    evaluate({e.args.b + 1, e.args.e - 1}, scope, column);
+    std::string name = values::asciiUpperText(column.value.raw());
+    bool updating = scope.find("UPDATING") && scope.find("UPDATING")->truth().value_or(false) &&
+                    std::find(updatedColumns_->begin(), updatedColumns_->end(), name) != updatedColumns_->end();
+    return setTruth(v, updating);
+  }
+  if (e.fields.empty() && collectionMethod(e.names, e.args, scope, &v)) return;
+  if (e.fields.empty() && collectionConstructor(e.names, e.args, scope, v)) return;
+  if (auto direct = directValue(e.range, scope)) {
+    v = std::move(*direct);
+    return;
+  }
+  if (e.fields.empty() && collectionConstructor(e.names, e.args, scope, v, true)) return;
+  return sqlValue(e.range, scope, v, asCondition);
+}
+
+void Runner::evalNeg(const Expr& e, Scope& scope, Variable& v) {
+  eval(*e.kids[0], scope, v);
+  if (v.value.isNull()) return setValue(v, Value());
+  auto n = numberOf(v);
+  if (!n) return sqlValue(e.range, scope, v, false);
+  return setValue(v, numberValue(values::neg(*n)));
+}
+
+void Runner::evalArith(const Expr& e, Scope& scope, Variable& v) {
+  Variable a, b;
+  eval(*e.kids[0], scope, a);
+  eval(*e.kids[1], scope, b);
+  if ((a.value.isNull() && !a.boolean) || (b.value.isNull() && !b.boolean)) {
+    if (isScalarText(a) && isScalarText(b)) return setValue(v, Value());
+    return sqlValue(e.range, scope, v, false);
+  }
+  auto x = numberOf(a);
+  auto y = x ? numberOf(b) : std::nullopt;
+  if (!x || !y) return sqlValue(e.range, scope, v, false);
+  values::Number r;
+  try {
+    switch (e.op[0]) {
+      case '+': r = values::add(*x, *y); break;
+      case '-': r = values::sub(*x, *y); break;
+      case '*': r = values::mul(*x, *y); break;
+      default: r = values::div(*x, *y); break;
+    }
+  } catch (const std::exception&) {
+    if (e.op[0] == '/' && y->isZero()) throw OraError(1476, "divisor is equal to zero");
+    throw OraError(6502, "PL/SQL: numeric or value error");
+  }
+  return setValue(v, numberValue(r));
+}
+
+void Runner::evalConcat(const Expr& e, Scope& scope, Variable& v) {
+  Variable a, b;
+  eval(*e.kids[0], scope, a);
+  eval(*e.kids[1], scope, b);
+  if (!isScalarText(a) || !isScalarText(b)) return sqlValue(e.range, scope, v, false);
+  auto text = [](const Variable& x) -> std::string {
+    if (x.value.kind() == Value::Kind::Number) {
+      auto n = values::parseNumber(x.value.raw());
+      return n ? values::toTm9(*n) : x.value.raw();
+    }
+    return x.value.raw();
+  };
+  std::string r = text(a) + text(b);
+  return setValue(v, r.empty() ? Value() : Value::text(std::move(r)));
+}
+
+void Runner::evalCompare(const Expr& e, Scope& scope, Variable& v) {
+  Variable a, b;
+  eval(*e.kids[0], scope, a);
+  eval(*e.kids[1], scope, b);
+  if ((a.value.isNull() && !a.boolean) || (b.value.isNull() && !b.boolean)) return setTruth(v, std::nullopt);
+  auto c = compareValues(a, b);
+  if (!c) return sqlValue(e.range, scope, v, true);
+  const std::string& o = e.op;
+  bool r = o == "=" ? *c == 0 : o == "<>" ? *c != 0 : o == "<" ? *c < 0 : o == ">" ? *c > 0 : o == "<=" ? *c <= 0 : *c >= 0;
+  return setTruth(v, r);
+}
+
+// AND and OR: FALSE AND ... and TRUE OR ... decide without the right side.
+void Runner::evalLogic(const Expr& e, Scope& scope, Variable& v) {
+  Variable a;
+  eval(*e.kids[0], scope, a, true);
+  auto x = a.truth();
+  bool isAnd = e.kind == Expr::And;
+  if (x && *x != isAnd) return setTruth(v, x);  // FALSE AND ..., TRUE OR ...
+  Variable b;
+  eval(*e.kids[1], scope, b, true);
+  auto y = b.truth();
+  if (y && *y != isAnd) return setTruth(v, y);
+  if (!x || !y) return setTruth(v, std::nullopt);
+  return setTruth(v, isAnd);
+}
+
+void Runner::evalBetween(const Expr& e, Scope& scope, Variable& v) {
+  Variable x, lo, hi;
+  eval(*e.kids[0], scope, x);
+  eval(*e.kids[1], scope, lo);
+  eval(*e.kids[2], scope, hi);
+  auto part = [](const Variable& a, const Variable& b, bool& fallback) -> std::optional<bool> {
+    if (a.value.isNull() || b.value.isNull()) return std::nullopt;
+    auto c = compareValues(a, b);
+    if (!c) fallback = true;
+    return c && *c >= 0;
+  };
+  bool fallback = false;
+  auto p = part(x, lo, fallback), q = part(hi, x, fallback);
+  if (fallback) return sqlValue(e.range, scope, v, true);
+  std::optional<bool> r;
+  if ((p && !*p) || (q && !*q)) r = false;
+  else if (p && q) r = true;
+  if (r && e.negated) r = !*r;
+  return setTruth(v, r);
+}
+
+void Runner::evalIn(const Expr& e, Scope& scope, Variable& v) {
+  Variable x;
+  eval(*e.kids[0], scope, x);
+  if (x.value.isNull()) return setTruth(v, std::nullopt);
+  bool unknown = false;
+  for (size_t i = 1; i < e.kids.size(); ++i) {
+    Variable y;
+    eval(*e.kids[i], scope, y);
+    if (y.value.isNull()) {
+      unknown = true;
+      continue;
+    }
+    auto c = compareValues(x, y);
+    if (!c) return sqlValue(e.range, scope, v, true);
+    if (*c == 0) return setTruth(v, !e.negated);
+  }
+  return setTruth(v, unknown ? std::nullopt : std::optional<bool>(e.negated));
 }
 
 // A local, a record's field, or a package variable (and its fields).

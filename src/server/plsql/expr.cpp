@@ -201,6 +201,13 @@ class Reader {
   }
 
   std::unique_ptr<Expr> primary() {
+    if (at().kind == TokenKind::Ident)
+      if (auto e = keywordExpr()) return e;
+    return at().isName() ? reference() : atom();
+  }
+
+  // A number, a string, a bind or a parenthesised expression.
+  std::unique_ptr<Expr> atom() {
     size_t from = i_;
     const Token& t = at();
     switch (t.kind) {
@@ -235,33 +242,41 @@ class Reader {
         e->range = {from, i_};  // a fallback reads the parentheses too
         return e;
       }
-      case TokenKind::Ident:
-      case TokenKind::QuotedIdent: break;
       default: throw NotFast{};
     }
-    if (t.kind == TokenKind::Ident) {
-      if (t.text == "NULL" || t.text == "TRUE" || t.text == "FALSE") {
-        ++i_;
-        auto e = node(Expr::Literal, from);
-        if (t.text != "NULL") {
-          e->truth = t.text == "TRUE";
-          e->value = Value::integer(e->truth);
-        }
-        return e;
+  }
+
+  // NULL, TRUE, FALSE or a CASE expression; null for any other word that is not reserved.
+  std::unique_ptr<Expr> keywordExpr() {
+    size_t from = i_;
+    const Token& t = at();
+    if (t.text == "NULL" || t.text == "TRUE" || t.text == "FALSE") {
+      ++i_;
+      auto e = node(Expr::Literal, from);
+      if (t.text != "NULL") {
+        e->truth = t.text == "TRUE";
+        e->value = Value::integer(e->truth);
       }
-      if (t.text == "CASE") {
-        int depth = 0;
-        while (i_ < end_) {
-          if (word("CASE")) ++depth;
-          if (word("END") && --depth == 0) break;
-          ++i_;
-        }
-        if (i_ >= end_) throw NotFast{};
-        ++i_;
-        return node(Expr::Sql, from);
-      }
-      if (sql::isReservedWord(t.text) && t.text != "SQL") throw NotFast{};
+      return e;
     }
+    if (t.text == "CASE") {
+      int depth = 0;
+      while (i_ < end_) {
+        if (word("CASE")) ++depth;
+        if (word("END") && --depth == 0) break;
+        ++i_;
+      }
+      if (i_ >= end_) throw NotFast{};
+      ++i_;
+      return node(Expr::Sql, from);
+    }
+    if (sql::isReservedWord(t.text) && t.text != "SQL") throw NotFast{};
+    return nullptr;
+  }
+
+  // A name, a cursor attribute, or a call or element (with fields after it).
+  std::unique_ptr<Expr> reference() {
+    size_t from = i_;
     std::vector<std::string> names;
     for (;;) {
       if (!at().isName()) throw NotFast{};

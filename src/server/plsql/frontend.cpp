@@ -321,6 +321,15 @@ class Analyzer {
 
   bool isStatementStartIdent() const { return at().isName() || at().kind == TokenKind::Bind; }
 
+  // How a keyword of the body was taken: as a block's structure, not at all (a statement's word), or as the
+  // end of the scan (the unit's end, or an error reported).
+  enum class Step { Taken, NotTaken, Finished };
+
+  Step fail(const Token& t, const std::string& expecting) {
+    encountered(t, expecting);
+    return Step::Finished;
+  }
+
   void body() {
     bool statementOpen = false;  // inside a simple statement that must end with ";"
     int parens = 0;
@@ -334,109 +343,9 @@ class Analyzer {
         continue;
       }
       if (t.kind == TokenKind::Ident && parens == 0) {
-        const std::string& w = t.text;
-        if (statementOpen && (w == "END" || w == "BEGIN" || w == "ELSIF" || w == "EXCEPTION") &&
-            !(w == "END" && !stack_.empty() && stack_.back() == Frame::CaseExpr))
-          return encountered(t, ":= . ( @ % ;");
-        if (w == "DECLARE" && !statementOpen) {
-          stack_.push_back(Frame::Declare);
-          ++i_;
-          continue;
-        }
-        if (w == "BEGIN") {
-          if (!stack_.empty() && (stack_.back() == Frame::Sub || stack_.back() == Frame::Declare)) stack_.back() = Frame::Begin;
-          else stack_.push_back(Frame::Begin);
-          ++i_;
-          continue;
-        }
-        if (!statementOpen && (w == "MEMBER" || w == "STATIC" || w == "CONSTRUCTOR" || w == "MAP" ||
-                               w == "ORDER" || w == "OVERRIDING" || w == "FINAL" || w == "INSTANTIABLE")) {
-          ++i_;  // modifiers of a type's subprogram
-          continue;
-        }
-        if ((w == "PROCEDURE" || w == "FUNCTION") && !statementOpen) {
-          // A local or package subprogram: forward declaration or body.
-          ++i_;
-          int depth = 0;
-          while (!end() && !(depth == 0 && (op(";") || word("IS") || word("AS")))) {
-            if (op("(")) ++depth;
-            if (op(")")) --depth;
-            ++i_;
-          }
-          if (op(";")) {
-            ++i_;
-            continue;
-          }
-          if (end()) break;
-          ++i_;
-          if (word("LANGUAGE") || word("EXTERNAL")) {
-            while (!end() && !op(";")) ++i_;
-            continue;
-          }
-          stack_.push_back(Frame::Sub);
-          continue;
-        }
-        if (w == "IF" && !statementOpen) {
-          stack_.push_back(Frame::If);
-          ++i_;
-          continue;
-        }
-        if (w == "CASE") {
-          stack_.push_back(statementOpen ? Frame::CaseExpr : Frame::Case);
-          ++i_;
-          continue;
-        }
-        if (w == "LOOP") {
-          stack_.push_back(Frame::Loop);
-          statementOpen = false;
-          ++i_;
-          continue;
-        }
-        if (w == "THEN" || w == "ELSE") {
-          statementOpen = false;
-          ++i_;
-          continue;
-        }
-        if (w == "END") {
-          ++i_;
-          if (stack_.empty()) return encountered(t, "end-of-file");
-          Frame f = stack_.back();
-          stack_.pop_back();
-          if (word("IF") || word("LOOP") || (word("CASE") && f != Frame::CaseExpr)) {
-            Frame want = word("IF") ? Frame::If : word("LOOP") ? Frame::Loop : Frame::Case;
-            if (f != want)
-              return encountered(at(), f == Frame::If ? "if" : f == Frame::Loop ? "loop" : f == Frame::Case ? "case" : ";");
-            ++i_;
-            if (!op(";")) return encountered(at(), ";");
-            continue;
-          }
-          if (f == Frame::CaseExpr) continue;
-          if (f == Frame::If || f == Frame::Loop || f == Frame::Case)
-            return encountered(at(), std::string(f == Frame::If ? "if" : f == Frame::Loop ? "loop" : "case"));
-          // Package initialisation: one END closes the section and the body.
-          if (f == Frame::Begin && !stack_.empty() && stack_.back() == Frame::Body && isUnitEnd()) stack_.pop_back();
-          if (at().isName() && !word("IF") && !word("LOOP")) ++i_;
-          if (!op(";") && !end()) return encountered(at(), ";");
-          if (op(";")) ++i_;
-          if (stack_.empty()) {
-            if (!end()) return encountered(at(), "end-of-file");
-            return;
-          }
-          continue;
-        }
-        if (w == "WHEN" && !statementOpen) {
-          // Exception handler or CASE branch: up to THEN.
-          ++i_;
-          continue;
-        }
-        if (w == "EXCEPTION" && !statementOpen) {
-          ++i_;
-          continue;
-        }
-        if (w == "ELSIF") {
-          ++i_;
-          continue;
-        }
+        Step step = keyword(t, statementOpen);
+        if (step == Step::Finished) return;
+        if (step == Step::Taken) continue;
       }
       if (!statementOpen && parens == 0 && (isStatementStartIdent() || t.kind == TokenKind::Ident)) statementOpen = true;
       if (t.isName() && at(1).isOp(".") && at(2).isName()) {
@@ -448,6 +357,93 @@ class Analyzer {
     }
     if (!stack_.empty()) encountered(at(), "end not pragma final instantiable order overriding static member "
                                            "constructor map");
+  }
+
+  // A word of the block structure at the current token.
+  Step keyword(const Token& t, bool& statementOpen) {
+    const std::string& w = t.text;
+    if (statementOpen && (w == "END" || w == "BEGIN" || w == "ELSIF" || w == "EXCEPTION") &&
+        !(w == "END" && !stack_.empty() && stack_.back() == Frame::CaseExpr))
+      return fail(t, ":= . ( @ % ;");
+    if (w == "END") return endOf(t);
+    if (w == "BEGIN") {
+      if (!stack_.empty() && (stack_.back() == Frame::Sub || stack_.back() == Frame::Declare)) stack_.back() = Frame::Begin;
+      else stack_.push_back(Frame::Begin);
+    } else if (w == "CASE") {
+      stack_.push_back(statementOpen ? Frame::CaseExpr : Frame::Case);
+    } else if (w == "LOOP" || w == "THEN" || w == "ELSE") {
+      if (w == "LOOP") stack_.push_back(Frame::Loop);
+      statementOpen = false;
+    } else if (w == "ELSIF") {
+      // its condition follows, up to THEN
+    } else if (statementOpen) {
+      return Step::NotTaken;
+    } else if (w == "DECLARE") {
+      stack_.push_back(Frame::Declare);
+    } else if (w == "MEMBER" || w == "STATIC" || w == "CONSTRUCTOR" || w == "MAP" || w == "ORDER" ||
+               w == "OVERRIDING" || w == "FINAL" || w == "INSTANTIABLE") {
+      // modifiers of a type's subprogram
+    } else if (w == "PROCEDURE" || w == "FUNCTION") {
+      return subprogram();
+    } else if (w == "IF") {
+      stack_.push_back(Frame::If);
+    } else if (w != "WHEN" && w != "EXCEPTION") {  // an exception handler or CASE branch: up to THEN
+      return Step::NotTaken;
+    }
+    ++i_;
+    return Step::Taken;
+  }
+
+  // A local or package subprogram: forward declaration or body.
+  Step subprogram() {
+    ++i_;
+    int depth = 0;
+    while (!end() && !(depth == 0 && (op(";") || word("IS") || word("AS")))) {
+      if (op("(")) ++depth;
+      if (op(")")) --depth;
+      ++i_;
+    }
+    if (op(";")) {
+      ++i_;
+      return Step::Taken;
+    }
+    if (end()) return Step::Taken;
+    ++i_;
+    if (word("LANGUAGE") || word("EXTERNAL")) {
+      while (!end() && !op(";")) ++i_;
+      return Step::Taken;
+    }
+    stack_.push_back(Frame::Sub);
+    return Step::Taken;
+  }
+
+  // END [IF | LOOP | CASE | name] ; closing the innermost frame.
+  Step endOf(const Token& t) {
+    ++i_;
+    if (stack_.empty()) return fail(t, "end-of-file");
+    Frame f = stack_.back();
+    stack_.pop_back();
+    if (word("IF") || word("LOOP") || (word("CASE") && f != Frame::CaseExpr)) {
+      Frame want = word("IF") ? Frame::If : word("LOOP") ? Frame::Loop : Frame::Case;
+      if (f != want)
+        return fail(at(), f == Frame::If ? "if" : f == Frame::Loop ? "loop" : f == Frame::Case ? "case" : ";");
+      ++i_;
+      if (!op(";")) return fail(at(), ";");
+      return Step::Taken;
+    }
+    if (f == Frame::CaseExpr) return Step::Taken;
+    if (f == Frame::If || f == Frame::Loop || f == Frame::Case)
+      return fail(at(), std::string(f == Frame::If ? "if" : f == Frame::Loop ? "loop" : "case"));
+    // Package initialisation: one END closes the section and the body.
+    if (f == Frame::Begin && !stack_.empty() && stack_.back() == Frame::Body && isUnitEnd()) stack_.pop_back();
+    if (at().isName() && !word("IF") && !word("LOOP")) ++i_;
+    if (!op(";") && !end()) return fail(at(), ";");
+    if (op(";")) ++i_;
+    if (stack_.empty()) {
+      if (!end()) return fail(at(), "end-of-file");
+      return Step::Finished;
+    }
+    return Step::Taken;
   }
 
   // After END [name] ; comes the end of the unit.

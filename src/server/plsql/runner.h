@@ -64,6 +64,7 @@ struct Record;
 struct Collection;
 struct CursorState;
 struct CursorDef;
+struct DynamicSql;
 
 // A value in a block: a scalar (with its truth for BOOLEANs), a record,
 // or a cursor (cursor variables share the cursor they point at).
@@ -442,6 +443,9 @@ class Runner {
   void statements(const std::vector<Statement>& list, Scope& scope);
 
   void statement(const Statement& st, Scope& scope);
+  void rollbackStatement(const Statement& st);
+  [[noreturn]] void raiseStatement(const Statement& st, Scope& scope);
+  [[noreturn]] void raiseApplicationError(const Statement& st, Scope& scope);
 
   void noDmlInQuery(const Statement& st);
 
@@ -461,12 +465,25 @@ class Runner {
   // `statement` (when given) is the whole statement [b, e) is part of, whose
   // tables' columns win over variables.
   std::string rewrite(Range r, Scope& scope, std::vector<Param>& out, Range skip = {}, Range statement = {});
+  size_t closingParen(size_t open, size_t end) const;
+  std::optional<Value> dottedValue(size_t k, Range r, Scope& scope, size_t& last);
+  Value attributeValue(size_t k, Scope& scope);
+  Value elementValue(Variable& coll, size_t k, Range r, Scope& scope, size_t& last);
 
   Value bindValue(size_t index);
 
   void evaluate(Range r, Scope& scope, Variable& v);
   const Expr& expression(Range r);
   void eval(const Expr& e, Scope& scope, Variable& v, bool asCondition = false);
+  void evalName(const Expr& e, Scope& scope, Variable& v, bool asCondition);
+  void evalCall(const Expr& e, Scope& scope, Variable& v, bool asCondition);
+  void evalNeg(const Expr& e, Scope& scope, Variable& v);
+  void evalArith(const Expr& e, Scope& scope, Variable& v);
+  void evalConcat(const Expr& e, Scope& scope, Variable& v);
+  void evalCompare(const Expr& e, Scope& scope, Variable& v);
+  void evalLogic(const Expr& e, Scope& scope, Variable& v);
+  void evalBetween(const Expr& e, Scope& scope, Variable& v);
+  void evalIn(const Expr& e, Scope& scope, Variable& v);
   void sqlValue(Range r, Scope& scope, Variable& v, bool asCondition);
   Variable* findName(const std::vector<std::string>& names, Scope& scope);
   // A dotted name at tokens [k, ...): its parts and the token after it.
@@ -504,6 +521,7 @@ class Runner {
   // nullopt when the names are no such type.
   std::optional<Variable> schemaCollection(const std::vector<std::string>& names);
   bool collectionMethod(const std::vector<std::string>& names, Range args, Scope& scope, Variable* result);
+  void changeCollection(Variable& var, const std::string& m, const std::vector<Variable>& a, Range args);
   // TYPE(a, b, ...) of a type in scope, or with `schema` of a schema type.
   bool collectionConstructor(const std::vector<std::string>& names, Range args, Scope& scope, Variable& result,
                              bool schema = false);
@@ -533,6 +551,7 @@ class Runner {
   void sqlStatement(Range r, Scope& scope);
 
   void executeImmediate(Range r, Scope& scope);
+  DynamicSql dynamicSql(Range r) const;
 
   ServerSession& s_;
   std::string text_;

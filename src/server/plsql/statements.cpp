@@ -37,15 +37,7 @@ void Runner::statement(const Statement& st, Scope& scope) {
     case Statement::Commit:
       noDmlInQuery(st);
       return sqlSession().commitWork();
-    case Statement::Rollback:
-      noDmlInQuery(st);
-      if (st.all.e - st.all.b > 1) {
-        // ROLLBACK TO [SAVEPOINT] name
-        std::vector<Param> none;
-        sqlSession().executeNested(text_.substr(toks_[st.all.b].begin, toks_[st.all.e - 1].end - toks_[st.all.b].begin), none);
-        return;
-      }
-      return sqlSession().rollbackWork();
+    case Statement::Rollback: return rollbackStatement(st);
     case Statement::Nested: return run(*st.block, &scope);
     case Statement::Return: {
       if (st.all.e - st.all.b > 1) {
@@ -81,38 +73,54 @@ void Runner::statement(const Statement& st, Scope& scope) {
     }
     case Statement::Sql: return sqlStatement(st.all, scope);
     case Statement::ExecImmediate: return executeImmediate(st.all, scope);
-    case Statement::Raise: {
-      if (st.all.e - st.all.b == 1) {
-        if (current_.empty())
-          throw OraError(6550, at(toks_[st.all.b]) + "PLS-00367: a RAISE statement with no exception name must be "
-                                                     "inside an exception handler");
-        if (auto* u = dynamic_cast<const UserException*>(current_.back().get())) throw UserException(*u);
-        throw OraError(*current_.back());
-      }
-      std::string name = values::asciiUpperText(toks_[st.all.e - 1].text);
-      if (name == "NO_DATA_FOUND") throw OraError(1403, "no data found");
-      if (name == "TOO_MANY_ROWS") throw OraError(1422, "exact fetch returns more than requested number of rows");
-      if (name == "ZERO_DIVIDE") throw OraError(1476, "divisor is equal to zero");
-      if (name == "VALUE_ERROR") throw OraError(6502, "PL/SQL: numeric or value error");
-      if (name == "INVALID_NUMBER") throw OraError(1722, "invalid number");
-      if (name == "DUP_VAL_ON_INDEX") throw OraError(1, "unique constraint violated");
-      if (const int* code = scope.findException(name); code && *code != 1)
-        throw OraError(-*code, "");
-      throw UserException(name);
-    }
-    case Statement::RaiseError: {
-      auto args = arguments({st.all.b + 1, st.all.e});
-      if (args.size() < 2) throw OraError(6550, "PLS-00306: wrong number or types of arguments in call to 'RAISE_APPLICATION_ERROR'");
-      Variable code, msg;
-      evaluate(args[0].second, scope, code);
-      evaluate(args[1].second, scope, msg);
-      int n = static_cast<int>(-code.value.toDouble());
-      if (n < 20000 || n > 20999) throw OraError(21000, "error number argument to raise_application_error of " +
-                                                            std::to_string(-n) + " is out of range");
-      throw OraError(n, msg.value.isNull() ? "" : msg.value.raw());
-    }
+    case Statement::Raise: return raiseStatement(st, scope);
+    case Statement::RaiseError: return raiseApplicationError(st, scope);
     case Statement::Call: return call(st.all, scope);
   }
+}
+
+void Runner::rollbackStatement(const Statement& st) {
+  noDmlInQuery(st);
+  if (st.all.e - st.all.b > 1) {
+    // ROLLBACK TO [SAVEPOINT] name
+    std::vector<Param> none;
+    sqlSession().executeNested(text_.substr(toks_[st.all.b].begin, toks_[st.all.e - 1].end - toks_[st.all.b].begin), none);
+    return;
+  }
+  sqlSession().rollbackWork();
+}
+
+// RAISE [name]: a predefined exception, one bound to an error number, a user's exception, or the one being handled.
+void Runner::raiseStatement(const Statement& st, Scope& scope) {
+  if (st.all.e - st.all.b == 1) {
+    if (current_.empty())
+      throw OraError(6550, at(toks_[st.all.b]) + "PLS-00367: a RAISE statement with no exception name must be "
+                                                 "inside an exception handler");
+    if (auto* u = dynamic_cast<const UserException*>(current_.back().get())) throw UserException(*u);
+    throw OraError(*current_.back());
+  }
+  std::string name = values::asciiUpperText(toks_[st.all.e - 1].text);
+  if (name == "NO_DATA_FOUND") throw OraError(1403, "no data found");
+  if (name == "TOO_MANY_ROWS") throw OraError(1422, "exact fetch returns more than requested number of rows");
+  if (name == "ZERO_DIVIDE") throw OraError(1476, "divisor is equal to zero");
+  if (name == "VALUE_ERROR") throw OraError(6502, "PL/SQL: numeric or value error");
+  if (name == "INVALID_NUMBER") throw OraError(1722, "invalid number");
+  if (name == "DUP_VAL_ON_INDEX") throw OraError(1, "unique constraint violated");
+  if (const int* code = scope.findException(name); code && *code != 1)
+    throw OraError(-*code, "");
+  throw UserException(name);
+}
+
+void Runner::raiseApplicationError(const Statement& st, Scope& scope) {
+  auto args = arguments({st.all.b + 1, st.all.e});
+  if (args.size() < 2) throw OraError(6550, "PLS-00306: wrong number or types of arguments in call to 'RAISE_APPLICATION_ERROR'");
+  Variable code, msg;
+  evaluate(args[0].second, scope, code);
+  evaluate(args[1].second, scope, msg);
+  int n = static_cast<int>(-code.value.toDouble());
+  if (n < 20000 || n > 20999) throw OraError(21000, "error number argument to raise_application_error of " +
+                                                        std::to_string(-n) + " is out of range");
+  throw OraError(n, msg.value.isNull() ? "" : msg.value.raw());
 }
 
 void Runner::noDmlInQuery(const Statement& st) {
