@@ -4,14 +4,10 @@
 #include <QStringList>
 
 #include "core/globals.h"
-#include "core/runtime_error.h"
 #include "core/texthelpers.h"
 #include "debugger/frm_plsql_debuger.h"
 #include "mainwin/filled_window.h"
 #include "mainwin/subprogram_calls.h"
-#include "platform/ado/command.h"
-#include "platform/ado/connection.h"
-#include "platform/ado/recordset.h"
 #include "platform/ui/flexgrid.h"
 
 namespace tarvik::mainwin {
@@ -26,56 +22,14 @@ QString LowerPlain(const QString& quoted) {
 }
 
 std::vector<ArgumentRow> ReadArguments(bool packaged) {
-  if (!core::MainConnection) throw core::RuntimeError(core::ErrObjectNotSet);
   core::SqlBuffer = DebuggerArgumentQuery(core::RequestDatabase, packaged);
-  ado::Command cmd;
-  cmd.setActiveConnection(*core::MainConnection);
-  cmd.setCommandType(ado::adCmdText);
-  cmd.setCommandText(core::SqlBuffer);
-  auto bind = [&](const char* name, const QString& value) {
-    cmd.Parameters().Append(cmd.CreateParameter(name, ado::adVarChar, ado::adParamInput, 255,
-                                                value.isEmpty() ? QVariant() : QVariant(value)));
-  };
-  bind("P_OWNER", core::RequestOwner);
-  if (packaged) {
-    bind("P_NAME", core::RequestSubprogram);
-    bind("P_PACKAGE", core::RequestName);
-    bind("P_OVERLOAD", core::RequestOverload);
-  } else {
-    bind("P_NAME", core::RequestName);
-  }
-  ado::Recordset rs = cmd.Execute();
-  std::vector<ArgumentRow> rows;
-  while (!rs.Eof()) {
-    ArgumentRow row;
-    row.name = rs.Fields("ARGUMENT_NAME").Value().toString();
-    row.dataType = rs.Fields("DATA_TYPE").Value().toString();
-    row.position = rs.Fields("POSITION").Value().toInt();
-    rows.push_back(row);
-    rs.MoveNext();
-  }
-  rs.Close();
-  return rows;
+  if (packaged)
+    return ReadArgumentRows(core::SqlBuffer, core::RequestOwner, core::RequestSubprogram, core::RequestName,
+                            core::RequestOverload, true);
+  return ReadArgumentRows(core::SqlBuffer, core::RequestOwner, core::RequestName, QString(), QString(), false);
 }
 
 }  // namespace
-
-QString DebuggerArgumentQuery(const QString& database, bool packaged) {
-  QStringList lines{"SELECT ARGUMENT_NAME, ",
-                    "       DATA_TYPE, ",
-                    "       POSITION ",
-                    "FROM   ALL_ARGUMENTS" + core::GetLinkSuffix(database) + " ",
-                    "WHERE  OWNER = :P_OWNER ",
-                    "AND    OBJECT_NAME = :P_NAME "};
-  if (packaged)
-    lines << "AND    PACKAGE_NAME = :P_PACKAGE "
-          << "AND    (OVERLOAD IS NULL OR OVERLOAD = :P_OVERLOAD) ";
-  else
-    lines << "AND    PACKAGE_NAME IS NULL ";
-  lines << "AND    DATA_LEVEL = 0 "
-        << "ORDER BY POSITION ";
-  return lines.join(QStringLiteral("\r\n"));
-}
 
 QString DebuggerCallName(const QString& owner, const QString& name, const QString& subprogram) {
   QString call = LowerPlain(core::GetOwnerPrefix(owner)) + LowerPlain(core::QuoteIdent(name));

@@ -10,8 +10,6 @@
 #include "core/texthelpers.h"
 #include "mainwin/frm_oracle.h"
 #include "mainwin/subprogram_calls.h"
-#include "platform/ado/command.h"
-#include "platform/ado/recordset.h"
 #include "platform/ui/twips.h"
 
 namespace tarvik::mainwin {
@@ -45,38 +43,13 @@ QStringList TextsUpToRoot(const Node* node) {
 QString BuildCallTemplate(const QString& database, const QString& owner, const QString& name,
                           const QString& package, const QString& overload) {
   try {
-    if (!core::MainConnection) throw core::RuntimeError(core::ErrObjectNotSet);
-    const QString link = core::GetLinkSuffix(database);
-    QStringList lines{"SELECT ARGUMENT_NAME, ", "       DATA_TYPE, ", "       POSITION ",
-                      "FROM   ALL_ARGUMENTS" + link + " ", "WHERE  OWNER = :P_OWNER ",
-                      "AND    OBJECT_NAME = :P_NAME "};
-    if (package.isEmpty())
-      lines << "AND    PACKAGE_NAME IS NULL  " << "AND    OVERLOAD IS NULL ";
-    else
-      lines << "AND    PACKAGE_NAME = :P_PACKAGE " << "AND    (OVERLOAD IS NULL OR OVERLOAD = :P_OVERLOAD) ";
-    lines << "AND    DATA_LEVEL = 0 " << "AND    ARGUMENT_NAME IS NOT NULL" << "AND    POSITION > 0 "
-          << "ORDER BY POSITION ";
-    ado::Command cmd;
-    cmd.setActiveConnection(*core::MainConnection);
-    cmd.setCommandType(ado::adCmdText);
-    cmd.setCommandText(lines.join("\r\n"));
-    auto bind = [&](const char* n, const QVariant& v) {
-      cmd.Parameters().Append(cmd.CreateParameter(n, ado::adVarChar, ado::adParamInput, 255, v));
-    };
-    bind("P_OWNER", owner);
-    bind("P_NAME", name);
-    if (!package.isEmpty()) {
-      bind("P_PACKAGE", package);
-      bind("P_OVERLOAD", overload.isEmpty() ? QVariant() : QVariant(overload));
-    }
-    ado::Recordset rs = cmd.Execute();
+    const bool packaged = !package.isEmpty();
     QString args;
-    while (!rs.Eof()) {
-      const QString arg = core::QuoteIdent(rs.Fields("ARGUMENT_NAME").Value().toString());
+    for (const ArgumentRow& row :
+         ReadArgumentRows(CallTemplateArgumentQuery(database, packaged), owner, name, package, overload, packaged)) {
+      const QString arg = core::QuoteIdent(row.name);
       args += args.isEmpty() ? arg + " =>  " : ", " + arg + " => ";
-      rs.MoveNext();
     }
-    rs.Close();
     QString call = core::GetOwnerPrefix(owner);
     if (!package.isEmpty()) call += core::QuoteIdent(package) + '.';
     call += core::QuoteIdent(name);

@@ -39,8 +39,16 @@ struct DebuggerBlock {
   QStringList script;
 };
 
-// The argument query, lines joined by CR LF, the link suffix after the view.
+// The argument queries, lines joined by CR LF, the link suffix after the
+// view: the debugger's takes every top-level row, the call template's only
+// the named arguments.
 QString DebuggerArgumentQuery(const QString& database, bool packaged);
+QString CallTemplateArgumentQuery(const QString& database, bool packaged);
+// Runs an argument query on the main connection with P_OWNER and P_NAME
+// bound, and P_PACKAGE and P_OVERLOAD for a package's subprogram (an empty
+// value as NULL); its rows in the query's order.
+std::vector<ArgumentRow> ReadArgumentRows(const QString& sql, const QString& owner, const QString& name,
+                                          const QString& package, const QString& overload, bool packaged);
 // The call name in lower case (names that need quotes keep their case and
 // quotes), without a link suffix; subprogram empty for a stand-alone unit.
 QString DebuggerCallName(const QString& owner, const QString& name, const QString& subprogram);

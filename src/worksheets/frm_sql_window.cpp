@@ -57,8 +57,7 @@ void frmSQLWindow::endTransaction(bool commit) {
 }
 
 void frmSQLWindow::setSqlTrace(bool on) {
-  connection_->Execute(on ? QStringLiteral("ALTER SESSION SET SQL_TRACE = TRUE")
-                          : QStringLiteral("ALTER SESSION SET SQL_TRACE = FALSE"));
+  connection_->Execute(SqlTraceStatement(on));
 }
 
 // Uncommitted work is rolled back without a question; nothing here may

@@ -103,8 +103,7 @@ void frmSQLWindowOO4O::endTransaction(bool commit) {
 }
 
 void frmSQLWindowOO4O::setSqlTrace(bool on) {
-  database_->ExecuteSQL(on ? QStringLiteral("ALTER SESSION SET SQL_TRACE = TRUE")
-                           : QStringLiteral("ALTER SESSION SET SQL_TRACE = FALSE"));
+  database_->ExecuteSQL(SqlTraceStatement(on));
 }
 
 // What the window has not committed is rolled back, as the ADO worksheet

@@ -82,6 +82,10 @@ const char* const kInitiallyOff[] = {"break", "next",    "last",   "commit",  "r
 
 }  // namespace
 
+QString SqlTraceStatement(bool on) {
+  return on ? QStringLiteral("ALTER SESSION SET SQL_TRACE = TRUE") : QStringLiteral("ALTER SESSION SET SQL_TRACE = FALSE");
+}
+
 WorksheetWindow::WorksheetWindow(const QString& caption, QWidget* parent) : QWidget(parent) {
   buildControls(caption);
   connectEvents();

@@ -37,6 +37,9 @@ struct ResultColumn {
   bool cellButton = false;  // a "..." button that shows the value
 };
 
+// The statement that switches the session's SQL trace on or off.
+QString SqlTraceStatement(bool on);
+
 class WorksheetWindow : public QWidget {
   Q_OBJECT
  public:
