@@ -67,6 +67,19 @@ class EditorWindowTest : public MainWindowTest {
     emit box->GotFocus();
     box->setValue(value);
   }
+  // The user changes the window's field of that name: ticks or clears a
+  // check box ("1" or "0"), types into a text or combo box.
+  static void SetField(QWidget* w, const char* name, const QString& value) {
+    QWidget* field = w->findChild<QWidget*>(name);
+    if (auto* box = qobject_cast<ui::CheckBox*>(field))
+      Tick(box, value.toInt());
+    else if (auto* combo = qobject_cast<ui::ComboBox*>(field))
+      Type(combo, value);
+    else if (auto* text = qobject_cast<ui::TextBox*>(field))
+      Type(text, value);
+    else
+      ADD_FAILURE() << "no field " << name;
+  }
 
   static bool Enabled(const editors::EditorSkeleton* w, const char* key) { return w->Toolbar->buttonEnabled(key); }
   static bool Visible(const editors::EditorSkeleton* w, const char* key) { return w->Toolbar->buttonVisible(key); }

@@ -32,19 +32,7 @@ class OO4OWorksheetTest : public WorksheetTest {
   }
 
   // A worksheet given a text before its first activation, activated.
-  static std::unique_ptr<frmSQLWindowOO4O> Open(const QString& sql) {
-    auto window = std::make_unique<frmSQLWindowOO4O>();
-    window->txtSQL()->setText(sql);
-    window->Form_Activate();
-    return window;
-  }
-  static void Execute(frmSQLWindowOO4O& window, const QString& sql) {
-    window.txtSQL()->setText(sql);
-    window.subToolbar(QStringLiteral("execute"));
-  }
-  static bool On(const frmSQLWindowOO4O& window, const char* key) {
-    return window.Toolbar()->buttonEnabled(QString::fromLatin1(key));
-  }
+  static std::unique_ptr<frmSQLWindowOO4O> Open(const QString& sql) { return Run<frmSQLWindowOO4O>(sql); }
   // A value read on the window's own session.
   static QString Own(const frmSQLWindowOO4O& window, const QString& sql) {
     return core::QueryScalarOO4O(sql, window.WorksheetDatabase().get());

@@ -44,14 +44,15 @@ class WorksheetTest : public ::testing::Test {
   }
 
   // A worksheet given a text before its first activation, activated.
-  std::unique_ptr<frmSQLWindow> Run(const QString& sql) {
-    auto window = std::make_unique<frmSQLWindow>();
+  template <typename Window = frmSQLWindow>
+  static std::unique_ptr<Window> Run(const QString& sql) {
+    auto window = std::make_unique<Window>();
     window->txtSQL()->setText(sql);
     window->Form_Activate();
     return window;
   }
   // Runs another text in the window, as F5 does.
-  static void Execute(frmSQLWindow& window, const QString& sql) {
+  static void Execute(WorksheetWindow& window, const QString& sql) {
     window.txtSQL()->setText(sql);
     window.subToolbar(QStringLiteral("execute"));
   }
@@ -61,7 +62,7 @@ class WorksheetTest : public ::testing::Test {
   static QString Own(const frmSQLWindow& window, const QString& sql) {
     return core::QueryScalar(sql, window.WorksheetConnection().get());
   }
-  static bool On(const frmSQLWindow& window, const char* key) {
+  static bool On(const WorksheetWindow& window, const char* key) {
     return window.Toolbar()->buttonEnabled(QString::fromLatin1(key));
   }
   // Types a text into a cell as the user does; false when the cell refuses.

@@ -211,12 +211,7 @@ TEST_F(SequenceEditorTest, AlterTexts) {
   for (const Case& c : cases) {
     frmSequence* w = Open("edit", "SCOTT", "ORDER_SEQ");
     ASSERT_NE(w, nullptr);
-    QWidget* field = w->findChild<QWidget*>(c.field);
-    ASSERT_NE(field, nullptr) << c.field;
-    if (auto* box = qobject_cast<ui::CheckBox*>(field))
-      Tick(box, QString(c.value).toInt());
-    else
-      Type(qobject_cast<ui::TextBox*>(field), c.value);
+    SetField(w, c.field, c.value);
     EXPECT_EQ(AlterText(w), QString("/* Alter Sequence Script */\r\nALTER SEQUENCE ORDER_SEQ \r\n") + c.clauses)
         << c.field << "=" << c.value;
   }

@@ -515,12 +515,7 @@ TEST_F(ClusterEditorTest, AlterTexts) {
   for (const Case& c : cases) {
     frmCluster* w = OpenCluster("edit", "SCOTT", "EMP_DEPT_CLU");
     ASSERT_NE(w, nullptr);
-    QWidget* field = w->findChild<QWidget*>(c.field);
-    ASSERT_NE(field, nullptr) << c.field;
-    if (auto* box = qobject_cast<ui::CheckBox*>(field))
-      Tick(box, QString(c.value).toInt());
-    else
-      Type(qobject_cast<ui::TextBox*>(field), c.value);
+    SetField(w, c.field, c.value);
     EXPECT_EQ(AlterText(w), *c.clauses ? QString("ALTER CLUSTER EMP_DEPT_CLU") + c.clauses : QString())
         << c.field << "=" << c.value;
   }

@@ -373,9 +373,7 @@ TEST_F(IndexEditorTest, AlterTexts) {
   for (const Case& c : cases) {
     frmIndex* w = OpenIndex("edit", "SCOTT", "EMP_NAME_JOB_IX");
     ASSERT_NE(w, nullptr);
-    auto* field = w->findChild<ui::TextBox*>(c.field);
-    ASSERT_NE(field, nullptr) << c.field;
-    Type(field, c.value);
+    SetField(w, c.field, c.value);
     EXPECT_EQ(AlterText(w), *c.clauses ? QString("ALTER INDEX EMP_NAME_JOB_IX") + c.clauses : QString())
         << c.field << "=" << c.value;
   }
