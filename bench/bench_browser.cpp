@@ -4,10 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QTextStream>
 #include <memory>
 
 #include "bench_support.h"
@@ -26,30 +22,12 @@ using mainwin::Node;
 // A database whose user BENCH owns `tables` tables, built by the server
 // from its creation script at first logon.
 struct BrowserBench {
-  QTemporaryDir dir;
+  bench::BenchHome home;
   std::unique_ptr<mainwin::frmOracle> window;
   Node* folder = nullptr;
 
-  explicit BrowserBench(int64_t tables) {
-    const QString home = dir.filePath("oracle_home");
-    QDir().mkpath(home + "/network/admin");
-    QDir().mkpath(dir.filePath("scripts"));
-    QFile tns(home + "/network/admin/tnsnames.ora");
-    tns.open(QIODevice::WriteOnly);
-    tns.write("BENCH = (DESCRIPTION = (CONNECT_DATA = (SERVICE_NAME = BENCH)))\n");
-    tns.close();
-    QFile script(dir.filePath("scripts/bench.sql"));
-    script.open(QIODevice::WriteOnly);
-    QTextStream out(&script);
-    out << "CREATE USER BENCH IDENTIFIED BY BENCH;\n"
-        << "GRANT CREATE SESSION, CREATE TABLE TO BENCH;\n"
-        << "CONNECT BENCH/BENCH\n";
-    for (int64_t i = 1; i <= tables; ++i) out << QString("CREATE TABLE T%1 (ID NUMBER);\n").arg(i, 5, 10, QChar('0'));
-    out.flush();
-    script.close();
-    qputenv("ORACLE_HOME", home.toLocal8Bit());
-
-    const QString folderPath = dir.path() + '/';
+  explicit BrowserBench(int64_t tables) : home("BENCH", bench::schemaScript(tables, false)) {
+    const QString folderPath = QString::fromStdString(home.programFolder());
     mainwin::frmOracle::logonDialog() = [folderPath](QWidget*) {
       core::ProgramFolder = folderPath;
       core::LogOn("BENCH", "BENCH", "BENCH", core::MainConnection);

@@ -4,12 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QTextStream>
-
 #include <memory>
+#include <string>
 
 #include "bench_support.h"
 #include "core/globals.h"
@@ -27,32 +23,18 @@ using namespace tarvik;
 // A database whose table PIVOT_ROWS holds 100,000 rows: A and B take 50
 // values each, V is the value summed.
 struct PivotBench {
-  QTemporaryDir dir;
+  bench::BenchHome home{"PIVBENCH",
+                        "CREATE USER BENCH IDENTIFIED BY BENCH;\n"
+                        "GRANT CREATE SESSION, CREATE TABLE, UNLIMITED TABLESPACE TO BENCH;\n"
+                        "CONNECT BENCH/BENCH\n"
+                        "CREATE TABLE PIVOT_ROWS (A NUMBER, B NUMBER, V NUMBER);\n"
+                        "INSERT INTO PIVOT_ROWS SELECT MOD(LEVEL, 50), MOD(TRUNC(LEVEL / 50), 50), LEVEL FROM DUAL "
+                        "CONNECT BY LEVEL <= " +
+                            std::to_string(bench::size(100000, 2500)) + ";\n" + "COMMIT;\n"};
   std::unique_ptr<worksheets::frmPivotWindow> window;
 
   PivotBench() {
-    const QString home = dir.filePath("oracle_home");
-    QDir().mkpath(home + "/network/admin");
-    QDir().mkpath(dir.filePath("scripts"));
-    QFile tns(home + "/network/admin/tnsnames.ora");
-    tns.open(QIODevice::WriteOnly);
-    tns.write("PIVBENCH = (DESCRIPTION = (CONNECT_DATA = (SERVICE_NAME = PIVBENCH)))\n");
-    tns.close();
-    QFile script(dir.filePath("scripts/pivbench.sql"));
-    script.open(QIODevice::WriteOnly);
-    QTextStream out(&script);
-    out << "CREATE USER BENCH IDENTIFIED BY BENCH;\n"
-        << "GRANT CREATE SESSION, CREATE TABLE, UNLIMITED TABLESPACE TO BENCH;\n"
-        << "CONNECT BENCH/BENCH\n"
-        << "CREATE TABLE PIVOT_ROWS (A NUMBER, B NUMBER, V NUMBER);\n"
-        << "INSERT INTO PIVOT_ROWS SELECT MOD(LEVEL, 50), MOD(TRUNC(LEVEL / 50), 50), LEVEL FROM DUAL "
-           "CONNECT BY LEVEL <= "
-        << tarvik::bench::size(100000, 2500) << ";\n"
-        << "COMMIT;\n";
-    out.flush();
-    script.close();
-    qputenv("ORACLE_HOME", home.toLocal8Bit());
-    core::ProgramFolder = dir.path() + '/';
+    core::ProgramFolder = QString::fromStdString(home.programFolder());
     if (!core::LogOn("BENCH", "BENCH", "PIVBENCH", core::MainConnection)) return;
     if (core::QueryScalar("SELECT COUNT(*) FROM PIVOT_ROWS") != QString::number(tarvik::bench::size(100000, 2500))) return;
     window = std::make_unique<worksheets::frmPivotWindow>();

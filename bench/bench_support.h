@@ -43,9 +43,7 @@ class BenchHome {
     std::filesystem::create_directories(dir_ / "scripts");
     std::ofstream(home_ / "network" / "admin" / "tnsnames.ora")
         << service << " = (DESCRIPTION = (CONNECT_DATA = (SERVICE_NAME = " << service << ")))\n";
-    std::string lower = service;
-    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    std::ofstream(dir_ / "scripts" / (lower + ".sql")) << script;
+    std::ofstream(dir_ / "scripts" / (lower() + ".sql")) << script;
     use();
   }
   ~BenchHome() {
@@ -67,8 +65,19 @@ class BenchHome {
   const std::filesystem::path& dir() const { return dir_; }
   const std::filesystem::path& home() const { return home_; }
   const std::string& service() const { return service_; }
+  // The database file the server makes at the first logon.
+  std::filesystem::path dataFile() const { return home_ / "oradata" / service_ / (lower() + ".dbf"); }
+  // The tool's program folder (its local store) for a benchmark of the
+  // tool's windows: the home's directory, ending in "/".
+  std::string programFolder() const { return dir_.string() + "/"; }
 
  private:
+  std::string lower() const {
+    std::string s = service_;
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  }
+
   std::string service_;
   std::filesystem::path dir_;
   std::filesystem::path home_;

@@ -4,10 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include <QString>
 #include <QTextStream>
+
+#include <string>
 
 #include "bench_support.h"
 #include "core/globals.h"
@@ -23,10 +23,9 @@ using namespace tarvik;
 // The creation script of a database whose user BENCH owns 10,000 small
 // tables, a referenced table and BIG: 200 columns; a primary key, 9 unique
 // keys, 10 foreign keys and 30 checks; 10 more indexes.
-void WriteScript(const QString& path) {
-  QFile script(path);
-  script.open(QIODevice::WriteOnly);
-  QTextStream out(&script);
+std::string Script() {
+  QString text;
+  QTextStream out(&text);
   out << "CREATE USER BENCH IDENTIFIED BY BENCH DEFAULT TABLESPACE USERS QUOTA UNLIMITED ON USERS;\n"
       << "GRANT CREATE SESSION, CREATE TABLE TO BENCH;\n"
       << "CONNECT BENCH/BENCH\n";
@@ -44,23 +43,15 @@ void WriteScript(const QString& path) {
   for (int i = 1; i <= 10; ++i)
     out << QString("CREATE INDEX BIG_IX%1 ON BIG (C%2, C%3);\n").arg(i).arg(i + 100, 3, 10, QChar('0')).arg(i + 150);
   out.flush();
+  return text.toStdString();
 }
 
 struct TableEditorBench {
-  QTemporaryDir dir;
+  bench::BenchHome home{"BENCH", Script()};
   bool ready = false;
 
   TableEditorBench() {
-    const QString home = dir.filePath("oracle_home");
-    QDir().mkpath(home + "/network/admin");
-    QDir().mkpath(dir.filePath("scripts"));
-    QFile tns(home + "/network/admin/tnsnames.ora");
-    tns.open(QIODevice::WriteOnly);
-    tns.write("BENCH = (DESCRIPTION = (CONNECT_DATA = (SERVICE_NAME = BENCH)))\n");
-    tns.close();
-    WriteScript(dir.filePath("scripts/bench.sql"));
-    qputenv("ORACLE_HOME", home.toLocal8Bit());
-    core::ProgramFolder = dir.path() + '/';
+    core::ProgramFolder = QString::fromStdString(home.programFolder());
     core::SetRowStateMarkers();
     core::LogOn("BENCH", "BENCH", "BENCH", core::MainConnection);
     ready = core::MainConnection && core::CurrentUser == "BENCH";

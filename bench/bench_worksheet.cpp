@@ -9,11 +9,6 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QTextStream>
-
 #include <fstream>
 #include <memory>
 
@@ -40,40 +35,27 @@ class WorksheetBenchDb {
   }
   // Other benchmarks point ORACLE_HOME elsewhere; this one needs its own.
   bool use() const {
-    qputenv("ORACLE_HOME", home_.toLocal8Bit());
+    home_.use();
     return ok_;
   }
 
  private:
-  WorksheetBenchDb() {
-    home_ = dir_.filePath("oracle_home");
-    const QString& home = home_;
-    QDir().mkpath(home + "/network/admin");
-    QDir().mkpath(dir_.filePath("scripts"));
-    writeFile(home + "/network/admin/tnsnames.ora",
-              "WSBENCH = (DESCRIPTION = (CONNECT_DATA = (SERVICE_NAME = WSBENCH)))\n");
-    writeFile(dir_.filePath("scripts/wsbench.sql"),
+  WorksheetBenchDb()
+      : home_("WSBENCH",
               "CREATE USER BENCH IDENTIFIED BY BENCH;\n"
               "GRANT CREATE SESSION, CREATE TABLE TO BENCH;\n"
               "CONNECT BENCH/BENCH\n"
               "CREATE TABLE T10K (ID NUMBER, NAME VARCHAR2(30), AMOUNT NUMBER(10,2), BORN DATE);\n"
-              "CREATE TABLE T1M (ID NUMBER, NAME VARCHAR2(30), AMOUNT NUMBER(10,2), BORN DATE);\n");
-    qputenv("ORACLE_HOME", home.toLocal8Bit());
-    core::ProgramFolder = dir_.path() + '/';
+              "CREATE TABLE T1M (ID NUMBER, NAME VARCHAR2(30), AMOUNT NUMBER(10,2), BORN DATE);\n") {
+    core::ProgramFolder = QString::fromStdString(home_.programFolder());
     core::SetRowStateMarkers();
     ui::MsgBoxRecorder boxes;
     if (!core::LogOn("BENCH", "BENCH", "WSBENCH", core::MainConnection)) return;
     sqlite3* raw = nullptr;
-    if (sqlite3_open((home + "/oradata/WSBENCH/wsbench.dbf").toUtf8().constData(), &raw) != SQLITE_OK) return;
+    if (sqlite3_open(home_.dataFile().c_str(), &raw) != SQLITE_OK) return;
     ok_ = fill(raw, "BENCH.T10K", bench::size(10000, 1000)) && fill(raw, "BENCH.T1M", bench::size(1000000, 5000)) &&
           sqlite3_exec(raw, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(raw);
-  }
-
-  static void writeFile(const QString& path, const char* text) {
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(text);
   }
 
   static bool fill(sqlite3* raw, const char* store, int n) {
@@ -84,8 +66,7 @@ class WorksheetBenchDb {
     return sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
   }
 
-  QTemporaryDir dir_;
-  QString home_;
+  bench::BenchHome home_;
   bool ok_ = false;
 };
 
