@@ -250,32 +250,23 @@ long Connection::BeginTrans() {
   return 1;
 }
 
-void Connection::CommitTrans() {
-  d_->requireOpen();
-  if (!d_->inTransaction) d_->fail(Error(adErrProviderFailed, QStringLiteral("No transaction is active.")));
-  try {
-    if (d_->kind == detail::ProviderKind::Jet) {
-      std::vector<server::Param> none;
-      d_->run(QStringLiteral("COMMIT"), none, false);
-    } else {
-      d_->session->commit();
-      d_->session->setAutoCommit(true);
-    }
-  } catch (const server::OraError& e) {
-    d_->fail(detail::serverError(e));
-  }
-  d_->inTransaction = false;
-}
+void Connection::CommitTrans() { endTransaction(true); }
 
-void Connection::RollbackTrans() {
+void Connection::RollbackTrans() { endTransaction(false); }
+
+// Ends the transaction BeginTrans began; the session commits on its own again.
+void Connection::endTransaction(bool commit) {
   d_->requireOpen();
   if (!d_->inTransaction) d_->fail(Error(adErrProviderFailed, QStringLiteral("No transaction is active.")));
   try {
     if (d_->kind == detail::ProviderKind::Jet) {
       std::vector<server::Param> none;
-      d_->run(QStringLiteral("ROLLBACK"), none, false);
+      d_->run(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"), none, false);
     } else {
-      d_->session->rollback();
+      if (commit)
+        d_->session->commit();
+      else
+        d_->session->rollback();
       d_->session->setAutoCommit(true);
     }
   } catch (const server::OraError& e) {

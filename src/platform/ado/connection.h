@@ -81,6 +81,8 @@ class Connection {
   std::shared_ptr<detail::ConnectionState> state() const { return d_; }
 
  private:
+  void endTransaction(bool commit);
+
   std::shared_ptr<detail::ConnectionState> d_;
 };
 
