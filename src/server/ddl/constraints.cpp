@@ -202,6 +202,7 @@ void enforceUnique(Context& c, const ObjectInfo& table, const std::string& const
   // The engine reports a duplicate key under the unique index's name.
   std::string list;
   for (const auto& col : columns) list += (list.empty() ? "" : ", ") + quoteIdent(col);
+  c.catalog.claimSqliteName(name);
   try {
     execSql(c.db, "CREATE UNIQUE INDEX " + quoteIdent(name) + " ON " + quoteIdent(table.store) + " (" + list + ")");
   } catch (const OraError& e) {

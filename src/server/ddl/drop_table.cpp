@@ -76,13 +76,13 @@ void binTriggers(Context& c, const BinDrop& d) {
   }
 }
 
-// Constraints of a dropped table take bin names, and stop guarding keys.
+// Constraints of a dropped table take bin names (their SQLite indexes stay
+// with the table in the bin, guarding nothing anyone writes).
 void binConstraints(Context& c, const BinDrop& d) {
   const std::string& owner = d.table.owner;
   for (const auto& n : texts(c, "SELECT constraint_name FROM dd_constraint WHERE owner = ?1 AND table_name = ?2",
                              {owner, d.table.name})) {
     std::string bin = recycleBinName(c);
-    dropUniqueEnforcement(c, owner, n);
     for (const char* sql : {"UPDATE dd_constraint SET constraint_name = ?1 WHERE owner = ?2 AND constraint_name = ?3",
                             "UPDATE dd_cons_column SET constraint_name = ?1 WHERE owner = ?2 AND constraint_name = ?3",
                             "UPDATE dd_constraint SET r_constraint_name = ?1 WHERE r_owner = ?2 AND r_constraint_name = ?3"})
@@ -94,11 +94,12 @@ void moveToRecycleBin(Context& c, const ObjectInfo& table, const std::string& ta
   auto created = texts(c, "SELECT CTIME FROM \"SYS.OBJ$\" WHERE \"OBJ#\" = ?1", {std::to_string(table.id)});
   BinDrop d{table, tablespace, created.empty() ? std::string() : binTime(created[0]), binTime(nowText())};
   std::string binName = recycleBinName(c);
-  dropTableIndexes(c, table);  // made again from the dictionary if the table comes back
   binIndexes(c, d);
   binTriggers(c, d);
   binConstraints(c, d);
-  renameTableRows(c, table, binName);
+  // The SQLite table and its indexes stay as they are: no other session
+  // reads its schema again (Catalog::claimSqliteName).
+  renameTableRows(c, table, binName, true);
   exec(c, "UPDATE dd_table SET dropped = 'YES' WHERE obj_id = ?1", {std::to_string(table.id)});
   binRow(c, d, table.id, binName, table.name, "TABLE");
 }

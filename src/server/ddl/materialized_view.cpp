@@ -117,6 +117,7 @@ void execute(Context& c, const CreateMaterializedView& s) {
     cols[i].position = static_cast<int>(i + 1);
     ddl += (i ? ", " : "") + quoteIdent(cols[i].name) + " " + cols[i].sqliteDecl();
   }
+  c.catalog.claimSqliteName(store);
   execSql(c.db, ddl + ")");
   c.catalog.setColumns(id, cols);
   exec(c, "INSERT INTO dd_mview (obj_id, owner, mview_name, query, build_mode, refresh_method, refresh_mode, "

@@ -82,7 +82,10 @@ void execute(Context& c, const Flashback& s) {
   Atomic txn(c.db);
   renameTableRows(c, *obj, newName);
   exec(c, "UPDATE dd_table SET dropped = 'NO' WHERE obj_id = ?1", {std::to_string(obj->id)});
-  if (auto back = c.catalog.findObjectById(obj->id)) createTableIndexes(c, *back);
+  if (auto back = c.catalog.findObjectById(obj->id)) {
+    dropTableIndexes(c, *back);  // those it kept in the bin, under their old names
+    createTableIndexes(c, *back);
+  }
   // Dependent indexes and triggers come back under their bin names, as in Oracle.
   exec(c, "DELETE FROM dd_recyclebin WHERE base_object = ?1", {std::to_string(obj->id)});
   c.touch(obj->id);

@@ -32,8 +32,10 @@ void execute(Context& c, const Rename& s) {
     renameTableRows(c, *obj, s.to);
   } else {
     std::string newStore = obj->store.empty() ? "" : Catalog::storeName(obj->owner, s.to);
-    if (obj->type == "VIEW" && !obj->store.empty())
+    if (obj->type == "VIEW" && !obj->store.empty()) {
+      c.catalog.claimSqliteName(newStore);
       execSql(c.db, "ALTER TABLE " + quoteIdent(obj->store) + " RENAME TO " + quoteIdent(newStore));
+    }
     exec(c, "UPDATE \"SYS.OBJ$\" SET NAME = ?1, STORE = nullif(?2, '') WHERE \"OBJ#\" = ?3",
          {s.to, newStore, std::to_string(obj->id)});
     exec(c, "UPDATE dd_view SET view_name = ?1 WHERE obj_id = ?2", {s.to, std::to_string(obj->id)});

@@ -82,6 +82,7 @@ void createSqliteIndex(Context& c, const ObjectInfo& table, const std::string& o
   bool unique = row->uniqueness == "UNIQUE" && !expression;
   std::string sql = std::string(unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + quoteIdent(owner + "." + index) +
                     " ON " + quoteIdent(table.store) + " (" + list + ")";
+  c.catalog.claimSqliteName(owner + "." + index);
   execSql(c.db, "SAVEPOINT tarvik_index");
   int rc = sqlite3_exec(c.db, sql.c_str(), nullptr, nullptr, nullptr);
   int extended = sqlite3_extended_errcode(c.db);

@@ -37,11 +37,12 @@ std::string recycleBinName(Context& c) {
   return s + "==$0";
 }
 
-void renameTableRows(Context& c, const ObjectInfo& table, const std::string& newName) {
+void renameTableRows(Context& c, const ObjectInfo& table, const std::string& newName, bool keepStore) {
   const std::string& owner = table.owner;
   const std::string& old = table.name;
   std::string newStore = Catalog::storeName(owner, newName);
-  if (!table.store.empty() && table.store != newStore) {
+  if (!keepStore && !table.store.empty() && table.store != newStore) {
+    c.catalog.claimSqliteName(newStore);
     execSql(c.db, "ALTER TABLE " + quoteIdent(table.store) + " RENAME TO " + quoteIdent(newStore));
     exec(c, "UPDATE \"SYS.OBJ$\" SET STORE = ?1 WHERE \"OBJ#\" = ?2", {newStore, std::to_string(table.id)});
   }

@@ -13,9 +13,10 @@ namespace tarvik::server::ddl {
 // holds uncommitted rows of it (ORA-00054).
 ObjectInfo tableToChange(Context& c, const QualifiedName& t, const std::string& anyPrivilege);
 
-// Renames the table in the catalog, its SQLite table and every dictionary
-// row that names it.
-void renameTableRows(Context& c, const ObjectInfo& table, const std::string& newName);
+// Renames the table in the catalog, its SQLite table (unless `keepStore`:
+// a table going into the recycle bin keeps it) and every dictionary row
+// that names it.
+void renameTableRows(Context& c, const ObjectInfo& table, const std::string& newName, bool keepStore = false);
 // Removes the table, its indexes, triggers, constraints, partitions,
 // comments and grants for good.
 void purgeTable(Context& c, const ObjectInfo& table);

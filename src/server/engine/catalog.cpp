@@ -537,6 +537,7 @@ int64_t Catalog::createTable(const std::string& owner, const std::string& name, 
   if (cols.empty()) throw OraError(904, "\"\": invalid identifier");
   std::string store = storeName(owner, name);
   int64_t id = createObject(owner, name, "TABLE", store);
+  claimSqliteName(store);
   std::string ddl = "CREATE TABLE " + quoteIdent(store) + "(";
   for (size_t i = 0; i < cols.size(); ++i) {
     for (size_t j = 0; j < i; ++j)
@@ -568,6 +569,7 @@ int64_t Catalog::createView(const std::string& owner, const std::string& name, c
                             const std::vector<ColumnInfo>& cols) {
   std::string store = storeName(owner, name);
   int64_t id = createObject(owner, name, "VIEW", store);
+  claimSqliteName(store);
   execSql(db_, "DROP VIEW IF EXISTS " + quoteIdent(store));
   execSql(db_, "CREATE VIEW " + quoteIdent(store) + " AS " + sqliteSelect);
   std::vector<ColumnInfo> numbered = cols;

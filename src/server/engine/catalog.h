@@ -129,6 +129,12 @@ class Catalog {
                       bool temporary = false);
   // Drops the SQLite table and the catalog rows of the object.
   void dropTable(int64_t objectId);
+  // A table in the recycle bin keeps its SQLite table and indexes under the
+  // names they had, so that dropping it changes no SQLite schema. Before a
+  // SQLite table, view or index takes `name`, a binned table that holds it
+  // moves out of the way: its table takes its bin name and its indexes go
+  // (FLASHBACK makes them again from the dictionary).
+  void claimSqliteName(const std::string& name);
   // A view over SQLite SQL already translated; the columns describe it.
   int64_t createView(const std::string& owner, const std::string& name, const std::string& sqliteSelect,
                      const std::vector<ColumnInfo>& cols);

@@ -1,6 +1,7 @@
-// A new table leaves the database's schema cookie alone, so other sessions
-// keep the SQLite schema they have read; they still see and use the table
-// in full, and every other schema change moves the cookie.
+// A new table, and a table dropped into the recycle bin, leave the
+// database's schema cookie alone, so other sessions keep the SQLite schema
+// they have read; they still see and use the new table in full, and every
+// other schema change moves the cookie.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -30,7 +31,7 @@ struct TwoSessions {
   std::unique_ptr<server::Session> maker, other;
   TwoSessions() {
     auto sys = home.sys();
-    sys->execute("CREATE USER U IDENTIFIED BY U");
+    sys->execute("CREATE USER U IDENTIFIED BY U DEFAULT TABLESPACE USERS QUOTA UNLIMITED ON USERS");
     sys->execute("GRANT CREATE SESSION, CREATE TABLE, UNLIMITED TABLESPACE TO U");
     maker = home.logon("U", "U");
     other = home.logon("U", "U");
@@ -58,16 +59,50 @@ TEST(SchemaAdditions, AnotherSessionUsesANewTableItsSchemaLackedKeysIndexesAndAl
   EXPECT_EQ(test::rows(*t.maker, "SELECT ID, NAME, EXTRA FROM T1"), std::vector<std::string>{"1|a|<null>"});
 }
 
-TEST(SchemaAdditions, EveryOtherSchemaChangeMovesTheCookie) {
+TEST(SchemaAdditions, OnlyChangesToObjectsOthersMayHoldMoveTheCookie) {
   TwoSessions t;
   t.maker->execute("CREATE TABLE T1 (ID NUMBER PRIMARY KEY)");
-  for (const char* ddl : {"CREATE INDEX OLD_ID ON OLD (ID)", "ALTER TABLE OLD ADD (V NUMBER)",
-                          "DROP TABLE T1", "DROP TABLE OLD PURGE"}) {
+  const struct {
+    const char* ddl;
+    bool moves;
+  } cases[] = {{"CREATE INDEX OLD_ID ON OLD (ID)", true},
+               {"ALTER TABLE OLD ADD (V NUMBER)", true},
+               {"DROP TABLE T1", false},  // into the recycle bin, its SQLite table kept
+               {"CREATE TABLE T2 (ID NUMBER PRIMARY KEY)", false},
+               {"DROP TABLE OLD PURGE", true},
+               {"PURGE RECYCLEBIN", true}};
+  for (const auto& c : cases) {
     const int64_t before = schemaCookie(t.home.dbFile());
-    t.maker->execute(ddl);
-    EXPECT_GT(schemaCookie(t.home.dbFile()), before) << ddl;
+    t.maker->execute(c.ddl);
+    EXPECT_EQ(schemaCookie(t.home.dbFile()) > before, c.moves) << c.ddl;
   }
   EXPECT_EQ(test::errorOf(*t.other, "SELECT * FROM OLD"), 942);
+  EXPECT_EQ(test::errorOf(*t.other, "SELECT * FROM T1"), 942);
+}
+
+// A dropped table keeps its SQLite names in the bin until a new object needs
+// them: the new table of the same name gets them, and the old one comes
+// back under another name with its rows and its key.
+TEST(SchemaAdditions, ANewTableTakesTheNamesOfOneInTheRecycleBin) {
+  TwoSessions t;
+  t.maker->execute("CREATE TABLE T1 (ID NUMBER CONSTRAINT T1_PK PRIMARY KEY)");
+  t.maker->execute("INSERT INTO T1 VALUES (1)");
+  t.maker->execute("COMMIT");
+  t.maker->execute("DROP TABLE T1");
+  t.maker->execute("CREATE TABLE T1 (ID NUMBER CONSTRAINT T1_PK PRIMARY KEY, NAME VARCHAR2(10))");
+  t.other->execute("INSERT INTO T1 VALUES (2, 'new')");
+  EXPECT_EQ(test::errorOf(*t.other, "INSERT INTO T1 VALUES (2, 'again')"), 1);
+  t.other->execute("COMMIT");
+  t.maker->execute("FLASHBACK TABLE T1 TO BEFORE DROP RENAME TO T1_OLD");
+  EXPECT_EQ(test::rows(*t.other, "SELECT ID FROM T1_OLD"), std::vector<std::string>{"1"});
+  EXPECT_EQ(test::errorOf(*t.other, "INSERT INTO T1_OLD VALUES (1)"), 1);
+  EXPECT_EQ(test::rows(*t.other, "SELECT ID, NAME FROM T1"), std::vector<std::string>{"2|new"});
+  // and straight back under its own name, when nothing took it
+  t.maker->execute("DROP TABLE T1_OLD");
+  t.maker->execute("FLASHBACK TABLE T1_OLD TO BEFORE DROP");
+  EXPECT_EQ(test::errorOf(*t.other, "INSERT INTO T1_OLD VALUES (1)"), 1);
+  t.other->execute("INSERT INTO T1_OLD VALUES (3)");
+  EXPECT_EQ(test::rows(*t.maker, "SELECT ID FROM T1_OLD ORDER BY ID"), (std::vector<std::string>{"1", "3"}));
 }
 
 // A CREATE TABLE that fails after its SQLite table was made leaves nothing
