@@ -107,21 +107,27 @@ void BM_DropTable(benchmark::State& state) {
 }
 BENCHMARK(BM_DropTable)->Apply(tableSizes)->Unit(benchmark::kMillisecond);
 
-// After one session's DDL (CREATE TABLE and DROP TABLE ... PURGE in turn),
-// the first statement of another session: a query of a table of the same
-// schema, and the editor's column lookup.
+// After one session's DDL (CREATE TABLE and DROP TABLE in turn, a new name
+// each time, the bin purged at the end), the first statement of another
+// session: a query of a table of the same schema, and the editor's column
+// lookup.
 void firstStatementAfterDdl(benchmark::State& state, const std::string& sql, std::vector<Param> params) {
   auto& db = schema(state.range(0));
+  db.reader->execute("SELECT 1 FROM DUAL");  // any schema change of earlier benchmarks is read before timing
+  int64_t made = 0;
   bool created = false;
   for (auto _ : state) {
     state.PauseTiming();
-    db.owner->execute(created ? "DROP TABLE NEW_TABLE PURGE" : kNewTable);
+    if (!created) ++made;
+    db.owner->execute(created ? "DROP TABLE NEW_" + std::to_string(made)
+                              : "CREATE TABLE NEW_" + std::to_string(made) + " (ID NUMBER PRIMARY KEY, NAME VARCHAR2(30))");
     created = !created;
     state.ResumeTiming();
     auto c = db.reader->execute(sql, params);
     benchmark::DoNotOptimize(drain(*c));
   }
-  if (created) db.owner->execute("DROP TABLE NEW_TABLE PURGE");
+  if (created) db.owner->execute("DROP TABLE NEW_" + std::to_string(made));
+  db.owner->execute("PURGE RECYCLEBIN");
 }
 
 // The same after CREATE TABLE alone (a new table each time, dropped at the
@@ -182,13 +188,19 @@ BENCHMARK(BM_OtherSessionQueryOfTheNewTable)
 void BM_OtherSessionQueryAfterDdl(benchmark::State& state) {
   firstStatementAfterDdl(state, "SELECT COUNT(*) FROM T00001", {});
 }
-BENCHMARK(BM_OtherSessionQueryAfterDdl)->Apply(tableSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OtherSessionQueryAfterDdl)
+    ->Apply(tableSizes)
+    ->Iterations(tarvik::bench::iterations(30))
+    ->Unit(benchmark::kMillisecond);
 
 void BM_OtherSessionColumnsAfterDdl(benchmark::State& state) {
   firstStatementAfterDdl(state, "SELECT COLUMN_NAME FROM ALL_TAB_COLUMNS WHERE OWNER = :O AND TABLE_NAME = :T",
                          {{"O", Value::text("BENCH")}, {"T", Value::text("T00001")}});
 }
-BENCHMARK(BM_OtherSessionColumnsAfterDdl)->Apply(tableSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OtherSessionColumnsAfterDdl)
+    ->Apply(tableSizes)
+    ->Iterations(tarvik::bench::iterations(30))
+    ->Unit(benchmark::kMillisecond);
 
 // One table's rows of a dictionary view, as the editors ask for them.
 void oneTableOf(benchmark::State& state, const std::string& view, const std::string& ownerColumn) {
