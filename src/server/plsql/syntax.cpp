@@ -277,7 +277,17 @@ class BlockParser {
     expectSemicolon();
   }
 
+  // Blocks, IFs, loops and CASEs nest at most as deep as Oracle lets them;
+  // deeper input is refused before the parser runs out of stack.
   std::vector<Statement> statements() {
+    constexpr int kMaxNesting = 255;
+    struct Level {
+      int& n;
+      ~Level() { --n; }
+    } level{++nesting_};
+    if (nesting_ > kMaxNesting)
+      throw OraError(6550, "line " + std::to_string(at().line) + ", column " + std::to_string(at().column) +
+                               ":\nPLS-00123: program too large (Parse Nodes)");
     std::vector<Statement> out;
     while (at().kind != TokenKind::End && !word("END") && !word("EXCEPTION") && !word("ELSIF") && !word("ELSE") &&
            !word("WHEN"))
@@ -527,6 +537,7 @@ class BlockParser {
   const std::vector<Token>& t_;
   size_t i_ = 0;
   int loops_ = 0;  // loops around the statement being read
+  int nesting_ = 0;  // statement lists around the one being read
 };
 
 }  // namespace

@@ -193,6 +193,7 @@ void Binder::bindSimple(const Select& s, BoundSelect& out, Scope* parent, bool t
   bool anyAggregate = false;
   std::vector<const Expr*> itemExprs;  // per column: its expression (none for *)
   bindItems(s, out, scope, anyAggregate, itemExprs);
+  if (out.columns.size() > 1000) throw OraError(1792, "maximum number of columns in a table or view is 1000");
   bindGroupBy(s, out, scope);
   if (s.having) out.having = bindExpr(*s.having, scope);
   bool grouped = !out.groupBy.empty() || anyAggregate || out.having;

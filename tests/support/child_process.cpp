@@ -1,0 +1,73 @@
+#include "support/child_process.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <exception>
+
+namespace tarvik::test {
+
+namespace {
+
+[[noreturn]] void childMain(int fd, const std::function<std::string()>& body) {
+  std::string out;
+  int code = 0;
+  try {
+    out = body();
+  } catch (const std::exception& e) {
+    out = std::string("exception: ") + e.what();
+    code = 3;
+  } catch (...) {
+    out = "exception";
+    code = 3;
+  }
+  for (size_t at = 0; at < out.size();) {
+    ssize_t n = write(fd, out.data() + at, out.size() - at);
+    if (n <= 0) break;
+    at += static_cast<size_t>(n);
+  }
+  _exit(code);
+}
+
+}  // namespace
+
+ChildOutcome runInChild(const std::function<std::string()>& body, std::chrono::milliseconds timeout) {
+  int fds[2];
+  if (pipe(fds) != 0) return {"", "pipe failed"};
+  pid_t pid = fork();
+  if (pid < 0) return {"", "fork failed"};
+  if (pid == 0) {
+    close(fds[0]);
+    childMain(fds[1], body);
+  }
+  close(fds[1]);
+  ChildOutcome r;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  bool timedOut = false;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      timedOut = true;
+      break;
+    }
+    pollfd p{fds[0], POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    char buf[4096];
+    ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    r.output.append(buf, static_cast<size_t>(n));
+  }
+  close(fds[0]);
+  if (timedOut) kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (timedOut) r.ending = "timed out";
+  else if (WIFSIGNALED(status)) r.ending = std::string("killed by ") + strsignal(WTERMSIG(status));
+  else if (WEXITSTATUS(status) != 0) r.ending = "exit code " + std::to_string(WEXITSTATUS(status));
+  return r;
+}
+
+}  // namespace tarvik::test

@@ -1,0 +1,20 @@
+#pragma once
+// Runs a piece of a test in a child process, so a crash or a hang there
+// fails that test instead of ending the whole test program.
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace tarvik::test {
+
+struct ChildOutcome {
+  std::string output;     // what the body returned
+  std::string ending;     // "" when the child returned normally; else how it ended
+};
+
+// Forks; the child runs `body` and hands back its result. Meant for the
+// test's own thread with no other threads at work in the server.
+ChildOutcome runInChild(const std::function<std::string()>& body, std::chrono::milliseconds timeout);
+
+}  // namespace tarvik::test
