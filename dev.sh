@@ -2,7 +2,9 @@
 # Tarvik's one entry point for a fresh Debian 12 machine.
 #   ./dev.sh run              install what is missing, build, start the tool
 #   ./dev.sh test             install what is missing, build, run every test
-#   ./dev.sh test --sanitize  the same under AddressSanitizer and UBSan
+#   ./dev.sh test --sanitize  the server and platform layers' tests and the
+#                             whole-statement fuzz test under AddressSanitizer
+#                             and UBSan (clang, build-sanitize/)
 #   ./dev.sh build            install and build only
 set -euo pipefail
 
@@ -50,11 +52,16 @@ build() {
   export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
   local launcher=()
   command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  local sanitized=()
+  # clang for libFuzzer; line tables only, so the build stays small
+  [ "$SANITIZE" = ON ] && sanitized=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+    -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only
+    -DTARVIK_BENCHMARKS=OFF)
   cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja \
     -DCMAKE_BUILD_TYPE=Debug \
     -DTARVIK_WERROR="${TARVIK_WERROR:-OFF}" \
     -DTARVIK_SANITIZE="$SANITIZE" \
-    "${launcher[@]}"
+    "${sanitized[@]}" "${launcher[@]}"
   cmake --build "$BUILD_DIR" -j "$(nproc)"
 }
 

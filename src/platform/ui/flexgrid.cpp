@@ -118,7 +118,11 @@ FlexGrid::FlexGrid(QWidget* parent)
   applyHeaders();
 }
 
-FlexGrid::~FlexGrid() { disconnect(qApp, &QApplication::focusChanged, this, nullptr); }
+FlexGrid::~FlexGrid() {
+  disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+  // an open editor is destroyed with the widget's children, after this
+  delegate_->forgetGrid();
+}
 
 // ---------------------------------------------------------------- counts
 

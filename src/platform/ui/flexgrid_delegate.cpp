@@ -183,6 +183,7 @@ void FlexGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 }
 
 bool FlexGridDelegate::eventFilter(QObject* object, QEvent* event) {
+  if (!grid_) return false;
   QWidget* editor = qobject_cast<QWidget*>(object);
   // The inner line edit of an open list reports its keys here too.
   const bool inner = object != grid_->editor_.data();

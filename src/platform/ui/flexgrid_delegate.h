@@ -21,6 +21,9 @@ class FlexGridDelegate : public QStyledItemDelegate {
   void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+  // The grid is going: an editor closing after it filters nothing more.
+  void forgetGrid() { grid_ = nullptr; }
+
   // Width of the outline indent at a level, in pixels.
   static int outlineIndent(int level);
   // The +/- box of an outline node inside a cell rectangle.

@@ -112,7 +112,9 @@ void createTableIndexes(Context& c, const ObjectInfo& table) {
   ix.bind(1, table.owner).bind(2, table.name);
   std::vector<std::pair<std::string, std::string>> indexes;
   while (ix.step()) indexes.push_back({ix.getText(0), ix.getText(1)});
-  for (const auto& [owner, index] : indexes) {
+  for (const auto& ownerIndex : indexes) {
+    const std::string& owner = ownerIndex.first;
+    const std::string& index = ownerIndex.second;
     // A key's index is served by the key's unique SQLite index.
     bool keys = std::any_of(enforced.begin(), enforced.end(), [&](const auto& k) {
       return owner == table.owner && k.second == index;

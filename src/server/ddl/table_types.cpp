@@ -20,7 +20,9 @@ std::optional<types::UserType> typeOf(Context& c, const CreateTable& t, const Co
 }  // namespace
 
 void checkUserTypeColumns(Context& c, const CreateTable& t) {
-  for (const auto& [column, storage] : t.nestedTables) {
+  for (const auto& nested : t.nestedTables) {
+    const std::string& column = nested.first;
+    const std::string& storage = nested.second;
     auto col = std::find_if(t.columns.begin(), t.columns.end(), [&](const ColumnInfo& x) { return x.name == column; });
     if (col == t.columns.end()) throw OraError(904, "\"" + column + "\": invalid identifier");
     auto type = isUserType(*col) ? typeOf(c, t, *col) : std::nullopt;

@@ -114,7 +114,8 @@ void instr(Args& a) {
   if (!whole || sqlite3_value_type(a.raw(2)) == SQLITE_NULL) return a.resultNull();
   if (kind == Kind::Character) {
     const auto hay = values::utf8Chars(*whole);
-    const auto needle = values::utf8Chars(bytesOf(a.raw(2)));
+    const std::string pattern = bytesOf(a.raw(2));  // the characters below point into it
+    const auto needle = values::utf8Chars(pattern);
     int64_t found = 0;
     for (size_t i = static_cast<size_t>(*offset - 1); i + needle.size() <= hay.size(); ++i) {
       if (std::equal(needle.begin(), needle.end(), hay.begin() + static_cast<std::ptrdiff_t>(i)) && ++found == *nth)
