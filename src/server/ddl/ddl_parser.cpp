@@ -70,8 +70,10 @@ int64_t DdlParser::integer() {
   if (t.kind != sql::TokenKind::Number) fail(2017, "integer value required");
   int64_t v = 0;
   try {
-    v = static_cast<int64_t>(std::stod(t.text));
-  } catch (...) {
+    const double d = std::stod(t.text);
+    if (!(d > -9e18 && d < 9e18)) fail(2017, "integer value required");
+    v = static_cast<int64_t>(d);
+  } catch (const std::exception&) {
     fail(2017, "integer value required");
   }
   p.next();

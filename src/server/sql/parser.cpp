@@ -131,6 +131,8 @@ std::vector<std::string> Parser::parseQualifiedName(const char* what) {
 int Parser::typeInteger() {
   const Token& n = next();
   if (n.kind != TokenKind::Number) fail(910, "specified length too long for its datatype");
+  if (n.text.find_first_not_of("0123456789") != std::string::npos) fail(2017, "integer value required");
+  if (n.text.size() > 9) fail(910, "specified length too long for its datatype");
   return std::stoi(n.text);
 }
 

@@ -54,9 +54,10 @@ class Parser {
   std::string sourceBetween(size_t from, size_t to) const;
 
   [[noreturn]] void fail(int code, const std::string& message) const;
+  // A size or limit in a type: a plain integer (ORA-02017 for 1.5 or .10).
+  int typeInteger();
 
  private:
-  int typeInteger();
   void parseTimestampType(TypeSpec& ts);
   void parseIntervalType(TypeSpec& ts);
   void parseTypeSize(TypeSpec& ts, const std::string& w);

@@ -83,7 +83,7 @@ UserType parseSpecification(sqlite3* db, const std::string& owner, const std::st
     if (p.acceptKeyword("VARYING")) p.expectKeyword("ARRAY");
     else p.expectKeyword("VARRAY");
     p.expectOp("(");
-    t.limit = std::stoll(p.next().text);
+    t.limit = p.typeInteger();
     p.expectOp(")");
   }
   p.expectKeyword("OF");
