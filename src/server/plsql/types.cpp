@@ -268,10 +268,24 @@ void Runner::conform(const Constraint& rules, Variable& v, const Token& t) {
   }
 }
 
+namespace {
+// Types made of types: a declaration that names itself (TYPE t IS VARRAY(2)
+// OF t) would nest without end.
+thread_local int tTypeNesting = 0;
+}  // namespace
+
 Variable Runner::instantiateType(const DeclRef& type) {
   Range r = type.decl->type;
   Scope& scope = *type.scope;
   if (r.empty()) return {};
+  struct Level {
+    Level() { ++tTypeNesting; }
+    ~Level() { --tTypeNesting; }
+  } level;
+  if (tTypeNesting > 64)
+    throw OraError(6550, "line " + std::to_string(toks_[r.b].line) + ", column " + std::to_string(toks_[r.b].column) +
+                             ":\nPLS-00318: type \"" + type.decl->name +
+                             "\" is malformed because it is a non-REF mutually recursive type");
   if (toks_[r.b].isIdent("REF")) return newCursorVariable();
   if (toks_[r.b].isIdent("RECORD")) {
     // RECORD ( field type [NOT NULL] [{:= | DEFAULT} expr], ... )
