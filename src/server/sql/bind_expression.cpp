@@ -249,6 +249,7 @@ BoundExprPtr Binder::bindBinary(const Expr& e, Scope& scope) {
     }
     bool dateResult = kind == Arithmetic::DateAdd || kind == Arithmetic::DateSubtract;
     auto b = node(BoundKind::Arithmetic, dateResult ? dateType() : numberType());
+    if (intervalStep(kind)) b->type = intervalResult(kind, swap ? *next : *cur, swap ? *cur : *next);
     b->arithmetic = kind;
     b->steps.push_back(kind);
     b->aggregate = agg;
@@ -280,6 +281,7 @@ Arithmetic Binder::arithmeticKind(const std::string& op, const BoundExpr& a, con
   TypeClass ca = classOf(a), cb = classOf(c);
   bool da = isDateLike(ca), db = isDateLike(cb);
   swap = false;
+  if (ca == TypeClass::Interval || cb == TypeClass::Interval) return intervalKind(op, a, c, swap);
   if (op == "+") {
     if (da && (cb == TypeClass::Number || cb == TypeClass::Text || cb == TypeClass::Null)) return Arithmetic::DateAdd;
     if (db && (ca == TypeClass::Number || ca == TypeClass::Text)) {

@@ -8,6 +8,8 @@
 
 #include "server/engine/hooks.h"
 #include "server/sql/binder.h"
+#include "server/values/failure.h"
+#include "server/values/interval.h"
 
 namespace tarvik::server::sql {
 
@@ -72,6 +74,10 @@ const std::vector<BuiltinFunction>& builtins() {
       {"EMPTY_CLOB", "ORA_EMPTY_LOB", 0, 0, {}, R::Text4000},
       {"EMPTY_BLOB", "ORA_EMPTY_LOB", 0, 0, {}, R::Raw},
       {"SYS_GUID", "ORA_SYS_GUID", 0, 0, {}, R::Raw},
+      {"NUMTODSINTERVAL", "ORA_NUMTODSINTERVAL", 2, 2, {A::Number, A::Text}, R::IntervalDS9},
+      {"NUMTOYMINTERVAL", "ORA_NUMTOYMINTERVAL", 2, 2, {A::Number, A::Text}, R::IntervalYM9},
+      {"TO_DSINTERVAL", "ORA_TO_DSINTERVAL", 1, 1, {A::Text}, R::IntervalDS9},
+      {"TO_YMINTERVAL", "ORA_TO_YMINTERVAL", 1, 1, {A::Text}, R::IntervalYM9},
   };
   return table;
 }
@@ -137,6 +143,8 @@ ColumnDesc builtinType(const BuiltinFunction& f, const Expr& e, const std::vecto
       t.scale = 9;
       return t;
     }
+    case R::IntervalDS9: return intervalType(false, 9, 9);
+    case R::IntervalYM9: return intervalType(true, 9, 0);
     case R::Context: return varcharType(256);
     case R::FirstArg: return a[0]->type;
     case R::FirstNonNull:
@@ -326,6 +334,11 @@ BoundExprPtr Binder::bindExtract(const Expr& e, Scope& scope) {
   static const char* const kUnits[] = {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND"};
   if (std::find(std::begin(kUnits), std::end(kUnits), b->text) == std::end(kUnits))
     throw OraError(907, "missing right parenthesis");
+  const bool ymField = b->text == "YEAR" || b->text == "MONTH";
+  if (b->args[0]->type.type == OraType::IntervalYM ? !ymField
+      : b->args[0]->type.type == OraType::IntervalDS ? ymField
+      : b->args[0]->type.type == OraType::Date && !ymField && b->text != "DAY")
+    throw OraError(30076, "invalid extract field for extract source");
   return b;
 }
 
@@ -360,13 +373,17 @@ BoundExprPtr Binder::bindLiteralFunction(const Expr& e, const std::string& name)
     b->text = e.args[0]->text;
     return b;
   }
-  ColumnDesc d;
-  const std::string& unit = e.args[1]->text;
-  d.type = unit.find("YEAR") != std::string::npos || unit == "MONTH" ? OraType::IntervalYM : OraType::IntervalDS;
-  d.typeName = d.type == OraType::IntervalYM ? "INTERVAL YEAR(2) TO MONTH" : "INTERVAL DAY(2) TO SECOND(6)";
-  d.size = d.type == OraType::IntervalYM ? 5 : 11;
-  auto b = call(FunctionForm::IntervalLiteral, d);
-  b->text = e.args[0]->text;
+  int lead = 2, frac = 6;
+  values::Interval v;
+  try {
+    v = values::intervalLiteral(e.args[0]->text, e.args[1]->text, lead, frac);
+  } catch (const values::OraFailure& f) {
+    // "ORA-nnnnn: text"
+    const std::string t = f.what();
+    throw OraError(std::atoi(t.c_str() + 4), t.substr(std::min(t.size(), size_t{11})));
+  }
+  auto b = call(FunctionForm::IntervalLiteral, intervalType(v.yearMonth, lead, frac));
+  b->text = values::formatInterval(v, lead, frac);
   return b;
 }
 

@@ -153,6 +153,12 @@ class Binder {
 
 // + - * / on two numbers (the steps ORA_ARITH takes in one call).
 bool numericStep(Arithmetic k);
+// Arithmetic with intervals (bind_interval.cpp): date/timestamp +- interval,
+// interval +- interval, interval * / number; ORA-00932 for the rest.
+Arithmetic intervalKind(const std::string& op, const BoundExpr& a, const BoundExpr& c, bool& swap);
+bool intervalStep(Arithmetic k);
+// The type of an interval step over its operands (the moved or first one first).
+ColumnDesc intervalResult(Arithmetic k, const BoundExpr& a, const BoundExpr& b);
 
 // Whether the name is one of an aggregate function.
 bool isAggregateName(const std::string& name);

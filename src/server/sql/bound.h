@@ -75,7 +75,12 @@ enum class BoundKind {
 enum class Pseudo { Sysdate, Systimestamp, LocalTimestamp, User, Uid, Rownum, TimeZone };
 
 // The forms + - * / take on numbers and dates.
-enum class Arithmetic { Add, DateAdd, Subtract, DateDiff, DateSubtract, Multiply, Divide };
+// DateInterval*: a DATE or TIMESTAMP (first) moved by an interval;
+// Interval*: an interval (first) with another or a number.
+enum class Arithmetic {
+  Add, DateAdd, Subtract, DateDiff, DateSubtract, Multiply, Divide,
+  DateIntervalAdd, DateIntervalSubtract, IntervalAdd, IntervalSubtract, IntervalMultiply, IntervalDivide
+};
 
 // The special forms of functions; Builtin is a function of the table in
 // bind_function.cpp, External one the function resolver found (stored or
@@ -89,7 +94,7 @@ enum class FunctionForm {
 enum class ArgClass { Text, Number, Date, Any };
 enum class ResultType {
   Number, ArgText, Text4000, PadLength, Char1, HexOfArg, Raw, Date, Timestamp9, TimestampTz9, Context, FirstArg,
-  FirstNonNull, FirstNonNullAfterFirst
+  FirstNonNull, FirstNonNullAfterFirst, IntervalDS9, IntervalYM9
 };
 
 struct BuiltinFunction {

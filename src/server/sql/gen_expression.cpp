@@ -156,6 +156,9 @@ std::string assignValue(const SqlValue& v, const ColumnInfo& c) {
   ColumnDesc d = c.describe();
   TypeClass tc = typeClass(d);
   std::string s = convertTo(v, tc, &d);
+  if (tc == TypeClass::Interval && !v.nullLiteral)
+    s = "ORA_INTERVAL_CAST(" + s + ", " + std::to_string(c.precision < 0 ? 2 : c.precision) + ", " +
+        std::to_string(c.scale < 0 ? 6 : c.scale) + ")";
   if (tc == TypeClass::Number && c.scale != kNoScale && c.dataType == "NUMBER")
     s = "ROUND_NUM(" + s + ", " + std::to_string(c.scale) + ")";
   return s;
@@ -295,6 +298,8 @@ std::string Generator::node(const BoundExpr& e) {
 std::string Generator::compare(const std::string& op, const SqlValue& x, const SqlValue& y) {
   const SqlValue* a = &x;
   const SqlValue* b = &y;
+  if (classOf(x) == TypeClass::Interval && classOf(y) == TypeClass::Interval)
+    return "(ORA_INTERVAL_KEY(" + x.sql + ") " + op + " ORA_INTERVAL_KEY(" + y.sql + "))";
   if (b->rowid && !a->rowid) std::swap(a, b);
   if (a->rowid && !b->rowid) {
     // by the SQLite rowid, so a lookup by ROWID is a key access
@@ -415,6 +420,22 @@ std::string Generator::arithmetic(const BoundExpr& e) {
     case Arithmetic::DateSubtract: return "ORA_DATE_ADD(" + a.sql + ", ORA_NEG(" + toNumber(b) + "))";
     case Arithmetic::Multiply: return "ORA_MUL(" + toNumber(a) + ", " + toNumber(b) + ")";
     case Arithmetic::Divide: return "ORA_DIV(" + toNumber(a) + ", " + toNumber(b) + ")";
+    case Arithmetic::DateIntervalAdd:
+    case Arithmetic::DateIntervalSubtract:
+      return "ORA_DT_INTERVAL(" + a.sql + ", " + b.sql + ", " + (e.arithmetic == Arithmetic::DateIntervalAdd ? "1" : "-1") +
+             ")";
+    case Arithmetic::IntervalAdd:
+    case Arithmetic::IntervalSubtract:
+    case Arithmetic::IntervalMultiply:
+    case Arithmetic::IntervalDivide: {
+      const char* op = e.arithmetic == Arithmetic::IntervalAdd        ? "'+'"
+                       : e.arithmetic == Arithmetic::IntervalSubtract ? "'-'"
+                       : e.arithmetic == Arithmetic::IntervalMultiply ? "'*'"
+                                                                      : "'/'";
+      bool numeric = e.arithmetic == Arithmetic::IntervalMultiply || e.arithmetic == Arithmetic::IntervalDivide;
+      return std::string("ORA_INTERVAL_ARITH(") + op + ", " + a.sql + ", " + (numeric ? toNumber(b) : b.sql) + ", " +
+             std::to_string(e.type.precision) + ", " + std::to_string(e.type.scale) + ")";
+    }
   }
   return "NULL";
 }

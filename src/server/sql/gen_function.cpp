@@ -104,6 +104,8 @@ std::string Generator::toChar(const BoundExpr& e) {
 // EXTRACT: the unit's characters of the date's text form.
 std::string Generator::extract(const BoundExpr& e) {
   SqlValue d = value(*e.args[0]);
+  if (typeClass(*d.type) == TypeClass::Interval)
+    return "ORA_INTERVAL_EXTRACT(" + quoteLiteral(e.text) + ", " + d.sql + ")";
   std::string v = typeClass(*d.type) == TypeClass::Text ? toDate(d) : d.sql;
   const std::string& unit = e.text;
   if (unit == "SECOND" && typeClass(*d.type) == TypeClass::Timestamp) return "CAST(substr(" + v + ", 18, 9) AS REAL)";

@@ -356,8 +356,10 @@ ExprPtr Parser::parseIntervalLiteral() {
           peekKeyword("YEAR") || peekKeyword("MONTH") || peekKeyword("TO"))) {
     unit += (unit.empty() ? "" : " ") + next().text;
     if (acceptOp("(")) {
-      next();
+      unit += "(" + next().text;
+      if (acceptOp(",")) unit += "," + next().text;
       expectOp(")");
+      unit += ")";
     }
   }
   e->args.push_back(stringExpr(unit));

@@ -28,10 +28,10 @@ TypeClass typeClass(const ColumnDesc& d) {
 
 namespace {
 
-ColumnDesc describe(OraType type, const char* name, int64_t size) {
+ColumnDesc describe(OraType type, std::string name, int64_t size) {
   ColumnDesc d;
   d.type = type;
-  d.typeName = name;
+  d.typeName = std::move(name);
   d.size = size;
   return d;
 }
@@ -49,6 +49,16 @@ ColumnDesc timestampType(bool tz) {
   ColumnDesc d = tz ? describe(OraType::TimestampTz, "TIMESTAMP(6) WITH TIME ZONE", 13)
                     : describe(OraType::Timestamp, "TIMESTAMP(6)", 11);
   d.scale = 6;
+  return d;
+}
+
+ColumnDesc intervalType(bool yearMonth, int lead, int frac) {
+  ColumnDesc d = yearMonth
+                     ? describe(OraType::IntervalYM, "INTERVAL YEAR(" + std::to_string(lead) + ") TO MONTH", 5)
+                     : describe(OraType::IntervalDS,
+                                "INTERVAL DAY(" + std::to_string(lead) + ") TO SECOND(" + std::to_string(frac) + ")", 11);
+  d.precision = lead;
+  d.scale = yearMonth ? 0 : frac;
   return d;
 }
 

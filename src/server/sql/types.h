@@ -21,6 +21,8 @@ ColumnDesc varcharType(int64_t size);
 ColumnDesc charType(int64_t size);
 ColumnDesc dateType();
 ColumnDesc timestampType(bool tz);
+// INTERVAL YEAR(lead) TO MONTH, INTERVAL DAY(lead) TO SECOND(frac)
+ColumnDesc intervalType(bool yearMonth, int lead, int frac);
 ColumnDesc nullType();  // a bare NULL: VARCHAR2 of no length, named NULL
 ColumnDesc rawType(int64_t size);
 ColumnDesc rowidType();

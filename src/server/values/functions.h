@@ -23,6 +23,7 @@ void registerGeneralFunctions(Registrar& r);
 void registerNumberFunctions(Registrar& r);
 void registerTextFunctions(Registrar& r);
 void registerDateFunctions(Registrar& r);
+void registerIntervalFunctions(Registrar& r);
 void registerChainFunctions(Registrar& r);
 void registerAggregateFunctions(sqlite3* db);
 

@@ -21,6 +21,7 @@ void registerOracleFunctions(sqlite3* db) {
   values::registerNumberFunctions(r);
   values::registerTextFunctions(r);
   values::registerDateFunctions(r);
+  values::registerIntervalFunctions(r);
   values::registerChainFunctions(r);
   values::registerAggregateFunctions(db);
   values::registerNumberStorageFunctions(db);
