@@ -116,6 +116,7 @@ struct OrderItem {
 struct WindowSpec {
   std::vector<ExprPtr> partitionBy;
   std::vector<OrderItem> orderBy;
+  std::string frame;  // ROWS|RANGE [BETWEEN] ...: the words, upper case
 };
 
 struct WithItem {

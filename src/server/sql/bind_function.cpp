@@ -78,6 +78,40 @@ const std::vector<BuiltinFunction>& builtins() {
       {"NUMTOYMINTERVAL", "ORA_NUMTOYMINTERVAL", 2, 2, {A::Number, A::Text}, R::IntervalYM9},
       {"TO_DSINTERVAL", "ORA_TO_DSINTERVAL", 1, 1, {A::Text}, R::IntervalDS9},
       {"TO_YMINTERVAL", "ORA_TO_YMINTERVAL", 1, 1, {A::Text}, R::IntervalYM9},
+      {"NLS_UPPER", "NLS_UPPER", 1, 2, {A::Text, A::Text}, R::ArgText},
+      {"NLS_LOWER", "NLS_LOWER", 1, 2, {A::Text, A::Text}, R::ArgText},
+      {"NLS_INITCAP", "NLS_INITCAP", 1, 2, {A::Text, A::Text}, R::ArgText},
+      {"LENGTHC", "LENGTH", 1, 1, {A::Text}, R::Number},
+      {"LENGTH2", "LENGTH", 1, 1, {A::Text}, R::Number},
+      {"LENGTH4", "LENGTH", 1, 1, {A::Text}, R::Number},
+      {"SUBSTRC", "SUBSTR", 2, 3, {A::Text, A::Number, A::Number}, R::ArgText},
+      {"SUBSTR2", "SUBSTR", 2, 3, {A::Text, A::Number, A::Number}, R::ArgText},
+      {"SUBSTR4", "SUBSTR", 2, 3, {A::Text, A::Number, A::Number}, R::ArgText},
+      {"INSTRC", "INSTR", 2, 4, {A::Text, A::Text, A::Number, A::Number}, R::Number},
+      {"INSTR2", "INSTR", 2, 4, {A::Text, A::Text, A::Number, A::Number}, R::Number},
+      {"INSTR4", "INSTR", 2, 4, {A::Text, A::Text, A::Number, A::Number}, R::Number},
+      {"NCHR", "CHR", 1, 1, {A::Number}, R::Char1},
+      {"ASCIISTR", "ASCIISTR", 1, 1, {A::Text}, R::Text4000},
+      {"ROWIDTOCHAR", "ORA_IDENT", 1, 1, {A::Text}, R::Text4000},
+      {"SIN", "SIN", 1, 1, {A::Number}, R::Number},
+      {"COS", "COS", 1, 1, {A::Number}, R::Number},
+      {"TAN", "TAN", 1, 1, {A::Number}, R::Number},
+      {"ASIN", "ASIN", 1, 1, {A::Number}, R::Number},
+      {"ACOS", "ACOS", 1, 1, {A::Number}, R::Number},
+      {"ATAN", "ATAN", 1, 1, {A::Number}, R::Number},
+      {"SINH", "SINH", 1, 1, {A::Number}, R::Number},
+      {"COSH", "COSH", 1, 1, {A::Number}, R::Number},
+      {"TANH", "TANH", 1, 1, {A::Number}, R::Number},
+      {"ATAN2", "ATAN2", 2, 2, {A::Number, A::Number}, R::Number},
+      {"BITAND", "BITAND", 2, 2, {A::Number, A::Number}, R::Number},
+      {"WIDTH_BUCKET", "WIDTH_BUCKET", 4, 4, {A::Number, A::Number, A::Number, A::Number}, R::Number},
+      {"NANVL", "NANVL", 2, 2, {A::Number, A::Number}, R::Number},
+      {"BIN_TO_NUM", "BIN_TO_NUM", 1, -1, {A::Number}, R::Number},
+      {"NEW_TIME", "NEW_TIME", 3, 3, {A::Date, A::Text, A::Text}, R::Date},
+      {"REGEXP_LIKE", "REGEXP_LIKE", 2, 3, {A::Text, A::Text, A::Text}, R::Number},
+      {"REGEXP_INSTR", "REGEXP_INSTR", 2, 6, {A::Text, A::Text, A::Number, A::Number, A::Number, A::Text}, R::Number},
+      {"REGEXP_SUBSTR", "REGEXP_SUBSTR", 2, 5, {A::Text, A::Text, A::Number, A::Number, A::Text}, R::ArgText},
+      {"REGEXP_REPLACE", "REGEXP_REPLACE", 2, 6, {A::Text, A::Text, A::Text, A::Number, A::Number, A::Text}, R::Text4000},
   };
   return table;
 }
@@ -160,7 +194,7 @@ ColumnDesc builtinType(const BuiltinFunction& f, const Expr& e, const std::vecto
 bool isAnalyticName(const std::string& n) {
   return n == "ROW_NUMBER" || n == "RANK" || n == "DENSE_RANK" || n == "COUNT" || n == "SUM" || n == "AVG" ||
          n == "MIN" || n == "MAX" || n == "LAG" || n == "LEAD" || n == "FIRST_VALUE" || n == "LAST_VALUE" ||
-         n == "NTILE";
+         n == "NTILE" || n == "CUME_DIST" || n == "PERCENT_RANK" || n == "RATIO_TO_REPORT";
 }
 
 }  // namespace
@@ -194,6 +228,7 @@ BoundExprPtr Binder::bindFunction(const Expr& e, Scope& scope) {
   if (name == "EXTRACT") return bindExtract(e, scope);
   if (name == "SYS_CONNECT_BY_PATH") return bindConnectByPath(e, scope);
   if (name == "GROUPING" || name == "GROUPING_ID" || name == "GROUP_ID") return bindGroupingFunction(e, name, scope);
+  if (name == "CONCAT" || name == "LNNVL") return bindConcatOrLnnvl(e, name, scope);
   if (name == "ORA$DEFAULT") throw OraError(936, "missing expression");
   if (name == "ORA$DATE_LITERAL" || name == "ORA$TIMESTAMP_LITERAL" || name == "ORA$INTERVAL_LITERAL")
     return bindLiteralFunction(e, name);
@@ -212,6 +247,9 @@ BoundExprPtr Binder::bindAnalytic(const Expr& e, const std::string& name, Scope&
   b->text = name;
   b->distinct = e.distinct;
   b->star = e.star;
+  b->frame = e.over->frame;
+  if (name == "RATIO_TO_REPORT" && !e.over->orderBy.empty()) throw OraError(30487, "ORDER BY not allowed here");
+  if (name == "RATIO_TO_REPORT" && b->args.size() != 1) throw OraError(909, "invalid number of arguments");
   for (const auto& p : e.over->partitionBy) b->partitionBy.push_back(bindExpr(*p, scope));
   for (const auto& o : e.over->orderBy) {
     BoundOrder bo;
@@ -247,7 +285,6 @@ BoundExprPtr Binder::bindAggregate(const Expr& e, const std::string& name, Scope
                       : name == "MIN" || name == "MAX" ? FunctionForm::MinMax
                       : name == "SUM" || name == "AVG" ? FunctionForm::Sum
                       : FunctionForm::Variance;
-  if (name == "MEDIAN") throw OraError(904, invalidIdentifier(e.names));
   auto b = call(form, numberType());
   if (form == FunctionForm::MinMax) b->type = a->nullLiteral ? nullType() : a->type;
   b->text = name;

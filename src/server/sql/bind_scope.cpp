@@ -248,6 +248,20 @@ BoundExprPtr Binder::bindPseudoColumn(const Expr& e, Scope& scope) {
   if (last == "USER") return pseudo(Pseudo::User, varcharType(30));
   if (last == "UID") return pseudo(Pseudo::Uid, numberType());
   if (last == "ROWNUM") return pseudo(Pseudo::Rownum, numberType());
+  if (last == "CONNECT_BY_ISLEAF") {
+    for (Scope* sc = &scope; sc; sc = sc->parent)
+      for (BoundSource* s : sc->sources)
+        if (s->hasLevel) {
+          s->usesIsLeaf = true;
+          auto b = std::make_unique<BoundExpr>();
+          b->kind = BoundKind::IsCycle;
+          b->text = last;
+          b->source = s;
+          b->type = numberType();
+          return b;
+        }
+    throw OraError(976, "Specified pseudocolumn or operator not allowed here.");
+  }
   if (last != "LEVEL" && last != "CONNECT_BY_ISCYCLE") return nullptr;
   for (Scope* sc = &scope; sc; sc = sc->parent)
     for (BoundSource* s : sc->sources) {

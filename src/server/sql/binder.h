@@ -95,6 +95,8 @@ class Binder {
   std::vector<std::vector<size_t>> groupingSetsOf(const Expr& g, BoundSelect& out, Scope& scope, bool& sets);
   size_t groupingKey(const Expr& g, BoundSelect& out, Scope& scope);
   BoundExprPtr bindGroupingFunction(const Expr& e, const std::string& name, Scope& scope);
+  // CONCAT(a, b) as a || b; LNNVL(condition): true unless the condition is true
+  BoundExprPtr bindConcatOrLnnvl(const Expr& e, const std::string& name, Scope& scope);
   void resolveGrouping(BoundSelect& out);
 
   // bind_connect_by.cpp

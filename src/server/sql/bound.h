@@ -50,6 +50,7 @@ struct BoundSource {
   // paths and roots the query reads, by their place in the text.
   bool hasLevel = false;
   bool hasIsCycle = false;
+  bool usesIsLeaf = false;  // CONNECT_BY_ISLEAF is read
   std::map<std::string, size_t> paths;
 
   // How the generated SQL names it. The binder gives the first names;
@@ -58,6 +59,7 @@ struct BoundSource {
   std::string rowidSql;
   std::string levelSql;
   std::string isCycleSql;
+  std::string isLeafSql;
   std::vector<std::string> pathSql;
 };
 
@@ -146,6 +148,7 @@ struct BoundExpr {
   bool star = false;
   std::vector<BoundExprPtr> partitionBy;  // Analytic
   std::vector<BoundOrder> orderBy;        // Analytic
+  std::string frame;                      // Analytic: ROWS|RANGE ... as SQLite reads it
   ColumnInfo castType;                    // Cast
   std::string castTypeName;               // Cast: the type's name as written
   bool castToUserType = false;            // Cast: to an object or collection type

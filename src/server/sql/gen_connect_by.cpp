@@ -89,6 +89,8 @@ std::string Generator::connectBy(BoundConnectBy& cb, const std::string& fromSql)
   const bool checked = cb.walk && !cb.noCycle;
   std::string recWhere = " WHERE hh.\"lvl$\" < 10000000";
   std::string cycleSql = cb.walk ? loops(cb, w, fromSql, conn, recWhere) : std::string();
+  // a leaf: no row connects to it
+  if (src.usesIsLeaf) cycleSql += ", NOT EXISTS (SELECT 1 FROM " + fromSql + " WHERE " + conn + ") AS \"leaf$\"";
   // Rows come depth-first: the walk's queue takes the deepest row first, so
   // the rows on the queue at the deepest level are always siblings, and
   // among them the ORDER SIBLINGS BY keys (else the order they came) decide.
@@ -104,6 +106,7 @@ std::string Generator::connectBy(BoundConnectBy& cb, const std::string& fromSql)
                     " UNION ALL SELECT " + w.rec + " FROM " + fromSql + " JOIN " + h + " AS hh ON " + conn + recWhere +
                     " ORDER BY " + queueOrder + ") SELECT hh.*" + cycleSql + " FROM " + h + " AS hh";
   src.levelSql = src.sqlAlias + ".\"lvl$\"";
+  src.isLeafSql = src.sqlAlias + ".\"leaf$\"";
   if (cb.noCycle) src.isCycleSql = cb.walk ? src.sqlAlias + ".\"iscyc$\"" : "0";
   src.pathSql.clear();
   for (size_t k = 0; k < cb.paths.size(); ++k) src.pathSql.push_back(src.sqlAlias + "." + quoteIdent("p$" + std::to_string(k)));

@@ -142,6 +142,8 @@ bool Generator::detachable(const BoundExpr& e) const {
     case BoundKind::Level:
     case BoundKind::IsCycle:
     case BoundKind::Path:
+    case BoundKind::GroupingKey:
+    case BoundKind::Grouping:
     case BoundKind::Prior: return false;
     case BoundKind::Function:
       if (e.form == FunctionForm::Analytic || e.form == FunctionForm::Count || e.form == FunctionForm::MinMax ||

@@ -237,7 +237,7 @@ std::string Generator::node(const BoundExpr& e) {
     case BoundKind::Pseudo: return pseudo(e.pseudo);
     case BoundKind::Sequence: return sequenceValue(e.sequenceId, e.nextValue);
     case BoundKind::Level: return e.source->levelSql;
-    case BoundKind::IsCycle: return e.source->isCycleSql;
+    case BoundKind::IsCycle: return e.text == "CONNECT_BY_ISLEAF" ? e.source->isLeafSql : e.source->isCycleSql;
     case BoundKind::Path: return e.source->pathSql[e.column];
     case BoundKind::Not: return "(NOT " + expr(*e.args[0]) + ")";
     case BoundKind::Negate: return "ORA_NEG(" + toNumber(value(*e.args[0])) + ")";

@@ -44,6 +44,9 @@ std::string Generator::analytic(const BoundExpr& e) {
     for (size_t i = 0; i < e.orderBy.size(); ++i)
       over += (i ? ", " : "") + sortKey(*e.orderBy[i].expr) + (e.orderBy[i].desc ? " DESC NULLS FIRST" : " ASC NULLS LAST");
   }
+  if (!e.frame.empty()) over += " " + e.frame;
+  // x / SUM(x) over the partition
+  if (e.text == "RATIO_TO_REPORT") return "ORA_DIV(" + inner + ", ORA_SUM(" + inner + ") OVER " + over + "))";
   return fn + "(" + std::string(e.distinct ? "DISTINCT " : "") + inner + ") OVER " + over + ")";
 }
 

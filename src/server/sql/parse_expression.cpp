@@ -497,6 +497,7 @@ std::unique_ptr<WindowSpec> Parser::parseOver() {
       w->orderBy.push_back(std::move(o));
     } while (acceptOp(","));
   }
+  if (!w->orderBy.empty() && (peekKeyword("ROWS") || peekKeyword("RANGE"))) w->frame = parseWindowFrame();
   if (!peekOp(")")) fail(30483, "window  functions are not allowed here");
   next();
   return w;

@@ -92,6 +92,7 @@ class Parser {
   void parseTrimArgs(Expr& fn);
   void parseArgumentList(Expr& fn);
   std::unique_ptr<WindowSpec> parseOver();
+  std::string parseWindowFrame();
   ExprPtr parseCase();
   ExprPtr finish(ExprPtr e, size_t startTok);
 

@@ -24,6 +24,9 @@ void registerNumberFunctions(Registrar& r);
 void registerTextFunctions(Registrar& r);
 void registerDateFunctions(Registrar& r);
 void registerIntervalFunctions(Registrar& r);
+void registerRegexpFunctions(Registrar& r);
+void registerMoreFunctions(Registrar& r);
+void registerMedian(sqlite3* db);
 void registerChainFunctions(Registrar& r);
 void registerAggregateFunctions(sqlite3* db);
 

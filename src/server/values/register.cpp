@@ -22,8 +22,11 @@ void registerOracleFunctions(sqlite3* db) {
   values::registerTextFunctions(r);
   values::registerDateFunctions(r);
   values::registerIntervalFunctions(r);
+  values::registerRegexpFunctions(r);
+  values::registerMoreFunctions(r);
   values::registerChainFunctions(r);
   values::registerAggregateFunctions(db);
+  values::registerMedian(db);
   values::registerNumberStorageFunctions(db);
 }
 
