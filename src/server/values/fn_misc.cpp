@@ -1,6 +1,5 @@
 // More of Oracle's single-row functions: trigonometry, BITAND,
-// WIDTH_BUCKET, NANVL, BIN_TO_NUM, the NLS_ case functions, ASCIISTR and
-// NEW_TIME.
+// WIDTH_BUCKET, NANVL, BIN_TO_NUM, ASCIISTR, NEW_TIME; MEDIAN.
 
 #include <algorithm>
 #include <cmath>
@@ -89,13 +88,6 @@ void binToNum(Args& a) {
     n = add(mul(n, Number::ofInt(2)), *b);
   }
   a.result(n);
-}
-
-template <std::string (*F)(std::string_view)>
-void nlsCase(Args& a) {
-  a.requireCount(1, 2);
-  const auto s = a.text(0);
-  a.resultText(s ? std::optional(F(*s)) : std::nullopt);
 }
 
 // ASCIISTR: ASCII as it is, every other character (and \) as \XXXX in UTF-16.
@@ -218,9 +210,6 @@ void registerMoreFunctions(Registrar& r) {
   r.add("WIDTH_BUCKET", entry<widthBucket>);
   r.add("NANVL", entry<nanvl>);
   r.add("BIN_TO_NUM", entry<binToNum>);
-  r.add("NLS_UPPER", entry<nlsCase<utf8Upper>>);
-  r.add("NLS_LOWER", entry<nlsCase<utf8Lower>>);
-  r.add("NLS_INITCAP", entry<nlsCase<utf8Initcap>>);
   r.add("ASCIISTR", entry<asciistr>);
   r.add("NEW_TIME", entry<newTime>);
 }

@@ -66,19 +66,19 @@ void length(Args& a) {
 }
 
 void lower(Args& a) {
-  a.requireCount(1, 1);
+  a.requireCount(1, 2);  // NLS_LOWER: the NLS parameter changes nothing here
   const auto s = a.text(0);
   a.resultText(s ? std::optional(utf8Lower(*s)) : std::nullopt);
 }
 
 void upper(Args& a) {
-  a.requireCount(1, 1);
+  a.requireCount(1, 2);  // NLS_UPPER: the NLS parameter changes nothing here
   const auto s = a.text(0);
   a.resultText(s ? std::optional(utf8Upper(*s)) : std::nullopt);
 }
 
 void initcap(Args& a) {
-  a.requireCount(1, 1);
+  a.requireCount(1, 2);  // NLS_INITCAP: the NLS parameter changes nothing here
   const auto s = a.text(0);
   a.resultText(s ? std::optional(utf8Initcap(*s)) : std::nullopt);
 }
@@ -239,6 +239,9 @@ void registerTextFunctions(Registrar& r) {
   r.add("LOWER", entry<lower>);
   r.add("UPPER", entry<upper>);
   r.add("INITCAP", entry<initcap>);
+  r.add("NLS_LOWER", entry<lower>);
+  r.add("NLS_UPPER", entry<upper>);
+  r.add("NLS_INITCAP", entry<initcap>);
   r.add("TRIM", entry<trimImpl<true, true>>);
   r.add("LTRIM", entry<trimImpl<true, false>>);
   r.add("RTRIM", entry<trimImpl<false, true>>);
