@@ -6,5 +6,7 @@ namespace tarvik::server::ddl {
 void registerExecutors();
 // Full scans of index-organized tables follow their key.
 void registerScanOrder();
+// INVALID views compile again when a statement reads them.
+void registerViewCompiler();
 
 }  // namespace tarvik::server::ddl

@@ -2,6 +2,7 @@
 // What views and materialized views share: a query translated under the
 // session, and the columns it gives under the object's own names.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,5 +21,12 @@ sql::Translation translateQuery(Context& c, const sql::Select& query, std::strin
 // that reads them under those names.
 std::string querySelect(const sql::Translation& t, const std::vector<std::string>& names,
                         std::vector<ColumnInfo>& cols);
+
+// An INVALID view compiled again over the tables as they are now: VALID,
+// or INVALID with its error recorded and returned.
+std::optional<OraError> compileView(Context& c, const ObjectInfo& view);
+// Before a statement reads an INVALID view: compiled, or ORA-04063.
+void compileViewOnUse(ServerSession& s, const ObjectInfo& view);
+void registerViewCompiler();
 
 }  // namespace tarvik::server::ddl

@@ -101,6 +101,7 @@ void install() {
   });
   ddl::registerExecutors();
   ddl::registerScanOrder();
+  ddl::registerViewCompiler();
   setLogonCheck(logonCheck);
   setAccessCheck(accessCheck);
   setLinkResolver(resolveLink);

@@ -18,6 +18,7 @@ struct Hooks {
   std::optional<FunctionResolver> functions;
   std::optional<LinkResolver> links;
   std::optional<ScanOrder> scanOrder;
+  std::optional<ViewCompiler> views;
 };
 Hooks& hooks() {
   static Hooks h;
@@ -91,5 +92,14 @@ void setLinkResolver(LinkResolver fn) {
   else hooks().links.reset();
 }
 const LinkResolver* linkResolver() { return hooks().links ? &*hooks().links : nullptr; }
+
+void setViewCompiler(ViewCompiler fn) {
+  if (fn) hooks().views = std::move(fn);
+  else hooks().views.reset();
+}
+void compileViewOnUse(ServerSession& s, const ObjectInfo& view) {
+  if (!hooks().views) throw OraError(4063, "view \"" + view.owner + "." + view.name + "\" has errors");
+  (*hooks().views)(s, view);
+}
 
 }  // namespace tarvik::server

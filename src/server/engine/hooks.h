@@ -146,4 +146,11 @@ using LinkResolver = std::function<LinkTarget(ServerSession&, const std::string&
 void setLinkResolver(LinkResolver fn);
 const LinkResolver* linkResolver();
 
+// Compiles an INVALID view (or a FORCE view that never compiled) before a
+// statement reads it; throws ORA-04063 when it does not compile. Without a
+// compiler such a view has errors.
+using ViewCompiler = std::function<void(ServerSession&, const ObjectInfo& view)>;
+void setViewCompiler(ViewCompiler fn);
+void compileViewOnUse(ServerSession& s, const ObjectInfo& view);
+
 }  // namespace tarvik::server

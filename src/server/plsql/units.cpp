@@ -1,6 +1,7 @@
 #include <set>
 
 #include "server/ddl/statements.h"
+#include "server/ddl/view_query.h"
 #include "server/engine/sqlite_util.h"
 #include "server/plsql/checks.h"
 #include "server/plsql/frontend.h"
@@ -236,23 +237,7 @@ void execute(Context& c, const AlterCompile& s) {
       if (x.type == t) unit = x;
     if (!unit) continue;
     if (t == "VIEW") {
-      // A view compiles when its query still translates.
-      Stmt st(c.db, "SELECT text FROM dd_view WHERE obj_id = ?1");
-      st.bind(1, unit->id);
-      std::string text = st.step() ? st.getText(0) : "";
-      std::string status = "VALID";
-      exec(c, "DELETE FROM dd_error WHERE owner = ?1 AND name = ?2 AND type = 'VIEW'", {q.owner, q.name});
-      try {
-        auto sel = sql::parseSelect(text);
-        sql::Translator tr(c.session, nullptr, 0);
-        tr.setSourceText(text);
-        tr.translateQuery(*sel);
-      } catch (const OraError& e) {
-        status = "INVALID";
-        exec(c, "INSERT INTO dd_error (owner, name, type, sequence, line, position, text, message_number) VALUES "
-                "(?1, ?2, 'VIEW', 1, 0, 0, ?3, ?4)", {q.owner, q.name, e.what(), std::to_string(e.code())});
-      }
-      c.catalog.setStatus(unit->id, status);
+      compileView(c, *unit);
       c.touch(unit->id);
       continue;
     }

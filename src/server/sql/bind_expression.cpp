@@ -374,6 +374,23 @@ ColumnDesc caseType(const std::vector<const BoundExpr*>& results) {
 
 // args: [operand,] when, then, ..., [else]; with an operand each WHEN is
 // bound as operand = when.
+namespace {
+
+// A simple CASE converts nothing: its operand and each comparison value are
+// both numbers, both text or both dates (binds and NULL take any type).
+void checkCaseComparable(const BoundExpr& operand, const BoundExpr& when) {
+  TypeClass a = classOf(operand), b = classOf(when);
+  if (a == b || a == TypeClass::Null || b == TypeClass::Null || operand.nullLiteral || when.nullLiteral ||
+      operand.kind == BoundKind::Bind || when.kind == BoundKind::Bind || (isDateLike(a) && isDateLike(b)))
+    return;
+  auto name = [](TypeClass c, const ColumnDesc& d) {
+    return c == TypeClass::Number ? std::string("NUMBER") : c == TypeClass::Text ? std::string("CHAR") : d.typeName;
+  };
+  throw OraError(932, "inconsistent datatypes: expected " + name(a, operand.type) + " got " + name(b, when.type));
+}
+
+}  // namespace
+
 BoundExprPtr Binder::bindCase(const Expr& e, Scope& scope) {
   auto b = node(BoundKind::Case, nullType());
   b->hasOperand = e.hasOperand;
@@ -384,7 +401,7 @@ BoundExprPtr Binder::bindCase(const Expr& e, Scope& scope) {
   std::vector<const BoundExpr*> results;
   for (; i < end; i += 2) {
     BoundExprPtr when = bindExpr(*e.args[i], scope);
-    if (e.hasOperand) checkComparable(*b->args[0], *when);
+    if (e.hasOperand) checkCaseComparable(*b->args[0], *when);
     b->args.push_back(std::move(when));
     b->args.push_back(bindExpr(*e.args[i + 1], scope));
     results.push_back(b->args.back().get());

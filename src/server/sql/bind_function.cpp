@@ -294,6 +294,13 @@ BoundExprPtr Binder::bindAggregate(const Expr& e, const std::string& name, Scope
   return b;
 }
 
+// The class DECODE compares in: the first search value's.
+TypeClass decodeClass(const BoundExpr& firstSearch) {
+  TypeClass c = typeClass(firstSearch.type);
+  if (firstSearch.nullLiteral || c == TypeClass::Null) return TypeClass::Text;
+  return isDateLike(c) ? TypeClass::Date : c;
+}
+
 // DECODE(x, search, result, ..., [default]): NULL matches NULL. The first
 // result decides the type, text as long as the longest.
 BoundExprPtr Binder::bindDecode(const Expr& e, Scope& scope) {
@@ -310,10 +317,12 @@ BoundExprPtr Binder::bindDecode(const Expr& e, Scope& scope) {
   int64_t size = 0;
   for (const BoundExpr* r : results) size = std::max(size, isNumeric(*r) ? int64_t(40) : r->type.size);
   if (typeClass(type) == TypeClass::Text || results[0]->nullLiteral) type = varcharType(size);
-  TypeClass tc = typeClass(type), xc = typeClass(b->args[0]->type);
-  // each search converts to x's class (numbers and dates), each result to the type's
+  // x and each search convert to the first search's class (NULL: text),
+  // each result to the type's
+  TypeClass tc = typeClass(type), sc = decodeClass(*b->args[1]);
+  checkConvertible(*b->args[0], sc);
   for (size_t i = 1; i + 1 < n; i += 2) {
-    if (xc == TypeClass::Number || xc == TypeClass::Date) checkConvertible(*b->args[i], xc);
+    checkConvertible(*b->args[i], sc);
     checkConvertible(*b->args[i + 1], tc);
   }
   if (b->hasElse) checkConvertible(*b->args.back(), tc);

@@ -126,9 +126,12 @@ std::unique_ptr<BoundFrom> Binder::bindTable(const TableRef& t, BoundSelect& own
                    obj.type == "SEQUENCE" ? "sequence not allowed here"
                                           : "procedure, function, package, or type is not allowed here");
   checkAccess(session_, obj, Access::Select);
-  // a FORCE view whose query did not compile has no SQLite view behind it
-  if (obj.type == "VIEW" && obj.store.empty())
-    throw OraError(4063, "view \"" + obj.owner + "." + obj.name + "\" has errors");
+  // a view that a change made INVALID (or a FORCE view that never
+  // compiled) compiles again before it is read
+  if (obj.type == "VIEW" && (obj.status == "INVALID" || obj.store.empty())) {
+    compileViewOnUse(session_, obj);
+    obj = *session_.catalog().findObjectById(obj.id);
+  }
   aliasObjects_[sqlAlias] = obj;
   BoundSource& src = addSource(owner, scope);
   src.sqlAlias = sqlAlias;

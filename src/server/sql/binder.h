@@ -164,6 +164,8 @@ ColumnDesc intervalResult(Arithmetic k, const BoundExpr& a, const BoundExpr& b);
 
 // Whether the name is one of an aggregate function.
 bool isAggregateName(const std::string& name);
+// The class DECODE compares its value and search values in.
+TypeClass decodeClass(const BoundExpr& firstSearch);
 // The functions of the builtin table, by name; null for others.
 const BuiltinFunction* findBuiltin(const std::string& name);
 

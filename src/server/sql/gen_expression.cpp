@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "server/engine/sqlite_util.h"
+#include "server/sql/binder.h"
 #include "server/sql/generator.h"
 #include "server/values/number_storage.h"
 
@@ -499,13 +500,14 @@ std::string Generator::caseExpr(const BoundExpr& e) {
 std::string Generator::decode(const BoundExpr& e) {
   std::vector<SqlValue> v;
   for (const auto& a : e.args) v.push_back(value(*a));
-  TypeClass tc = typeClass(e.type), xc = typeClass(*v[0].type);
+  TypeClass tc = typeClass(e.type), sc = decodeClass(*e.args[1]);
+  // dates compare in the first search's own class (DATE or TIMESTAMP)
+  const ColumnDesc* st = &e.args[1]->type;
+  TypeClass to = sc == TypeClass::Date ? typeClass(*st) : sc;
+  std::string xv = convertTo(v[0], to, st);
   std::string s = "(CASE";
   for (size_t i = 1; i + 1 < v.size(); i += 2) {
-    std::string sv = v[i].sql, xv = v[0].sql;
-    if (xc == TypeClass::Number) sv = convertTo(v[i], TypeClass::Number);
-    else if (xc == TypeClass::Date) sv = convertTo(v[i], TypeClass::Date);
-    else if (xc == TypeClass::Text && isNumeric(v[i])) xv = toNumber(v[0]);
+    std::string sv = convertTo(v[i], to, st);
     s += " WHEN " + xv + " IS " + sv + " THEN " + convertTo(v[i + 1], tc, &e.type);
   }
   if (e.hasElse) s += " ELSE " + convertTo(v.back(), tc, &e.type);
