@@ -76,13 +76,6 @@ bool referencesColumn(const Expr& e, const std::string& column, const std::strin
   return false;
 }
 
-// Where each part starts, as token position and the binds before it.
-struct Mark {
-  size_t pos = 0;
-  int binds = 0;
-  bool present = false;
-};
-
 }  // namespace
 
 template <class F>
@@ -97,142 +90,102 @@ auto Parser::reparse(size_t at, int bindsAt, F f) {
   return r;
 }
 
-void Parser::parseMerge(Statement& st) {
-  next();
-  st.kind = StatementKind::Merge;
-  expectKeyword("INTO");
-  parseDmlTarget(st);
-  expectKeyword("USING");
-  Mark source{pos_, binds_, true};
-  parseFromItem();
-  if (!acceptKeyword("ON")) fail(969, "missing ON keyword");
-  expectOp("(");
-  Mark on{pos_, binds_, true};
-  ExprPtr onCondition = parseExpression();
-  expectOp(")");
-
+// Where each part of a MERGE starts, as token position and the binds
+// before it, so that each statement it comes to parses the part again.
+struct Parser::MergeClauses {
+  struct Mark {
+    size_t pos = 0;
+    int binds = 0;
+    bool present = false;
+  };
+  Mark source, on;
   std::vector<std::string> setColumns, insertColumns;
   std::vector<Mark> setValues, insertValues;
   Mark updateWhere, deleteWhere, insertWhere;
   bool matched = false, notMatched = false;
-  while (acceptKeyword("WHEN")) {
-    if (acceptKeyword("NOT")) {
-      if (notMatched) fail(933, "SQL command not properly ended");
-      notMatched = true;
-      expectKeyword("MATCHED");
-      expectKeyword("THEN");
-      expectKeyword("INSERT");
-      if (acceptOp("(")) {
-        do {
-          insertColumns.push_back(parseQualifiedName("column").back());
-        } while (acceptOp(","));
-        expectOp(")");
-      }
-      if (!acceptKeyword("VALUES")) fail(926, "missing VALUES keyword");
-      expectOp("(");
-      do {
-        insertValues.push_back({pos_, binds_, true});
-        parseExpression();
-      } while (acceptOp(","));
-      expectOp(")");
-      if (acceptKeyword("WHERE")) {
-        insertWhere = {pos_, binds_, true};
-        parseExpression();
-      }
-      continue;
+};
+
+// The UPDATE, DELETE and INSERT a MERGE comes to, each from the parts'
+// text parsed again.
+class Parser::MergeBuilder {
+ public:
+  MergeBuilder(Parser& p, const Statement& st, const MergeClauses& m) : p_(p), st_(st), m_(m) {}
+
+  std::unique_ptr<MergeParts> build() {
+    auto parts = std::make_unique<MergeParts>();
+    if (m_.matched) {
+      parts->update = update();
+      parts->unstable = unstable();
+      if (m_.deleteWhere.present) parts->remove = remove();
     }
-    if (matched) fail(933, "SQL command not properly ended");
-    matched = true;
-    expectKeyword("MATCHED");
-    expectKeyword("THEN");
-    expectKeyword("UPDATE");
-    expectKeyword("SET");
-    do {
-      setColumns.push_back(parseQualifiedName("column").back());
-      expectOp("=");
-      setValues.push_back({pos_, binds_, true});
-      parseExpression();
-    } while (acceptOp(","));
-    if (acceptKeyword("WHERE")) {
-      updateWhere = {pos_, binds_, true};
-      parseExpression();
-    }
-    if (acceptKeyword("DELETE")) {
-      expectKeyword("WHERE");
-      deleteWhere = {pos_, binds_, true};
-      parseExpression();
-    }
+    if (m_.notMatched) parts->insert = insert();
+    return parts;
   }
-  if (!matched && !notMatched) fail(905, "missing keyword");
-  if (!insertColumns.empty() && insertColumns.size() != insertValues.size())
-    fail(insertValues.size() > insertColumns.size() ? 913 : 947,
-         insertValues.size() > insertColumns.size() ? "too many values" : "not enough values");
-  expectEnd();
-  st.bindCount = binds_;
 
-  const std::string qualifier = st.alias.empty() ? st.table.back() : st.alias;
-  for (const auto& c : setColumns)
-    if (referencesColumn(*onCondition, c, qualifier))
-      throw OraError(38104, "Columns referenced in the ON Clause cannot be updated: \"" + qualifier + "\".\"" + c +
-                                "\"");
+ private:
+  using Mark = MergeClauses::Mark;
 
-  auto expr = [&](const Mark& m) -> ExprPtr {
+  ExprPtr expr(const Mark& m) {
     if (!m.present) return nullptr;
-    return reparse(m.pos, m.binds, [&] { return parseExpression(); });
-  };
-  auto sourceRef = [&] { return reparse(source.pos, source.binds, [&] { return parseFromItem(); }); };
-  auto targetRef = [&] {
+    return p_.reparse(m.pos, m.binds, [&] { return p_.parseExpression(); });
+  }
+  TableRefPtr sourceRef() {
+    return p_.reparse(m_.source.pos, m_.source.binds, [&] { return p_.parseFromItem(); });
+  }
+  TableRefPtr targetRef() const {
     auto t = std::make_unique<TableRef>();
-    t->names = st.table;
-    t->alias = st.alias;
+    t->names = st_.table;
+    t->alias = st_.alias;
     return t;
-  };
-  auto dml = [&](StatementKind kind) {
+  }
+  std::unique_ptr<Statement> dml(StatementKind kind) const {
     auto d = std::make_unique<Statement>();
     d->kind = kind;
-    d->table = st.table;
-    d->link = st.link;
-    d->alias = st.alias;
-    d->bindCount = st.bindCount;
+    d->table = st_.table;
+    d->link = st_.link;
+    d->alias = st_.alias;
+    d->bindCount = st_.bindCount;
     return d;
-  };
+  }
   // the source rows that match the current target row (and pass `filter`)
-  auto matching = [&](std::vector<ExprPtr> items, const Mark& filter) {
+  SelectPtr matching(std::vector<ExprPtr> items, const Mark& filter) {
     std::vector<ExprPtr> conds;
-    conds.push_back(expr(on));
+    conds.push_back(expr(m_.on));
     conds.push_back(expr(filter));
     return makeSelect(std::move(items), sourceRef(), makeAnd(std::move(conds)));
-  };
-  auto one = [] {
+  }
+  static std::vector<ExprPtr> one() {
     std::vector<ExprPtr> v;
     v.push_back(makeNumber("1"));
     return v;
-  };
+  }
 
-  st.merge = std::make_unique<MergeParts>();
-  if (matched) {
+  std::unique_ptr<Statement> update() {
     auto u = dml(StatementKind::Update);
     Assignment fromSource;
     std::vector<ExprPtr> values;
-    for (size_t i = 0; i < setColumns.size(); ++i) {
-      ExprPtr v = expr(setValues[i]);
+    for (size_t i = 0; i < m_.setColumns.size(); ++i) {
+      ExprPtr v = expr(m_.setValues[i]);
       if (isDefault(*v)) {
         Assignment a;
-        a.columns.push_back(setColumns[i]);
+        a.columns.push_back(m_.setColumns[i]);
         a.value = std::move(v);
         u->sets.push_back(std::move(a));
       } else {
-        fromSource.columns.push_back(setColumns[i]);
+        fromSource.columns.push_back(m_.setColumns[i]);
         values.push_back(std::move(v));
       }
     }
     if (!values.empty()) {
-      fromSource.value = makeSubquery(matching(std::move(values), updateWhere));
+      fromSource.value = makeSubquery(matching(std::move(values), m_.updateWhere));
       u->sets.push_back(std::move(fromSource));
     }
-    u->where = makeExists(matching(one(), updateWhere), false);
-    st.merge->update = std::move(u);
+    u->where = makeExists(matching(one(), m_.updateWhere), false);
+    return u;
+  }
 
+  // a row of it: a target row that more than one source row updates
+  SelectPtr unstable() {
     auto count = std::make_unique<Expr>();
     count->kind = ExprKind::Function;
     count->names = {"COUNT"};
@@ -243,32 +196,121 @@ void Parser::parseMerge(Statement& st) {
     more->kind = ExprKind::Binary;
     more->op = ">";
     more->ops = {">"};
-    more->args.push_back(makeSubquery(matching(std::move(countItem), updateWhere)));
+    more->args.push_back(makeSubquery(matching(std::move(countItem), m_.updateWhere)));
     more->args.push_back(makeNumber("1"));
-    st.merge->unstable = makeSelect(one(), targetRef(), std::move(more));
-
-    if (deleteWhere.present) {
-      auto d = dml(StatementKind::Delete);
-      d->where = makeExists(matching(one(), deleteWhere), false);
-      st.merge->remove = std::move(d);
-    }
+    return makeSelect(one(), targetRef(), std::move(more));
   }
-  if (notMatched) {
+
+  std::unique_ptr<Statement> remove() {
+    auto d = dml(StatementKind::Delete);
+    d->where = makeExists(matching(one(), m_.deleteWhere), false);
+    return d;
+  }
+
+  std::unique_ptr<Statement> insert() {
     auto ins = dml(StatementKind::Insert);
     std::vector<ExprPtr> values;
-    for (size_t i = 0; i < insertValues.size(); ++i) {
-      ExprPtr v = expr(insertValues[i]);
-      if (isDefault(*v) && !insertColumns.empty()) continue;  // the column takes its default
-      if (!insertColumns.empty()) ins->columns.push_back(insertColumns[i]);
+    for (size_t i = 0; i < m_.insertValues.size(); ++i) {
+      ExprPtr v = expr(m_.insertValues[i]);
+      if (isDefault(*v) && !m_.insertColumns.empty()) continue;  // the column takes its default
+      if (!m_.insertColumns.empty()) ins->columns.push_back(m_.insertColumns[i]);
       values.push_back(std::move(v));
     }
     std::vector<ExprPtr> conds;
     std::vector<ExprPtr> onTarget;
-    onTarget.push_back(expr(on));
+    onTarget.push_back(expr(m_.on));
     conds.push_back(makeExists(makeSelect(one(), targetRef(), makeAnd(std::move(onTarget))), true));
-    conds.push_back(expr(insertWhere));
+    conds.push_back(expr(m_.insertWhere));
     ins->select = makeSelect(std::move(values), sourceRef(), makeAnd(std::move(conds)));
-    st.merge->insert = std::move(ins);
+    return ins;
+  }
+
+  Parser& p_;
+  const Statement& st_;
+  const MergeClauses& m_;
+};
+
+void Parser::parseMerge(Statement& st) {
+  next();
+  st.kind = StatementKind::Merge;
+  expectKeyword("INTO");
+  parseDmlTarget(st);
+  expectKeyword("USING");
+  MergeClauses m;
+  m.source = {pos_, binds_, true};
+  parseFromItem();
+  if (!acceptKeyword("ON")) fail(969, "missing ON keyword");
+  expectOp("(");
+  m.on = {pos_, binds_, true};
+  ExprPtr onCondition = parseExpression();
+  expectOp(")");
+  while (acceptKeyword("WHEN")) {
+    if (acceptKeyword("NOT")) parseMergeInsert(m);
+    else parseMergeUpdate(m);
+  }
+  if (!m.matched && !m.notMatched) fail(905, "missing keyword");
+  if (!m.insertColumns.empty() && m.insertColumns.size() != m.insertValues.size())
+    fail(m.insertValues.size() > m.insertColumns.size() ? 913 : 947,
+         m.insertValues.size() > m.insertColumns.size() ? "too many values" : "not enough values");
+  expectEnd();
+  st.bindCount = binds_;
+
+  const std::string qualifier = st.alias.empty() ? st.table.back() : st.alias;
+  for (const auto& c : m.setColumns)
+    if (referencesColumn(*onCondition, c, qualifier))
+      throw OraError(38104, "Columns referenced in the ON Clause cannot be updated: \"" + qualifier + "\".\"" + c +
+                                "\"");
+  st.merge = MergeBuilder(*this, st, m).build();
+}
+
+// WHEN NOT MATCHED THEN INSERT [(...)] VALUES (...) [WHERE ...], after NOT.
+void Parser::parseMergeInsert(MergeClauses& m) {
+  if (m.notMatched) fail(933, "SQL command not properly ended");
+  m.notMatched = true;
+  expectKeyword("MATCHED");
+  expectKeyword("THEN");
+  expectKeyword("INSERT");
+  if (acceptOp("(")) {
+    do {
+      m.insertColumns.push_back(parseQualifiedName("column").back());
+    } while (acceptOp(","));
+    expectOp(")");
+  }
+  if (!acceptKeyword("VALUES")) fail(926, "missing VALUES keyword");
+  expectOp("(");
+  do {
+    m.insertValues.push_back({pos_, binds_, true});
+    parseExpression();
+  } while (acceptOp(","));
+  expectOp(")");
+  if (acceptKeyword("WHERE")) {
+    m.insertWhere = {pos_, binds_, true};
+    parseExpression();
+  }
+}
+
+// WHEN MATCHED THEN UPDATE SET ... [WHERE ...] [DELETE WHERE ...], after WHEN.
+void Parser::parseMergeUpdate(MergeClauses& m) {
+  if (m.matched) fail(933, "SQL command not properly ended");
+  m.matched = true;
+  expectKeyword("MATCHED");
+  expectKeyword("THEN");
+  expectKeyword("UPDATE");
+  expectKeyword("SET");
+  do {
+    m.setColumns.push_back(parseQualifiedName("column").back());
+    expectOp("=");
+    m.setValues.push_back({pos_, binds_, true});
+    parseExpression();
+  } while (acceptOp(","));
+  if (acceptKeyword("WHERE")) {
+    m.updateWhere = {pos_, binds_, true};
+    parseExpression();
+  }
+  if (acceptKeyword("DELETE")) {
+    expectKeyword("WHERE");
+    m.deleteWhere = {pos_, binds_, true};
+    parseExpression();
   }
 }
 

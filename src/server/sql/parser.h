@@ -100,6 +100,10 @@ class Parser {
   void parseUpdate(Statement& st);
   void parseDelete(Statement& st);
   void parseMerge(Statement& st);
+  struct MergeClauses;
+  class MergeBuilder;
+  void parseMergeInsert(MergeClauses& m);
+  void parseMergeUpdate(MergeClauses& m);
   template <class F>
   auto reparse(size_t at, int bindsAt, F f);
   void parseDmlTarget(Statement& st);
