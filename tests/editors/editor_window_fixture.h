@@ -41,7 +41,6 @@ class EditorWindowTest : public MainWindowTest {
                  "' AND OBJECT_TYPE = '" + type + "'");
   }
 
-  static void Run(const QString& sql) { core::MainConnection->Execute(sql); }
   // A statement of another session, as SYSTEM.
   static void AsSystem(const std::string& sql) {
     auto session = server::logon("ORCL", "SYSTEM", "MANAGER");

@@ -127,7 +127,9 @@ class MainWindowTest : public ::testing::Test {
     };
     window->tvwObject_MouseDown(Qt::RightButton, tree()->visualItemRect(node).center());
   }
-  // The first column of a query's first row on the main connection.
+  // A statement on the main connection, and the first column of a query's
+  // first row there.
+  static void Run(const QString& sql) { core::MainConnection->Execute(sql); }
   static QString Value(const QString& sql) {
     ado::Recordset rs = core::MainConnection->Execute(sql);
     return rs.Eof() ? QString() : rs.Fields(0).Value().toString();

@@ -13,11 +13,6 @@ namespace {
 
 class NodeUpkeepTest : public MainWindowTest {
  protected:
-  static void Run(const QString& sql) { core::MainConnection->Execute(sql); }
-  static QString Value(const QString& sql) {
-    ado::Recordset rs = core::MainConnection->Execute(sql);
-    return rs.Eof() ? QString() : rs.Fields(0).Value().toString();
-  }
   static QString IdOf(const QString& owner, const QString& name, const QString& type) {
     return Value("SELECT OBJECT_ID FROM DBA_OBJECTS WHERE OWNER = '" + owner + "' AND OBJECT_NAME = '" + name +
                  "' AND OBJECT_TYPE = '" + type + "'");
