@@ -84,10 +84,11 @@ class BenchHome {
 };
 
 // The creation script of a user BENCH/BENCH owning `tables` tables T00001..
-// (each with a primary key when `keys` is set).
+// (each with a primary key when `keys` is set), in USERS, so that a dropped
+// table goes into the recycle bin as a user's does.
 inline std::string schemaScript(int64_t tables, bool keys) {
   std::string s =
-      "CREATE USER BENCH IDENTIFIED BY BENCH;\n"
+      "CREATE USER BENCH IDENTIFIED BY BENCH DEFAULT TABLESPACE USERS QUOTA UNLIMITED ON USERS;\n"
       "GRANT CREATE SESSION, CREATE TABLE, CREATE VIEW, CREATE SEQUENCE, UNLIMITED TABLESPACE TO BENCH;\n"
       "CONNECT BENCH/BENCH\n";
   char name[32];
