@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   ::benchmark::Initialize(&argc, argv);
   if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   ::benchmark::RunSpecifiedBenchmarks();
+  for (auto it = tarvik::bench::atEnd().rbegin(); it != tarvik::bench::atEnd().rend(); ++it) (*it)();
   ::benchmark::Shutdown();
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,6 +39,7 @@ struct SchemaDb {
 
 SchemaDb& schema(int64_t tables) {
   static std::map<int64_t, std::unique_ptr<SchemaDb>> dbs;
+  if (dbs.empty()) tarvik::bench::atEnd().push_back([] { dbs.clear(); });
   auto& db = dbs[tables];
   if (!db) db = std::make_unique<SchemaDb>(tables);
   db->home.use();
@@ -131,23 +133,30 @@ void firstStatementAfterDdl(benchmark::State& state, const std::string& sql, std
 }
 
 // The same after CREATE TABLE alone (a new table each time, dropped at the
-// end): the other session keeps the schema it has read.
-void firstStatementAfterCreate(benchmark::State& state, const std::string& sql, std::vector<Param> params) {
+// end): the other session keeps the schema it has read. `sql` is given the
+// new table's name.
+void firstStatementAfterCreate(benchmark::State& state, const std::function<std::string(const std::string&)>& sql,
+                               std::vector<Param> params = {}) {
   auto& db = schema(state.range(0));
   db.reader->execute("SELECT 1 FROM DUAL");  // any schema change of earlier benchmarks is read before timing
   int64_t made = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    db.owner->execute("CREATE TABLE NEW_" + std::to_string(++made) + " (ID NUMBER PRIMARY KEY, NAME VARCHAR2(30))");
+    const std::string name = "NEW_" + std::to_string(++made);
+    db.owner->execute("CREATE TABLE " + name + " (ID NUMBER PRIMARY KEY, NAME VARCHAR2(30))");
     state.ResumeTiming();
-    auto c = db.reader->execute(sql, params);
+    auto c = db.reader->execute(sql(name), params);
     benchmark::DoNotOptimize(drain(*c));
   }
   while (made > 0) db.owner->execute("DROP TABLE NEW_" + std::to_string(made--) + " PURGE");
 }
 
+// The editor's lookup of one table's columns.
+const char* kColumnsOfTable = "SELECT COLUMN_NAME FROM ALL_TAB_COLUMNS WHERE OWNER = :O AND TABLE_NAME = :T";
+std::vector<Param> columnsOfT00001() { return {{"O", Value::text("BENCH")}, {"T", Value::text("T00001")}}; }
+
 void BM_OtherSessionQueryAfterCreateTable(benchmark::State& state) {
-  firstStatementAfterCreate(state, "SELECT COUNT(*) FROM T00001", {});
+  firstStatementAfterCreate(state, [](const std::string&) { return "SELECT COUNT(*) FROM T00001"; });
 }
 BENCHMARK(BM_OtherSessionQueryAfterCreateTable)
     ->Apply(tableSizes)
@@ -155,9 +164,7 @@ BENCHMARK(BM_OtherSessionQueryAfterCreateTable)
     ->Unit(benchmark::kMillisecond);
 
 void BM_OtherSessionColumnsAfterCreateTable(benchmark::State& state) {
-  firstStatementAfterCreate(state,
-                            "SELECT COLUMN_NAME FROM ALL_TAB_COLUMNS WHERE OWNER = :O AND TABLE_NAME = :T",
-                            {{"O", Value::text("BENCH")}, {"T", Value::text("T00001")}});
+  firstStatementAfterCreate(state, [](const std::string&) { return kColumnsOfTable; }, columnsOfT00001());
 }
 BENCHMARK(BM_OtherSessionColumnsAfterCreateTable)
     ->Apply(tableSizes)
@@ -167,18 +174,7 @@ BENCHMARK(BM_OtherSessionColumnsAfterCreateTable)
 // The other session's first use of the table just made: it reads its schema
 // again then.
 void BM_OtherSessionQueryOfTheNewTable(benchmark::State& state) {
-  auto& db = schema(state.range(0));
-  db.reader->execute("SELECT 1 FROM DUAL");
-  int64_t made = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const std::string name = "NEW_" + std::to_string(++made);
-    db.owner->execute("CREATE TABLE " + name + " (ID NUMBER PRIMARY KEY, NAME VARCHAR2(30))");
-    state.ResumeTiming();
-    auto c = db.reader->execute("SELECT COUNT(*) FROM " + name);
-    benchmark::DoNotOptimize(drain(*c));
-  }
-  while (made > 0) db.owner->execute("DROP TABLE NEW_" + std::to_string(made--) + " PURGE");
+  firstStatementAfterCreate(state, [](const std::string& table) { return "SELECT COUNT(*) FROM " + table; });
 }
 BENCHMARK(BM_OtherSessionQueryOfTheNewTable)
     ->Apply(tableSizes)
@@ -194,8 +190,7 @@ BENCHMARK(BM_OtherSessionQueryAfterDdl)
     ->Unit(benchmark::kMillisecond);
 
 void BM_OtherSessionColumnsAfterDdl(benchmark::State& state) {
-  firstStatementAfterDdl(state, "SELECT COLUMN_NAME FROM ALL_TAB_COLUMNS WHERE OWNER = :O AND TABLE_NAME = :T",
-                         {{"O", Value::text("BENCH")}, {"T", Value::text("T00001")}});
+  firstStatementAfterDdl(state, kColumnsOfTable, columnsOfT00001());
 }
 BENCHMARK(BM_OtherSessionColumnsAfterDdl)
     ->Apply(tableSizes)
@@ -238,6 +233,7 @@ struct ListingDb {
 
 ListingDb& listing(int64_t tables) {
   static std::map<int64_t, std::unique_ptr<ListingDb>> dbs;
+  if (dbs.empty()) tarvik::bench::atEnd().push_back([] { dbs.clear(); });
   auto& db = dbs[tables];
   if (!db) db = std::make_unique<ListingDb>(tables);
   db->home.use();

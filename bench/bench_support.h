@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -98,6 +99,15 @@ inline std::string schemaScript(int64_t tables, bool keys) {
                                                      : " (ID NUMBER, NAME VARCHAR2(30));\n");
   }
   return s;
+}
+
+// Work bench_main runs after the last benchmark, while the server's own
+// statics are still alive: a database a benchmark keeps for the whole run
+// goes there rather than into a static destructor, which would log its
+// sessions off after the server's statics are gone.
+inline std::vector<std::function<void()>>& atEnd() {
+  static std::vector<std::function<void()>> jobs;
+  return jobs;
 }
 
 // Fetches every row of a cursor; the number of rows.
