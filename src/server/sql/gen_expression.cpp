@@ -153,16 +153,25 @@ std::string convertTo(const SqlValue& v, TypeClass target, const ColumnDesc* tar
   }
 }
 
-std::string assignValue(const SqlValue& v, const ColumnInfo& c) {
-  ColumnDesc d = c.describe();
-  TypeClass tc = typeClass(d);
-  std::string s = convertTo(v, tc, &d);
+namespace {
+
+// A value converted to class `tc`, brought to the column's precisions: a
+// NUMBER rounded to its scale, an interval in its leading and fraction digits.
+std::string fitted(const SqlValue& v, std::string s, TypeClass tc, const ColumnInfo& c) {
   if (tc == TypeClass::Interval && !v.nullLiteral)
     s = "ORA_INTERVAL_CAST(" + s + ", " + std::to_string(c.precision < 0 ? 2 : c.precision) + ", " +
         std::to_string(c.scale < 0 ? 6 : c.scale) + ")";
   if (tc == TypeClass::Number && c.scale != kNoScale && c.dataType == "NUMBER")
     s = "ROUND_NUM(" + s + ", " + std::to_string(c.scale) + ")";
   return s;
+}
+
+}  // namespace
+
+std::string assignValue(const SqlValue& v, const ColumnInfo& c) {
+  ColumnDesc d = c.describe();
+  TypeClass tc = typeClass(d);
+  return fitted(v, convertTo(v, tc, &d), tc, c);
 }
 
 // NEXTVAL is taken per row by the engine's function; the statement's number
@@ -518,10 +527,8 @@ std::string Generator::cast(const BoundExpr& e) {
   if (e.castToUserType) return "ORA_UDT_CAST(" + expr(*e.args[0]) + ", " + quoteLiteral(e.type.typeName) + ")";
   const ColumnInfo& ci = e.castType;
   TypeClass tc = typeClass(e.type);
-  std::string s = convertTo(value(*e.args[0]), tc, &e.type);
-  if (tc == TypeClass::Number && ci.scale != kNoScale && ci.dataType == "NUMBER")
-    s = "ROUND_NUM(" + s + ", " + std::to_string(ci.scale) + ")";
-  return s;
+  SqlValue v = value(*e.args[0]);
+  return fitted(v, convertTo(v, tc, &e.type), tc, ci);
 }
 
 // x op ANY|ALL (subquery) as EXISTS over the subquery's rows; over a list,
