@@ -5,7 +5,7 @@
 #include "server/ddl/view_query.h"
 #include "server/engine/hooks.h"
 #include "server/engine/sqlite_util.h"
-#include "server/plsql/runner.h"
+#include "server/session/rights.h"
 #include "server/session/server_session.h"
 #include "server/sql/parser.h"
 
@@ -51,7 +51,7 @@ std::optional<OraError> compileView(Context& c, const ObjectInfo& view) {
   std::vector<ColumnInfo> cols;
   std::string select;
   try {
-    plsql::Rights rights(c.session, view.owner);
+    Rights rights(c.session, view.owner);
     auto query = sql::parseSelect(text);
     const sql::Translation t = keepColumns(translateQuery(c, *query, text), had);
     std::vector<std::string> names;

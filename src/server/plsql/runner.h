@@ -19,6 +19,7 @@
 #include "server/plsql/expr.h"
 #include "server/plsql/observer.h"
 #include "server/plsql/syntax.h"
+#include "server/session/rights.h"
 #include "server/session/server_session.h"
 #include "server/sql/token.h"
 
@@ -344,39 +345,6 @@ void checkExecute(ServerSession& s, const ObjectInfo& unit, const Token& t);
 // A statement the runner reads but does not run.
 OraError unsupported(const Statement& st, const std::vector<Token>& toks);
 
-// A stored unit runs with its owner's privileges and names.
-struct Rights {
-  SessionContext& ctx;
-  std::string user, schema, invoker;
-  int64_t userId, invokerId;
-  Rights(ServerSession& s, const std::string& owner)
-      : ctx(s.context()),
-        user(ctx.user),
-        schema(ctx.currentSchema),
-        invoker(ctx.invoker),
-        userId(ctx.userId),
-        invokerId(ctx.invokerId) {
-    if (owner.empty()) return;
-    ctx.currentSchema = owner;  // names in the unit are the owner's, whatever CURRENT_SCHEMA says
-    if (owner == ctx.user) return;
-    auto u = s.catalog().findUser(owner);
-    if (ctx.invoker.empty()) {
-      ctx.invoker = ctx.user;
-      ctx.invokerId = ctx.userId;
-    }
-    ctx.user = owner;
-    if (u) ctx.userId = u->id;
-  }
-  ~Rights() {
-    ctx.user = user;
-    ctx.currentSchema = schema;
-    ctx.userId = userId;
-    ctx.invoker = invoker;
-    ctx.invokerId = invokerId;
-  }
-  Rights(const Rights&) = delete;
-  Rights& operator=(const Rights&) = delete;
-};
 
 class Runner {
  public:

@@ -132,6 +132,8 @@ std::unique_ptr<BoundFrom> Binder::bindTable(const TableRef& t, BoundSelect& own
     compileViewOnUse(session_, obj);
     obj = *session_.catalog().findObjectById(obj.id);
   }
+  if (obj.type == "VIEW" && readsViewText(obj))
+    if (auto view = bindViewText(t, obj, owner, scope)) return view;
   aliasObjects_[sqlAlias] = obj;
   BoundSource& src = addSource(owner, scope);
   src.sqlAlias = sqlAlias;

@@ -7,7 +7,8 @@
 // statement's parts are read, so the first error found is Oracle's.
 //
 // Files: bind_scope.cpp (scopes, tables and columns), bind_expression.cpp,
-// bind_function.cpp, bind_select.cpp, bind_connect_by.cpp, bind_dml.cpp.
+// bind_function.cpp, bind_select.cpp, bind_connect_by.cpp, bind_dml.cpp,
+// bind_view.cpp.
 
 #include <map>
 #include <memory>
@@ -88,6 +89,11 @@ class Binder {
   BoundExprPtr bindColumn(const Expr& e, Scope& scope);
   BoundExprPtr bindPseudoColumn(const Expr& e, Scope& scope);
   BoundExprPtr bindSequence(const Expr& e);
+
+  // bind_view.cpp
+  bool readsViewText(const ObjectInfo& view);
+  std::unique_ptr<BoundFrom> bindViewText(const TableRef& t, const ObjectInfo& view, BoundSelect& owner,
+                                          Scope& scope);
   std::string newAlias();
 
   // bind_grouping.cpp

@@ -1,0 +1,79 @@
+// A view read from its text. The SQLite view a CREATE VIEW leaves behind
+// reads committed rows of shared tables only, so a view is bound from its
+// own query, as an inline view with its owner's names and rights, when its
+// tables hold rows that copy cannot see: the session's pending changes or a
+// temporary table's private rows.
+
+#include "server/engine/sqlite_util.h"
+#include "server/session/rights.h"
+#include "server/session/server_session.h"
+#include "server/sql/binder.h"
+#include "server/sql/parser.h"
+#include "server/types/udt.h"
+
+namespace tarvik::server::sql {
+
+bool Binder::readsViewText(const ObjectInfo& view) {
+  // The tables under the view, through views on views.
+  Stmt s(session_.db(),
+         "WITH RECURSIVE under(owner, name) AS ("
+         " SELECT ?1, ?2"
+         " UNION SELECT d.referenced_owner, d.referenced_name FROM dd_dependency d"
+         " JOIN under ON d.owner = under.owner AND d.name = under.name"
+         " WHERE d.referenced_link_name IS NULL AND d.type IN ('VIEW', 'SYNONYM'))"
+         " SELECT o.\"OBJ#\", o.TEMPORARY FROM under"
+         " JOIN \"SYS.USER$\" u ON u.NAME = under.owner"
+         " JOIN \"SYS.OBJ$\" o ON o.\"OWNER#\" = u.\"USER#\" AND o.NAME = under.name AND o.TYPE = 'TABLE'");
+  s.bind(1, view.owner);
+  s.bind(2, view.name);
+  while (s.step())
+    if (s.getText(1) == "Y" || session_.overlay(s.getInt(0))) return true;
+  return false;
+}
+
+std::unique_ptr<BoundFrom> Binder::bindViewText(const TableRef& t, const ObjectInfo& view, BoundSelect& owner,
+                                                Scope& scope) {
+  Stmt s(session_.db(), "SELECT text FROM dd_view WHERE obj_id = ?");
+  s.bind(1, view.id);
+  if (!s.step()) return nullptr;
+  const std::string text = s.getText(0);
+
+  auto from = std::make_unique<BoundFrom>();
+  from->kind = BoundFrom::Kind::Subquery;
+  {
+    // The view's query sees none of the statement's WITH names.
+    Rights rights(session_, view.owner);
+    auto ctes = std::exchange(ctes_, {});
+    std::string_view outerText = std::exchange(text_, text);
+    try {
+      Parser p(text);
+      SelectPtr query = p.parseSelect();
+      from->select = bindSelect(*query, nullptr, false);
+    } catch (...) {
+      ctes_ = std::move(ctes);
+      text_ = outerText;
+      throw;
+    }
+    ctes_ = std::move(ctes);
+    text_ = outerText;
+  }
+  // The view's own column names, in the order of its query's items.
+  const std::vector<ColumnInfo> names = session_.catalog().columns(view.id);
+  const BoundSelect& sub = *from->select;
+  if (names.size() != sub.columns.size()) return nullptr;
+  BoundSource& src = addSource(owner, scope);
+  src.sqlAlias = newAlias();
+  src.alias = t.alias;
+  src.owner = view.owner;
+  src.table = view.name;
+  src.objectId = view.id;
+  for (size_t i = 0; i < names.size(); ++i) {
+    ColumnDesc d = names[i].describe();
+    types::describeUserType(session_.db(), view.owner, names[i].typeOwner, d);
+    src.cols.push_back({names[i].name, sub.sqlNames[i], d});
+  }
+  from->source = &src;
+  return from;
+}
+
+}  // namespace tarvik::server::sql
