@@ -104,6 +104,7 @@ bool reachesItself(Context& c, const QualifiedName& v) {
 sql::Translation translateQuery(Context& c, const sql::Select& query, std::string_view statement) {
   sql::Translator tr(c.session, nullptr, 0);
   tr.setSourceText(statement);
+  tr.setDefinition();
   return tr.translateQuery(query);
 }
 

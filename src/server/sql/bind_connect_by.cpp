@@ -10,12 +10,13 @@ namespace tarvik::server::sql {
 
 namespace {
 
-// The SYS_CONNECT_BY_PATH calls and CONNECT_BY_ROOT operators of an expression.
-void findPaths(const Expr* e, std::vector<const Expr*>& out) {
+// The SYS_CONNECT_BY_PATH calls and CONNECT_BY_ROOT operators of an
+// expression; with `prior`, its PRIOR operators too (the select list's).
+void findPaths(const Expr* e, std::vector<const Expr*>& out, bool prior = false) {
   if (!e) return;
   if (e->kind == ExprKind::Function && e->names.size() == 1 && e->names[0] == "SYS_CONNECT_BY_PATH") out.push_back(e);
-  if (e->kind == ExprKind::Unary && e->op == "CONNECT_BY_ROOT") out.push_back(e);
-  for (const auto& a : e->args) findPaths(a.get(), out);
+  if (e->kind == ExprKind::Unary && (e->op == "CONNECT_BY_ROOT" || (prior && e->op == "PRIOR"))) out.push_back(e);
+  for (const auto& a : e->args) findPaths(a.get(), out, prior);
 }
 
 bool hasPrior(const Expr* e) {
@@ -38,18 +39,21 @@ void Binder::bindConnectBy(const Select& s, BoundSelect& out, Scope& scope) {
   cb->noCycle = s.noCycle;
   // the paths anywhere in the query, each read from the walked row alone
   std::vector<const Expr*> found;
-  for (const auto& it : s.items) findPaths(it.expr.get(), found);
+  for (const auto& it : s.items) findPaths(it.expr.get(), found, true);
   findPaths(s.where.get(), found);
   findPaths(s.having.get(), found);
-  for (const auto& o : s.orderBy) findPaths(o.expr.get(), found);
+  for (const auto& o : s.orderBy) findPaths(o.expr.get(), found, true);
   std::map<std::string, size_t> keys;
   Scope rowScope;
   rowScope.sources = scope.sources;
+  Scope priorScope = rowScope;
+  priorScope.priorSource = &src;
   for (const Expr* p : found) {
     if (keys.count(pathKey(*p))) continue;
     keys[pathKey(*p)] = cb->paths.size();
     BoundConnectBy::Path path;
-    path.value = bindExpr(*p->args[0], rowScope);
+    path.prior = p->kind == ExprKind::Unary && p->op == "PRIOR";
+    path.value = path.prior ? bindExpr(*p, priorScope) : bindExpr(*p->args[0], rowScope);
     if (p->kind == ExprKind::Function) {
       if (p->args.size() != 2) throw OraError(909, "invalid number of arguments");
       path.separator = bindExpr(*p->args[1], rowScope);

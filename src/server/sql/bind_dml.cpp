@@ -80,6 +80,7 @@ void Binder::bindInsertValues(const Statement& st, BoundDml& out, const std::vec
   std::vector<BoundExprPtr> values(given);
   std::vector<bool> useDefault(given, false);
   if (st.select) {
+    sequenceList_ = st.select.get();
     out.select = bindSelect(*st.select, nullptr, false);
     if (out.select->columns.size() != given) countMismatch(out.select->columns.size(), given);
     holders_.push_back(std::make_unique<BoundSelect>());

@@ -10,6 +10,7 @@
 #include "server/sql/binder.h"
 #include "server/values/failure.h"
 #include "server/values/interval.h"
+#include "server/values/utf8.h"
 
 namespace tarvik::server::sql {
 
@@ -336,6 +337,9 @@ BoundExprPtr Binder::bindTrim(const Expr& e, Scope& scope) {
   auto b = call(FunctionForm::Trim, varcharType(0));
   b->args = bindArgs(e, scope, 0, 2);
   b->text = e.op;
+  // TRIM takes one character to trim (LTRIM and RTRIM take a set)
+  if (b->args.size() > 1 && b->args[1]->kind == BoundKind::String && values::utf8Chars(b->args[1]->text).size() != 1)
+    throw OraError(30001, "trim set should have only one character");
   b->type = varcharType(isNumeric(*b->args[0]) ? 40 : b->args[0]->type.size);
   b->aggregate = b->args[0]->aggregate;
   return b;

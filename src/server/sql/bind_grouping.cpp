@@ -13,12 +13,6 @@
 
 namespace tarvik::server::sql {
 
-namespace {
-
-bool isCall(const Expr& e, const char* name) {
-  return e.kind == ExprKind::Function && e.names.size() == 1 && e.names[0] == name;
-}
-
 bool sameBound(const BoundExpr& a, const BoundExpr& b) {
   if (a.kind != b.kind || a.text != b.text || a.source != b.source || a.column != b.column ||
       a.bindIndex != b.bindIndex || a.pseudo != b.pseudo || a.form != b.form || a.builtin != b.builtin ||
@@ -33,6 +27,12 @@ bool sameBound(const BoundExpr& a, const BoundExpr& b) {
 bool isGroupFunction(const BoundExpr& e) {
   return e.kind == BoundKind::Function && (e.form == FunctionForm::Count || e.form == FunctionForm::MinMax ||
                                            e.form == FunctionForm::Sum || e.form == FunctionForm::Variance);
+}
+
+namespace {
+
+bool isCall(const Expr& e, const char* name) {
+  return e.kind == ExprKind::Function && e.names.size() == 1 && e.names[0] == name;
 }
 
 std::vector<size_t> joined(const std::vector<size_t>& a, const std::vector<size_t>& b) {

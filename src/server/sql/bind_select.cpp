@@ -93,7 +93,10 @@ std::set<int> itemsNamed(const Expr* c, const std::vector<BoundSource*>& sources
 
 }  // namespace
 
-BoundSelectPtr Binder::bindQuery(const Select& s) { return bindSelect(s, nullptr, true); }
+BoundSelectPtr Binder::bindQuery(const Select& s) {
+  sequenceList_ = definition_ ? nullptr : &s;
+  return bindSelect(s, nullptr, true);
+}
 
 BoundSelectPtr Binder::bindSelect(const Select& s, Scope* parent, bool top) {
   // a subquery's aggregates are its own, whatever surrounds it
@@ -198,8 +201,68 @@ void Binder::bindSimple(const Select& s, BoundSelect& out, Scope* parent, bool t
   if (s.having) out.having = bindExpr(*s.having, scope);
   bool grouped = !out.groupBy.empty() || anyAggregate || out.having;
   bindOrderBy(s, out, scope, itemExprs);
+  if (grouped) checkGrouped(out);
   resolveGrouping(out);
+  checkSequences(s, out);
   findUpdatable(s, out, top, grouped, itemExprs);
+}
+
+namespace {
+
+// Whether `e` reads a column of `s` outside its group functions and GROUP
+// BY expressions (subqueries check their own).
+bool readsUngrouped(const BoundExpr& e, const BoundSelect& s) {
+  if (isGroupFunction(e) || e.select) return false;
+  for (const auto& g : s.groupBy)
+    if (sameBound(*g, e)) return false;
+  if (e.kind == BoundKind::Column)
+    for (const auto& src : s.sources)
+      if (src.get() == e.source) return true;
+  for (const auto& a : e.args)
+    if (readsUngrouped(*a, s)) return true;
+  for (const auto& p : e.partitionBy)
+    if (readsUngrouped(*p, s)) return true;
+  for (const auto& o : e.orderBy)
+    if (o.expr && readsUngrouped(*o.expr, s)) return true;
+  return false;
+}
+
+}  // namespace
+
+// A grouped query gives one row per group: its select list, HAVING and
+// ORDER BY read columns only through group functions or GROUP BY
+// expressions (ORA-00979; without GROUP BY, ORA-00937).
+void Binder::checkGrouped(const BoundSelect& out) {
+  auto refuse = [&] {
+    if (out.groupBy.empty() && out.groupingSets.empty()) throw OraError(937, "not a single-group group function");
+    throw OraError(979, "not a GROUP BY expression");
+  };
+  for (const auto& it : out.items)
+    if (readsUngrouped(*it, out)) refuse();
+  if (out.having && readsUngrouped(*out.having, out)) refuse();
+  for (const auto& o : out.orderBy)
+    if (o.expr && readsUngrouped(*o.expr, out)) refuse();
+}
+
+void Binder::refuseSequences(const BoundExpr& e) {
+  if (e.kind == BoundKind::Sequence) throw OraError(2287, "sequence number not allowed here");
+  for (const auto& a : e.args) refuseSequences(*a);
+  for (const auto& p : e.partitionBy) refuseSequences(*p);
+  for (const auto& o : e.orderBy)
+    if (o.expr) refuseSequences(*o.expr);
+}
+
+// NEXTVAL and CURRVAL only in the select list of the statement's own query
+// (or of INSERT's), without DISTINCT, GROUP BY or ORDER BY: refused here,
+// before any number is taken.
+void Binder::checkSequences(const Select& s, const BoundSelect& out) {
+  for (const auto& c : out.conditions) refuseSequences(*c);
+  for (const auto& g : out.groupBy) refuseSequences(*g);
+  if (out.having) refuseSequences(*out.having);
+  for (const auto& o : out.orderBy)
+    if (o.expr) refuseSequences(*o.expr);
+  if (&s != sequenceList_ || s.distinct || !s.groupBy.empty() || !s.orderBy.empty())
+    for (const auto& it : out.items) refuseSequences(*it);
 }
 
 // WHERE: ROWNUM limits, conditions that outer-join one FROM item (+), and

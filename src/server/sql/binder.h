@@ -33,6 +33,8 @@ class Binder {
   ~Binder();
   // The statement text the tree was parsed from (for expression names).
   void setSourceText(std::string_view text) { text_ = text; }
+  // The query defines a view: NEXTVAL and CURRVAL are not allowed in it.
+  void setDefinition() { definition_ = true; }
 
   BoundSelectPtr bindQuery(const Select& s);
   std::unique_ptr<BoundDml> bindInsert(const Statement& st);
@@ -112,6 +114,10 @@ class Binder {
   BoundExprPtr bindExpr(const Expr& e, Scope& scope);
   BoundExprPtr bindNumberLiteral(const Expr& e);
   BoundExprPtr bindUnary(const Expr& e, Scope& scope);
+  static void refuseSequences(const BoundExpr& e);
+  void checkSequences(const Select& s, const BoundSelect& out);
+  static void checkGrouped(const BoundSelect& out);
+  BoundExprPtr boundPath(const Expr& e, Scope& scope);
   BoundExprPtr bindBinary(const Expr& e, Scope& scope);
   static Arithmetic arithmeticKind(const std::string& op, const BoundExpr& a, const BoundExpr& c, bool& swap);
   static ColumnDesc concatType(const std::vector<BoundExprPtr>& parts);
@@ -154,6 +160,8 @@ class Binder {
   std::string_view text_;
   int aliasSeq_ = 0;
   int aggregateDepth_ = 0;  // aggregates around the argument being bound
+  bool definition_ = false;
+  const Select* sequenceList_ = nullptr;  // the query whose select list may take NEXTVAL
   std::map<std::string, CteOutput> ctes_;
   std::map<std::string, ObjectInfo> aliasObjects_;
   std::vector<std::unique_ptr<BoundSelect>> holders_;  // owners of standalone sources
@@ -168,6 +176,10 @@ bool intervalStep(Arithmetic k);
 // The type of an interval step over its operands (the moved or first one first).
 ColumnDesc intervalResult(Arithmetic k, const BoundExpr& a, const BoundExpr& b);
 
+// Whether two bound expressions are the same expression (GROUP BY keys).
+bool sameBound(const BoundExpr& a, const BoundExpr& b);
+// COUNT, MIN/MAX, SUM/AVG, the variances: an aggregate of its query.
+bool isGroupFunction(const BoundExpr& e);
 // Whether the name is one of an aggregate function.
 bool isAggregateName(const std::string& name);
 // The class DECODE compares its value and search values in.

@@ -197,6 +197,7 @@ struct BoundConnectBy {
   struct Path {
     BoundExprPtr value;
     BoundExprPtr separator;
+    bool prior = false;  // the prior row's value (PRIOR outside CONNECT BY)
   };
   std::vector<Path> paths;
   std::vector<BoundOrder> siblings;

@@ -59,9 +59,15 @@ std::string Generator::connectBy(BoundConnectBy& cb, const std::string& fromSql)
   }
   w.rec = w.seed;
   w.add("lvl$", "1", "hh.\"lvl$\" + 1");
+  const BoundSource* savedWalk = walking_;
+  walking_ = &src;
   for (size_t k = 0; k < cb.paths.size(); ++k) {
     std::string name = "p$" + std::to_string(k);
     SqlValue v = value(*cb.paths[k].value);
+    if (cb.paths[k].prior) {  // PRIOR x read by the select list: NULL on the roots
+      w.add(name, "NULL", v.sql);
+      continue;
+    }
     if (!cb.paths[k].separator) {  // CONNECT_BY_ROOT
       w.add(name, v.sql, "hh." + quoteIdent(name));
       continue;
@@ -70,8 +76,6 @@ std::string Generator::connectBy(BoundConnectBy& cb, const std::string& fromSql)
     w.add(name, "ORA_CONCAT(" + sep + ", " + toText(v) + ")",
           "ORA_CONCAT(ORA_CONCAT(hh." + quoteIdent(name) + ", " + sep + "), " + toText(v) + ")");
   }
-  const BoundSource* savedWalk = walking_;
-  walking_ = &src;
   // LEVEL is 1 for the roots and the prior row's level + 1 while connecting
   src.levelSql = "1";
   std::string start = cb.startWith ? " WHERE " + expr(*cb.startWith) : std::string();

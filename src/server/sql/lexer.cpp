@@ -78,6 +78,7 @@ class Lexer {
       while (pos_ < s_.size() && isIdentChar(static_cast<unsigned char>(s_[pos_]))) advance();
       tok.kind = TokenKind::Ident;
       tok.text = values::asciiUpperText(s_.substr(b, pos_ - b));
+      checkLength(tok.text);
       return;
     }
     if (std::isdigit(c) || (c == '.' && std::isdigit(static_cast<unsigned char>(at(pos_ + 1))))) {
@@ -248,7 +249,13 @@ class Lexer {
     tok.text = std::string(s_.substr(b, pos_ - b));
     advance();
     if (tok.text.empty()) throw OraError(1741, "illegal zero-length identifier");
+    checkLength(tok.text);
     tok.kind = TokenKind::QuotedIdent;
+  }
+
+  // Names are at most 30 bytes long.
+  static void checkLength(const std::string& name) {
+    if (name.size() > 30) throw OraError(972, "identifier is too long");
   }
 
   std::string_view s_;

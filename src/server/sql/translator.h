@@ -55,6 +55,8 @@ class Translator {
   ~Translator();
   // The statement text the tree was parsed from (for expression names).
   void setSourceText(std::string_view text) { binder_.setSourceText(text); }
+  // The query defines a view or a materialized view.
+  void setDefinition() { binder_.setDefinition(); }
 
   Translation translateQuery(const Select& s);
   DmlPlan translateInsert(const Statement& st);

@@ -373,7 +373,7 @@ DateTime DateParser::finish() {
   } else {
     dt.month = seen_[FMonth] ? month_ : now().month;
     dt.day = seen_[FDay] ? day_ : 1;
-    if (dt.day > daysInMonth(dt.year, dt.month)) fail("ORA-01847: day of month must be between 1 and last day of month");
+    if (dt.day > daysInMonth(dt.year, dt.month)) fail("ORA-01839: date not valid for month specified");
   }
   if (seen_[FSssss]) {
     dt.hour = sssss_ / 3600;

@@ -68,7 +68,7 @@ TEST_F(ValuesTable, ToDateParsesLikeOracle) {
       {"ORA_TO_DATE('2026-01', 'YYYY-MM-DD')", "error ORA-01840: input value not long enough for date format"},
       {"ORA_TO_DATE('2026-13-01', 'YYYY-MM-DD')", "error ORA-01843: not a valid month"},
       {"ORA_TO_DATE('2026-FOO-01', 'YYYY-MON-DD')", "error ORA-01843: not a valid month"},
-      {"ORA_TO_DATE('2026-02-29', 'YYYY-MM-DD')", "error ORA-01847: day of month must be between 1 and last day of month"},
+      {"ORA_TO_DATE('2026-02-29', 'YYYY-MM-DD')", "error ORA-01839: date not valid for month specified"},
       {"ORA_TO_DATE('2026-01-32', 'YYYY-MM-DD')", "error ORA-01847: day of month must be between 1 and last day of month"},
       {"ORA_TO_DATE('2026-01-02 24:00', 'YYYY-MM-DD HH24:MI')", "error ORA-01850: hour must be between 0 and 23"},
       {"ORA_TO_DATE('2026-01-02 13:00', 'YYYY-MM-DD HH:MI')", "error ORA-01849: hour must be between 1 and 12"},
