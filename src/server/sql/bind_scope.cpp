@@ -229,6 +229,7 @@ std::unique_ptr<BoundFrom> Binder::bindJoin(const TableRef& t, BoundSelect& owne
       right->hidden.insert(c);
     }
   } else if (t.on) {
+    if (hasOuterMark(t.on.get())) throw OraError(25156, "old style outer join (+) cannot be used with ANSI joins");
     Scope onScope;
     onScope.sources = scope.sources;
     onScope.parent = scope.parent;

@@ -265,6 +265,39 @@ void Binder::checkSequences(const Select& s, const BoundSelect& out) {
     for (const auto& it : out.items) refuseSequences(*it);
 }
 
+bool hasOuterMark(const Expr* e) {
+  if (!e) return false;
+  if (e->kind == ExprKind::Column && e->outerJoin) return true;
+  for (const auto& a : e->args)
+    if (hasOuterMark(a.get())) return true;
+  return false;
+}
+
+namespace {
+
+// (+) stands in no operand of OR or IN (ORA-01719).
+void checkOuterOperands(const Expr& e) {
+  bool orNode = e.kind == ExprKind::Binary &&
+                (e.op == "OR" || std::find(e.ops.begin(), e.ops.end(), "OR") != e.ops.end());
+  if ((orNode || e.kind == ExprKind::InList) && hasOuterMark(&e))
+    throw OraError(1719, "outer join operator (+) not allowed in operand of OR or IN");
+  for (const auto& a : e.args)
+    if (a) checkOuterOperands(*a);
+}
+
+}  // namespace
+
+// The checks of old-style outer joins: no (+) beside ANSI joins (ORA-25156),
+// in OR or IN (ORA-01719), on two tables in one condition (ORA-01468), or
+// joining one table to more than one other (ORA-01417).
+void Binder::checkOuterJoin(const Expr& condition, const BoundSelect& out) {
+  if (!hasOuterMark(&condition)) return;
+  for (const auto& f : out.from)
+    if (f->kind == BoundFrom::Kind::Join)
+      throw OraError(25156, "old style outer join (+) cannot be used with ANSI joins");
+  checkOuterOperands(condition);
+}
+
 // WHERE: ROWNUM limits, conditions that outer-join one FROM item (+), and
 // the rest, which filter.
 void Binder::bindWhere(const Select& s, BoundSelect& out, Scope& scope) {
@@ -280,6 +313,7 @@ void Binder::bindWhere(const Select& s, BoundSelect& out, Scope& scope) {
       out.limits.push_back(limit);
       continue;
     }
+    checkOuterJoin(*c, out);
     std::set<int> marks;
     scope.outerMarks = &marks;
     out.conditions.push_back(bindExpr(*c, scope));
@@ -288,6 +322,7 @@ void Binder::bindWhere(const Select& s, BoundSelect& out, Scope& scope) {
     size_t index = out.conditions.size() - 1;
     std::set<int> items;
     for (int m : marks) items.insert(scope.sources[static_cast<size_t>(m)]->item);
+    if (items.size() > 1) throw OraError(1468, "a predicate may reference only one outer-joined table");
     if (items.size() == 1 && out.from.size() > 1) {
       int item = *items.begin();
       joinConds[item].push_back(index);
@@ -298,6 +333,8 @@ void Binder::bindWhere(const Select& s, BoundSelect& out, Scope& scope) {
       out.filters.push_back(index);
     }
   }
+  for (const auto& [item, deps] : joinDeps)
+    if (deps.size() > 1) throw OraError(1417, "a table may be outer joined to at most one other table");
   placeOuterJoins(out, joinConds, joinDeps);
 }
 

@@ -117,6 +117,7 @@ class Binder {
   static void refuseSequences(const BoundExpr& e);
   void checkSequences(const Select& s, const BoundSelect& out);
   static void checkGrouped(const BoundSelect& out);
+  static void checkOuterJoin(const Expr& condition, const BoundSelect& out);
   BoundExprPtr boundPath(const Expr& e, Scope& scope);
   BoundExprPtr bindBinary(const Expr& e, Scope& scope);
   static Arithmetic arithmeticKind(const std::string& op, const BoundExpr& a, const BoundExpr& c, bool& swap);
@@ -180,6 +181,8 @@ ColumnDesc intervalResult(Arithmetic k, const BoundExpr& a, const BoundExpr& b);
 bool sameBound(const BoundExpr& a, const BoundExpr& b);
 // COUNT, MIN/MAX, SUM/AVG, the variances: an aggregate of its query.
 bool isGroupFunction(const BoundExpr& e);
+// Whether the expression holds a column marked (+).
+bool hasOuterMark(const Expr* e);
 // Whether the name is one of an aggregate function.
 bool isAggregateName(const std::string& name);
 // The class DECODE compares its value and search values in.
