@@ -9,6 +9,7 @@
 
 #include "server/lobs/lobs.h"
 #include "server/session/current.h"
+#include "server/sql/types.h"
 #include "server/values/args.h"
 #include "server/values/utf8.h"
 
@@ -181,14 +182,6 @@ Kind kindOfType(const ColumnDesc& d) {
   }
 }
 
-ColumnDesc resultOf(OraType type, const char* typeName, int64_t size) {
-  ColumnDesc d;
-  d.type = type;
-  d.typeName = typeName;
-  d.size = size;
-  return d;
-}
-
 }  // namespace
 
 void registerFunctions(sqlite3* db) {
@@ -204,14 +197,14 @@ std::optional<FunctionBinding> resolveFunction(ServerSession&, const std::vector
   if (n == 1 && names[0] == "BFILENAME") {
     FunctionBinding b;
     b.sqliteName = "ORA_BFILENAME";
-    b.result = resultOf(OraType::BFile, "BFILE", 530);
+    b.result = sql::bfileType();
     b.result.name = "BFILENAME";
     return b;
   }
   if (n < 2 || n > 3 || names[n - 2] != "DBMS_LOB" || (n == 3 && names[0] != "SYS")) return std::nullopt;
   const std::string& fn = names[n - 1];
   FunctionBinding b;
-  b.result = resultOf(OraType::Number, "NUMBER", 22);
+  b.result = sql::numberType();
   if (fn == "GETLENGTH") {
     b.sqliteName = "ORA_LOB_LENGTH";
   } else if (fn == "INSTR") {
@@ -234,8 +227,7 @@ std::optional<FunctionBinding> resolveFunction(ServerSession&, const std::vector
     self.leadingArgs = {std::string("'") + static_cast<char>(kind) + "'"};
     if (!substring) return;
     const std::string name = self.result.name;
-    self.result = kind == Kind::Character ? resultOf(OraType::Varchar2, "VARCHAR2", 32767)
-                                          : resultOf(OraType::Raw, "RAW", 32767);
+    self.result = kind == Kind::Character ? sql::varcharType(32767) : sql::rawType(32767);
     self.result.name = name;
   };
   return b;

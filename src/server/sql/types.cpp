@@ -44,6 +44,7 @@ ColumnDesc charType(int64_t size) { return describe(OraType::Char, "CHAR", size)
 ColumnDesc dateType() { return describe(OraType::Date, "DATE", 7); }
 ColumnDesc rawType(int64_t size) { return describe(OraType::Raw, "RAW", size); }
 ColumnDesc rowidType() { return describe(OraType::RowId, "ROWID", 18); }
+ColumnDesc bfileType() { return describe(OraType::BFile, "BFILE", 530); }
 
 ColumnDesc timestampType(bool tz) {
   ColumnDesc d = tz ? describe(OraType::TimestampTz, "TIMESTAMP(6) WITH TIME ZONE", 13)

@@ -26,6 +26,7 @@ ColumnDesc intervalType(bool yearMonth, int lead, int frac);
 ColumnDesc nullType();  // a bare NULL: VARCHAR2 of no length, named NULL
 ColumnDesc rawType(int64_t size);
 ColumnDesc rowidType();
+ColumnDesc bfileType();
 
 // Oracle's column heading of an expression: its text upper-cased without
 // blanks (quoted parts kept).
