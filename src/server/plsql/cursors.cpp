@@ -48,6 +48,7 @@ void Runner::cursorAttribute(const Expr& e, Scope& scope, Variable& v) {
       v.value = Value::integer(it->second);
       return;
     }
+    if (attr == "BULK_EXCEPTIONS") return bulkException(e, scope, v);
     if (attr == "ROWCOUNT") {
       v = Variable{};
       if (c.used) v.value = Value::integer(c.rowCount);
@@ -75,6 +76,29 @@ void Runner::cursorAttribute(const Expr& e, Scope& scope, Variable& v) {
   }
   const Token& t = toks_[e.range.b];
   throw OraError(6550, at(t) + "PLS-00208: identifier '" + attr + "' is not a legal cursor attribute");
+}
+
+// SQL%BULK_EXCEPTIONS.COUNT, SQL%BULK_EXCEPTIONS(i).ERROR_INDEX and .ERROR_CODE.
+void Runner::bulkException(const Expr& e, Scope& scope, Variable& v) {
+  const auto& failures = tSqlCursor.exceptions;
+  const Token& t = toks_[e.range.b];
+  v = Variable{};
+  if (e.args.empty()) {
+    if (e.fields.size() != 1 || e.fields[0] != "COUNT")
+      throw OraError(6550, at(t) + "PLS-00302: component '" + (e.fields.empty() ? "BULK_EXCEPTIONS" : e.fields[0]) +
+                               "' must be declared");
+    v.value = Value::integer(static_cast<int64_t>(failures.size()));
+    return;
+  }
+  if (e.fields.size() != 1 || (e.fields[0] != "ERROR_INDEX" && e.fields[0] != "ERROR_CODE"))
+    throw OraError(6550, at(t) + "PLS-00302: component '" + (e.fields.empty() ? "BULK_EXCEPTIONS" : e.fields[0]) +
+                             "' must be declared");
+  Variable i;
+  evaluate({e.args.b + 1, e.args.e - 1}, scope, i);
+  int64_t n = i.value.isNull() ? 0 : static_cast<int64_t>(i.value.toDouble());
+  if (n < 1 || n > static_cast<int64_t>(failures.size())) throw OraError(1403, "no data found");
+  const auto& f = failures[static_cast<size_t>(n - 1)];
+  v.value = Value::integer(e.fields[0] == "ERROR_INDEX" ? f.first : f.second);
 }
 
 CursorState& Runner::cursorVariable(size_t& k, size_t end, Scope& scope, Variable** var) {

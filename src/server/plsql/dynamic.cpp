@@ -172,9 +172,10 @@ void Runner::forall(const Statement& st, Scope& scope) {
   Variable& index = inner.vars[st.index];
   std::map<int64_t, int64_t> bulk;
   int64_t total = 0;
-  std::optional<OraError> first;
-  size_t failures = 0;
+  std::vector<std::pair<int64_t, int>> failures;
+  int64_t iteration = 0;
   for (int64_t i : indices) {
+    ++iteration;
     index = Variable{};
     index.value = Value::integer(i);
     try {
@@ -182,15 +183,15 @@ void Runner::forall(const Statement& st, Scope& scope) {
       else sqlStatement(st.all, inner);
     } catch (const OraError& e) {
       if (!save) throw;
-      if (!first) first = e;
-      ++failures;
+      failures.push_back({iteration, e.code()});
       tSqlCursor.rowCount = 0;
     }
     bulk[i] += tSqlCursor.rowCount;
     total += tSqlCursor.rowCount;
   }
-  tSqlCursor = {true, total, std::move(bulk)};
-  if (failures) throw OraError(24381, "error(s) in array DML");
+  bool failed = !failures.empty();
+  tSqlCursor = {true, total, std::move(bulk), std::move(failures)};
+  if (failed) throw OraError(24381, "error(s) in array DML");
 }
 
 }  // namespace tarvik::server::plsql

@@ -44,8 +44,7 @@ std::string Runner::rewrite(Range r, Scope& scope, std::vector<Param>& out, Rang
     } else if (t.isName() && dotted && !afterDot) {
       value = dottedValue(k, r, scope, last);
     } else if (t.isName() && k + 2 < r.e && toks_[k + 1].isOp("%") && toks_[k + 2].isName()) {
-      value = attributeValue(k, scope);
-      last = k + 2;
+      value = attributeValue(k, r, scope, last);
     } else if (Variable* c = t.isName() && !dotted && k + 1 < r.e && toks_[k + 1].isOp("(") ? scope.find(t.text) : nullptr;
                c && c->coll) {
       value = elementValue(*c, k, r, scope, last);
@@ -105,15 +104,19 @@ std::optional<Value> Runner::dottedValue(size_t k, Range r, Scope& scope, size_t
   return scalarOf(*v);
 }
 
-// c%ROWCOUNT, SQL%FOUND ... at token k: the attribute's value.
-Value Runner::attributeValue(size_t k, Scope& scope) {
-  Expr attr;
-  attr.kind = Expr::Attr;
-  attr.range = {k, k + 3};
-  attr.names = {toks_[k].text};
-  attr.op = toks_[k + 2].text;
+// c%ROWCOUNT, SQL%FOUND, SQL%BULK_EXCEPTIONS(i).ERROR_CODE ... at token k:
+// the attribute's value; last is set to the last token it takes.
+std::optional<Value> Runner::attributeValue(size_t k, Range r, Scope& scope, size_t& last) {
+  size_t end = k + 2;
+  if (end + 1 < r.e && toks_[end + 1].isOp("(")) {
+    end = closingParen(end + 1, r.e);
+    while (end + 2 < r.e && toks_[end + 1].isOp(".") && toks_[end + 2].isName()) end += 2;
+  }
+  const Expr& attr = expression({k, end + 1});
+  if (attr.kind != Expr::Attr) return std::nullopt;
   Variable v;
   cursorAttribute(attr, scope, v);
+  last = end;
   return v.value;
 }
 

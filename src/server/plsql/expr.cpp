@@ -299,10 +299,16 @@ class Reader {
         skipParens();
         args.e = i_;
       }
+      std::vector<std::string> fields;  // SQL%BULK_EXCEPTIONS(i).ERROR_CODE, SQL%BULK_EXCEPTIONS.COUNT
+      while (op(".") && at(1).isName()) {
+        fields.push_back(at(1).text);
+        i_ += 2;
+      }
       auto e = node(Expr::Attr, from);
       e->names = std::move(names);
       e->op = attr;
       e->args = args;
+      e->fields = std::move(fields);
       return e;
     }
     if (op("(")) {

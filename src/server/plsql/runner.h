@@ -286,6 +286,9 @@ struct ImplicitCursor {
   bool used = false;
   int64_t rowCount = 0;
   std::map<int64_t, int64_t> bulk = {};  // SQL%BULK_ROWCOUNT(i) of the last FORALL
+  // SQL%BULK_EXCEPTIONS of the last FORALL ... SAVE EXCEPTIONS: the
+  // iteration that failed and its error's code, in order.
+  std::vector<std::pair<int64_t, int>> exceptions = {};
 };
 extern thread_local ImplicitCursor tSqlCursor;
 
@@ -435,7 +438,7 @@ class Runner {
   std::string rewrite(Range r, Scope& scope, std::vector<Param>& out, Range skip = {}, Range statement = {});
   size_t closingParen(size_t open, size_t end) const;
   std::optional<Value> dottedValue(size_t k, Range r, Scope& scope, size_t& last);
-  Value attributeValue(size_t k, Scope& scope);
+  std::optional<Value> attributeValue(size_t k, Range r, Scope& scope, size_t& last);
   Value elementValue(Variable& coll, size_t k, Range r, Scope& scope, size_t& last);
 
   Value bindValue(size_t index);
@@ -468,6 +471,7 @@ class Runner {
 
   // Cursors.
   void cursorAttribute(const Expr& e, Scope& scope, Variable& v);
+  void bulkException(const Expr& e, Scope& scope, Variable& v);
   CursorState& cursorVariable(size_t& k, size_t end, Scope& scope, Variable** var = nullptr);
   void openQuery(CursorState& c, Range query, Scope& scope);
   void openExplicit(Variable& cursor, Range args, Scope& scope);
