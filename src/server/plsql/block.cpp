@@ -15,6 +15,7 @@
 #include "server/packages/packages.h"
 #include "server/session/server_session.h"
 #include "server/sql/token.h"
+#include "server/types/udt.h"
 #include "server/values/utf8.h"
 
 namespace tarvik::server::plsql {
@@ -243,6 +244,14 @@ std::optional<FunctionBinding> resolveFunction(ServerSession& s, const std::vect
         b.sqliteName = "dd_plsql_call";
         b.leadingArgs = {quoteLiteral(dotted(bound)), quoteLiteral(joinedArgs)};
         b.result = resultColumn(dotted(names), c.def->returnType);
+        if (typeClassOf(c.def->returnType) == 'O') {
+          // a function of an object or collection type: TABLE(f(...)) reads its rows
+          std::string owner = c.runner->unitOwner().empty() ? s.context().currentSchema : c.runner->unitOwner();
+          if (auto type = types::findUserType(s.db(), owner, c.def->returnType)) {
+            b.result.type = type->isCollection() ? OraType::Collection : OraType::Object;
+            b.result.typeName = type->qualified();
+          }
+        }
         return b;
       }
     return std::nullopt;

@@ -1,3 +1,4 @@
+#include "server/plsql/pipelined.h"
 #include "server/plsql/runner.h"
 
 #include "server/engine/recursion_guard.h"
@@ -202,6 +203,8 @@ Variable Runner::invoke(const SubRef& ref, const std::vector<packages::CallArg>&
   std::optional<Variable> result;
   CallFrame call{this, &frame, d.line};
   CallGuard guard(call);
+  std::optional<Pipe> pipe;
+  if (d.pipelined) pipe.emplace(s_, owner_, d.returnType, t);
   try {
     auto body = [&] {
       Rights rights(sqlSession(), owner_);
@@ -217,6 +220,7 @@ Variable Runner::invoke(const SubRef& ref, const std::vector<packages::CallArg>&
     addStackLine(e, call);
     throw;
   }
+  if (pipe) result = pipe->result();
   if (d.isFunction && !result) throw OraError(6503, "PL/SQL: Function returned without value");
   for (size_t i = 0; i < d.formals.size(); ++i)
     if (d.formals[i].mode != "IN" && (*slots)[i]) {

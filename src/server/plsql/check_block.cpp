@@ -158,6 +158,10 @@ void Checker::subprogram(const SubprogramDef& sub, const Env& env) {
     auto it = env.find(sub.returnType);
     result = it != env.end() ? 'U' : sub.returnType == "SYS_REFCURSOR" ? 'X' : typeClassOf(sub.returnType);
     if (result == 'O') result = 'U';
+    if (sub.pipelined && result != 'U')
+      errors.push_back({sub.line, sub.column, "PLS-00630: pipelined functions must have a supported collection return type",
+                        630});
+    if (sub.pipelined) result = 'P';  // RETURN without a value; PIPE ROW sends the rows
   }
   returns_.push_back(result);
   block(*sub.body, inner);
@@ -174,6 +178,10 @@ void Checker::statement(const Statement& st, const Env& env) {
     case Statement::Unsupported:
       if (!stored_) throw unsupported(st, t_);
       return;
+    case Statement::Pipe:
+      if (returns_.empty() || returns_.back() != 'P')
+        return fault(st.start, "PLS-00629: PIPE statement cannot be used in non-pipelined functions", 629);
+      return names({st.all.b + 2, st.all.e}, env);
     case Statement::Nested: {
       Env inner = env;
       for (const auto& l : st.labels) inner[l] = symbol('L');

@@ -13,6 +13,22 @@ using sql::TokenKind;
 
 struct NotFast {};
 
+// One level of the reader's recursion; past the limit the expression is
+// left to SQL, whose parser stops deep nesting with its error.
+class Deeper {
+ public:
+  explicit Deeper(int& depth) : depth_(depth) {
+    if (depth_ >= 300) throw NotFast{};
+    ++depth_;
+  }
+  ~Deeper() { --depth_; }
+  Deeper(const Deeper&) = delete;
+  Deeper& operator=(const Deeper&) = delete;
+
+ private:
+  int& depth_;
+};
+
 class Reader {
  public:
   Reader(const std::vector<Token>& t, Range r, const std::function<size_t(size_t)>& bindOf)
@@ -49,6 +65,7 @@ class Reader {
   }
 
   std::unique_ptr<Expr> disjunction() {
+    Deeper deeper(depth_);  // parentheses in parentheses
     auto e = conjunction();
     while (word("OR")) {
       ++i_;
@@ -65,6 +82,7 @@ class Reader {
     return e;
   }
   std::unique_ptr<Expr> negation() {
+    Deeper deeper(depth_);  // NOT NOT ...
     if (word("NOT")) {
       size_t from = i_++;
       auto kid = negation();
@@ -174,6 +192,7 @@ class Reader {
     return e;
   }
   std::unique_ptr<Expr> unary() {
+    Deeper deeper(depth_);  // - - ...
     if (op("-") || op("+")) {
       bool minus = op("-");
       size_t from = i_++;
@@ -335,6 +354,7 @@ class Reader {
   const std::vector<Token>& t_;
   size_t i_, end_;
   const std::function<size_t(size_t)>& bindOf_;
+  int depth_ = 0;
 };
 
 }  // namespace

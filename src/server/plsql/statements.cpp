@@ -1,3 +1,4 @@
+#include "server/plsql/pipelined.h"
 #include "server/plsql/runner.h"
 
 #include <algorithm>
@@ -57,6 +58,14 @@ void Runner::statement(const Statement& st, Scope& scope) {
     case Statement::Close: return closeStatement(st, scope);
     case Statement::Case: return caseStatement(st, scope);
     case Statement::Unsupported: throw unsupported(st, toks_);
+    case Statement::Pipe: {
+      Pipe* pipe = Pipe::current();
+      if (!pipe)
+        throw OraError(6550, at(toks_[st.all.b]) + "PLS-00629: PIPE statement cannot be used in non-pipelined functions");
+      Variable v;
+      evaluate({st.all.b + 3, st.all.e - 1}, scope, v);
+      return pipe->send(v);
+    }
     case Statement::Exit:
       if (st.when.empty() || condition(st.when, scope)) throw ExitSignal{st.index};
       return;

@@ -1,3 +1,5 @@
+#include <map>
+
 #include "server/plsql/runner.h"
 
 #include "server/engine/sqlite_util.h"
@@ -13,13 +15,24 @@ int sqlcodeOf(const OraError& e) {
   return e.code() == 1403 ? 100 : -e.code();
 }
 
+// The exceptions every block knows, by the error each stands for.
+int predefinedException(const std::string& name) {
+  static const std::map<std::string, int> codes = {
+      {"ACCESS_INTO_NULL", 6530}, {"CASE_NOT_FOUND", 6592}, {"COLLECTION_IS_NULL", 6531},
+      {"CURSOR_ALREADY_OPEN", 6511}, {"DUP_VAL_ON_INDEX", 1}, {"INVALID_CURSOR", 1001}, {"INVALID_NUMBER", 1722},
+      {"LOGIN_DENIED", 1017}, {"NO_DATA_FOUND", 1403}, {"NOT_LOGGED_ON", 1012}, {"PROGRAM_ERROR", 6501},
+      {"ROWTYPE_MISMATCH", 6504}, {"SELF_IS_NULL", 30625}, {"STORAGE_ERROR", 6500}, {"SUBSCRIPT_BEYOND_COUNT", 6533},
+      {"SUBSCRIPT_OUTSIDE_LIMIT", 6532}, {"SYS_INVALID_ROWID", 1410}, {"TIMEOUT_ON_RESOURCE", 51},
+      {"TOO_MANY_ROWS", 1422}, {"VALUE_ERROR", 6502}, {"ZERO_DIVIDE", 1476}};
+  auto it = codes.find(name);
+  return it == codes.end() ? 0 : it->second;
+}
+
 bool handles(const Handler& h, const OraError& e, Scope& scope) {
   for (const auto& n : h.names) {
     if (n == "OTHERS") return true;
-    if ((n == "NO_DATA_FOUND" && (e.code() == 1403 || e.code() == 100)) || (n == "TOO_MANY_ROWS" && e.code() == 1422) ||
-        (n == "ZERO_DIVIDE" && e.code() == 1476) || (n == "DUP_VAL_ON_INDEX" && e.code() == 1) ||
-        (n == "VALUE_ERROR" && e.code() == 6502) || (n == "INVALID_NUMBER" && e.code() == 1722))
-      return true;
+    if (n == "NO_DATA_FOUND" && e.code() == 100) return true;
+    if (int code = predefinedException(n); code && e.code() == code && !scope.findException(n)) return true;
     if (auto* u = dynamic_cast<const UserException*>(&e); u && u->name() == n) return true;
     if (const int* code = scope.findException(n); code && *code != 1 && e.code() == -*code) return true;
   }

@@ -243,7 +243,10 @@ class BlockParser {
       d->returnType = values::asciiUpperText(at().text);
     }
     // the rest of the header: the return type, DETERMINISTIC, AUTHID ...
-    while (at().kind != TokenKind::End && !word("IS") && !word("AS") && !at().isOp(";")) ++i_;
+    while (at().kind != TokenKind::End && !word("IS") && !word("AS") && !at().isOp(";")) {
+      if (word("PIPELINED")) d->pipelined = true;
+      ++i_;
+    }
     if (at().isOp(";")) {
       ++i_;
       return d;
@@ -339,7 +342,7 @@ class BlockParser {
       return s;
     }
     if (loopStatement(s) || exitStatement(s) || cursorStatement(s) || gotoStatement(s) || forallStatement(s) ||
-        unsupportedStatement(s) || caseStatement(s) || ifStatement(s))
+        pipeStatement(s) || caseStatement(s) || ifStatement(s))
       return s;
     simpleStatement(s, start);
     return s;
@@ -450,18 +453,15 @@ class BlockParser {
     return true;
   }
 
-  bool unsupportedStatement(Statement& s) {
-    static const char* unsupported[] = {"PIPE"};
-    for (const char* w : unsupported)
-      if (word(w) && !at(1).isOp(":=") && !at(1).isOp(".") && !at(1).isOp("(")) {
-        s.kind = Statement::Unsupported;
-        s.index = w;
-        size_t end = statementEnd();
-        s.all = {i_, end};
-        i_ = end + 1;
-        return true;
-      }
-    return false;
+  // PIPE ROW ( expr );
+  bool pipeStatement(Statement& s) {
+    if (!word("PIPE") || !word("ROW", 1)) return false;
+    s.kind = Statement::Pipe;
+    size_t end = statementEnd();
+    if (!at(2).isOp("(") || !t_[end - 1].isOp(")")) fail(at(2), "(");
+    s.all = {i_, end};
+    i_ = end + 1;
+    return true;
   }
 
   // CASE [selector] WHEN ... THEN ... [ELSE ...] END CASE;

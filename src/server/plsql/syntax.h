@@ -24,6 +24,7 @@ struct Statement {
   enum Kind {
     Null, Assign, Call, Sql, Commit, Rollback, ExecImmediate, If, Nested, Raise, RaiseError, Return, Loop, Exit, Case,
     Open, Fetch, Close, Continue, Goto, Forall,
+    Pipe,  // PIPE ROW (expr): `all` is the whole statement
     Unsupported  // read but not run (`index` names it): refused before an anonymous block runs
   };
   Kind kind = Null;
@@ -83,6 +84,7 @@ struct SubprogramDef {
   bool isFunction = false;
   std::vector<Formal> formals;
   std::string returnType;
+  bool pipelined = false;
   std::shared_ptr<Block> body;  // null for a declaration
   int line = 0;
   int column = 0;

@@ -295,9 +295,9 @@ TEST_F(Calls, SubprogramsDeclaredInTheBlock) {
                  {Value()});
   EXPECT_EQ(text(out[0]), "111/7/120");
   EXPECT_NE(failure(*app_, "BEGIN EXIT; END;").find("PLS-00376"), std::string::npos);
-  // statements the runner lacks are refused before anything runs
+  // a block that does not compile runs nothing: PIPE ROW outside a pipelined function
   const char* block = "BEGIN UPDATE EMP SET SAL = 0; PIPE ROW (1); END;";
-  EXPECT_NE(failure(*app_, block).find("PLS-00999"), std::string::npos);
+  EXPECT_NE(failure(*app_, block).find("PLS-00629"), std::string::npos);
   EXPECT_EQ(one(*app_, "SELECT COUNT(*) FROM EMP WHERE SAL = 0"), "0");
 }
 
