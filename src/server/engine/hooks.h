@@ -81,6 +81,12 @@ struct TriggerFiring {
   std::function<void(ServerSession&, const ObjectInfo& table, const std::vector<ColumnInfo>&, TriggerRows&)> before;
   std::function<void(ServerSession&, const ObjectInfo& table, const std::vector<ColumnInfo>&, TriggerRows&)> after;
   std::function<void(ServerSession&, const ObjectInfo& object)> access;
+  // INSERT, UPDATE or DELETE naming a view: the INSTEAD OF triggers take the
+  // rows the statement names; nullopt when the view has none for it (the
+  // statement then fails as DML on a view does).
+  std::function<std::optional<int64_t>(ServerSession&, RowChange::Kind, const std::vector<std::string>& target,
+                                        std::string_view sql, std::vector<Param>& params)>
+      insteadOf;
 };
 void setTriggerFiring(TriggerFiring fn);
 const TriggerFiring* triggerFiring();

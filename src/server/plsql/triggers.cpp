@@ -8,6 +8,7 @@
 #include "server/plsql/runner.h"
 #include "server/plsql/units.h"
 #include "server/session/server_session.h"
+#include "server/sql/token.h"
 #include "server/values/utf8.h"
 
 // Triggers fire: BEFORE/AFTER, statement and row, INSERT/UPDATE [OF
@@ -92,7 +93,7 @@ std::vector<std::shared_ptr<Trigger>> triggersOf(ServerSession& s, const ObjectI
       t->source = source;
       t->info = analyze(source).trigger;
       t->before = t->info.timing == "BEFORE";
-      t->row = t->info.forEachRow;
+      t->row = t->info.forEachRow || t->info.timing == "INSTEAD OF";
       slot = t;
     }
     out.push_back(slot);
@@ -243,6 +244,145 @@ void fireAll(ServerSession& s, const ObjectInfo& table, const std::vector<Column
   if (!before) statementLevel();  // AFTER: the statement's triggers last
 }
 
+// ---- INSTEAD OF triggers -----------------------------------------------------
+
+// What a statement on a view names, read from its text: one query giving
+// each row's old values (UPDATE, DELETE) and then its new ones (INSERT: the
+// values given; UPDATE: the SET values), with the binds in their order.
+struct ViewRows {
+  std::string query;
+  std::vector<std::string> columns;  // INSERT's column list; UPDATE's SET columns
+};
+
+std::string nameText(const Token& t) { return t.kind == TokenKind::QuotedIdent ? t.text : values::asciiUpperText(t.text); }
+
+// Tokens [from, end) split at the commas outside parentheses.
+std::vector<std::pair<size_t, size_t>> commaItems(const std::vector<Token>& t, size_t from, size_t end) {
+  std::vector<std::pair<size_t, size_t>> out;
+  int depth = 0;
+  for (size_t k = from; k <= end; ++k) {
+    if (k < end && t[k].isOp("(")) ++depth;
+    if (k < end && t[k].isOp(")")) --depth;
+    if (k == end || (depth == 0 && t[k].isOp(","))) {
+      out.push_back({from, k});
+      from = k + 1;
+    }
+  }
+  return out;
+}
+
+ViewRows viewRows(Kind kind, std::string_view sql) {
+  auto t = sql::tokenize(sql);
+  size_t end = t.size() - 1;
+  while (end > 0 && t[end - 1].isOp(";")) --end;
+  auto text = [&](size_t a, size_t b) { return std::string(sql.substr(t[a].begin, t[b - 1].end - t[a].begin)); };
+  auto atDepth0 = [&](size_t from, const char* word) {
+    int depth = 0;
+    for (size_t k = from; k < end; ++k) {
+      if (t[k].isOp("(")) ++depth;
+      if (t[k].isOp(")")) --depth;
+      if (depth == 0 && t[k].isIdent(word)) return k;
+    }
+    return end;
+  };
+  ViewRows out;
+  size_t k = 1;
+  if (kind == Kind::Delete) {
+    if (t[k].isIdent("FROM")) ++k;
+    out.query = "SELECT * FROM " + text(k, end);
+    return out;
+  }
+  if (kind == Kind::Update) {
+    size_t set = atDepth0(k, "SET"), where = atDepth0(set, "WHERE");
+    if (set >= end) throw OraError(971, "missing SET keyword");
+    // the view's rows by its alias, or by its name
+    size_t qualifier = set - 1 > k && !t[set - 2].isOp(".") ? set - 1 : k;
+    std::string select = "SELECT " + text(qualifier, set) + ".*";
+    for (auto [a, b] : commaItems(t, set + 1, where)) {
+      if (b - a >= 5 && t[a].isName() && t[a + 1].isOp(".")) a += 2;  // v.col = ...
+      if (b - a < 3 || !t[a].isName() || !t[a + 1].isOp("="))
+        throw OraError(1732, "data manipulation operation not legal on this view");
+      out.columns.push_back(nameText(t[a]));
+      select += ", " + text(a + 2, b);
+    }
+    out.query = select + " FROM " + text(k, set) + (where < end ? " " + text(where, end) : "");
+    return out;
+  }
+  if (t[k].isIdent("INTO")) ++k;
+  while (k < end && !t[k].isOp("(") && !t[k].isIdent("VALUES") && !t[k].isIdent("SELECT") && !t[k].isIdent("WITH")) ++k;
+  if (k < end && t[k].isOp("(") && !t[k + 1].isIdent("SELECT") && !t[k + 1].isIdent("WITH")) {
+    size_t close = k;
+    while (close < end && !t[close].isOp(")")) ++close;
+    for (auto [a, b] : commaItems(t, k + 1, close)) out.columns.push_back(nameText(t[a]));
+    k = close + 1;
+  }
+  if (k < end && t[k].isIdent("VALUES")) {
+    size_t close = end - 1;
+    if (!t[k + 1].isOp("(") || !t[close].isOp(")")) throw OraError(933, "SQL command not properly ended");
+    out.query = "SELECT " + text(k + 2, close) + " FROM DUAL";
+  } else {
+    out.query = text(k, end);
+  }
+  return out;
+}
+
+size_t columnIndex(const std::vector<ColumnInfo>& cols, const std::string& name) {
+  for (size_t i = 0; i < cols.size(); ++i)
+    if (cols[i].name == name) return i;
+  throw OraError(904, "\"" + name + "\": invalid identifier");
+}
+
+// The INSTEAD OF triggers of a view run once for each row the statement
+// names, with :OLD and :NEW as the view's columns; the statement counts the rows.
+std::optional<int64_t> insteadOf(ServerSession& s, Kind kind, const std::vector<std::string>& target,
+                                 std::string_view sql, std::vector<Param>& params) {
+  auto view = s.resolveObject(target, false);
+  if (!view || view->type != "VIEW") return std::nullopt;
+  auto all = triggersOf(s, *view);
+  std::erase_if(all, [](const auto& t) { return t->info.timing != "INSTEAD OF"; });
+  if (all.empty()) return std::nullopt;
+  ViewRows named = viewRows(kind, sql);
+  TriggerRows rows;
+  rows.kind = kind;
+  if (kind == Kind::Update) rows.updatedColumns = named.columns;
+  std::erase_if(all, [&](const auto& t) { return !fires(*t, kind, rows.updatedColumns); });
+  if (all.empty()) return std::nullopt;
+  checkAccess(s, *view, kind == Kind::Insert ? Access::Insert : kind == Kind::Update ? Access::Update : Access::Delete);
+  const std::vector<ColumnInfo> cols = s.catalog().columns(view->id);
+  std::vector<std::vector<Value>> found;
+  {
+    auto c = s.executeNested(named.query, params);
+    for (std::vector<Value> row; c->fetch(row);) found.push_back(row);
+  }
+  // the triggers' work is one statement's: a failure undoes all of it
+  const char* mark = "instead of trigger";
+  bool pending = s.inTransaction();
+  if (pending) s.savepoint(mark);
+  try {
+    for (const auto& row : found) {
+      std::vector<Value> oldRow(cols.size()), newRow(cols.size());
+      if (kind != Kind::Insert)
+        for (size_t i = 0; i < cols.size() && i < row.size(); ++i) oldRow[i] = newRow[i] = row[i];
+      if (kind == Kind::Update)
+        for (size_t i = 0; i < named.columns.size() && cols.size() + i < row.size(); ++i)
+          newRow[columnIndex(cols, named.columns[i])] = row[cols.size() + i];
+      if (kind == Kind::Insert) {
+        size_t wanted = named.columns.empty() ? cols.size() : named.columns.size();
+        if (row.size() > wanted) throw OraError(913, "too many values");
+        if (row.size() < wanted) throw OraError(947, "not enough values");
+        for (size_t i = 0; i < row.size(); ++i)
+          newRow[named.columns.empty() ? i : columnIndex(cols, named.columns[i])] = row[i];
+      }
+      for (auto& t : all) run(s, *t, kind, rows, cols, &newRow, &oldRow);
+    }
+  } catch (const OraError&) {
+    if (pending) s.rollbackTo(mark);
+    else s.rollbackWork();
+    throw;
+  }
+  return static_cast<int64_t>(found.size());
+}
+
 }  // namespace
 
 void installTriggers() {
@@ -254,6 +394,7 @@ void installTriggers() {
   f.after = [](ServerSession& s, const ObjectInfo& table, const std::vector<ColumnInfo>& cols, TriggerRows& rows) {
     fireAll(s, table, cols, rows, false);
   };
+  f.insteadOf = insteadOf;
   f.access = [](ServerSession&, const ObjectInfo& object) {
     if (std::find(tMutating.begin(), tMutating.end(), object.id) != tMutating.end())
       throw OraError(4091, "table " + object.owner + "." + object.name + " is mutating, trigger/function may not see it");

@@ -155,8 +155,10 @@ void writeTrigger(Context& c, const ObjectInfo& obj, const plsql::UnitInfo& info
   exec(c, "DELETE FROM dd_trigger WHERE obj_id = ?1", {std::to_string(obj.id)});
   Stmt st(c.db, "INSERT INTO dd_trigger (obj_id, owner, trigger_name, trigger_type, triggering_event, table_owner, "
                 "base_object_type, table_name, column_name, referencing_names, when_clause, status, description, "
-                "trigger_body) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'TABLE', ?7, NULL, ?8, ?9, ?10, ?11, ?12)");
+                "trigger_body) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?13, ?7, NULL, ?8, ?9, ?10, ?11, ?12)");
   st.bind(1, obj.id).bind(2, obj.owner).bind(3, obj.name).bind(4, type).bind(5, t.event).bind(6, tOwner).bind(7, tName);
+  auto base = c.catalog.findObject(tOwner, tName);
+  st.bind(13, base && base->type == "VIEW" ? "VIEW" : "TABLE");
   st.bind(8, t.referencing);
   if (t.when.empty()) st.bindNull(9); else st.bind(9, t.when);
   st.bind(10, status).bind(11, t.description).bind(12, plsql::normalizedSource(t.body));

@@ -160,7 +160,14 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
     case K::Insert:
     case K::Update:
     case K::Delete: {
-      int64_t n = runDml(st, params);
+      const TriggerFiring* fire = triggerFiring();
+      std::optional<int64_t> instead;
+      if (fire && fire->insteadOf && st.link.empty())
+        instead = fire->insteadOf(*this, st.kind == K::Insert ? RowChange::Kind::Insert
+                                         : st.kind == K::Update ? RowChange::Kind::Update
+                                                                : RowChange::Kind::Delete,
+                                  st.table, sql, params);
+      int64_t n = instead ? *instead : runDml(st, params);
       if (autoCommit_ && !nested) commitWork();
       StatementKind k = st.kind == K::Insert ? StatementKind::Insert
                         : st.kind == K::Update ? StatementKind::Update
