@@ -9,6 +9,7 @@
 
 #include "server/engine/sqlite_util.h"
 #include "server/plsql/checks.h"
+#include "server/plsql/objects.h"
 #include "server/plsql/runner.h"
 #include "server/plsql/syntax.h"
 #include "server/plsql/units.h"
@@ -46,7 +47,8 @@ Value fromSqlite(sqlite3_value* v) {
 
 void toSqlite(sqlite3_context* ctx, const Variable& r) {
   if (r.boolean) return sqlite3_result_int64(ctx, *r.boolean ? 1 : 0);
-  const Value& v = r.value;
+  std::optional<Value> object = objectText(r);
+  const Value& v = object ? *object : r.value;
   if (v.isNull() || v.raw().empty()) return sqlite3_result_null(ctx);
   if (v.kind() == Value::Kind::Number) {
     const std::string& s = v.raw();

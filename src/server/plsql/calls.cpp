@@ -1,3 +1,4 @@
+#include "server/plsql/objects.h"
 #include "server/plsql/pipelined.h"
 #include "server/plsql/runner.h"
 
@@ -80,6 +81,9 @@ void Runner::declare(const Block& b, Scope& scope) {
       evaluate(d.init, scope, init);
       if (v.record && init.record) v.record = init.record;
       else if (v.coll && init.coll) v.coll = init.coll;
+      else if (storeObjectText(v, init)) {
+        // an object made by its constructor in SQL
+      }
       else if (!v.record && !v.coll) {
         if (v.rules) conform(*v.rules, init, at);
         v.value = init.value;
@@ -183,6 +187,8 @@ Variable Runner::invoke(const SubRef& ref, const std::vector<packages::CallArg>&
       if (f.mode != "OUT" && a->variable && (a->variable->record || a->variable->cursor || a->variable->coll)) {
         v = *a->variable;
         v.cursorDef = nullptr;
+      } else if (f.mode != "OUT" && storeObjectText(v, Variable{a->value, std::nullopt})) {
+        // an object from SQL or a bind fills the parameter's attributes
       } else if (f.mode != "OUT") {
         v.value = a->value;
         v.boolean = a->boolean;

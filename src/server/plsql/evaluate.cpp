@@ -1,3 +1,4 @@
+#include "server/plsql/objects.h"
 #include "server/plsql/runner.h"
 #include "server/plsql/sql_names.h"
 
@@ -49,8 +50,10 @@ std::string Runner::rewrite(Range r, Scope& scope, std::vector<Param>& out, Rang
                c && c->coll) {
       value = elementValue(*c, k, r, scope, last);
     } else if (t.isName() && !dotted) {
-      if (Variable* v = scope.find(t.kind == TokenKind::QuotedIdent ? t.text : values::asciiUpperText(t.text)))
-        value = scalarOf(*v);
+      if (Variable* v = scope.find(t.kind == TokenKind::QuotedIdent ? t.text : values::asciiUpperText(t.text))) {
+        std::optional<Value> object = objectText(*v);  // an object variable crosses as the SQL object
+        value = object ? std::move(object) : scalarOf(*v);
+      }
     }
     if (!value) {
       size_t until = k + 1 < r.e ? toks_[k + 1].begin : t.end;
@@ -478,6 +481,7 @@ std::function<void(const Variable&)> Runner::target(Range r, Scope& scope) {
 // Assignment into a variable: records take records, cursor variables
 // cursors; an explicit cursor stays what it is.
 void Runner::store(Variable& x, const Variable& v, const Token& t) {
+  if (storeObjectText(x, v)) return;  // an object made or read in SQL
   if (x.record && !v.record && !x.record->fields.empty())
     throw OraError(6550, at(t) + "PLS-00382: expression is of wrong type");
   if (x.coll && !v.coll) {

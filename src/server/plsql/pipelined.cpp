@@ -1,5 +1,6 @@
 #include "server/plsql/pipelined.h"
 
+#include "server/plsql/objects.h"
 #include "server/plsql/runner.h"
 
 namespace tarvik::server::plsql {
@@ -7,16 +8,6 @@ namespace tarvik::server::plsql {
 namespace {
 
 thread_local Pipe* tPipe = nullptr;
-
-types::Datum scalarDatum(const Variable& v) {
-  if (v.boolean) return types::Datum::number(*v.boolean ? "1" : "0");
-  const Value& x = v.value;
-  if (x.isNull()) return {};
-  if (x.kind() == Value::Kind::Number) return types::Datum::number(x.raw());
-  if (x.kind() == Value::Kind::Binary) return types::Datum::binary(x.raw());
-  if (auto d = types::decode(x.raw())) return *d;  // an object or collection made in SQL
-  return types::Datum::text(x.raw());
-}
 
 }  // namespace
 
@@ -41,17 +32,18 @@ Pipe::~Pipe() { tPipe = outer_; }
 Pipe* Pipe::current() { return tPipe; }
 
 void Pipe::send(const Variable& v) {
-  if (v.record && element_.type == OraType::Object) {
+  if (v.record && v.record->objectType.empty() && element_.type == OraType::Object) {
     // a record's fields in order make the element object
     types::Datum row;
     row.kind = types::Datum::Kind::Object;
     row.typeName = element_.typeName;
-    for (const auto& f : v.record->fields) row.items.push_back(scalarDatum(f));
+    for (const auto& f : v.record->fields) row.items.push_back(datumOf(f));
     rows_.items.push_back(std::move(row));
     return;
   }
-  if (v.record || v.coll || v.cursor) throw OraError(6550, "PLS-00382: expression is of wrong type");
-  rows_.items.push_back(scalarDatum(v));
+  if ((v.record && v.record->objectType.empty()) || v.coll || v.cursor)
+    throw OraError(6550, "PLS-00382: expression is of wrong type");
+  rows_.items.push_back(datumOf(v));
 }
 
 Variable Pipe::result() const {

@@ -93,10 +93,12 @@ inline Variable truthValue(bool b) {
   return v;
 }
 
-// A record's fields in declaration order.
+// A record's fields in declaration order. A variable of a schema object
+// type is a record of its attributes that names the type ("OWNER.NAME").
 struct Record {
   std::vector<std::string> names;
   std::vector<Variable> fields;
+  std::string objectType;
   Variable* field(const std::string& name) {
     for (size_t i = 0; i < names.size(); ++i)
       if (names[i] == name) return &fields[i];
@@ -492,6 +494,9 @@ class Runner {
   // A variable of a schema collection type (CREATE TYPE t AS TABLE OF ...);
   // nullopt when the names are no such type.
   std::optional<Variable> schemaCollection(const std::vector<std::string>& names);
+  // A variable of a schema object type, its attributes NULL; nullopt when
+  // the names are no such type.
+  std::optional<Variable> schemaObject(const std::vector<std::string>& names);
   bool collectionMethod(const std::vector<std::string>& names, Range args, Scope& scope, Variable* result);
   void changeCollection(Variable& var, const std::string& m, const std::vector<Variable>& a, Range args);
   // TYPE(a, b, ...) of a type in scope, or with `schema` of a schema type.

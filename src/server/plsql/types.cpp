@@ -126,6 +126,8 @@ Variable Runner::instantiate(Range type, Scope& scope) {
   for (const char* w : scalars) scalar = scalar || (names.size() == 1 && names[0] == w);
   if (!scalar)
     if (auto v = schemaCollection(names)) return *v;
+  if (!scalar)
+    if (auto v = schemaObject(names)) return *v;
   return {};
 }
 

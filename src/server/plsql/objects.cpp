@@ -1,0 +1,79 @@
+#include "server/plsql/objects.h"
+
+#include "server/plsql/runner.h"
+
+namespace tarvik::server::plsql {
+
+namespace {
+
+Value valueOf(const types::Datum& d) {
+  switch (d.kind) {
+    case types::Datum::Kind::Null: return Value();
+    case types::Datum::Kind::Number: return Value::number(d.scalar);
+    case types::Datum::Kind::Binary: return Value::binary(d.scalar);
+    case types::Datum::Kind::Text: return d.scalar.empty() ? Value() : Value::text(d.scalar);
+    default: return Value::text(types::encode(d));
+  }
+}
+
+}  // namespace
+
+types::Datum datumOf(const Variable& v) {
+  if (v.record && !v.record->objectType.empty()) {
+    types::Datum d;
+    d.kind = types::Datum::Kind::Object;
+    d.typeName = v.record->objectType;
+    for (const auto& f : v.record->fields) d.items.push_back(datumOf(f));
+    return d;
+  }
+  if (v.boolean) return types::Datum::number(*v.boolean ? "1" : "0");
+  const Value& x = v.value;
+  if (x.isNull()) return {};
+  if (x.kind() == Value::Kind::Number) return types::Datum::number(x.raw());
+  if (x.kind() == Value::Kind::Binary) return types::Datum::binary(x.raw());
+  if (auto d = types::decode(x.raw())) return *d;  // an object or collection made in SQL
+  return types::Datum::text(x.raw());
+}
+
+std::optional<Value> objectText(const Variable& v) {
+  if (!v.record || v.record->objectType.empty()) return std::nullopt;
+  return Value::text(types::encode(datumOf(v)));
+}
+
+bool storeObjectText(Variable& x, const Variable& v) {
+  if (!x.record || x.record->objectType.empty() || v.record || v.coll || v.cursor || v.boolean) return false;
+  Record& r = *x.record;
+  if (v.value.isNull()) {
+    for (auto& f : r.fields) f = Variable{};
+    return true;
+  }
+  auto d = types::decode(v.value.raw());
+  // the text form reads the same for objects and collections: the type tells
+  if (!d || (d->kind != types::Datum::Kind::Object && d->kind != types::Datum::Kind::Collection)) return false;
+  if (d->typeName != r.objectType)
+    throw OraError(932, "inconsistent datatypes: expected " + r.objectType + " got " + d->typeName);
+  for (size_t i = 0; i < r.fields.size() && i < d->items.size(); ++i) {
+    r.fields[i] = Variable{};
+    r.fields[i].value = valueOf(d->items[i]);
+    }
+  return true;
+}
+
+// A variable of a schema object type: a record of its attributes.
+std::optional<Variable> Runner::schemaObject(const std::vector<std::string>& names) {
+  auto o = s_.resolveObject(names, false);
+  if (!o || o->type != "TYPE") return std::nullopt;
+  auto type = types::findUserType(s_.db(), o->owner, o->name);
+  if (!type || type->isCollection()) return std::nullopt;
+  auto r = std::make_unique<Record>();
+  r->objectType = type->qualified();
+  for (const auto& a : type->attributes) {
+    r->names.push_back(a.name);
+    r->fields.emplace_back();
+  }
+  Variable v;
+  v.record = Boxed<Record>(std::move(r));
+  return v;
+}
+
+}  // namespace tarvik::server::plsql
