@@ -173,13 +173,18 @@ void Runner::writeBack() {
 
 // Runs a subprogram of this runner's text with the call's actuals;
 // OUT and IN OUT actuals are written back, a function's value returned.
-Variable Runner::invoke(const SubRef& ref, const std::vector<packages::CallArg>& actuals, const Token& t) {
+Variable Runner::invoke(const SubRef& ref, const std::vector<packages::CallArg>& actuals, const Token& t,
+                        Variable* self) {
   const SubprogramDef& d = *ref.def;
   RecursionGuard depth(tDepth, Recursion::PlSqlCall);
   auto slots = fit(d, actuals);
   if (!slots) wrongArguments(t, d.name);
   Scope frame;
   frame.parent = ref.scope;
+  if (self) {
+    frame.vars["SELF"] = *self;
+    frame.self = &frame.vars["SELF"];
+  }
   for (size_t i = 0; i < d.formals.size(); ++i) {
     const Formal& f = d.formals[i];
     Variable v = instantiate(f.typeRange, frame);
@@ -228,6 +233,7 @@ Variable Runner::invoke(const SubRef& ref, const std::vector<packages::CallArg>&
   }
   if (pipe) result = pipe->result();
   if (d.isFunction && !result) throw OraError(6503, "PL/SQL: Function returned without value");
+  if (self && !d.isFunction) self->record = frame.self->record;
   for (size_t i = 0; i < d.formals.size(); ++i)
     if (d.formals[i].mode != "IN" && (*slots)[i]) {
       const Variable& out = frame.vars[d.formals[i].name];
@@ -287,6 +293,16 @@ UnitState& Runner::unitState(ObjectInfo unit, const std::vector<std::string>& na
       throw OraError(4063, "package body \"" + name + "\" has errors\nORA-06508: PL/SQL: could not find program "
                            "unit being called: \"" + name + "\"");
     if (body) source += "\n/\n" + sourceOf(s_, *body, "PACKAGE BODY");
+  } else if (unit.type == "TYPE") {
+    // the methods of an object type run from its TYPE BODY as a package body's subprograms
+    body = findUnit(s_, unit, "TYPE BODY");
+    if (!body)
+      throw OraError(4067, "not executed, type body \"" + name + "\" does not exist\nORA-06508: PL/SQL: could "
+                           "not find program unit being called: \"" + name + "\"");
+    if (!usable(s_, *body))
+      throw OraError(4063, "type body \"" + name + "\" has errors\nORA-06508: PL/SQL: could not find program "
+                           "unit being called: \"" + name + "\"");
+    source += "\n/\n" + sourceOf(s_, *body, "TYPE BODY");
   }
   (void)names;
   auto& units = SessionUnits::of(s_).units;
@@ -295,15 +311,17 @@ UnitState& Runner::unitState(ObjectInfo unit, const std::vector<std::string>& na
   if (slot) SessionUnits::of(s_).retired.push_back(std::move(slot));
   auto u = std::make_unique<UnitState>();
   u->source = source;
-  if (unit.type == "PACKAGE") {
-    u->spec = std::make_unique<Runner>(s_, sourceOf(s_, unit, "PACKAGE"), nullptr);
-    u->body = std::make_unique<Runner>(s_, body ? sourceOf(s_, *body, "PACKAGE BODY")
+  if (unit.type == "PACKAGE" || unit.type == "TYPE") {
+    bool type = unit.type == "TYPE";
+    // a type's spec declares attributes, not PL/SQL: its methods are the body's
+    u->spec = std::make_unique<Runner>(s_, type ? "PACKAGE " + unit.name + " AS END;" : sourceOf(s_, unit, "PACKAGE"), nullptr);
+    u->body = std::make_unique<Runner>(s_, body ? sourceOf(s_, *body, body->type.c_str())
                                                 : "PACKAGE BODY " + unit.name + " AS END;", nullptr);
-    u->spec->setUnit(unit.owner, unit.name, "PACKAGE");
-    u->body->setUnit(unit.owner, unit.name, "PACKAGE BODY");
+    u->spec->setUnit(unit.owner, unit.name, unit.type);
+    u->body->setUnit(unit.owner, unit.name, unit.type + " BODY");
     u->specBlock = parseUnit(u->spec->tokens());
     u->bodyBlock = parseUnit(u->body->tokens());
-    for (const auto& d : u->specBlock->subs) u->published.insert(d->name);
+    for (const auto& d : (type ? u->bodyBlock : u->specBlock)->subs) u->published.insert(d->name);
     u->bodyScope.parent = &u->specScope;
     UnitState& state = *u;
     slot = std::move(u);
@@ -458,6 +476,7 @@ void Runner::call(Range r, Scope& scope) {
   size_t k = r.b;
   std::vector<std::string> names = dottedAt(k, r.e);
   if (collectionMethod(names, {k, r.e}, scope, nullptr)) return;
+  if (objectMethod(names, r.b, {k, r.e}, scope, nullptr)) return;
   auto actuals = callArguments({k, r.e}, scope);
   std::vector<std::string> builtin = names;
   if (!builtin.empty() && builtin[0] == "SYS" && builtin.size() == 3) builtin.erase(builtin.begin());

@@ -291,6 +291,7 @@ void Runner::evalName(const Expr& e, Scope& scope, Variable& v, bool asCondition
     return;
   }
   if (collectionMethod(e.names, {}, scope, &v)) return;
+  if (objectMethod(e.names, e.range.b, {}, scope, &v)) return;
   if (auto direct = directValue(e.range, scope)) {
     v = std::move(*direct);
     return;
@@ -317,6 +318,7 @@ void Runner::evalCall(const Expr& e, Scope& scope, Variable& v, bool asCondition
   }
   if (e.fields.empty() && collectionMethod(e.names, e.args, scope, &v)) return;
   if (e.fields.empty() && collectionConstructor(e.names, e.args, scope, v)) return;
+  if (e.fields.empty() && objectMethod(e.names, e.range.b, e.args, scope, &v)) return;
   if (auto direct = directValue(e.range, scope)) {
     v = std::move(*direct);
     return;

@@ -76,4 +76,27 @@ std::optional<Variable> Runner::schemaObject(const std::vector<std::string>& nam
   return v;
 }
 
+// OBJ.METHOD[(args)]: the method of the object's type runs from its TYPE
+// BODY with SELF bound to the object.
+bool Runner::objectMethod(const std::vector<std::string>& names, size_t nameAt, Range args, Scope& scope, Variable* result) {
+  if (names.size() < 2) return false;
+  Variable* obj = findName({names.begin(), names.end() - 1}, scope);
+  if (!obj || !obj->record || obj->record->objectType.empty()) return false;
+  const std::string& method = names.back();
+  const Token& t = toks_[nameAt];
+  auto dot = obj->record->objectType.find('.');
+  auto type = s_.resolveObject({obj->record->objectType.substr(0, dot), obj->record->objectType.substr(dot + 1)}, false);
+  if (!type || type->type != "TYPE") return false;
+  UnitState& u = unitState(*type, names, t, tInQuery > 0);
+  auto it = u.bodyScope.subs.find(method);
+  if (it == u.bodyScope.subs.end())
+    throw OraError(6550, at(t) + "PLS-00302: component '" + method + "' must be declared\nORA-06550: " + at(t) +
+                             "PL/SQL: Statement ignored");
+  auto actuals = callArguments(args, scope);
+  const SubRef& ref = choose(it->second, actuals, result != nullptr, t, method);
+  Variable value = ref.runner->invoke(ref, actuals, t, obj);
+  if (result) *result = std::move(value);
+  return true;
+}
+
 }  // namespace tarvik::server::plsql

@@ -165,10 +165,14 @@ struct Scope {
   std::map<std::string, DeclRef> types;
   std::map<std::string, int> exceptions;  // user exceptions: name -> code (1 when not initialised)
   Scope* parent = nullptr;
+  // A method's frame: the object's attributes are names too.
+  Variable* self = nullptr;
   Variable* find(const std::string& n) {
     for (Scope* s = this; s; s = s->parent) {
       auto it = s->vars.find(n);
       if (it != s->vars.end()) return &it->second;
+      if (s->self && s->self->record)
+        if (Variable* f = s->self->record->field(n)) return f;
     }
     return nullptr;
   }
@@ -390,7 +394,9 @@ class Runner {
 
   // Runs a subprogram of this runner's text with the call's actuals;
   // OUT and IN OUT actuals are written back, a function's value returned.
-  Variable invoke(const SubRef& ref, const std::vector<packages::CallArg>& actuals, const Token& t);
+  // A method gets its object as `self` (IN OUT for a procedure).
+  Variable invoke(const SubRef& ref, const std::vector<packages::CallArg>& actuals, const Token& t,
+                  Variable* self = nullptr);
 
   // The subprograms a name means in `scope` or as a stored unit; empty
   // when it names none. `function` tells a call in an expression.
@@ -498,6 +504,9 @@ class Runner {
   // the names are no such type.
   std::optional<Variable> schemaObject(const std::vector<std::string>& names);
   bool collectionMethod(const std::vector<std::string>& names, Range args, Scope& scope, Variable* result);
+  // OBJ.METHOD[(args)] on an object variable: false when `names` is none;
+  // a function's value goes to `result`.
+  bool objectMethod(const std::vector<std::string>& names, size_t nameAt, Range args, Scope& scope, Variable* result);
   void changeCollection(Variable& var, const std::string& m, const std::vector<Variable>& a, Range args);
   // TYPE(a, b, ...) of a type in scope, or with `schema` of a schema type.
   bool collectionConstructor(const std::vector<std::string>& names, Range args, Scope& scope, Variable& result,

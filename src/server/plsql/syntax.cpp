@@ -32,7 +32,7 @@ class BlockParser {
     if (word("PROCEDURE") || word("FUNCTION")) {
       b->subs.push_back(subprogram());
     } else {
-      expect("PACKAGE");
+      if (!accept("TYPE")) expect("PACKAGE");  // a TYPE BODY reads as a package body of its methods
       accept("BODY");
       qualifiedName();
       int depth = 0;
@@ -58,6 +58,12 @@ class BlockParser {
  private:
   const Token& at(size_t k = 0) const { return t_[std::min(i_ + k, t_.size() - 1)]; }
   bool word(const char* w, size_t k = 0) const { return at(k).isIdent(w); }
+  // MEMBER, STATIC, MAP ... before a type's method.
+  bool methodModifier(size_t k = 0) const {
+    for (const char* w : {"MEMBER", "STATIC", "MAP", "ORDER", "OVERRIDING", "FINAL", "INSTANTIABLE"})
+      if (word(w, k)) return true;
+    return false;
+  }
   bool accept(const char* w) {
     if (!word(w)) return false;
     ++i_;
@@ -109,6 +115,7 @@ class BlockParser {
 
   void declarations(Block& b) {
     while (!word("BEGIN") && !word("END") && at().kind != TokenKind::End) {
+      while (methodModifier() && (methodModifier(1) || word("PROCEDURE", 1) || word("FUNCTION", 1))) ++i_;
       if (word("PROCEDURE") || word("FUNCTION")) {
         b.subs.push_back(subprogram());
         continue;
