@@ -43,19 +43,18 @@ std::unique_ptr<BoundFrom> Binder::bindViewText(const TableRef& t, const ObjectI
   {
     // The view's query sees none of the statement's WITH names.
     Rights rights(session_, view.owner);
-    auto ctes = std::exchange(ctes_, {});
-    std::string_view outerText = std::exchange(text_, text);
-    try {
-      Parser p(text);
-      SelectPtr query = p.parseSelect();
-      from->select = bindSelect(*query, nullptr, false);
-    } catch (...) {
-      ctes_ = std::move(ctes);
-      text_ = outerText;
-      throw;
-    }
-    ctes_ = std::move(ctes);
-    text_ = outerText;
+    struct Restore {
+      Binder& b;
+      std::map<std::string, CteOutput> ctes;
+      std::string_view text;
+      ~Restore() {
+        b.ctes_ = std::move(ctes);
+        b.text_ = text;
+      }
+    } restore{*this, std::exchange(ctes_, {}), std::exchange(text_, text)};
+    Parser p(text);
+    SelectPtr query = p.parseSelect();
+    from->select = bindSelect(*query, nullptr, false);
   }
   // The view's own column names, in the order of its query's items.
   const std::vector<ColumnInfo> names = session_.catalog().columns(view.id);
