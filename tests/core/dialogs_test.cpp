@@ -75,12 +75,8 @@ TEST_F(SharedDialogs, RenameRefusesAnotherOwnersObject) {
 }
 
 TEST_F(SharedDialogs, RenameRunsOnTheMainConnection) {
-  try {
-    MainConnection->Execute("CREATE TABLE RN_PROBE (N NUMBER)");
-    MainConnection->Execute("RENAME RN_PROBE TO RN_PROBE2");
-  } catch (const std::exception& e) {
-    GTEST_SKIP() << "the server cannot RENAME yet: " << e.what();
-  }
+  MainConnection->Execute("CREATE TABLE RN_PROBE (N NUMBER)");
+  MainConnection->Execute("RENAME RN_PROBE TO RN_PROBE2");
   RequestName = "EMP_COPY";
   {
     frmRename dialog;

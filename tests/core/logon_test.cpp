@@ -90,7 +90,7 @@ class LogonTest : public ::testing::Test {
 };
 
 TEST_F(LogonTest, RightLogonFillsTheSessionGlobals) {
-  SKIP_UNLESS_SERVER_ANSWERS("SELECT BANNER FROM V$VERSION");
+  REQUIRE_SERVER_ANSWERS("SELECT BANNER FROM V$VERSION");
   ASSERT_TRUE(LogOn("scott", "tiger", "orcl", MainConnection)) << boxes_.calls().front().prompt.toStdString();
   EXPECT_EQ(boxes_.count(), 0);
   EXPECT_EQ(CurrentUser, "SCOTT");
@@ -129,7 +129,7 @@ TEST_F(LogonTest, UnknownAliasFails) {
 
 TEST_F(LogonTest, AliasWithTheBlankTheListKeepsResolves) {
   // The Database list offers "ORCL " as tnsnames.ora writes it.
-  SKIP_UNLESS_SERVER_ANSWERS("SELECT BANNER FROM V$VERSION");
+  REQUIRE_SERVER_ANSWERS("SELECT BANNER FROM V$VERSION");
   ASSERT_TRUE(LogOn("SCOTT", "TIGER", "ORCL ", MainConnection));
   EXPECT_EQ(CurrentDataSource, "ORCL ");
   EXPECT_EQ(caption_, "Tarvik (SCOTT@ORCL )");
@@ -146,7 +146,7 @@ TEST_F(LogonTest, EmptyDataSourceGoesIntoTheCaptionUnchanged) {
 
 TEST_F(LogonTest, ObjectsViewFollowsTheProbe) {
   ASSERT_TRUE(LogOn("SCOTT", "TIGER", "ORCL", MainConnection));
-  SKIP_UNLESS_SERVER_ANSWERS("SELECT 1 FROM ALL_OBJECTS WHERE ROWNUM = 1");
+  REQUIRE_SERVER_ANSWERS("SELECT 1 FROM ALL_OBJECTS WHERE ROWNUM = 1");
   boxes_.clear();
   EXPECT_EQ(ObjectsViewName, "ALL_OBJECTS");
   EXPECT_FALSE(CanSelectFrom("DBA_OBJECTS", false));
@@ -163,7 +163,7 @@ TEST_F(LogonTest, ObjectsViewFollowsTheProbe) {
 
 TEST_F(LogonTest, SessionPrivilegeProbe) {
   ASSERT_TRUE(LogOn("SCOTT", "TIGER", "ORCL", MainConnection));
-  SKIP_UNLESS_SERVER_ANSWERS("SELECT 1 FROM SESSION_PRIVS");
+  REQUIRE_SERVER_ANSWERS("SELECT 1 FROM SESSION_PRIVS");
   boxes_.clear();
   EXPECT_TRUE(HasSessionPrivilege("CREATE SESSION", false));
   EXPECT_FALSE(HasSessionPrivilege("CREATE USER", true));

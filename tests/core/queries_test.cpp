@@ -160,7 +160,7 @@ TEST_F(QueryHelpers, ListsAndChoiceLists) {
 }
 
 TEST_F(QueryHelpers, GranteeListsEndWithPublic) {
-  if (!CanSelectFrom("ALL_USERS", false)) GTEST_SKIP() << "the server has no ALL_USERS yet";
+  ASSERT_TRUE(CanSelectFrom("ALL_USERS", false));
   const QString all = GranteeList(MainDatabaseName);
   EXPECT_TRUE(all.endsWith("|PUBLIC"));
   EXPECT_TRUE(all.contains("|SCOTT|"));

@@ -1,6 +1,6 @@
 #pragma once
-// Whether the demo database answers a query yet: tests that need more of
-// the dictionary than the server offers so far skip instead of failing.
+// Whether the demo database answers a query: a test that needs more of the
+// dictionary fails at once with the query it missed, before its own checks.
 
 #include <string>
 
@@ -23,5 +23,5 @@ inline bool ServerAnswers(const std::string& sql) {
 
 }  // namespace tarvik::test
 
-#define SKIP_UNLESS_SERVER_ANSWERS(sql) \
-  if (!::tarvik::test::ServerAnswers(sql)) GTEST_SKIP() << "the demo database does not answer " << (sql) << " yet"
+#define REQUIRE_SERVER_ANSWERS(sql) \
+  if (!::tarvik::test::ServerAnswers(sql)) FAIL() << "the demo database does not answer " << (sql)

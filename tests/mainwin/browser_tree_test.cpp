@@ -12,7 +12,7 @@ using BT = BrowserTree;
 
 TEST_F(MainWindowTest, PlainUserSeesHisTreeLoadedLevelByLevel) {
   ASSERT_TRUE(db.isValid()) << db.error().toStdString();
-  SKIP_UNLESS_BROWSER_VIEWS();
+  REQUIRE_BROWSER_VIEWS();
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
   EXPECT_EQ(window->windowTitle(), "Tarvik (SCOTT@ORCL)");
   EXPECT_EQ(core::ObjectsViewName, "ALL_OBJECTS");
@@ -120,7 +120,7 @@ TEST_F(MainWindowTest, PlainUserSeesHisTreeLoadedLevelByLevel) {
 
 TEST_F(MainWindowTest, ExpandingTwiceReadsNothingNew) {
   ASSERT_TRUE(db.isValid());
-  SKIP_UNLESS_BROWSER_VIEWS();
+  REQUIRE_BROWSER_VIEWS();
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
   Node* scott = ExpandUser("SCOTT");
   ASSERT_NE(scott, nullptr);
@@ -144,7 +144,7 @@ TEST_F(MainWindowTest, ExpandingTwiceReadsNothingNew) {
 
 TEST_F(MainWindowTest, DbaSeesEveryUserAndTheSystemObjects) {
   ASSERT_TRUE(db.isValid());
-  SKIP_UNLESS_BROWSER_VIEWS();
+  REQUIRE_BROWSER_VIEWS();
   ASSERT_TRUE(Start("SYSTEM", "MANAGER"));
   EXPECT_EQ(core::ObjectsViewName, "DBA_OBJECTS");
   Node* root = Find(KeyClass::Root, Root());
@@ -191,7 +191,7 @@ TEST_F(MainWindowTest, DbaSeesEveryUserAndTheSystemObjects) {
 
 TEST_F(MainWindowTest, PlainUserGetsTheNoticeForProfilesAndFallsBackForTablespaces) {
   ASSERT_TRUE(db.isValid());
-  SKIP_UNLESS_BROWSER_VIEWS();
+  REQUIRE_BROWSER_VIEWS();
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
   Node* system = ExpandUser("System Object");
   ASSERT_NE(system, nullptr);
@@ -208,7 +208,7 @@ TEST_F(MainWindowTest, PlainUserGetsTheNoticeForProfilesAndFallsBackForTablespac
 
 TEST_F(MainWindowTest, UserNamedLikeASystemFolderStillLoads) {
   ASSERT_TRUE(db.isValid());
-  SKIP_UNLESS_BROWSER_VIEWS();
+  REQUIRE_BROWSER_VIEWS();
   ASSERT_TRUE(Start("SYSTEM", "MANAGER"));
   core::MainConnection->Execute("CREATE USER TABLESPACE IDENTIFIED BY X");
   Node* root = Find(KeyClass::Root, Root());
@@ -225,7 +225,7 @@ TEST_F(MainWindowTest, UserNamedLikeASystemFolderStillLoads) {
 
 TEST_F(MainWindowTest, DatabaseLinksGetRootsOfTheirOwn) {
   ASSERT_TRUE(db.isValid());
-  SKIP_UNLESS_BROWSER_VIEWS();
+  REQUIRE_BROWSER_VIEWS();
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
   Node* remote = Find(KeyClass::Root, "REMOTE");
   ASSERT_NE(remote, nullptr);

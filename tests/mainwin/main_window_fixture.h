@@ -143,6 +143,6 @@ class MainWindowTest : public ::testing::Test {
 
 }  // namespace tarvik::test
 
-#define SKIP_UNLESS_BROWSER_VIEWS()                                                  \
+#define REQUIRE_BROWSER_VIEWS()                                                  \
   if (const QString missing = MissingDictionaryView(); !missing.isEmpty())          \
-  GTEST_SKIP() << "the demo database does not offer " << missing.toStdString() << " yet"
+  FAIL() << "the demo database does not offer " << missing.toStdString()

@@ -13,7 +13,7 @@ class ObjectActionsTest : public MainWindowTest {};
 
 TEST_F(ObjectActionsTest, DropAsksRemovesTheNodeOrItsFolderAndChecksThePrivilege) {
   ASSERT_TRUE(db.isValid());
-  SKIP_UNLESS_BROWSER_VIEWS();
+  REQUIRE_BROWSER_VIEWS();
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
   Node* scott = ExpandUser("SCOTT");
   ASSERT_NE(scott, nullptr);
@@ -119,7 +119,7 @@ TEST_F(ObjectActionsTest, AJobQueueEntryIsRemovedThroughDbmsJob) {
 
 TEST_F(ObjectActionsTest, RecompileBringsTheIconsToTheDictionaryStatus) {
   ASSERT_TRUE(db.isValid());
-  SKIP_UNLESS_BROWSER_VIEWS();
+  REQUIRE_BROWSER_VIEWS();
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
   Node* scott = ExpandUser("SCOTT");
   Node* bodies = Expand(Child(scott, "Package Body"));
@@ -144,7 +144,7 @@ TEST_F(ObjectActionsTest, RecompileBringsTheIconsToTheDictionaryStatus) {
 
 TEST_F(ObjectActionsTest, UserDropRefusesSelfAndSysAndDropsWithCascade) {
   ASSERT_TRUE(db.isValid());
-  SKIP_UNLESS_BROWSER_VIEWS();
+  REQUIRE_BROWSER_VIEWS();
   ASSERT_TRUE(Start("SYSTEM", "MANAGER"));
   Node* root = Expand(Find(KeyClass::Root, Root()));
   ASSERT_NE(root, nullptr);

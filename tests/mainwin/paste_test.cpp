@@ -29,7 +29,7 @@ void ExpectTemplates(const QString& database, std::initializer_list<TemplateCase
 
 TEST_F(MainWindowTest, CallTemplatesListTheArgumentsOfTheRightUnit) {
   ASSERT_TRUE(db.isValid());
-  SKIP_UNLESS_BROWSER_VIEWS();
+  REQUIRE_BROWSER_VIEWS();
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
   ExpectTemplates(Root(), {
       {"SCOTT", "PING", "", "", "PING"},
@@ -53,7 +53,7 @@ TEST_F(MainWindowTest, CallTemplatesListTheArgumentsOfTheRightUnit) {
 
 TEST_F(MainWindowTest, CallTemplatesOfAnotherUsersUnitsCarryTheOwner) {
   ASSERT_TRUE(db.isValid());
-  SKIP_UNLESS_BROWSER_VIEWS();
+  REQUIRE_BROWSER_VIEWS();
   ASSERT_TRUE(Start("SYSTEM", "MANAGER"));
   ExpectTemplates(Root(), {
       {"SCOTT", "RAISE_SALARY", "", "", "SCOTT.RAISE_SALARY(P_EMPNO =>  , P_PERCENT => )"},
@@ -78,7 +78,7 @@ TEST_F(MainWindowTest, CallTemplateQuotesArgumentNamesThatNeedIt) {
 
 TEST_F(MainWindowTest, CallTemplateThroughALinkAndItsFailure) {
   ASSERT_TRUE(db.isValid());
-  SKIP_UNLESS_BROWSER_VIEWS();
+  REQUIRE_BROWSER_VIEWS();
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
   // A link that leads nowhere: the error box, and nothing to paste.
   EXPECT_EQ(BuildCallTemplate("Nowhere", "SCOTT", "RAISE_SALARY", "", ""), "");
@@ -133,7 +133,7 @@ class PasteTest : public MainWindowTest {
 
 TEST_F(PasteTest, DoubleClickPastesNamesIntoTheActiveWorksheet) {
   ASSERT_TRUE(db.isValid());
-  SKIP_UNLESS_BROWSER_VIEWS();
+  REQUIRE_BROWSER_VIEWS();
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
   Node* emp = Expand(At({"SCOTT", "Table", "EMP"}));
   ASSERT_NE(emp, nullptr);
@@ -162,7 +162,7 @@ TEST_F(PasteTest, DoubleClickPastesNamesIntoTheActiveWorksheet) {
 
 TEST_F(PasteTest, DoubleClickPastesNamesAndCalls) {
   ASSERT_TRUE(db.isValid());
-  SKIP_UNLESS_BROWSER_VIEWS();
+  REQUIRE_BROWSER_VIEWS();
   ASSERT_TRUE(Start("SYSTEM", "MANAGER"));
   PasteTarget* sheet = OpenTarget();
   struct Case {
@@ -209,7 +209,7 @@ TEST_F(PasteTest, DoubleClickPastesNamesAndCalls) {
 
 TEST_F(PasteTest, NothingIsPastedWhereNothingTakesIt) {
   ASSERT_TRUE(db.isValid());
-  SKIP_UNLESS_BROWSER_VIEWS();
+  REQUIRE_BROWSER_VIEWS();
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
   Node* emp = Expand(At({"SCOTT", "Table", "EMP"}));
   ASSERT_NE(emp, nullptr);

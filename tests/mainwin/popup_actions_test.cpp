@@ -59,7 +59,7 @@ class PopupActionsTest : public MainWindowTest {
 
 TEST_F(PopupActionsTest, DebuggingFillsANewDebuggerWindow) {
   ASSERT_TRUE(db.isValid());
-  SKIP_UNLESS_BROWSER_VIEWS();
+  REQUIRE_BROWSER_VIEWS();
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
 
   auto* w = Choose<debugger::frmPLSQLDebuger>(At(Root(), {"SCOTT", "Function", "GET_SALARY"}),
@@ -94,7 +94,7 @@ TEST_F(PopupActionsTest, DebuggingFillsANewDebuggerWindow) {
 
 TEST_F(PopupActionsTest, SubprogramDebuggingReadsItsOwnOverload) {
   ASSERT_TRUE(db.isValid());
-  SKIP_UNLESS_BROWSER_VIEWS();
+  REQUIRE_BROWSER_VIEWS();
   ASSERT_TRUE(Start("SYSTEM", "MANAGER"));
   Node* pkg = Expand(At(Root(), {"SCOTT", "Package", "EMP_PKG"}));
   ASSERT_NE(pkg, nullptr);
@@ -139,7 +139,7 @@ TEST_F(PopupActionsTest, SubprogramDebuggingReadsItsOwnOverload) {
 
 TEST_F(PopupActionsTest, QueryDataOpensAWorksheetThatRunsTheSelect) {
   ASSERT_TRUE(db.isValid());
-  SKIP_UNLESS_BROWSER_VIEWS();
+  REQUIRE_BROWSER_VIEWS();
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
   auto* sheet =
       Choose<worksheets::frmSQLWindow>(At(Root(), {"SCOTT", "Table", "DEPT"}), "Query Data");
@@ -160,7 +160,7 @@ TEST_F(PopupActionsTest, QueryDataOpensAWorksheetThatRunsTheSelect) {
 // that was clicked, not on whichever version the server would pick by name.
 TEST_F(PopupActionsTest, RecycleBinActionsHitTheClickedVersion) {
   ASSERT_TRUE(db.isValid());
-  SKIP_UNLESS_BROWSER_VIEWS();
+  REQUIRE_BROWSER_VIEWS();
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
   ado::Connection& main = *core::MainConnection;
   for (const char* column : {"OLD_ONE", "NEW_ONE"}) {

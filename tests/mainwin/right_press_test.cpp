@@ -14,7 +14,7 @@ using BT = BrowserTree;
 
 TEST_F(MainWindowTest, RightPressSelectsFillsTheRequestAndShowsThePopup) {
   ASSERT_TRUE(db.isValid());
-  SKIP_UNLESS_BROWSER_VIEWS();
+  REQUIRE_BROWSER_VIEWS();
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
   Node* scott = ExpandUser("SCOTT");
   ASSERT_NE(scott, nullptr);
@@ -80,7 +80,7 @@ TEST_F(MainWindowTest, RightPressSelectsFillsTheRequestAndShowsThePopup) {
 
 TEST_F(MainWindowTest, ObjectPopupOpensTheEditorOrTheUnderDevelopmentBox) {
   ASSERT_TRUE(db.isValid());
-  SKIP_UNLESS_BROWSER_VIEWS();
+  REQUIRE_BROWSER_VIEWS();
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
   Node* scott = ExpandUser("SCOTT");
   ASSERT_NE(scott, nullptr);

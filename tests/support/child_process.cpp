@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <exception>
+#include <map>
+#include <string>
 
 namespace tarvik::test {
 
@@ -68,6 +71,26 @@ ChildOutcome runInChild(const std::function<std::string()>& body, std::chrono::m
   else if (WIFSIGNALED(status)) r.ending = std::string("killed by ") + strsignal(WTERMSIG(status));
   else if (WEXITSTATUS(status) != 0) r.ending = "exit code " + std::to_string(WEXITSTATUS(status));
   return r;
+}
+
+}  // namespace tarvik::test
+
+namespace tarvik::test {
+
+namespace {
+std::map<std::string, void (*)()>& childEntries() {
+  static std::map<std::string, void (*)()> entries;
+  return entries;
+}
+}  // namespace
+
+ChildEntry::ChildEntry(const char* name, void (*body)()) { childEntries()[name] = body; }
+
+void (*requestedChildEntry())() {
+  const char* name = std::getenv("TARVIK_CHILD_ENTRY");
+  if (!name) return nullptr;
+  auto it = childEntries().find(name);
+  return it == childEntries().end() ? nullptr : it->second;
 }
 
 }  // namespace tarvik::test

@@ -18,3 +18,17 @@ struct ChildOutcome {
 ChildOutcome runInChild(const std::function<std::string()>& body, std::chrono::milliseconds timeout);
 
 }  // namespace tarvik::test
+
+namespace tarvik::test {
+
+// A body a test starts as a fresh process image: the test runs its own
+// executable with TARVIK_CHILD_ENTRY=<name>, and the shared main runs that
+// body instead of the tests.
+struct ChildEntry {
+  ChildEntry(const char* name, void (*body)());
+};
+
+// The named body when TARVIK_CHILD_ENTRY asks for one, else null.
+void (*requestedChildEntry())();
+
+}  // namespace tarvik::test

@@ -4,7 +4,13 @@
 
 #include <QApplication>
 
+#include "support/child_process.h"
+
 int main(int argc, char** argv) {
+  if (auto child = tarvik::test::requestedChildEntry()) {
+    child();
+    return 0;
+  }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("QT_LOGGING_RULES", "qt.qpa.*=false");
   QApplication app(argc, argv);

@@ -71,7 +71,7 @@ TEST_F(Demo, LogonRightWrongAndUnknown) {
 }
 
 TEST_F(Demo, EmpColumnsCarryAdoTypesAndSizes) {
-  if (!empReady()) GTEST_SKIP() << "SCOTT.EMP is not in the demo database yet";
+  ASSERT_TRUE(empReady()) << "SCOTT.EMP is not in the demo database";
   Connection c;
   c.Open(scott());
   Recordset rs;
@@ -95,7 +95,7 @@ TEST_F(Demo, EmpColumnsCarryAdoTypesAndSizes) {
 }
 
 TEST_F(Demo, WorksheetEditOfEmpIsSeenByAnotherSessionAfterCommit) {
-  if (!empReady()) GTEST_SKIP() << "SCOTT.EMP is not in the demo database yet";
+  ASSERT_TRUE(empReady()) << "SCOTT.EMP is not in the demo database";
   Connection ws, main;
   ws.Open(scott());
   main.Open(scott());

@@ -64,12 +64,7 @@ TEST_F(Oo4o, NamedParametersInOutAndInOut) {
   db_->Parameters().Add(QStringLiteral("P_OUT"), QVariant(), ORAPARM_OUTPUT, ORATYPE_VARCHAR2);
   db_->Parameters().Add(QStringLiteral("P_JOB"), 41, ORAPARM_BOTH, ORATYPE_NUMBER);
   // Names bind by name, whatever their order of addition and of use.
-  try {
-    db_->ExecuteSQL(QStringLiteral("begin :p_job := :P_JOB + 1; :P_OUT := :p_in || '-' || :P_IN; end;"));
-  } catch (const OraException& e) {
-    if (e.ServerError() == 900) GTEST_SKIP() << "the server runs no PL/SQL blocks yet";
-    throw;
-  }
+  db_->ExecuteSQL(QStringLiteral("begin :p_job := :P_JOB + 1; :P_OUT := :p_in || '-' || :P_IN; end;"));
   EXPECT_EQ(db_->Parameters()[QStringLiteral("P_OUT")].Value().toString(), QStringLiteral("ab-ab"));
   EXPECT_EQ(db_->Parameters()[QStringLiteral("P_JOB")].Value().toDouble(), 42.0);
 }

@@ -13,6 +13,7 @@
 
 #include "server/engine/instance.h"
 #include "server/test_home.h"
+#include "support/child_process.h"
 
 using namespace tarvik;
 using test::one;
@@ -201,7 +202,8 @@ TEST_F(Sessions, ChangesOfADeadProcessAreRolledBack) {
     // a fresh process image: nothing of the parent's connections is reused
     std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
     setenv("TARVIK_CHILD_HOME", home.home().c_str(), 1);
-    execl(exe.c_str(), exe.c_str(), "--gtest_filter=CrashChild.HoldsAnUncommittedChange", nullptr);
+    setenv("TARVIK_CHILD_ENTRY", "holds-an-uncommitted-change", 1);
+    execl(exe.c_str(), exe.c_str(), nullptr);
     _exit(127);
   }
   struct Reaper {
@@ -226,9 +228,10 @@ TEST_F(Sessions, ChangesOfADeadProcessAreRolledBack) {
   EXPECT_EQ(one(*sys, "SELECT V FROM SCOTT.T WHERE ID = 1"), "x");
 }
 
-TEST(CrashChild, HoldsAnUncommittedChange) {
+// The child process of ChangesOfADeadProcessAreRolledBack.
+void holdAnUncommittedChange() {
   const char* h = std::getenv("TARVIK_CHILD_HOME");
-  if (!h) GTEST_SKIP() << "runs as the child of ChangesOfADeadProcessAreRolledBack";
+  if (!h) _exit(2);
   server::setOracleHome(h);
   auto s = server::logon("TEST", "SCOTT", "TIGER");
   s->setAutoCommit(false);
@@ -237,5 +240,6 @@ TEST(CrashChild, HoldsAnUncommittedChange) {
   // the parent kills us; never outlive it for long
   for (int i = 0; i < 120 && getppid() != 1; ++i) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
+const test::ChildEntry holdsAnUncommittedChange("holds-an-uncommitted-change", holdAnUncommittedChange);
 
 }  // namespace
