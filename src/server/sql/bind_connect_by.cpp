@@ -66,6 +66,8 @@ void Binder::bindConnectBy(const Select& s, BoundSelect& out, Scope& scope) {
   inner.parent = scope.parent;
   inner.priorSource = &src;
   src.hasLevel = true;
+  refuseOuterMark(s.startWith.get());
+  refuseOuterMark(s.connectBy.get());
   if (s.startWith) cb->startWith = bindExpr(*s.startWith, inner);
   cb->condition = bindExpr(*s.connectBy, inner);
   cb->walk = hasPrior(s.connectBy.get());

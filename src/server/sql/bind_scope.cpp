@@ -201,10 +201,40 @@ std::unique_ptr<BoundFrom> Binder::bindCollection(const TableRef& t, BoundSelect
   return from;
 }
 
+namespace {
+
+bool readsSource(const BoundExpr& e, const std::set<const BoundSource*>& sources) {
+  if ((e.kind == BoundKind::Column || e.kind == BoundKind::RowId) && sources.count(e.source)) return true;
+  for (const auto& a : e.args)
+    if (a && readsSource(*a, sources)) return true;
+  return false;
+}
+
+bool holdsSubquery(const BoundExpr& e) {
+  if (e.select) return true;
+  for (const auto& a : e.args)
+    if (a && holdsSubquery(*a)) return true;
+  return false;
+}
+
+// An outer join's condition on the outer-joined side compares none of its
+// columns with a subquery (ORA-01799), as with (+).
+void refuseOuterSubqueries(const BoundExpr& on, const std::set<const BoundSource*>& inner) {
+  if (on.kind == BoundKind::Logical && on.text == "AND") {
+    for (const auto& a : on.args) refuseOuterSubqueries(*a, inner);
+    return;
+  }
+  if (holdsSubquery(on) && readsSource(on, inner))
+    throw OraError(1799, "a column may not be outer-joined to a subquery");
+}
+
+}  // namespace
+
 std::unique_ptr<BoundFrom> Binder::bindJoin(const TableRef& t, BoundSelect& owner, Scope& scope, Scope* outer) {
   auto from = std::make_unique<BoundFrom>();
   from->kind = BoundFrom::Kind::Join;
   from->joinType = t.joinType;
+  size_t firstLeft = scope.sources.size();
   from->left = bindFrom(*t.left, owner, scope, outer);
   size_t firstRight = scope.sources.size();
   from->right = bindFrom(*t.right, owner, scope, outer);
@@ -235,6 +265,12 @@ std::unique_ptr<BoundFrom> Binder::bindJoin(const TableRef& t, BoundSelect& owne
     onScope.parent = scope.parent;
     onScope.noOuterJoin = true;
     from->on = bindExpr(*t.on, onScope);
+    if (t.joinType == "LEFT" || t.joinType == "RIGHT") {
+      bool left = t.joinType == "LEFT";
+      std::set<const BoundSource*> inner(scope.sources.begin() + static_cast<std::ptrdiff_t>(left ? firstRight : firstLeft),
+                                         scope.sources.begin() + static_cast<std::ptrdiff_t>(left ? scope.sources.size() : firstRight));
+      refuseOuterSubqueries(*from->on, inner);
+    }
   }
   return from;
 }
@@ -335,6 +371,7 @@ BoundExprPtr Binder::bindColumn(const Expr& e, Scope& scope) {
     int sourceIndex = -1;
     BoundSource* found = lookup(sc->sources, e, rowid, column, sourceIndex);
     if (!found) continue;
+    if (e.outerJoin && sc != &scope) throw OraError(1705, "an outer join cannot be specified on a correlation column");
     if (e.outerJoin && sc == &scope && scope.outerMarks && !scope.noOuterJoin) scope.outerMarks->insert(sourceIndex);
     auto b = std::make_unique<BoundExpr>();
     b->source = found;

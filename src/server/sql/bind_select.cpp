@@ -199,8 +199,10 @@ void Binder::bindSimple(const Select& s, BoundSelect& out, Scope* parent, bool t
   if (out.columns.size() > 1000) throw OraError(1792, "maximum number of columns in a table or view is 1000");
   bindGroupBy(s, out, scope);
   if (s.having) out.having = bindExpr(*s.having, scope);
-  bool grouped = !out.groupBy.empty() || anyAggregate || out.having;
   bindOrderBy(s, out, scope, itemExprs);
+  // an aggregate in ORDER BY alone makes the query one group too
+  bool grouped = !out.groupBy.empty() || anyAggregate || out.having ||
+                 std::any_of(out.orderBy.begin(), out.orderBy.end(), [](const BoundOrder& o) { return o.expr && o.expr->aggregate; });
   if (grouped) checkGrouped(out);
   resolveGrouping(out);
   checkSequences(s, out);
@@ -285,17 +287,31 @@ void checkOuterOperands(const Expr& e) {
     if (a) checkOuterOperands(*a);
 }
 
+bool hasSubquery(const Expr& e) {
+  if (e.select) return true;
+  for (const auto& a : e.args)
+    if (a && hasSubquery(*a)) return true;
+  return false;
+}
+
 }  // namespace
 
 // The checks of old-style outer joins: no (+) beside ANSI joins (ORA-25156),
-// in OR or IN (ORA-01719), on two tables in one condition (ORA-01468), or
-// joining one table to more than one other (ORA-01417).
+// in OR or IN (ORA-01719), beside a subquery (ORA-01799), on two tables in
+// one condition (ORA-01468), or joining one table to more than one other
+// (ORA-01417).
 void Binder::checkOuterJoin(const Expr& condition, const BoundSelect& out) {
   if (!hasOuterMark(&condition)) return;
   for (const auto& f : out.from)
     if (f->kind == BoundFrom::Kind::Join)
       throw OraError(25156, "old style outer join (+) cannot be used with ANSI joins");
   checkOuterOperands(condition);
+  if (hasSubquery(condition)) throw OraError(1799, "a column may not be outer-joined to a subquery");
+}
+
+// (+) only in WHERE: not in the select list, ORDER BY, CONNECT BY or START WITH.
+void refuseOuterMark(const Expr* e) {
+  if (hasOuterMark(e)) throw OraError(30563, "outer join operator (+) is not allowed here");
 }
 
 // WHERE: ROWNUM limits, conditions that outer-join one FROM item (+), and
@@ -356,7 +372,7 @@ void Binder::placeOuterJoins(BoundSelect& out, const std::map<int, std::vector<s
       bool ready = true;
       for (int d : joinDeps[item])
         if (!placed.count(d)) ready = false;
-      if (!ready && !placed.empty()) continue;
+      if (!ready) continue;
       const std::vector<size_t>& on = joinConds.at(item);
       if (out.fromOrder.empty()) {
         out.fromOrder.push_back({item, FromStep::How::Base, {}});
@@ -395,6 +411,7 @@ void Binder::bindItems(const Select& s, BoundSelect& out, Scope& scope, bool& an
       if (!any) throw OraError(904, invalidIdentifier(it.starQualifier));
       continue;
     }
+    refuseOuterMark(it.expr.get());
     BoundExprPtr b = bindExpr(*it.expr, scope);
     anyAggregate = anyAggregate || b->aggregate;
     ColumnDesc type = b->nullLiteral ? nullType() : b->type;
@@ -419,6 +436,7 @@ void Binder::bindItems(const Select& s, BoundSelect& out, Scope& scope, bool& an
 
 void Binder::bindOrderBy(const Select& s, BoundSelect& out, Scope& scope, const std::vector<const Expr*>& itemExprs) {
   for (const auto& o : s.orderBy) {
+    refuseOuterMark(o.expr.get());
     BoundOrder bo{nullptr, 0, o.desc, o.nulls};
     if (o.expr->kind == ExprKind::Number) {
       bo.position = std::atoi(o.expr->text.c_str());

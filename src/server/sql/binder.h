@@ -183,6 +183,8 @@ bool sameBound(const BoundExpr& a, const BoundExpr& b);
 bool isGroupFunction(const BoundExpr& e);
 // Whether the expression holds a column marked (+).
 bool hasOuterMark(const Expr* e);
+// ORA-30563 when the expression holds a (+).
+void refuseOuterMark(const Expr* e);
 // Whether the name is one of an aggregate function.
 bool isAggregateName(const std::string& name);
 // The class DECODE compares its value and search values in.

@@ -69,6 +69,8 @@ std::string Generator::aggregate(const BoundExpr& e) {
 std::string Generator::trim(const BoundExpr& e) {
   SqlValue s = value(*e.args[0]);
   std::string set = e.args.size() > 1 ? toText(value(*e.args[1])) : std::string("' '");
+  // a literal set was checked when bound; any other is checked per row
+  if (e.args.size() > 1 && e.args[1]->kind != BoundKind::String) set = "ORA_TRIM_CHAR(" + set + ")";
   std::string v = toText(s);
   if (e.text == "LEADING") return "LTRIM(" + v + ", " + set + ")";
   if (e.text == "TRAILING") return "RTRIM(" + v + ", " + set + ")";

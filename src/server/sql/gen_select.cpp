@@ -290,9 +290,11 @@ Generator::Query Generator::simpleSelect(BoundSelect& s) {
     listSql.push_back(expr(*it));
     aggregate = aggregate || hasGroupFunction(*it);
   }
-  // HAVING alone makes the rows one group; SQLite wants an aggregate in the
-  // select list for that, which the first column gets
-  if (s.having && s.groupBy.empty() && !aggregate && !listSql.empty())
+  // HAVING or an ORDER BY aggregate alone makes the rows one group; SQLite
+  // wants an aggregate in the select list for that, which the first column gets
+  bool orderAggregate = false;
+  for (const auto& o : s.orderBy) orderAggregate = orderAggregate || (o.expr && hasGroupFunction(*o.expr));
+  if ((s.having || orderAggregate) && s.groupBy.empty() && !aggregate && !listSql.empty())
     listSql[0] = "(CASE WHEN count(*) >= 0 THEN " + listSql[0] + " END)";
   std::string selectList;
   for (size_t i = 0; i < listSql.size(); ++i) selectList += (i ? ", " : "") + listSql[i] + " AS " + quoteIdent(s.sqlNames[i]);
