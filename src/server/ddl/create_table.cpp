@@ -1,5 +1,6 @@
 // CREATE [GLOBAL TEMPORARY] TABLE: columns and constraints, physical
-// attributes, index organization, clusters, external and partitioned tables.
+// attributes, index organization, clusters, external and partitioned tables
+// (AS subquery: create_table_as.cpp).
 
 #include <algorithm>
 
@@ -247,21 +248,28 @@ void storeIotIndex(Context& c, const CreateTable& t, const std::vector<Constrain
   }
 }
 
+void parseColumns(DdlParser& p, CreateTable& t) {
+  p.p.expectOp("(");
+  do {
+    if (parseOutOfLineConstraint(p, t.constraints)) continue;
+    ColumnInfo col;
+    parseColumnDef(p, col, t.constraints);
+    t.columns.push_back(std::move(col));
+  } while (p.p.acceptOp(","));
+  p.p.expectOp(")");
+  if (t.columns.empty()) p.fail(904, "invalid identifier");
+}
+
 }  // namespace
 
 std::unique_ptr<CreateTable> parseCreateTable(DdlParser& p, const CreateOptions& o) {
   auto t = std::make_unique<CreateTable>();
   t->options = o;
   t->table = p.name();
-  p.p.expectOp("(");
-  do {
-    if (parseOutOfLineConstraint(p, t->constraints)) continue;
-    ColumnInfo col;
-    parseColumnDef(p, col, t->constraints);
-    t->columns.push_back(std::move(col));
-  } while (p.p.acceptOp(","));
-  p.p.expectOp(")");
-  if (t->columns.empty()) p.fail(904, "invalid identifier");
+  // AS subquery takes names alone, or none
+  bool namesOnly = p.p.peekOp("(") && (p.p.peek(2).isOp(",") || p.p.peek(2).isOp(")"));
+  if (namesOnly) t->asColumns = p.nameList();
+  else if (p.p.peekOp("(")) parseColumns(p, *t);
   // The columns of an enabled primary key are NOT NULL, also when the key
   // is declared apart from them.
   for (const ConstraintDef& k : t->constraints)
@@ -271,11 +279,21 @@ std::unique_ptr<CreateTable> parseCreateTable(DdlParser& p, const CreateOptions&
   if (o.globalTemporary) t->duration = "SYS$TRANSACTION";
   while (tableClause(p, *t)) {
   }
+  if (p.acceptWord("AS")) {
+    if (!t->columns.empty()) p.fail(1773, "may not specify column datatypes in this CREATE TABLE");
+    size_t from = p.p.position();
+    t->asQuery = p.p.parseSelect();
+    t->asText = p.text(from, p.p.position());
+    t->statement = std::string(p.p.text());
+  } else if (t->columns.empty()) {
+    p.fail(t->asColumns.empty() ? 906 : 902, t->asColumns.empty() ? "missing left parenthesis" : "invalid datatype");
+  }
   p.end();
   return t;
 }
 
 void execute(Context& c, const CreateTable& t) {
+  if (t.asQuery) return createTableAs(c, t);
   const QualifiedName& name = t.table;
   requireUser(c, name.owner);
   c.requireFor(name.owner, "CREATE TABLE", "CREATE ANY TABLE");

@@ -62,6 +62,8 @@ std::unique_ptr<CreateStoredUnit> parseCreateStoredUnit(DdlParser& p, const Crea
 std::unique_ptr<AlterCompile> parseAlterCompile(DdlParser& p, const std::string& type);
 
 void execute(Context& c, const CreateTable& s);
+// CREATE TABLE ... AS subquery: the columns the query gives, and its rows.
+void createTableAs(Context& c, const CreateTable& s);
 // Columns of object and collection types (table_types.cpp): the types
 // exist and every nested-table column names its storage table; the table
 // depends on its types.

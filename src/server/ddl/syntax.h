@@ -4,6 +4,7 @@
 // executor runs, so one that does not parse changes nothing.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -68,6 +69,11 @@ struct CreateTable : Node<DdlKind::CreateTable> {
   std::string duration;  // SYS$TRANSACTION / SYS$SESSION of a temporary table
   // NESTED TABLE column STORE AS storage_table
   std::vector<std::pair<std::string, std::string>> nestedTables;
+  // AS subquery: the query (shared, so the tree copies), the column names
+  // written before it, the query's text and the whole statement's.
+  std::shared_ptr<const sql::Select> asQuery;
+  std::vector<std::string> asColumns;
+  std::string asText, statement;
 };
 
 // ALTER TABLE does one thing: add, modify, rename, drop, or set attributes.

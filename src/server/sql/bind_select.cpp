@@ -147,6 +147,7 @@ void Binder::bindCompound(const Select& s, BoundSelect& out, Scope* parent) {
       }
       if (a == TypeClass::Text && b == TypeClass::Text)
         out.columns[i].size = std::max(out.columns[i].size, r.columns[i].size);
+      out.columns[i].nullable = out.columns[i].nullable || r.columns[i].nullable;
     }
   }
   for (const auto& o : s.orderBy) {
@@ -207,6 +208,36 @@ void Binder::bindSimple(const Select& s, BoundSelect& out, Scope* parent, bool t
   resolveGrouping(out);
   checkSequences(s, out);
   findUpdatable(s, out, top, grouped, itemExprs);
+  markNullable(out);
+}
+
+namespace {
+
+// The sources an outer join may fill with NULLs.
+void nullSupplied(const BoundFrom& f, bool outer, std::set<const BoundSource*>& out) {
+  if (f.kind == BoundFrom::Kind::Join) {
+    nullSupplied(*f.left, outer || f.joinType == "RIGHT" || f.joinType == "FULL", out);
+    nullSupplied(*f.right, outer || f.joinType == "LEFT" || f.joinType == "FULL", out);
+  } else if (outer && f.source) {
+    out.insert(f.source);
+  }
+}
+
+}  // namespace
+
+// A result column is NOT NULL only as a plain column of a NOT NULL column
+// no outer join can fill with NULLs (views and CREATE TABLE AS show it).
+void Binder::markNullable(BoundSelect& out) {
+  std::set<const BoundSource*> outer;
+  for (const auto& f : out.from) nullSupplied(*f, false, outer);
+  for (const FromStep& step : out.fromOrder)
+    if (step.how == FromStep::How::OuterJoin)
+      for (const auto& src : out.sources)
+        if (src->item == step.item) outer.insert(src.get());
+  for (size_t i = 0; i < out.items.size() && i < out.columns.size(); ++i) {
+    const BoundExpr& e = *out.items[i];
+    if (e.kind != BoundKind::Column || outer.count(e.source)) out.columns[i].nullable = true;
+  }
 }
 
 namespace {

@@ -117,6 +117,7 @@ class Binder {
   static void refuseSequences(const BoundExpr& e);
   void checkSequences(const Select& s, const BoundSelect& out);
   static void checkGrouped(const BoundSelect& out);
+  static void markNullable(BoundSelect& out);
   static void checkOuterJoin(const Expr& condition, const BoundSelect& out);
   BoundExprPtr boundPath(const Expr& e, Scope& scope);
   BoundExprPtr bindBinary(const Expr& e, Scope& scope);

@@ -1,0 +1,79 @@
+// CREATE TABLE ... AS subquery: the columns take the query's names and
+// types (NOT NULL only from plain columns of its tables), the rows are
+// copied in the same transaction; no constraint, default or dependency
+// comes along.
+
+#include "server/ddl/statements.h"
+#include "server/ddl/view_query.h"
+#include "server/engine/sqlite_util.h"
+#include "server/session/server_session.h"
+
+namespace tarvik::server::ddl {
+
+namespace {
+
+const sql::Select& firstBranch(const sql::Select& s) {
+  return s.members.empty() ? s : firstBranch(*s.members.front());
+}
+
+// Pseudo-columns and sequence values are expressions, though they read like names.
+bool plainColumn(const sql::Expr& e) {
+  if (e.kind != sql::ExprKind::Column || e.parenthesized) return false;
+  if (e.quotedName) return true;
+  const std::string& last = e.names.back();
+  if (e.names.size() > 1) return last != "NEXTVAL" && last != "CURRVAL";
+  for (const char* pseudo : {"ROWNUM", "LEVEL", "SYSDATE", "SYSTIMESTAMP", "USER", "UID", "CURRENT_DATE",
+                             "CURRENT_TIMESTAMP", "LOCALTIMESTAMP", "CONNECT_BY_ISLEAF", "CONNECT_BY_ISCYCLE"})
+    if (last == pseudo) return false;
+  return true;
+}
+
+// Without a column list each expression of the select list needs an alias.
+void requireNames(const sql::Select& query) {
+  for (const auto& it : firstBranch(query).items)
+    if (!it.star && !it.hasAlias && !plainColumn(*it.expr))
+      throw OraError(998, "must name this expression with a column alias");
+}
+
+}  // namespace
+
+void createTableAs(Context& c, const CreateTable& t) {
+  if (t.asColumns.empty()) requireNames(*t.asQuery);
+  const sql::Translation query = translateQuery(c, *t.asQuery, t.statement);
+  if (!t.asColumns.empty() && t.asColumns.size() != query.columns.size())
+    throw OraError(1730, "invalid number of column names specified");
+  CreateTable table = t;
+  table.asQuery.reset();
+  const std::string select = querySelect(query, t.asColumns, table.columns);
+  for (const ColumnInfo& col : table.columns) {
+    // a NULL of no type
+    if ((col.dataType == "VARCHAR2" || col.dataType == "CHAR") && col.length == 0)
+      throw OraError(1723, "zero-length columns are not allowed");
+    if (col.nullable) continue;
+    ConstraintDef k;
+    k.notNull = true;
+    k.columns = {col.name};
+    k.condition = quoteIdent(col.name) + " IS NOT NULL";
+    table.constraints.push_back(std::move(k));
+  }
+
+  Atomic txn(c.db, true);
+  execute(c, table);
+  // a temporary table's rows live in each session's own copy (below)
+  if (!t.options.globalTemporary) {
+    auto created = c.catalog.findObject(t.table.owner, t.table.name);
+    std::string names;
+    for (const auto& col : table.columns) names += (names.empty() ? "" : ", ") + quoteIdent(col.name);
+    execSql(c.db, "INSERT INTO " + quoteIdent(created->store) + " (" + names + ") " + select);
+  }
+  txn.commit();
+  // ON COMMIT DELETE ROWS loses them at the statement's own commit
+  if (t.options.globalTemporary && t.duration == "SYS$SESSION") {
+    std::vector<Param> none;
+    c.session.executeNested("INSERT INTO " + quoteIdent(t.table.owner) + "." + quoteIdent(t.table.name) + " " + t.asText,
+                            none);
+    c.session.commitWork();
+  }
+}
+
+}  // namespace tarvik::server::ddl
