@@ -96,7 +96,7 @@ std::string defaultLiteral(Context& c, const ColumnInfo& col) {
 }
 
 bool hasValues(Context& c, const Alteration& a, const std::string& column) {
-  return exists(c, "SELECT 1 FROM " + quoteIdent(a.table.store) + " WHERE " + quoteIdent(column) + " IS NOT NULL LIMIT 1",
+  return exists(c, "SELECT 1 FROM " + quoteIdent(a.table.store) + " WHERE " + quoteStore(column) + " IS NOT NULL LIMIT 1",
                 {});
 }
 
@@ -112,8 +112,8 @@ int64_t lengthOf(const ColumnInfo& col, sqlite3_stmt* st, int i) {
 }
 
 int64_t longestValue(Context& c, const Alteration& a, const ColumnInfo& col) {
-  Stmt st(c.db, "SELECT " + quoteIdent(col.name) + " FROM " + quoteIdent(a.table.store) + " WHERE " +
-                    quoteIdent(col.name) + " IS NOT NULL");
+  Stmt st(c.db, "SELECT " + quoteStore(col.name) + " FROM " + quoteIdent(a.table.store) + " WHERE " +
+                    quoteStore(col.name) + " IS NOT NULL");
   int64_t longest = 0;
   while (st.step()) longest = std::max(longest, lengthOf(col, st.raw(), 0));
   return longest;
@@ -121,9 +121,9 @@ int64_t longestValue(Context& c, const Alteration& a, const ColumnInfo& col) {
 
 // CHAR values are blank-padded to the column's length.
 void padValues(Context& c, const Alteration& a, const ColumnInfo& col) {
-  Stmt st(c.db, "SELECT rowid, " + quoteIdent(col.name) + " FROM " + quoteIdent(a.table.store) + " WHERE " +
-                    quoteIdent(col.name) + " IS NOT NULL");
-  Stmt up(c.db, "UPDATE " + quoteIdent(a.table.store) + " SET " + quoteIdent(col.name) + " = ?1 WHERE rowid = ?2");
+  Stmt st(c.db, "SELECT rowid, " + quoteStore(col.name) + " FROM " + quoteIdent(a.table.store) + " WHERE " +
+                    quoteStore(col.name) + " IS NOT NULL");
+  Stmt up(c.db, "UPDATE " + quoteIdent(a.table.store) + " SET " + quoteStore(col.name) + " = ?1 WHERE rowid = ?2");
   while (st.step()) {
     int64_t len = lengthOf(col, st.raw(), 1);
     if (len >= maxLength(col)) continue;
@@ -166,7 +166,7 @@ void withIndexesAside(Context& c, const Alteration& a, const std::string& column
   std::vector<std::string> sqls;
   Stmt st(c.db, "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 AND sql IS NOT NULL AND "
                 "instr(sql, ?2) > 0");
-  st.bind(1, a.table.store).bind(2, quoteIdent(column));
+  st.bind(1, a.table.store).bind(2, quoteStore(column));
   std::vector<std::string> names;
   while (st.step()) {
     names.push_back(st.getText(0));
@@ -214,10 +214,10 @@ void retype(Context& c, Alteration& a, const ColumnInfo& old, const ColumnInfo& 
     }
   }
   if (a.table.store.empty()) return;
-  const std::string store = quoteIdent(a.table.store), name = quoteIdent(old.name);
+  const std::string store = quoteIdent(a.table.store), name = quoteStore(old.name);
   if (old.sqliteDecl() != typed.sqliteDecl()) {
     // The column is made again with its new affinity, its values carried over.
-    const std::string moved = quoteIdent(old.name + "$new");
+    const std::string moved = quoteStore(old.name + "$new");
     withIndexesAside(c, a, old.name, [&] {
       execSql(c.db, "ALTER TABLE " + store + " ADD COLUMN " + moved + " " + typed.sqliteDecl());
       if (values) execSql(c.db, "UPDATE " + store + " SET " + moved + " = " + name);
@@ -267,7 +267,7 @@ void addColumns(Context& c, Alteration& a) {
     if (!a.table.store.empty()) {
       // The rows there take the default, read through SQLite's column default.
       std::string dflt = !col.defaultText.empty() && rows ? defaultLiteral(c, col) : "NULL";
-      execSql(c.db, "ALTER TABLE " + quoteIdent(a.table.store) + " ADD COLUMN " + quoteIdent(col.name) + " " +
+      execSql(c.db, "ALTER TABLE " + quoteIdent(a.table.store) + " ADD COLUMN " + quoteStore(col.name) + " " +
                         col.sqliteDecl() + (dflt == "NULL" ? "" : " DEFAULT " + dflt));
     }
     col.position = static_cast<int>(a.cols.size() + 1);
@@ -315,8 +315,8 @@ void renameColumn(Context& c, Alteration& a) {
   if (std::any_of(a.cols.begin(), a.cols.end(), [&](const ColumnInfo& x) { return x.name == to; }))
     throw OraError(957, "duplicate column name");
   if (!a.table.store.empty())
-    alterStore(c, "ALTER TABLE " + quoteIdent(a.table.store) + " RENAME COLUMN " + quoteIdent(from) + " TO " +
-                      quoteIdent(to));
+    alterStore(c, "ALTER TABLE " + quoteIdent(a.table.store) + " RENAME COLUMN " + quoteStore(from) + " TO " +
+                      quoteStore(to));
   col.name = to;
   a.columnsChanged = true;
   for (const char* sql : {"UPDATE dd_cons_column SET column_name = ?1 WHERE owner = ?2 AND table_name = ?3 AND column_name = ?4",
@@ -393,7 +393,7 @@ void dropColumns(Context& c, Alteration& a) {
   for (const auto& [o, n] : indexes) dropIndexRows(c, o, n);
   for (const auto& name : names) {
     if (!a.table.store.empty())
-      alterStore(c, "ALTER TABLE " + quoteIdent(a.table.store) + " DROP COLUMN " + quoteIdent(name));
+      alterStore(c, "ALTER TABLE " + quoteIdent(a.table.store) + " DROP COLUMN " + quoteStore(name));
     a.cols.erase(std::find_if(a.cols.begin(), a.cols.end(), [&](const ColumnInfo& x) { return x.name == name; }));
     exec(c, "DELETE FROM dd_comment WHERE owner = ?1 AND table_name = ?2 AND column_name = ?3", {a.owner(), a.name(), name});
   }

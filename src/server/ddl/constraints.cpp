@@ -55,8 +55,8 @@ void validateForeignKey(Context& c, const ObjectInfo& table, const std::string& 
   if (childCols.empty() || childCols.size() != parentCols.size()) return;
   std::string present, match;
   for (size_t i = 0; i < childCols.size(); ++i) {
-    present += " AND new." + quoteIdent(childCols[i]) + " IS NOT NULL";
-    match += std::string(i ? " AND " : "") + "p." + quoteIdent(parentCols[i]) + " = new." + quoteIdent(childCols[i]);
+    present += " AND new." + quoteStore(childCols[i]) + " IS NOT NULL";
+    match += std::string(i ? " AND " : "") + "p." + quoteStore(parentCols[i]) + " = new." + quoteStore(childCols[i]);
   }
   Stmt q(c.db, "SELECT 1 FROM " + quoteIdent(table.store) + " AS new WHERE 1 = 1" + present +
                    " AND NOT EXISTS (SELECT 1 FROM " + quoteIdent(parent->store) + " AS p WHERE " + match + ") LIMIT 1");
@@ -193,18 +193,18 @@ void enforceUnique(Context& c, const ObjectInfo& table, const std::string& const
   if (table.store.empty()) return;
   auto type = texts(c, "SELECT constraint_type FROM dd_constraint WHERE owner = ?1 AND constraint_name = ?2",
                     {table.owner, constraint});
-  const std::string name = table.owner + "." + constraint;
+  const std::string name = table.owner + "." + constraint, store = Catalog::storeName(table.owner, constraint);
   if (!type.empty() && type[0] == "P") {
     for (const auto& col : columns)
-      if (exists(c, "SELECT 1 FROM " + quoteIdent(table.store) + " WHERE " + quoteIdent(col) + " IS NULL LIMIT 1", {}))
+      if (exists(c, "SELECT 1 FROM " + quoteIdent(table.store) + " WHERE " + quoteStore(col) + " IS NULL LIMIT 1", {}))
         throw OraError(1449, "column contains NULL values; cannot alter to NOT NULL");
   }
   // The engine reports a duplicate key under the unique index's name.
   std::string list;
-  for (const auto& col : columns) list += (list.empty() ? "" : ", ") + quoteIdent(col);
-  c.catalog.claimSqliteName(name);
+  for (const auto& col : columns) list += (list.empty() ? "" : ", ") + quoteStore(col);
+  c.catalog.claimSqliteName(store);
   try {
-    execSql(c.db, "CREATE UNIQUE INDEX " + quoteIdent(name) + " ON " + quoteIdent(table.store) + " (" + list + ")");
+    execSql(c.db, "CREATE UNIQUE INDEX " + quoteIdent(store) + " ON " + quoteIdent(table.store) + " (" + list + ")");
   } catch (const OraError& e) {
     if (e.code() != 1) throw;
     if (type.empty()) throw OraError(1452, "cannot CREATE UNIQUE INDEX; duplicate keys found");
@@ -214,7 +214,7 @@ void enforceUnique(Context& c, const ObjectInfo& table, const std::string& const
 }
 
 void dropUniqueEnforcement(Context& c, const std::string& owner, const std::string& constraint) {
-  execSql(c.db, "DROP INDEX IF EXISTS " + quoteIdent(owner + "." + constraint));
+  execSql(c.db, "DROP INDEX IF EXISTS " + quoteIdent(Catalog::storeName(owner, constraint)));
 }
 
 std::vector<ConstraintDef> storeConstraints(Context& c, const std::string& owner, const std::string& table,

@@ -125,7 +125,7 @@ std::string querySelect(const sql::Translation& t, const std::vector<std::string
     c.scale = t.columns[i].hasScale ? t.columns[i].scale : kNoScale;
     c.nullable = t.columns[i].nullable;
     cols.push_back(c);
-    select += (i ? ", " : "") + quoteIdent(t.sqlNames[i]) + " AS " + quoteIdent(c.name);
+    select += (i ? ", " : "") + quoteIdent(t.sqlNames[i]) + " AS " + quoteStore(c.name);
   }
   select += " FROM (" + t.sql + ")";
   return select;

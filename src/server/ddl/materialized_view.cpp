@@ -73,7 +73,7 @@ void parseClauses(DdlParser& p, CreateMaterializedView& s) {
 // filled again.
 void fillRows(Context& c, const ObjectInfo& mv, const std::string& select, const std::vector<ColumnInfo>& cols) {
   std::string names;
-  for (const auto& col : cols) names += (names.empty() ? "" : ", ") + quoteIdent(col.name);
+  for (const auto& col : cols) names += (names.empty() ? "" : ", ") + quoteStore(col.name);
   execSql(c.db, "DELETE FROM " + quoteIdent(mv.store));
   execSql(c.db, "INSERT INTO " + quoteIdent(mv.store) + " (" + names + ") " + select);
 }
@@ -115,7 +115,7 @@ void execute(Context& c, const CreateMaterializedView& s) {
     for (size_t j = 0; j < i; ++j)
       if (cols[j].name == cols[i].name) throw OraError(957, "duplicate column name");
     cols[i].position = static_cast<int>(i + 1);
-    ddl += (i ? ", " : "") + quoteIdent(cols[i].name) + " " + cols[i].sqliteDecl();
+    ddl += (i ? ", " : "") + quoteStore(cols[i].name) + " " + cols[i].sqliteDecl();
   }
   c.catalog.claimSqliteName(store);
   execSql(c.db, ddl + ")");

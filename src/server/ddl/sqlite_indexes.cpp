@@ -71,7 +71,7 @@ void createSqliteIndex(Context& c, const ObjectInfo& table, const std::string& o
         return;  // an expression SQLite cannot index is kept in the dictionary only
       }
     } else {
-      item = quoteIdent(ic.getText(0));
+      item = quoteStore(ic.getText(0));
     }
     if (ic.getText(1) == "DESC") item += " DESC";
     list += (list.empty() ? "" : ", ") + item;
@@ -80,9 +80,9 @@ void createSqliteIndex(Context& c, const ObjectInfo& table, const std::string& o
   // The engine checks unique keys by their columns: a unique expression is
   // left to the dictionary.
   bool unique = row->uniqueness == "UNIQUE" && !expression;
-  std::string sql = std::string(unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + quoteIdent(owner + "." + index) +
+  std::string sql = std::string(unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + quoteIdent(Catalog::storeName(owner, index)) +
                     " ON " + quoteIdent(table.store) + " (" + list + ")";
-  c.catalog.claimSqliteName(owner + "." + index);
+  c.catalog.claimSqliteName(Catalog::storeName(owner, index));
   execSql(c.db, "SAVEPOINT tarvik_index");
   int rc = sqlite3_exec(c.db, sql.c_str(), nullptr, nullptr, nullptr);
   int extended = sqlite3_extended_errcode(c.db);
@@ -98,7 +98,7 @@ void createSqliteIndex(Context& c, const ObjectInfo& table, const std::string& o
 }
 
 void dropSqliteIndex(Context& c, const std::string& owner, const std::string& index) {
-  execSql(c.db, "DROP INDEX IF EXISTS " + quoteIdent(owner + "." + index));
+  execSql(c.db, "DROP INDEX IF EXISTS " + quoteIdent(Catalog::storeName(owner, index)));
 }
 
 void createTableIndexes(Context& c, const ObjectInfo& table) {

@@ -543,7 +543,7 @@ int64_t Catalog::createTable(const std::string& owner, const std::string& name, 
     for (size_t j = 0; j < i; ++j)
       if (cols[j].name == cols[i].name) throw OraError(957, "duplicate column name");
     if (i) ddl += ", ";
-    ddl += quoteIdent(cols[i].name) + " " + cols[i].sqliteDecl();
+    ddl += quoteStore(cols[i].name) + " " + cols[i].sqliteDecl();
   }
   ddl += ")";
   execSql(db_, ddl);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "server/api.h"
+#include "server/engine/sqlite_util.h"
 #include "server/sql/ast.h"
 
 namespace tarvik::server {
@@ -102,7 +103,10 @@ class Catalog {
   // missing indexes are made.
   static void upgradeCoreTables(sqlite3* db);
 
-  static std::string storeName(const std::string& owner, const std::string& name) { return owner + "." + name; }
+  // The SQLite name of an object (table, view, index) of `owner`.
+  static std::string storeName(const std::string& owner, const std::string& name) {
+    return storeIdent(owner) + "." + storeIdent(name);
+  }
 
   std::optional<UserInfo> findUser(const std::string& name) const;
   std::optional<UserInfo> findUserById(int64_t id) const;

@@ -130,7 +130,7 @@ const FunctionResolver* functionResolver();
 
 // The order a full scan of a table follows: the key of an index-organized
 // table, whose rows come in key order: the SQLite index to scan and its
-// columns. Empty (the default): the table's own order.
+// columns (SQLite names both). Empty (the default): the table's own order.
 struct ScanOrderInfo {
   std::string index;
   std::vector<std::string> columns;

@@ -27,6 +27,26 @@ std::string quoteIdent(std::string_view name) {
   return r;
 }
 
+std::string storeIdent(std::string_view name) {
+  std::string r;
+  r.reserve(name.size());
+  for (char c : name) {
+    if (c >= 'a' && c <= 'z') r += '"';
+    r += c;
+  }
+  return r;
+}
+
+std::string quoteStore(std::string_view name) { return quoteIdent(storeIdent(name)); }
+
+std::string oracleIdent(std::string_view stored) {
+  std::string r;
+  r.reserve(stored.size());
+  for (char c : stored)
+    if (c != '"') r += c;
+  return r;
+}
+
 std::string quoteLiteral(std::string_view text) {
   if (text.find('\0') != std::string_view::npos) {
     // SQLite's SQL ends at a NUL byte: such a text goes as its bytes
@@ -81,8 +101,9 @@ std::vector<std::pair<std::string, std::vector<std::string>>> uniqueIndexes(sqli
 
 std::string uniqueConstraintName(sqlite3* db, const std::string& table, const std::vector<std::string>& cols) {
   for (const auto& [name, icols] : uniqueIndexes(db, table))
-    if (icols == cols) return name.find('.') == std::string::npos ? table.substr(0, table.find('.')) + "." + name : name;
-  return table;
+    if (icols == cols)
+      return oracleIdent(name.find('.') == std::string::npos ? table.substr(0, table.find('.')) + "." + name : name);
+  return oracleIdent(table);
 }
 
 namespace {

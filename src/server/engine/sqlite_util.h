@@ -14,6 +14,16 @@ namespace tarvik::server {
 
 // Quotes a SQLite identifier: "a""b".
 std::string quoteIdent(std::string_view name);
+// The SQLite spelling of an Oracle name (a table "OWNER.NAME", a column, an
+// index). SQLite compares names ignoring case and Oracle does not, so
+// "emp_t" and EMP_T must not meet there: a name without lower-case letters
+// is spelt as it stands (as every name stored so far), and in any other each
+// lower-case letter follows a double quote, a character no Oracle name holds.
+std::string storeIdent(std::string_view name);
+// quoteIdent(storeIdent(name)): a name for the SQLite SQL.
+std::string quoteStore(std::string_view name);
+// The Oracle name a SQLite spelling stands for (storeIdent undone).
+std::string oracleIdent(std::string_view stored);
 // Quotes a SQL string literal: 'it''s'.
 std::string quoteLiteral(std::string_view text);
 

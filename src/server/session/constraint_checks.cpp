@@ -79,7 +79,7 @@ std::string pairs(const std::string& a, const std::vector<std::string>& ac, cons
                   const std::vector<std::string>& bc) {
   std::string out;
   for (size_t i = 0; i < ac.size(); ++i)
-    out += (i ? " AND " : "") + a + "." + quoteIdent(ac[i]) + " = " + b + "." + quoteIdent(bc[i]);
+    out += (i ? " AND " : "") + a + "." + quoteStore(ac[i]) + " = " + b + "." + quoteStore(bc[i]);
   return out;
 }
 
@@ -103,7 +103,7 @@ ParentKeys DmlRunner::parentKeys(const ObjectInfo& t, const std::vector<ColumnIn
       pos.push_back(static_cast<size_t>(
           std::find_if(cols.begin(), cols.end(), [&](const ColumnInfo& c) { return c.name == k; }) - cols.begin()));
     std::string rid, list;
-    for (const auto& k : fk.parentCols) list += (list.empty() ? "" : ", ") + std::string("p.") + quoteIdent(k);
+    for (const auto& k : fk.parentCols) list += (list.empty() ? "" : ", ") + std::string("p.") + quoteStore(k);
     Stmt q(db_, "SELECT " + list + " FROM " + visible(t, "p", rid) + " WHERE " + rid + " = ?1");
     Rows keys;
     for (const auto& r : rows) {
@@ -134,7 +134,7 @@ void DmlRunner::checkNoOrphans(const ParentKeys& parents) {
     std::string parent = visible(fk.parent, "p", prid);
     std::string match;
     for (size_t k = 0; k < fk.childCols.size(); ++k)
-      match += " AND c." + quoteIdent(fk.childCols[k]) + " = ?" + std::to_string(k + 1);
+      match += " AND c." + quoteStore(fk.childCols[k]) + " = ?" + std::to_string(k + 1);
     Stmt q(db_, "SELECT 1 FROM " + child + " WHERE 1 = 1" + match + " AND NOT EXISTS (SELECT 1 FROM " + parent +
                     " WHERE " + pairs("p", fk.parentCols, "c", fk.childCols) + ") LIMIT 1");
     for (const auto& key : parents.removed[i]) {
@@ -150,11 +150,11 @@ void DmlRunner::checkNoOrphans(const ParentKeys& parents) {
 void DmlRunner::cascade(const ForeignKey& fk, const Rows& keys) {
   auto cols = s_.catalog().columns(fk.child.id);
   std::string rid, list;
-  for (const auto& c : cols) list += ", c." + quoteIdent(c.name);
+  for (const auto& c : cols) list += ", c." + quoteStore(c.name);
   std::string from = visible(fk.child, "c", rid);
   std::string match;
   for (size_t k = 0; k < fk.childCols.size(); ++k)
-    match += std::string(k ? " AND " : "") + "c." + quoteIdent(fk.childCols[k]) + " = ?" + std::to_string(k + 1);
+    match += std::string(k ? " AND " : "") + "c." + quoteStore(fk.childCols[k]) + " = ?" + std::to_string(k + 1);
   Stmt q(db_, "SELECT " + rid + list + " FROM " + from + " WHERE " + match);
   std::set<int64_t> seen;
   Rows rows;
@@ -212,7 +212,7 @@ void DmlRunner::checkWritten(const ObjectInfo& t, const std::vector<ColumnInfo>&
     std::string prid;
     std::string parent = visible(fk.parent, "p", prid);
     std::string present;
-    for (const auto& c : fk.childCols) present += " AND new." + quoteIdent(c) + " IS NOT NULL";
+    for (const auto& c : fk.childCols) present += " AND new." + quoteStore(c) + " IS NOT NULL";
     Stmt q(db_, "SELECT 1 FROM " + from + " WHERE " + written + present + " AND NOT EXISTS (SELECT 1 FROM " + parent +
                     " WHERE " + pairs("p", fk.parentCols, "new", fk.childCols) + ") LIMIT 1");
     if (q.step())

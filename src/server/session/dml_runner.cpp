@@ -86,9 +86,9 @@ struct ColumnLists {
   std::string names, marks, sets;
   explicit ColumnLists(const std::vector<ColumnInfo>& cols) {
     for (size_t k = 0; k < cols.size(); ++k) {
-      names += (k ? ", " : "") + quoteIdent(cols[k].name);
+      names += (k ? ", " : "") + quoteStore(cols[k].name);
       marks += k ? ", ?" : "?";
-      sets += (k ? ", " : "") + quoteIdent(cols[k].name) + " = ?";
+      sets += (k ? ", " : "") + quoteStore(cols[k].name) + " = ?";
     }
   }
 };

@@ -9,7 +9,7 @@ namespace tarvik::server {
 
 std::string visibleRows(const Overlay& o, const std::vector<std::string>& orderBy) {
   std::string cols, keys;
-  for (const auto& c : o.columns) cols += ", " + quoteIdent(c.name);
+  for (const auto& c : o.columns) cols += ", " + quoteStore(c.name);
   for (const auto& k : orderBy) keys += (keys.empty() ? " ORDER BY " : ", ") + quoteIdent(k);
   return "(SELECT rowid AS \"ROWID$\"" + cols + " FROM " + quoteIdent(o.store) +
          " WHERE rowid NOT IN (SELECT rid FROM temp." + quoteIdent(o.delTable) + ") UNION ALL SELECT rid" + cols +
@@ -26,7 +26,7 @@ Overlay& ServerSession::ensureOverlay(const ObjectInfo& table, const std::vector
   o.insTable = "ins$" + std::to_string(table.id);
   o.delTable = "del$" + std::to_string(table.id);
   std::string cols;
-  for (const auto& c : columns) cols += ", " + quoteIdent(c.name) + " " + c.sqliteDecl();
+  for (const auto& c : columns) cols += ", " + quoteStore(c.name) + " " + c.sqliteDecl();
   execSql(db_, "CREATE TEMP TABLE IF NOT EXISTS " + quoteIdent(o.insTable) + "(rid INTEGER PRIMARY KEY" + cols + ")");
   execSql(db_, "CREATE TEMP TABLE IF NOT EXISTS " + quoteIdent(o.delTable) + "(rid INTEGER PRIMARY KEY)");
   return overlays_.emplace(table.id, std::move(o)).first->second;

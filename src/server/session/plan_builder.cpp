@@ -566,8 +566,8 @@ NodePtr Builder::indexAccess(const std::string& index, const std::string& constr
   const bool unique = uniqueIndex && search && columns > 0 && equal >= columns;
   NodePtr n = makeNode("INDEX", !search ? "FULL SCAN" : unique ? "UNIQUE SCAN" : "RANGE SCAN");
   if (size_t dot = index.find('.'); dot != std::string::npos && !startsWith(index, "sqlite_")) {
-    n->owner = index.substr(0, dot);
-    n->name = index.substr(dot + 1);
+    n->owner = oracleIdent(index.substr(0, dot));
+    n->name = oracleIdent(index.substr(dot + 1));
     n->type = uniqueIndex ? "INDEX (UNIQUE)" : "INDEX";
   }
   const double height = indexHeight(rows);

@@ -29,7 +29,7 @@ bool deletesOnCommit(sqlite3* db, int64_t objectId) {
 std::vector<std::string> columnDeclarations(const std::vector<ColumnInfo>& cols) {
   std::vector<std::string> out;
   out.reserve(cols.size());
-  for (const auto& c : cols) out.push_back(quoteIdent(c.name) + " " + c.sqliteDecl());
+  for (const auto& c : cols) out.push_back(quoteStore(c.name) + " " + c.sqliteDecl());
   return out;
 }
 
@@ -66,7 +66,7 @@ std::string ServerSession::temporaryStore(const ObjectInfo& table) {
     std::vector<std::string> kept;
     for (const auto& c : cols)
       if (std::find(it->second.names.begin(), it->second.names.end(), c.name) != it->second.names.end())
-        kept.push_back(quoteIdent(c.name));
+        kept.push_back(quoteStore(c.name));
     std::string list = kept.empty() ? std::string() : ", " + joined(kept);
     execSql(db_, "INSERT INTO temp." + quoteIdent(store) + "(rowid" + list + ") SELECT rowid" + list +
                      " FROM temp." + quoteIdent(old));

@@ -23,7 +23,7 @@ void ServerSession::commitWork() {
     WriteTxn txn(db_);
     for (const auto& [id, o] : overlays_) {
       std::string cols;
-      for (const auto& c : o.columns) cols += ", " + quoteIdent(c.name);
+      for (const auto& c : o.columns) cols += ", " + quoteStore(c.name);
       execSql(db_, "DELETE FROM " + quoteIdent(o.store) + " WHERE rowid IN (SELECT rid FROM temp." +
                        quoteIdent(o.delTable) + ")");
       execSql(db_, "INSERT INTO " + quoteIdent(o.store) + "(rowid" + cols + ") SELECT rid" + cols + " FROM temp." +

@@ -58,7 +58,7 @@ BoundExprPtr Binder::bindStandalone(const Expr& e, const std::vector<ColumnInfo>
     holders_.push_back(std::make_unique<BoundSelect>());
     BoundSource& s = addSource(*holders_.back(), scope);
     s.sqlAlias = "new";
-    for (const auto& c : *columns) s.cols.push_back({c.name, c.name, c.describe()});
+    for (const auto& c : *columns) s.cols.push_back({c.name, storeIdent(c.name), c.describe()});
   }
   return bindExpr(e, scope);
 }

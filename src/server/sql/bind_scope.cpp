@@ -69,8 +69,8 @@ std::vector<BoundSource::Column> declaredColumns(ServerSession& session, const O
     } catch (const OraError&) {
       if (decl.find("INT") != std::string::npos || decl.find("NUM") != std::string::npos) d = numberType();
     }
-    d.name = name;
-    cols.push_back({name, name, d});
+    d.name = oracleIdent(name);
+    cols.push_back({d.name, name, d});
   }
   return cols;
 }
@@ -80,7 +80,7 @@ std::vector<BoundSource::Column> columnsOf(ServerSession& session, const ObjectI
   for (const auto& c : session.catalog().columns(o.id)) {
     ColumnDesc d = c.describe();
     types::describeUserType(session.db(), o.owner, c.typeOwner, d);
-    cols.push_back({c.name, c.name, d});
+    cols.push_back({c.name, storeIdent(c.name), d});
   }
   if (cols.empty() && !o.store.empty()) return declaredColumns(session, o);
   return cols;
@@ -108,7 +108,7 @@ std::unique_ptr<BoundFrom> Binder::bindTable(const TableRef& t, BoundSelect& own
       for (size_t i = 0; i < it->second.columns.size(); ++i)
         src.cols.push_back({it->second.columns[i].name, it->second.sqlNames[i], it->second.columns[i]});
       from->kind = BoundFrom::Kind::Cte;
-      from->store = "w$" + t.names[0];
+      from->store = "w$" + storeIdent(t.names[0]);
       from->source = &src;
       return from;
     }

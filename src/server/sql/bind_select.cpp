@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "server/engine/sqlite_util.h"
 #include "server/sql/binder.h"
 
 namespace tarvik::server::sql {
@@ -461,7 +462,7 @@ void Binder::bindItems(const Select& s, BoundSelect& out, Scope& scope, bool& an
       if (c.name == n) ++dup;
     // (SQLite's SQL cannot spell a name with a NUL byte)
     bool plain = dup == 1 && n.find('\0') == std::string::npos;
-    out.sqlNames.push_back(plain ? n : n.substr(0, n.find('\0')) + "$" + std::to_string(i + 1));
+    out.sqlNames.push_back(storeIdent(plain ? n : n.substr(0, n.find('\0')) + "$" + std::to_string(i + 1)));
   }
 }
 

@@ -44,7 +44,7 @@ std::string Generator::dmlRows(BoundDml& d) {
   std::string list = d.kind == StatementKind::Update ? target->rowidSql : std::string();
   for (size_t i = 0; i < d.columns.size(); ++i) {
     std::string v = values[i];
-    if (!d.values[i]) v = d.kind == StatementKind::Update ? target->sqlAlias + "." + quoteIdent(d.columns[i].name) : "NULL";
+    if (!d.values[i]) v = d.kind == StatementKind::Update ? target->sqlAlias + "." + quoteStore(d.columns[i].name) : "NULL";
     list += (list.empty() && d.kind == StatementKind::Insert && i == 0 ? "" : ", ") + v;
   }
   std::string sql = "SELECT " + list + (d.kind == StatementKind::Insert ? rows : " FROM " + from);

@@ -23,7 +23,7 @@ Generator::Query Generator::query(BoundSelect& s) {
   for (const auto& src : s.sources) region_->sources.insert(src.get());
   std::string withSql;
   for (auto& [name, sub] : s.with) {
-    std::string cte = "w$" + name;
+    std::string cte = "w$" + storeIdent(name);
     std::string body = query(*sub).sql;
     bool taken = false;
     for (const auto& c : region_->ctes) taken = taken || c.name == cte;
