@@ -12,6 +12,7 @@ struct Expr;
 struct Select;
 struct TableRef;
 struct WindowSpec;
+struct OrderItem;
 using ExprPtr = std::unique_ptr<Expr>;
 using SelectPtr = std::unique_ptr<Select>;
 using TableRefPtr = std::unique_ptr<TableRef>;
@@ -74,6 +75,12 @@ struct Expr {
   bool quotedName = false;  // a single-part column written "X"
   bool parenthesized = false;
   std::unique_ptr<WindowSpec> over;  // an analytic function's OVER (...)
+  // f(...) WITHIN GROUP (ORDER BY ...); f(x) KEEP (DENSE_RANK FIRST|LAST
+  // ORDER BY ...) with keep FIRST or LAST; FIRST_VALUE(x IGNORE NULLS)
+  std::vector<OrderItem> withinGroup;
+  std::string keep;
+  std::vector<OrderItem> keepOrder;
+  bool ignoreNulls = false;
   size_t begin = 0;      // source span, for Oracle's column names of expressions
   size_t end = 0;
 };
@@ -117,6 +124,8 @@ struct WindowSpec {
   std::vector<ExprPtr> partitionBy;
   std::vector<OrderItem> orderBy;
   std::string frame;  // ROWS|RANGE [BETWEEN] ...: the words, upper case
+  // RANGE offsets given as interval literals, written ?0, ?1 ... in frame
+  std::vector<ExprPtr> frameIntervals;
 };
 
 struct WithItem {

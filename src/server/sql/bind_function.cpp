@@ -10,6 +10,7 @@
 #include "server/sql/binder.h"
 #include "server/values/failure.h"
 #include "server/values/interval.h"
+#include "server/values/number.h"
 #include "server/values/utf8.h"
 
 namespace tarvik::server::sql {
@@ -117,6 +118,34 @@ const std::vector<BuiltinFunction>& builtins() {
   return table;
 }
 
+// The frame with its interval offsets (?0, ?1 ...) as numbers of days, or
+// of months for YEAR TO MONTH; `unit` receives DAY or MONTH.
+std::string windowFrame(const WindowSpec& w, std::string& unit) {
+  std::string frame = w.frame;
+  for (size_t i = 0; i < w.frameIntervals.size(); ++i) {
+    const Expr& literal = *w.frameIntervals[i];
+    int lead = 2, frac = 6;
+    values::Interval v;
+    try {
+      v = values::intervalLiteral(literal.args[0]->text, literal.args[1]->text, lead, frac);
+    } catch (const values::OraFailure& f) {
+      const std::string t = f.what();
+      throw OraError(std::atoi(t.c_str() + 4), t.substr(std::min(t.size(), size_t{11})));
+    }
+    const std::string u = v.yearMonth ? "MONTH" : "DAY";
+    if (!unit.empty() && unit != u) throw OraError(30081, "invalid data type for datetime/interval arithmetic");
+    unit = u;
+    std::string offset = std::to_string(v.months);
+    if (!v.yearMonth) {
+      const auto nanos = values::Number::ofScaled(static_cast<__int128>(v.seconds) * 1000000000 + v.nanos, 9);
+      offset = values::toTm9(values::div(nanos, values::Number::ofInt(86400)));
+    }
+    const std::string marker = "?" + std::to_string(i);
+    frame.replace(frame.find(marker), marker.size(), offset);
+  }
+  return frame;
+}
+
 BoundExprPtr call(FunctionForm form, ColumnDesc type) {
   auto b = std::make_unique<BoundExpr>();
   b->kind = BoundKind::Function;
@@ -195,7 +224,9 @@ ColumnDesc builtinType(const BuiltinFunction& f, const Expr& e, const std::vecto
 bool isAnalyticName(const std::string& n) {
   return n == "ROW_NUMBER" || n == "RANK" || n == "DENSE_RANK" || n == "COUNT" || n == "SUM" || n == "AVG" ||
          n == "MIN" || n == "MAX" || n == "LAG" || n == "LEAD" || n == "FIRST_VALUE" || n == "LAST_VALUE" ||
-         n == "NTILE" || n == "CUME_DIST" || n == "PERCENT_RANK" || n == "RATIO_TO_REPORT";
+         n == "NTILE" || n == "CUME_DIST" || n == "PERCENT_RANK" || n == "RATIO_TO_REPORT" || n == "STDDEV" ||
+         n == "VARIANCE" || n == "VAR_POP" || n == "VAR_SAMP" || n == "STDDEV_POP" || n == "STDDEV_SAMP" ||
+         n == "MEDIAN";
 }
 
 }  // namespace
@@ -221,6 +252,7 @@ std::vector<BoundExprPtr> Binder::bindArgs(const Expr& e, Scope& scope, size_t f
 BoundExprPtr Binder::bindFunction(const Expr& e, Scope& scope) {
   std::string name = e.names.size() == 1 ? e.names[0] : std::string();
   if (e.over) return bindAnalytic(e, name, scope);
+  if (isOrderedAggregate(e, name)) return bindOrderedAggregate(e, name, scope);
   if (isAggregateName(name)) return bindAggregate(e, name, scope);
   if (name == "DECODE") return bindDecode(e, scope);
   if (name == "TRIM") return bindTrim(e, scope);
@@ -240,16 +272,25 @@ BoundExprPtr Binder::bindFunction(const Expr& e, Scope& scope) {
 // f(...) OVER (...): the analytic functions SQLite's window functions run.
 BoundExprPtr Binder::bindAnalytic(const Expr& e, const std::string& name, Scope& scope) {
   auto b = call(FunctionForm::Analytic, numberType());
-  b->args = bindArgs(e, scope);
-  if (!b->args.empty() && (name == "MIN" || name == "MAX" || name == "LAG" || name == "LEAD" ||
-                           name == "FIRST_VALUE" || name == "LAST_VALUE"))
-    b->type = b->args[0]->type;
-  if (!isAnalyticName(name)) throw OraError(904, invalidIdentifier(e.names));
+  if (isOrderedAggregate(e, name)) {
+    bindAggregateParts(e, name, scope, *b);
+  } else {
+    b->args = bindArgs(e, scope);
+    if (!b->args.empty() && (name == "MIN" || name == "MAX" || name == "LAG" || name == "LEAD" ||
+                             name == "FIRST_VALUE" || name == "LAST_VALUE"))
+      b->type = b->args[0]->type;
+    if (!isAnalyticName(name)) throw OraError(904, invalidIdentifier(e.names));
+  }
   b->text = name;
   b->distinct = e.distinct;
   b->star = e.star;
-  b->frame = e.over->frame;
-  if (name == "RATIO_TO_REPORT" && !e.over->orderBy.empty()) throw OraError(30487, "ORDER BY not allowed here");
+  b->frame = windowFrame(*e.over, b->frameUnit);
+  b->ignoreNulls = e.ignoreNulls;
+  if (e.ignoreNulls && name != "FIRST_VALUE" && name != "LAST_VALUE") throw OraError(907, "missing right parenthesis");
+  // these take the whole partition: no ORDER BY
+  const bool partitionOnly = name == "RATIO_TO_REPORT" || name == "MEDIAN" || name == "PERCENTILE_CONT" ||
+                             name == "PERCENTILE_DISC" || !e.keep.empty() || e.distinct;
+  if (partitionOnly && !e.over->orderBy.empty()) throw OraError(30487, "ORDER BY not allowed here");
   if (name == "RATIO_TO_REPORT" && b->args.size() != 1) throw OraError(909, "invalid number of arguments");
   for (const auto& p : e.over->partitionBy) b->partitionBy.push_back(bindExpr(*p, scope));
   for (const auto& o : e.over->orderBy) {
@@ -257,6 +298,15 @@ BoundExprPtr Binder::bindAnalytic(const Expr& e, const std::string& name, Scope&
     bo.expr = bindExpr(*o.expr, scope);
     bo.desc = o.desc;
     b->orderBy.push_back(std::move(bo));
+  }
+  // RANGE with an offset: one key, a number, or a date for interval offsets
+  if (b->frame.rfind("RANGE", 0) == 0 && b->frame.find_first_of("0123456789.") != std::string::npos) {
+    if (b->orderBy.size() != 1)
+      throw OraError(30486, "invalid window aggregation group in the window specification");
+    const TypeClass k = typeClass(b->orderBy[0].expr->type);
+    if (k != TypeClass::Number && !isDateLike(k)) throw OraError(902, "invalid datatype");
+    if (k == TypeClass::Number && !b->frameUnit.empty())
+      throw OraError(30081, "invalid data type for datetime/interval arithmetic");
   }
   return b;
 }
@@ -286,6 +336,7 @@ BoundExprPtr Binder::bindAggregate(const Expr& e, const std::string& name, Scope
                       : name == "MIN" || name == "MAX" ? FunctionForm::MinMax
                       : name == "SUM" || name == "AVG" ? FunctionForm::Sum
                       : FunctionForm::Variance;
+  if (form == FunctionForm::Sum || form == FunctionForm::Variance) checkConvertible(*a, TypeClass::Number);
   auto b = call(form, numberType());
   if (form == FunctionForm::MinMax) b->type = a->nullLiteral ? nullType() : a->type;
   b->text = name;

@@ -28,7 +28,9 @@ bool isRownum(const Expr& e) {
 
 bool hasAggregateExpr(const Expr* e) {
   if (!e) return false;
-  if (e->kind == ExprKind::Function && !e->over && e->names.size() == 1 && isAggregateName(e->names[0])) return true;
+  if (e->kind == ExprKind::Function && !e->over && e->names.size() == 1 &&
+      (isAggregateName(e->names[0]) || isOrderedAggregate(*e, e->names[0])))
+    return true;
   for (const auto& a : e->args)
     if (hasAggregateExpr(a.get())) return true;
   return false;

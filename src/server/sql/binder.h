@@ -136,6 +136,8 @@ class Binder {
   BoundExprPtr bindFunction(const Expr& e, Scope& scope);
   BoundExprPtr bindAnalytic(const Expr& e, const std::string& name, Scope& scope);
   BoundExprPtr bindAggregate(const Expr& e, const std::string& name, Scope& scope);
+  BoundExprPtr bindOrderedAggregate(const Expr& e, const std::string& name, Scope& scope);
+  void bindAggregateParts(const Expr& e, const std::string& name, Scope& scope, BoundExpr& b);
   BoundExprPtr bindDecode(const Expr& e, Scope& scope);
   BoundExprPtr bindTrim(const Expr& e, Scope& scope);
   BoundExprPtr bindRound(const Expr& e, const std::string& name, Scope& scope);
@@ -188,6 +190,11 @@ bool hasOuterMark(const Expr* e);
 void refuseOuterMark(const Expr* e);
 // Whether the name is one of an aggregate function.
 bool isAggregateName(const std::string& name);
+// COVAR_POP, CORR, REGR_..., PERCENTILE_CONT/DISC: aggregates (and analytic
+// functions) of bind_statistic.cpp; with WITHIN GROUP or KEEP any aggregate
+// or rank function is one.
+bool isStatisticName(const std::string& name);
+bool isOrderedAggregate(const Expr& e, const std::string& name);
 // The class DECODE compares its value and search values in.
 TypeClass decodeClass(const BoundExpr& firstSearch);
 // The functions of the builtin table, by name; null for others.

@@ -149,6 +149,10 @@ struct BoundExpr {
   std::vector<BoundExprPtr> partitionBy;  // Analytic
   std::vector<BoundOrder> orderBy;        // Analytic
   std::string frame;                      // Analytic: ROWS|RANGE ... as SQLite reads it
+  std::string frameUnit;                  // Analytic: RANGE offsets in DAY or MONTH (intervals)
+  std::vector<BoundOrder> withinOrder;    // WITHIN GROUP (ORDER BY ...) or KEEP (... ORDER BY ...)
+  std::string keep;                       // KEEP (DENSE_RANK FIRST|LAST ...): FIRST or LAST
+  bool ignoreNulls = false;               // FIRST_VALUE / LAST_VALUE (x IGNORE NULLS)
   ColumnInfo castType;                    // Cast
   std::string castTypeName;               // Cast: the type's name as written
   bool castToUserType = false;            // Cast: to an object or collection type

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "server/engine/sqlite_util.h"
+#include "server/sql/binder.h"
 #include "server/sql/generator.h"
 #include "server/values/utf8.h"
 
@@ -29,28 +30,8 @@ std::string Generator::function(const BoundExpr& e) {
   return "NULL";
 }
 
-// f(args) OVER ([PARTITION BY ...] [ORDER BY ...]): SQLite's window functions.
-std::string Generator::analytic(const BoundExpr& e) {
-  std::string inner = e.star ? "*" : "";
-  for (size_t i = 0; i < e.args.size(); ++i) inner += (i ? ", " : "") + expr(*e.args[i]);
-  std::string fn = e.text == "SUM" ? "ORA_SUM" : e.text == "AVG" ? "ORA_AVG" : values::asciiUpperText(e.text);
-  std::string over = "(";
-  if (!e.partitionBy.empty()) {
-    over += "PARTITION BY ";
-    for (size_t i = 0; i < e.partitionBy.size(); ++i) over += (i ? ", " : "") + expr(*e.partitionBy[i]);
-  }
-  if (!e.orderBy.empty()) {
-    over += " ORDER BY ";
-    for (size_t i = 0; i < e.orderBy.size(); ++i)
-      over += (i ? ", " : "") + sortKey(*e.orderBy[i].expr) + (e.orderBy[i].desc ? " DESC NULLS FIRST" : " ASC NULLS LAST");
-  }
-  if (!e.frame.empty()) over += " " + e.frame;
-  // x / SUM(x) over the partition
-  if (e.text == "RATIO_TO_REPORT") return "ORA_DIV(" + inner + ", ORA_SUM(" + inner + ") OVER " + over + "))";
-  return fn + "(" + std::string(e.distinct ? "DISTINCT " : "") + inner + ") OVER " + over + ")";
-}
-
 std::string Generator::aggregate(const BoundExpr& e) {
+  if (!e.keep.empty() || !e.withinOrder.empty() || isStatisticName(e.text)) return statisticCall(e);
   if (e.star) return "count(*)";
   SqlValue a = value(*e.args[0]);
   std::string d = e.distinct ? "DISTINCT " : "";

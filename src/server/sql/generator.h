@@ -144,6 +144,9 @@ class Generator {
   std::string function(const BoundExpr& e);
   std::string analytic(const BoundExpr& e);
   std::string aggregate(const BoundExpr& e);
+  // gen_analytic.cpp
+  std::string statisticCall(const BoundExpr& e);
+  std::string windowClause(const BoundExpr& e);
   std::string trim(const BoundExpr& e);
   std::string round(const BoundExpr& e);
   std::string toChar(const BoundExpr& e);

@@ -471,8 +471,37 @@ void Parser::parseArgumentList(Expr& fn) {
     ExprPtr a = parseExpression();
     if (!argName.empty()) a->op = a->op.empty() ? "=>" + argName : a->op;
     fn.args.push_back(std::move(a));
+    if ((peekKeyword("IGNORE") || peekKeyword("RESPECT")) && peekKeyword("NULLS", 1)) {
+      fn.ignoreNulls = next().text == "IGNORE";
+      next();
+    }
   } while (acceptOp(","));
   expectOp(")");
+}
+
+// WITHIN GROUP (ORDER BY ...) and KEEP (DENSE_RANK FIRST|LAST ORDER BY ...)
+// after an aggregate's arguments.
+void Parser::parseOrderedAggregate(Expr& fn) {
+  if (peekKeyword("WITHIN") && peekKeyword("GROUP", 1)) {
+    next();
+    next();
+    expectOp("(");
+    expectKeyword("ORDER");
+    expectKeyword("BY");
+    parseOrderBy(fn.withinGroup);
+    expectOp(")");
+  } else if (peekKeyword("KEEP") && peekOp("(", 1)) {
+    next();
+    next();
+    expectKeyword("DENSE_RANK");
+    if (acceptKeyword("FIRST")) fn.keep = "FIRST";
+    else if (acceptKeyword("LAST")) fn.keep = "LAST";
+    else fail(905, "missing keyword");
+    expectKeyword("ORDER");
+    expectKeyword("BY");
+    parseOrderBy(fn.keepOrder);
+    expectOp(")");
+  }
 }
 
 // OVER ([PARTITION BY e, ...] [ORDER BY e [ASC|DESC], ...]); windowing
@@ -497,7 +526,7 @@ std::unique_ptr<WindowSpec> Parser::parseOver() {
       w->orderBy.push_back(std::move(o));
     } while (acceptOp(","));
   }
-  if (!w->orderBy.empty() && (peekKeyword("ROWS") || peekKeyword("RANGE"))) w->frame = parseWindowFrame();
+  if (!w->orderBy.empty() && (peekKeyword("ROWS") || peekKeyword("RANGE"))) parseWindowFrame(*w);
   if (!peekOp(")")) fail(30483, "window  functions are not allowed here");
   next();
   return w;
@@ -526,6 +555,7 @@ ExprPtr Parser::parseFunctionArgs(ExprPtr fn) {
   } else {
     parseArgumentList(*fn);
   }
+  parseOrderedAggregate(*fn);
   if (peekKeyword("OVER") && peekOp("(", 1)) fn->over = parseOver();
   return fn;
 }

@@ -1,13 +1,16 @@
 // The windowing clause of an analytic function's OVER (... ORDER BY ...):
 // ROWS|RANGE {BETWEEN bound AND bound | bound}, each bound UNBOUNDED
-// PRECEDING|FOLLOWING, CURRENT ROW or a number PRECEDING|FOLLOWING.
+// PRECEDING|FOLLOWING, CURRENT ROW, or a number or (RANGE over a date) an
+// interval literal PRECEDING|FOLLOWING; the binder turns the literals
+// into numbers of days or months.
 
 #include "server/sql/parser.h"
 
 namespace tarvik::server::sql {
 
-std::string Parser::parseWindowFrame() {
+void Parser::parseWindowFrame(WindowSpec& w) {
   std::string frame = next().text;  // ROWS or RANGE
+  const bool range = frame == "RANGE";
   auto bound = [&] {
     if (acceptKeyword("UNBOUNDED")) {
       if (acceptKeyword("PRECEDING")) return std::string("UNBOUNDED PRECEDING");
@@ -18,8 +21,14 @@ std::string Parser::parseWindowFrame() {
       expectKeyword("ROW");
       return std::string("CURRENT ROW");
     }
-    if (peek().kind != TokenKind::Number) fail(905, "missing keyword");
-    std::string n = next().text;
+    std::string n;
+    if (range && peekKeyword("INTERVAL") && peek(1).kind == TokenKind::String) {
+      n = "?" + std::to_string(w.frameIntervals.size());
+      w.frameIntervals.push_back(parseIntervalLiteral());
+    } else {
+      if (peek().kind != TokenKind::Number) fail(905, "missing keyword");
+      n = next().text;
+    }
     if (acceptKeyword("PRECEDING")) return n + " PRECEDING";
     expectKeyword("FOLLOWING");
     return n + " FOLLOWING";
@@ -31,7 +40,7 @@ std::string Parser::parseWindowFrame() {
   } else {
     frame += " " + bound();
   }
-  return frame;
+  w.frame = frame;
 }
 
 }  // namespace tarvik::server::sql

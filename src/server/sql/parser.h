@@ -92,7 +92,8 @@ class Parser {
   void parseTrimArgs(Expr& fn);
   void parseArgumentList(Expr& fn);
   std::unique_ptr<WindowSpec> parseOver();
-  std::string parseWindowFrame();
+  void parseWindowFrame(WindowSpec& w);
+  void parseOrderedAggregate(Expr& fn);
   ExprPtr parseCase();
   ExprPtr finish(ExprPtr e, size_t startTok);
 

@@ -136,13 +136,14 @@ void bestFinal(sqlite3_context* ctx) {
 }
 
 // VARIANCE and STDDEV and their _POP and _SAMP kinds, from the sums of x
-// and x squared.
+// and x squared; also analytic.
 struct Spread {
   Sum x, squares;
 };
 
 enum class SpreadKind { Variance, Population, Sample };
 
+template <bool Remove>
 void spreadStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   try {
     Args a(ctx, argc, argv);
@@ -151,14 +152,14 @@ void spreadStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (!n) return;
     Spread* s = state<Spread>(ctx, true);
     if (!s) return sqlite3_result_error_nomem(ctx);
-    s->x.add(*n, false);
-    s->squares.add(mul(*n, *n), false);
+    s->x.add(*n, Remove);
+    s->squares.add(mul(*n, *n), Remove);
   } catch (const OraFailure& e) {
     sqlite3_result_error(ctx, e.what(), -1);
   }
 }
 
-template <SpreadKind Kind, bool Root>
+template <SpreadKind Kind, bool Root, bool Final = true>
 void spreadFinal(sqlite3_context* ctx) {
   try {
     Args a(ctx, 0, nullptr);
@@ -169,16 +170,17 @@ void spreadFinal(sqlite3_context* ctx) {
     } else if (Kind == SpreadKind::Variance && n == 1) {
       a.result(Number());
     } else {
-      const Number sum = s->x.total();
-      const Number deviations = sub(s->squares.total(), div(mul(sum, sum), Number::ofInt(n)));
-      Number v = div(deviations, Number::ofInt(Kind == SpreadKind::Population ? n : n - 1));
+      // (n Σx² - (Σx)²) / n(n - 1): exact until the one division
+      const Number sum = s->x.total(), count = Number::ofInt(n);
+      const Number deviations = sub(mul(count, s->squares.total()), mul(sum, sum));
+      Number v = div(deviations, mul(count, Number::ofInt(Kind == SpreadKind::Population ? n : n - 1)));
       if (v.isNegative()) v = Number();
       a.result(Root ? squareRoot(v) : v);
     }
   } catch (const OraFailure& e) {
     sqlite3_result_error(ctx, e.what(), -1);
   }
-  release<Spread>(ctx);
+  if (Final) release<Spread>(ctx);
 }
 
 }  // namespace
@@ -196,14 +198,18 @@ void registerAggregateFunctions(sqlite3* db) {
   struct Spreads {
     const char* name;
     void (*final)(sqlite3_context*);
+    void (*value)(sqlite3_context*);
   };
-  for (const Spreads& f : {Spreads{"ORA_VARIANCE", spreadFinal<SpreadKind::Variance, false>},
-                           Spreads{"ORA_STDDEV", spreadFinal<SpreadKind::Variance, true>},
-                           Spreads{"ORA_VAR_POP", spreadFinal<SpreadKind::Population, false>},
-                           Spreads{"ORA_VAR_SAMP", spreadFinal<SpreadKind::Sample, false>},
-                           Spreads{"ORA_STDDEV_POP", spreadFinal<SpreadKind::Population, true>},
-                           Spreads{"ORA_STDDEV_SAMP", spreadFinal<SpreadKind::Sample, true>}})
-    if (sqlite3_create_function_v2(db, f.name, 1, flags, nullptr, nullptr, spreadStep, f.final, nullptr) != SQLITE_OK)
+  using K = SpreadKind;
+  for (const Spreads& f :
+       {Spreads{"ORA_VARIANCE", spreadFinal<K::Variance, false>, spreadFinal<K::Variance, false, false>},
+        Spreads{"ORA_STDDEV", spreadFinal<K::Variance, true>, spreadFinal<K::Variance, true, false>},
+        Spreads{"ORA_VAR_POP", spreadFinal<K::Population, false>, spreadFinal<K::Population, false, false>},
+        Spreads{"ORA_VAR_SAMP", spreadFinal<K::Sample, false>, spreadFinal<K::Sample, false, false>},
+        Spreads{"ORA_STDDEV_POP", spreadFinal<K::Population, true>, spreadFinal<K::Population, true, false>},
+        Spreads{"ORA_STDDEV_SAMP", spreadFinal<K::Sample, true>, spreadFinal<K::Sample, true, false>}})
+    if (sqlite3_create_window_function(db, f.name, 1, flags, nullptr, spreadStep<false>, f.final, f.value,
+                                       spreadStep<true>, nullptr) != SQLITE_OK)
       throw OraFailure("ORA-00600: internal error code, arguments: [aggregate functions]");
 }
 

@@ -29,5 +29,7 @@ void registerMoreFunctions(Registrar& r);
 void registerMedian(sqlite3* db);
 void registerChainFunctions(Registrar& r);
 void registerAggregateFunctions(sqlite3* db);
+void registerOrderedAggregates(sqlite3* db);
+void registerStatisticAggregates(sqlite3* db);
 
 }  // namespace tarvik::server::values

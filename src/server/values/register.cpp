@@ -27,6 +27,8 @@ void registerOracleFunctions(sqlite3* db) {
   values::registerChainFunctions(r);
   values::registerAggregateFunctions(db);
   values::registerMedian(db);
+  values::registerOrderedAggregates(db);
+  values::registerStatisticAggregates(db);
   values::registerNumberStorageFunctions(db);
 }
 
