@@ -25,11 +25,6 @@ void dropOldView(Context& c, const ObjectInfo& old, const QualifiedName& v) {
   exec(c, "DELETE FROM dd_comment WHERE owner = ?1 AND table_name = ?2", {v.owner, v.name});
 }
 
-struct ErrorPlace {
-  int line = 1;
-  int position = 1;
-};
-
 // The first name token of the query text equal to `names` ([owner.]name).
 const sql::Token* findName(const std::vector<sql::Token>& toks, const std::vector<std::string>& names) {
   for (size_t i = 0; i + (names.size() - 1) * 2 < toks.size(); ++i) {
@@ -43,12 +38,12 @@ const sql::Token* findName(const std::vector<sql::Token>& toks, const std::vecto
   return nullptr;
 }
 
-// Where in the view's text its error points: the name the server could not
-// find (a table, or the identifier ORA-00904 quotes), else the start.
-ErrorPlace errorPlace(Context& c, const CreateView& s, const OraError& e) {
+}  // namespace
+
+ErrorPlace viewErrorPlace(Context& c, std::string_view text, const sql::Select* query, const OraError& e) {
   std::vector<sql::Token> toks;
   try {
-    toks = sql::tokenize(s.text);
+    toks = sql::tokenize(text);
   } catch (const OraError&) {
     return {};
   }
@@ -57,8 +52,8 @@ ErrorPlace errorPlace(Context& c, const CreateView& s, const OraError& e) {
     const std::string& m = e.message();
     const size_t open = m.find('"'), close = m.find('"', open + 1);
     if (open != std::string::npos && close != std::string::npos) wanted = {m.substr(open + 1, close - open - 1)};
-  } else if (e.code() == 942) {
-    for (const sql::TableRef* r : queryTables(*s.select)) {
+  } else if (e.code() == 942 && query) {
+    for (const sql::TableRef* r : queryTables(*query)) {
       if (!r->link.empty()) continue;
       bool found = false;
       try {
@@ -74,6 +69,8 @@ ErrorPlace errorPlace(Context& c, const CreateView& s, const OraError& e) {
   const sql::Token* t = wanted.empty() ? nullptr : findName(toks, wanted);
   return t ? ErrorPlace{t->line, t->column} : ErrorPlace{};
 }
+
+namespace {
 
 // A FORCE view that does not compile: INVALID, with its error recorded.
 int64_t createInvalidView(Context& c, const QualifiedName& v, const OraError& error, const ErrorPlace& at) {
@@ -176,7 +173,7 @@ void execute(Context& c, const CreateView& s) {
     dropOldView(c, *old, v);
   }
   int64_t id = !error ? c.catalog.createView(v.owner, v.name, select, cols)
-                      : createInvalidView(c, v, *error, errorPlace(c, s, *error));
+                      : createInvalidView(c, v, *error, viewErrorPlace(c, s.text, s.select.get(), *error));
   if (old) {
     keepIdentity(c, id, old->id, created);
     id = old->id;

@@ -50,19 +50,30 @@ std::optional<OraError> compileView(Context& c, const ObjectInfo& view) {
   exec(c, "DELETE FROM dd_error WHERE owner = ?1 AND name = ?2 AND type = 'VIEW'", {view.owner, view.name});
   std::vector<ColumnInfo> cols;
   std::string select;
-  try {
+  std::optional<OraError> failed;
+  ErrorPlace at;
+  {
     Rights rights(c.session, view.owner);
-    auto query = sql::parseSelect(text);
-    const sql::Translation t = keepColumns(translateQuery(c, *query, text), had);
-    std::vector<std::string> names;
-    for (size_t i = 0; i < had.size() && had.size() == t.columns.size(); ++i) names.push_back(had[i].name);
-    select = querySelect(t, names, cols);
-  } catch (const OraError& e) {
+    sql::SelectPtr query;
+    try {
+      query = sql::parseSelect(text);
+      const sql::Translation t = keepColumns(translateQuery(c, *query, text), had);
+      std::vector<std::string> names;
+      for (size_t i = 0; i < had.size() && had.size() == t.columns.size(); ++i) names.push_back(had[i].name);
+      select = querySelect(t, names, cols);
+    } catch (const OraError& e) {
+      failed = e;
+      // the place as CREATE FORCE VIEW gives it, names resolved as the owner
+      at = viewErrorPlace(c, text, query.get(), e);
+    }
+  }
+  if (failed) {
     exec(c, "INSERT INTO dd_error (owner, name, type, sequence, line, position, text, message_number) VALUES "
-            "(?1, ?2, 'VIEW', 1, 0, 0, ?3, ?4)",
-         {view.owner, view.name, e.what(), std::to_string(e.code())});
+            "(?1, ?2, 'VIEW', 1, ?3, ?4, ?5, ?6)",
+         {view.owner, view.name, std::to_string(at.line), std::to_string(at.position), failed->what(),
+          std::to_string(failed->code())});
     c.catalog.setStatus(view.id, "INVALID");
-    return e;
+    return failed;
   }
   const std::string store = Catalog::storeName(view.owner, view.name);
   execSql(c.db, "DROP VIEW IF EXISTS " + quoteIdent(store));

@@ -22,6 +22,14 @@ sql::Translation translateQuery(Context& c, const sql::Select& query, std::strin
 std::string querySelect(const sql::Translation& t, const std::vector<std::string>& names,
                         std::vector<ColumnInfo>& cols);
 
+// Where in a view's text its error points: the name the server could not
+// find (a table, or the identifier ORA-00904 quotes), else the start.
+struct ErrorPlace {
+  int line = 1;
+  int position = 1;
+};
+ErrorPlace viewErrorPlace(Context& c, std::string_view text, const sql::Select* query, const OraError& e);
+
 // An INVALID view compiled again over the tables as they are now: VALID,
 // or INVALID with its error recorded and returned.
 std::optional<OraError> compileView(Context& c, const ObjectInfo& view);

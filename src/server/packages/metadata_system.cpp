@@ -132,7 +132,8 @@ std::string clusterDdl(sqlite3* db, const std::string& name, const std::string& 
       type += "(" + cols.getText(2) + ")";
     key += (key.empty() ? "" : ", ") + q(cols.getText(0)) + " " + type;
   }
-  std::string s = "\n  CREATE CLUSTER " + q(owner) + "." + q(name) + " (" + key + ")\n  SIZE " + st.getText(1);
+  std::string s = "\n  CREATE CLUSTER " + q(owner) + "." + q(name) + " (" + key + ")\n ";
+  if (!st.isNull(1)) s += " SIZE " + st.getText(1);
   if (st.getText(4) == "Y") s += " SINGLE TABLE";
   if (st.getText(2) == "HASH") {
     s += " HASHKEYS " + st.getText(3);

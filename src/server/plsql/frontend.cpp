@@ -124,7 +124,19 @@ class Analyzer {
       return;
     }
     if (kind == "TRIGGER") return trigger();
-    // TYPE specs: object and collection declarations are not checked further.
+    if (kind == "TYPE") varrayLimit();
+    // other than that, object and collection declarations are not checked further
+  }
+
+  // TYPE t AS VARRAY(n): n is a whole number.
+  void varrayLimit() {
+    while (!end() && !word("AS") && !word("IS")) ++i_;
+    ++i_;
+    if (!accept("VARRAY") && !(accept("VARYING") && accept("ARRAY"))) return;
+    if (!op("(")) return;
+    const Token& n = at(1);
+    if (n.kind == TokenKind::Number && n.text.find_first_not_of("0123456789") != std::string::npos)
+      error(n, "PLS-00325: non-integral numeric literal " + n.text + " is inappropriate in this context", 325);
   }
 
   Subprogram subprogramHeader(const std::string& name, bool function) {
