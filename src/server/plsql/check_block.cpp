@@ -1,5 +1,6 @@
 #include "server/plsql/check_block.h"
 
+#include <map>
 #include <set>
 
 #include "server/engine/sqlite_util.h"
@@ -92,16 +93,57 @@ std::vector<std::string> Checker::dottedAt(size_t k, size_t end, size_t* last) c
 }
 
 void Checker::block(const Block& b, Env env) {
-  for (const auto& sub : b.subs) {
+  // a subprogram is known from its first declaration on (PLS-00313 before)
+  std::map<std::string, size_t> first;
+  for (size_t i = 0; i < b.subs.size(); ++i) {
+    const auto& sub = b.subs[i];
     Symbol& s = env[sub->name];
-    if (s.cls != 'S') s = symbol('S');
+    if (s.cls != 'S' && s.cls != 'Z') {
+      s = symbol('Z');
+      first[sub->name] = i;
+    }
     s.subs.push_back(sub.get());
   }
   declarations(b, env);
-  for (const auto& sub : b.subs)
-    if (sub->body) subprogram(*sub, env);
+  for (size_t i = 0; i < b.subs.size(); ++i) {
+    if (!b.subs[i]->body) continue;
+    Env inner = env;
+    for (const auto& [name, at] : first)
+      if (at <= i) inner[name].cls = 'S';
+    subprogram(*b.subs[i], inner);
+  }
+  for (const auto& [name, at] : first) env[name].cls = 'S';
   list(b.body, env);
-  for (const auto& h : b.handlers) list(h.body, env);
+  handlers(b, env);
+}
+
+bool Checker::later(const Symbol& s, size_t at, const std::string& name) {
+  if (s.cls != 'Z') return false;
+  fault(at, "PLS-00313: '" + name + "' not declared in this scope", 313);
+  return true;
+}
+
+// WHEN names: exceptions in scope or predefined.
+void Checker::handlers(const Block& b, const Env& env) {
+  for (const auto& h : b.handlers) {
+    for (size_t i = 0; i < h.names.size() && i < h.at.size(); ++i) {
+      const std::string& n = h.names[i];
+      if (n == "OTHERS" || predefinedException(n) || env.count(n)) continue;
+      const Token& t = t_[h.at[i]];
+      errors.push_back({t.line, t.column, "PLS-00201: identifier '" + n + "' must be declared", 201});
+    }
+    list(h.body, env);
+  }
+}
+
+// RAISE name: an exception in scope, predefined, or a package's.
+void Checker::raise(const Statement& st, const Env& env) {
+  size_t k = st.all.b + 1;
+  if (k >= st.all.e || !t_[k].isName()) return;
+  auto n = dottedAt(k, st.all.e);
+  if (n.size() == 1 && (env.count(n[0]) || predefinedException(n[0]))) return;
+  if (n.size() >= 2 && known(n, false)) return;
+  undeclared(k, n);
 }
 
 void Checker::declarations(const Block& b, Env& env) {
@@ -117,12 +159,18 @@ void Checker::declaration(const Declaration& d, Env& env) {
     case Declaration::Type:
       sym.cls = d.kind == Declaration::Cursor ? 'X' : 'Y';
       sym.decl = &d;
+      if (d.kind == Declaration::Cursor && source_) {
+        Env inner = env;
+        for (const auto& p : d.params) inner[p.name] = symbol(typeClass(t_, p.typeRange, env));
+        staticSql(d.type, d.type.b, inner);
+      }
       break;
     case Declaration::Variable: {
       if (!typeKnown(d.type, env)) {
         undeclared(d.type.b, dottedAt(d.type.b, d.type.e));
         break;
       }
+      if (!columnKnown(d.type)) break;
       sym.cls = typeClass(t_, d.type, env);
       const Range& r = d.type;
       if (r.e - r.b >= 3 && t_[r.b + 1].isOp("%") && t_[r.b + 2].isIdent("ROWTYPE") && t_[r.b].isName()) {
@@ -150,9 +198,30 @@ bool Checker::typeKnown(Range r, const Env& env) const {
   return n.size() >= 2 && (s_.resolveObject({n[0], n[1]}, false) || s_.catalog().findUser(n[0]));
 }
 
+bool Checker::columnKnown(Range r) {
+  size_t last = r.b;
+  auto n = dottedAt(r.b, r.e, &last);
+  if (n.size() < 2 || !(last + 2 < r.e && t_[last + 1].isOp("%") && t_[last + 2].isIdent("TYPE"))) return true;
+  auto o = s_.resolveObject({n.begin(), n.end() - 1}, false);
+  if (!o || (o->type != "TABLE" && o->type != "VIEW")) return true;
+  auto columns = s_.catalog().columns(o->id);
+  if (columns.empty()) return true;
+  for (const auto& c : columns)
+    if (c.name == n.back()) return true;
+  fault(last, "PLS-00302: component '" + n.back() + "' must be declared", 302);
+  return false;
+}
+
 void Checker::subprogram(const SubprogramDef& sub, const Env& env) {
   Env inner = env;
-  for (const auto& f : sub.formals) inner[f.name] = symbol(typeClass(t_, f.typeRange, env));
+  for (const auto& f : sub.formals) {
+    size_t name = f.typeRange.b;
+    while (name > 0 && (t_[name - 1].isIdent("IN") || t_[name - 1].isIdent("OUT") || t_[name - 1].isIdent("NOCOPY"))) --name;
+    begin(name > 0 ? name - 1 : name, "PL/SQL: Item ignored");
+    if (!typeKnown(f.typeRange, env)) undeclared(f.typeRange.b, dottedAt(f.typeRange.b, f.typeRange.e));
+    else columnKnown(f.typeRange);
+    inner[f.name] = symbol(typeClass(t_, f.typeRange, env));
+  }
   char result = '-';
   if (sub.isFunction) {
     auto it = env.find(sub.returnType);
@@ -210,6 +279,13 @@ void Checker::statement(const Statement& st, const Env& env) {
       }
       return;
     case Statement::RaiseError: return names({st.all.b + 1, st.all.e}, env);
+    case Statement::Raise: return raise(st, env);
+    case Statement::Open: {
+      // OPEN c FOR SELECT ...: a static query
+      for (size_t k = st.all.b + 1; k + 1 < st.all.e; ++k)
+        if (t_[k].isIdent("FOR")) return staticSql({k + 1, st.all.e}, k + 1, env);
+      return;
+    }
     case Statement::ExecImmediate: {
       // the statement's text, up to its INTO, USING or RETURNING
       size_t e = st.all.b + 2;
@@ -223,6 +299,8 @@ void Checker::statement(const Statement& st, const Env& env) {
       return names({st.all.b + 2, e}, env);
     }
     case Statement::Sql:
+      intoTargets(st, env);
+      return staticSql({st.start, st.all.e}, st.start, env);
     case Statement::Fetch: return intoTargets(st, env);
     default: return;
   }
@@ -234,7 +312,9 @@ void Checker::loop(const Statement& st, const Env& env) {
   const Range& c = st.low;
   if (st.cursorLoop) {
     if (t_[c.b].isOp("(")) {
-      distinctColumns({c.b + 1, pastParens(t_, c.b, c.e) - 1}, c.b + 1);
+      Range select{c.b + 1, pastParens(t_, c.b, c.e) - 1};
+      distinctColumns(select, c.b + 1);
+      staticSql(select, select.b, env);
     } else if (t_[c.b].isName()) {
       size_t last = c.b;
       auto n = dottedAt(c.b, c.e, &last);
@@ -298,6 +378,7 @@ void Checker::call(const Statement& st, const Env& env) {
   size_t open = last + 1;
   auto it = env.find(n[0]);
   if (it != env.end()) {
+    if (later(it->second, st.all.b, n[0])) return;
     names({open, st.all.e}, env);
     if (it->second.cls == 'S' && n.size() == 1) localArguments(it->second.subs, st.all.b, open, st.all.e, env);
     return;
@@ -375,6 +456,7 @@ void Checker::names(Range r, const Env& env) {
       if (expressionWord(n[0]) || (call && sqlFunction(n[0]))) continue;
     }
     if (it != env.end()) {
+      if (later(it->second, k, n[0])) return;
       if (it->second.cls == 'S' && n.size() == 1) localArguments(it->second.subs, k, last + 1, r.e, env);
     } else if (!known(n, call)) {
       return undeclared(k, n);

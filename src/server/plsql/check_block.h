@@ -26,6 +26,8 @@ class Checker {
   Checker(ServerSession& s, const Tokens& toks, bool stored) : s_(s), t_(toks), stored_(stored) {}
 
   void block(const Block& b, Env env);
+  // The unit's text: its static SQL is then checked against the dictionary.
+  void checkSqlOf(const std::string* source) { source_ = source; }
 
   std::vector<CompileError> errors;
   std::vector<ObjectInfo> uses;  // the stored units it calls
@@ -47,6 +49,16 @@ class Checker {
   void assignment(const Statement& st, const Env& env);
   void call(const Statement& st, const Env& env);
   void intoTargets(const Statement& st, const Env& env);
+  void raise(const Statement& st, const Env& env);
+  void handlers(const Block& b, const Env& env);
+  // A name of `sub`'s block: declared, or a subprogram declared only further on.
+  bool later(const Symbol& s, size_t at, const std::string& name);
+  // PLS-00302 for a column that `table.column%TYPE` names and the table lacks.
+  bool columnKnown(Range type);
+
+  // Static SQL (check_sql.cpp): ORA-00942, ORA-00904 ... as the compiler reports them.
+  void staticSql(Range r, size_t start, const Env& env);
+  std::string sqlText(Range r, const std::vector<bool>& own, const Env& env, int& binds) const;
 
   // Names in an expression that nothing declares, calls that do not fit.
   void names(Range r, const Env& env);
@@ -69,6 +81,7 @@ class Checker {
   ServerSession& s_;
   const Tokens& t_;
   bool stored_;
+  const std::string* source_ = nullptr;
   size_t start_ = 0;
   const char* ignored_ = "PL/SQL: Statement ignored";
   bool reported_ = false;

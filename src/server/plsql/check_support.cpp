@@ -23,7 +23,8 @@ char classOf(const Expr& e, const Env& env) {
     case Expr::Name: {
       if (e.names.size() != 1) return 'U';
       auto it = env.find(e.names[0]);
-      return it == env.end() || it->second.cls == 'S' || it->second.cls == 'E' || it->second.cls == 'Y'
+      return it == env.end() || it->second.cls == 'S' || it->second.cls == 'E' || it->second.cls == 'Y' ||
+                     it->second.cls == 'Z'
                  ? 'U'
                  : it->second.cls;
     }
@@ -52,7 +53,7 @@ char typeClassAt(const Tokens& t, Range r, const Env& env, int depth) {
       if (t[k + 1].isIdent("ROWTYPE")) return 'R';
       if (k == r.b + 1 && t[r.b].isName()) {
         auto it = env.find(nameOf(t[r.b]));
-        if (it != env.end() && it->second.cls != 'S' && it->second.cls != 'E') return it->second.cls;
+        if (it != env.end() && it->second.cls != 'S' && it->second.cls != 'E' && it->second.cls != 'Z') return it->second.cls;
       }
       return 'U';
     }

@@ -15,7 +15,8 @@
 namespace tarvik::server::plsql {
 
 // A name in scope. `cls`: B BOOLEAN, N number, C text, D date, R record,
-// T collection, X cursor, E exception, S subprogram, Y type, U not known.
+// T collection, X cursor, E exception, S subprogram, Y type, L label, U not
+// known; Z a subprogram of the block declared further on (not yet callable).
 struct Symbol {
   char cls = 'U';
   std::vector<const SubprogramDef*> subs;

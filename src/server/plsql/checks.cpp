@@ -6,7 +6,9 @@
 #include "server/packages/packages.h"
 #include "server/plsql/check_block.h"
 #include "server/plsql/runner.h"
+#include "server/session/rights.h"
 #include "server/session/server_session.h"
+#include "server/types/udt.h"
 #include "server/values/utf8.h"
 
 namespace tarvik::server::plsql {
@@ -61,64 +63,85 @@ void sqlObjects(ServerSession& s, const std::vector<Token>& toks, std::vector<Ob
   }
 }
 
+namespace {
+
+// A TYPE BODY's methods see SELF and the type's attributes by name.
+void typeNames(ServerSession& s, const std::string& owner, const std::vector<Token>& toks, Env& env) {
+  std::vector<std::string> name;
+  for (size_t k = 2; k < toks.size() && toks[k].isName(); k += 2) {
+    name.push_back(toks[k].kind == TokenKind::QuotedIdent ? toks[k].text : values::asciiUpperText(toks[k].text));
+    if (!(k + 1 < toks.size() && toks[k + 1].isOp("."))) break;
+  }
+  if (name.empty()) return;
+  auto type = types::findUserType(s.db(), name.size() > 1 ? name[0] : owner, name.back());
+  if (!type) return;
+  env["SELF"].cls = 'R';
+  for (const auto& a : type->attributes) env[a.name];
+}
+
+// A PACKAGE BODY sees its PACKAGE part's names, and must define what that declares.
+void packageSpec(ServerSession& s, const std::string& owner, const std::vector<Token>& toks, const Block& unit,
+                 Env& env, std::vector<CompileError>& errors) {
+  size_t k = 2;
+  std::vector<std::string> name;
+  while (k < toks.size() && toks[k].isName()) {
+    name.push_back(toks[k].text);
+    k += toks[k + 1].isOp(".") ? 2 : 1;
+    if (!toks[k - 1].isOp(".")) break;
+  }
+  ObjectInfo pkg;
+  pkg.owner = name.size() > 1 ? name[0] : owner;
+  pkg.name = name.empty() ? "" : name.back();
+  std::string specSource = sourceOf(s, pkg, "PACKAGE");
+  if (specSource.empty()) return;
+  try {
+    auto specToks = sql::tokenize(specSource);
+    auto spec = parseUnit(specToks);
+    for (const auto& d : spec->decls) env[values::asciiUpperText(d.name)];
+    for (const auto& sub : spec->subs) {
+      env[sub->name].cls = 'S';
+      bool defined = false;
+      for (const auto& b : unit.subs)
+        defined = defined || (b->name == sub->name && b->formals.size() == sub->formals.size() && b->body);
+      if (!defined) {
+        const Token& at = toks[std::min<size_t>(2, toks.size() - 1)];
+        errors.push_back({at.line, at.column,
+                          "PLS-00323: subprogram or cursor '" + sub->name +
+                              "' is declared in a package specification and must be defined in the package body",
+                          323});
+      }
+    }
+  } catch (const OraError&) {
+    // a PACKAGE part with errors is reported on its own
+  }
+}
+
+}  // namespace
+
 std::vector<CompileError> checkUnit(ServerSession& s, const std::string& owner, const std::string& type,
                                     const std::string& source, std::vector<ObjectInfo>* uses) {
-  if (type != "PROCEDURE" && type != "FUNCTION" && type != "PACKAGE BODY") return {};
-  // the unit's names are its owner's
-  SessionContext& ctx = s.context();
-  struct Schema {
-    SessionContext& ctx;
-    std::string saved;
-    ~Schema() { ctx.currentSchema = saved; }
-  } schema{ctx, ctx.currentSchema};
-  ctx.currentSchema = owner;
+  bool trigger = type == "TRIGGER";
+  if (type != "PROCEDURE" && type != "FUNCTION" && type != "PACKAGE" && type != "PACKAGE BODY" &&
+      type != "TYPE BODY" && !trigger)
+    return {};
+  // the unit's names and privileges are its owner's
+  Rights rights(s, owner);
+  // a trigger's lines count from its block, as Oracle reports them
+  const std::string text = trigger ? analyze(source).trigger.body : source;
   std::vector<Token> toks;
   std::shared_ptr<Block> unit;
   try {
-    toks = sql::tokenize(source);
-    unit = parseUnit(toks);
+    toks = sql::tokenize(text);
+    unit = trigger ? parseBlock(toks) : parseUnit(toks);
   } catch (const OraError& e) {
     return {syntaxError(e)};
   }
   Env env;
   std::vector<CompileError> errors;
-  if (type == "PACKAGE BODY") {
-    // the PACKAGE part's names, and what it declares that the body must define
-    size_t k = 2;
-    std::vector<std::string> name;
-    while (k < toks.size() && toks[k].isName()) {
-      name.push_back(toks[k].text);
-      k += toks[k + 1].isOp(".") ? 2 : 1;
-      if (!toks[k - 1].isOp(".")) break;
-    }
-    ObjectInfo pkg;
-    pkg.owner = name.size() > 1 ? name[0] : owner;
-    pkg.name = name.empty() ? "" : name.back();
-    std::string specSource = sourceOf(s, pkg, "PACKAGE");
-    if (!specSource.empty()) {
-      try {
-        auto specToks = sql::tokenize(specSource);
-        auto spec = parseUnit(specToks);
-        for (const auto& d : spec->decls) env[values::asciiUpperText(d.name)];
-        for (const auto& sub : spec->subs) {
-          env[sub->name].cls = 'S';
-          bool defined = false;
-          for (const auto& b : unit->subs)
-            defined = defined || (b->name == sub->name && b->formals.size() == sub->formals.size() && b->body);
-          if (!defined) {
-            const Token& at = toks[std::min<size_t>(2, toks.size() - 1)];
-            errors.push_back({at.line, at.column,
-                              "PLS-00323: subprogram or cursor '" + sub->name +
-                                  "' is declared in a package specification and must be defined in the package body",
-                              323});
-          }
-        }
-      } catch (const OraError&) {
-        // a PACKAGE part with errors is reported on its own
-      }
-    }
-  }
+  if (type == "TYPE BODY") typeNames(s, owner, toks, env);
+  if (type == "PACKAGE BODY") packageSpec(s, owner, toks, *unit, env, errors);
   Checker c(s, toks, true);
+  c.checkSqlOf(&text);
   c.block(*unit, std::move(env));
   errors.insert(errors.end(), c.errors.begin(), c.errors.end());
   if (uses) {

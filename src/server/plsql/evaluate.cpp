@@ -290,6 +290,9 @@ void Runner::evalName(const Expr& e, Scope& scope, Variable& v, bool asCondition
     v = *x;
     return;
   }
+  // outside a handler: no error
+  if (e.names.size() == 1 && e.names[0] == "SQLERRM") return setValue(v, Value::text(errorMessage(0)));
+  if (e.names.size() == 1 && e.names[0] == "SQLCODE") return setValue(v, Value::integer(0));
   if (collectionMethod(e.names, {}, scope, &v)) return;
   if (objectMethod(e.names, e.range.b, {}, scope, &v)) return;
   if (auto direct = directValue(e.range, scope)) {
@@ -315,6 +318,12 @@ void Runner::evalCall(const Expr& e, Scope& scope, Variable& v, bool asCondition
     bool updating = scope.find("UPDATING") && scope.find("UPDATING")->truth().value_or(false) &&
                     std::find(updatedColumns_->begin(), updatedColumns_->end(), name) != updatedColumns_->end();
     return setTruth(v, updating);
+  }
+  if (e.names.size() == 1 && e.names[0] == "SQLERRM" && e.fields.empty() && !scope.findSubs("SQLERRM")) {
+    Variable code;
+    evaluate({e.args.b + 1, e.args.e - 1}, scope, code);
+    auto n = numberOf(code);
+    return setValue(v, Value::text(errorMessage(n ? n->truncatedInt() : 0)));
   }
   if (e.fields.empty() && collectionMethod(e.names, e.args, scope, &v)) return;
   if (e.fields.empty() && collectionConstructor(e.names, e.args, scope, v)) return;

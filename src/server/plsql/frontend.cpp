@@ -374,6 +374,7 @@ class Analyzer {
   // A word of the block structure at the current token.
   Step keyword(const Token& t, bool& statementOpen) {
     const std::string& w = t.text;
+    if (w == "EXCEPTION" && at(1).isOp(";")) return Step::NotTaken;  // a declaration: name EXCEPTION;
     if (statementOpen && (w == "END" || w == "BEGIN" || w == "ELSIF" || w == "EXCEPTION") &&
         !(w == "END" && !stack_.empty() && stack_.back() == Frame::CaseExpr))
       return fail(t, ":= . ( @ % ;");

@@ -228,6 +228,10 @@ class UserException : public OraError {
 };
 
 int sqlcodeOf(const OraError& e);
+// SQLERRM(code): the message of an error number as SQLCODE gives it.
+std::string errorMessage(int64_t code);
+// The error a predefined exception stands for (NO_DATA_FOUND: 1403); 0 for other names.
+int predefinedException(const std::string& name);
 bool handles(const Handler& h, const OraError& e, Scope& scope);
 
 // Whether a stored function is running inside a query.

@@ -1,5 +1,7 @@
 #include "server/plsql/sql_names.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 
@@ -65,6 +67,9 @@ class Analysis {
  public:
   Analysis(ServerSession& s, const std::vector<Token>& toks, Range r) : s_(s), t_(toks), r_(r) {}
 
+  // The first table or view named that cannot be read (SIZE_MAX: none).
+  size_t missing = SIZE_MAX;
+
   std::vector<bool> run() {
     std::vector<bool> own(r_.e - r_.b, false);
     buildGroups();
@@ -119,6 +124,8 @@ class Analysis {
     Group& grp = groups_[static_cast<size_t>(g)];
     size_t first = g == 0 ? r_.b : grp.open + 1;
     size_t end = g == 0 ? r_.e : grp.close;
+    // EXTRACT(YEAR FROM d) and TRIM(x FROM y) name no tables
+    queryBlock_ = g == 0 || (first < end && (t_[first].isIdent("SELECT") || t_[first].isIdent("WITH")));
     for (size_t k = first; k < end; ++k) {
       if (!direct(k, g)) continue;
       const Token& t = t_[k];
@@ -236,6 +243,7 @@ class Analysis {
   std::set<std::string> columnsOf(const std::vector<std::string>& names, size_t b, size_t e) {
     std::string text;
     for (size_t k = b; k < e; ++k) text += t_[k].kind == TokenKind::QuotedIdent ? quoteIdent(t_[k].text) : t_[k].text;
+    if (unreadable_.count(text) && queryBlock_) missing = std::min(missing, b);
     auto it = described_.find(text);
     if (it != described_.end()) return it->second;
     std::set<std::string> out;
@@ -248,8 +256,12 @@ class Analysis {
       auto c = s_.executeNested("SELECT * FROM " + text + " WHERE 1 = 0", none);
       for (const auto& col : c->columns()) out.insert(col.name);
       c->close();
-    } catch (const OraError&) {
+    } catch (const OraError& e) {
       // a table the unit cannot read names nothing here; the statement fails on its own
+      if (e.code() == 942 && !names.empty()) {
+        unreadable_.insert(text);
+        if (queryBlock_) missing = std::min(missing, b);
+      }
     }
     return described_[text] = out;
   }
@@ -291,12 +303,17 @@ class Analysis {
   std::vector<int> groupOf_;
   std::map<std::string, int> withQueries_;
   std::map<std::string, std::set<std::string>> described_;
+  std::set<std::string> unreadable_;
+  bool queryBlock_ = true;
 };
 
 }  // namespace
 
-std::vector<bool> sqlOwnNames(ServerSession& s, const std::vector<Token>& toks, Range r) {
-  return Analysis(s, toks, r).run();
+std::vector<bool> sqlOwnNames(ServerSession& s, const std::vector<Token>& toks, Range r, size_t* missingTable) {
+  Analysis a(s, toks, r);
+  std::vector<bool> own = a.run();
+  if (missingTable) *missingTable = a.missing;
+  return own;
 }
 
 }  // namespace tarvik::server::plsql

@@ -19,7 +19,9 @@ namespace tarvik::server::plsql {
 
 // For each token of [r.b, r.e): whether it is SQL's own name and must
 // stay as written. Tables that cannot be read (missing, no privilege)
-// contribute no names.
-std::vector<bool> sqlOwnNames(ServerSession& s, const std::vector<sql::Token>& toks, Range r);
+// contribute no names; `missingTable` receives the first of them that
+// does not exist for the unit (SIZE_MAX when every one does).
+std::vector<bool> sqlOwnNames(ServerSession& s, const std::vector<sql::Token>& toks, Range r,
+                              size_t* missingTable = nullptr);
 
 }  // namespace tarvik::server::plsql

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <map>
 
 #include "server/plsql/runner.h"
@@ -26,6 +27,32 @@ int predefinedException(const std::string& name) {
       {"TOO_MANY_ROWS", 1422}, {"VALUE_ERROR", 6502}, {"ZERO_DIVIDE", 1476}};
   auto it = codes.find(name);
   return it == codes.end() ? 0 : it->second;
+}
+
+std::string errorMessage(int64_t code) {
+  static const std::map<int64_t, const char*> texts = {
+      {1, "unique constraint (%s.%s) violated"}, {51, "timeout occurred while waiting for a resource"},
+      {54, "resource busy and acquire with NOWAIT specified"}, {60, "deadlock detected while waiting for resource"},
+      {904, "%s: invalid identifier"}, {942, "table or view does not exist"}, {1001, "invalid cursor"},
+      {1012, "not logged on"}, {1017, "invalid username/password; logon denied"}, {1400, "cannot insert NULL into (%s)"},
+      {1403, "no data found"}, {1410, "invalid ROWID"}, {1422, "exact fetch returns more than requested number of rows"},
+      {1476, "divisor is equal to zero"}, {1722, "invalid number"}, {6500, "PL/SQL: storage error"},
+      {6501, "PL/SQL: program error"}, {6502, "PL/SQL: numeric or value error"},
+      {6504, "PL/SQL: Return types of Result Set variables or query do not match"},
+      {6508, "PL/SQL: could not find program unit being called"}, {6510, "PL/SQL: unhandled user-defined exception"},
+      {6511, "PL/SQL: cursor already open"}, {6530, "Reference to uninitialized composite"},
+      {6531, "Reference to uninitialized collection"}, {6532, "Subscript outside of limit"},
+      {6533, "Subscript beyond count"}, {6592, "CASE not found while executing CASE statement"},
+      {30625, "method dispatch on NULL SELF argument is disallowed"}};
+  if (code == 0) return "ORA-0000: normal, successful completion";
+  if (code == 100) return "ORA-01403: no data found";
+  if (code > 0) return "User-Defined Exception";
+  char number[32];
+  std::snprintf(number, sizeof number, "ORA-%05lld: ", static_cast<long long>(-code));
+  if (code <= -20000 && code >= -20999) return number;
+  auto it = texts.find(-code);
+  if (it != texts.end()) return number + std::string(it->second);
+  return number + ("Message " + std::to_string(-code) + " not found;  product=RDBMS; facility=ORA");
 }
 
 bool handles(const Handler& h, const OraError& e, Scope& scope) {

@@ -275,6 +275,7 @@ class BlockParser {
         Handler h;
         do {
           h.names.push_back(values::asciiUpperText(at().text));
+          h.at.push_back(i_);
           ++i_;
         } while (accept("OR"));
         expect("THEN");

@@ -92,6 +92,7 @@ struct SubprogramDef {
 
 struct Handler {
   std::vector<std::string> names;
+  std::vector<size_t> at;  // each name's token
   std::vector<Statement> body;
 };
 
