@@ -322,6 +322,7 @@ void Catalog::createCoreTables(sqlite3* db, const std::string& dbName) {
   c.setProperty("NEXT_OBJ#", "100");
   c.setProperty("NEXT_USER#", "0");
   c.setProperty("DB_CREATED", nowText());
+  markStoredNamesSpelt(db);
   int64_t sys = c.createUser("SYS", "CHANGE_ON_INSTALL");
   (void)sys;
   c.createUser("PUBLIC", "", true);

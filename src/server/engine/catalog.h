@@ -102,6 +102,11 @@ class Catalog {
   // date: its registry tables go (the registry lives beside the file now),
   // missing indexes are made.
   static void upgradeCoreTables(sqlite3* db);
+  // A database made before names that differ only in case could live side
+  // by side gives its names with lower-case letters their SQLite spelling
+  // (storeIdent), once; a new one is marked as spelt so from the start.
+  static void respellStoredNames(sqlite3* db);
+  static void markStoredNamesSpelt(sqlite3* db);
 
   // The SQLite name of an object (table, view, index) of `owner`.
   static std::string storeName(const std::string& owner, const std::string& name) {

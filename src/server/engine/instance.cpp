@@ -205,6 +205,7 @@ std::shared_ptr<Instance> Instance::openFile(const std::string& path, const std:
     std::string name = c.property("DB_NAME");
     if (!name.empty()) inst->dbName_ = name;
     Catalog::upgradeCoreTables(db);
+    Catalog::respellStoredNames(db);
     inst->openRegistry(db);
     inst->cleanDeadSessions(db);
   } catch (...) {
