@@ -157,18 +157,6 @@ void fnGuid(sqlite3_context* ctx, int, sqlite3_value**) {
   sqlite3_result_blob(ctx, b, 16, SQLITE_TRANSIENT);
 }
 
-void fnDump(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-    resultText(ctx, "NULL");
-    return;
-  }
-  std::string t = argText(argv[0]);
-  int type = sqlite3_value_type(argv[0]) == SQLITE_TEXT ? 1 : (sqlite3_value_type(argv[0]) == SQLITE_BLOB ? 23 : 2);
-  std::string out = "Typ=" + std::to_string(type) + " Len=" + std::to_string(t.size()) + ": ";
-  for (size_t i = 0; i < t.size(); ++i) out += (i ? "," : "") + std::to_string(static_cast<unsigned char>(t[i]));
-  resultText(ctx, out);
-}
-
 // ORA_SINGLE_ROW(x): the aggregate behind scalar subqueries.
 struct SingleRow {
   int count;
@@ -268,8 +256,6 @@ void registerEngineFunctions(sqlite3* db) {
   sqlite3_create_function(db, "ORA_NULL", 0, det, nullptr, fnNull, nullptr, nullptr);
   sqlite3_create_function(db, "ORA_IDENT", 1, det, nullptr, fnIdent, nullptr, nullptr);
   sqlite3_create_function(db, "ORA_SYS_GUID", 0, SQLITE_UTF8, nullptr, fnGuid, nullptr, nullptr);
-  sqlite3_create_function(db, "ORA_DUMP", 1, det, nullptr, fnDump, nullptr, nullptr);
-  sqlite3_create_function(db, "ORA_DUMP", 2, det, nullptr, fnDump, nullptr, nullptr);
   sqlite3_create_function(db, "ORA_NEXTVAL", 3, SQLITE_UTF8, nullptr, fnNextval, nullptr, nullptr);
   sqlite3_create_function(db, "ORA_CURRVAL", 1, SQLITE_UTF8, nullptr, fnCurrval, nullptr, nullptr);
   sqlite3_create_function(db, "ORA_CONNECT_BY_LOOP", 0, SQLITE_UTF8, nullptr, fnConnectByLoop, nullptr, nullptr);

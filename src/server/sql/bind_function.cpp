@@ -23,11 +23,11 @@ using R = ResultType;
 const std::vector<BuiltinFunction>& builtins() {
   static const std::vector<BuiltinFunction> table = {
       {"SUBSTR", "SUBSTR", 2, 3, {A::Text, A::Number, A::Number}, R::ArgText},
-      {"SUBSTRB", "SUBSTR", 2, 3, {A::Text, A::Number, A::Number}, R::ArgText},
+      {"SUBSTRB", "SUBSTRB", 2, 3, {A::Text, A::Number, A::Number}, R::ArgText},
       {"INSTR", "INSTR", 2, 4, {A::Text, A::Text, A::Number, A::Number}, R::Number},
-      {"INSTRB", "INSTR", 2, 4, {A::Text, A::Text, A::Number, A::Number}, R::Number},
+      {"INSTRB", "INSTRB", 2, 4, {A::Text, A::Text, A::Number, A::Number}, R::Number},
       {"LENGTH", "LENGTH", 1, 1, {A::Text}, R::Number},
-      {"LENGTHB", "LENGTH", 1, 1, {A::Text}, R::Number},
+      {"LENGTHB", "LENGTHB", 1, 1, {A::Text}, R::Number},
       {"LOWER", "LOWER", 1, 1, {A::Text}, R::ArgText},
       {"UPPER", "UPPER", 1, 1, {A::Text}, R::ArgText},
       {"INITCAP", "INITCAP", 1, 1, {A::Text}, R::ArgText},
@@ -69,8 +69,6 @@ const std::vector<BuiltinFunction>& builtins() {
       {"LEAST", "LEAST", 1, -1, {A::Any}, R::FirstNonNull},
       {"NVL", "NVL", 2, 2, {A::Any, A::Any}, R::FirstNonNull},
       {"SOUNDEX", "SOUNDEX", 1, 1, {A::Text}, R::ArgText},
-      {"DUMP", "ORA_DUMP", 1, 2, {A::Any, A::Number}, R::Text4000},
-      {"VSIZE", "LENGTH", 1, 1, {A::Text}, R::Number},
       {"TO_CLOB", "ORA_IDENT", 1, 1, {A::Text}, R::Text4000},
       {"TO_NCHAR", "ORA_IDENT", 1, 1, {A::Text}, R::ArgText},
       {"EMPTY_CLOB", "ORA_EMPTY_LOB", 0, 0, {}, R::Text4000},
@@ -113,6 +111,22 @@ const std::vector<BuiltinFunction>& builtins() {
       {"REGEXP_LIKE", "REGEXP_LIKE", 2, 3, {A::Text, A::Text, A::Text}, R::Number},
       {"REGEXP_INSTR", "REGEXP_INSTR", 2, 6, {A::Text, A::Text, A::Number, A::Number, A::Number, A::Text}, R::Number},
       {"REGEXP_SUBSTR", "REGEXP_SUBSTR", 2, 5, {A::Text, A::Text, A::Number, A::Number, A::Text}, R::ArgText},
+      {"ORA_HASH", "ORA_HASH", 1, 3, {A::Any, A::Number, A::Number}, R::Number},
+      {"UNISTR", "UNISTR", 1, 1, {A::Text}, R::Text4000},
+      {"TO_MULTI_BYTE", "TO_MULTI_BYTE", 1, 1, {A::Text}, R::Text4000},
+      {"TO_SINGLE_BYTE", "TO_SINGLE_BYTE", 1, 1, {A::Text}, R::ArgText},
+      {"NLS_CHARSET_ID", "NLS_CHARSET_ID", 1, 1, {A::Text}, R::Number},
+      {"NLS_CHARSET_NAME", "NLS_CHARSET_NAME", 1, 1, {A::Number}, R::Context},
+      {"NLS_CHARSET_DECL_LEN", "NLS_CHARSET_DECL_LEN", 2, 2, {A::Number, A::Number}, R::Number},
+      {"TO_BINARY_DOUBLE", "TO_BINARY_DOUBLE", 1, 3, {A::Any, A::Text, A::Text}, R::BinaryDouble},
+      {"TO_BINARY_FLOAT", "TO_BINARY_FLOAT", 1, 3, {A::Any, A::Text, A::Text}, R::BinaryFloat},
+      {"RAWTONHEX", "RAWTOHEX", 1, 1, {A::Any}, R::HexOfArg},
+      {"ROWIDTONCHAR", "ORA_IDENT", 1, 1, {A::Text}, R::Text4000},
+      {"CHARTOROWID", "ORA_IDENT", 1, 1, {A::Text}, R::Text4000},
+      {"TO_NCLOB", "ORA_IDENT", 1, 1, {A::Text}, R::Text4000},
+      {"FROM_TZ", "FROM_TZ", 2, 2, {A::Any, A::Text}, R::TimestampTz9},
+      {"SYS_EXTRACT_UTC", "SYS_EXTRACT_UTC", 1, 1, {A::Any}, R::Timestamp9},
+      {"TZ_OFFSET", "TZ_OFFSET", 1, 1, {A::Text}, R::Context},
       {"REGEXP_REPLACE", "REGEXP_REPLACE", 2, 6, {A::Text, A::Text, A::Text, A::Number, A::Number, A::Text}, R::Text4000},
   };
   return table;
@@ -210,6 +224,15 @@ ColumnDesc builtinType(const BuiltinFunction& f, const Expr& e, const std::vecto
     case R::IntervalDS9: return intervalType(false, 9, 9);
     case R::IntervalYM9: return intervalType(true, 9, 0);
     case R::Context: return varcharType(256);
+    case R::BinaryDouble:
+    case R::BinaryFloat: {
+      ColumnDesc t = numberType();
+      const bool single = f.result == R::BinaryFloat;
+      t.type = single ? OraType::BinaryFloat : OraType::BinaryDouble;
+      t.typeName = single ? "BINARY_FLOAT" : "BINARY_DOUBLE";
+      t.size = single ? 4 : 8;
+      return t;
+    }
     case R::FirstArg: return a[0]->type;
     case R::FirstNonNull:
     case R::FirstNonNullAfterFirst: {
@@ -256,6 +279,7 @@ BoundExprPtr Binder::bindFunction(const Expr& e, Scope& scope) {
   if (isAggregateName(name)) return bindAggregate(e, name, scope);
   if (name == "DECODE") return bindDecode(e, scope);
   if (name == "TRIM") return bindTrim(e, scope);
+  if (name == "DUMP" || name == "VSIZE") return bindDump(e, name, scope);
   if (name == "ROUND" || name == "TRUNC") return bindRound(e, name, scope);
   if (name == "TO_CHAR") return bindToChar(e, scope);
   if (name == "EXTRACT") return bindExtract(e, scope);
@@ -432,10 +456,13 @@ BoundExprPtr Binder::bindExtract(const Expr& e, Scope& scope) {
   auto b = call(FunctionForm::Extract, numberType());
   b->text = e.args[0]->text;
   b->args.push_back(bindExpr(*e.args[1], scope));
-  static const char* const kUnits[] = {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND"};
+  static const char* const kUnits[] = {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND", "TIMEZONE_HOUR",
+                                       "TIMEZONE_MINUTE"};
   if (std::find(std::begin(kUnits), std::end(kUnits), b->text) == std::end(kUnits))
     throw OraError(907, "missing right parenthesis");
   const bool ymField = b->text == "YEAR" || b->text == "MONTH";
+  if (b->text.rfind("TIMEZONE", 0) == 0 && b->args[0]->type.type != OraType::TimestampTz)
+    throw OraError(30076, "invalid extract field for extract source");
   if (b->args[0]->type.type == OraType::IntervalYM ? !ymField
       : b->args[0]->type.type == OraType::IntervalDS ? ymField
       : b->args[0]->type.type == OraType::Date && !ymField && b->text != "DAY")
@@ -504,6 +531,9 @@ BoundExprPtr Binder::bindBuiltin(const Expr& e, const BuiltinFunction& f, Scope&
     ArgClass k = f.args.empty() ? A::Any : f.args[std::min(i, f.args.size() - 1)];
     if (k == A::Any) checkConvertible(*b->args[i], typeClass(first));
   }
+  // a date where a number is expected: ORA-00932
+  for (size_t i = 0; i < b->args.size() && !f.args.empty(); ++i)
+    if (f.args[std::min(i, f.args.size() - 1)] == A::Number) checkConvertible(*b->args[i], TypeClass::Number);
   b->type = builtinType(f, e, b->args);
   return b;
 }

@@ -140,6 +140,7 @@ class Binder {
   void bindAggregateParts(const Expr& e, const std::string& name, Scope& scope, BoundExpr& b);
   BoundExprPtr bindDecode(const Expr& e, Scope& scope);
   BoundExprPtr bindTrim(const Expr& e, Scope& scope);
+  BoundExprPtr bindDump(const Expr& e, const std::string& name, Scope& scope);  // bind_encoding.cpp
   BoundExprPtr bindRound(const Expr& e, const std::string& name, Scope& scope);
   BoundExprPtr bindToChar(const Expr& e, Scope& scope);
   BoundExprPtr bindExtract(const Expr& e, Scope& scope);

@@ -96,7 +96,7 @@ enum class FunctionForm {
 enum class ArgClass { Text, Number, Date, Any };
 enum class ResultType {
   Number, ArgText, Text4000, PadLength, Char1, HexOfArg, Raw, Date, Timestamp9, TimestampTz9, Context, FirstArg,
-  FirstNonNull, FirstNonNullAfterFirst, IntervalDS9, IntervalYM9
+  FirstNonNull, FirstNonNullAfterFirst, IntervalDS9, IntervalYM9, BinaryDouble, BinaryFloat
 };
 
 struct BuiltinFunction {

@@ -528,7 +528,18 @@ std::string Generator::cast(const BoundExpr& e) {
   const ColumnInfo& ci = e.castType;
   TypeClass tc = typeClass(e.type);
   SqlValue v = value(*e.args[0]);
-  return fitted(v, convertTo(v, tc, &e.type), tc, ci);
+  std::string s = fitted(v, convertTo(v, tc, &e.type), tc, ci);
+  // a NUMBER(p, s) holds p - s digits before the point; text is cut to
+  // its length, CHAR also padded to it
+  if (tc == TypeClass::Number && ci.dataType == "NUMBER" && ci.precision > 0)
+    return "ORA_CAST_PRECISION(" + s + ", " + std::to_string(ci.precision) + ", " +
+           std::to_string(ci.scale == kNoScale ? 0 : ci.scale) + ")";
+  if (tc == TypeClass::Text && e.type.size > 0 && !v.nullLiteral) {
+    const std::string n = std::to_string(e.type.size);
+    s = "SUBSTR(" + s + ", 1, " + n + ")";
+    if (e.type.type == OraType::Char || e.type.type == OraType::NChar) s = "RPAD(" + s + ", " + n + ")";
+  }
+  return s;
 }
 
 // x op ANY|ALL (subquery) as EXISTS over the subquery's rows; over a list,

@@ -94,6 +94,9 @@ std::string Generator::extract(const BoundExpr& e) {
     return "ORA_INTERVAL_EXTRACT(" + quoteLiteral(e.text) + ", " + d.sql + ")";
   std::string v = typeClass(*d.type) == TypeClass::Text ? toDate(d) : d.sql;
   const std::string& unit = e.text;
+  // the storage form ends in +HH:MM; the minutes take the hours' sign
+  if (unit == "TIMEZONE_HOUR") return "CAST(substr(" + v + ", -6, 3) AS INTEGER)";
+  if (unit == "TIMEZONE_MINUTE") return "CAST(substr(" + v + ", -6, 1) || substr(" + v + ", -2, 2) AS INTEGER)";
   if (unit == "SECOND" && typeClass(*d.type) == TypeClass::Timestamp) return "CAST(substr(" + v + ", 18, 9) AS REAL)";
   int pos = unit == "YEAR" ? 1 : unit == "MONTH" ? 6 : unit == "DAY" ? 9 : unit == "HOUR" ? 12 : unit == "MINUTE" ? 15 : 18;
   int len = unit == "YEAR" ? 4 : 2;

@@ -29,6 +29,8 @@ void registerMoreFunctions(Registrar& r);
 void registerMedian(sqlite3* db);
 void registerChainFunctions(Registrar& r);
 void registerAggregateFunctions(sqlite3* db);
+void registerEncodingFunctions(Registrar& r);
+void registerConversionFunctions(Registrar& r);
 void registerOrderedAggregates(sqlite3* db);
 void registerStatisticAggregates(sqlite3* db);
 

@@ -25,6 +25,8 @@ void registerOracleFunctions(sqlite3* db) {
   values::registerRegexpFunctions(r);
   values::registerMoreFunctions(r);
   values::registerChainFunctions(r);
+  values::registerEncodingFunctions(r);
+  values::registerConversionFunctions(r);
   values::registerAggregateFunctions(db);
   values::registerMedian(db);
   values::registerOrderedAggregates(db);

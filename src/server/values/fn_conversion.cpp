@@ -1,0 +1,240 @@
+// Conversion functions: TO_BINARY_DOUBLE and TO_BINARY_FLOAT, UNISTR,
+// TO_MULTI_BYTE and TO_SINGLE_BYTE, the NLS_CHARSET_ functions, CAST's
+// precision check, and the time zone ones: FROM_TZ, SYS_EXTRACT_UTC,
+// TZ_OFFSET.
+
+#include <cstdio>
+#include <limits>
+
+#include "server/values/datetime.h"
+#include "server/values/functions.h"
+#include "server/values/utf8.h"
+
+namespace tarvik::server::values {
+namespace {
+
+void appendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// UNISTR: \xxxx is the UTF-16 code unit xxxx (pairs make one character),
+// \\ a backslash; any other backslash ORA-30186.
+void unistr(Args& a) {
+  a.requireCount(1, 1);
+  const auto s = a.text(0);
+  if (!s) return a.resultNull();
+  std::string out;
+  uint32_t high = 0;
+  for (size_t i = 0; i < s->size(); ++i) {
+    if ((*s)[i] != '\\') {
+      out += (*s)[i];
+      continue;
+    }
+    if (i + 1 < s->size() && (*s)[i + 1] == '\\') {
+      out += '\\';
+      ++i;
+      continue;
+    }
+    if (i + 4 >= s->size() || s->substr(i + 1, 4).find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+      fail("ORA-30186: '\\' must be followed by four hexadecimal characters or another '\\'");
+    const uint32_t unit = static_cast<uint32_t>(std::stoul(s->substr(i + 1, 4), nullptr, 16));
+    i += 4;
+    if (unit >= 0xD800 && unit < 0xDC00) {
+      high = unit;
+      continue;
+    }
+    if (unit >= 0xDC00 && unit < 0xE000 && high) {
+      appendUtf8(out, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
+      high = 0;
+      continue;
+    }
+    appendUtf8(out, unit);
+  }
+  a.resultText(out);
+}
+
+// TO_MULTI_BYTE / TO_SINGLE_BYTE: ASCII and its full-width forms.
+template <bool Multi>
+void widthForms(Args& a) {
+  a.requireCount(1, 1);
+  const auto s = a.text(0);
+  if (!s) return a.resultNull();
+  std::string out;
+  for (std::string_view c : utf8Chars(*s)) {
+    if (Multi && c.size() == 1 && c[0] > 0x20 && c[0] < 0x7F) appendUtf8(out, 0xFF01 + static_cast<uint32_t>(c[0] - 0x21));
+    else if (Multi && c == " ") appendUtf8(out, 0x3000);
+    else if (!Multi && c.size() == 3 && c[0] == '\xEF' && (c[1] == '\xBC' || c[1] == '\xBD')) {
+      const uint32_t cp = ((static_cast<uint32_t>(c[1]) & 0x3F) << 6) | (static_cast<uint32_t>(c[2]) & 0x3F) | 0xF000;
+      if (cp >= 0xFF01 && cp <= 0xFF5E) out += static_cast<char>(cp - 0xFF01 + 0x21);
+      else out += c;
+    } else if (!Multi && c == "\xE3\x80\x80") out += ' ';
+    else out += c;
+  }
+  a.resultText(out);
+}
+
+struct Charset {
+  const char* name;
+  int id;
+  int width;  // bytes of a fixed-width set, else 0
+};
+
+const Charset kCharsets[] = {{"US7ASCII", 1, 0},        {"WE8DEC", 2, 0},       {"WE8ISO8859P1", 31, 0},
+                             {"EE8ISO8859P2", 32, 0},   {"WE8ISO8859P15", 46, 0}, {"WE8MSWIN1252", 178, 0},
+                             {"JA16EUC", 830, 0},       {"JA16SJIS", 832, 0},   {"KO16KSC5601", 840, 0},
+                             {"KO16MSWIN949", 846, 0},  {"ZHS16GBK", 852, 0},   {"ZHT16BIG5", 865, 0},
+                             {"UTF8", 871, 0},          {"AL32UTF8", 873, 0},   {"JA16EUCFIXED", 1830, 2},
+                             {"AL16UTF16", 2000, 2}};
+
+void charsetId(Args& a) {
+  a.requireCount(1, 1);
+  const auto s = a.text(0);
+  if (!s) return a.resultNull();
+  const std::string name = utf8Upper(*s);
+  if (name == "CHAR_CS") return a.resultInt(873);
+  if (name == "NCHAR_CS") return a.resultInt(2000);
+  for (const Charset& c : kCharsets)
+    if (name == c.name) return a.resultInt(c.id);
+  a.resultNull();
+}
+
+void charsetName(Args& a) {
+  a.requireCount(1, 1);
+  const auto id = a.integer(0);
+  if (!id) return a.resultNull();
+  for (const Charset& c : kCharsets)
+    if (*id == c.id) return a.resultText(std::string(c.name));
+  a.resultNull();
+}
+
+void charsetDeclLen(Args& a) {
+  a.requireCount(2, 2);
+  const auto bytes = a.integer(0), id = a.integer(1);
+  if (!bytes || !id) return a.resultNull();
+  for (const Charset& c : kCharsets)
+    if (*id == c.id && c.width) return a.resultInt(*bytes / c.width);
+  a.resultInt(*bytes);
+}
+
+// TO_BINARY_DOUBLE / TO_BINARY_FLOAT of a number or of text (also 'INF',
+// '-INF' and 'NaN'); a float keeps single precision.
+template <bool Float>
+void toBinary(Args& a) {
+  a.requireCount(1, 3);
+  if (a.isNull(0)) return a.resultNull();
+  double v;
+  const std::string t = a.isNumeric(0) ? std::string() : utf8Upper(*a.text(0));
+  if (t == "INF" || t == "+INF") v = std::numeric_limits<double>::infinity();
+  else if (t == "-INF") v = -std::numeric_limits<double>::infinity();
+  else if (t == "NAN") v = std::numeric_limits<double>::quiet_NaN();
+  else v = a.number(0)->toDouble();
+  if (Float) v = static_cast<double>(static_cast<float>(v));
+  sqlite3_result_double(a.context(), v);
+}
+
+// ORA_CAST_PRECISION(x, precision, scale): x (rounded to its scale) must
+// have at most precision - scale digits before the point (ORA-01438).
+void castPrecision(Args& a) {
+  a.requireCount(3, 3);
+  const auto x = a.number(0);
+  const auto p = a.integer(1), s = a.integer(2);
+  if (!x) return a.resultNull();
+  const Number x0 = *x;
+  const Number limit = *parseNumber("1E" + std::to_string(*p - *s));
+  if (compare(x0.isNegative() ? neg(x0) : x0, limit) >= 0)
+    fail("ORA-01438: value larger than specified precision allowed for this column");
+  a.result(x0);
+}
+
+// A time zone as an offset in minutes: [+|-]H[H]:MM, or UTC / GMT.
+int zoneMinutes(const std::string& zone) {
+  const std::string z = utf8Upper(zone);
+  if (z == "UTC" || z == "GMT" || z == "Z") return 0;
+  size_t i = 0;
+  int sign = 1;
+  if (i < z.size() && (z[i] == '+' || z[i] == '-')) sign = z[i++] == '-' ? -1 : 1;
+  const size_t colon = z.find(':', i);
+  const std::string hh = z.substr(i, colon == std::string::npos ? std::string::npos : colon - i);
+  const std::string mm = colon == std::string::npos ? "0" : z.substr(colon + 1);
+  if (hh.empty() || hh.size() > 2 || hh.find_first_not_of("0123456789") != std::string::npos)
+    fail("ORA-01882: timezone region not found");
+  if (mm.empty() || mm.size() > 2 || mm.find_first_not_of("0123456789") != std::string::npos)
+    fail("ORA-01875: time zone minute must be between -59 and 59");
+  const int h = std::stoi(hh), m = std::stoi(mm);
+  if (m > 59) fail("ORA-01875: time zone minute must be between -59 and 59");
+  if (sign * h < -12 || sign * h > 14) fail("ORA-01874: time zone hour must be between -12 and 14");
+  return sign * (h * 60 + m);
+}
+
+std::string zoneText(int minutes) {
+  const int m = minutes < 0 ? -minutes : minutes;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%c%02d:%02d", minutes < 0 ? '-' : '+', m / 60, m % 60);
+  return buf;
+}
+
+DateTime storedTime(Args& a, int k) {
+  const auto t = a.text(k);
+  const auto dt = parseStored(*t);
+  if (!dt) fail("ORA-01843: not a valid month");
+  return *dt;
+}
+
+// FROM_TZ(timestamp, zone): the timestamp in that zone.
+void fromTz(Args& a) {
+  a.requireCount(2, 2);
+  if (a.anyNull()) return a.resultNull();
+  DateTime dt = storedTime(a, 0);
+  dt.tzMinutes = zoneMinutes(*a.text(1));
+  a.resultText(toStoredAs(dt, DateKind::TimestampTz));
+}
+
+// SYS_EXTRACT_UTC(timestamp with time zone): the UTC time.
+void sysExtractUtc(Args& a) {
+  a.requireCount(1, 1);
+  if (a.isNull(0)) return a.resultNull();
+  DateTime dt = storedTime(a, 0);
+  dt.setEpochSeconds(dt.epochSeconds() - int64_t{dt.tzMinutes} * 60);
+  dt.tzMinutes = 0;
+  a.resultText(toStoredAs(dt, DateKind::Timestamp));
+}
+
+void tzOffset(Args& a) {
+  a.requireCount(1, 1);
+  const auto z = a.text(0);
+  if (!z) return a.resultNull();
+  a.resultText(zoneText(zoneMinutes(*z)));
+}
+
+}  // namespace
+
+void registerConversionFunctions(Registrar& r) {
+  r.add("UNISTR", entry<unistr>);
+  r.add("TO_MULTI_BYTE", entry<widthForms<true>>);
+  r.add("TO_SINGLE_BYTE", entry<widthForms<false>>);
+  r.add("NLS_CHARSET_ID", entry<charsetId>);
+  r.add("NLS_CHARSET_NAME", entry<charsetName>);
+  r.add("NLS_CHARSET_DECL_LEN", entry<charsetDeclLen>);
+  r.add("TO_BINARY_DOUBLE", entry<toBinary<false>>);
+  r.add("TO_BINARY_FLOAT", entry<toBinary<true>>);
+  r.add("ORA_CAST_PRECISION", entry<castPrecision>);
+  r.add("FROM_TZ", entry<fromTz>);
+  r.add("SYS_EXTRACT_UTC", entry<sysExtractUtc>);
+  r.add("TZ_OFFSET", entry<tzOffset>);
+}
+
+}  // namespace tarvik::server::values
