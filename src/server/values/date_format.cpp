@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 
 #include "server/values/date_mask_util.h"
 #include "server/values/failure.h"
@@ -66,6 +67,70 @@ void requireKind(const DateTime& dt, El el) {
   if (tzElement && dt.kind != DateKind::TimestampTz) fail(kFormatNotRecognized);
 }
 
+bool isNumeric(El el) {
+  switch (el) {
+    case El::SYYYY: case El::YYYY: case El::YYY: case El::YY: case El::Y: case El::IYYY: case El::IYY: case El::IY:
+    case El::RRRR: case El::RR: case El::CC: case El::SCC: case El::MM: case El::DDD: case El::DD: case El::D:
+    case El::HH: case El::HH12: case El::HH24: case El::MI: case El::SS: case El::SSSSS: case El::J: case El::Q:
+    case El::WW: case El::W: case El::IW:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A number in English words: 1234 is "ONE THOUSAND TWO HUNDRED THIRTY-FOUR".
+std::string spell(int64_t n) {
+  static const char* const kOnes[] = {"ZERO", "ONE", "TWO", "THREE", "FOUR", "FIVE", "SIX", "SEVEN", "EIGHT", "NINE",
+                                      "TEN", "ELEVEN", "TWELVE", "THIRTEEN", "FOURTEEN", "FIFTEEN", "SIXTEEN",
+                                      "SEVENTEEN", "EIGHTEEN", "NINETEEN"};
+  static const char* const kTens[] = {"", "", "TWENTY", "THIRTY", "FORTY", "FIFTY", "SIXTY", "SEVENTY", "EIGHTY", "NINETY"};
+  if (n < 20) return kOnes[n];
+  if (n < 100) return std::string(kTens[n / 10]) + (n % 10 ? std::string("-") + kOnes[n % 10] : "");
+  if (n < 1000) return std::string(kOnes[n / 100]) + " HUNDRED" + (n % 100 ? " " + spell(n % 100) : "");
+  if (n < 1000000) return spell(n / 1000) + " THOUSAND" + (n % 1000 ? " " + spell(n % 1000) : "");
+  return spell(n / 1000000) + " MILLION" + (n % 1000000 ? " " + spell(n % 1000000) : "");
+}
+
+// The ordinal of spelled words: ONE -> FIRST, TWENTY -> TWENTIETH.
+std::string spelledOrdinal(std::string words) {
+  static const struct {
+    const char* word;
+    const char* ordinal;
+  } kIrregular[] = {{"ONE", "FIRST"}, {"TWO", "SECOND"}, {"THREE", "THIRD"}, {"FIVE", "FIFTH"},
+                    {"EIGHT", "EIGHTH"}, {"NINE", "NINTH"}, {"TWELVE", "TWELFTH"}};
+  const size_t cut = words.find_last_of(" -") == std::string::npos ? 0 : words.find_last_of(" -") + 1;
+  const std::string last = words.substr(cut);
+  for (const auto& k : kIrregular)
+    if (last == k.word) return words.substr(0, cut) + k.ordinal;
+  if (!last.empty() && last.back() == 'Y') return words.substr(0, words.size() - 1) + "IETH";
+  return words + "TH";
+}
+
+// A number followed by TH, SP, SPTH or THSP: words take the case of the
+// number's element (DD, Dd, dd), TH alone the case of the suffix.
+std::string withSuffix(const std::string& digits, const std::string& element, const std::string& suffix) {
+  const int64_t n = std::atoll(digits.c_str());
+  std::string upper;
+  for (char c : suffix) upper += asciiUpper(c);
+  if (upper == "TH") {
+    const int64_t tens = n % 100, ones = n % 10;
+    std::string th = tens >= 11 && tens <= 13 ? "TH" : ones == 1 ? "ST" : ones == 2 ? "ND" : ones == 3 ? "RD" : "TH";
+    return digits + withCase(th, suffix);
+  }
+  std::string words = spell(n);
+  if (upper != "SP") words = spelledOrdinal(words);
+  const bool firstLower = !element.empty() && element[0] >= 'a' && element[0] <= 'z';
+  const bool restLower = element.size() > 1 && element[1] >= 'a' && element[1] <= 'z';
+  bool wordStart = true;
+  for (char& c : words) {
+    const bool lower = wordStart ? firstLower : (firstLower || restLower);
+    if (lower) c = asciiLower(c);
+    wordStart = c == ' ' || c == '-';
+  }
+  return words;
+}
+
 }  // namespace
 
 std::vector<MaskToken> tokenizeDateMask(std::string_view mask) {
@@ -86,6 +151,16 @@ std::vector<MaskToken> tokenizeDateMask(std::string_view mask) {
       continue;
     }
     bool found = false;
+    if (!tokens.empty() && isNumeric(tokens.back().el)) {
+      for (std::string_view suffix : {"SPTH", "THSP", "SP", "TH"}) {
+        if (!matchesAt(mask, i, suffix)) continue;
+        tokens.push_back({El::Suffix, std::string(mask.substr(i, suffix.size())), false, 0});
+        i += suffix.size();
+        found = true;
+        break;
+      }
+      if (found) continue;
+    }
     for (const ElementName& e : kElements) {
       const std::string_view name(e.name);
       if (!matchesAt(mask, i, name)) continue;
@@ -125,10 +200,17 @@ std::string formatDateTime(const DateTime& dt, std::string_view mask) {
   std::string out;
   bool fm = false;
   const int absYear = dt.year < 0 ? -dt.year : dt.year;
+  size_t numberAt = 0;  // where the last number began
+  std::string numberElement;
   for (const MaskToken& t : tokens) {
     requireKind(dt, t.el);
+    if (isNumeric(t.el)) {
+      numberAt = out.size();
+      numberElement = t.text;
+    }
     switch (t.el) {
       case El::Literal: out += t.text; break;
+      case El::Suffix: out.replace(numberAt, std::string::npos, withSuffix(out.substr(numberAt), numberElement, t.text)); break;
       case El::FM: fm = !fm; break;
       case El::FX: break;
       case El::SYYYY: out += (dt.year < 0 ? "-" : (fm ? "" : " ")) + padNumber(absYear, 4, fm); break;

@@ -19,7 +19,8 @@ enum class El {
   HH, HH12, HH24, MI, SS, SSSSS, FF,
   AM, AMDOT, AD, ADDOT,
   TZH, TZM, TZR, TZD,
-  J, Q, WW, W, IW, X
+  J, Q, WW, W, IW, X,
+  Suffix  // TH, SP, SPTH or THSP after a number
 };
 
 struct MaskToken {

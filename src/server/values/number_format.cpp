@@ -1,5 +1,7 @@
 #include "server/values/number_format.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "server/values/failure.h"
@@ -13,7 +15,7 @@ constexpr const char* kBadModel = "ORA-01481: invalid number format model";
 struct Mask {
   bool fm = false, blankZero = false, dollar = false;
   bool leadingS = false, trailingS = false, mi = false, pr = false, eeee = false;
-  bool hex = false, hexLower = false, tm = false, tmSci = false;
+  bool hex = false, hexLower = false, tm = false, tmSci = false, roman = false, romanLower = false;
   std::string intSlots;   // '9', '0', ',' left of the point
   std::string fracSlots;  // '9', '0' right of the point
   bool point = false;
@@ -43,6 +45,11 @@ Mask parseMask(std::string_view m) {
       return mask;
     }
     fail(kBadModel);
+  }
+  if (startsWithCi(m, i, "RN") && i + 2 == m.size()) {
+    mask.roman = true;
+    mask.romanLower = m[i] == 'r';
+    return mask;
   }
   for (; i < m.size(); ++i) {
     const char c = asciiUpper(m[i]);
@@ -168,6 +175,24 @@ std::string formatScientific(const Number& n, const Mask& mask) {
 
 }  // namespace
 
+// RN: Roman numerals of 1 to 3999, right-aligned in 15 places unless FM.
+std::string formatRoman(const Number& n, const Mask& mask) {
+  const int64_t v = std::llround(n.toDouble());
+  if (v < 1 || v > 3999) return std::string(16, '#');
+  static const struct {
+    int value;
+    const char* text;
+  } kNumerals[] = {{1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
+                   {40, "XL"},  {10, "X"},   {9, "IX"},   {5, "V"},    {4, "IV"},   {1, "I"}};
+  std::string out;
+  int64_t rest = v;
+  for (const auto& k : kNumerals)
+    for (; rest >= k.value; rest -= k.value) out += k.text;
+  if (mask.romanLower)
+    for (char& c : out) c = static_cast<char>(c - 'A' + 'a');
+  return mask.fm || out.size() >= 15 ? out : std::string(15 - out.size(), ' ') + out;
+}
+
 std::string formatNumber(const Number& n, std::string_view maskText) {
   const Mask mask = parseMask(maskText);
   if (mask.tm) {
@@ -180,6 +205,7 @@ std::string formatNumber(const Number& n, std::string_view maskText) {
     return formatScientific(n, sci);
   }
   if (mask.hex) return formatHex(n, mask);
+  if (mask.roman) return formatRoman(n, mask);
   if (mask.blankZero && n.isZero()) return mask.fm ? std::string() : std::string(static_cast<size_t>(mask.width) + 1, ' ');
   if (mask.eeee) return formatScientific(n, mask);
 
@@ -236,7 +262,7 @@ Number parseNumberWithMask(std::string_view text, std::string_view maskText) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   while (!s.empty() && s.front() == ' ') s.erase(0, 1);
   if (mask.hex) {
-    if (s.empty() || s.size() > 16) fail(kInvalidNumber);
+    if (s.empty() || s.size() > 16 || s.size() > mask.intSlots.size()) fail(kInvalidNumber);
     char* end = nullptr;
     const unsigned long long v = std::strtoull(s.c_str(), &end, 16);
     if (*end || v > static_cast<unsigned long long>(INT64_MAX)) fail(kInvalidNumber);
@@ -255,6 +281,16 @@ Number parseNumberWithMask(std::string_view text, std::string_view maskText) {
     if (c == ',' && mask.intSlots.find(',') != std::string::npos) continue;
     if (c == '$' && mask.dollar) continue;
     clean += c;
+  }
+  // no more digits on either side of the point than the mask has places
+  if (!mask.eeee && !mask.tm) {
+    const size_t point = clean.find('.');
+    const std::string whole = clean.substr(0, point);
+    const size_t wholeDigits = static_cast<size_t>(std::count_if(whole.begin(), whole.end(), [](char c) { return c >= '0' && c <= '9'; }));
+    const size_t fracDigits = point == std::string::npos ? 0 : clean.size() - point - 1;
+    const auto places = static_cast<size_t>(std::count_if(mask.intSlots.begin(), mask.intSlots.end(),
+                                                           [](char c) { return c == '9' || c == '0'; }));
+    if (wholeDigits > places || fracDigits > mask.fracSlots.size()) fail(kInvalidNumber);
   }
   auto n = parseNumber(clean);
   if (!n) fail(kInvalidNumber);
