@@ -84,23 +84,37 @@ Decimal addSigned(const Decimal& a, const Decimal& b, bool negateB) {
   return c > 0 ? fromAligned(a.negative, subDigits(x, y), low) : fromAligned(bNeg, subDigits(y, x), low);
 }
 
-// Long division by a divisor of up to 18 digits, in 64-bit steps.
+// Long division by a divisor of up to 18 digits, 18 digits a step in
+// 128-bit arithmetic (the remainder stays below the divisor).
 std::string divideSmall(const std::string& a, uint64_t b, int significant, bool& inexact) {
+  constexpr int kStep = 18;
+  constexpr uint64_t kStepPow = 1'000'000'000'000'000'000;
   std::string q;
   uint64_t r = 0;
+  size_t k = 0;
   int got = 0;
-  for (size_t k = 0;; ++k) {
-    if (k >= a.size() && r == 0) break;
-    if (got >= significant) {
-      inexact = r != 0 || a.find_first_not_of('0', k) < a.size();
-      break;
+  while ((k < a.size() || r != 0) && got < significant) {
+    uint64_t chunk = 0;
+    for (int i = 0; i < kStep; ++i, ++k) chunk = chunk * 10 + static_cast<uint64_t>(k < a.size() ? a[k] - '0' : 0);
+    const unsigned __int128 x = static_cast<unsigned __int128>(r) * kStepPow + chunk;
+    uint64_t digits = static_cast<uint64_t>(x / b);
+    r = static_cast<uint64_t>(x % b);
+    const size_t at = q.size();
+    q.resize(at + kStep);
+    for (int i = kStep; i-- > 0; digits /= 10) q[at + static_cast<size_t>(i)] = static_cast<char>('0' + digits % 10);
+    if (got) {
+      got += kStep;
+    } else {
+      const size_t first = q.find_first_not_of('0', at);
+      if (first != std::string::npos) got = static_cast<int>(q.size() - first);
     }
-    r = r * 10 + static_cast<uint64_t>(k < a.size() ? a[k] - '0' : 0);
-    const uint64_t digit = r / b;
-    r -= digit * b;
-    q.push_back(static_cast<char>('0' + digit));
-    if (got || digit) ++got;
   }
+  // digits past the ones asked for are cut off
+  const size_t first = q.find_first_not_of('0');
+  const size_t keep = first == std::string::npos ? q.size() : std::min(q.size(), first + static_cast<size_t>(significant));
+  inexact = r != 0 || q.find_first_not_of('0', keep) != std::string::npos ||
+            (k < a.size() && a.find_first_not_of('0', k) != std::string::npos);
+  q.resize(keep);
   return q;
 }
 
@@ -148,10 +162,12 @@ Decimal Decimal::ofScaled(__int128 coef, int scale) {
   unsigned __int128 mag = dec.negative ? 0 - static_cast<unsigned __int128>(coef) : static_cast<unsigned __int128>(coef);
   char buf[48];
   int n = 0;
-  while (mag) {
+  // 64-bit steps once the rest fits: 128-bit division is a library call
+  while (mag >> 64) {
     buf[n++] = static_cast<char>('0' + static_cast<int>(mag % 10));
     mag /= 10;
   }
+  for (auto low = static_cast<uint64_t>(mag); low; low /= 10) buf[n++] = static_cast<char>('0' + low % 10);
   dec.digits.assign(std::make_reverse_iterator(buf + n), std::make_reverse_iterator(buf));
   dec.exp = n - scale;
   dec.trim();

@@ -1,60 +1,12 @@
-// SUM, AVG, MIN and MAX over Oracle numbers, exact: the sum is kept as a
-// 128-bit coefficient of the finest scale seen, and as a Decimal once it
-// outgrows that. SUM and AVG also run as analytic (window) functions.
-#include <array>
+// SUM, AVG, MIN and MAX over Oracle numbers, exact (exact_sum.h). SUM and
+// AVG also run as analytic (window) functions.
 #include <memory>
 
+#include "server/values/exact_sum.h"
 #include "server/values/functions.h"
 
 namespace tarvik::server::values {
 namespace {
-
-class Sum {
- public:
-  void add(const Number& n, bool remove) {
-    count_ += remove ? -1 : 1;
-    if (!big_ && n.isSmall() && addSmall(remove ? -static_cast<__int128>(n.coefficient()) : n.coefficient(), n.scale()))
-      return;
-    if (!big_) {
-      total_ = Decimal::ofScaled(coef_, scale_);
-      big_ = true;
-    }
-    total_ = remove ? total_ - n.decimal() : total_ + n.decimal();
-  }
-
-  int64_t count() const { return count_; }
-  Number total() const { return big_ ? Number::of(total_) : Number::ofScaled(coef_, scale_); }
-
- private:
-  // coef_ x 10^-scale_ += c x 10^-s, when it fits.
-  bool addSmall(__int128 c, int s) {
-    if (s > scale_) {
-      __int128 grown;
-      if (s - scale_ > 36 || __builtin_mul_overflow(coef_, pow10(s - scale_), &grown)) return false;
-      coef_ = grown;
-      scale_ = s;
-    }
-    __int128 part;
-    if (scale_ - s > 36 || __builtin_mul_overflow(c, pow10(scale_ - s), &part)) return false;
-    return !__builtin_add_overflow(coef_, part, &coef_);
-  }
-
-  static __int128 pow10(int k) {
-    static const auto table = [] {
-      std::array<__int128, 37> t{};
-      t[0] = 1;
-      for (size_t i = 1; i < t.size(); ++i) t[i] = t[i - 1] * 10;
-      return t;
-    }();
-    return table[static_cast<size_t>(k)];
-  }
-
-  __int128 coef_ = 0;
-  int scale_ = 0;
-  bool big_ = false;
-  Decimal total_;
-  int64_t count_ = 0;
-};
 
 // The state lives on the heap; SQLite's aggregate memory holds its address.
 template <typename State>
@@ -77,7 +29,7 @@ void sumStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     a.requireCount(1, 1);
     const auto n = a.number(0);
     if (!n) return;
-    Sum* s = state<Sum>(ctx, true);
+    ExactSum* s = state<ExactSum>(ctx, true);
     if (!s) return sqlite3_result_error_nomem(ctx);
     s->add(*n, Remove);
   } catch (const OraFailure& e) {
@@ -89,7 +41,7 @@ template <bool Average, bool Final>
 void sumValue(sqlite3_context* ctx) {
   try {
     Args a(ctx, 0, nullptr);
-    const Sum* s = state<Sum>(ctx, false);
+    const ExactSum* s = state<ExactSum>(ctx, false);
     if (!s || s->count() == 0) {
       a.resultNull();
     } else {
@@ -99,7 +51,7 @@ void sumValue(sqlite3_context* ctx) {
   } catch (const OraFailure& e) {
     sqlite3_result_error(ctx, e.what(), -1);
   }
-  if (Final) release<Sum>(ctx);
+  if (Final) release<ExactSum>(ctx);
 }
 
 struct Best {
@@ -138,7 +90,7 @@ void bestFinal(sqlite3_context* ctx) {
 // VARIANCE and STDDEV and their _POP and _SAMP kinds, from the sums of x
 // and x squared; also analytic.
 struct Spread {
-  Sum x, squares;
+  ExactSum x, squares;
 };
 
 enum class SpreadKind { Variance, Population, Sample };

@@ -72,6 +72,74 @@ std::string exponentPart(int e) {
   return s + (d.size() < 2 ? "0" + d : d);
 }
 
+// A row's values come round again (a column read by several expressions,
+// a constant, one call's result read by the next): the last doubles
+// converted are kept.
+struct Seen {
+  uint64_t bits = 0;
+  int64_t coef = 0;
+  int scale = 0;
+};
+thread_local Seen seen[8];
+Seen& seenSlot(uint64_t bits) { return seen[(bits * 0x9E3779B97F4A7C15ull) >> 61]; }
+
+// Few decimals (money, quantities): when c / 10^s, a division IEEE rounds
+// correctly, gives the double back, c x 10^-s is the decimal of up to 15
+// digits it stands for, as two such decimals never share a double. Scale 2
+// covers 0 to 2 decimals, 6 up to 6; the trailing zeros are dropped.
+bool fewDecimals(double a, int64_t& coef, int& scale) {
+  if (a >= 1e13 || a < 1e-6) return false;
+  for (int s : {2, 6}) {
+    // a rounding slip only makes the check below fail
+    auto c = static_cast<int64_t>(a * kPow10d[s] + 0.5);
+    if (c >= 1'000'000'000'000'000) return false;
+    if (static_cast<double>(c) / kPow10d[s] == a) {
+      while (c % 10 == 0) {
+        c /= 10;
+        --s;
+      }
+      coef = c;
+      scale = s;
+      return true;
+    }
+  }
+  return false;
+}
+
+// 15 significant digits at once: the decimal exponent from the binary one,
+// the double scaled up to a 15-digit integer and rounded, its trailing
+// zeros dropped. A double written from a decimal of up to 15 digits gives
+// those digits back exactly.
+void fifteenDigits(double a, int64_t& coef, int& scale) {
+  uint64_t bits;
+  std::memcpy(&bits, &a, sizeof bits);
+  int e10 = ((static_cast<int>((bits >> 52) & 0x7FF) - 1023) * 1233 >> 12) + 1;
+  auto atLeast = [a](int e) { return e >= 0 ? a >= kPow10d[e] : a * kPow10d[-e] >= 1.0; };
+  while (e10 < 15 && atLeast(e10)) ++e10;
+  while (e10 > -6 && !atLeast(e10 - 1)) --e10;
+  const int p = 15 - e10;
+  int64_t c = static_cast<int64_t>(a * kPow10d[p] + 0.5);
+  scale = p;
+  // at most 14 trailing zeros: dropped by eights, fours, twos and ones
+  if (c % 100000000 == 0) {
+    c /= 100000000;
+    scale -= 8;
+  }
+  if (c % 10000 == 0) {
+    c /= 10000;
+    scale -= 4;
+  }
+  if (c % 100 == 0) {
+    c /= 100;
+    scale -= 2;
+  }
+  if (c % 10 == 0) {
+    c /= 10;
+    scale -= 1;
+  }
+  coef = c;
+}
+
 // Both operands as coefficients of one scale, when that fits in 128 bits.
 bool aligned(const Number& a, const Number& b, __int128& x, __int128& y, int& scale) {
   if (!a.isSmall() || !b.isSmall()) return false;
@@ -94,16 +162,8 @@ Number Number::ofScaled(__int128 coef, int scale) {
       c /= 10;
       --scale;
     }
-    if (scale > 0 && magnitude(c) < static_cast<uint64_t>(kSmallLimit)) {
-      const int exp = digitCount(magnitude(c)) - scale;
-      if (exp >= kMinExp) {
-        Number n;
-        n.kind_ = Kind::Small;
-        n.coef_ = c;
-        n.scale_ = scale;
-        return n;
-      }
-    }
+    // at least one digit, so any scale up to 1 - kMinExp keeps it in range
+    if (scale > 0 && scale <= 1 - kMinExp && magnitude(c) < static_cast<uint64_t>(kSmallLimit)) return small(c, scale);
     coef = c;
   }
   while (coef % 10 == 0) {
@@ -157,68 +217,40 @@ Number Number::ofDouble(double v) {
   const double a = std::fabs(v);
   if (a < 1e15 && v == std::trunc(v)) return ofInt(static_cast<int64_t>(v));
   if (a < 1e15 && a >= 1e-7) {
-    // 15 significant digits at once: the decimal exponent from the binary
-    // one, the double scaled up to a 15-digit integer and rounded, its
-    // trailing zeros dropped. A double written from a decimal of up to 15
-    // digits gives those digits back exactly.
     uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
-    // a row's values come round again (a column read by several
-    // expressions, a constant): the last conversions are kept
-    struct Seen {
-      uint64_t bits = 0;
-      int64_t coef = 0;
-      int scale = 0;
-    };
-    thread_local Seen seen[8];
-    Seen& slot = seen[(bits * 0x9E3779B97F4A7C15ull) >> 61];
-    if (slot.bits == bits && slot.scale > 0) {
-      Number n;
-      n.kind_ = Kind::Small;
-      n.coef_ = slot.coef;
-      n.scale_ = slot.scale;
-      return n;
-    }
-    std::memcpy(&bits, &a, sizeof bits);
-    int e10 = ((static_cast<int>((bits >> 52) & 0x7FF) - 1023) * 1233 >> 12) + 1;
-    auto atLeast = [a](int e) { return e >= 0 ? a >= kPow10d[e] : a * kPow10d[-e] >= 1.0; };
-    while (e10 < 15 && atLeast(e10)) ++e10;
-    while (e10 > -6 && !atLeast(e10 - 1)) --e10;
-    const int p = 15 - e10;
-    int64_t c = static_cast<int64_t>(a * kPow10d[p] + 0.5);
-    int scale = p;
-    // at most 14 trailing zeros: dropped by eights, fours, twos and ones
-    if (c % 100000000 == 0) {
-      c /= 100000000;
-      scale -= 8;
-    }
-    if (c % 10000 == 0) {
-      c /= 10000;
-      scale -= 4;
-    }
-    if (c % 100 == 0) {
-      c /= 100;
-      scale -= 2;
-    }
-    if (c % 10 == 0) {
-      c /= 10;
-      scale -= 1;
-    }
+    Seen& slot = seenSlot(bits);
+    if (slot.bits == bits && slot.scale > 0) return small(slot.coef, slot.scale);
+    int64_t c = 0;
+    int scale = 0;
+    if (!fewDecimals(a, c, scale)) fifteenDigits(a, c, scale);
     if (scale > 0 && c < 1'000'000'000'000'000) {
-      Number n;
-      n.kind_ = Kind::Small;
-      n.coef_ = v < 0 ? -c : c;
-      n.scale_ = scale;
-      std::memcpy(&slot.bits, &v, sizeof slot.bits);
-      slot.coef = n.coef_;
-      slot.scale = scale;
-      return n;
+      slot = Seen{bits, v < 0 ? -c : c, scale};
+      return small(slot.coef, scale);
     }
   }
   char buf[40];
   const auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14).ptr;
   auto parsed = parseNumber(std::string_view(buf, static_cast<size_t>(end - buf)));
   return parsed ? *parsed : Number();
+}
+
+Number Number::small(int64_t coef, int scale) {
+  Number n;
+  n.kind_ = Kind::Small;
+  n.coef_ = coef;
+  n.scale_ = scale;
+  return n;
+}
+
+double Number::storedDouble() const {
+  const double d = toDouble();
+  if (kind_ == Kind::Small && scale_ > 0 && magnitude(coef_) < static_cast<uint64_t>(kPow10[15])) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    seenSlot(bits) = Seen{bits, coef_, scale_};
+  }
+  return d;
 }
 
 int Number::significantDigits() const {

@@ -40,13 +40,25 @@ class Number {
   int64_t coefficient() const { return coef_; }
   int scale() const { return kind_ == Kind::Int ? 0 : scale_; }
   int significantDigits() const;
+  // Whether it has at most 15 significant digits (what a double holds).
+  bool fitsDouble() const {
+    if (kind_ == Kind::Big) return false;  // over 18 digits
+    const uint64_t m = coef_ < 0 ? 0 - static_cast<uint64_t>(coef_) : static_cast<uint64_t>(coef_);
+    return m < 1'000'000'000'000'000 || (kind_ == Kind::Int && significantDigits() <= 15);
+  }
   double toDouble() const;
+  // The REAL a number of up to 15 digits is stored as; remembered, so that
+  // the next call reading it back skips the conversion.
+  double storedDouble() const;
   Decimal decimal() const;
+  // The long form itself, without a copy; when !isSmall().
+  const Decimal& bigDecimal() const { return *big_; }
   // Truncated toward zero, clamped to 64 bits.
   int64_t truncatedInt() const;
 
  private:
   enum class Kind { Int, Small, Big };
+  static Number small(int64_t coef, int scale);
   Kind kind_ = Kind::Int;
   int64_t coef_ = 0;  // Int: the value; Small: no trailing zeros, below 10^18
   int scale_ = 0;     // Small

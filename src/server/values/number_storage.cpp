@@ -14,6 +14,31 @@ std::string hexOf(const std::string& bytes) {
   return toHex(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
 }
 
+// The BLOB form into `out` (at most 23 bytes); its length.
+int encodeInto(const Number& n, unsigned char* out) {
+  if (n.isZero()) {
+    out[0] = kZero;
+    return 1;
+  }
+  const Decimal small = n.isSmall() ? n.decimal() : Decimal();
+  const Decimal& d = n.isSmall() ? small : n.bigDecimal();
+  // base-100 digits aligned on the point: value = 0.c1 c2 ... x 100^e; an
+  // odd exponent puts a zero before the first digit
+  const int lead = d.exp & 1;
+  const int e = (d.exp + lead) / 2;
+  int len = 0;
+  out[len++] = d.negative ? kNegative : kPositive;
+  out[len++] = static_cast<unsigned char>(d.negative ? 0x7F - e : 0x80 + e);
+  const int count = static_cast<int>(d.digits.size()) + lead;
+  auto digit = [&](int i) { return i < lead || i >= count ? 0 : d.digits[static_cast<size_t>(i - lead)] - '0'; };
+  for (int i = 0; i < count; i += 2) {
+    const int c = digit(i) * 10 + digit(i + 1);
+    out[len++] = static_cast<unsigned char>(d.negative ? 101 - c : c + 1);
+  }
+  if (d.negative) out[len++] = kNegativeEnd;
+  return len;
+}
+
 // ORA_NUM(x): x in its stored form.
 void oraNum(Args& a) {
   a.requireCount(1, 1);
@@ -32,7 +57,7 @@ void oraNumKey(Args& a) {
 
 NumberForm storedForm(const Number& n) {
   if (n.isInt()) return Form::Integer;
-  return n.significantDigits() <= 15 ? Form::Real : Form::Blob;
+  return n.fitsDouble() ? Form::Real : Form::Blob;
 }
 
 Number readNumber(sqlite3_value* v) {
@@ -64,10 +89,10 @@ std::optional<Number> columnNumber(sqlite3_stmt* st, int column) {
 void resultNumber(sqlite3_context* ctx, const Number& n) {
   switch (storedForm(n)) {
     case Form::Integer: return sqlite3_result_int64(ctx, n.intValue());
-    case Form::Real: return sqlite3_result_double(ctx, n.toDouble());
+    case Form::Real: return sqlite3_result_double(ctx, n.storedDouble());
     case Form::Blob: {
-      const std::string b = encodeNumber(n);
-      return sqlite3_result_blob(ctx, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+      unsigned char b[24];
+      return sqlite3_result_blob(ctx, b, encodeInto(n, b), SQLITE_TRANSIENT);
     }
   }
 }
@@ -75,36 +100,18 @@ void resultNumber(sqlite3_context* ctx, const Number& n) {
 void bindNumber(sqlite3_stmt* st, int index, const Number& n) {
   switch (storedForm(n)) {
     case Form::Integer: sqlite3_bind_int64(st, index, n.intValue()); return;
-    case Form::Real: sqlite3_bind_double(st, index, n.toDouble()); return;
+    case Form::Real: sqlite3_bind_double(st, index, n.storedDouble()); return;
     case Form::Blob: {
-      const std::string b = encodeNumber(n);
-      sqlite3_bind_blob(st, index, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+      unsigned char b[24];
+      sqlite3_bind_blob(st, index, b, encodeInto(n, b), SQLITE_TRANSIENT);
       return;
     }
   }
 }
 
 std::string encodeNumber(const Number& n) {
-  if (n.isZero()) return std::string(1, static_cast<char>(kZero));
-  const Decimal d = n.decimal();
-  // base-100 digits aligned on the point: value = 0.c1 c2 ... x 100^e
-  std::string digits = d.digits;
-  int e = d.exp / 2;
-  if (d.exp & 1) {
-    digits.insert(digits.begin(), '0');
-    e = (d.exp + 1) / 2;
-  }
-  if (digits.size() & 1) digits.push_back('0');
-  std::string out;
-  out.reserve(digits.size() / 2 + 3);
-  out.push_back(static_cast<char>(d.negative ? kNegative : kPositive));
-  out.push_back(static_cast<char>(d.negative ? 0x7F - e : 0x80 + e));
-  for (size_t k = 0; k < digits.size(); k += 2) {
-    const int c = (digits[k] - '0') * 10 + (digits[k + 1] - '0');
-    out.push_back(static_cast<char>(d.negative ? 101 - c : c + 1));
-  }
-  if (d.negative) out.push_back(static_cast<char>(kNegativeEnd));
-  return out;
+  unsigned char buf[24];
+  return std::string(reinterpret_cast<const char*>(buf), static_cast<size_t>(encodeInto(n, buf)));
 }
 
 std::optional<Number> decodeNumber(const unsigned char* p, int size) {
@@ -119,6 +126,7 @@ std::optional<Number> decodeNumber(const unsigned char* p, int size) {
   if (end < 3 || end > 24) return std::nullopt;
   Decimal d;
   d.negative = negative;
+  d.digits.reserve(static_cast<size_t>(2 * (end - 2)));
   const int e = negative ? 0x7F - p[1] : p[1] - 0x80;
   for (int k = 2; k < end; ++k) {
     const int c = negative ? 101 - p[k] : p[k] - 1;
