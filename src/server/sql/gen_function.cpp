@@ -41,7 +41,15 @@ std::string Generator::aggregate(const BoundExpr& e) {
       // numbers of exact forms compare as numbers
       if (!a.native) return (e.text == "MIN" ? "ORA_MIN(" : "ORA_MAX(") + d + a.sql + ")";
       return (e.text == "MIN" ? "min(" : "max(") + d + a.sql + ")";
-    case FunctionForm::Sum: return (e.text == "SUM" ? "ORA_SUM(" : "ORA_AVG(") + d + toNumber(a) + ")";
+    case FunctionForm::Sum: {
+      const std::string fn = e.text == "SUM" ? "ORA_SUM(" : "ORA_AVG(";
+      // SUM(x * y) multiplies inside the aggregate: one call a row, and no
+      // product stored and read back
+      const BoundExpr& x = *e.args[0];
+      if (!e.distinct && x.kind == BoundKind::Arithmetic && x.arithmetic == Arithmetic::Multiply && x.args.size() == 2)
+        return fn + toNumber(value(*x.args[0])) + ", " + toNumber(value(*x.args[1])) + ")";
+      return fn + d + toNumber(a) + ")";
+    }
     default: break;
   }
   return "ORA_" + e.text + "(" + d + toNumber(a) + ")";

@@ -59,7 +59,11 @@ std::optional<Number> Args::number(int k) const {
   switch (sqlite3_value_type(argv_[k])) {
     case SQLITE_NULL: return std::nullopt;
     case SQLITE_INTEGER: return Number::ofInt(sqlite3_value_int64(argv_[k]));
-    case SQLITE_FLOAT: return Number::ofDouble(sqlite3_value_double(argv_[k]));
+    case SQLITE_FLOAT: {
+      std::optional<Number> n(std::in_place);
+      n->setDouble(sqlite3_value_double(argv_[k]));
+      return n;
+    }
     default: return isNull(k) ? std::nullopt : std::optional<Number>(numberOf(argv_[k]));
   }
 }

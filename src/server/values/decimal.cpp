@@ -1,6 +1,8 @@
 #include "server/values/decimal.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <vector>
 
 namespace tarvik::server::values {
@@ -84,6 +86,40 @@ Decimal addSigned(const Decimal& a, const Decimal& b, bool negateB) {
   return c > 0 ? fromAligned(a.negative, subDigits(x, y), low) : fromAligned(bNeg, subDigits(y, x), low);
 }
 
+// Writes v < 10^18 as 18 digits, two at a time from a table, in two
+// independent halves.
+void put18(char* out, uint64_t v) {
+  static constexpr auto kPairs = [] {
+    std::array<char, 200> t{};
+    for (int i = 0; i < 100; ++i) {
+      t[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+      t[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return t;
+  }();
+  auto put9 = [](char* o, uint32_t x) {
+    o[0] = static_cast<char>('0' + x / 100000000);
+    x %= 100000000;
+    for (int i = 7; i > 0; i -= 2, x /= 100) std::memcpy(o + i, &kPairs[2 * (x % 100)], 2);
+  };
+  put9(out, static_cast<uint32_t>(v / 1000000000));
+  put9(out + 9, static_cast<uint32_t>(v % 1000000000));
+}
+
+// x / b, and x % b into r, for x < b x 2^64 (the quotient fits 64 bits):
+// one machine division where there is one for it, not two library calls.
+uint64_t divideWide(unsigned __int128 x, uint64_t b, uint64_t& r) {
+#if defined(__x86_64__)
+  uint64_t q;
+  __asm__("divq %4" : "=a"(q), "=d"(r) : "a"(static_cast<uint64_t>(x)), "d"(static_cast<uint64_t>(x >> 64)), "r"(b));
+  return q;
+#else
+  const auto q = static_cast<uint64_t>(x / b);
+  r = static_cast<uint64_t>(x - static_cast<unsigned __int128>(q) * b);
+  return q;
+#endif
+}
+
 // Long division by a divisor of up to 18 digits, 18 digits a step in
 // 128-bit arithmetic (the remainder stays below the divisor).
 std::string divideSmall(const std::string& a, uint64_t b, int significant, bool& inexact) {
@@ -94,14 +130,17 @@ std::string divideSmall(const std::string& a, uint64_t b, int significant, bool&
   size_t k = 0;
   int got = 0;
   while ((k < a.size() || r != 0) && got < significant) {
+    // the next 18 digits of the dividend, zeros past its end
     uint64_t chunk = 0;
-    for (int i = 0; i < kStep; ++i, ++k) chunk = chunk * 10 + static_cast<uint64_t>(k < a.size() ? a[k] - '0' : 0);
-    const unsigned __int128 x = static_cast<unsigned __int128>(r) * kStepPow + chunk;
-    uint64_t digits = static_cast<uint64_t>(x / b);
-    r = static_cast<uint64_t>(x % b);
+    const size_t stop = std::min(a.size(), k + kStep);
+    for (size_t i = k; i < stop; ++i) chunk = chunk * 10 + static_cast<uint64_t>(a[i] - '0');
+    for (size_t i = stop; i < k + kStep; ++i) chunk *= 10;
+    k += kStep;
+    // r < b, so x < b x 10^18 and the quotient has at most 18 digits
+    const uint64_t digits = divideWide(static_cast<unsigned __int128>(r) * kStepPow + chunk, b, r);
     const size_t at = q.size();
     q.resize(at + kStep);
-    for (int i = kStep; i-- > 0; digits /= 10) q[at + static_cast<size_t>(i)] = static_cast<char>('0' + digits % 10);
+    put18(&q[at], digits);
     if (got) {
       got += kStep;
     } else {

@@ -18,7 +18,14 @@ constexpr auto kPow10 = [] {
   return t;
 }();
 
-uint64_t pow10u(int k) { return static_cast<uint64_t>(kPow10[static_cast<size_t>(k)]); }
+constexpr auto kPow10u = [] {
+  std::array<uint64_t, kLimbDigits + 1> t{};
+  t[0] = 1;
+  for (size_t i = 1; i < t.size(); ++i) t[i] = t[i - 1] * 10;
+  return t;
+}();
+
+uint64_t pow10u(int k) { return kPow10u[static_cast<size_t>(k)]; }
 
 }  // namespace
 
@@ -96,27 +103,12 @@ void ExactSum::goWide() {
   wide_->low = -scale_;
   if (coef_ == 0) return;
   const Decimal d = Decimal::ofScaled(coef_, scale_);
-  (d.negative ? wide_->minus : wide_->plus)
-      .addDigits(d.digits.data(), static_cast<int>(d.digits.size()), d.exp - static_cast<int>(d.digits.size()) - wide_->low);
+  const int count = static_cast<int>(d.digits.size());
+  addWide(d.digits.data(), count, d.exp - count, d.negative);
 }
 
-void ExactSum::addWide(const Number& n, bool negative) {
-  if (n.isZero()) return;
-  char buf[24];
-  const char* digits;
-  int count, last;
-  if (n.isSmall()) {
-    const int64_t c = n.coefficient();
-    const uint64_t mag = c < 0 ? 0 - static_cast<uint64_t>(c) : static_cast<uint64_t>(c);
-    count = static_cast<int>(std::to_chars(buf, buf + sizeof buf, mag).ptr - buf);
-    digits = buf;
-    last = -n.scale();
-  } else {
-    const Decimal& d = n.bigDecimal();
-    digits = d.digits.data();
-    count = static_cast<int>(d.digits.size());
-    last = d.exp - count;
-  }
+// Adds the integer `digits` x 10^last to one side.
+void ExactSum::addWide(const char* digits, int count, int last, bool negative) {
   Wides& w = *wide_;
   if (last < w.low) {
     w.plus.shift(w.low - last);
@@ -132,7 +124,24 @@ void ExactSum::add(const Number& n, bool remove) {
     if (n.isSmall() && addSmall(remove ? -static_cast<__int128>(n.coefficient()) : n.coefficient(), n.scale())) return;
     goWide();
   }
-  addWide(n, n.isNegative() != remove);
+  if (n.isZero()) return;
+  if (n.isSmall()) {
+    const int64_t c = n.coefficient();
+    const uint64_t mag = c < 0 ? 0 - static_cast<uint64_t>(c) : static_cast<uint64_t>(c);
+    char buf[24];
+    const int count = static_cast<int>(std::to_chars(buf, buf + sizeof buf, mag).ptr - buf);
+    addWide(buf, count, -n.scale(), (c < 0) != remove);
+  } else {
+    const Decimal& d = n.bigDecimal();
+    const int count = static_cast<int>(d.digits.size());
+    addWide(d.digits.data(), count, d.exp - count, d.negative != remove);
+  }
+}
+
+void ExactSum::add(bool negative, const char* digits, int count, int exp, bool remove) {
+  count_ += remove ? -1 : 1;
+  if (!wide_) goWide();
+  addWide(digits, count, exp - count, negative != remove);
 }
 
 Number ExactSum::total() const {

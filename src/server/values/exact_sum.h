@@ -16,6 +16,9 @@ class ExactSum {
  public:
   // Adds n, or takes it away again (a window's row leaving the frame).
   void add(const Number& n, bool remove = false);
+  // The same for +-0.<digits> x 10^exp (digits without zeros at either
+  // end), as a long number's stored form holds it.
+  void add(bool negative, const char* digits, int count, int exp, bool remove = false);
   int64_t count() const { return count_; }
   // Rounded to NUMBER's precision.
   Number total() const;
@@ -40,7 +43,7 @@ class ExactSum {
 
   bool addSmall(__int128 c, int s);
   void goWide();
-  void addWide(const Number& n, bool negative);
+  void addWide(const char* digits, int count, int last, bool negative);
 
   __int128 coef_ = 0;
   int scale_ = 0;

@@ -26,8 +26,22 @@ template <bool Remove>
 void sumStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   try {
     Args a(ctx, argc, argv);
-    a.requireCount(1, 1);
-    const auto n = a.number(0);
+    a.requireCount(1, 2);
+    EncodedDigits e;
+    if (argc == 1 && a.type(0) == SQLITE_BLOB &&
+        decodeDigits(static_cast<const unsigned char*>(sqlite3_value_blob(argv[0])), sqlite3_value_bytes(argv[0]), e)) {
+      // a long number's stored form: its digits straight into the sum
+      ExactSum* s = state<ExactSum>(ctx, true);
+      if (!s) return sqlite3_result_error_nomem(ctx);
+      return s->add(e.negative, e.begin(), e.count, e.exp, Remove);
+    }
+    // two arguments: the sum of their products
+    auto n = a.number(0);
+    if (argc == 2) {
+      const auto y = a.number(1);
+      if (n && y) n = mul(*n, *y);
+      else n.reset();
+    }
     if (!n) return;
     ExactSum* s = state<ExactSum>(ctx, true);
     if (!s) return sqlite3_result_error_nomem(ctx);
@@ -139,10 +153,13 @@ void spreadFinal(sqlite3_context* ctx) {
 
 void registerAggregateFunctions(sqlite3* db) {
   const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-  if (sqlite3_create_window_function(db, "ORA_SUM", 1, flags, nullptr, sumStep<false>, sumValue<false, true>,
-                                     sumValue<false, false>, sumStep<true>, nullptr) != SQLITE_OK ||
-      sqlite3_create_window_function(db, "ORA_AVG", 1, flags, nullptr, sumStep<false>, sumValue<true, true>,
-                                     sumValue<true, false>, sumStep<true>, nullptr) != SQLITE_OK ||
+  for (int args = 1; args <= 2; ++args)
+    if (sqlite3_create_window_function(db, "ORA_SUM", args, flags, nullptr, sumStep<false>, sumValue<false, true>,
+                                       sumValue<false, false>, sumStep<true>, nullptr) != SQLITE_OK ||
+        sqlite3_create_window_function(db, "ORA_AVG", args, flags, nullptr, sumStep<false>, sumValue<true, true>,
+                                       sumValue<true, false>, sumStep<true>, nullptr) != SQLITE_OK)
+      throw OraFailure("ORA-00600: internal error code, arguments: [aggregate functions]");
+  if (
       sqlite3_create_function_v2(db, "ORA_MIN", 1, flags, nullptr, nullptr, bestStep<-1>, bestFinal, nullptr) !=
           SQLITE_OK ||
       sqlite3_create_function_v2(db, "ORA_MAX", 1, flags, nullptr, nullptr, bestStep<1>, bestFinal, nullptr) != SQLITE_OK)

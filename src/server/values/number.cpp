@@ -83,10 +83,10 @@ struct Seen {
 thread_local Seen seen[8];
 Seen& seenSlot(uint64_t bits) { return seen[(bits * 0x9E3779B97F4A7C15ull) >> 61]; }
 
-// Few decimals (money, quantities): when c / 10^s, a division IEEE rounds
-// correctly, gives the double back, c x 10^-s is the decimal of up to 15
-// digits it stands for, as two such decimals never share a double. Scale 2
-// covers 0 to 2 decimals, 6 up to 6; the trailing zeros are dropped.
+// Few decimals (money, quantities): the decimal of up to 15 digits a double
+// stands for is c x 10^-s when c / 10^s, a division IEEE rounds correctly,
+// gives the double back, as two such decimals never share a double. Scale 2 covers 0 to 2 decimals, 6 up
+// to 6; the trailing zeros are dropped.
 bool fewDecimals(double a, int64_t& coef, int& scale) {
   if (a >= 1e13 || a < 1e-6) return false;
   for (int s : {2, 6}) {
@@ -212,27 +212,42 @@ Number Number::of(Decimal d) {
 }
 
 Number Number::ofDouble(double v) {
+  Number n;
+  n.setDouble(v);
+  return n;
+}
+
+void Number::setDouble(double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  // a slot only ever holds a finite value with a fraction
+  const Seen& slot = seenSlot(bits);
+  if (slot.bits == bits && slot.scale > 0) return setSmall(slot.coef, slot.scale);
   if (!std::isfinite(v) || std::fabs(v) >= 1e126) fail(kNumericOverflow);
-  if (v == 0) return Number();
+  if (v == 0) return setSmall(0, 0);
   const double a = std::fabs(v);
-  if (a < 1e15 && v == std::trunc(v)) return ofInt(static_cast<int64_t>(v));
+  if (a < 1e15 && v == std::trunc(v)) return setSmall(static_cast<int64_t>(v), 0);
   if (a < 1e15 && a >= 1e-7) {
-    uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    Seen& slot = seenSlot(bits);
-    if (slot.bits == bits && slot.scale > 0) return small(slot.coef, slot.scale);
     int64_t c = 0;
     int scale = 0;
     if (!fewDecimals(a, c, scale)) fifteenDigits(a, c, scale);
     if (scale > 0 && c < 1'000'000'000'000'000) {
-      slot = Seen{bits, v < 0 ? -c : c, scale};
-      return small(slot.coef, scale);
+      seenSlot(bits) = Seen{bits, v < 0 ? -c : c, scale};
+      return setSmall(v < 0 ? -c : c, scale);
     }
   }
   char buf[40];
   const auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14).ptr;
   auto parsed = parseNumber(std::string_view(buf, static_cast<size_t>(end - buf)));
-  return parsed ? *parsed : Number();
+  *this = parsed ? *parsed : Number();
+}
+
+// Scale 0 is an integer.
+void Number::setSmall(int64_t coef, int scale) {
+  kind_ = scale == 0 ? Kind::Int : Kind::Small;
+  coef_ = coef;
+  scale_ = scale;
+  big_.reset();
 }
 
 Number Number::small(int64_t coef, int scale) {

@@ -30,6 +30,8 @@ class Number {
   // A binary double (a REAL cell, a result computed in doubles): the
   // decimal of up to 15 significant digits it stands for.
   static Number ofDouble(double v);
+  // The same in place (no Number moved about: a column read a row).
+  void setDouble(double v);
 
   bool isInt() const { return kind_ == Kind::Int; }
   int64_t intValue() const { return coef_; }  // when isInt()
@@ -59,6 +61,7 @@ class Number {
  private:
   enum class Kind { Int, Small, Big };
   static Number small(int64_t coef, int scale);
+  void setSmall(int64_t coef, int scale);
   Kind kind_ = Kind::Int;
   int64_t coef_ = 0;  // Int: the value; Small: no trailing zeros, below 10^18
   int scale_ = 0;     // Small

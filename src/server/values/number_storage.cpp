@@ -114,29 +114,41 @@ std::string encodeNumber(const Number& n) {
   return std::string(reinterpret_cast<const char*>(buf), static_cast<size_t>(encodeInto(n, buf)));
 }
 
-std::optional<Number> decodeNumber(const unsigned char* p, int size) {
-  if (size == 1 && p[0] == kZero) return Number();
-  if (size < 3 || (p[0] != kNegative && p[0] != kPositive)) return std::nullopt;
-  const bool negative = p[0] == kNegative;
+bool decodeDigits(const unsigned char* p, int size, EncodedDigits& out) {
+  if (size < 3 || (p[0] != kNegative && p[0] != kPositive)) return false;
+  out.negative = p[0] == kNegative;
   int end = size;
-  if (negative) {
-    if (p[size - 1] != kNegativeEnd) return std::nullopt;
+  if (out.negative) {
+    if (p[size - 1] != kNegativeEnd) return false;
     --end;
   }
-  if (end < 3 || end > 24) return std::nullopt;
-  Decimal d;
-  d.negative = negative;
-  d.digits.reserve(static_cast<size_t>(2 * (end - 2)));
-  const int e = negative ? 0x7F - p[1] : p[1] - 0x80;
+  if (end < 3 || end > 24) return false;
+  const int e = out.negative ? 0x7F - p[1] : p[1] - 0x80;
+  int n = 0;
   for (int k = 2; k < end; ++k) {
-    const int c = negative ? 101 - p[k] : p[k] - 1;
-    if (c < 0 || c > 99) return std::nullopt;
-    d.digits.push_back(static_cast<char>('0' + c / 10));
-    d.digits.push_back(static_cast<char>('0' + c % 10));
+    const int c = out.negative ? 101 - p[k] : p[k] - 1;
+    if (c < 0 || c > 99) return false;
+    out.digits[n++] = static_cast<char>('0' + c / 10);
+    out.digits[n++] = static_cast<char>('0' + c % 10);
   }
-  d.exp = 2 * e;
-  d.trim();
-  if (d.isZero()) return std::nullopt;
+  int first = 0;
+  while (first < n && out.digits[first] == '0') ++first;
+  while (n > first && out.digits[n - 1] == '0') --n;
+  if (first == n) return false;
+  out.first = first;
+  out.count = n - first;
+  out.exp = 2 * e - first;
+  return true;
+}
+
+std::optional<Number> decodeNumber(const unsigned char* p, int size) {
+  if (size == 1 && p[0] == kZero) return Number();
+  EncodedDigits e;
+  if (!decodeDigits(p, size, e)) return std::nullopt;
+  Decimal d;
+  d.negative = e.negative;
+  d.digits.assign(e.begin(), static_cast<size_t>(e.count));
+  d.exp = e.exp;
   return Number::of(std::move(d));
 }
 

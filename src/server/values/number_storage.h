@@ -36,6 +36,17 @@ void bindNumber(sqlite3_stmt* st, int index, const Number& n);
 
 std::string encodeNumber(const Number& n);
 std::optional<Number> decodeNumber(const unsigned char* p, int size);
+// The digits of a BLOB form other than zero, read without building a
+// Number: +-0.<digits> x 10^exp, no zeros at either end.
+struct EncodedDigits {
+  bool negative = false;
+  int exp = 0;
+  int first = 0;
+  int count = 0;
+  char digits[44];
+  const char* begin() const { return digits + first; }
+};
+bool decodeDigits(const unsigned char* p, int size, EncodedDigits& out);
 
 // The SQL literal of a number in its stored form: digits, or a call that
 // yields the exact REAL (SQLite's own reading of decimal text may miss the
