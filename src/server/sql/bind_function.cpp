@@ -127,6 +127,7 @@ const std::vector<BuiltinFunction>& builtins() {
       {"FROM_TZ", "FROM_TZ", 2, 2, {A::Any, A::Text}, R::TimestampTz9},
       {"SYS_EXTRACT_UTC", "SYS_EXTRACT_UTC", 1, 1, {A::Any}, R::Timestamp9},
       {"TZ_OFFSET", "TZ_OFFSET", 1, 1, {A::Text}, R::Context},
+      {"NLSSORT", "NLSSORT", 1, 2, {A::Text, A::Text}, R::Raw},
       {"REGEXP_REPLACE", "REGEXP_REPLACE", 2, 6, {A::Text, A::Text, A::Text, A::Number, A::Number, A::Text}, R::Text4000},
   };
   return table;
@@ -301,7 +302,8 @@ BoundExprPtr Binder::bindAnalytic(const Expr& e, const std::string& name, Scope&
   } else {
     b->args = bindArgs(e, scope);
     if (!b->args.empty() && (name == "MIN" || name == "MAX" || name == "LAG" || name == "LEAD" ||
-                             name == "FIRST_VALUE" || name == "LAST_VALUE"))
+                             name == "FIRST_VALUE" || name == "LAST_VALUE" ||
+                             (name == "MEDIAN" && isDateLike(typeClass(b->args[0]->type)))))
       b->type = b->args[0]->type;
     if (!isAnalyticName(name)) throw OraError(904, invalidIdentifier(e.names));
   }
@@ -360,9 +362,12 @@ BoundExprPtr Binder::bindAggregate(const Expr& e, const std::string& name, Scope
                       : name == "MIN" || name == "MAX" ? FunctionForm::MinMax
                       : name == "SUM" || name == "AVG" ? FunctionForm::Sum
                       : FunctionForm::Variance;
-  if (form == FunctionForm::Sum || form == FunctionForm::Variance) checkConvertible(*a, TypeClass::Number);
+  // MEDIAN also of dates
+  const bool medianOfDates = name == "MEDIAN" && isDateLike(typeClass(a->type));
+  if ((form == FunctionForm::Sum || form == FunctionForm::Variance) && !medianOfDates)
+    checkConvertible(*a, TypeClass::Number);
   auto b = call(form, numberType());
-  if (form == FunctionForm::MinMax) b->type = a->nullLiteral ? nullType() : a->type;
+  if (form == FunctionForm::MinMax || medianOfDates) b->type = a->nullLiteral ? nullType() : a->type;
   b->text = name;
   b->distinct = e.distinct;
   b->aggregate = true;

@@ -67,9 +67,9 @@ void Binder::bindAggregateParts(const Expr& e, const std::string& name, Scope& s
     if (b.args.size() != 1 || b.withinOrder.size() != 1) throw OraError(909, "invalid number of arguments");
     checkConvertible(*b.args[0], TypeClass::Number);
     const BoundExpr& x = *b.withinOrder[0].expr;
-    if (name == "PERCENTILE_CONT" || !isDateLike(typeClass(x.type))) checkConvertible(x, TypeClass::Number);
     if (typeClass(x.type) == TypeClass::Text) throw OraError(932, "inconsistent datatypes: expected NUMBER got CHAR");
-    b.type = name == "PERCENTILE_DISC" ? x.type : numberType();
+    // numbers, or dates (PERCENTILE_CONT then lies between two dates)
+    b.type = isDateLike(typeClass(x.type)) || name == "PERCENTILE_DISC" ? x.type : numberType();
     return;
   }
   if (isHypothetical(name)) {

@@ -46,7 +46,10 @@ std::string Generator::statisticCall(const BoundExpr& e) {
     return std::string(n == "PERCENTILE_CONT" ? "ORA_PCT_CONT(" : "ORA_PCT_DISC(") + toText(value(*e.args[0])) + ", " +
            quoteLiteral(sortSpec(e.withinOrder)) + ", " + xs + ")";
   }
-  if (n == "MEDIAN") return "ORA_PCT_CONT('.5', 'AL', " + toNumber(value(*e.args[0])) + ")";
+  if (n == "MEDIAN") {
+    const BoundExpr& x = *e.args[0];
+    return "ORA_PCT_CONT('.5', 'AL', " + (isDateLike(typeClass(x.type)) ? expr(x) : toNumber(value(x))) + ")";
+  }
   if (!e.withinOrder.empty()) {
     // hypothetical rank: the constants in the keys' classes, then the keys
     std::string s = "ORA_HYPO_" + n + "(" + quoteLiteral(sortSpec(e.withinOrder));

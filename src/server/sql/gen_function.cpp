@@ -31,7 +31,7 @@ std::string Generator::function(const BoundExpr& e) {
 }
 
 std::string Generator::aggregate(const BoundExpr& e) {
-  if (!e.keep.empty() || !e.withinOrder.empty() || isStatisticName(e.text)) return statisticCall(e);
+  if (!e.keep.empty() || !e.withinOrder.empty() || isStatisticName(e.text) || e.text == "MEDIAN") return statisticCall(e);
   if (e.star) return "count(*)";
   SqlValue a = value(*e.args[0]);
   std::string d = e.distinct ? "DISTINCT " : "";

@@ -1,4 +1,4 @@
-// Conversion functions: TO_BINARY_DOUBLE and TO_BINARY_FLOAT, UNISTR,
+// Conversion functions: TO_BINARY_DOUBLE and TO_BINARY_FLOAT, UNISTR, NLSSORT,
 // TO_MULTI_BYTE and TO_SINGLE_BYTE, the NLS_CHARSET_ functions, CAST's
 // precision check, and the time zone ones: FROM_TZ, SYS_EXTRACT_UTC,
 // TZ_OFFSET.
@@ -220,9 +220,18 @@ void tzOffset(Args& a) {
   a.resultText(zoneText(zoneMinutes(*z)));
 }
 
+// NLSSORT: the sort key of binary order, the text's bytes and a zero.
+void nlssort(Args& a) {
+  a.requireCount(1, 2);
+  const auto s = a.text(0);
+  if (!s) return a.resultNull();
+  a.resultBlob(*s + std::string(1, '\0'));
+}
+
 }  // namespace
 
 void registerConversionFunctions(Registrar& r) {
+  r.add("NLSSORT", entry<nlssort>);
   r.add("UNISTR", entry<unistr>);
   r.add("TO_MULTI_BYTE", entry<widthForms<true>>);
   r.add("TO_SINGLE_BYTE", entry<widthForms<false>>);

@@ -1,5 +1,5 @@
 // More of Oracle's single-row functions: trigonometry, BITAND,
-// WIDTH_BUCKET, NANVL, BIN_TO_NUM, ASCIISTR, NEW_TIME; MEDIAN.
+// WIDTH_BUCKET, NANVL, BIN_TO_NUM, ASCIISTR, NEW_TIME.
 
 #include <algorithm>
 #include <cmath>
@@ -146,54 +146,7 @@ void newTime(Args& a) {
   a.resultText(toStoredAs(out, DateKind::Date));
 }
 
-// MEDIAN: the middle value, or the mean of the two middle ones.
-std::vector<Number>*& medianState(sqlite3_context* ctx, bool create) {
-  static std::vector<Number>* none = nullptr;
-  auto** p = static_cast<std::vector<Number>**>(sqlite3_aggregate_context(ctx, create ? sizeof(void*) : 0));
-  return p ? *p : none;
-}
-
-void medianStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-  try {
-    Args a(ctx, argc, argv);
-    a.requireCount(1, 1);
-    const auto n = a.number(0);
-    if (!n) return;
-    auto*& v = medianState(ctx, true);
-    if (!v) v = new std::vector<Number>();
-    v->push_back(*n);
-  } catch (const OraFailure& e) {
-    sqlite3_result_error(ctx, e.what(), -1);
-  } catch (const std::bad_alloc&) {
-    sqlite3_result_error_nomem(ctx);
-  }
-}
-
-void medianFinal(sqlite3_context* ctx) {
-  auto*& v = medianState(ctx, false);
-  try {
-    Args a(ctx, 0, nullptr);
-    if (!v || v->empty()) {
-      a.resultNull();
-    } else {
-      std::sort(v->begin(), v->end(), [](const Number& x, const Number& y) { return compare(x, y) < 0; });
-      const size_t n = v->size();
-      a.result(n % 2 ? (*v)[n / 2] : div(add((*v)[n / 2 - 1], (*v)[n / 2]), Number::ofInt(2)));
-    }
-  } catch (const OraFailure& e) {
-    sqlite3_result_error(ctx, e.what(), -1);
-  }
-  delete v;
-  v = nullptr;
-}
-
 }  // namespace
-
-void registerMedian(sqlite3* db) {
-  if (sqlite3_create_function_v2(db, "ORA_MEDIAN", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, medianStep,
-                                 medianFinal, nullptr) != SQLITE_OK)
-    throw OraFailure("ORA-00600: internal error code, arguments: [MEDIAN]");
-}
 
 void registerMoreFunctions(Registrar& r) {
   r.add("SIN", entry<trig<sinOf, 0>>);

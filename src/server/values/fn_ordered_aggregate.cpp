@@ -14,10 +14,17 @@
 #include <deque>
 #include <vector>
 
+#include "server/values/datetime.h"
 #include "server/values/functions.h"
 
 namespace tarvik::server::values {
 namespace {
+
+// The whole seconds below t.
+int64_t floorInt(const Number& t) {
+  const int64_t whole = t.truncatedInt();
+  return t.isNegative() && compare(Number::ofInt(whole), t) != 0 ? whole - 1 : whole;
+}
 
 // One row's copied values.
 class Row {
@@ -168,6 +175,24 @@ void percentile(Args& out, const Rows& s, bool continuous) {
   const Number rn = mul(*p, Number::ofInt(n - 1));
   const int64_t lo = rn.truncatedInt();
   const Number frac = sub(rn, Number::ofInt(lo));
+  if (!isNumericCell((*v[lo])[0])) {
+    // dates: the line through their seconds, a DATE rounded to the second
+    const auto low = parseStored(textOf((*v[lo])[0]));
+    if (!low) fail("ORA-00932: inconsistent datatypes: expected NUMBER got CHAR");
+    if (frac.isZero()) return sqlite3_result_value(out.context(), (*v[lo])[0]);
+    const auto high = parseStored(textOf((*v[lo + 1])[0]));
+    const auto at = [](const DateTime& d) { return add(Number::ofInt(d.epochSeconds()), Number::ofScaled(d.nanos, 9)); };
+    const Number t = add(at(*low), mul(frac, sub(at(*high), at(*low))));
+    DateTime r = *low;
+    if (low->kind == DateKind::Date) {
+      r.setEpochSeconds(floorInt(add(t, Number::ofScaled(5, 1))));
+    } else {
+      const int64_t secs = floorInt(t);
+      r.setEpochSeconds(secs);
+      r.nanos = static_cast<int>(mul(sub(t, Number::ofInt(secs)), Number::ofInt(1000000000)).truncatedInt());
+    }
+    return out.resultText(toStored(r));
+  }
   const Number low = readNumber((*v[lo])[0]);
   if (frac.isZero()) return out.result(low);
   const Number high = readNumber((*v[lo + 1])[0]);

@@ -26,7 +26,6 @@ void registerDateFunctions(Registrar& r);
 void registerIntervalFunctions(Registrar& r);
 void registerRegexpFunctions(Registrar& r);
 void registerMoreFunctions(Registrar& r);
-void registerMedian(sqlite3* db);
 void registerChainFunctions(Registrar& r);
 void registerAggregateFunctions(sqlite3* db);
 void registerEncodingFunctions(Registrar& r);

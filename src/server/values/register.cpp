@@ -28,7 +28,6 @@ void registerOracleFunctions(sqlite3* db) {
   values::registerEncodingFunctions(r);
   values::registerConversionFunctions(r);
   values::registerAggregateFunctions(db);
-  values::registerMedian(db);
   values::registerOrderedAggregates(db);
   values::registerStatisticAggregates(db);
   values::registerNumberStorageFunctions(db);
