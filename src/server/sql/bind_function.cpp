@@ -128,6 +128,7 @@ const std::vector<BuiltinFunction>& builtins() {
       {"SYS_EXTRACT_UTC", "SYS_EXTRACT_UTC", 1, 1, {A::Any}, R::Timestamp9},
       {"TZ_OFFSET", "TZ_OFFSET", 1, 1, {A::Text}, R::Context},
       {"NLSSORT", "NLSSORT", 1, 2, {A::Text, A::Text}, R::Raw},
+      {"CARDINALITY", "ORA_CARDINALITY", 1, 1, {A::Any}, R::Number},
       {"REGEXP_REPLACE", "REGEXP_REPLACE", 2, 6, {A::Text, A::Text, A::Text, A::Number, A::Number, A::Text}, R::Text4000},
   };
   return table;
@@ -281,6 +282,13 @@ BoundExprPtr Binder::bindFunction(const Expr& e, Scope& scope) {
   if (name == "DECODE") return bindDecode(e, scope);
   if (name == "TRIM") return bindTrim(e, scope);
   if (name == "DUMP" || name == "VSIZE") return bindDump(e, name, scope);
+  if (name == "CARDINALITY") {
+    BoundExprPtr b = bindBuiltin(e, *findBuiltin(name), scope);
+    const BoundExpr& a = *b->args[0];
+    if (!a.nullLiteral && a.type.type != OraType::Collection)
+      throw OraError(932, "inconsistent datatypes: expected UDT got " + a.type.typeName);
+    return b;
+  }
   if (name == "ROUND" || name == "TRUNC") return bindRound(e, name, scope);
   if (name == "TO_CHAR") return bindToChar(e, scope);
   if (name == "EXTRACT") return bindExtract(e, scope);

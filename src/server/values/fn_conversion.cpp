@@ -220,6 +220,34 @@ void tzOffset(Args& a) {
   a.resultText(zoneText(zoneMinutes(*z)));
 }
 
+// CARDINALITY: the elements of a collection's stored form {"t":..,"v":[...]}.
+void cardinality(Args& a) {
+  a.requireCount(1, 1);
+  const auto s = a.text(0);
+  if (!s) return a.resultNull();
+  const size_t start = s->find("\"v\":[");
+  if (start == std::string::npos) return a.resultNull();
+  int64_t count = 0;
+  int depth = 0;
+  bool inString = false, any = false;
+  for (size_t i = start + 5; i < s->size(); ++i) {
+    const char c = (*s)[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+      continue;
+    }
+    if (c == '"') inString = true;
+    if (c == '[' || c == '{') ++depth;
+    if (c == ']' || c == '}') {
+      if (depth-- == 0) break;
+    }
+    if (depth == 0 && c == ',') ++count;
+    if (c != ' ') any = true;
+  }
+  a.resultInt(any ? count + 1 : 0);
+}
+
 // NLSSORT: the sort key of binary order, the text's bytes and a zero.
 void nlssort(Args& a) {
   a.requireCount(1, 2);
@@ -232,6 +260,7 @@ void nlssort(Args& a) {
 
 void registerConversionFunctions(Registrar& r) {
   r.add("NLSSORT", entry<nlssort>);
+  r.add("ORA_CARDINALITY", entry<cardinality>);
   r.add("UNISTR", entry<unistr>);
   r.add("TO_MULTI_BYTE", entry<widthForms<true>>);
   r.add("TO_SINGLE_BYTE", entry<widthForms<false>>);
