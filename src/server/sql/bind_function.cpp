@@ -70,7 +70,6 @@ const std::vector<BuiltinFunction>& builtins() {
       {"NVL", "NVL", 2, 2, {A::Any, A::Any}, R::FirstNonNull},
       {"SOUNDEX", "SOUNDEX", 1, 1, {A::Text}, R::ArgText},
       {"TO_CLOB", "ORA_IDENT", 1, 1, {A::Text}, R::Text4000},
-      {"TO_NCHAR", "ORA_IDENT", 1, 1, {A::Text}, R::ArgText},
       {"EMPTY_CLOB", "ORA_EMPTY_LOB", 0, 0, {}, R::Text4000},
       {"EMPTY_BLOB", "ORA_EMPTY_LOB", 0, 0, {}, R::Raw},
       {"SYS_GUID", "ORA_SYS_GUID", 0, 0, {}, R::Raw},
@@ -290,7 +289,7 @@ BoundExprPtr Binder::bindFunction(const Expr& e, Scope& scope) {
     return b;
   }
   if (name == "ROUND" || name == "TRUNC") return bindRound(e, name, scope);
-  if (name == "TO_CHAR") return bindToChar(e, scope);
+  if (name == "TO_CHAR" || name == "TO_NCHAR") return bindToChar(e, scope);
   if (name == "EXTRACT") return bindExtract(e, scope);
   if (name == "SYS_CONNECT_BY_PATH") return bindConnectByPath(e, scope);
   if (name == "GROUPING" || name == "GROUPING_ID" || name == "GROUP_ID") return bindGroupingFunction(e, name, scope);
@@ -331,6 +330,7 @@ BoundExprPtr Binder::bindAnalytic(const Expr& e, const std::string& name, Scope&
     BoundOrder bo;
     bo.expr = bindExpr(*o.expr, scope);
     bo.desc = o.desc;
+    bo.nulls = o.nulls;
     b->orderBy.push_back(std::move(bo));
   }
   // RANGE with an offset: one key, a number, or a date for interval offsets

@@ -91,7 +91,9 @@ std::string Generator::windowClause(const BoundExpr& e) {
       } else if (rangeOffsets && !nativeOrder(k)) {
         key = "CAST(ORA_NUM_TO_CHAR(" + expr(k) + ") AS REAL)";
       }
-      over += (i ? ", " : "") + key + (e.orderBy[i].desc ? " DESC NULLS FIRST" : " ASC NULLS LAST");
+      const bool desc = e.orderBy[i].desc;
+      const bool nullsFirst = e.orderBy[i].nulls == 1 || (e.orderBy[i].nulls == 0 && desc);
+      over += (i ? ", " : "") + key + (desc ? " DESC" : " ASC") + (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
     }
   }
   if (!e.frame.empty()) over += " " + e.frame;

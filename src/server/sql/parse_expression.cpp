@@ -504,8 +504,8 @@ void Parser::parseOrderedAggregate(Expr& fn) {
   }
 }
 
-// OVER ([PARTITION BY e, ...] [ORDER BY e [ASC|DESC], ...]); windowing
-// clauses and NULLS FIRST/LAST are not supported here (ORA-30483).
+// OVER ([PARTITION BY e, ...] [ORDER BY e [ASC|DESC] [NULLS FIRST|LAST], ...]
+// [ROWS|RANGE ...]).
 std::unique_ptr<WindowSpec> Parser::parseOver() {
   next();
   expectOp("(");
@@ -518,13 +518,7 @@ std::unique_ptr<WindowSpec> Parser::parseOver() {
   }
   if (acceptKeyword("ORDER")) {
     expectKeyword("BY");
-    do {
-      OrderItem o;
-      o.expr = parseExpression();
-      if (acceptKeyword("DESC")) o.desc = true;
-      else acceptKeyword("ASC");
-      w->orderBy.push_back(std::move(o));
-    } while (acceptOp(","));
+    parseOrderBy(w->orderBy);
   }
   if (!w->orderBy.empty() && (peekKeyword("ROWS") || peekKeyword("RANGE"))) parseWindowFrame(*w);
   if (!peekOp(")")) fail(30483, "window  functions are not allowed here");
