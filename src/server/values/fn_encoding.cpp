@@ -1,6 +1,6 @@
 // Functions on a value's bytes: DUMP and VSIZE (of Oracle's internal forms,
 // by the type code the binder passes), LENGTHB, SUBSTRB and INSTRB (bytes
-// of AL32UTF8) and ORA_HASH.
+// of AL32UTF8; INSTRB is INSTR's) and ORA_HASH.
 
 #include <cstdio>
 
@@ -159,30 +159,6 @@ void substrb(Args& a) {
   a.resultText(head + s->substr(from, to > from ? to - from : 0) + tail);
 }
 
-// INSTRB: INSTR counting bytes.
-void instrb(Args& a) {
-  a.requireCount(2, 4);
-  const auto s = a.text(0), sub = a.text(1);
-  std::optional<int64_t> pos = int64_t{1}, occ = int64_t{1};
-  if (a.size() >= 3) pos = a.integer(2);
-  if (a.size() >= 4) occ = a.integer(3);
-  if (!s || !sub || !pos || !occ) return a.resultNull();
-  if (*occ < 1) fail(outOfRange(std::to_string(*occ)));
-  if (*pos == 0) return a.resultInt(0);
-  const int64_t n = static_cast<int64_t>(s->size()), m = static_cast<int64_t>(sub->size());
-  int64_t found = 0;
-  if (*pos > 0) {
-    for (int64_t i = *pos - 1; i + m <= n; ++i)
-      if (s->compare(static_cast<size_t>(i), static_cast<size_t>(m), *sub) == 0 && ++found == *occ)
-        return a.resultInt(i + 1);
-  } else {
-    for (int64_t i = std::min(n + *pos, n - m); i >= 0; --i)
-      if (s->compare(static_cast<size_t>(i), static_cast<size_t>(m), *sub) == 0 && ++found == *occ)
-        return a.resultInt(i + 1);
-  }
-  a.resultInt(0);
-}
-
 // ORA_HASH(x [, max bucket [, seed]]): a bucket from 0 to max (4294967295
 // by default); FNV-1a over the value's text and the seed.
 void oraHash(Args& a) {
@@ -205,7 +181,6 @@ void registerEncodingFunctions(Registrar& r) {
   r.add("ORA_VSIZE", entry<vsize>);
   r.add("LENGTHB", entry<lengthb>);
   r.add("SUBSTRB", entry<substrb>);
-  r.add("INSTRB", entry<instrb>);
   r.add("ORA_HASH", entry<oraHash>);
 }
 

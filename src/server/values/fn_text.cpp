@@ -29,8 +29,17 @@ void substr(Args& a) {
   a.resultText(joinChars(chars, static_cast<size_t>(start - 1), static_cast<size_t>(end)));
 }
 
+// Each byte of s as a unit of its own (INSTRB).
+Chars byteUnits(std::string_view s) {
+  Chars out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) out.push_back(s.substr(i, 1));
+  return out;
+}
+
 // INSTR(s, sub [, position [, occurrence]]): a negative position searches
-// backwards from that many characters before the end.
+// backwards from that many characters (INSTRB: bytes) before the end.
+template <bool Bytes>
 void instr(Args& a) {
   a.requireCount(2, 4);
   const auto s = a.text(0), sub = a.text(1);
@@ -40,7 +49,7 @@ void instr(Args& a) {
   if (!s || !sub || !pos || !occ) return a.resultNull();
   if (*occ < 1) fail(outOfRange(std::to_string(*occ)));
   if (*pos == 0) return a.resultInt(0);
-  const Chars hay = utf8Chars(*s), needle = utf8Chars(*sub);
+  const Chars hay = Bytes ? byteUnits(*s) : utf8Chars(*s), needle = Bytes ? byteUnits(*sub) : utf8Chars(*sub);
   const int64_t n = static_cast<int64_t>(hay.size()), m = static_cast<int64_t>(needle.size());
   auto matchAt = [&](int64_t i) {
     for (int64_t k = 0; k < m; ++k)
@@ -243,7 +252,8 @@ void soundex(Args& a) {
 
 void registerTextFunctions(Registrar& r) {
   r.add("SUBSTR", entry<substr>);
-  r.add("INSTR", entry<instr>);
+  r.add("INSTR", entry<instr<false>>);
+  r.add("INSTRB", entry<instr<true>>);
   r.add("LENGTH", entry<length>);
   r.add("LOWER", entry<lower>);
   r.add("UPPER", entry<upper>);

@@ -114,4 +114,6 @@ std::string utf8Initcap(std::string_view s) {
   return mapChars(s, [](char32_t c, bool start) { return start ? toUpper(c) : toLower(c); });
 }
 
+void appendUtf8(std::string& out, char32_t cp) { encode(cp, out); }
+
 }  // namespace tarvik::server::values

@@ -29,6 +29,9 @@ inline std::vector<std::string_view> utf8Chars(std::string_view s) {
   return out;
 }
 
+// The UTF-8 bytes of code point cp, appended to out.
+void appendUtf8(std::string& out, char32_t cp);
+
 inline std::string joinChars(const std::vector<std::string_view>& chars, size_t from, size_t to) {
   std::string out;
   for (size_t k = from; k < to && k < chars.size(); ++k) out += chars[k];
