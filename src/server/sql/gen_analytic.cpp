@@ -126,6 +126,10 @@ std::string Generator::analytic(const BoundExpr& e) {
     if (n == "CUME_DIST") return "ORA_DIV(count(*) OVER " + over + ", " + rows + ")";
     return "CASE WHEN " + rows + " = 1 THEN 0 ELSE ORA_DIV(rank() OVER " + over + " - 1, " + rows + " - 1) END";
   }
+  // MIN and MAX of numbers that may take the BLOB form: over their sort keys
+  if ((n == "MIN" || n == "MAX") && e.args.size() == 1 && typeClass(e.args[0]->type) == TypeClass::Number &&
+      !nativeOrder(*e.args[0]))
+    return "ORA_NUM(" + n + "(" + sortKey(*e.args[0]) + ") OVER " + over + ")";
   if (n == "NTILE" && e.args.size() == 1) return "ntile(ORA_BUCKETS(" + inner + ")) OVER " + over;
   std::string fn = n == "SUM" ? "ORA_SUM" : n == "AVG" ? "ORA_AVG" : values::asciiUpperText(n);
   // MIN and MAX (DISTINCT changes neither)
