@@ -108,7 +108,17 @@ std::string userenv(const std::string& attr, bool* known) {
   if (attr == "IP_ADDRESS") return "127.0.0.1";
   if (attr == "NETWORK_PROTOCOL") return "tcp";
   if (attr == "AUTHENTICATION_TYPE") return "DATABASE";
-  if (attr == "BG_JOB_ID" || attr == "FG_JOB_ID" || attr == "EXTERNAL_NAME" || attr == "ENTRYID") return {};
+  if (attr == "SERVER_HOST") return c->machine;  // the server runs in the tool's process
+  if (attr == "AUTHENTICATED_IDENTITY") return sessionUser(c);
+  if (attr == "AUTHENTICATION_METHOD") return "PASSWORD";
+  if (attr == "IDENTIFICATION_TYPE") return "LOCAL";
+  if (attr == "NLS_SORT") return "BINARY";
+  if (attr == "NLS_CALENDAR") return "GREGORIAN";
+  if (attr == "NLS_CURRENCY") return "$";
+  if (attr == "BG_JOB_ID" || attr == "FG_JOB_ID" || attr == "EXTERNAL_NAME" || attr == "ENTRYID" ||
+      attr == "PROXY_USERID" || attr == "GLOBAL_UID" || attr == "POLICY_INVOKER" || attr == "CURRENT_SQL" ||
+      attr == "CURRENT_BIND" || attr == "ENTERPRISE_IDENTITY" || attr == "STATEMENTID")
+    return {};
   *known = false;
   return {};
 }
