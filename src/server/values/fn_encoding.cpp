@@ -170,7 +170,8 @@ void oraHash(Args& a) {
   if (seed < 0 || seed > 4294967295LL) fail(outOfRange(a.text(2).value_or("")));
   if (a.isNull(0)) return a.resultNull();
   uint64_t h = 14695981039346656037ULL ^ static_cast<uint64_t>(seed);
-  for (unsigned char c : *a.text(0)) h = (h ^ c) * 1099511628211ULL;
+  const std::string text = *a.text(0);
+  for (unsigned char c : text) h = (h ^ c) * 1099511628211ULL;
   a.resultInt(static_cast<int64_t>(h % (static_cast<uint64_t>(buckets) + 1)));
 }
 
