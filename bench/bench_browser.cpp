@@ -1,8 +1,10 @@
-// The object browser: expanding the TABLE folder of a schema of 50,000
-// tables, from the click to the painted tree (the table statement on the
-// server included).
+// The object browser: expanding the TABLE folder of a schema of 1,000 to
+// 50,000 tables, from the click to the painted tree (the table statement on
+// the server, the tree's delayed layout and its paint included).
 
 #include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
 
 #include <memory>
 
@@ -35,6 +37,8 @@ struct BrowserBench {
     window = std::make_unique<mainwin::frmOracle>();
     if (!window->Form_Load()) return;
     window->show();
+    // The window is exposed, so painted, only once its events have run.
+    QCoreApplication::processEvents();
     window->Form_Activate();
     Node* user = window->tvwObject()->Find(KeyClass::UserLevel, core::MainDatabaseName + "\\BENCH");
     if (!user) return;
@@ -63,9 +67,11 @@ void BM_ExpandAndPaintTableFolder(benchmark::State& state) {
     bench.folder->setExpanded(false);
     bench.window->RemoveChildNodes(bench.folder);
     tree->AddPlaceholder(bench.folder, "Object");
+    QCoreApplication::processEvents();
     tree->viewport()->repaint();
     state.ResumeTiming();
     bench.folder->setExpanded(true);
+    QCoreApplication::processEvents();
     tree->viewport()->repaint();
     benchmark::DoNotOptimize(bench.folder->childCount());
   }
@@ -74,6 +80,8 @@ void BM_ExpandAndPaintTableFolder(benchmark::State& state) {
 // Fixed iterations: the function runs once, building its database once.
 BENCHMARK(BM_ExpandAndPaintTableFolder)
     ->ArgName("tables")
+    ->Arg(tarvik::bench::size(1000, 10))
+    ->Arg(tarvik::bench::size(10000, 20))
     ->Arg(tarvik::bench::size(50000))
     ->Unit(benchmark::kMillisecond)
     ->Iterations(tarvik::bench::iterations(5));

@@ -2,28 +2,27 @@
 
 namespace tarvik::mainwin {
 
+// Tags are one or two letters; every node added asks for its class.
 KeyClass KeyClassOfTag(const QString& tag) {
-  if (tag == kTagDatabase) return KeyClass::Root;
-  if (tag == kTagUser || tag == kTagSystemObject || tag == kTagRecycleBinDba ||
-      tag == kTagRecycleBinUser)
-    return KeyClass::UserLevel;
-  if (tag == kTagObjectType || tag == kTagSystemType) return KeyClass::Folder;
-  if (tag == kTagObject || tag == kTagSystemItem || tag == kTagRecycleBinEntry)
-    return KeyClass::Object;
-  if (tag == kTagColumn || tag == kTagSubprogram) return KeyClass::Child;
-  return KeyClass::Placeholder;
-}
-
-QString KeyClassPrefix(KeyClass c) {
-  switch (c) {
-    case KeyClass::Root: return QStringLiteral("D|");
-    case KeyClass::UserLevel: return QStringLiteral("U|");
-    case KeyClass::Folder: return QStringLiteral("T|");
-    case KeyClass::Object: return QStringLiteral("O|");
-    case KeyClass::Child: return QStringLiteral("C|");
-    case KeyClass::Placeholder: return QStringLiteral("X|");
+  const auto at = [&](int i) { return tag[i].unicode(); };
+  if (tag.size() == 1) {
+    switch (at(0)) {
+      case 'D': return KeyClass::Root;
+      case 'U': return KeyClass::UserLevel;
+      case 'T': return KeyClass::Folder;
+      case 'O': return KeyClass::Object;
+      case 'C': return KeyClass::Child;
+      default: return KeyClass::Placeholder;
+    }
   }
-  return QString();
+  if (tag.size() == 2) {
+    if (tag == kTagSystemObject || tag == kTagRecycleBinDba || tag == kTagRecycleBinUser)
+      return KeyClass::UserLevel;
+    if (tag == kTagSystemType) return KeyClass::Folder;
+    if (tag == kTagSystemItem || tag == kTagRecycleBinEntry) return KeyClass::Object;
+    if (tag == kTagSubprogram) return KeyClass::Child;
+  }
+  return KeyClass::Placeholder;
 }
 
 QString KeyRest(const QString& key, int rootLength) { return key.mid(rootLength + 1); }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+
 namespace tarvik::mainwin {
 
 // Tags, compared exactly.
@@ -27,8 +29,8 @@ inline const QString kTagPlaceholder = QStringLiteral("X");
 // link named like a type the key of that type folder: keys are unique only
 // within the level they belong to.
 enum class KeyClass { Root, UserLevel, Folder, Object, Child, Placeholder };
+inline constexpr size_t kKeyClassCount = 6;
 KeyClass KeyClassOfTag(const QString& tag);
-QString KeyClassPrefix(KeyClass c);
 
 // The placeholder's key for a parent key.
 inline QString PlaceholderKey(const QString& parentKey) { return QStringLiteral("X") + parentKey; }

@@ -5,16 +5,58 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 #include "platform/ui/icon_registry.h"
 
 namespace tarvik::mainwin {
 
 namespace {
 
-enum Role { KeyRole = Qt::UserRole + 1, TagRole, ImageRole };
-
 const QString kDuplicateKey = QStringLiteral("Key is not unique in collection");
 const QString kMissingKey = QStringLiteral("Element not found");
+
+// A node keeps its key, Tag, image key, text and picture as plain members:
+// a level of 50,000 objects would otherwise store lists of variants for
+// each of them.
+class BrowserNode : public QTreeWidgetItem {
+ public:
+  static constexpr int kType = QTreeWidgetItem::UserType + 1;
+  BrowserNode(const QString& key, const QString& tag) : QTreeWidgetItem(kType), key(key), tag(tag) {}
+
+  QVariant data(int column, int role) const override {
+    if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) return label;
+    if (column == 0 && role == Qt::DecorationRole) return picture.isNull() ? QVariant() : QVariant(picture);
+    return QTreeWidgetItem::data(column, role);
+  }
+  void setData(int column, int role, const QVariant& value) override {
+    if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) {
+      label = value.toString();
+    } else if (column == 0 && role == Qt::DecorationRole) {
+      picture = value.value<QIcon>();
+    } else {
+      QTreeWidgetItem::setData(column, role, value);
+      return;
+    }
+    emitDataChanged();
+  }
+
+  const QString key;
+  const QString tag;
+  QString image;
+  QString label;
+  QIcon picture;
+};
+
+// Every node of the tree is made by Create.
+const BrowserNode* AsBrowserNode(const Node* node) {
+  Q_ASSERT(node->type() == BrowserNode::kType);
+  return static_cast<const BrowserNode*>(node);
+}
+BrowserNode* AsBrowserNode(Node* node) {
+  Q_ASSERT(node->type() == BrowserNode::kType);
+  return static_cast<BrowserNode*>(node);
+}
 
 }  // namespace
 
@@ -35,22 +77,32 @@ BrowserTree::BrowserTree(QWidget* parent) : QTreeWidget(parent) {
   connect(this, &QTreeWidget::itemExpanded, this, &BrowserTree::Expand);
 }
 
-QString BrowserTree::IndexKey(KeyClass keyClass, const QString& key) {
-  return KeyClassPrefix(keyClass) + key;
+int BrowserTree::Count() const {
+  qsizetype n = placeholders_;
+  for (const auto& index : index_) n += index.size();
+  return int(n);
+}
+
+// A keyed node outside the view; a key its class already holds throws.
+Node* BrowserTree::Create(const QString& key, const QString& text, const QString& tag) {
+  const KeyClass keyClass = KeyClassOfTag(tag);
+  Node* node = nullptr;
+  if (keyClass == KeyClass::Placeholder) {
+    node = new BrowserNode(key, tag);
+    ++placeholders_;
+  } else {
+    Node*& slot = IndexOf(keyClass)[key];
+    if (slot) throw TreeKeyError(kDuplicateKey);
+    node = slot = new BrowserNode(key, tag);
+  }
+  node->setText(0, text);
+  return node;
 }
 
 Node* BrowserTree::Add(Node* relative, Relation relation, const QString& key, const QString& text,
                        const QString& tag, const QString& image) {
-  const QString indexKey = IndexKey(KeyClassOfTag(tag), key);
-  if (index_.contains(indexKey)) throw TreeKeyError(kDuplicateKey);
-  auto* node = new Node;
-  node->setText(0, text);
-  node->setData(0, KeyRole, key);
-  node->setData(0, TagRole, tag);
-  if (!image.isEmpty() && ImageListHas(image)) {
-    node->setData(0, ImageRole, image);
-    node->setIcon(0, ImageListIcon(image));
-  }
+  Node* node = Create(key, text, tag);
+  if (!image.isEmpty() && ImageListHas(image)) SetImage(node, image);
   if (!relative) {
     addTopLevelItem(node);
   } else if (relation == Relation::Child) {
@@ -64,17 +116,35 @@ Node* BrowserTree::Add(Node* relative, Relation relation, const QString& key, co
     else
       insertTopLevelItem(pos, node);
   }
-  index_.insert(indexKey, node);
   return node;
 }
 
 Node* BrowserTree::AddPlaceholder(Node* parent, const QString& text) {
+  for (int i = 0; i < parent->childCount(); ++i)
+    if (Tag(parent->child(i)) == kTagPlaceholder) throw TreeKeyError(kDuplicateKey);
   return Add(parent, Relation::Child, PlaceholderKey(Key(parent)), text, kTagPlaceholder);
+}
+
+Node* BrowserTree::Batch::Add(const QString& key, const QString& text, const QString& tag) {
+  Node* node = tree_.Create(key, text, tag);
+  nodes_.append(node);
+  return node;
+}
+
+void BrowserTree::Batch::End() {
+  if (nodes_.isEmpty()) return;
+  parent_->addChildren(nodes_);
+  nodes_.clear();
 }
 
 void BrowserTree::Unindex(Node* node) {
   for (int i = 0; i < node->childCount(); ++i) Unindex(node->child(i));
-  index_.remove(IndexKey(KeyClassOfTag(Tag(node)), Key(node)));
+  const BrowserNode* n = AsBrowserNode(node);
+  const KeyClass keyClass = KeyClassOfTag(n->tag);
+  if (keyClass == KeyClass::Placeholder)
+    --placeholders_;
+  else
+    IndexOf(keyClass).remove(n->key);
 }
 
 void BrowserTree::Remove(Node* node) {
@@ -83,12 +153,21 @@ void BrowserTree::Remove(Node* node) {
 }
 
 void BrowserTree::Clear() {
-  index_.clear();
+  for (auto& index : index_) index.clear();
+  placeholders_ = 0;
   clear();
 }
 
 Node* BrowserTree::Find(KeyClass keyClass, const QString& key) const {
-  return index_.value(IndexKey(keyClass, key), nullptr);
+  if (keyClass != KeyClass::Placeholder) return index_[size_t(keyClass)].value(key, nullptr);
+  if (!key.startsWith(QLatin1Char('X'))) return nullptr;
+  const QString parentKey = key.mid(1);
+  for (const auto& index : index_) {
+    Node* parent = index.value(parentKey, nullptr);
+    Node* first = parent ? FirstChild(parent) : nullptr;
+    if (first && Tag(first) == kTagPlaceholder) return first;
+  }
+  return nullptr;
 }
 
 Node* BrowserTree::Item(KeyClass keyClass, const QString& key) const {
@@ -97,14 +176,26 @@ Node* BrowserTree::Item(KeyClass keyClass, const QString& key) const {
   return node;
 }
 
-QString BrowserTree::Key(const Node* node) { return node->data(0, KeyRole).toString(); }
-QString BrowserTree::Tag(const Node* node) { return node->data(0, TagRole).toString(); }
-QString BrowserTree::Image(const Node* node) { return node->data(0, ImageRole).toString(); }
+QString BrowserTree::Key(const Node* node) { return AsBrowserNode(node)->key; }
+QString BrowserTree::Tag(const Node* node) { return AsBrowserNode(node)->tag; }
+QString BrowserTree::Image(const Node* node) { return AsBrowserNode(node)->image; }
 
 void BrowserTree::SetImage(Node* node, const QString& image) {
   if (!ImageListHas(image)) throw TreeKeyError(kMissingKey);
-  node->setData(0, ImageRole, image);
+  AsBrowserNode(node)->image = image;
   node->setIcon(0, ImageListIcon(image));
+}
+
+void BrowserTree::Pictures::Set(Node* node, const QString& suffix) {
+  auto known = std::find_if(known_.begin(), known_.end(), [&](const Known& k) { return k.suffix == suffix; });
+  if (known == known_.end()) {
+    const QString key = prefix_ + suffix;
+    known = ImageListHas(key) ? known_.insert(known_.end(), {suffix, key, ImageListIcon(key)})
+                              : known_.insert(known_.end(), {suffix, QString(), QIcon()});
+  }
+  if (known->key.isEmpty()) return;
+  AsBrowserNode(node)->image = known->key;
+  node->setIcon(0, known->icon);
 }
 
 Node* BrowserTree::FirstChild(const Node* node) {

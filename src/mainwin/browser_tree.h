@@ -4,10 +4,13 @@
 // the browser handles (expand, mouse press, double-click, key press).
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QTreeWidget>
 
+#include <array>
 #include <stdexcept>
+#include <vector>
 
 #include "mainwin/browser_nodes.h"
 
@@ -37,8 +40,46 @@ class BrowserTree : public QTreeWidget {
   // The Tag decides the key's class; a key the class already holds throws.
   Node* Add(Node* relative, Relation relation, const QString& key, const QString& text,
             const QString& tag, const QString& image = QString());
-  // Adds a placeholder child under `parent`.
+  // Adds a placeholder child under `parent`; one that holds one already throws.
   Node* AddPlaceholder(Node* parent, const QString& text);
+
+  // Adds a level's children after the parent's others, in the order added.
+  // They are keyed at once but reach the view in one insertion when the
+  // batch ends, so a level of 50,000 objects costs one layout; a batch left
+  // by an exception still inserts what it holds.
+  class Batch {
+   public:
+    Batch(BrowserTree& tree, Node* parent) : tree_(tree), parent_(parent) {}
+    ~Batch() { End(); }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    Node* Add(const QString& key, const QString& text, const QString& tag);
+    void End();
+
+   private:
+    BrowserTree& tree_;
+    Node* parent_;
+    QList<QTreeWidgetItem*> nodes_;
+  };
+
+  // The pictures of a level whose image keys are a prefix and a suffix the
+  // row gives: the few keys of a level are looked up once each.
+  class Pictures {
+   public:
+    explicit Pictures(const QString& prefix = QString()) : prefix_(prefix) {}
+    // Sets prefix + suffix as the node's image; a key the image list lacks
+    // leaves the node without one.
+    void Set(Node* node, const QString& suffix);
+
+   private:
+    struct Known {
+      QString suffix, key;  // key: empty when the list lacks it
+      QIcon icon;
+    };
+    QString prefix_;
+    std::vector<Known> known_;
+  };
+
   // Removes the node with its subtree.
   void Remove(Node* node);
   void Clear();
@@ -47,7 +88,7 @@ class BrowserTree : public QTreeWidget {
   // The lookup that raises the control's message for a missing key.
   Node* Item(KeyClass keyClass, const QString& key) const;
   bool Exists(KeyClass keyClass, const QString& key) const { return Find(keyClass, key); }
-  int Count() const { return int(index_.size()); }
+  int Count() const;
 
   static QString Key(const Node* node);
   static QString Tag(const Node* node);
@@ -71,10 +112,15 @@ class BrowserTree : public QTreeWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  Node* Create(const QString& key, const QString& text, const QString& tag);
   void Unindex(Node* node);
-  static QString IndexKey(KeyClass keyClass, const QString& key);
+  QHash<QString, Node*>& IndexOf(KeyClass keyClass) { return index_[size_t(keyClass)]; }
 
-  QHash<QString, Node*> index_;
+  // One key index per key class. Placeholders are found through their
+  // parent instead: their keys repeat the parent's, and parents of two
+  // levels may share a key.
+  std::array<QHash<QString, Node*>, kKeyClassCount> index_;
+  int placeholders_ = 0;
 };
 
 }  // namespace tarvik::mainwin

@@ -27,22 +27,17 @@ ado::Recordset OpenQuery(const QString& sql, const core::TextBinds& binds = {}) 
   return core::RunBoundQuery(sql, binds);
 }
 
-QString FieldText(ado::Recordset& rs, const QString& name) {
-  ado::Field& f = rs.Fields(name);
-  return f.IsNull() ? QString() : f.Value().toString();
+// A field's text in the current row, NULL as empty. A level finds its
+// fields by name once and reads each value once per row.
+QString ValueText(const ado::Field& field) {
+  const QVariant value = field.Value();
+  return value.isValid() ? value.toString() : QString();
 }
+
+QString FieldText(ado::Recordset& rs, const QString& name) { return ValueText(rs.Fields(name)); }
 
 double FieldNumber(ado::Recordset& rs, const QString& name) {
   return FieldText(rs, name).toDouble();
-}
-
-// Sets a picture whose key comes from dictionary data; a key the image
-// list lacks leaves the node without one.
-void SetImageIfAny(Node* node, const QString& image) {
-  try {
-    BrowserTree::SetImage(node, image);
-  } catch (const TreeKeyError&) {
-  }
 }
 
 QString TrimTrailingBlanks(QString text) {
@@ -265,15 +260,17 @@ void frmOracle::LoadSystemObjects(Node* node) {
       return;
     }
     ado::Recordset rs = OpenQuery(sql);
-    const QString folderKey = BrowserTree::Key(node);
+    const QString keyPrefix = BrowserTree::Key(node) + '\\';
     const QString image = folder.toLower();
+    BrowserTree::Pictures images;
+    const ado::Field& name = rs.Fields("NAME");
+    BrowserTree::Batch batch(*tvwObject_, node);
     while (!rs.Eof()) {
-      const QString name = FieldText(rs, "NAME");
-      Node* item = tvwObject_->Add(node, BrowserTree::Relation::Child, folderKey + '\\' + name,
-                                   name, kTagSystemItem);
-      SetImageIfAny(item, image);
+      const QString text = ValueText(name);
+      images.Set(batch.Add(keyPrefix + text, text, kTagSystemItem), image);
       rs.MoveNext();
     }
+    batch.End();
     rs.Close();
   } catch (const std::exception& e) {
     ReportFailure(e);
@@ -288,15 +285,21 @@ void frmOracle::LoadRecycleBin(Node* node) {
     const RecycleBinView bin =
         BrowserTree::Tag(node) == kTagRecycleBinDba ? RecycleBinView::Dba : RecycleBinView::User;
     ado::Recordset rs = OpenQuery(RecycleBinStatement(bin, link));
+    BrowserTree::Pictures images;
+    const ado::Field& ownerField = rs.Fields("OWNER");
+    const ado::Field& id = rs.Fields("ID");
+    const ado::Field& name = rs.Fields("NAME");
+    const ado::Field& type = rs.Fields("TYPE");
+    BrowserTree::Batch batch(*tvwObject_, node);
     while (!rs.Eof()) {
-      QString owner = FieldText(rs, "OWNER");
+      QString owner = ValueText(ownerField);
       if (owner.isEmpty()) owner = core::CurrentUser;
-      Node* item = tvwObject_->Add(node, BrowserTree::Relation::Child,
-                                   database + '\\' + FieldText(rs, "ID"),
-                                   owner + '.' + FieldText(rs, "NAME"), kTagRecycleBinEntry);
-      SetImageIfAny(item, FieldText(rs, "TYPE").toLower());
+      Node* item = batch.Add(database + '\\' + ValueText(id), owner + '.' + ValueText(name),
+                             kTagRecycleBinEntry);
+      images.Set(item, ValueText(type).toLower());
       rs.MoveNext();
     }
+    batch.End();
     rs.Close();
   } catch (const std::exception& e) {
     ReportFailure(e);
@@ -323,22 +326,23 @@ void frmOracle::LoadObjects(Node* node) {
     binds.resize(size_t(ObjectsStatementBindCount(type)));
     ado::Recordset rs = OpenQuery(sql, binds);
     const bool links = type == QLatin1String("DATABASE LINK");
-    const QString typeImage = TypeImageKey(type);
+    const QString keyPrefix = databaseKey + (jobs ? QStringLiteral("\\J") : QStringLiteral("\\")) +
+                              (links ? owner + '\\' : QString());
+    BrowserTree::Pictures images(TypeImageKey(type));
+    const QString placeholder = QStringLiteral("Object");
+    const ado::Field& id = rs.Fields("ID");
+    const ado::Field& name = rs.Fields("NAME");
+    const ado::Field& child = rs.Fields("CHILD");
+    const ado::Field& icon = rs.Fields("ICON_TYPE");
+    BrowserTree::Batch batch(*tvwObject_, node);
     while (!rs.Eof()) {
-      const QString id = FieldText(rs, "ID");
-      const QString name = FieldText(rs, "NAME");
-      QString key;
-      if (jobs)
-        key = databaseKey + "\\J" + id;
-      else if (links)
-        key = databaseKey + '\\' + owner + '\\' + name;
-      else
-        key = databaseKey + '\\' + id;
-      Node* item = tvwObject_->Add(node, BrowserTree::Relation::Child, key, name, kTagObject);
-      if (FieldText(rs, "CHILD") == QLatin1String("1")) tvwObject_->AddPlaceholder(item, "Object");
-      SetImageIfAny(item, typeImage + FieldText(rs, "ICON_TYPE"));
+      const QString text = ValueText(name);
+      Node* item = batch.Add(keyPrefix + (links ? text : ValueText(id)), text, kTagObject);
+      if (ValueText(child) == QLatin1String("1")) tvwObject_->AddPlaceholder(item, placeholder);
+      images.Set(item, ValueText(icon));
       rs.MoveNext();
     }
+    batch.End();
     rs.Close();
   } catch (const std::exception& e) {
     ReportFailure(e);
@@ -360,16 +364,20 @@ void frmOracle::LoadObjectChildren(Node* node) {
     if (sql.isEmpty()) return;
     ado::Recordset rs = OpenQuery(sql, {{"P_OWNER", owner}, {"P_NAME", name}});
     const bool package = type == QLatin1String("PACKAGE");
-    const QString objectKey = BrowserTree::Key(node);
+    const QString keyPrefix = BrowserTree::Key(node) + '\\';
+    BrowserTree::Pictures images;
+    const ado::Field& childName = rs.Fields("NAME");
+    const ado::Field& childType = rs.Fields("TYPE");
+    const ado::Field* overload = package ? &rs.Fields("OVERLOAD") : nullptr;
+    BrowserTree::Batch batch(*tvwObject_, node);
     while (!rs.Eof()) {
-      const QString child = FieldText(rs, "NAME");
-      const QString key = package ? objectKey + '\\' + child + '\\' + FieldText(rs, "OVERLOAD")
-                                  : objectKey + '\\' + child;
-      Node* item = tvwObject_->Add(node, BrowserTree::Relation::Child, key, child,
-                                   package ? kTagSubprogram : kTagColumn);
-      SetImageIfAny(item, ChildImageKey(FieldText(rs, "TYPE")));
+      const QString child = ValueText(childName);
+      const QString key = overload ? keyPrefix + child + '\\' + ValueText(*overload) : keyPrefix + child;
+      Node* item = batch.Add(key, child, package ? kTagSubprogram : kTagColumn);
+      images.Set(item, ChildImageKey(ValueText(childType)));
       rs.MoveNext();
     }
+    batch.End();
     rs.Close();
   } catch (const std::exception& e) {
     ReportFailure(e);

@@ -10,6 +10,52 @@ namespace {
 
 using BT = BrowserTree;
 
+// The control alone: keys are unique within their class, a level added as
+// a batch keeps its order and what it held when an add failed.
+TEST(BrowserTreeControl, KeysBatchesAndPlaceholders) {
+  BrowserTree tree;
+  Node* root = tree.Add(nullptr, BT::Relation::Child, "DB", "DB", "D", "db");
+  Node* user = tree.Add(root, BT::Relation::Child, "DB\\TABLESPACE", "TABLESPACE", "U", "user");
+  Node* system = tree.Add(root, BT::Relation::Child, "DB\\System Object", "System Object", "SU");
+  tree.AddPlaceholder(user, "Object Type");
+  EXPECT_THROW(tree.AddPlaceholder(user, "Object Type"), TreeKeyError);
+  EXPECT_THROW(tree.Add(root, BT::Relation::Child, "DB\\TABLESPACE", "X", "RU"), TreeKeyError);
+  // Another level's node with the same key, and its placeholder with the same key too.
+  Node* folder = tree.Add(system, BT::Relation::Child, "DB\\TABLESPACE", "Tablespace", "ST");
+  tree.AddPlaceholder(folder, "Object Type");
+  EXPECT_EQ(BT::Key(BT::FirstChild(folder)), "XDB\\TABLESPACE");
+  EXPECT_EQ(tree.Find(KeyClass::UserLevel, "DB\\TABLESPACE"), user);
+  EXPECT_EQ(tree.Find(KeyClass::Folder, "DB\\TABLESPACE"), folder);
+  EXPECT_EQ(BT::Image(user), "user");
+  EXPECT_EQ(BT::Image(system), "");
+  EXPECT_EQ(tree.Count(), 6);
+
+  tree.Remove(BT::FirstChild(user));
+  {
+    BT::Batch batch(tree, user);
+    BT::Pictures pictures("table");
+    Node* b = batch.Add("DB\\2", "B", "O");
+    pictures.Set(b, "_normal");
+    tree.AddPlaceholder(b, "Object");
+    pictures.Set(batch.Add("DB\\1", "A", "O"), "_nothing");
+    EXPECT_EQ(user->childCount(), 0);
+    EXPECT_THROW(batch.Add("DB\\2", "C", "O"), TreeKeyError);
+  }
+  ASSERT_EQ(user->childCount(), 2);
+  EXPECT_EQ(user->child(0)->text(0), "B");
+  EXPECT_EQ(BT::Image(user->child(0)), "table_normal");
+  EXPECT_FALSE(user->child(0)->icon(0).isNull());
+  EXPECT_EQ(BT::Key(BT::FirstChild(user->child(0))), "XDB\\2");
+  EXPECT_EQ(user->child(1)->text(0), "A");
+  EXPECT_EQ(BT::Image(user->child(1)), "");
+  EXPECT_TRUE(user->child(1)->icon(0).isNull());
+  EXPECT_EQ(tree.Find(KeyClass::Object, "DB\\1"), user->child(1));
+  EXPECT_EQ(tree.Count(), 8);
+  tree.Remove(user);
+  EXPECT_EQ(tree.Find(KeyClass::Object, "DB\\2"), nullptr);
+  EXPECT_EQ(tree.Count(), 4);
+}
+
 TEST_F(MainWindowTest, PlainUserSeesHisTreeLoadedLevelByLevel) {
   ASSERT_TRUE(db.isValid()) << db.error().toStdString();
   REQUIRE_BROWSER_VIEWS();
@@ -210,16 +256,28 @@ TEST_F(MainWindowTest, UserNamedLikeASystemFolderStillLoads) {
   ASSERT_TRUE(db.isValid());
   REQUIRE_BROWSER_VIEWS();
   ASSERT_TRUE(Start("SYSTEM", "MANAGER"));
-  core::MainConnection->Execute("CREATE USER TABLESPACE IDENTIFIED BY X");
+  // He owns a table, so he and the Tablespace folder both get a
+  // placeholder keyed "X" and the same key.
+  core::MainConnection->Execute("CREATE USER TABLESPACE IDENTIFIED BY X QUOTA UNLIMITED ON USERS");
+  core::MainConnection->Execute("CREATE TABLE TABLESPACE.T (X NUMBER) TABLESPACE USERS");
   Node* root = Find(KeyClass::Root, Root());
   ASSERT_NE(root, nullptr);
   boxes.clear();
   window->RemoveChildNodes(root);
   window->LoadUsers(root);
-  ASSERT_NE(Find(KeyClass::UserLevel, Root() + "\\TABLESPACE"), nullptr);
+  Node* user = Find(KeyClass::UserLevel, Root() + "\\TABLESPACE");
+  ASSERT_NE(user, nullptr);
+  ASSERT_EQ(user->childCount(), 1);
   Node* system = ExpandUser("System Object");
   ASSERT_NE(system, nullptr);
-  EXPECT_EQ(system->childCount(), 3);
+  EXPECT_EQ(ChildTexts(system), QStringList({"Tablespace", "Profile", "Role"}));
+  Node* folder = Find(KeyClass::Folder, Root() + "\\TABLESPACE");
+  ASSERT_NE(folder, nullptr);
+  EXPECT_EQ(BT::Key(BT::FirstChild(folder)), "X" + Root() + "\\TABLESPACE");
+  EXPECT_EQ(boxes.count(), 0) << (boxes.count() ? boxes.last().prompt.toStdString() : "");
+  // Each still loads its own level.
+  EXPECT_EQ(ChildTexts(Expand(user)), QStringList({"Table"}));
+  EXPECT_GT(Expand(folder)->childCount(), 0);
   EXPECT_EQ(boxes.count(), 0) << (boxes.count() ? boxes.last().prompt.toStdString() : "");
 }
 
