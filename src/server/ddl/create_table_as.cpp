@@ -63,7 +63,7 @@ void createTableAs(Context& c, const CreateTable& t) {
   if (!t.options.globalTemporary) {
     auto created = c.catalog.findObject(t.table.owner, t.table.name);
     std::string names;
-    for (const auto& col : table.columns) names += (names.empty() ? "" : ", ") + quoteIdent(col.name);
+    for (const auto& col : table.columns) names += (names.empty() ? "" : ", ") + quoteStore(col.name);
     execSql(c.db, "INSERT INTO " + quoteIdent(created->store) + " (" + names + ") " + select);
   }
   txn.commit();
