@@ -2,9 +2,12 @@
 // and a dictionary lookup of one table cost with 100 and with 20,000 tables
 // in the schema (each with a primary key), and the listings of a schema of
 // 50,000 objects. Every statement goes through a session as the tool sends
-// it; the schemas are built by the server from creation scripts.
+// it; the schemas are built by the server from creation scripts. CREATE and
+// DROP TABLE also run at 2,000 tables, beside the same SQLite DDL run on
+// SQLite alone: the floor the server's DDL stands on.
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <functional>
 #include <map>
@@ -15,6 +18,7 @@
 #include "bench_support.h"
 #include "mainwin/browser_statements.h"
 #include "server/api.h"
+#include "server/engine/instance.h"
 
 namespace {
 
@@ -35,6 +39,30 @@ struct SchemaDb {
     owner = home.logon("BENCH", "BENCH");
     reader = home.logon("BENCH", "BENCH");
   }
+  ~SchemaDb() {
+    if (raw_) sqlite3_close(raw_);
+  }
+
+  // A plain SQLite connection, configured as the server's, to a copy of the
+  // database file: its DDL leaves the sessions' schema alone.
+  sqlite3* raw() {
+    if (raw_) return raw_;
+    const std::string copy = (home.dir() / "raw_copy.dbf").string();
+    sqlite3* source = nullptr;
+    sqlite3_open_v2(home.dataFile().c_str(), &source, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open(copy.c_str(), &raw_);
+    sqlite3_backup* b = sqlite3_backup_init(raw_, "main", source, "main");
+    if (b) {
+      sqlite3_backup_step(b, -1);
+      sqlite3_backup_finish(b);
+    }
+    sqlite3_close(source);
+    configureConnection(raw_);
+    return raw_;
+  }
+
+ private:
+  sqlite3* raw_ = nullptr;
 };
 
 SchemaDb& schema(int64_t tables) {
@@ -48,6 +76,13 @@ SchemaDb& schema(int64_t tables) {
 
 void tableSizes(benchmark::internal::Benchmark* b) {
   b->ArgName("tables")->Arg(tarvik::bench::size(100, 20))->Arg(tarvik::bench::size(20000));
+}
+
+void ddlSizes(benchmark::internal::Benchmark* b) {
+  b->ArgName("tables")
+      ->Arg(tarvik::bench::size(100, 20))
+      ->Arg(tarvik::bench::size(2000, 30))
+      ->Arg(tarvik::bench::size(20000));
 }
 
 void BM_SelectOneFromDual(benchmark::State& state) {
@@ -92,7 +127,7 @@ void BM_CreateTable(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_CreateTable)->Apply(tableSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateTable)->Apply(ddlSizes)->Unit(benchmark::kMillisecond);
 
 // Into the recycle bin, as a user's DROP TABLE goes.
 void BM_DropTable(benchmark::State& state) {
@@ -107,7 +142,58 @@ void BM_DropTable(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_DropTable)->Apply(tableSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DropTable)->Apply(ddlSizes)->Unit(benchmark::kMillisecond);
+
+// For good: the SQLite table goes too.
+void BM_DropTablePurge(benchmark::State& state) {
+  auto& s = *schema(state.range(0)).owner;
+  for (auto _ : state) {
+    state.PauseTiming();
+    s.execute(kNewTable);
+    state.ResumeTiming();
+    s.execute("DROP TABLE NEW_TABLE PURGE");
+  }
+}
+BENCHMARK(BM_DropTablePurge)->Apply(ddlSizes)->Unit(benchmark::kMillisecond);
+
+// The SQLite statements the server runs for kNewTable, in a transaction of
+// their own, on SQLite alone (a copy of the same file, the same settings):
+// the table and its key's unique index; and the DROP TABLE of a purge. DROP
+// into the recycle bin runs no SQLite DDL.
+const char* kSqliteCreate =
+    "BEGIN IMMEDIATE; CREATE TABLE \"BENCH.NEW_TABLE\"(\"ID\" NUMBER, \"NAME\" TEXT); "
+    "CREATE UNIQUE INDEX \"BENCH.SYS_C_NEW\" ON \"BENCH.NEW_TABLE\" (\"ID\"); COMMIT";
+const char* kSqliteDrop = "BEGIN IMMEDIATE; DROP TABLE \"BENCH.NEW_TABLE\"; COMMIT";
+
+void runSqlite(benchmark::State& state, sqlite3* db, const char* sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    state.SkipWithError(err ? err : "SQLite failed");
+    sqlite3_free(err);
+  }
+}
+
+void BM_SqliteCreateTable(benchmark::State& state) {
+  sqlite3* db = schema(state.range(0)).raw();
+  for (auto _ : state) {
+    runSqlite(state, db, kSqliteCreate);
+    state.PauseTiming();
+    runSqlite(state, db, kSqliteDrop);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_SqliteCreateTable)->Apply(ddlSizes)->Unit(benchmark::kMillisecond);
+
+void BM_SqliteDropTable(benchmark::State& state) {
+  sqlite3* db = schema(state.range(0)).raw();
+  for (auto _ : state) {
+    state.PauseTiming();
+    runSqlite(state, db, kSqliteCreate);
+    state.ResumeTiming();
+    runSqlite(state, db, kSqliteDrop);
+  }
+}
+BENCHMARK(BM_SqliteDropTable)->Apply(ddlSizes)->Unit(benchmark::kMillisecond);
 
 // After one session's DDL (CREATE TABLE and DROP TABLE in turn, a new name
 // each time, the bin purged at the end), the first statement of another

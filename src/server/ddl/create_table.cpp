@@ -309,6 +309,11 @@ void execute(Context& c, const CreateTable& t) {
   Atomic txn(c.db, true);
   std::optional<PartitioningDef> partitioning = t.partitioning;
   if (partitioning) namePartitions(c, *partitioning);
+  // the key indexes that follow the table bring the schema cookie back
+  if (std::any_of(t.constraints.begin(), t.constraints.end(), [](const ConstraintDef& k) {
+        return k.enabled && (k.type == ConstraintType::Primary || k.type == ConstraintType::Unique);
+      }))
+    additionsFollow(c.db);
   int64_t id = c.catalog.createTable(name.owner, name.name, t.columns, t.options.globalTemporary);
   insertTableRow(c, {id, name.owner, name.name, tablespace, t.iot ? "IOT" : "", ""}, t.storage, &t);
   std::string defaultTs = t.storage.tablespace.value_or(tablespace.value_or(c.defaultTablespace(name.owner)));

@@ -63,16 +63,17 @@ void renameTableRows(Context& c, const ObjectInfo& table, const std::string& new
 }
 
 bool referencedByOthers(Context& c, const std::string& owner, const std::string& table) {
-  Stmt st(c.db, "SELECT 1 FROM dd_constraint f JOIN dd_constraint k ON k.owner = f.r_owner AND "
-                "k.constraint_name = f.r_constraint_name WHERE f.constraint_type = 'R' AND k.owner = ?1 AND "
+  // the table's keys first, then what points at each (CROSS JOIN keeps that order)
+  Stmt st(c.db, "SELECT 1 FROM dd_constraint k CROSS JOIN dd_constraint f ON f.r_owner = k.owner AND "
+                "f.r_constraint_name = k.constraint_name WHERE f.constraint_type = 'R' AND k.owner = ?1 AND "
                 "k.table_name = ?2 AND NOT (f.owner = ?1 AND f.table_name = ?2)");
   st.bind(1, owner).bind(2, table);
   return st.step();
 }
 
 void dropReferencingForeignKeys(Context& c, const std::string& owner, const std::string& table) {
-  Stmt st(c.db, "SELECT f.owner, f.constraint_name FROM dd_constraint f JOIN dd_constraint k ON k.owner = f.r_owner "
-                "AND k.constraint_name = f.r_constraint_name WHERE f.constraint_type = 'R' AND k.owner = ?1 AND "
+  Stmt st(c.db, "SELECT f.owner, f.constraint_name FROM dd_constraint k CROSS JOIN dd_constraint f ON f.r_owner = "
+                "k.owner AND f.r_constraint_name = k.constraint_name WHERE f.constraint_type = 'R' AND k.owner = ?1 AND "
                 "k.table_name = ?2");
   st.bind(1, owner).bind(2, table);
   std::vector<std::pair<std::string, std::string>> fks;

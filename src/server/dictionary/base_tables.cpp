@@ -80,6 +80,10 @@ const char* const kBaseTables[] = {
     " generated TEXT NOT NULL DEFAULT 'USER NAME', rely TEXT, last_change TEXT, index_owner TEXT, index_name TEXT,"
     " PRIMARY KEY (owner, constraint_name))",
     "CREATE INDEX IF NOT EXISTS dd_constraint_tab ON dd_constraint (owner, table_name)",
+    // A dropped table's key indexes and the foreign keys that point at a key
+    // are found by these, not by a scan of every constraint.
+    "CREATE INDEX IF NOT EXISTS dd_constraint_ix ON dd_constraint (index_owner, index_name)",
+    "CREATE INDEX IF NOT EXISTS dd_constraint_ref ON dd_constraint (r_owner, r_constraint_name)",
     "CREATE TABLE IF NOT EXISTS dd_cons_column ("
     " owner TEXT NOT NULL, constraint_name TEXT NOT NULL, table_name TEXT NOT NULL,"
     " column_name TEXT NOT NULL, position INTEGER)",
@@ -194,6 +198,8 @@ const char* const kBaseTables[] = {
     " operation TEXT NOT NULL DEFAULT 'DROP', type TEXT NOT NULL, ts_name TEXT, createtime TEXT, droptime TEXT,"
     " dropscn INTEGER, partition_name TEXT, can_undrop TEXT NOT NULL DEFAULT 'YES', can_purge TEXT NOT NULL DEFAULT 'YES',"
     " related INTEGER NOT NULL, base_object INTEGER NOT NULL, purge_object INTEGER NOT NULL, space INTEGER NOT NULL DEFAULT 8)",
+    "CREATE INDEX IF NOT EXISTS dd_recyclebin_name ON dd_recyclebin (owner, object_name)",
+    "CREATE INDEX IF NOT EXISTS dd_recyclebin_base ON dd_recyclebin (base_object)",
 
     "CREATE TABLE IF NOT EXISTS dd_parameter ("
     " num INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, type INTEGER NOT NULL, value TEXT,"

@@ -345,11 +345,34 @@ void Catalog::upgradeCoreTables(sqlite3* db) {
                "name IN ('SYS.SESSION$', 'SYS.SQLAREA$')");
     while (s.step()) changes.push_back(s.getText(0));
   }
-  {
-    Stmt s(db, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'SYS.I_OBJ1'");
-    s.step();
-    if (s.getInt(0) == 0)
-      changes.push_back("CREATE INDEX \"SYS.I_OBJ1\" ON \"SYS.OBJ$\"(\"OWNER#\", NAME, SUBNAME, TYPE, STATUS)");
+  // Indexes that keep a lookup of one object constant in the schema's
+  // size, for databases made before them (the dictionary's own are made
+  // with its tables, so a database without the table needs none).
+  struct Index {
+    const char* table;
+    const char* name;
+    const char* sql;
+  };
+  static const Index kIndexes[] = {
+      {"SYS.OBJ$", "SYS.I_OBJ1",
+       "CREATE INDEX IF NOT EXISTS \"SYS.I_OBJ1\" ON \"SYS.OBJ$\"(\"OWNER#\", NAME, SUBNAME, TYPE, STATUS)"},
+      {"dd_constraint", "dd_constraint_ix",
+       "CREATE INDEX IF NOT EXISTS dd_constraint_ix ON dd_constraint (index_owner, index_name)"},
+      {"dd_constraint", "dd_constraint_ref",
+       "CREATE INDEX IF NOT EXISTS dd_constraint_ref ON dd_constraint (r_owner, r_constraint_name)"},
+      {"dd_recyclebin", "dd_recyclebin_name",
+       "CREATE INDEX IF NOT EXISTS dd_recyclebin_name ON dd_recyclebin (owner, object_name)"},
+      {"dd_recyclebin", "dd_recyclebin_base",
+       "CREATE INDEX IF NOT EXISTS dd_recyclebin_base ON dd_recyclebin (base_object)"},
+  };
+  for (const Index& ix : kIndexes) {
+    // lookups in the loaded schema, not scans of sqlite_master
+    if (sqlite3_table_column_metadata(db, "main", ix.table, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) !=
+        SQLITE_OK)
+      continue;
+    Stmt s(db, "SELECT 1 FROM pragma_index_info(?1)");
+    s.bind(1, ix.name);
+    if (!s.step()) changes.push_back(ix.sql);
   }
   if (changes.empty()) return;
   WriteTxn txn(db);

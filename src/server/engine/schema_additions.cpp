@@ -18,6 +18,9 @@ struct ConnectionSchema {
   int64_t startCount = 0;
   bool added = false;
   std::set<std::string> newTables;
+  bool plainNext = false;  // the next addition runs as plain DDL (more follow)
+  int64_t foldFrom = -1;   // the cookie before that plain addition ...
+  int64_t foldTo = -1;     // ... and after it
 };
 
 std::mutex gMutex;
@@ -72,8 +75,8 @@ int inspect(void* arg, int action, const char* a1, const char* a2, const char* d
   return SQLITE_OK;
 }
 
-// A pragma that sets a value, past execSql (which would inspect it).
-void setPragma(sqlite3* db, const std::string& sql) {
+// A statement past execSql (which would inspect it as an addition again).
+void execDirect(sqlite3* db, const std::string& sql) {
   int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) throwSqlite(db, rc, sql);
 }
@@ -103,7 +106,7 @@ bool reloadSchemaIfStale(sqlite3* db) {
   // the count first: the schema read after it holds at least those additions
   int64_t count = pragmaValue(db, "PRAGMA user_version");
   if (count == s->knownCount) return false;
-  setPragma(db, "PRAGMA writable_schema=RESET");
+  execDirect(db, "PRAGMA writable_schema=RESET");
   s->knownCount = count;
   return true;
 }
@@ -129,6 +132,8 @@ SchemaChange::SchemaChange(sqlite3* db, bool additions) : db_(db), additions_(ad
   s->startCount = s->knownCount;
   s->added = false;
   s->newTables.clear();
+  s->plainNext = false;
+  s->foldFrom = s->foldTo = -1;
   if (additions_) ++gAdditionsUnderWay;
 }
 
@@ -143,12 +148,17 @@ SchemaChange::~SchemaChange() {
 
 void SchemaChange::beforeCommit() {
   ConnectionSchema* s = stateOf(db_);
-  if (s && s->added) setPragma(db_, "PRAGMA user_version = " + std::to_string(s->startCount + 1));
+  if (s && s->added) execDirect(db_, "PRAGMA user_version = " + std::to_string(s->startCount + 1));
 }
 
 void SchemaChange::committed() {
   ConnectionSchema* s = stateOf(db_);
   if (s && s->added) s->knownCount = s->startCount + 1;
+}
+
+void additionsFollow(sqlite3* db) {
+  ConnectionSchema* s = stateOf(db);
+  if (s && s->changing && s->additions) s->plainNext = true;
 }
 
 bool runAsAddition(sqlite3* db, std::string_view sql) {
@@ -167,21 +177,37 @@ bool runAsAddition(sqlite3* db, std::string_view sql) {
   sqlite3_finalize(probe);
   if (rc != SQLITE_OK || !single || in.other || in.creates != 1) return false;
 
+  const int64_t cookie = pragmaValue(db, "PRAGMA schema_version");
+  if (s->plainNext) {
+    // Another addition follows and will write the cookie back over this
+    // one's step: two cookie writes fewer, and each walks every table.
+    s->plainNext = false;
+    execDirect(db, text);
+    s->foldFrom = cookie;
+    s->foldTo = cookie + 1;
+    if (!in.table.empty()) s->newTables.insert(in.table);
+    s->added = true;
+    return true;
+  }
+  // The cookie this statement leaves: the one it found, or the one before
+  // a plain addition when nothing else moved the cookie since.
+  const int64_t target = s->foldTo == cookie ? s->foldFrom : cookie;
+  s->foldFrom = s->foldTo = -1;
+
   // SQLite's own DDL writes the cookie it read when the statement was
   // prepared, plus one; "PRAGMA schema_version = n" writes n but leaves the
   // connection's copy at n - 1 (so that the connection reads its schema
   // again). Preparing the statement between two such pragmas makes it write
-  // the cookie the database had, and leaves the connection's copy equal to
-  // it: nobody reads the schema again.
-  const int64_t cookie = pragmaValue(db, "PRAGMA schema_version");
-  setPragma(db, "PRAGMA schema_version = " + std::to_string(cookie));
+  // `target`, and leaves the connection's copy equal to it: nobody reads
+  // the schema again.
+  execDirect(db, "PRAGMA schema_version = " + std::to_string(target));
   sqlite3_stmt* st = nullptr;
   rc = sqlite3_prepare_v2(db, text.c_str(), -1, &st, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(st);
     throwSqlite(db, rc, sql);  // the caller's transaction rolls back, and with it the cookie
   }
-  setPragma(db, "PRAGMA schema_version = " + std::to_string(cookie - 1));
+  execDirect(db, "PRAGMA schema_version = " + std::to_string(target - 1));
   rc = sqlite3_step(st);
   const int done = sqlite3_finalize(st);
   if (rc != SQLITE_DONE) throwSqlite(db, done != SQLITE_OK ? done : rc, sql);

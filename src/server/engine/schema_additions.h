@@ -58,5 +58,11 @@ class SchemaChange {
 // additions is under way on `db` and the statement creates a table, or an
 // index on a table made in it; false when it did not run it.
 bool runAsAddition(sqlite3* db, std::string_view sql);
+// The next addition on `db` is not the transaction's last (a new table
+// whose key indexes follow): it runs as plain DDL and the next addition
+// writes the cookie back, unless something else moved it in between. If
+// none follows, the cookie stays moved: other connections read their
+// schema again, which is slower but right.
+void additionsFollow(sqlite3* db);
 
 }  // namespace tarvik::server

@@ -24,7 +24,8 @@ int64_t scalar(sqlite3* db, const std::string& sql) {
 }
 
 // A file of an earlier version kept the registry in tables of its own and
-// lacked an index of the core catalog: it opens with both put right.
+// lacked indexes of the catalog and the dictionary: it opens with both put
+// right.
 TEST(Registry, DatabaseMadeBeforeItOpensWithTheRegistryBesideIt) {
   QTemporaryDir dir;
   const std::string file = dir.filePath("old.dbf").toStdString();
@@ -33,7 +34,8 @@ TEST(Registry, DatabaseMadeBeforeItOpensWithTheRegistryBesideIt) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
     server::execSql(db,
-                    "DROP INDEX \"SYS.I_OBJ1\"; CREATE TABLE \"SYS.SESSION$\"(SID INTEGER PRIMARY KEY, USERNAME TEXT);"
+                    "DROP INDEX \"SYS.I_OBJ1\"; DROP INDEX dd_constraint_ix; DROP INDEX dd_constraint_ref; "
+                    "DROP INDEX dd_recyclebin_name; DROP INDEX dd_recyclebin_base; CREATE TABLE \"SYS.SESSION$\"(SID INTEGER PRIMARY KEY, USERNAME TEXT);"
                     "INSERT INTO \"SYS.SESSION$\" VALUES (130, 'GHOST'); CREATE TABLE \"SYS.SQLAREA$\"(HASH_VALUE INTEGER);");
     sqlite3_close(db);
   }
@@ -41,7 +43,9 @@ TEST(Registry, DatabaseMadeBeforeItOpensWithTheRegistryBesideIt) {
   auto sys = server::openSession(inst, "SYS", "", {}, true);
   EXPECT_EQ(test::rows(*sys, "SELECT USERNAME, STATUS FROM V$SESSION"), std::vector<std::string>{"SYS|INACTIVE"});
   EXPECT_EQ(scalar(sys->db(), "SELECT count(*) FROM sqlite_master WHERE name IN ('SYS.SESSION$', 'SYS.SQLAREA$')"), 0);
-  EXPECT_EQ(scalar(sys->db(), "SELECT count(*) FROM sqlite_master WHERE name = 'SYS.I_OBJ1'"), 1);
+  EXPECT_EQ(scalar(sys->db(), "SELECT count(*) FROM sqlite_master WHERE name IN ('SYS.I_OBJ1', 'dd_constraint_ix', "
+                              "'dd_constraint_ref', 'dd_recyclebin_name', 'dd_recyclebin_base')"),
+            5);
 }
 
 // The SQL area counts a statement's executions over every session, and a

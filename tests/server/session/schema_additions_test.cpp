@@ -61,7 +61,7 @@ TEST(SchemaAdditions, AnotherSessionUsesANewTableItsSchemaLackedKeysIndexesAndAl
 
 TEST(SchemaAdditions, OnlyChangesToObjectsOthersMayHoldMoveTheCookie) {
   TwoSessions t;
-  t.maker->execute("CREATE TABLE T1 (ID NUMBER PRIMARY KEY)");
+  t.maker->execute("CREATE TABLE T1 (ID NUMBER CONSTRAINT T1_PK PRIMARY KEY)");
   const struct {
     const char* ddl;
     bool moves;
@@ -69,6 +69,8 @@ TEST(SchemaAdditions, OnlyChangesToObjectsOthersMayHoldMoveTheCookie) {
                {"ALTER TABLE OLD ADD (V NUMBER)", true},
                {"DROP TABLE T1", false},  // into the recycle bin, its SQLite table kept
                {"CREATE TABLE T2 (ID NUMBER PRIMARY KEY)", false},
+               // the binned T1 moves out of the way of its key's name, after the new table is made
+               {"CREATE TABLE T3 (ID NUMBER CONSTRAINT T1_PK PRIMARY KEY)", true},
                {"DROP TABLE OLD PURGE", true},
                {"PURGE RECYCLEBIN", true}};
   for (const auto& c : cases) {
@@ -89,7 +91,10 @@ TEST(SchemaAdditions, ANewTableTakesTheNamesOfOneInTheRecycleBin) {
   t.maker->execute("INSERT INTO T1 VALUES (1)");
   t.maker->execute("COMMIT");
   t.maker->execute("DROP TABLE T1");
+  // the binned table moves out of the way: a change others must read
+  const int64_t before = schemaCookie(t.home.dbFile());
   t.maker->execute("CREATE TABLE T1 (ID NUMBER CONSTRAINT T1_PK PRIMARY KEY, NAME VARCHAR2(10))");
+  EXPECT_GT(schemaCookie(t.home.dbFile()), before);
   t.other->execute("INSERT INTO T1 VALUES (2, 'new')");
   EXPECT_EQ(test::errorOf(*t.other, "INSERT INTO T1 VALUES (2, 'again')"), 1);
   t.other->execute("COMMIT");
