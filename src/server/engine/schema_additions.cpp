@@ -181,6 +181,10 @@ bool runAsAddition(sqlite3* db, std::string_view sql) {
   if (s->plainNext) {
     // Another addition follows and will write the cookie back over this
     // one's step: two cookie writes fewer, and each walks every table.
+    // Statements prepared until then carry the cookie c + 1, which a later
+    // change elsewhere may write again; the next addition's probe resets
+    // the authorizer, and that expires every statement of the connection,
+    // so each is prepared again against the schema it then finds.
     s->plainNext = false;
     execDirect(db, text);
     s->foldFrom = cookie;
