@@ -126,6 +126,7 @@ std::string divideSmall(const std::string& a, uint64_t b, int significant, bool&
   constexpr int kStep = 18;
   constexpr uint64_t kStepPow = 1'000'000'000'000'000'000;
   std::string q;
+  q.reserve(static_cast<size_t>(significant) + 2 * kStep);
   uint64_t r = 0;
   size_t k = 0;
   int got = 0;
@@ -300,10 +301,13 @@ Decimal divide(const Decimal& a, const Decimal& b, int significant, bool* inexac
   if (!a.isZero()) {
     // a/b = (A/B) x 10^(lenB - lenA + ea - eb) for the digit strings A, B;
     // the quotient digits q of A/B make A/B = 0.q x 10^lenA.
-    if (b.digits.size() <= 18)
-      r.digits = divideSmall(a.digits, std::stoull(b.digits), significant, cut);
-    else
+    if (b.digits.size() <= 18) {
+      uint64_t divisor = 0;
+      for (char c : b.digits) divisor = divisor * 10 + static_cast<uint64_t>(c - '0');
+      r.digits = divideSmall(a.digits, divisor, significant, cut);
+    } else {
       r.digits = divideLarge(a.digits, b.digits, significant, cut);
+    }
     r.negative = a.negative != b.negative;
     r.exp = static_cast<int>(b.digits.size()) + a.exp - b.exp;
     r.trim();
