@@ -128,6 +128,8 @@ const std::vector<BuiltinFunction>& builtins() {
       {"TZ_OFFSET", "TZ_OFFSET", 1, 1, {A::Text}, R::Context},
       {"NLSSORT", "NLSSORT", 1, 2, {A::Text, A::Text}, R::Raw},
       {"CARDINALITY", "ORA_CARDINALITY", 1, 1, {A::Any}, R::Number},
+      {"COMPOSE", "COMPOSE", 1, 1, {A::Text}, R::Text4000},
+      {"DECOMPOSE", "DECOMPOSE", 1, 2, {A::Text, A::Text}, R::Text4000},
       {"REGEXP_REPLACE", "REGEXP_REPLACE", 2, 6, {A::Text, A::Text, A::Text, A::Number, A::Number, A::Text}, R::Text4000},
   };
   return table;

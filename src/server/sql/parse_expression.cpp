@@ -540,6 +540,18 @@ ExprPtr Parser::parseFunctionArgs(ExprPtr fn) {
     expectOp(")");
     return fn;
   }
+  if (fn->names.size() == 1 && name == "TRANSLATE" && !peekOp(")")) {
+    // TRANSLATE(text USING CHAR_CS | NCHAR_CS): the text in that character set, here the same
+    ExprPtr text = parseExpression();
+    if (acceptKeyword("USING")) {
+      if (!acceptKeyword("CHAR_CS") && !acceptKeyword("NCHAR_CS")) fail(905, "missing keyword");
+      fn->names = {"TO_CHAR"};
+    }
+    fn->args.push_back(std::move(text));
+    while (fn->names[0] == "TRANSLATE" && acceptOp(",")) fn->args.push_back(parseExpression());
+    expectOp(")");
+    return fn;
+  }
   if (peekOp(")")) {
     next();
   } else if (peekOp("*")) {

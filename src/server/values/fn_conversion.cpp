@@ -1,10 +1,12 @@
 // Conversion functions: TO_BINARY_DOUBLE and TO_BINARY_FLOAT, UNISTR, NLSSORT,
+// COMPOSE and DECOMPOSE (of the Latin-1 letters),
 // TO_MULTI_BYTE and TO_SINGLE_BYTE, the NLS_CHARSET_ functions, CAST's
 // precision check, and the time zone ones: FROM_TZ, SYS_EXTRACT_UTC,
 // TZ_OFFSET.
 
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 #include "server/values/datetime.h"
 #include "server/values/functions.h"
@@ -230,6 +232,69 @@ void cardinality(Args& a) {
   a.resultInt(any ? count + 1 : 0);
 }
 
+// The Latin-1 letters with a diacritic: the letter, its base and its
+// combining mark.
+struct Composed {
+  char32_t letter, base, mark;
+};
+
+const std::vector<Composed>& composedLetters() {
+  static const std::vector<Composed> table = [] {
+    static const Composed upper[] = {
+        {0xC0, 'A', 0x300}, {0xC1, 'A', 0x301}, {0xC2, 'A', 0x302}, {0xC3, 'A', 0x303}, {0xC4, 'A', 0x308},
+        {0xC5, 'A', 0x30A}, {0xC7, 'C', 0x327}, {0xC8, 'E', 0x300}, {0xC9, 'E', 0x301}, {0xCA, 'E', 0x302},
+        {0xCB, 'E', 0x308}, {0xCC, 'I', 0x300}, {0xCD, 'I', 0x301}, {0xCE, 'I', 0x302}, {0xCF, 'I', 0x308},
+        {0xD1, 'N', 0x303}, {0xD2, 'O', 0x300}, {0xD3, 'O', 0x301}, {0xD4, 'O', 0x302}, {0xD5, 'O', 0x303},
+        {0xD6, 'O', 0x308}, {0xD9, 'U', 0x300}, {0xDA, 'U', 0x301}, {0xDB, 'U', 0x302}, {0xDC, 'U', 0x308},
+        {0xDD, 'Y', 0x301}};
+    std::vector<Composed> t;
+    for (const Composed& c : upper) {
+      t.push_back(c);
+      t.push_back({c.letter + 0x20, c.base + 0x20, c.mark});
+    }
+    t.push_back({0xFF, 'y', 0x308});
+    return t;
+  }();
+  return table;
+}
+
+// The code point of one UTF-8 character of up to three bytes.
+char32_t codePoint(std::string_view c) {
+  const auto b = [&](size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(c[k])); };
+  if (c.size() == 2) return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+  if (c.size() == 3) return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+  return b(0);
+}
+
+// COMPOSE and DECOMPOSE of the Latin-1 letters with a diacritic.
+template <bool Compose>
+void composition(Args& a) {
+  a.requireCount(1, 2);
+  const auto s = a.text(0);
+  if (!s) return a.resultNull();
+  const std::vector<std::string_view> chars = utf8Chars(*s);
+  std::string out;
+  for (size_t i = 0; i < chars.size(); ++i) {
+    const char32_t cp = codePoint(chars[i]);
+    const Composed* hit = nullptr;
+    for (const Composed& c : composedLetters()) {
+      const bool match = Compose ? i + 1 < chars.size() && c.base == cp && c.mark == codePoint(chars[i + 1])
+                                 : c.letter == cp;
+      if (match) hit = &c;
+    }
+    if (!hit) {
+      out += chars[i];
+    } else if (Compose) {
+      appendUtf8(out, hit->letter);
+      ++i;
+    } else {
+      appendUtf8(out, hit->base);
+      appendUtf8(out, hit->mark);
+    }
+  }
+  a.resultText(out);
+}
+
 // NLSSORT: the sort key of binary order, the text's bytes and a zero.
 void nlssort(Args& a) {
   a.requireCount(1, 2);
@@ -242,6 +307,8 @@ void nlssort(Args& a) {
 
 void registerConversionFunctions(Registrar& r) {
   r.add("NLSSORT", entry<nlssort>);
+  r.add("COMPOSE", entry<composition<true>>);
+  r.add("DECOMPOSE", entry<composition<false>>);
   r.add("ORA_CARDINALITY", entry<cardinality>);
   r.add("UNISTR", entry<unistr>);
   r.add("TO_MULTI_BYTE", entry<widthForms<true>>);
