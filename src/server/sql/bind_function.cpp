@@ -470,9 +470,11 @@ BoundExprPtr Binder::bindToChar(const Expr& e, Scope& scope) {
 BoundExprPtr Binder::bindExtract(const Expr& e, Scope& scope) {
   auto b = call(FunctionForm::Extract, numberType());
   b->text = e.args[0]->text;
+  if (b->text == "TIMEZONE_REGION" || b->text == "TIMEZONE_ABBR") b->type = varcharType(64);
   b->args.push_back(bindExpr(*e.args[1], scope));
-  static const char* const kUnits[] = {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND", "TIMEZONE_HOUR",
-                                       "TIMEZONE_MINUTE"};
+  static const char* const kUnits[] = {"YEAR",          "MONTH",           "DAY",          "HOUR",
+                                       "MINUTE",        "SECOND",          "TIMEZONE_HOUR", "TIMEZONE_MINUTE",
+                                       "TIMEZONE_REGION", "TIMEZONE_ABBR"};
   if (std::find(std::begin(kUnits), std::end(kUnits), b->text) == std::end(kUnits))
     throw OraError(907, "missing right parenthesis");
   const bool ymField = b->text == "YEAR" || b->text == "MONTH";

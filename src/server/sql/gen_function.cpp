@@ -103,6 +103,9 @@ std::string Generator::extract(const BoundExpr& e) {
   std::string v = typeClass(*d.type) == TypeClass::Text ? toDate(d) : d.sql;
   const std::string& unit = e.text;
   // the storage form ends in +HH:MM; the minutes take the hours' sign
+  // a zone given as an offset names no region
+  if (unit == "TIMEZONE_REGION" || unit == "TIMEZONE_ABBR")
+    return "CASE WHEN " + v + " IS NULL THEN NULL ELSE '" + (unit == "TIMEZONE_REGION" ? "UNKNOWN" : "UNK") + "' END";
   if (unit == "TIMEZONE_HOUR") return "CAST(substr(" + v + ", -6, 3) AS INTEGER)";
   if (unit == "TIMEZONE_MINUTE") return "CAST(substr(" + v + ", -6, 1) || substr(" + v + ", -2, 2) AS INTEGER)";
   if (unit == "SECOND" && typeClass(*d.type) == TypeClass::Timestamp) return "CAST(substr(" + v + ", 18, 9) AS REAL)";
