@@ -278,6 +278,11 @@ std::vector<BoundExprPtr> Binder::bindArgs(const Expr& e, Scope& scope, size_t f
 BoundExprPtr Binder::bindFunction(const Expr& e, Scope& scope) {
   std::string name = e.names.size() == 1 ? e.names[0] : std::string();
   if (e.over) return bindAnalytic(e, name, scope);
+  if (name == "ROW_NUMBER" || name == "NTILE" || name == "LAG" || name == "LEAD" || name == "FIRST_VALUE" ||
+      name == "LAST_VALUE" || name == "RATIO_TO_REPORT")
+    throw OraError(30484, "missing window specification for this function");
+  if (e.withinGroup.empty() && (name == "RANK" || name == "DENSE_RANK" || name == "CUME_DIST" || name == "PERCENT_RANK"))
+    throw OraError(2000, "missing WITHIN keyword");
   if (isOrderedAggregate(e, name)) return bindOrderedAggregate(e, name, scope);
   if (isAggregateName(name)) return bindAggregate(e, name, scope);
   if (name == "DECODE") return bindDecode(e, scope);
@@ -315,6 +320,9 @@ BoundExprPtr Binder::bindAnalytic(const Expr& e, const std::string& name, Scope&
                              (name == "MEDIAN" && isDateLike(typeClass(b->args[0]->type)))))
       b->type = b->args[0]->type;
     if (!isAnalyticName(name)) throw OraError(904, invalidIdentifier(e.names));
+    // LAG and LEAD's default takes the value's type
+    if ((name == "LAG" || name == "LEAD") && b->args.size() == 3)
+      checkConvertible(*b->args[2], typeClass(b->args[0]->type));
   }
   b->text = name;
   b->distinct = e.distinct;
