@@ -110,6 +110,7 @@ void install() {
   setFunctionResolver([](ServerSession& s, const std::vector<std::string>& names,
                          const std::vector<std::string>& argNames) -> std::optional<FunctionBinding> {
     if (auto lob = lobs::resolveFunction(s, names, argNames)) return lob;
+    if (auto user = plsql::resolveConstructor(s, names, argNames)) return user;
     if (auto constructor = types::resolveConstructor(s, names, argNames)) return constructor;
     return packages::resolveFunction(s, names, argNames);
   });

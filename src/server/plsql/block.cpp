@@ -126,6 +126,36 @@ void fnCall(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   }
 }
 
+// dd_plsql_method('OWNER.TYPE.METHOD', argument names, self, arguments...):
+// a member function called in SQL; a NULL object gives NULL.
+void fnMethod(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  try {
+    const SessionContext* sc = currentSessionContext();
+    if (!sc->session || argc < 3) throw OraError(6575, "Package or function is in an invalid state");
+    if (sqlite3_value_type(argv[2]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    std::vector<std::string> names = split(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), '.');
+    std::vector<std::string> argNames = split(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])), ',');
+    std::vector<packages::CallArg> actuals;
+    for (int i = 3; i < argc; ++i) {
+      packages::CallArg a;
+      size_t k = static_cast<size_t>(i - 3);
+      if (k < argNames.size()) a.name = argNames[k];
+      a.value = fromSqlite(argv[i]);
+      actuals.push_back(std::move(a));
+    }
+    if (names.size() != 3) throw OraError(904, "\"" + dotted(names) + "\": invalid identifier");
+    Runner outer(*sc->session, "NULL", nullptr);
+    Scope none;
+    CallFrame frame{&outer, &none};
+    CallGuard call(frame);
+    toSqlite(ctx, outer.callMethodFromQuery(names, fromSqlite(argv[2]), actuals));
+  } catch (const OraError& e) {
+    sqlite3_result_error(ctx, e.what(), -1);
+  } catch (const std::exception& e) {
+    sqlite3_result_error(ctx, (std::string("ORA-00600: internal error code, arguments: [") + e.what() + "]").c_str(), -1);
+  }
+}
+
 ColumnDesc resultColumn(const std::string& name, const std::string& type) {
   ColumnDesc d;
   d.name = name;
@@ -259,6 +289,27 @@ std::optional<FunctionBinding> resolveFunction(ServerSession& s, const std::vect
     return std::nullopt;
   };
   try {
+    if (names.size() == 3 && names[0] == "ORA$METHOD") {
+      // OBJ.METHOD(...) in SQL: names[1] is the object's type "OWNER.TYPE"
+      auto dot = names[1].find('.');
+      bound = {names[1].substr(0, dot), names[1].substr(dot + 1), names[2]};
+      Runner outer(s, "NULL", nullptr);
+      Scope none;
+      std::string display;
+      std::vector<SubRef> candidates;
+      try {
+        candidates = outer.callees(bound, none, outer.tokens().front(), true, &display);
+      } catch (const OraError& e) {
+        if (e.code() == 6550 && e.message().find("PLS-00302") != std::string::npos) return std::nullopt;
+        throw;
+      }
+      auto b = binding(candidates);
+      if (b) {
+        b->sqliteName = "dd_plsql_method";
+        b->result.name = names[2];
+      }
+      return b;
+    }
     if (CallFrame* f = tTop; f && f->scope && names.size() == 1 && f->scope->findSubs(names[0])) {
       std::string display;
       return binding(f->runner->callees(names, *f->scope, f->runner->tokens().front(), true, &display));
@@ -278,8 +329,48 @@ std::optional<FunctionBinding> resolveFunction(ServerSession& s, const std::vect
   }
 }
 
+std::optional<FunctionBinding> resolveConstructor(ServerSession& s, const std::vector<std::string>& names,
+                                                  const std::vector<std::string>& argNames) {
+  if (names.empty() || names.size() > 2) return std::nullopt;
+  auto o = s.resolveObject(names, false);
+  if (!o || o->type != "TYPE" || !findUnit(s, *o, "TYPE BODY")) return std::nullopt;
+  auto type = types::findUserType(s.db(), o->owner, o->name);
+  if (!type || type->isCollection()) return std::nullopt;
+  std::vector<std::string> bound{o->owner, o->name, o->name};
+  std::vector<SubRef> candidates;
+  try {
+    Runner outer(s, "NULL", nullptr);
+    Scope none;
+    std::string display;
+    candidates = outer.callees(bound, none, outer.tokens().front(), true, &display);
+  } catch (const OraError&) {
+    return std::nullopt;  // a body that does not compile: the attribute-value constructor
+  }
+  std::vector<packages::CallArg> shape(argNames.size());
+  for (size_t i = 0; i < argNames.size(); ++i) shape[i].name = values::asciiUpperText(argNames[i]);
+  bool fits = false;
+  for (const auto& c : candidates) fits = fits || (c.def->constructor && fit(*c.def, shape));
+  if (!fits) return std::nullopt;
+  std::string joinedArgs;
+  for (size_t i = 0; i < argNames.size(); ++i) joinedArgs += (i ? "," : "") + shape[i].name;
+  // SELF starts as an object of NULL attributes
+  types::Datum self;
+  self.kind = types::Datum::Kind::Object;
+  self.typeName = type->qualified();
+  self.items.resize(type->attributes.size());
+  FunctionBinding b;
+  b.sqliteName = "dd_plsql_method";
+  b.leadingArgs = {quoteLiteral(dotted(bound)), quoteLiteral(joinedArgs), quoteLiteral(types::encode(self))};
+  b.result.name = type->name;
+  b.result.type = OraType::Object;
+  b.result.typeName = type->qualified();
+  b.result.size = 1;
+  return b;
+}
+
 void registerSqlFunctions(sqlite3* db) {
   sqlite3_create_function(db, "dd_plsql_call", -1, SQLITE_UTF8, nullptr, fnCall, nullptr, nullptr);
+  sqlite3_create_function(db, "dd_plsql_method", -1, SQLITE_UTF8, nullptr, fnMethod, nullptr, nullptr);
 }
 
 }  // namespace tarvik::server::plsql

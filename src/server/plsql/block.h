@@ -31,5 +31,10 @@ void runBlock(ServerSession& session, std::string_view sql, std::vector<Param>& 
 std::optional<FunctionBinding> resolveFunction(ServerSession& s, const std::vector<std::string>& names,
                                                const std::vector<std::string>& argNames);
 void registerSqlFunctions(sqlite3* db);
+// TYPE(args) in SQL when the TYPE BODY has a CONSTRUCTOR FUNCTION taking
+// these arguments (by number and names); nullopt leaves the call to the
+// attribute-value constructor.
+std::optional<FunctionBinding> resolveConstructor(ServerSession& s, const std::vector<std::string>& names,
+                                                  const std::vector<std::string>& argNames);
 
 }  // namespace tarvik::server::plsql

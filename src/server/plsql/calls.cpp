@@ -232,6 +232,7 @@ Variable Runner::invoke(const SubRef& ref, const std::vector<packages::CallArg>&
     throw;
   }
   if (pipe) result = pipe->result();
+  if (d.constructor && frame.self) result = *frame.self;  // RETURN SELF AS RESULT
   if (d.isFunction && !result) throw OraError(6503, "PL/SQL: Function returned without value");
   if (self && !d.isFunction) self->record = frame.self->record;
   for (size_t i = 0; i < d.formals.size(); ++i)
@@ -388,6 +389,8 @@ std::optional<Variable> Runner::directValue(Range r, Scope& scope) {
   if (parens && names.size() == 1 && builtinWord(names[0]) && !scope.findSubs(names[0])) return std::nullopt;
   std::string display;
   auto candidates = callees(names, scope, toks_[r.b], false, &display);
+  // a type's constructors were tried first: the attribute-value one remains
+  std::erase_if(candidates, [](const SubRef& c) { return c.def->constructor; });
   if (candidates.empty()) return std::nullopt;
   auto actuals = callArguments({k, r.e}, scope);
   const SubRef& ref = choose(candidates, actuals, true, toks_[r.b], display);
@@ -413,6 +416,24 @@ Variable Runner::callFromQuery(const std::vector<SubRef>& candidates, const std:
     ~Leave() { --tInQuery; }
   } leave;
   return ref.runner->invoke(ref, actuals, t);
+}
+
+Variable Runner::callMethodFromQuery(const std::vector<std::string>& names, const Value& selfText,
+                                     std::vector<packages::CallArg>& actuals) {
+  const Token& t = toks_.front();
+  std::optional<Variable> self = schemaObject({names[0], names[1]});
+  if (!self || !storeObjectText(*self, Variable{selfText, std::nullopt}))
+    throw OraError(904, "\"" + dotted(names) + "\": invalid identifier");
+  Scope none;
+  std::string display;
+  auto candidates = callees(names, none, t, true, &display);
+  if (candidates.empty()) throw OraError(904, "\"" + names.back() + "\": invalid identifier");
+  const SubRef& ref = choose(candidates, actuals, true, t, display);
+  ++tInQuery;
+  struct Leave {
+    ~Leave() { --tInQuery; }
+  } leave;
+  return ref.runner->invoke(ref, actuals, t, &*self);
 }
 
 // The arguments of a call: (name or "", token range) each.

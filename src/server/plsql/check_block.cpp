@@ -8,6 +8,7 @@
 #include "server/plsql/runner.h"
 #include "server/session/server_session.h"
 #include "server/sql/binder.h"
+#include "server/types/udt.h"
 #include "server/values/utf8.h"
 
 namespace tarvik::server::plsql {
@@ -172,6 +173,7 @@ void Checker::declaration(const Declaration& d, Env& env) {
       }
       if (!columnKnown(d.type)) break;
       sym.cls = typeClass(t_, d.type, env);
+      sym.fields = componentsOf(d.type);
       const Range& r = d.type;
       if (r.e - r.b >= 3 && t_[r.b + 1].isOp("%") && t_[r.b + 2].isIdent("ROWTYPE") && t_[r.b].isName()) {
         auto it = env.find(nameOf(t_[r.b]));
@@ -212,6 +214,60 @@ bool Checker::columnKnown(Range r) {
   return false;
 }
 
+std::shared_ptr<const std::set<std::string>> Checker::typeComponents(ServerSession& s, const ObjectInfo& o) {
+  auto type = types::findUserType(s.db(), o.owner, o.name);
+  if (!type || type->isCollection()) return nullptr;
+  auto out = std::make_shared<std::set<std::string>>();
+  for (const auto& a : type->attributes) out->insert(a.name);
+  // the methods the TYPE declares: [MAP | ORDER] MEMBER, STATIC, CONSTRUCTOR {FUNCTION | PROCEDURE} name
+  try {
+    auto toks = sql::tokenize(sourceOf(s, o, "TYPE"));
+    for (size_t k = 1; k + 1 < toks.size(); ++k)
+      if ((toks[k].isIdent("FUNCTION") || toks[k].isIdent("PROCEDURE")) && toks[k + 1].isName() &&
+          (toks[k - 1].isIdent("MEMBER") || toks[k - 1].isIdent("STATIC") || toks[k - 1].isIdent("CONSTRUCTOR")))
+        out->insert(nameOf(toks[k + 1]));
+  } catch (const OraError&) {
+    return nullptr;  // a TYPE that does not read tells nothing
+  }
+  return out;
+}
+
+// An object type's attributes and methods; a table's or view's columns for t%ROWTYPE.
+std::shared_ptr<const std::set<std::string>> Checker::componentsOf(Range r) {
+  if (r.empty() || !t_[r.b].isName()) return nullptr;
+  size_t last = r.b;
+  auto n = dottedAt(r.b, r.e, &last);
+  bool rowtype = last + 2 < r.e && t_[last + 1].isOp("%") && t_[last + 2].isIdent("ROWTYPE");
+  if (!rowtype && last + 1 != r.e) return nullptr;
+  if (n.size() > 2) return nullptr;
+  auto o = s_.resolveObject(n, false);
+  if (!o) return nullptr;
+  if (!rowtype) return o->type == "TYPE" ? typeComponents(s_, *o) : nullptr;
+  if (o->type != "TABLE" && o->type != "VIEW") return nullptr;
+  auto columns = s_.catalog().columns(o->id);
+  if (columns.empty()) return nullptr;
+  auto out = std::make_shared<std::set<std::string>>();
+  for (const auto& c : columns) out->insert(c.name);
+  return out;
+}
+
+// TYPE.METHOD: a method the TYPE declares.
+bool Checker::staticKnown(const StoredTarget& target, size_t at) {
+  if (target.unit.type != "TYPE" || target.member.empty()) return true;
+  auto methods = typeComponents(s_, target.unit);
+  if (!methods || methods->count(target.member)) return true;
+  fault(at, "PLS-00302: component '" + target.member + "' must be declared", 302);
+  return false;
+}
+
+bool Checker::componentKnown(const std::vector<std::string>& n, size_t k, const Env& env) {
+  if (n.size() < 2) return true;
+  auto it = env.find(n[0]);
+  if (it == env.end() || !it->second.fields || it->second.fields->count(n[1])) return true;
+  fault(k + 2, "PLS-00302: component '" + n[1] + "' must be declared", 302);
+  return false;
+}
+
 void Checker::subprogram(const SubprogramDef& sub, const Env& env) {
   Env inner = env;
   for (const auto& f : sub.formals) {
@@ -221,6 +277,7 @@ void Checker::subprogram(const SubprogramDef& sub, const Env& env) {
     if (!typeKnown(f.typeRange, env)) undeclared(f.typeRange.b, dottedAt(f.typeRange.b, f.typeRange.e));
     else columnKnown(f.typeRange);
     inner[f.name] = symbol(typeClass(t_, f.typeRange, env));
+    inner[f.name].fields = componentsOf(f.typeRange);
   }
   char result = '-';
   if (sub.isFunction) {
@@ -361,6 +418,8 @@ void Checker::assignment(const Statement& st, const Env& env) {
         package = (pkg && pkg->type == "PACKAGE") || (n.size() >= 3 && s_.resolveObject({n[0], n[1]}, false));
       }
       if (!package) return undeclared(st.all.b, {n[0]});
+    } else if (!componentKnown(n, st.all.b, env)) {
+      return;
     }
     names({last + 1, st.assignAt}, env);  // an element's index
   }
@@ -378,7 +437,7 @@ void Checker::call(const Statement& st, const Env& env) {
   size_t open = last + 1;
   auto it = env.find(n[0]);
   if (it != env.end()) {
-    if (later(it->second, st.all.b, n[0])) return;
+    if (later(it->second, st.all.b, n[0]) || !componentKnown(n, st.all.b, env)) return;
     names({open, st.all.e}, env);
     if (it->second.cls == 'S' && n.size() == 1) localArguments(it->second.subs, st.all.b, open, st.all.e, env);
     return;
@@ -390,6 +449,7 @@ void Checker::call(const Statement& st, const Env& env) {
   auto target = resolveStored(s_, n);
   if (!target) return undeclared(st.all.b, n);
   uses.push_back(target->unit);
+  if (!staticKnown(*target, last)) return;
   if (!target->member.empty() && !sourceOf(s_, target->unit, "PACKAGE").empty()) {
     Stmt p(s_.db(), "SELECT 1 FROM dd_procedure WHERE object_id = ?1 AND procedure_name = ?2");
     p.bind(1, target->unit.id).bind(2, target->member);
@@ -456,12 +516,13 @@ void Checker::names(Range r, const Env& env) {
       if (expressionWord(n[0]) || (call && sqlFunction(n[0]))) continue;
     }
     if (it != env.end()) {
-      if (later(it->second, k, n[0])) return;
+      if (later(it->second, k, n[0]) || !componentKnown(n, k, env)) return;
       if (it->second.cls == 'S' && n.size() == 1) localArguments(it->second.subs, k, last + 1, r.e, env);
     } else if (!known(n, call)) {
       return undeclared(k, n);
     } else if (auto target = resolveStored(s_, n)) {
       uses.push_back(target->unit);
+      if (!staticKnown(*target, last)) return;
       storedArguments(*target, k, last + 1, r.e, env);
     }
     k = last;
@@ -504,6 +565,8 @@ void Checker::distinctColumns(Range select, size_t at) {
 void Checker::localArguments(const std::vector<const SubprogramDef*>& subs, size_t at, size_t open, size_t end,
                              const Env& env) {
   if (subs.empty() || reported_) return;
+  for (const SubprogramDef* d : subs)
+    if (d->constructor) return;  // the attribute-value constructor takes what the others do not
   auto actuals = actualsOf(t_, open, end, env);
   for (const SubprogramDef* d : subs)
     if (fits(signatureOf(t_, *d, env), actuals)) return;

@@ -55,6 +55,17 @@ class Checker {
   bool later(const Symbol& s, size_t at, const std::string& name);
   // PLS-00302 for a column that `table.column%TYPE` names and the table lacks.
   bool columnKnown(Range type);
+  // What `v.x` may name for a variable of the type at `type`; null when not known.
+  std::shared_ptr<const std::set<std::string>> componentsOf(Range type);
+  // PLS-00302 when `names[1]` is no component of `names[0]`'s type; k: the first name's token.
+  bool componentKnown(const std::vector<std::string>& names, size_t k, const Env& env);
+  bool staticKnown(const StoredTarget& target, size_t at);
+
+ public:
+  // SELF of a TYPE BODY: its attributes and methods.
+  static std::shared_ptr<const std::set<std::string>> typeComponents(ServerSession& s, const ObjectInfo& type);
+
+ private:
 
   // Static SQL (check_sql.cpp): ORA-00942, ORA-00904 ... as the compiler reports them.
   void staticSql(Range r, size_t start, const Env& env);

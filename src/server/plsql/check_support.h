@@ -5,6 +5,8 @@
 // lists and SELECT lists.
 
 #include <map>
+#include <memory>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +23,9 @@ struct Symbol {
   char cls = 'U';
   std::vector<const SubprogramDef*> subs;
   const Declaration* decl = nullptr;  // a cursor's or a type's declaration
+  // The components `name.x` may name: an object's attributes and methods, a
+  // table row's columns; null when they are not known.
+  std::shared_ptr<const std::set<std::string>> fields;
 };
 using Env = std::map<std::string, Symbol>;
 

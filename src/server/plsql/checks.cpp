@@ -76,6 +76,7 @@ void typeNames(ServerSession& s, const std::string& owner, const std::vector<Tok
   auto type = types::findUserType(s.db(), name.size() > 1 ? name[0] : owner, name.back());
   if (!type) return;
   env["SELF"].cls = 'R';
+  if (auto o = s.resolveObject({type->owner, type->name}, false)) env["SELF"].fields = Checker::typeComponents(s, *o);
   for (const auto& a : type->attributes) env[a.name];
 }
 
@@ -138,7 +139,10 @@ std::vector<CompileError> checkUnit(ServerSession& s, const std::string& owner, 
   }
   Env env;
   std::vector<CompileError> errors;
-  if (type == "TYPE BODY") typeNames(s, owner, toks, env);
+  if (type == "TYPE BODY") {
+    typeNames(s, owner, toks, env);
+    for (const auto& sub : unit->subs) env[sub->name].cls = 'S';  // the TYPE declares every method
+  }
   if (type == "PACKAGE BODY") packageSpec(s, owner, toks, *unit, env, errors);
   Checker c(s, toks, true);
   c.checkSqlOf(&text);

@@ -328,6 +328,27 @@ void Runner::evalCall(const Expr& e, Scope& scope, Variable& v, bool asCondition
   if (e.fields.empty() && collectionMethod(e.names, e.args, scope, &v)) return;
   if (e.fields.empty() && collectionConstructor(e.names, e.args, scope, v)) return;
   if (e.fields.empty() && objectMethod(e.names, e.range.b, e.args, scope, &v)) return;
+  if (e.fields.empty() && userConstructor(e.names, e.range.b, e.args, scope, v)) return;
+  if (!e.fields.empty()) {
+    // f(...).attr: an attribute of the object a function or constructor gives
+    Variable made;
+    std::optional<Variable> base;
+    if (userConstructor(e.names, e.range.b, e.args, scope, made)) base = std::move(made);
+    else base = directValue({e.range.b, e.args.e}, scope);
+    if (base && !base->record && !base->value.isNull())
+      if (auto d = types::decode(base->value.raw())) {
+        // an object in its SQL text form (a collection has no schemaObject): its attributes by name
+        auto dot = d->typeName.find('.');
+        std::optional<Variable> object = schemaObject({d->typeName.substr(0, dot), d->typeName.substr(dot + 1)});
+        if (object && storeObjectText(*object, *base)) base = std::move(object);
+      }
+    const Variable* field = base ? &*base : nullptr;
+    for (const auto& f : e.fields) field = field && field->record ? field->record->field(f) : nullptr;
+    if (field) {
+      v = *field;
+      return;
+    }
+  }
   if (auto direct = directValue(e.range, scope)) {
     v = std::move(*direct);
     return;

@@ -411,7 +411,7 @@ class Analyzer {
   Step subprogram() {
     ++i_;
     int depth = 0;
-    while (!end() && !(depth == 0 && (op(";") || word("IS") || word("AS")))) {
+    while (!end() && !(depth == 0 && (op(";") || word("IS") || (word("AS") && !at(1).isIdent("RESULT"))))) {
       if (op("(")) ++depth;
       if (op(")")) --depth;
       ++i_;

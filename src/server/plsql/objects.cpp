@@ -99,4 +99,28 @@ bool Runner::objectMethod(const std::vector<std::string>& names, size_t nameAt, 
   return true;
 }
 
+// A user-defined constructor runs with SELF an object of NULL attributes
+// and gives SELF back; the attribute-value constructor serves any call
+// that none of them takes.
+bool Runner::userConstructor(const std::vector<std::string>& names, size_t nameAt, Range args, Scope& scope,
+                             Variable& result) {
+  if (names.empty() || names.size() > 2 || scope.find(names[0])) return false;
+  auto type = s_.resolveObject(names, false);
+  if (!type || type->type != "TYPE" || !findUnit(s_, *type, "TYPE BODY")) return false;
+  std::optional<Variable> self = schemaObject(names);
+  if (!self) return false;
+  const Token& t = toks_[nameAt];
+  UnitState& u = unitState(*type, names, t, tInQuery > 0);
+  auto it = u.bodyScope.subs.find(type->name);
+  if (it == u.bodyScope.subs.end()) return false;
+  auto actuals = callArguments(args, scope);
+  std::vector<SubRef> fitting;
+  for (const auto& ref : it->second)
+    if (ref.def->constructor && fit(*ref.def, actuals)) fitting.push_back(ref);
+  if (fitting.empty()) return false;
+  const SubRef& ref = choose(fitting, actuals, true, t, type->name);
+  result = ref.runner->invoke(ref, actuals, t, &*self);
+  return true;
+}
+
 }  // namespace tarvik::server::plsql

@@ -421,6 +421,10 @@ class Runner {
 
   // SQL-callable: the function a frame's scope or the catalog names.
   Variable callFromQuery(const std::vector<SubRef>& candidates, const std::string& display, std::vector<packages::CallArg>& actuals);
+  // SQL-callable: OBJ.METHOD(...) of the object type `names` (owner, type,
+  // method) with SELF the object in its SQL text form.
+  Variable callMethodFromQuery(const std::vector<std::string>& names, const Value& self,
+                               std::vector<packages::CallArg>& actuals);
 
  private:
   void statements(const std::vector<Statement>& list, Scope& scope);
@@ -511,6 +515,8 @@ class Runner {
   // OBJ.METHOD[(args)] on an object variable: false when `names` is none;
   // a function's value goes to `result`.
   bool objectMethod(const std::vector<std::string>& names, size_t nameAt, Range args, Scope& scope, Variable* result);
+  // TYPE(args) when the TYPE BODY has a CONSTRUCTOR FUNCTION that takes them.
+  bool userConstructor(const std::vector<std::string>& names, size_t nameAt, Range args, Scope& scope, Variable& result);
   void changeCollection(Variable& var, const std::string& m, const std::vector<Variable>& a, Range args);
   // TYPE(a, b, ...) of a type in scope, or with `schema` of a schema type.
   bool collectionConstructor(const std::vector<std::string>& names, Range args, Scope& scope, Variable& result,

@@ -303,12 +303,12 @@ std::optional<StoredTarget> resolveStored(ServerSession& s, const std::vector<st
     if (isSubprogram(o)) return StoredTarget{*o, ""};
   } else if (names.size() == 2) {
     auto pkg = s.resolveObject({names[0]}, false);
-    if (pkg && pkg->type == "PACKAGE") return StoredTarget{*pkg, names[1]};
+    if (pkg && (pkg->type == "PACKAGE" || pkg->type == "TYPE")) return StoredTarget{*pkg, names[1]};  // TYPE.STATIC_METHOD
     auto o = s.resolveObject(names, false);
     if (isSubprogram(o)) return StoredTarget{*o, ""};
   } else if (names.size() == 3) {
     auto pkg = s.resolveObject({names[0], names[1]}, false);
-    if (pkg && pkg->type == "PACKAGE") return StoredTarget{*pkg, names[2]};
+    if (pkg && (pkg->type == "PACKAGE" || pkg->type == "TYPE")) return StoredTarget{*pkg, names[2]};
   }
   return std::nullopt;
 }

@@ -60,7 +60,7 @@ class BlockParser {
   bool word(const char* w, size_t k = 0) const { return at(k).isIdent(w); }
   // MEMBER, STATIC, MAP ... before a type's method.
   bool methodModifier(size_t k = 0) const {
-    for (const char* w : {"MEMBER", "STATIC", "MAP", "ORDER", "OVERRIDING", "FINAL", "INSTANTIABLE"})
+    for (const char* w : {"MEMBER", "STATIC", "CONSTRUCTOR", "MAP", "ORDER", "OVERRIDING", "FINAL", "INSTANTIABLE"})
       if (word(w, k)) return true;
     return false;
   }
@@ -248,6 +248,11 @@ class BlockParser {
     if (d->isFunction) {
       expect("RETURN");
       d->returnType = values::asciiUpperText(at().text);
+      if (word("SELF") && word("AS", 1) && word("RESULT", 2)) {
+        d->constructor = true;
+        d->returnType = d->name;
+        i_ += 3;
+      }
     }
     // the rest of the header: the return type, DETERMINISTIC, AUTHID ...
     while (at().kind != TokenKind::End && !word("IS") && !word("AS") && !at().isOp(";")) {

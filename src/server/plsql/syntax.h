@@ -85,6 +85,7 @@ struct SubprogramDef {
   std::vector<Formal> formals;
   std::string returnType;
   bool pipelined = false;
+  bool constructor = false;  // a type's CONSTRUCTOR FUNCTION ... RETURN SELF AS RESULT
   std::shared_ptr<Block> body;  // null for a declaration
   int line = 0;
   int column = 0;

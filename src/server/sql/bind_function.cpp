@@ -302,6 +302,7 @@ BoundExprPtr Binder::bindFunction(const Expr& e, Scope& scope) {
   if (name == "GROUPING" || name == "GROUPING_ID" || name == "GROUP_ID") return bindGroupingFunction(e, name, scope);
   if (name == "CONCAT" || name == "LNNVL") return bindConcatOrLnnvl(e, name, scope);
   if (name == "ORA$DEFAULT") throw OraError(936, "missing expression");
+  if (e.names.size() == 2 && e.names[0] == "ORA$MEMBER") return bindMember(e, bindExpr(*e.args[0], scope), 1, scope);
   if (name == "ORA$DATE_LITERAL" || name == "ORA$TIMESTAMP_LITERAL" || name == "ORA$INTERVAL_LITERAL")
     return bindLiteralFunction(e, name);
   if (const BuiltinFunction* f = name.empty() ? nullptr : findBuiltin(name)) return bindBuiltin(e, *f, scope);
@@ -582,7 +583,37 @@ BoundExprPtr Binder::bindExternal(const Expr& e, Scope& scope) {
       return b;
     }
   }
+  if (e.names.size() >= 2) {
+    // t.col.METHOD(...): the names before the method may be an object column
+    Expr object;
+    object.kind = ExprKind::Column;
+    object.names.assign(e.names.begin(), e.names.end() - 1);
+    BoundExprPtr self;
+    try {
+      self = bindExpr(object, scope);
+    } catch (const OraError&) {
+      // not a column: the name is unknown as a whole
+    }
+    if (self && self->type.type == OraType::Object) return bindMember(e, std::move(self), 0, scope);
+  }
   throw OraError(904, invalidIdentifier(e.names));
+}
+
+BoundExprPtr Binder::bindMember(const Expr& e, BoundExprPtr self, size_t from, Scope& scope) {
+  const FunctionResolver* res = functionResolver();
+  const std::string& method = e.names.back();
+  const std::string unknown = invalidIdentifier(e.names[0] == "ORA$MEMBER" ? std::vector<std::string>{method} : e.names);
+  if (!res || self->type.type != OraType::Object) throw OraError(904, unknown);
+  std::vector<std::string> argNames;
+  for (size_t i = from; i < e.args.size(); ++i)
+    argNames.push_back(e.args[i]->op.rfind("=>", 0) == 0 ? e.args[i]->op.substr(2) : std::string());
+  auto binding = (*res)(session_, {"ORA$METHOD", self->type.typeName, method}, argNames);
+  if (!binding) throw OraError(904, unknown);
+  auto b = call(FunctionForm::External, binding->result);
+  b->external = *binding;
+  b->args = bindArgs(e, scope, from);
+  b->args.insert(b->args.begin(), std::move(self));
+  return b;
 }
 
 }  // namespace tarvik::server::sql

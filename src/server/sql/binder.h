@@ -148,6 +148,8 @@ class Binder {
   BoundExprPtr bindLiteralFunction(const Expr& e, const std::string& name);
   BoundExprPtr bindBuiltin(const Expr& e, const BuiltinFunction& f, Scope& scope);
   BoundExprPtr bindExternal(const Expr& e, Scope& scope);
+  // OBJ.METHOD(args): a member function of the object's type; args from `from` on.
+  BoundExprPtr bindMember(const Expr& e, BoundExprPtr self, size_t from, Scope& scope);
   std::vector<BoundExprPtr> bindArgs(const Expr& e, Scope& scope, size_t from = 0, size_t count = SIZE_MAX);
 
   // bind_dml.cpp

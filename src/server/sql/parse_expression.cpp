@@ -422,7 +422,16 @@ ExprPtr Parser::parseNamePrimary() {
   if (peekOp("(") && !outerJoinMark) {
     e->kind = ExprKind::Function;
     e->quotedName = false;
-    return finish(parseFunctionArgs(std::move(e)), start);
+    ExprPtr fn = finish(parseFunctionArgs(std::move(e)), start);
+    // f(...).METHOD(...): a member function of the object f gives
+    while (peekOp(".") && peek(1).isName() && peekOp("(", 2)) {
+      next();
+      auto m = internalFunction("ORA$MEMBER");
+      m->names.push_back(next().text);
+      m->args.push_back(std::move(fn));
+      fn = finish(parseFunctionArgs(std::move(m)), start);
+    }
+    return fn;
   }
   if (outerJoinMark) {
     next();
