@@ -69,6 +69,12 @@ TEST(SchemaAdditions, OnlyChangesToObjectsOthersMayHoldMoveTheCookie) {
                {"ALTER TABLE OLD ADD (V NUMBER)", true},
                {"DROP TABLE T1", false},  // into the recycle bin, its SQLite table kept
                {"CREATE TABLE T2 (ID NUMBER PRIMARY KEY)", false},
+               {"CREATE GLOBAL TEMPORARY TABLE G1 (ID NUMBER PRIMARY KEY) ON COMMIT PRESERVE ROWS", false},
+               {"CREATE TABLE I1 (ID NUMBER PRIMARY KEY, V NUMBER) ORGANIZATION INDEX", false},
+               {"CREATE TABLE P1 (ID NUMBER PRIMARY KEY) PARTITION BY RANGE (ID) (PARTITION A VALUES LESS THAN "
+                "(MAXVALUE))", false},
+               {"CREATE TABLE D1 (ID NUMBER CONSTRAINT D1_PK PRIMARY KEY DISABLE)", false},
+               {"CREATE TABLE C1 (ID NUMBER PRIMARY KEY, V NUMBER UNIQUE, W NUMBER, UNIQUE (W, V))", false},
                // the binned T1 moves out of the way of its key's name, after the new table is made
                {"CREATE TABLE T3 (ID NUMBER CONSTRAINT T1_PK PRIMARY KEY)", true},
                {"DROP TABLE OLD PURGE", true},
