@@ -29,6 +29,16 @@ bool hasPrior(const Expr* e) {
 
 std::string pathKey(const Expr& e) { return std::to_string(e.begin) + ":" + std::to_string(e.end); }
 
+// CONNECT_BY_ISLEAF and CONNECT_BY_ISCYCLE tell what the walk found: the
+// walk's own conditions cannot read them.
+void refuseWalkFlags(const Expr* e) {
+  if (!e) return;
+  if (e->kind == ExprKind::Column && e->names.size() == 1 && !e->quotedName &&
+      (e->names[0] == "CONNECT_BY_ISLEAF" || e->names[0] == "CONNECT_BY_ISCYCLE"))
+    throw OraError(976, "Specified pseudocolumn or operator not allowed here.");
+  for (const auto& a : e->args) refuseWalkFlags(a.get());
+}
+
 }  // namespace
 
 void Binder::bindConnectBy(const Select& s, BoundSelect& out, Scope& scope) {
@@ -68,6 +78,10 @@ void Binder::bindConnectBy(const Select& s, BoundSelect& out, Scope& scope) {
   src.hasLevel = true;
   refuseOuterMark(s.startWith.get());
   refuseOuterMark(s.connectBy.get());
+  refuseWalkFlags(s.startWith.get());
+  refuseWalkFlags(s.connectBy.get());
+  if (s.startWith) requireCondition(*s.startWith);
+  requireCondition(*s.connectBy);
   if (s.startWith) cb->startWith = bindExpr(*s.startWith, inner);
   cb->condition = bindExpr(*s.connectBy, inner);
   cb->walk = hasPrior(s.connectBy.get());

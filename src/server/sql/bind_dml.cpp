@@ -198,7 +198,9 @@ std::unique_ptr<BoundDml> Binder::bindUpdate(const Statement& st) {
   out->multiValues.resize(out->columns.size());
   std::vector<bool> set(out->columns.size(), false);
   for (const auto& a : st.sets) bindAssignment(a, *out, scope, set);
+  if (st.where) requireCondition(*st.where);
   if (st.where) out->where = bindExpr(*st.where, scope);
+  if (out->where) refuseSequences(*out->where);
   return out;
 }
 
@@ -206,7 +208,9 @@ std::unique_ptr<BoundDml> Binder::bindDelete(const Statement& st) {
   auto out = newDml(st, Access::Delete);
   Scope scope;
   out->target = dmlSource(st, *out, scope);
+  if (st.where) requireCondition(*st.where);
   if (st.where) out->where = bindExpr(*st.where, scope);
+  if (out->where) refuseSequences(*out->where);
   return out;
 }
 

@@ -201,6 +201,8 @@ BoundExprPtr Binder::bindUnary(const Expr& e, Scope& scope) {
 BoundExprPtr Binder::bindCompare(const std::string& op, BoundExprPtr a, BoundExprPtr b) {
   auto c = node(BoundKind::Compare, numberType());
   c->text = op;
+  if ((a->kind == BoundKind::List || b->kind == BoundKind::List) && op != "=" && op != "<>")
+    throw OraError(1796, "this operator cannot be used with lists");
   checkComparable(*a, *b);
   c->aggregate = a->aggregate || b->aggregate;
   c->args.push_back(std::move(a));
@@ -260,6 +262,10 @@ BoundExprPtr Binder::bindBinary(const Expr& e, Scope& scope) {
     bool dateResult = kind == Arithmetic::DateAdd || kind == Arithmetic::DateSubtract;
     auto b = node(BoundKind::Arithmetic, dateResult ? dateType() : numberType());
     if (intervalStep(kind)) b->type = intervalResult(kind, swap ? *next : *cur, swap ? *cur : *next);
+    // DATE - DATE is a number of days; with a TIMESTAMP it is an interval
+    if (kind == Arithmetic::DateDiff &&
+        (classOf(*cur) == TypeClass::Timestamp || classOf(*next) == TypeClass::Timestamp))
+      b->type = intervalType(false, 9, 9);
     b->arithmetic = kind;
     b->steps.push_back(kind);
     b->aggregate = agg;
@@ -410,6 +416,7 @@ BoundExprPtr Binder::bindCase(const Expr& e, Scope& scope) {
   size_t end = e.args.size() - (e.hasElse ? 1 : 0);
   std::vector<const BoundExpr*> results;
   for (; i < end; i += 2) {
+    if (!e.hasOperand) requireCondition(*e.args[i]);
     BoundExprPtr when = bindExpr(*e.args[i], scope);
     if (e.hasOperand) checkCaseComparable(*b->args[0], *when);
     b->args.push_back(std::move(when));

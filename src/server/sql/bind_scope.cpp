@@ -260,6 +260,7 @@ std::unique_ptr<BoundFrom> Binder::bindJoin(const TableRef& t, BoundSelect& owne
     }
   } else if (t.on) {
     if (hasOuterMark(t.on.get())) throw OraError(25156, "old style outer join (+) cannot be used with ANSI joins");
+    requireCondition(*t.on);
     Scope onScope;
     onScope.sources = scope.sources;
     onScope.parent = scope.parent;
@@ -276,6 +277,13 @@ std::unique_ptr<BoundFrom> Binder::bindJoin(const TableRef& t, BoundSelect& owne
 }
 
 BoundExprPtr Binder::bindPseudoColumn(const Expr& e, Scope& scope) {
+  // LEVEL belongs to a hierarchical query (ORA-01788)
+  auto walkRequired = [](const Scope& from) {
+    for (const Scope* sc = &from; sc; sc = sc->parent)
+      for (const BoundSource* s : sc->sources)
+        if (s->hasLevel) return;
+    throw OraError(1788, "CONNECT BY clause required in this query block");
+  };
   const std::string& last = e.names.back();
   auto pseudo = [](Pseudo p, ColumnDesc type) {
     auto b = std::make_unique<BoundExpr>();
@@ -305,6 +313,7 @@ BoundExprPtr Binder::bindPseudoColumn(const Expr& e, Scope& scope) {
     throw OraError(976, "Specified pseudocolumn or operator not allowed here.");
   }
   if (last != "LEVEL" && last != "CONNECT_BY_ISCYCLE") return nullptr;
+  if (last == "LEVEL") walkRequired(scope);
   for (Scope* sc = &scope; sc; sc = sc->parent)
     for (BoundSource* s : sc->sources) {
       if (last == "LEVEL" ? !s->hasLevel : !s->hasIsCycle) {

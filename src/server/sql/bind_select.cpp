@@ -202,6 +202,7 @@ void Binder::bindSimple(const Select& s, BoundSelect& out, Scope* parent, bool t
   bindItems(s, out, scope, anyAggregate, itemExprs);
   if (out.columns.size() > 1000) throw OraError(1792, "maximum number of columns in a table or view is 1000");
   bindGroupBy(s, out, scope);
+  if (s.having) requireCondition(*s.having);
   if (s.having) out.having = bindExpr(*s.having, scope);
   bindOrderBy(s, out, scope, itemExprs);
   // an aggregate in ORDER BY alone makes the query one group too
@@ -245,10 +246,41 @@ void Binder::markNullable(BoundSelect& out) {
 
 namespace {
 
+bool readsUngrouped(const BoundExpr& e, const BoundSelect& s);
+
+bool fromReadsUngrouped(const BoundFrom& f, const BoundSelect& s);
+
+// Whether a correlated subquery reads a column of the grouped query `s`
+// outside its group functions and GROUP BY expressions.
+bool subqueryReadsUngrouped(const BoundSelect& sub, const BoundSelect& s) {
+  auto reads = [&](const BoundExprPtr& e) { return e && readsUngrouped(*e, s); };
+  for (const auto& e : sub.items)
+    if (reads(e)) return true;
+  for (const auto& e : sub.conditions)
+    if (reads(e)) return true;
+  for (const auto& e : sub.groupBy)
+    if (reads(e)) return true;
+  if (reads(sub.having)) return true;
+  for (const auto& o : sub.orderBy)
+    if (reads(o.expr)) return true;
+  for (const auto& m : sub.members)
+    if (subqueryReadsUngrouped(*m, s)) return true;
+  for (const auto& f : sub.from)
+    if (fromReadsUngrouped(*f, s)) return true;
+  return false;
+}
+
+bool fromReadsUngrouped(const BoundFrom& f, const BoundSelect& s) {
+  if (f.select && subqueryReadsUngrouped(*f.select, s)) return true;
+  if (f.on && readsUngrouped(*f.on, s)) return true;
+  return (f.left && fromReadsUngrouped(*f.left, s)) || (f.right && fromReadsUngrouped(*f.right, s));
+}
+
 // Whether `e` reads a column of `s` outside its group functions and GROUP
-// BY expressions (subqueries check their own).
+// BY expressions, itself or in a correlated subquery.
 bool readsUngrouped(const BoundExpr& e, const BoundSelect& s) {
-  if (isGroupFunction(e) || e.select) return false;
+  if (isGroupFunction(e)) return false;
+  if (e.select && subqueryReadsUngrouped(*e.select, s)) return true;
   for (const auto& g : s.groupBy)
     if (sameBound(*g, e)) return false;
   if (e.kind == BoundKind::Column)
@@ -343,6 +375,35 @@ void Binder::checkOuterJoin(const Expr& condition, const BoundSelect& out) {
   if (hasSubquery(condition)) throw OraError(1799, "a column may not be outer-joined to a subquery");
 }
 
+namespace {
+
+// Whether the expression is a condition (a comparison, AND/OR/NOT, IS NULL,
+// BETWEEN, IN, LIKE, EXISTS ...), not a value.
+bool isCondition(const Expr& e) {
+  switch (e.kind) {
+    case ExprKind::Binary:
+      return e.op == "AND" || e.op == "OR" || e.op == "=" || e.op == "<>" || e.op == "<" || e.op == ">" ||
+             e.op == "<=" || e.op == ">=";
+    case ExprKind::Unary: return e.op == "NOT";
+    case ExprKind::IsNull: case ExprKind::Between: case ExprKind::InList: case ExprKind::InSelect:
+    case ExprKind::Like: case ExprKind::Exists: case ExprKind::Any:
+      return true;
+    case ExprKind::Function:
+      return e.names.size() == 1 && (e.names[0] == "REGEXP_LIKE" || e.names[0] == "LNNVL");
+    default: return false;
+  }
+}
+
+}  // namespace
+
+void requireCondition(const Expr& e) {
+  // a bind may stand for a PL/SQL BOOLEAN in the SQL of a PL/SQL unit
+  if (!isCondition(e) && e.kind != ExprKind::Bind) throw OraError(920, "invalid relational operator");
+  if ((e.kind == ExprKind::Binary && (e.op == "AND" || e.op == "OR")) || (e.kind == ExprKind::Unary && e.op == "NOT"))
+    for (const auto& a : e.args)
+      if (a) requireCondition(*a);
+}
+
 // (+) only in WHERE: not in the select list, ORDER BY, CONNECT BY or START WITH.
 void refuseOuterMark(const Expr* e) {
   if (hasOuterMark(e)) throw OraError(30563, "outer join operator (+) is not allowed here");
@@ -356,6 +417,7 @@ void Binder::bindWhere(const Select& s, BoundSelect& out, Scope& scope) {
   std::map<int, std::vector<size_t>> joinConds;  // item -> its ON conditions
   std::map<int, std::set<int>> joinDeps;         // item -> the items they name
   for (const Expr* c : parts) {
+    requireCondition(*c);
     RownumLimit limit;
     RownumCondition rc = rownumLimit(*c, limit);
     if (rc == RownumCondition::AlwaysTrue) continue;

@@ -189,6 +189,8 @@ bool sameBound(const BoundExpr& a, const BoundExpr& b);
 bool isGroupFunction(const BoundExpr& e);
 // Whether the expression holds a column marked (+).
 bool hasOuterMark(const Expr* e);
+// ORA-00920 where a condition is wanted and a value is written (WHERE 1).
+void requireCondition(const Expr& e);
 // ORA-30563 when the expression holds a (+).
 void refuseOuterMark(const Expr* e);
 // Whether the name is one of an aggregate function.

@@ -73,8 +73,9 @@ std::string Generator::connectBy(BoundConnectBy& cb, const std::string& fromSql)
       continue;
     }
     std::string sep = toText(value(*cb.paths[k].separator));
-    w.add(name, "ORA_CONCAT(" + sep + ", " + toText(v) + ")",
-          "ORA_CONCAT(ORA_CONCAT(hh." + quoteIdent(name) + ", " + sep + "), " + toText(v) + ")");
+    std::string part = "ORA_PATH_PART(" + toText(v) + ", " + sep + ")";  // ORA-30004 when it holds the separator
+    w.add(name, "ORA_CONCAT(" + sep + ", " + part + ")",
+          "ORA_CONCAT(ORA_CONCAT(hh." + quoteIdent(name) + ", " + sep + "), " + part + ")");
   }
   // LEVEL is 1 for the roots and the prior row's level + 1 while connecting
   src.levelSql = "1";

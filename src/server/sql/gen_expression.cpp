@@ -426,7 +426,12 @@ std::string Generator::arithmetic(const BoundExpr& e) {
     case Arithmetic::Add: return "ORA_ADD(" + toNumber(a) + ", " + toNumber(b) + ")";
     case Arithmetic::DateAdd: return "ORA_DATE_ADD(" + a.sql + ", " + toNumber(b) + ")";
     case Arithmetic::Subtract: return "ORA_SUB(" + toNumber(a) + ", " + toNumber(b) + ")";
-    case Arithmetic::DateDiff: return "ORA_DATE_DIFF(" + toDate(a) + ", " + toDate(b) + ")";
+    case Arithmetic::DateDiff: {
+      // with a TIMESTAMP the fractions of a second count
+      if (typeClass(e.type) == TypeClass::Interval)
+        return "ORA_NUMTODSINTERVAL(ORA_DATE_DIFF(" + a.sql + ", " + b.sql + "), 'DAY')";
+      return "ORA_DATE_DIFF(" + toDate(a) + ", " + toDate(b) + ")";
+    }
     case Arithmetic::DateSubtract: return "ORA_DATE_ADD(" + a.sql + ", ORA_NEG(" + toNumber(b) + "))";
     case Arithmetic::Multiply: return "ORA_MUL(" + toNumber(a) + ", " + toNumber(b) + ")";
     case Arithmetic::Divide: return "ORA_DIV(" + toNumber(a) + ", " + toNumber(b) + ")";

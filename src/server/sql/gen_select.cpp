@@ -247,7 +247,7 @@ std::string Generator::limitFirst(BoundSelect& s, const std::string& fromSql, co
   for (auto& src : s.sources) all.push_back(src.get());
   std::string cols = carry(all, "r$");
   return "(SELECT " + (cols.empty() ? std::string("1") : cols) + " FROM " + fromSql +
-         (where.empty() ? "" : " WHERE " + where) + " LIMIT " + limit + ") AS r$";
+         (where.empty() ? "" : " WHERE " + where) + " LIMIT " + limit + " OFFSET 0) AS r$";
 }
 
 namespace {
@@ -307,7 +307,9 @@ Generator::Query Generator::simpleSelect(BoundSelect& s) {
   if (!group.empty()) sql += " GROUP BY " + group;
   if (!having.empty()) sql += " HAVING " + having;
   if (!order.empty()) sql += " ORDER BY " + order;
-  if (!limit.empty()) sql += " LIMIT " + limit;
+  // OFFSET 0 keeps SQLite from flattening the limited rows into an
+  // enclosing query, which would take them after its own ORDER BY
+  if (!limit.empty()) sql += " LIMIT " + limit + " OFFSET 0";
   return {sql, order.empty() && limit.empty()};
 }
 

@@ -118,15 +118,6 @@ void trimImpl(Args& a) {
   a.resultText(trimSet(*s, *set, Left, Right));
 }
 
-// TRIM's trim set when it is not a literal: one character, checked per row.
-void trimChar(Args& a) {
-  a.requireCount(1, 1);
-  const auto set = a.text(0);
-  if (set && utf8Chars(*set).size() != 1) fail("ORA-30001: trim set should have only one character");
-  if (!set) return a.resultNull();
-  a.resultText(*set);
-}
-
 template <bool Left>
 void pad(Args& a) {
   a.requireCount(2, 3);
@@ -264,7 +255,6 @@ void registerTextFunctions(Registrar& r) {
   r.add("TRIM", entry<trimImpl<true, true>>);
   r.add("LTRIM", entry<trimImpl<true, false>>);
   r.add("RTRIM", entry<trimImpl<false, true>>);
-  r.add("ORA_TRIM_CHAR", entry<trimChar>);
   r.add("LPAD", entry<pad<true>>);
   r.add("RPAD", entry<pad<false>>);
   r.add("REPLACE", entry<replace>);

@@ -22,6 +22,7 @@ class Registrar {
 void registerGeneralFunctions(Registrar& r);
 void registerNumberFunctions(Registrar& r);
 void registerTextFunctions(Registrar& r);
+void registerCheckFunctions(Registrar& r);
 void registerDateFunctions(Registrar& r);
 void registerIntervalFunctions(Registrar& r);
 void registerRegexpFunctions(Registrar& r);

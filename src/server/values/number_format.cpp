@@ -87,7 +87,13 @@ Mask parseMask(std::string_view m) {
       fail(kBadModel);
     }
   }
-  if (mask.hex && (mask.point || mask.eeee)) fail(kBadModel);
+  // X takes only leading 0s (and FM) beside it
+  const size_t lastZero = mask.intSlots.find_last_of('0');
+  const bool zeroAfterX = lastZero != std::string::npos && lastZero > mask.intSlots.find('X');
+  if (mask.hex && (mask.point || mask.eeee || mask.intSlots.find_first_not_of("0X") != std::string::npos ||
+                   zeroAfterX || mask.dollar || mask.blankZero || mask.leadingS || mask.trailingS || mask.mi ||
+                   mask.pr))
+    fail(kBadModel);
   mask.width = static_cast<int>(mask.intSlots.size() + mask.fracSlots.size()) + (mask.point ? 1 : 0);
   return mask;
 }

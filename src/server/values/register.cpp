@@ -20,6 +20,7 @@ void registerOracleFunctions(sqlite3* db) {
   values::registerGeneralFunctions(r);
   values::registerNumberFunctions(r);
   values::registerTextFunctions(r);
+  values::registerCheckFunctions(r);
   values::registerDateFunctions(r);
   values::registerIntervalFunctions(r);
   values::registerRegexpFunctions(r);
