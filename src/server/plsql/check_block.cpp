@@ -260,6 +260,24 @@ bool Checker::staticKnown(const StoredTarget& target, size_t at) {
   return false;
 }
 
+// The fields of a cursor FOR loop's record: the SELECT list's column names.
+std::shared_ptr<const std::set<std::string>> Checker::loopFields(const Statement& st, const Env& env) const {
+  const Range& c = st.low;
+  Range select;
+  if (t_[c.b].isOp("(")) {
+    select = {c.b + 1, pastParens(t_, c.b, c.e) - 1};
+  } else if (t_[c.b].isName()) {
+    auto it = env.find(nameOf(t_[c.b]));
+    if (it == env.end() || it->second.cls != 'X' || !it->second.decl) return nullptr;
+    select = it->second.decl->type;
+  }
+  std::vector<std::pair<std::string, size_t>> names;
+  if (!selectListNames(t_, select, names)) return nullptr;
+  auto out = std::make_shared<std::set<std::string>>();
+  for (const auto& n : names) out->insert(n.first);
+  return out;
+}
+
 bool Checker::componentKnown(const std::vector<std::string>& n, size_t k, const Env& env) {
   if (n.size() < 2) return true;
   auto it = env.find(n[0]);
@@ -384,6 +402,7 @@ void Checker::loop(const Statement& st, const Env& env) {
       names({last + 1, c.e}, env);  // the cursor's arguments
     }
     inner[st.index] = symbol('R');
+    inner[st.index].fields = loopFields(st, env);
   } else if (!st.index.empty()) {
     names(st.low, env);
     names(st.high, env);

@@ -60,6 +60,7 @@ class Checker {
   // PLS-00302 when `names[1]` is no component of `names[0]`'s type; k: the first name's token.
   bool componentKnown(const std::vector<std::string>& names, size_t k, const Env& env);
   bool staticKnown(const StoredTarget& target, size_t at);
+  std::shared_ptr<const std::set<std::string>> loopFields(const Statement& st, const Env& env) const;
 
  public:
   // SELF of a TYPE BODY: its attributes and methods.

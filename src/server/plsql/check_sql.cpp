@@ -95,6 +95,8 @@ std::string Checker::sqlText(Range r, const std::vector<bool>& own, const Env& e
 
 void Checker::staticSql(Range r, size_t start, const Env& env) {
   if (!source_ || r.empty() || reported_ || !sqlStart(t_[r.b])) return;
+  for (size_t k = r.b; k + 2 < r.e; ++k)
+    if (t_[k].isIdent("SET") && t_[k + 1].isIdent("ROW") && t_[k + 2].isOp("=")) return;  // a record's fields are the row
   begin(start, "PL/SQL: SQL Statement ignored");
   size_t missing = SIZE_MAX;
   std::vector<bool> own = sqlOwnNames(s_, t_, r, &missing);

@@ -153,12 +153,11 @@ std::vector<FormalSig> signatureOf(const Tokens& t, const SubprogramDef& d, cons
   return out;
 }
 
-std::optional<size_t> duplicateColumn(const Tokens& t, Range select) {
+bool selectListNames(const Tokens& t, Range select, std::vector<std::pair<std::string, size_t>>& out) {
   size_t k = select.b;
-  if (k >= select.e || !t[k].isIdent("SELECT")) return std::nullopt;
+  if (k >= select.e || !t[k].isIdent("SELECT")) return false;
   ++k;
   if (k < select.e && (t[k].isIdent("DISTINCT") || t[k].isIdent("UNIQUE") || t[k].isIdent("ALL"))) ++k;
-  std::set<std::string> seen;
   size_t from = k;
   int depth = 0;
   for (; k <= select.e; ++k) {
@@ -167,9 +166,9 @@ std::optional<size_t> duplicateColumn(const Tokens& t, Range select) {
     if (k < select.e && t[k].isOp(")")) --depth;
     if (!last && !(depth == 0 && t[k].isOp(","))) continue;
     size_t n = k - from;
-    if (n == 0) return std::nullopt;
+    if (n == 0) return false;
     const Token& end = t[k - 1];
-    if (end.isOp("*")) return std::nullopt;  // t.* or *: the names are the table's
+    if (end.isOp("*")) return false;  // t.* or *: the names are the table's
     bool chain = true;  // a (dotted) name: the column's own name
     for (size_t j = from; j < k; ++j) chain = chain && ((j - from) % 2 == 0 ? t[j].isName() : t[j].isOp("."));
     std::string name;
@@ -181,10 +180,19 @@ std::optional<size_t> duplicateColumn(const Tokens& t, Range select) {
     } else {
       for (size_t j = from; j < k; ++j) name += t[j].kind == TokenKind::String ? "'" + t[j].text + "'" : t[j].text;
     }
-    if (!seen.insert(name).second) return from;
-    if (last) return std::nullopt;
+    out.emplace_back(name, from);
+    if (last) return true;
     from = k + 1;
   }
+  return true;
+}
+
+std::optional<size_t> duplicateColumn(const Tokens& t, Range select) {
+  std::vector<std::pair<std::string, size_t>> names;
+  selectListNames(t, select, names);  // the items before a "*" still count
+  std::set<std::string> seen;
+  for (const auto& [name, at] : names)
+    if (!seen.insert(name).second) return at;
   return std::nullopt;
 }
 

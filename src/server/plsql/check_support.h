@@ -65,5 +65,8 @@ std::vector<FormalSig> signatureOf(const Tokens& t, const SubprogramDef& d, cons
 // The SELECT list item at [select.b, select.e) whose column name repeats an
 // earlier one; nullopt when all differ or the names cannot be told (*).
 std::optional<size_t> duplicateColumn(const Tokens& t, Range select);
+// Each SELECT list item's column name and first token; false when the
+// names cannot be told from the text (*).
+bool selectListNames(const Tokens& t, Range select, std::vector<std::pair<std::string, size_t>>& out);
 
 }  // namespace tarvik::server::plsql
