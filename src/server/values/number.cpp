@@ -106,20 +106,18 @@ bool fewDecimals(double a, int64_t& coef, int& scale) {
   return false;
 }
 
-// 15 significant digits at once: the decimal exponent from the binary one,
-// the double scaled up to a 15-digit integer and rounded, its trailing
-// zeros dropped. A double written from a decimal of up to 15 digits gives
-// those digits back exactly.
+// 15 significant digits, rounded from the double's exact binary value
+// (scaling by a power of ten first would round twice and miss the last digit
+// near a tie), their trailing zeros dropped. A double written from a decimal
+// of up to 15 digits gives those digits back exactly.
 void fifteenDigits(double a, int64_t& coef, int& scale) {
-  uint64_t bits;
-  std::memcpy(&bits, &a, sizeof bits);
-  int e10 = ((static_cast<int>((bits >> 52) & 0x7FF) - 1023) * 1233 >> 12) + 1;
-  auto atLeast = [a](int e) { return e >= 0 ? a >= kPow10d[e] : a * kPow10d[-e] >= 1.0; };
-  while (e10 < 15 && atLeast(e10)) ++e10;
-  while (e10 > -6 && !atLeast(e10 - 1)) --e10;
-  const int p = 15 - e10;
-  int64_t c = static_cast<int64_t>(a * kPow10d[p] + 0.5);
-  scale = p;
+  char buf[32];
+  const char* end = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 14).ptr;
+  int64_t c = buf[0] - '0';
+  for (int i = 2; i < 16; ++i) c = c * 10 + (buf[i] - '0');
+  int exponent = 0;  // after "e+" or "e-"
+  std::from_chars(buf + 18, end, exponent);
+  scale = buf[17] == '-' ? 14 + exponent : 14 - exponent;
   // at most 14 trailing zeros: dropped by eights, fours, twos and ones
   if (c % 100000000 == 0) {
     c /= 100000000;

@@ -42,6 +42,10 @@ TEST_F(ValuesTable, NumberTextPrintsTm9) {
       {"ORA_NUM_TO_CHAR(0)", "text '0'"},
       {"ORA_NUM_TO_CHAR(-0.0)", "text '0'"},
       {"ORA_NUM_TO_CHAR(0.00001)", "text '.00001'"},
+      // a double's 15 digits rounded from its exact value, just below a tie
+      {"ORA_NUM_TO_CHAR(43460.76470588235)", "text '43460.7647058823'"},
+      {"ORA_NUM_TO_CHAR(64298.857142857145)", "text '64298.8571428571'"},
+      {"ORA_NUM_TO_CHAR(8771.894736842105)", "text '8771.8947368421'"},
       {"ORA_NUM_TO_CHAR(ORA_DIV(1, 3))", "text '.3333333333333333333333333333333333333333'"},
       {"ORA_NUM_TO_CHAR(ORA_DIV(10, 3))", "text '3.33333333333333333333333333333333333333'"},
       {"ORA_NUM_TO_CHAR(ORA_DIV(2, 3))", "text '.6666666666666666666666666666666666666667'"},
