@@ -174,6 +174,7 @@ void Checker::declaration(const Declaration& d, Env& env) {
       if (!columnKnown(d.type)) break;
       sym.cls = typeClass(t_, d.type, env);
       sym.fields = componentsOf(d.type);
+      if (!sym.fields) sym.fields = recordFields(d.type, env);
       const Range& r = d.type;
       if (r.e - r.b >= 3 && t_[r.b + 1].isOp("%") && t_[r.b + 2].isIdent("ROWTYPE") && t_[r.b].isName()) {
         auto it = env.find(nameOf(t_[r.b]));
@@ -258,6 +259,32 @@ bool Checker::staticKnown(const StoredTarget& target, size_t at) {
   if (!methods || methods->count(target.member)) return true;
   fault(at, "PLS-00302: component '" + target.member + "' must be declared", 302);
   return false;
+}
+
+// The fields of a local RECORD type's variable, or of c%ROWTYPE for a cursor of the block.
+std::shared_ptr<const std::set<std::string>> Checker::recordFields(Range r, const Env& env) const {
+  if (r.empty() || !t_[r.b].isName()) return nullptr;
+  auto it = env.find(nameOf(t_[r.b]));
+  if (it == env.end() || !it->second.decl) return nullptr;
+  const Range& def = it->second.decl->type;
+  auto out = std::make_shared<std::set<std::string>>();
+  if (it->second.cls == 'X' && r.e - r.b == 3 && t_[r.b + 1].isOp("%") && t_[r.b + 2].isIdent("ROWTYPE")) {
+    std::vector<std::pair<std::string, size_t>> names;
+    if (!selectListNames(t_, def, names)) return nullptr;
+    for (const auto& n : names) out->insert(n.first);
+    return out;
+  }
+  if (it->second.cls != 'Y' || r.e - r.b != 1 || def.e - def.b < 3 || !t_[def.b].isIdent("RECORD") ||
+      !t_[def.b + 1].isOp("("))
+    return nullptr;
+  int depth = 0;
+  for (size_t k = def.b + 1; k < def.e; ++k) {
+    if (t_[k].isOp("(")) ++depth;
+    if (t_[k].isOp(")")) --depth;
+    if (depth == 1 && t_[k].isName() && (t_[k - 1].isOp("(") || t_[k - 1].isOp(",")) && k - 1 >= def.b + 1)
+      out->insert(nameOf(t_[k]));
+  }
+  return out;
 }
 
 // The fields of a cursor FOR loop's record: the SELECT list's column names.

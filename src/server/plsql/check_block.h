@@ -61,6 +61,7 @@ class Checker {
   bool componentKnown(const std::vector<std::string>& names, size_t k, const Env& env);
   bool staticKnown(const StoredTarget& target, size_t at);
   std::shared_ptr<const std::set<std::string>> loopFields(const Statement& st, const Env& env) const;
+  std::shared_ptr<const std::set<std::string>> recordFields(Range type, const Env& env) const;
 
  public:
   // SELF of a TYPE BODY: its attributes and methods.
