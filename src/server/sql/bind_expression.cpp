@@ -388,10 +388,6 @@ ColumnDesc caseType(const std::vector<const BoundExpr*>& results) {
 
 }  // namespace
 
-// args: [operand,] when, then, ..., [else]; with an operand each WHEN is
-// bound as operand = when.
-namespace {
-
 // A simple CASE converts nothing: its operand and each comparison value are
 // both numbers, both text or both dates (binds and NULL take any type).
 void checkCaseComparable(const BoundExpr& operand, const BoundExpr& when) {
@@ -405,8 +401,8 @@ void checkCaseComparable(const BoundExpr& operand, const BoundExpr& when) {
   throw OraError(932, "inconsistent datatypes: expected " + name(a, operand.type) + " got " + name(b, when.type));
 }
 
-}  // namespace
-
+// args: [operand,] when, then, ..., [else]; with an operand each WHEN is
+// bound as operand = when.
 BoundExprPtr Binder::bindCase(const Expr& e, Scope& scope) {
   auto b = node(BoundKind::Case, nullType());
   b->hasOperand = e.hasOperand;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 #include "server/engine/hooks.h"
 #include "server/sql/binder.h"
@@ -556,6 +557,15 @@ BoundExprPtr Binder::bindBuiltin(const Expr& e, const BuiltinFunction& f, Scope&
   for (size_t i = from; converts && haveFirst && i < b->args.size(); ++i) {
     ArgClass k = f.args.empty() ? A::Any : f.args[std::min(i, f.args.size() - 1)];
     if (k == A::Any) checkConvertible(*b->args[i], typeClass(first));
+  }
+  // COALESCE and NULLIF convert nothing: their arguments are of one class
+  if (std::string_view(f.name) == "COALESCE" || std::string_view(f.name) == "NULLIF") {
+    const BoundExpr* lead = nullptr;
+    for (const auto& a : b->args) {
+      if (a->nullLiteral) continue;
+      if (lead) checkCaseComparable(*lead, *a);
+      else lead = a.get();
+    }
   }
   // a date where a number is expected: ORA-00932
   for (size_t i = 0; i < b->args.size() && !f.args.empty(); ++i)

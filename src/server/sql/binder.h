@@ -189,6 +189,9 @@ bool sameBound(const BoundExpr& a, const BoundExpr& b);
 bool isGroupFunction(const BoundExpr& e);
 // Whether the expression holds a column marked (+).
 bool hasOuterMark(const Expr* e);
+// ORA-00932 unless the two are of one class (numbers, texts, dates), as a
+// simple CASE, NULLIF and COALESCE want them.
+void checkCaseComparable(const BoundExpr& operand, const BoundExpr& when);
 // ORA-00920 where a condition is wanted and a value is written (WHERE 1).
 void requireCondition(const Expr& e);
 // ORA-30563 when the expression holds a (+).
