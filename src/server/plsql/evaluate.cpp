@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "server/sql/translator.h"
 #include "server/values/number.h"
 #include "server/values/utf8.h"
 
@@ -246,7 +247,10 @@ void Runner::sqlValue(Range r, Scope& scope, Variable& v, bool asCondition) {
     size_t n = params.size();
     for (size_t i = 0; i < n; ++i) params.push_back(params[i]);
   }
-  auto c = sqlSession().executeNested(sql, params);
+  auto c = [&] {
+    sql::PlsqlValueScope plsqlValue;
+    return sqlSession().executeNested(sql, params);
+  }();
   std::vector<Value> row;
   if (!c->fetch(row) || row.empty()) throw OraError(1403, "no data found");
   if (asCondition) setTruth(v, row[0].isNull() ? std::nullopt : std::optional<bool>(row[0].raw() == "1"));

@@ -241,6 +241,7 @@ std::unique_ptr<Cursor> ServerSession::runSelect(const sql::Statement& st, std::
                                                  std::vector<Param>& params) {
   sql::Translator tr(*this, &params, st.bindCount);
   tr.setSourceText(sql);
+  if (sql::PlsqlValueScope::take()) tr.setPlsqlValue();
   sql::Translation t = tr.translateQuery(*st.select);
   if (st.select->forUpdate) lockForUpdate(t, params, st.bindCount);
   // kept by the connection: a query asked again with other values is not prepared again

@@ -67,6 +67,7 @@ void Binder::bindConnectBy(const Select& s, BoundSelect& out, Scope& scope) {
     if (p->kind == ExprKind::Function) {
       if (p->args.size() != 2) throw OraError(909, "invalid number of arguments");
       path.separator = bindExpr(*p->args[1], rowScope);
+      if (path.separator->nullLiteral) throw OraError(30003, "illegal parameter in SYS_CONNECT_BY_PATH function");
     }
     cb->paths.push_back(std::move(path));
   }

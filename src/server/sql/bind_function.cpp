@@ -198,6 +198,27 @@ ColumnDesc firstNonNullType(const std::vector<BoundExprPtr>& a, size_t from, boo
   return first;
 }
 
+// COALESCE and NULLIF convert nothing: numbers, text and dates do not mix
+// (NULL and binds go with any).
+void checkSameClass(const std::vector<BoundExprPtr>& a) {
+  auto plain = [](TypeClass c) { return c == TypeClass::Number || c == TypeClass::Text || isDateLike(c); };
+  auto name = [](TypeClass c, const ColumnDesc& d) {
+    return c == TypeClass::Number ? std::string("NUMBER") : c == TypeClass::Text ? std::string("CHAR") : d.typeName;
+  };
+  const BoundExpr* first = nullptr;
+  for (const auto& x : a) {
+    const TypeClass c = typeClass(x->type);
+    if (x->nullLiteral || x->kind == BoundKind::Bind || !plain(c)) continue;
+    if (!first) {
+      first = x.get();
+      continue;
+    }
+    const TypeClass f = typeClass(first->type);
+    if (f != c && !(isDateLike(f) && isDateLike(c)))
+      throw OraError(932, "inconsistent datatypes: expected " + name(f, first->type) + " got " + name(c, x->type));
+  }
+}
+
 ColumnDesc builtinType(const BuiltinFunction& f, const Expr& e, const std::vector<BoundExprPtr>& a) {
   switch (f.result) {
     case R::Number: return numberType();
@@ -549,6 +570,9 @@ BoundExprPtr Binder::bindBuiltin(const Expr& e, const BuiltinFunction& f, Scope&
   b->builtin = &f;
   b->args = bindArgs(e, scope);
   b->aggregate = anyAggregate(b->args);
+  const std::string fname = f.name;
+  if (fname == "NULLIF" && b->args[0]->nullLiteral) throw OraError(932, "inconsistent datatypes: expected - got CHAR");
+  if (fname == "COALESCE" || fname == "NULLIF") checkSameClass(b->args);
   // NVL and the like convert their arguments to the first non-NULL one's class
   bool converts = f.result == R::FirstNonNull || f.result == R::FirstNonNullAfterFirst;
   size_t from = f.result == R::FirstNonNullAfterFirst ? 1 : 0;

@@ -130,9 +130,13 @@ std::string Generator::analytic(const BoundExpr& e) {
   if ((n == "MIN" || n == "MAX") && e.args.size() == 1 && typeClass(e.args[0]->type) == TypeClass::Number &&
       !nativeOrder(*e.args[0]))
     return "ORA_NUM(" + n + "(" + sortKey(*e.args[0]) + ") OVER " + over + ")";
-  if ((n == "LAG" || n == "LEAD") && e.args.size() == 3)
-    return n + "(" + expr(*e.args[0]) + ", " + expr(*e.args[1]) + ", " +
-           convertTo(value(*e.args[2]), typeClass(e.args[0]->type), &e.args[0]->type) + ") OVER " + over;
+  // the offset is checked: SQLite would read a negative one as the other direction
+  if ((n == "LAG" || n == "LEAD") && e.args.size() >= 2) {
+    std::string call = n + "(" + expr(*e.args[0]) + ", ORA_OFFSET(" + expr(*e.args[1]) + ")";
+    if (e.args.size() == 3)
+      call += ", " + convertTo(value(*e.args[2]), typeClass(e.args[0]->type), &e.args[0]->type);
+    return call + ") OVER " + over;
+  }
   if (n == "NTILE" && e.args.size() == 1) return "ntile(ORA_BUCKETS(" + inner + ")) OVER " + over;
   std::string fn = n == "SUM" ? "ORA_SUM" : n == "AVG" ? "ORA_AVG" : values::asciiUpperText(n);
   // MIN and MAX (DISTINCT changes neither)

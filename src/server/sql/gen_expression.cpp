@@ -263,11 +263,14 @@ std::string Generator::node(const BoundExpr& e) {
     case BoundKind::Concat: {
       // numbers of more than 15 digits are BLOBs, which || would read as RAW
       std::vector<std::string> parts;
+      bool lob = false;
       for (const auto& a : e.args) {
         SqlValue v = value(*a);
         parts.push_back(isDateLike(classOf(v)) || (isNumeric(v) && !v.native) ? toText(v) : v.sql);
+        const OraType t = a->type.type;
+        lob = lob || t == OraType::Clob || t == OraType::NClob || t == OraType::Long;
       }
-      return concat(parts);
+      return concat(parts, lob ? "ORA_CONCAT_LOB" : plsqlValue_ ? "ORA_CONCAT_PLSQL" : "ORA_CONCAT");
     }
     case BoundKind::Arithmetic: return arithmetic(e);
     case BoundKind::IsNull: return "(" + expr(*e.args[0]) + (e.negated ? " IS NOT NULL)" : " IS NULL)");
@@ -370,13 +373,13 @@ std::string Generator::logical(std::vector<std::string> parts, const std::string
 }
 
 // a || b || ...: ORA_CONCAT of up to kCallArgs parts, of such calls beyond.
-std::string Generator::concat(std::vector<std::string> parts) {
+std::string Generator::concat(std::vector<std::string> parts, const std::string& fn) {
   do {
     std::vector<std::string> calls;
     for (size_t i = 0; i < parts.size(); i += kCallArgs) {
       std::string c;
       for (size_t k = i; k < std::min(parts.size(), i + kCallArgs); ++k) c += (k > i ? ", " : "") + parts[k];
-      calls.push_back("ORA_CONCAT(" + c + ")");
+      calls.push_back(fn + "(" + c + ")");
     }
     parts = std::move(calls);
   } while (parts.size() > 1);

@@ -143,6 +143,13 @@ std::string Generator::builtin(const BoundExpr& e) {
     else v = a[i].sql;
     s += (i ? ", " : "") + v;
   }
+  // LPAD and RPAD give a VARCHAR2 of 4000 bytes in SQL, 32767 in PL/SQL
+  const std::string name = f.name;
+  if (name == "LPAD" || name == "RPAD") {
+    const OraType t = e.args[0]->type.type;
+    if (t != OraType::Clob && t != OraType::NClob)
+      s += std::string(a.size() == 2 ? ", ' '" : "") + (plsqlValue_ ? ", 32767" : ", 4000");
+  }
   return s + ")";
 }
 

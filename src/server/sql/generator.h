@@ -65,6 +65,8 @@ class Generator {
   SqlValue value(const BoundExpr& e);
   // INSERT / UPDATE / DELETE: the SELECT yielding the rows to write.
   std::string dml(BoundDml& d);
+  // The query is a PL/SQL expression's: its text may grow to 32767 bytes.
+  void setPlsqlValue() { plsqlValue_ = true; }
 
  private:
   // One SQL text: the statement's own, or a part of it run as a statement
@@ -130,7 +132,7 @@ class Generator {
   std::string arithmetic(const BoundExpr& e);
   std::string arithmeticRun(const BoundExpr& e);
   static std::string logical(std::vector<std::string> parts, const std::string& op);
-  static std::string concat(std::vector<std::string> parts);
+  static std::string concat(std::vector<std::string> parts, const std::string& fn = "ORA_CONCAT");
   std::string inList(const BoundExpr& e);
   std::string inSelect(const BoundExpr& e);
   std::string caseExpr(const BoundExpr& e);
@@ -193,6 +195,7 @@ class Generator {
   int nest_ = 0;                          // its nesting so far
   int views_ = 0;                         // names the WITH items of inline views
   int joins_ = 0;                         // names the inner queries of long joins
+  bool plsqlValue_ = false;               // see setPlsqlValue
 };
 
 }  // namespace tarvik::server::sql

@@ -161,6 +161,32 @@ SelectPtr Parser::parseSimpleSelect() {
   return s;
 }
 
+static bool isCondition(const Expr& e) {
+  switch (e.kind) {
+    case ExprKind::IsNull:
+    case ExprKind::Between:
+    case ExprKind::InList:
+    case ExprKind::InSelect:
+    case ExprKind::Like:
+    case ExprKind::Exists:
+    case ExprKind::Any: return true;
+    case ExprKind::Unary: return e.op == "NOT";
+    case ExprKind::Binary:
+      return e.op == "=" || e.op == "<>" || e.op == "<" || e.op == ">" || e.op == "<=" || e.op == ">=" ||
+             e.op == "AND" || e.op == "OR";
+    default: return false;
+  }
+}
+
+// A select item is an expression, never a condition: Oracle's parser stops
+// where the condition's operator stands.
+void Parser::refuseCondition(const Expr& e) {
+  if (!isCondition(e)) return;
+  if (e.parenthesized) fail(907, "missing right parenthesis");
+  if (e.kind == ExprKind::Exists || (e.kind == ExprKind::Unary && e.op == "NOT")) fail(936, "missing expression");
+  fail(923, "FROM keyword not found where expected");
+}
+
 void Parser::parseSelectItems(Select& s) {
   do {
     SelectItem item;
@@ -184,6 +210,7 @@ void Parser::parseSelectItems(Select& s) {
     } else {
       if (peekKeyword("FROM")) fail(936, "missing expression");
       item.expr = parseExpression();
+      refuseCondition(*item.expr);
       item.end = toks_[pos_ - 1].end;
       item.text = text_.substr(item.begin, item.end - item.begin);
       (void)startTok;

@@ -67,6 +67,7 @@ class Parser {
   void parseWith(Select& s);
   void parseOrderBy(std::vector<OrderItem>& out);
   void parseSelectItems(Select& s);
+  void refuseCondition(const Expr& e);
   ExprPtr parseGroupingElement(bool inSets = false);
   TableRefPtr parseFromItem();
   TableRefPtr parseTablePrimary();

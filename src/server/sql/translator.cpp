@@ -2,6 +2,19 @@
 
 namespace tarvik::server::sql {
 
+namespace {
+thread_local bool plsqlValuePending = false;
+}
+
+PlsqlValueScope::PlsqlValueScope() { plsqlValuePending = true; }
+PlsqlValueScope::~PlsqlValueScope() { plsqlValuePending = false; }
+
+bool PlsqlValueScope::take() {
+  const bool pending = plsqlValuePending;
+  plsqlValuePending = false;
+  return pending;
+}
+
 Translator::Translator(ServerSession& session, const std::vector<Param>* params, int)
     : binder_(session, params) {}
 

@@ -49,6 +49,19 @@ struct DmlPlan {
   std::string select;
 };
 
+// PL/SQL evaluates an expression as a query of DUAL, where text grows to
+// 32767 bytes, not SQL's 4000: while a scope lives, the next query the
+// session translates is such an expression.
+class PlsqlValueScope {
+ public:
+  PlsqlValueScope();
+  ~PlsqlValueScope();
+  PlsqlValueScope(const PlsqlValueScope&) = delete;
+  PlsqlValueScope& operator=(const PlsqlValueScope&) = delete;
+  // Whether a scope is open and not yet taken; takes it.
+  static bool take();
+};
+
 class Translator {
  public:
   Translator(ServerSession& session, const std::vector<Param>* params, int bindCount);
@@ -57,6 +70,9 @@ class Translator {
   void setSourceText(std::string_view text) { binder_.setSourceText(text); }
   // The query defines a view or a materialized view.
   void setDefinition() { binder_.setDefinition(); }
+
+  // The query is a PL/SQL expression's (PlsqlValueScope).
+  void setPlsqlValue() { generator_.setPlsqlValue(); }
 
   Translation translateQuery(const Select& s);
   DmlPlan translateInsert(const Statement& st);

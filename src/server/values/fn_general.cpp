@@ -93,13 +93,24 @@ void oraCmp(Args& a) {
   a.resultInt(compareAs(a.isNumeric(0) || a.isNumeric(1), a.raw(0), a.raw(1)));
 }
 
-void concat(Args& a) {
+// a || b: a VARCHAR2 of SQL holds 4000 bytes, one of a PL/SQL expression
+// 32767; with a CLOB part the result is a CLOB of any length.
+void concatUpTo(Args& a, size_t limit, const char* tooLong) {
   a.requireCount(1, -1);
   std::string out;
   for (int k = 0; k < a.size(); ++k)
     if (!a.isNull(k)) out += textOf(a.raw(k));
+  if (out.size() > limit) fail(tooLong);
   a.resultText(out);
 }
+
+void concat(Args& a) { concatUpTo(a, 4000, "ORA-01489: result of string concatenation is too long"); }
+
+void concatPlsql(Args& a) {
+  concatUpTo(a, 32767, "ORA-06502: PL/SQL: numeric or value error: character string buffer too small");
+}
+
+void concatLob(Args& a) { concatUpTo(a, std::string::npos, ""); }
 
 // A compiled LIKE pattern: literal runs, '%' and '_'. Kept with the
 // statement (SQLite auxiliary data) while the pattern is constant.
@@ -205,6 +216,8 @@ void registerGeneralFunctions(Registrar& r) {
   r.add("LEAST", entry<least>);
   r.add("ORA_CMP", entry<oraCmp>);
   r.add("ORA_CONCAT", entry<concat>);
+  r.add("ORA_CONCAT_PLSQL", entry<concatPlsql>);
+  r.add("ORA_CONCAT_LOB", entry<concatLob>);
   r.add("ORA_LIKE", entry<oraLike>);
 }
 

@@ -335,10 +335,21 @@ void buckets(Args& a) {
   a.resultInt(k);
 }
 
+// LAG and LEAD's offset: truncated to an integer, never negative.
+void offset(Args& a) {
+  a.requireCount(1, 1);
+  const auto n = a.number(0);
+  if (!n) return a.resultNull();
+  const int64_t k = n->truncatedInt();
+  if (k < 0) fail("ORA-01428: argument '" + toTm9(*n) + "' is out of range");
+  a.resultInt(k);
+}
+
 }  // namespace
 
 void registerOrderedAggregates(sqlite3* db) {
   Registrar(db).add("ORA_BUCKETS", entry<buckets>);
+  Registrar(db).add("ORA_OFFSET", entry<offset>);
   struct Fn {
     const char* name;
     Kind kind;

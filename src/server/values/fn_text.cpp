@@ -118,20 +118,33 @@ void trimImpl(Args& a) {
   a.resultText(trimSet(*s, *set, Left, Right));
 }
 
+// LPAD/RPAD(s, n, fill[, bytes]): the generator adds the most bytes the
+// VARCHAR2 result holds (4000 in SQL, 32767 in PL/SQL); the rest is cut.
 template <bool Left>
 void pad(Args& a) {
-  a.requireCount(2, 3);
+  a.requireCount(2, 4);
   const auto s = a.text(0);
   const auto n = a.integer(1);
   std::optional<std::string> fill = std::string(" ");
-  if (a.size() == 3) fill = a.text(2);
+  if (a.size() >= 3) fill = a.text(2);
   if (!s || !n || !fill || *n < 1) return a.resultNull();
   const Chars chars = utf8Chars(*s), fillChars = utf8Chars(*fill);
   const size_t want = static_cast<size_t>(std::min<int64_t>(*n, 1 << 20));
-  if (chars.size() >= want) return a.resultText(joinChars(chars, 0, want));
-  std::string padding;
-  for (size_t k = 0; k < want - chars.size(); ++k) padding += fillChars[k % fillChars.size()];
-  a.resultText(Left ? padding + *s : *s + padding);
+  std::string out;
+  if (chars.size() >= want) {
+    out = joinChars(chars, 0, want);
+  } else {
+    std::string padding;
+    for (size_t k = 0; k < want - chars.size(); ++k) padding += fillChars[k % fillChars.size()];
+    out = Left ? padding + *s : *s + padding;
+  }
+  const auto limit = a.size() == 4 ? a.integer(3) : std::nullopt;
+  if (limit && *limit >= 0 && out.size() > static_cast<size_t>(*limit)) {
+    size_t cut = static_cast<size_t>(*limit);
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+    out.resize(cut);
+  }
+  a.resultText(out);
 }
 
 void replace(Args& a) {
