@@ -174,6 +174,7 @@ void Checker::declaration(const Declaration& d, Env& env) {
       if (!columnKnown(d.type)) break;
       sym.cls = typeClass(t_, d.type, env);
       sym.fields = componentsOf(d.type);
+      sym.objectType = schemaType(d.type);
       if (!sym.fields) sym.fields = recordFields(d.type, env);
       const Range& r = d.type;
       if (r.e - r.b >= 3 && t_[r.b + 1].isOp("%") && t_[r.b + 2].isIdent("ROWTYPE") && t_[r.b].isName()) {
@@ -287,6 +288,44 @@ std::shared_ptr<const std::set<std::string>> Checker::recordFields(Range r, cons
   return out;
 }
 
+// "OWNER.NAME" when the type as written is a schema object type.
+std::string Checker::schemaType(Range r) const {
+  if (r.empty() || !t_[r.b].isName()) return "";
+  size_t last = r.b;
+  auto n = dottedAt(r.b, r.e, &last);
+  if (last + 1 != r.e || n.size() > 2) return "";
+  auto o = s_.resolveObject(n, false);
+  return o && o->type == "TYPE" ? o->owner + "." + o->name : "";
+}
+
+// PLS-00306 when no method `method` of the TYPE BODY takes the call's actuals.
+void Checker::methodArguments(const std::string& type, const std::string& method, size_t at, size_t open, size_t end,
+                              const Env& env) {
+  if (reported_) return;
+  auto dot = type.find('.');
+  ObjectInfo o;
+  o.owner = type.substr(0, dot);
+  o.name = type.substr(dot + 1);
+  std::string source = sourceOf(s_, o, "TYPE BODY");
+  if (source.empty()) return;
+  Tokens toks;
+  std::shared_ptr<Block> body;
+  try {
+    toks = sql::tokenize(source);
+    body = parseUnit(toks);
+  } catch (const OraError&) {
+    return;  // a body that does not compile is reported on its own
+  }
+  auto actuals = actualsOf(t_, open, end, env);
+  bool any = false;
+  for (const auto& d : body->subs) {
+    if (d->name != method || d->constructor) continue;
+    any = true;
+    if (fits(signatureOf(toks, *d, {}), actuals)) return;
+  }
+  if (any) fault(at, "PLS-00306: wrong number or types of arguments in call to '" + method + "'", 306);
+}
+
 // The fields of a cursor FOR loop's record: the SELECT list's column names.
 std::shared_ptr<const std::set<std::string>> Checker::loopFields(const Statement& st, const Env& env) const {
   const Range& c = st.low;
@@ -323,6 +362,7 @@ void Checker::subprogram(const SubprogramDef& sub, const Env& env) {
     else columnKnown(f.typeRange);
     inner[f.name] = symbol(typeClass(t_, f.typeRange, env));
     inner[f.name].fields = componentsOf(f.typeRange);
+    inner[f.name].objectType = schemaType(f.typeRange);
   }
   char result = '-';
   if (sub.isFunction) {
@@ -484,6 +524,8 @@ void Checker::call(const Statement& st, const Env& env) {
   auto it = env.find(n[0]);
   if (it != env.end()) {
     if (later(it->second, st.all.b, n[0]) || !componentKnown(n, st.all.b, env)) return;
+    if (n.size() == 2 && !it->second.objectType.empty())
+      methodArguments(it->second.objectType, n[1], st.all.b, open, st.all.e, env);
     names({open, st.all.e}, env);
     if (it->second.cls == 'S' && n.size() == 1) localArguments(it->second.subs, st.all.b, open, st.all.e, env);
     return;
@@ -563,6 +605,7 @@ void Checker::names(Range r, const Env& env) {
     }
     if (it != env.end()) {
       if (later(it->second, k, n[0]) || !componentKnown(n, k, env)) return;
+      if (n.size() == 2 && !it->second.objectType.empty()) methodArguments(it->second.objectType, n[1], k, last + 1, r.e, env);
       if (it->second.cls == 'S' && n.size() == 1) localArguments(it->second.subs, k, last + 1, r.e, env);
     } else if (!known(n, call)) {
       return undeclared(k, n);

@@ -62,6 +62,9 @@ class Checker {
   bool staticKnown(const StoredTarget& target, size_t at);
   std::shared_ptr<const std::set<std::string>> loopFields(const Statement& st, const Env& env) const;
   std::shared_ptr<const std::set<std::string>> recordFields(Range type, const Env& env) const;
+  std::string schemaType(Range type) const;
+  void methodArguments(const std::string& type, const std::string& method, size_t at, size_t open, size_t end,
+                       const Env& env);
 
  public:
   // SELF of a TYPE BODY: its attributes and methods.

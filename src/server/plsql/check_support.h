@@ -26,6 +26,7 @@ struct Symbol {
   // The components `name.x` may name: an object's attributes and methods, a
   // table row's columns; null when they are not known.
   std::shared_ptr<const std::set<std::string>> fields;
+  std::string objectType;  // a variable of a schema object type: "OWNER.NAME"
 };
 using Env = std::map<std::string, Symbol>;
 
