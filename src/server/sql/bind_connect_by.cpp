@@ -54,6 +54,7 @@ void Binder::bindConnectBy(const Select& s, BoundSelect& out, Scope& scope) {
   findPaths(s.having.get(), found);
   for (const auto& o : s.orderBy) findPaths(o.expr.get(), found, true);
   std::map<std::string, size_t> keys;
+  src.hasLevel = true;  // a path may read LEVEL
   Scope rowScope;
   rowScope.sources = scope.sources;
   Scope priorScope = rowScope;
@@ -76,7 +77,6 @@ void Binder::bindConnectBy(const Select& s, BoundSelect& out, Scope& scope) {
   inner.sources = scope.sources;
   inner.parent = scope.parent;
   inner.priorSource = &src;
-  src.hasLevel = true;
   refuseOuterMark(s.startWith.get());
   refuseOuterMark(s.connectBy.get());
   refuseWalkFlags(s.startWith.get());

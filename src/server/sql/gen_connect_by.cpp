@@ -61,26 +61,34 @@ std::string Generator::connectBy(BoundConnectBy& cb, const std::string& fromSql)
   w.add("lvl$", "1", "hh.\"lvl$\" + 1");
   const BoundSource* savedWalk = walking_;
   walking_ = &src;
+  // LEVEL in a path is 1 on the roots and the prior row's level + 1 below
+  const std::string rootLevel = "1", childLevel = "(hh.\"lvl$\" + 1)";
   for (size_t k = 0; k < cb.paths.size(); ++k) {
     std::string name = "p$" + std::to_string(k);
-    SqlValue v = value(*cb.paths[k].value);
-    if (cb.paths[k].prior) {  // PRIOR x read by the select list: NULL on the roots
-      w.add(name, "NULL", v.sql);
+    const BoundConnectBy::Path& p = cb.paths[k];
+    if (p.prior) {  // PRIOR x read by the select list: NULL on the roots
+      src.levelSql = "hh.\"lvl$\"";
+      w.add(name, "NULL", value(*p.value).sql);
       continue;
     }
-    if (!cb.paths[k].separator) {  // CONNECT_BY_ROOT
-      w.add(name, v.sql, "hh." + quoteIdent(name));
+    src.levelSql = rootLevel;
+    SqlValue first = value(*p.value);
+    src.levelSql = childLevel;
+    SqlValue next = value(*p.value);
+    if (!p.separator) {  // CONNECT_BY_ROOT
+      w.add(name, first.sql, "hh." + quoteIdent(name));
       continue;
     }
-    std::string sep = toText(value(*cb.paths[k].separator));
-    std::string part = "ORA_PATH_PART(" + toText(v) + ", " + sep + ")";  // ORA-30004 when it holds the separator
-    w.add(name, "ORA_CONCAT(" + sep + ", " + part + ")",
-          "ORA_CONCAT(ORA_CONCAT(hh." + quoteIdent(name) + ", " + sep + "), " + part + ")");
+    std::string sep = toText(value(*p.separator));
+    // ORA-30004 when a part holds the separator
+    auto part = [&sep](const std::string& text) { return "ORA_PATH_PART(" + text + ", " + sep + ")"; };
+    w.add(name, "ORA_CONCAT(" + sep + ", " + part(toText(first)) + ")",
+          "ORA_CONCAT(ORA_CONCAT(hh." + quoteIdent(name) + ", " + sep + "), " + part(toText(next)) + ")");
   }
   // LEVEL is 1 for the roots and the prior row's level + 1 while connecting
-  src.levelSql = "1";
+  src.levelSql = rootLevel;
   std::string start = cb.startWith ? " WHERE " + expr(*cb.startWith) : std::string();
-  src.levelSql = "(hh.\"lvl$\" + 1)";
+  src.levelSql = childLevel;
   std::string conn = expr(*cb.condition);
   for (size_t i = 0; i < cb.siblings.size(); ++i) {
     src.levelSql = "1";
