@@ -497,7 +497,7 @@ void Parser::parseOrderedAggregate(Expr& fn) {
     expectOp("(");
     expectKeyword("ORDER");
     expectKeyword("BY");
-    parseOrderBy(fn.withinGroup);
+    parseOrderBy(fn.withinGroup, true);
     expectOp(")");
   } else if (peekKeyword("KEEP") && peekOp("(", 1)) {
     next();
@@ -508,7 +508,7 @@ void Parser::parseOrderedAggregate(Expr& fn) {
     else fail(905, "missing keyword");
     expectKeyword("ORDER");
     expectKeyword("BY");
-    parseOrderBy(fn.keepOrder);
+    parseOrderBy(fn.keepOrder, true);
     expectOp(")");
   }
 }
@@ -527,7 +527,7 @@ std::unique_ptr<WindowSpec> Parser::parseOver() {
   }
   if (acceptKeyword("ORDER")) {
     expectKeyword("BY");
-    parseOrderBy(w->orderBy);
+    parseOrderBy(w->orderBy, true);
   }
   if (!w->orderBy.empty() && (peekKeyword("ROWS") || peekKeyword("RANGE"))) parseWindowFrame(*w);
   if (!peekOp(")")) fail(30483, "window  functions are not allowed here");

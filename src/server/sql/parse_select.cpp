@@ -106,10 +106,12 @@ SelectPtr Parser::parseSelectTerm() {
   return parseSimpleSelect();
 }
 
-void Parser::parseOrderBy(std::vector<OrderItem>& out) {
+void Parser::parseOrderBy(std::vector<OrderItem>& out, bool inParens) {
   do {
     OrderItem o;
     o.expr = parseExpression();
+    if (inParens) refuseCondition(*o.expr, 907, "missing right parenthesis");
+    else refuseCondition(*o.expr, 933, "SQL command not properly ended");
     if (acceptKeyword("DESC")) o.desc = true;
     else acceptKeyword("ASC");
     if (acceptKeyword("NULLS")) {
@@ -178,13 +180,14 @@ static bool isCondition(const Expr& e) {
   }
 }
 
-// A select item is an expression, never a condition: Oracle's parser stops
-// where the condition's operator stands.
-void Parser::refuseCondition(const Expr& e) {
+// A select item, an ORDER BY key, a value to insert or to set is an
+// expression, never a condition: Oracle's parser stops where the
+// condition's operator stands, with the error of what it expected there.
+void Parser::refuseCondition(const Expr& e, int code, const char* message) {
   if (!isCondition(e)) return;
   if (e.parenthesized) fail(907, "missing right parenthesis");
   if (e.kind == ExprKind::Exists || (e.kind == ExprKind::Unary && e.op == "NOT")) fail(936, "missing expression");
-  fail(923, "FROM keyword not found where expected");
+  fail(code, message);
 }
 
 void Parser::parseSelectItems(Select& s) {
@@ -210,7 +213,7 @@ void Parser::parseSelectItems(Select& s) {
     } else {
       if (peekKeyword("FROM")) fail(936, "missing expression");
       item.expr = parseExpression();
-      refuseCondition(*item.expr);
+      refuseCondition(*item.expr, 923, "FROM keyword not found where expected");
       item.end = toks_[pos_ - 1].end;
       item.text = text_.substr(item.begin, item.end - item.begin);
       (void)startTok;

@@ -194,6 +194,7 @@ void Parser::parseInsert(Statement& st) {
     std::vector<ExprPtr> row;
     do {
       row.push_back(parseExpression());
+      refuseCondition(*row.back(), 917, "missing comma");
     } while (acceptOp(","));
     expectOp(")");
     st.values.push_back(std::move(row));
@@ -228,6 +229,7 @@ void Parser::parseUpdate(Statement& st) {
       a.columns.push_back(parseQualifiedName("column").back());
       expectOp("=");
       a.value = parseExpression();
+      refuseCondition(*a.value, 933, "SQL command not properly ended");
     }
     st.sets.push_back(std::move(a));
   } while (acceptOp(","));

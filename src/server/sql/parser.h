@@ -65,9 +65,10 @@ class Parser {
   SelectPtr parseSelectTerm();
   SelectPtr parseSimpleSelect();
   void parseWith(Select& s);
-  void parseOrderBy(std::vector<OrderItem>& out);
+  // inParens: an analytic or WITHIN GROUP order, inside parentheses
+  void parseOrderBy(std::vector<OrderItem>& out, bool inParens = false);
   void parseSelectItems(Select& s);
-  void refuseCondition(const Expr& e);
+  void refuseCondition(const Expr& e, int code, const char* message);
   ExprPtr parseGroupingElement(bool inSets = false);
   TableRefPtr parseFromItem();
   TableRefPtr parseTablePrimary();

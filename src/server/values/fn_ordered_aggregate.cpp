@@ -325,25 +325,20 @@ void final(sqlite3_context* ctx) {
   s = nullptr;
 }
 
-// NTILE's bucket count: truncated to an integer, at least 1.
-void buckets(Args& a) {
+// An integer argument, truncated: NTILE's bucket count (at least 1), LAG
+// and LEAD's offset (never negative).
+void integerAtLeast(Args& a, int64_t least) {
   a.requireCount(1, 1);
   const auto n = a.number(0);
   if (!n) return a.resultNull();
   const int64_t k = n->truncatedInt();
-  if (k < 1) fail("ORA-01428: argument '" + toTm9(*n) + "' is out of range");
+  if (k < least) fail("ORA-01428: argument '" + toTm9(*n) + "' is out of range");
   a.resultInt(k);
 }
 
-// LAG and LEAD's offset: truncated to an integer, never negative.
-void offset(Args& a) {
-  a.requireCount(1, 1);
-  const auto n = a.number(0);
-  if (!n) return a.resultNull();
-  const int64_t k = n->truncatedInt();
-  if (k < 0) fail("ORA-01428: argument '" + toTm9(*n) + "' is out of range");
-  a.resultInt(k);
-}
+void buckets(Args& a) { integerAtLeast(a, 1); }
+
+void offset(Args& a) { integerAtLeast(a, 0); }
 
 }  // namespace
 
