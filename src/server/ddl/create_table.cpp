@@ -248,16 +248,19 @@ void storeIotIndex(Context& c, const CreateTable& t, const std::vector<Constrain
   }
 }
 
-void parseColumns(DdlParser& p, CreateTable& t) {
+// Columns with types, or (before AS subquery) names with their defaults and
+// constraints alone; which one is told by AS.
+void parseColumns(DdlParser& p, CreateTable& t, std::vector<ColumnInfo>& untyped) {
   p.p.expectOp("(");
   do {
     if (parseOutOfLineConstraint(p, t.constraints)) continue;
     ColumnInfo col;
-    parseColumnDef(p, col, t.constraints);
-    t.columns.push_back(std::move(col));
+    bool typed = true;
+    parseColumnDef(p, col, t.constraints, &typed);
+    (typed ? t.columns : untyped).push_back(std::move(col));
   } while (p.p.acceptOp(","));
   p.p.expectOp(")");
-  if (t.columns.empty()) p.fail(904, "invalid identifier");
+  if (t.columns.empty() && untyped.empty()) p.fail(904, "invalid identifier");
 }
 
 }  // namespace
@@ -266,10 +269,8 @@ std::unique_ptr<CreateTable> parseCreateTable(DdlParser& p, const CreateOptions&
   auto t = std::make_unique<CreateTable>();
   t->options = o;
   t->table = p.name();
-  // AS subquery takes names alone, or none
-  bool namesOnly = p.p.peekOp("(") && (p.p.peek(2).isOp(",") || p.p.peek(2).isOp(")"));
-  if (namesOnly) t->asColumns = p.nameList();
-  else if (p.p.peekOp("(")) parseColumns(p, *t);
+  std::vector<ColumnInfo> untyped;
+  if (p.p.peekOp("(")) parseColumns(p, *t, untyped);
   // The columns of an enabled primary key are NOT NULL, also when the key
   // is declared apart from them.
   for (const ConstraintDef& k : t->constraints)
@@ -281,12 +282,18 @@ std::unique_ptr<CreateTable> parseCreateTable(DdlParser& p, const CreateOptions&
   }
   if (p.acceptWord("AS")) {
     if (!t->columns.empty()) p.fail(1773, "may not specify column datatypes in this CREATE TABLE");
+    for (const ColumnInfo& col : untyped) {
+      t->asColumns.push_back(col.name);
+      t->asDefaults.push_back(col.defaultText);
+    }
     size_t from = p.p.position();
     t->asQuery = p.p.parseSelect();
     t->asText = p.text(from, p.p.position());
     t->statement = std::string(p.p.text());
+  } else if (!untyped.empty()) {
+    p.fail(902, "invalid datatype");
   } else if (t->columns.empty()) {
-    p.fail(t->asColumns.empty() ? 906 : 902, t->asColumns.empty() ? "missing left parenthesis" : "invalid datatype");
+    p.fail(906, "missing left parenthesis");
   }
   p.end();
   return t;

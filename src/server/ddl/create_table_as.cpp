@@ -1,7 +1,9 @@
 // CREATE TABLE ... AS subquery: the columns take the query's names and
 // types (NOT NULL only from plain columns of its tables), the rows are
 // copied in the same transaction; no constraint, default or dependency
-// comes along.
+// comes along from the query's tables, only those the column list gives.
+
+#include <algorithm>
 
 #include "server/ddl/statements.h"
 #include "server/ddl/view_query.h"
@@ -45,10 +47,24 @@ void createTableAs(Context& c, const CreateTable& t) {
   CreateTable table = t;
   table.asQuery.reset();
   const std::string select = querySelect(query, t.asColumns, table.columns);
-  for (const ColumnInfo& col : table.columns) {
+  for (size_t i = 0; i < t.asDefaults.size() && i < table.columns.size(); ++i)
+    table.columns[i].defaultText = t.asDefaults[i];
+  // keys and NOT NULL given in the column list
+  auto given = [&t](const std::string& column, bool key) {
+    for (const ConstraintDef& k : t.constraints)
+      if (k.enabled && (key ? k.type == ConstraintType::Primary : k.notNull) &&
+          std::find(k.columns.begin(), k.columns.end(), column) != k.columns.end())
+        return true;
+    return false;
+  };
+  for (ColumnInfo& col : table.columns) {
     // a NULL of no type
     if ((col.dataType == "VARCHAR2" || col.dataType == "CHAR") && col.length == 0)
       throw OraError(1723, "zero-length columns are not allowed");
+    if (given(col.name, false) || given(col.name, true)) {
+      col.nullable = false;
+      continue;
+    }
     if (col.nullable) continue;
     ConstraintDef k;
     k.notNull = true;

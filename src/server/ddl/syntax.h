@@ -73,6 +73,7 @@ struct CreateTable : Node<DdlKind::CreateTable> {
   // written before it, the query's text and the whole statement's.
   std::shared_ptr<const sql::Select> asQuery;
   std::vector<std::string> asColumns;
+  std::vector<std::string> asDefaults;  // DEFAULT text of each, empty for none
   std::string asText, statement;
 };
 

@@ -95,13 +95,20 @@ void parseConstraintState(DdlParser& p, ConstraintDef& k) {
   }
 }
 
-void parseColumnDef(DdlParser& p, ColumnInfo& col, std::vector<ConstraintDef>& constraints) {
+void parseColumnDef(DdlParser& p, ColumnInfo& col, std::vector<ConstraintDef>& constraints, bool* typed) {
   col.name = p.p.parseName();
   if (col.name.empty()) p.fail(904, "invalid identifier");
-  sql::TypeSpec t = p.p.parseType();
-  std::string name = col.name;
-  col = columnFromType(t);
-  col.name = name;
+  // the column list of CREATE TABLE ... AS names columns without types
+  bool hasType = !typed || !(p.p.peekOp(",") || p.p.peekOp(")") || p.peekWord("CONSTRAINT") || p.peekWord("PRIMARY") ||
+                             p.peekWord("UNIQUE") || p.peekWord("NOT") || p.peekWord("NULL") || p.peekWord("CHECK") ||
+                             p.peekWord("REFERENCES") || p.peekWord("DEFAULT"));
+  if (typed) *typed = hasType;
+  if (hasType) {
+    sql::TypeSpec t = p.p.parseType();
+    std::string name = col.name;
+    col = columnFromType(t);
+    col.name = name;
+  }
   p.acceptWord("SORT");
   if (p.acceptWord("DEFAULT")) col.defaultText = p.expressionText();
   for (;;) {

@@ -13,7 +13,8 @@ namespace tarvik::server::ddl {
 
 // Parses a column definition at the parser's position into `col` and any
 // inline constraints.
-void parseColumnDef(DdlParser& p, ColumnInfo& col, std::vector<ConstraintDef>& constraints);
+// With `typed`, the type may be left out (*typed tells whether it was given).
+void parseColumnDef(DdlParser& p, ColumnInfo& col, std::vector<ConstraintDef>& constraints, bool* typed = nullptr);
 // An out-of-line constraint ([CONSTRAINT n] PRIMARY KEY/UNIQUE/FOREIGN KEY/CHECK ...).
 bool parseOutOfLineConstraint(DdlParser& p, std::vector<ConstraintDef>& constraints);
 // [NOT] DEFERRABLE, INITIALLY ..., ENABLE/DISABLE, [NO]VALIDATE, [NO]RELY, USING INDEX ...
