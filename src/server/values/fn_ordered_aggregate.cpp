@@ -68,7 +68,7 @@ int compareCells(sqlite3_value* a, sqlite3_value* b) {
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-// Keys k[from..] of two rows under the specification.
+// Keys k[from..] of two rows, each key ascending or descending with its NULLs first or last.
 int compareKeys(const Row& a, size_t aFrom, const Row& b, size_t bFrom, const std::string& spec) {
   for (size_t i = 0; 2 * i + 1 < spec.size(); ++i) {
     const bool desc = spec[2 * i] == 'D', nullsFirst = spec[2 * i + 1] == 'F';
