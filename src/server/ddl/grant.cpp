@@ -140,9 +140,14 @@ void grantSystemPrivilege(Context& c, const std::string& grantee, const std::str
 }
 
 void grantSystem(Context& c, const Grant& s) {
+  Atomic txn(c.db);
+  for (size_t i = 0; i < s.passwords.size(); ++i) {
+    const std::string& g = s.grantees[i];
+    if (g == "PUBLIC" || isRole(c, g)) throw OraError(987, "missing or invalid username(s)");
+    identifyUser(c, g, s.passwords[i]);
+  }
   checkGrantees(c, s.grantees);
   checkSystemGrants(c, s);
-  Atomic txn(c.db);
   for (const auto& g : s.grantees)
     for (const auto& p : s.privileges) {
       if (isRole(c, p)) grantRole(c, g, p, s.adminOption);
@@ -176,7 +181,14 @@ std::unique_ptr<Grant> parseGrant(DdlParser& p) {
       }
       p.expectWord("OPTION");
     }
-  } else if (p.acceptWord("WITH")) {
+  } else if (p.acceptWord("IDENTIFIED")) {
+    p.expectWord("BY");
+    do {
+      s->passwords.push_back(passwordText(p));
+    } while (p.p.acceptOp(","));
+    if (s->passwords.size() != s->grantees.size()) p.fail(988, "missing or invalid password(s)");
+  }
+  if (!s->onObject && p.acceptWord("WITH")) {
     p.expectWord("ADMIN");
     p.expectWord("OPTION");
     s->adminOption = true;

@@ -2,6 +2,7 @@
 
 #include "server/ddl/statements.h"
 #include "server/ddl/table_ops.h"
+#include "server/ddl/view_query.h"
 #include "server/engine/sqlite_util.h"
 
 namespace tarvik::server::ddl {
@@ -32,15 +33,24 @@ void execute(Context& c, const Rename& s) {
     renameTableRows(c, *obj, s.to);
   } else {
     std::string newStore = obj->store.empty() ? "" : Catalog::storeName(obj->owner, s.to);
-    if (obj->type == "VIEW" && !obj->store.empty()) {
+    // SQLite cannot rename a view: it is made again from its query under the new name
+    const bool sqliteView = obj->type == "VIEW" && !obj->store.empty();
+    if (sqliteView) {
       c.catalog.claimSqliteName(newStore);
-      execSql(c.db, "ALTER TABLE " + quoteIdent(obj->store) + " RENAME TO " + quoteIdent(newStore));
+      execSql(c.db, "DROP VIEW IF EXISTS " + quoteIdent(obj->store));
     }
     exec(c, "UPDATE \"SYS.OBJ$\" SET NAME = ?1, STORE = nullif(?2, '') WHERE \"OBJ#\" = ?3",
          {s.to, newStore, std::to_string(obj->id)});
     exec(c, "UPDATE dd_view SET view_name = ?1 WHERE obj_id = ?2", {s.to, std::to_string(obj->id)});
     exec(c, "UPDATE dd_comment SET table_name = ?1 WHERE owner = ?2 AND table_name = ?3", {s.to, obj->owner, obj->name});
     exec(c, "UPDATE dd_tab_priv SET table_name = ?1 WHERE owner = ?2 AND table_name = ?3", {s.to, obj->owner, obj->name});
+    if (sqliteView) {
+      ObjectInfo renamed = *obj;
+      renamed.name = s.to;
+      renamed.store = newStore;
+      // a view that no longer compiles stays INVALID under its new name, as before
+      (void)compileView(c, renamed);
+    }
   }
   c.touch(obj->id);
   txn.commit();

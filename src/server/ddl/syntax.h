@@ -358,6 +358,9 @@ struct Grant : Node<DdlKind::Grant> {
   bool directory = false;
   std::vector<std::string> object;  // [owner.]name
   std::vector<std::string> grantees;
+  // IDENTIFIED BY: one password per grantee, which creates the users that
+  // do not exist yet and sets the others' passwords
+  std::vector<std::string> passwords;
   bool grantOption = false, hierarchyOption = false, adminOption = false;
 };
 

@@ -192,6 +192,19 @@ void dropGrantee(Context& c, const std::string& name) {
     exec(c, sql, {name});
 }
 
+void identifyUser(Context& c, const std::string& name, const std::string& password) {
+  UserClauses u;
+  u.password = password;
+  if (!c.catalog.findUser(name)) {
+    c.require("CREATE USER");
+    c.catalog.createUser(name, password);
+    applyUserClauses(c, name, u, true);
+    return;
+  }
+  if (name != c.user) c.require("ALTER USER");
+  applyUserClauses(c, name, u, false);
+}
+
 std::unique_ptr<CreateUser> parseCreateUser(DdlParser& p) {
   auto s = std::make_unique<CreateUser>();
   s->name = p.p.parseName();

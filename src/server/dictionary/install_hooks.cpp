@@ -66,6 +66,8 @@ void accessCheck(ServerSession& s, const ObjectInfo& o, Access what) {
     if ((o.type == "TABLE" || o.type == "VIEW") && security::mayReadCatalog(*privs) && what == Access::Select) return;
   }
   if (privs->hasOn(o.owner, o.name, privilegeOf(what)) || privs->has(anyPrivilegeOf(o, what))) return;
+  // any privilege on a table lets its holder lock it
+  if (what == Access::Lock && privs->hasAnyOn(o.owner, o.name)) return;
   if (privs->hasAnyOn(o.owner, o.name)) throw OraError(1031, "insufficient privileges");
   if (o.type == "PROCEDURE" || o.type == "FUNCTION" || o.type == "PACKAGE")
     throw OraError(6550, "line 1, column 7:\nPLS-00201: identifier '" + o.owner + "." + o.name + "' must be declared");

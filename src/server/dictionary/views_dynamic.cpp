@@ -72,12 +72,15 @@ const std::vector<Single>& dynamicViews() {
        "REQUEST NUMBER, CTIME NUMBER, BLOCK NUMBER",
        "SELECT printf('%016X', rowid), printf('%016X', rowid + 1), SID, CASE WHEN RID IS NULL THEN 'TM' ELSE 'TX' END, "
        "\"OBJ#\", 0, LMODE, 0, CAST(strftime('%s', 'now', 'localtime') - strftime('%s', coalesce(CTIME, "
-       "datetime('now', 'localtime'))) AS INTEGER), 0 FROM \"SYS.LOCK$\""},
+       "datetime('now', 'localtime'))) AS INTEGER), "
+       "EXISTS (SELECT 1 FROM \"SYS.SESSION$\" w WHERE w.BLOCKER_SID = l.SID AND w.\"WAIT_OBJ#\" = l.\"OBJ#\") "
+       "FROM \"SYS.LOCK$\" l"},
       {"V$LOCKED_OBJECT", ViewAccess::Catalog,
        "XIDUSN NUMBER, XIDSLOT NUMBER, XIDSQN NUMBER, OBJECT_ID NUMBER, SESSION_ID NUMBER, "
        "ORACLE_USERNAME VARCHAR2(30), OS_USER_NAME VARCHAR2(30), PROCESS VARCHAR2(12), LOCKED_MODE NUMBER",
-       "SELECT DISTINCT 1, l.SID, 1, l.\"OBJ#\", l.SID, s.USERNAME, s.OSUSER, s.PROCESS, 3 FROM \"SYS.LOCK$\" l "
-       "LEFT JOIN \"SYS.SESSION$\" s ON s.SID = l.SID"},
+       "SELECT 1, l.SID, 1, l.\"OBJ#\", l.SID, s.USERNAME, s.OSUSER, s.PROCESS, "
+       "max(CASE WHEN l.RID IS NULL THEN l.LMODE ELSE 3 END) FROM \"SYS.LOCK$\" l "
+       "LEFT JOIN \"SYS.SESSION$\" s ON s.SID = l.SID GROUP BY l.SID, l.\"OBJ#\""},
       {"V$TABLESPACE", ViewAccess::Catalog,
        "TS# NUMBER, NAME VARCHAR2(30), INCLUDED_IN_DATABASE_BACKUP VARCHAR2(3), BIGFILE VARCHAR2(3), "
        "FLASHBACK_ON VARCHAR2(3), ENCRYPT_IN_BACKUP VARCHAR2(3)",

@@ -42,6 +42,9 @@ CREATE TABLE "SYS.LOCK$"(
 CREATE UNIQUE INDEX "SYS.I_LOCK_ROW" ON "SYS.LOCK$"("OBJ#", RID) WHERE RID IS NOT NULL;
 CREATE UNIQUE INDEX "SYS.I_LOCK_TM" ON "SYS.LOCK$"(SID, "OBJ#") WHERE RID IS NULL;
 CREATE INDEX "SYS.I_LOCK_SID" ON "SYS.LOCK$"(SID);
+CREATE TABLE "SYS.KEYLOCK$"(SID INTEGER NOT NULL, "OBJ#" INTEGER NOT NULL, COLS TEXT NOT NULL, KEY TEXT NOT NULL);
+CREATE UNIQUE INDEX "SYS.I_KEYLOCK" ON "SYS.KEYLOCK$"("OBJ#", COLS, KEY, SID);
+CREATE INDEX "SYS.I_KEYLOCK_SID" ON "SYS.KEYLOCK$"(SID);
 CREATE TABLE "SYS.DUAL"(DUMMY VARCHAR2(1));
 INSERT INTO "SYS.DUAL" VALUES('X');
 )SQL";
@@ -365,6 +368,14 @@ void Catalog::upgradeCoreTables(sqlite3* db) {
       {"dd_recyclebin", "dd_recyclebin_base",
        "CREATE INDEX IF NOT EXISTS dd_recyclebin_base ON dd_recyclebin (base_object)"},
   };
+  // keys of pending transactions, for databases made before them
+  if (sqlite3_table_column_metadata(db, "main", "SYS.KEYLOCK$", nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr) != SQLITE_OK) {
+    changes.push_back("CREATE TABLE \"SYS.KEYLOCK$\"(SID INTEGER NOT NULL, \"OBJ#\" INTEGER NOT NULL, COLS TEXT NOT NULL, "
+                      "KEY TEXT NOT NULL)");
+    changes.push_back("CREATE UNIQUE INDEX \"SYS.I_KEYLOCK\" ON \"SYS.KEYLOCK$\"(\"OBJ#\", COLS, KEY, SID)");
+    changes.push_back("CREATE INDEX \"SYS.I_KEYLOCK_SID\" ON \"SYS.KEYLOCK$\"(SID)");
+  }
   for (const Index& ix : kIndexes) {
     // lookups in the loaded schema, not scans of sqlite_master
     if (sqlite3_table_column_metadata(db, "main", ix.table, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) !=

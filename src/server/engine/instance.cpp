@@ -20,6 +20,7 @@
 #include "server/engine/schema_additions.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
+#include "server/session/table_locks.h"
 #include "server/values/utf8.h"
 
 namespace fs = std::filesystem;
@@ -167,6 +168,12 @@ ServerSession* Instance::findSession(int sid) {
   for (ServerSession* s : sessions_)
     if (s->sid() == sid) return s;
   return nullptr;
+}
+
+void Instance::cancelSession(int sid) {
+  std::lock_guard<std::mutex> g(mutex_);
+  for (ServerSession* s : sessions_)
+    if (s->sid() == sid) s->cancel();
 }
 
 sqlite3* Instance::connect() {
@@ -324,12 +331,7 @@ void Instance::cleanDeadSessions(sqlite3* db) {
   if (dead.empty()) return;
   {
     WriteTxn txn(db);
-    Stmt b(db, "DELETE FROM \"SYS.LOCK$\" WHERE SID = ?");
-    for (const auto& [sid, serial] : dead) {
-      b.reset();
-      b.bind(1, int64_t(sid));
-      b.run();
-    }
+    for (const auto& [sid, serial] : dead) tablelock::dropAll(db, sid);
     txn.commit();
   }
   for (const auto& [sid, serial] : dead) registry_->leave(sid, serial);

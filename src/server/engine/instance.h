@@ -64,6 +64,9 @@ class Instance : public std::enable_shared_from_this<Instance> {
   void addSession(ServerSession* s);
   void removeSession(ServerSession* s);
   ServerSession* findSession(int sid);
+  // Cancels the running call of this process's session `sid`, if it lives:
+  // under the lock that keeps a closing session from going meanwhile.
+  void cancelSession(int sid);
 
   // Removes the registry entries and row locks of sessions whose process
   // is gone.

@@ -132,6 +132,8 @@ void Runner::forall(const Statement& st, Scope& scope) {
     r.e -= 2;
   }
   std::vector<int64_t> indices;
+  int64_t first = 1, last = 0;  // lo .. hi, walked without a list of its own
+  bool range = false;
   auto integer = [](const Variable& v) {
     if (v.value.isNull()) throw OraError(6502, "PL/SQL: numeric or value error");
     return static_cast<int64_t>(std::llround(v.value.toDouble()));
@@ -165,7 +167,9 @@ void Runner::forall(const Statement& st, Scope& scope) {
     Variable a, b;
     evaluate({r.b, dots}, scope, a);
     evaluate({dots + 1, r.e}, scope, b);
-    for (int64_t i = integer(a), last = integer(b); i <= last; ++i) indices.push_back(i);
+    first = integer(a);
+    last = integer(b);
+    range = true;
   }
   Scope inner;
   inner.parent = &scope;
@@ -174,7 +178,18 @@ void Runner::forall(const Statement& st, Scope& scope) {
   int64_t total = 0;
   std::vector<std::pair<int64_t, int>> failures;
   int64_t iteration = 0;
-  for (int64_t i : indices) {
+  bool more = range ? first <= last : !indices.empty();
+  size_t n = 0;
+  while (more) {
+    int64_t i = 0;
+    if (range) {
+      i = first;
+      more = first < last;  // never steps past the last index, even at the end of the 64-bit range
+      if (more) ++first;
+    } else {
+      i = indices[n++];
+      more = n < indices.size();
+    }
     ++iteration;
     index = Variable{};
     index.value = Value::integer(i);

@@ -460,6 +460,12 @@ class BlockParser {
            !t_[k].isIdent("MERGE") && !t_[k].isIdent("EXECUTE"))
       ++k;
     if (k == end) fail(t_[end], "insert update delete merge execute");
+    if (!at().isIdent("INDICES") && !at().isIdent("VALUES")) {
+      size_t dots = i_;
+      while (dots < k && !t_[dots].isOp("..")) ++dots;
+      if (dots == i_) fail(t_[dots], "( - + case mod new not null <an identifier>");
+      if (dots + 1 >= k) fail(t_[k], "..");
+    }
     s.low = {i_, k};
     s.all = {k, end};
     i_ = end + 1;

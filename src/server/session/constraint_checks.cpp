@@ -2,6 +2,8 @@
 // the rows written, parent keys that go away, ON DELETE CASCADE / SET NULL.
 
 #include <algorithm>
+#include <cstdio>
+#include <optional>
 #include <set>
 
 #include "server/engine/sqlite_util.h"
@@ -80,6 +82,35 @@ std::string pairs(const std::string& a, const std::vector<std::string>& ac, cons
   std::string out;
   for (size_t i = 0; i < ac.size(); ++i)
     out += (i ? " AND " : "") + a + "." + quoteStore(ac[i]) + " = " + b + "." + quoteStore(bc[i]);
+  return out;
+}
+
+// A key's values as one text, equal for equal keys (the cells are in their
+// stored forms); empty when every part is NULL, as such keys bind nothing.
+std::string keyText(const std::vector<const Cell*>& parts) {
+  std::string out;
+  bool any = false;
+  for (const Cell* c : parts) {
+    switch (c->type) {
+      case SQLITE_NULL: out += "N|"; continue;
+      case SQLITE_INTEGER: out += "I" + std::to_string(c->i) + "|"; break;
+      case SQLITE_FLOAT: {
+        char b[40];
+        std::snprintf(b, sizeof b, "R%.17g|", c->d);
+        out += b;
+        break;
+      }
+      default: out += (c->type == SQLITE_BLOB ? "B" : "T") + std::to_string(c->s.size()) + ":" + c->s + "|";
+    }
+    any = true;
+  }
+  return any ? out : std::string();
+}
+
+// The columns of a key as the lock table names them.
+std::string keyColumns(const std::vector<std::string>& names) {
+  std::string out;
+  for (const auto& n : names) out += (out.empty() ? "" : ",") + storeIdent(n);
   return out;
 }
 
@@ -217,6 +248,107 @@ void DmlRunner::checkWritten(const ObjectInfo& t, const std::vector<ColumnInfo>&
                     " WHERE " + pairs("p", fk.parentCols, "new", fk.childCols) + ") LIMIT 1");
     if (q.step())
       throw OraError(2291, "integrity constraint (" + fk.owner + "." + fk.name + ") violated - parent key not found");
+  }
+}
+
+void DmlRunner::claimKey(int64_t objectId, const std::string& cols, const std::string& key, bool check, bool note) {
+  if (key.empty()) return;
+  const int sid = s_.ctx_.sid;
+  if (check) {
+    Stmt who(db_, "SELECT SID FROM \"SYS.KEYLOCK$\" WHERE \"OBJ#\" = ?1 AND COLS = ?2 AND KEY = ?3 AND SID <> ?4 LIMIT 1");
+    who.bind(1, objectId).bind(2, cols).bind(3, key).bind(4, int64_t(sid));
+    if (who.step()) throw LockConflict{static_cast<int>(who.getInt(0))};
+  }
+  if (!note) return;
+  Stmt put(db_, "INSERT OR IGNORE INTO \"SYS.KEYLOCK$\"(SID, \"OBJ#\", COLS, KEY) VALUES(?1, ?2, ?3, ?4)");
+  put.bind(1, int64_t(sid)).bind(2, objectId).bind(3, cols).bind(4, key);
+  put.run();
+}
+
+void DmlRunner::claimRemovedParentKeys(const ParentKeys& parents) {
+  for (size_t i = 0; i < parents.keys.size(); ++i) {
+    const ForeignKey& fk = parents.keys[i];
+    const std::string cols = keyColumns(fk.childCols);
+    for (const auto& key : parents.removed[i]) {
+      std::vector<const Cell*> parts;
+      for (const auto& c : key) parts.push_back(&c);
+      claimKey(fk.child.id, cols, keyText(parts), true, false);
+    }
+  }
+}
+
+void DmlRunner::claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
+                          const Rows& rows) {
+  // A unique key of the table, or a foreign key of it (the parent's key it
+  // refers to, and its own columns as other sessions look for them).
+  struct Key {
+    std::vector<size_t> pos;  // among the table's columns
+    std::string cols;         // unique: the table's key columns; foreign: the parent's
+    int64_t parent = 0;       // foreign keys only
+    std::string childCols;
+  };
+  std::vector<Key> keys;
+  auto positions = [&](const std::vector<std::string>& names, bool stored) {
+    std::vector<size_t> pos;
+    for (const auto& n : names) {
+      size_t k = 0;
+      while (k < cols.size() && (stored ? storeIdent(cols[k].name) : cols[k].name) != n) ++k;
+      if (k == cols.size()) return std::vector<size_t>();
+      pos.push_back(k);
+    }
+    return pos;
+  };
+  for (const auto& [index, keyCols] : uniqueIndexes(db_, t.store)) {
+    Key k{positions(keyCols, true), {}, 0, {}};
+    for (const auto& c : keyCols) k.cols += (k.cols.empty() ? "" : ",") + c;
+    if (!k.pos.empty()) keys.push_back(std::move(k));
+  }
+  if (kind != RowChange::Kind::Delete)
+    for (const auto& fk : foreignKeys(s_, t, true)) {
+      Key k{positions(fk.childCols, false), keyColumns(fk.parentCols), fk.parent.id, keyColumns(fk.childCols)};
+      if (!k.pos.empty()) keys.push_back(std::move(k));
+    }
+  if (keys.empty()) return;
+  const bool note = !direct_;
+  const size_t first = kind == RowChange::Kind::Insert ? 0 : 1;
+  // the rows' values before the statement: the keys an UPDATE or DELETE removes
+  std::optional<Stmt> old;
+  if (kind != RowChange::Kind::Insert) {
+    std::string rid, list;
+    for (const auto& c : cols) list += (list.empty() ? "" : ", ") + std::string("o.") + quoteStore(c.name);
+    old.emplace(db_, "SELECT " + list + " FROM " + visible(t, "o", rid) + " WHERE " + rid + " = ?1");
+  }
+  for (const auto& r : rows) {
+    Row before;
+    if (old) {
+      old->reset();
+      old->bind(1, r[0].i);
+      if (old->step())
+        for (size_t k = 0; k < cols.size(); ++k) before.push_back(readCell(old->raw(), static_cast<int>(k)));
+    }
+    for (const auto& key : keys) {
+      std::vector<const Cell*> now, was;
+      bool complete = true;
+      for (size_t p : key.pos) {
+        if (kind != RowChange::Kind::Delete) {
+          now.push_back(&r[p + first]);
+          if (now.back()->type == SQLITE_NULL) complete = false;
+        }
+        if (!before.empty()) was.push_back(&before[p]);
+      }
+      const std::string newKey = now.empty() ? std::string() : keyText(now);
+      const std::string oldKey = was.empty() ? std::string() : keyText(was);
+      if (newKey == oldKey) continue;  // the key stays as it was
+      if (key.parent) {
+        // a parent key another transaction inserts or removes; the new child row's key for those that would remove it
+        if (!complete) continue;
+        claimKey(key.parent, key.cols, newKey, true, false);
+        claimKey(t.id, key.childCols, newKey, false, note);
+        continue;
+      }
+      claimKey(t.id, key.cols, newKey, true, note);
+      claimKey(t.id, key.cols, oldKey, true, note);
+    }
   }
 }
 

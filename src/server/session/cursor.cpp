@@ -142,6 +142,10 @@ bool ServerCursor::readRow(std::vector<Value>& row, int64_t& rid) {
 }
 
 bool ServerCursor::fetch(std::vector<Value>& row) {
+  if (session_ && session_->cancelPending_.load()) {
+    ServerSession::CallScope call(*session_);
+    session_->checkCancel();
+  }
   if (!buffered_.empty()) {
     row = std::move(buffered_.front().first);
     rid_ = buffered_.front().second;
@@ -155,6 +159,7 @@ bool ServerCursor::fetch(std::vector<Value>& row) {
   if (session_) {
     scope.emplace(&session_->context());
     call.emplace(*session_);
+    session_->checkCancel();
   }
   if (!readRow(row, rid_)) return false;
   ++fetched_;

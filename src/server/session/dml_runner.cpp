@@ -6,6 +6,7 @@
 #include "server/engine/recursion_guard.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
+#include "server/session/table_locks.h"
 
 namespace tarvik::server {
 
@@ -27,6 +28,7 @@ void DmlRunner::apply(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, 
   if (rows.empty()) return;
   RecursionGuard guard(depth_, Recursion::SqlLevel);
   ParentKeys parents = parentKeys(t, cols, kind, rows);
+  claimRemovedParentKeys(parents);
   std::vector<int64_t> rids = write(t, cols, kind, rows);
   if (depth_ == 1) written_ = rids;
   if (!constrained_) return;
@@ -41,6 +43,7 @@ void DmlRunner::apply(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, 
 std::vector<int64_t> DmlRunner::write(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
                                       const Rows& rows) {
   lockRows(t, kind, rows);
+  if (constrained_) claimKeys(t, cols, kind, rows);
   return direct_ ? writeDirect(t, cols, kind, rows) : writeOverlay(t, cols, kind, rows);
 }
 
@@ -48,6 +51,7 @@ std::vector<int64_t> DmlRunner::write(const ObjectInfo& t, const std::vector<Col
 // statement wait; in a transaction, the rows and the table are locked.
 void DmlRunner::lockRows(const ObjectInfo& t, RowChange::Kind kind, const Rows& rows) {
   const int sid = s_.ctx_.sid;
+  if (int holder = tablelock::blocker(db_, t.id, sid, tablelock::kRowExclusive)) throw LockConflict{holder};
   if (kind != RowChange::Kind::Insert) {
     Stmt committed(db_, "SELECT 1 FROM " + quoteIdent(t.store) + " WHERE rowid = ?");
     Stmt who(db_, "SELECT SID FROM \"SYS.LOCK$\" WHERE \"OBJ#\" = ? AND RID = ?");
@@ -71,12 +75,7 @@ void DmlRunner::lockRows(const ObjectInfo& t, RowChange::Kind kind, const Rows& 
       take.run();
     }
   }
-  if (!direct_) {
-    Stmt tm(db_, "INSERT INTO \"SYS.LOCK$\"(SID, \"OBJ#\", RID, LMODE, CTIME) VALUES(?, ?, NULL, 3, ?) "
-                 "ON CONFLICT DO NOTHING");
-    tm.bind(1, int64_t(sid)).bind(2, t.id).bind(3, nowText());
-    tm.run();
-  }
+  if (!direct_) tablelock::take(db_, t.id, sid, tablelock::kRowExclusive);
 }
 
 namespace {
@@ -176,7 +175,7 @@ std::vector<int64_t> DmlRunner::writeOverlay(const ObjectInfo& t, const std::vec
     put.run();
     if (first) hideCommitted(id);
   }
-  s_.checkUnique(t, cols, rows.size());
+  s_.checkUnique(t, written);
   return written;
 }
 

@@ -67,6 +67,15 @@ class DmlRunner {
   void checkWritten(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const std::vector<int64_t>& rids);
   void checkNoOrphans(const dml::ParentKeys& parents);
   void cascade(const dml::ForeignKey& fk, const dml::Rows& keys);
+  // Keys another transaction holds pending (rows it inserts, or removes
+  // while others may refer to them) make the statement wait for it
+  // (LockConflict): the unique keys and the parent keys of the rows about
+  // to be written, and the parent keys the statement removes. Inside a
+  // transaction the statement's own such keys are noted for the others.
+  void claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
+                 const dml::Rows& rows);
+  void claimRemovedParentKeys(const dml::ParentKeys& parents);
+  void claimKey(int64_t objectId, const std::string& cols, const std::string& key, bool check, bool note);
 
   ServerSession& s_;
   sqlite3* db_;

@@ -7,6 +7,7 @@
 #include "server/engine/instance.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
+#include "server/session/table_locks.h"
 
 namespace tarvik::server {
 
@@ -138,11 +139,11 @@ void killSession(ServerSession& caller, int sid, int serial) {
     // its transaction is rolled back: the pending rows were private, the locks go now
     std::lock_guard<std::mutex> g(inst.adminMutex());
     sqlite3* a = inst.admin();
-    Stmt l(a, "DELETE FROM \"SYS.LOCK$\" WHERE SID = ?");
-    l.bind(1, int64_t(sid));
-    l.run();
+    WriteTxn txn(a);
+    tablelock::dropAll(a, sid);
+    txn.commit();
   }
-  if (ServerSession* target = inst.findSession(sid)) target->cancel();
+  inst.cancelSession(sid);
 }
 
 }  // namespace tarvik::server

@@ -56,31 +56,32 @@ bool ServerSession::tableLockedByOthers(int64_t objectId) {
   return s.step();
 }
 
-// Unique keys over what the session now sees (its pending rows and the
-// committed ones), so a duplicate fails at once, as in Oracle, and not at
-// COMMIT.
-void ServerSession::checkUnique(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, size_t changed) {
+// Unique keys of the rows a statement wrote, each looked up by its key
+// among what the session now sees (the committed rows it has not changed,
+// and its pending rows through an index of their own), so a duplicate
+// fails at once, as in Oracle, and not at COMMIT.
+void ServerSession::checkUnique(const ObjectInfo& t, const std::vector<int64_t>& written) {
   const Overlay* o = overlay(t.id);
-  if (!o) return;
-  (void)cols;
-  (void)changed;
+  if (!o || written.empty()) return;
+  const std::string ins = "temp." + quoteIdent(o->insTable);
   for (const auto& [index, keyCols] : uniqueIndexes(db_, t.store)) {
-    std::string list, notNull;
+    std::string list, notNull, match;
     for (const auto& c : keyCols) {
       list += (list.empty() ? "" : ", ") + quoteIdent(c);
-      notNull += std::string(notNull.empty() ? "" : " OR ") + quoteIdent(c) + " IS NOT NULL";
+      notNull += std::string(notNull.empty() ? "" : " OR ") + "p." + quoteIdent(c) + " IS NOT NULL";
+      match += std::string(match.empty() ? "" : " AND ") + "m." + quoteIdent(c) + " IS p." + quoteIdent(c);
     }
-    std::string merged = "(SELECT " + list + " FROM " + quoteIdent(t.store) + " WHERE rowid NOT IN (SELECT rid FROM temp." +
-                         quoteIdent(o->delTable) + ") UNION ALL SELECT " + list + " FROM temp." + quoteIdent(o->insTable) + ")";
-    // the pending rows' keys, looked up among all rows
-    std::string sql = "SELECT 1 FROM (SELECT " + list + " FROM temp." + quoteIdent(o->insTable) + ") p WHERE (" + notNull + ") AND (SELECT count(*) FROM " + merged +
-                      " m WHERE ";
-    std::string match;
-    for (const auto& c : keyCols) match += std::string(match.empty() ? "" : " AND ") + "m." + quoteIdent(c) + " IS p." + quoteIdent(c);
-    sql += match + ") > 1 LIMIT 1";
-    (void)index;
-    Stmt q(db_, sql);
-    if (q.step()) throw OraError(1, "unique constraint (" + uniqueConstraintName(db_, t.store, keyCols) + ") violated");
+    execSql(db_, "CREATE INDEX IF NOT EXISTS temp." + quoteIdent(o->insTable + "$" + index) + " ON " +
+                     quoteIdent(o->insTable) + "(" + list + ")");
+    Stmt q(db_, "SELECT 1 FROM " + ins + " p WHERE p.rid = ?1 AND (" + notNull + ") AND (EXISTS (SELECT 1 FROM " +
+                    quoteIdent(t.store) + " m WHERE " + match + " AND m.rowid NOT IN (SELECT rid FROM temp." +
+                    quoteIdent(o->delTable) + ")) OR EXISTS (SELECT 1 FROM " + ins + " m WHERE " + match +
+                    " AND m.rid <> p.rid))");
+    for (int64_t rid : written) {
+      q.reset();
+      q.bind(1, rid);
+      if (q.step()) throw OraError(1, "unique constraint (" + uniqueConstraintName(db_, t.store, keyCols) + ") violated");
+    }
   }
 }
 

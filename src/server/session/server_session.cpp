@@ -1,11 +1,14 @@
 #include "server/session/server_session.h"
 
 #include <chrono>
+#include <exception>
 #include <thread>
 
 #include "server/engine/instance.h"
+#include "server/engine/recursion_guard.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/cursor.h"
+#include "server/session/table_locks.h"
 #include "server/sql/parser.h"
 #include "server/sql/translator.h"
 #include "server/values/number_storage.h"
@@ -57,12 +60,12 @@ void ServerSession::detachCursors() {
   for (ServerCursor* c : std::set<ServerCursor*>(cursors_)) c->detach();
 }
 
-// A cancel holds until the call it was meant for ends: SQLite's own
-// interrupt is forgotten when it comes between two statements, so the
-// progress handler fails every statement of the call that steps after it.
-void ServerSession::cancel() {
-  if (const uint64_t c = call_.load()) cancelFor_.store(c);
-}
+// A cancel holds until a call fails: SQLite's own interrupt is forgotten
+// when it comes between two statements, and a cancel between two calls (a
+// client fetching row after row) would be lost, so the progress handler
+// fails every statement that steps while it holds, and a call that starts
+// under it fails at once.
+void ServerSession::cancel() { cancelPending_.store(true); }
 
 int ServerSession::progress(void* session) { return static_cast<ServerSession*>(session)->cancelRequested() ? 1 : 0; }
 
@@ -70,12 +73,16 @@ void ServerSession::checkCancel() {
   if (cancelRequested()) throw OraError(1013, "user requested cancel of current operation");
 }
 
-ServerSession::CallScope::CallScope(ServerSession& session) : s(session), outer(session.call_.load() == 0) {
+ServerSession::CallScope::CallScope(ServerSession& session)
+    : s(session), outer(session.call_.load() == 0), exceptions(std::uncaught_exceptions()) {
   if (outer) s.call_.store(++s.calls_);
 }
 
+// A call that fails, for the cancel or for anything else, has answered it.
 ServerSession::CallScope::~CallScope() {
-  if (outer) s.call_.store(0);
+  if (!outer) return;
+  if (std::uncaught_exceptions() > exceptions) s.cancelPending_.store(false);
+  s.call_.store(0);
 }
 
 void ServerSession::close() {
@@ -86,15 +93,30 @@ void ServerSession::close() {
 }
 
 // What a closed or killed session leaves behind: nothing.
+// The session leaves the instance whatever the release does; should its
+// locks not go now, its registry entry stays behind them, and the entry of a
+// session the instance no longer holds counts as dead: the next clean-up or
+// lock wait removes both.
 void ServerSession::tearDown() {
   open_ = false;
+  instance_->removeSession(this);
+  // only a session with a transaction holds locks: the others leave without writing
+  const bool holdsLocks = !overlays_.empty() || lockedForUpdate_;
   for (ServerCursor* c : std::set<ServerCursor*>(cursors_)) c->orphan();
   cursors_.clear();
   dropOverlays();
   extensions_.clear();
-  releaseLocks();
+  lockedForUpdate_ = false;
+  if (holdsLocks) {
+    try {
+      releaseLocks();
+    } catch (const OraError&) {
+      // another process holds the database's write lock too long: the
+      // entry stays behind the locks and the next clean-up removes both
+      return;
+    }
+  }
   unregister();
-  instance_->removeSession(this);
 }
 
 void ServerSession::unregister() { instance_->registry().leave(ctx_.sid, ctx_.serial); }
@@ -102,9 +124,9 @@ void ServerSession::unregister() { instance_->registry().leave(ctx_.sid, ctx_.se
 void ServerSession::releaseLocks() {
   std::lock_guard<std::mutex> g(instance_->adminMutex());
   sqlite3* a = instance_->admin();
-  Stmt s(a, "DELETE FROM \"SYS.LOCK$\" WHERE SID = ?");
-  s.bind(1, int64_t(ctx_.sid));
-  s.run();
+  WriteTxn txn(a);
+  tablelock::dropAll(a, ctx_.sid);
+  txn.commit();
 }
 
 // ---- calls ---------------------------------------------------------------
@@ -142,13 +164,11 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
   if (!nested) {
     call.emplace(*this);
     checkAlive();
+    checkCancel();
     noteCall(sql);
   }
-  ++callDepth_;
-  struct Depth {
-    int& d;
-    ~Depth() { --d; }
-  } depth{callDepth_};
+  // triggers and functions that run SQL which fires them again stop here
+  RecursionGuard depth(callDepth_, Recursion::SqlLevel);
   sql::Parser parser(sql);
   sql::Statement st = parser.parseStatement();
   using K = sql::StatementKind;
@@ -190,8 +210,10 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
       savepoint(st.savepoint);
       return std::make_unique<ResultCursor>(StatementKind::Transaction, 0);
     case K::SetTransaction:
+      return std::make_unique<ResultCursor>(StatementKind::Transaction, 0);
     case K::LockTable:
-      if (st.kind == K::LockTable) resolveObject(st.table);
+      lockTable(st);
+      if (autoCommit_ && !nested) commitWork();
       return std::make_unique<ResultCursor>(StatementKind::Transaction, 0);
     case K::AlterSession:
       runAlterSession(st);
@@ -477,11 +499,11 @@ void ServerSession::lockForUpdate(const sql::Translation& t, const std::vector<P
       if (rc != SQLITE_DONE) throwSqlite(db_, rc);
       Stmt who(db_, "SELECT SID FROM \"SYS.LOCK$\" WHERE \"OBJ#\" = ? AND RID = ?");
       Stmt take(db_, "INSERT INTO \"SYS.LOCK$\"(SID, \"OBJ#\", RID, LMODE, CTIME) VALUES(?, ?, ?, 6, ?) ON CONFLICT DO NOTHING");
-      Stmt tm(db_, "INSERT INTO \"SYS.LOCK$\"(SID, \"OBJ#\", RID, LMODE, CTIME) VALUES(?, ?, NULL, 3, ?) ON CONFLICT DO NOTHING");
       std::string now = nowText();
-      tm.bind(1, int64_t(ctx_.sid)).bind(2, t.rowidObject).bind(3, now);
-      tm.run();
-      for (int64_t rid : rids) {
+      holder = tablelock::blocker(db_, t.rowidObject, ctx_.sid, tablelock::kRowExclusive);
+      if (!holder) tablelock::take(db_, t.rowidObject, ctx_.sid, tablelock::kRowExclusive);
+      for (size_t i = 0; i < rids.size() && !holder; ++i) {
+        const int64_t rid = rids[i];
         who.reset();
         who.bind(1, t.rowidObject).bind(2, rid);
         if (who.step() && who.getInt(0) != ctx_.sid) {

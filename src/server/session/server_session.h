@@ -136,11 +136,8 @@ class ServerSession : public Session {
   void rollbackTo(const std::string& name);
 
   bool killed() const { return killed_; }
-  // cancel() was called during the running call and has not failed it yet.
-  bool cancelRequested() const {
-    const uint64_t c = call_.load();
-    return c != 0 && cancelFor_.load() == c;
-  }
+  // cancel() was called and has not failed a call yet, and a call runs.
+  bool cancelRequested() const { return call_.load() != 0 && cancelPending_.load(); }
   // ORA-01013 when a cancel is pending (loops that run no SQL ask).
   void checkCancel();
 
@@ -180,6 +177,9 @@ class ServerSession : public Session {
     std::set<int64_t> before;
     bool done = false;
   };
+  // LOCK TABLE: waits for the sessions whose locks keep the mode out
+  // (ORA-00054 at once with NOWAIT); held until the transaction ends.
+  void lockTable(const sql::Statement& st);
   void runAlterSession(const sql::Statement& st);
   void runAlterSystem(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
   int64_t runDdl(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
@@ -199,7 +199,7 @@ class ServerSession : public Session {
     ServerSession& session;
     ~WaitNote();
   };
-  void checkUnique(const ObjectInfo& table, const std::vector<ColumnInfo>& columns, size_t changed);
+  void checkUnique(const ObjectInfo& table, const std::vector<int64_t>& written);
   void releaseLocks();
   void unregister();
   void tearDown();
@@ -219,14 +219,15 @@ class ServerSession : public Session {
   bool killed_ = false;
   bool lockedForUpdate_ = false;
   uint64_t transactionsEnded_ = 0;
-  // The running call (execute, or a fetch outside one), 0 between calls; a
-  // cancel names the call it was meant for and holds until that call ends.
+  // The running call (execute, or a fetch outside one), 0 between calls. A
+  // cancel holds until a call fails: the running one, or else the next.
   std::atomic<uint64_t> call_{0};
-  std::atomic<uint64_t> cancelFor_{0};
+  std::atomic<bool> cancelPending_{false};
   uint64_t calls_ = 0;
   struct CallScope {
     ServerSession& s;
     bool outer;
+    int exceptions;
     explicit CallScope(ServerSession& session);
     ~CallScope();
   };

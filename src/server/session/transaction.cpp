@@ -5,6 +5,7 @@
 
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
+#include "server/session/table_locks.h"
 
 namespace tarvik::server {
 
@@ -30,9 +31,7 @@ void ServerSession::commitWork() {
                        quoteIdent(o.insTable));
     }
     for (auto& [key, e] : extensions_) e->apply(db_);
-    Stmt s(db_, "DELETE FROM \"SYS.LOCK$\" WHERE SID = ?");
-    s.bind(1, int64_t(ctx_.sid));
-    s.run();
+    tablelock::dropAll(db_, ctx_.sid);
     txn.commit();
   }
   lockedForUpdate_ = false;

@@ -189,6 +189,10 @@ struct Statement {
   // Commit / Rollback / Savepoint
   std::string savepoint;
 
+  // LOCK TABLE: the mode as Oracle numbers it (2 row share .. 6 exclusive)
+  int lockMode = 0;
+  bool nowait = false;
+
   // ALTER SESSION SET name = value ...
   std::vector<std::pair<std::string, std::string>> settings;
 

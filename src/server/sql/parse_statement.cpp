@@ -98,10 +98,18 @@ void Parser::parseTransaction(Statement& st) {
     expectKeyword("TABLE");
     st.table = parseQualifiedName();
     expectKeyword("IN");
-    while (peek().kind == TokenKind::Ident && !peekKeyword("MODE")) next();
+    std::string mode;
+    while (peek().kind == TokenKind::Ident && !peekKeyword("MODE")) mode += (mode.empty() ? "" : " ") + next().text;
+    static const std::pair<const char*, int> kModes[] = {{"ROW SHARE", 2},     {"SHARE UPDATE", 2},
+                                                         {"ROW EXCLUSIVE", 3}, {"SHARE", 4},
+                                                         {"SHARE ROW EXCLUSIVE", 5}, {"EXCLUSIVE", 6}};
+    for (const auto& [words, number] : kModes)
+      if (mode == words) st.lockMode = number;
+    if (!st.lockMode)
+      throw OraError(1737, "valid modes for LOCK TABLE are [ROW] SHARE, [[SHARE] ROW] EXCLUSIVE, SHARE UPDATE");
     expectKeyword("MODE");
     if (acceptKeyword("WAIT")) next();
-    else acceptKeyword("NOWAIT");
+    else st.nowait = acceptKeyword("NOWAIT");
     return;
   }
   // SET TRANSACTION ...

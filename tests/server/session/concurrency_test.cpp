@@ -1,0 +1,360 @@
+// Two transactions side by side: a statement that needs a key, a parent row
+// or a table another transaction holds pending waits for that transaction,
+// then fails or goes on as the other's COMMIT or ROLLBACK decides.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <thread>
+
+#include "server/engine/instance.h"
+#include "server/test_home.h"
+#include "support/child_process.h"
+
+using namespace tarvik;
+using test::one;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class SideBySide : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sys = home.sys();
+    sys->execute("CREATE USER SCOTT IDENTIFIED BY TIGER");
+    sys->execute("GRANT CREATE SESSION, CREATE TABLE, UNLIMITED TABLESPACE TO SCOTT");
+    sys->execute("CREATE TABLE SCOTT.PAR (ID NUMBER CONSTRAINT PAR_PK PRIMARY KEY, NAME VARCHAR2(10))");
+    sys->execute("CREATE TABLE SCOTT.CHI (ID NUMBER CONSTRAINT CHI_PK PRIMARY KEY, PID NUMBER "
+                 "CONSTRAINT CHI_PAR REFERENCES SCOTT.PAR (ID))");
+    for (const char* sql : {"INSERT INTO SCOTT.PAR VALUES (1, 'one')", "INSERT INTO SCOTT.PAR VALUES (2, 'two')",
+                            "INSERT INTO SCOTT.CHI VALUES (20, 2)"})
+      sys->execute(sql);
+    server::setLockWaitTimeout(10000);
+    a = home.logon("SCOTT", "TIGER");
+    b = home.logon("SCOTT", "TIGER");
+    a->setAutoCommit(false);
+    b->setAutoCommit(false);
+  }
+  void TearDown() override { server::setLockWaitTimeout(3000); }
+
+  // B's statement runs while A's transaction is open; A ends it after a
+  // while. Returns B's error code (0: it went on) and whether B waited.
+  std::pair<int, bool> afterOther(const std::string& bSql, bool commitA) {
+    auto bDone = std::async(std::launch::async, [&] {
+      const int code = test::errorOf(*b, bSql);
+      return std::make_pair(code, Clock::now());
+    });
+    const bool finishedEarly = bDone.wait_for(std::chrono::milliseconds(300)) == std::future_status::ready;
+    const auto aEnds = Clock::now();
+    if (commitA) a->commit();
+    else a->rollback();
+    auto [code, at] = bDone.get();
+    return {code, !finishedEarly && at >= aEnds};
+  }
+
+  int orphans() {
+    return std::stoi(one(*sys, "SELECT count(*) FROM SCOTT.CHI c WHERE NOT EXISTS "
+                               "(SELECT 1 FROM SCOTT.PAR p WHERE p.ID = c.PID)"));
+  }
+
+  test::TestHome home;
+  std::unique_ptr<server::Session> sys, a, b;
+};
+
+// Foreign keys between two open transactions: every order of parent and
+// child changes, committed or rolled back, ends with no orphan and refuses
+// only what Oracle refuses.
+TEST_F(SideBySide, ForeignKeysWaitForTheOtherTransaction) {
+  struct Case {
+    const char* aSql;
+    const char* bSql;
+    bool commitA;
+    int bError;  // after A's end
+  };
+  const Case cases[] = {
+      {"DELETE FROM PAR WHERE ID = 1", "INSERT INTO CHI VALUES (10, 1)", true, 2291},
+      {"DELETE FROM PAR WHERE ID = 1", "INSERT INTO CHI VALUES (10, 1)", false, 0},
+      {"INSERT INTO CHI VALUES (10, 1)", "DELETE FROM PAR WHERE ID = 1", true, 2292},
+      {"INSERT INTO CHI VALUES (10, 1)", "DELETE FROM PAR WHERE ID = 1", false, 0},
+      {"UPDATE PAR SET ID = 3 WHERE ID = 1", "INSERT INTO CHI VALUES (10, 1)", true, 2291},
+      {"UPDATE PAR SET ID = 3 WHERE ID = 1", "INSERT INTO CHI VALUES (10, 1)", false, 0},
+      {"UPDATE PAR SET ID = 3 WHERE ID = 1", "UPDATE CHI SET PID = 1 WHERE ID = 20", true, 2291},
+      {"INSERT INTO CHI VALUES (10, 1)", "UPDATE PAR SET ID = 3 WHERE ID = 1", true, 2292},
+      {"INSERT INTO CHI VALUES (10, 1)", "UPDATE PAR SET ID = 3 WHERE ID = 1", false, 0},
+      {"UPDATE CHI SET PID = 1 WHERE ID = 20", "DELETE FROM PAR WHERE ID = 1", true, 2292},
+      {"INSERT INTO PAR VALUES (5, 'five')", "INSERT INTO CHI VALUES (10, 5)", true, 0},
+      {"INSERT INTO PAR VALUES (5, 'five')", "INSERT INTO CHI VALUES (10, 5)", false, 2291},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.aSql) + " / " + c.bSql + (c.commitA ? " / commit" : " / rollback"));
+    a->execute(c.aSql);
+    auto [code, waited] = afterOther(c.bSql, c.commitA);
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(code, c.bError);
+    b->commit();
+    EXPECT_EQ(orphans(), 0);
+    // back to the first rows for the next case
+    sys->execute("DELETE FROM SCOTT.CHI WHERE ID <> 20");
+    sys->execute("DELETE FROM SCOTT.PAR WHERE ID NOT IN (1, 2)");
+    sys->execute("UPDATE SCOTT.CHI SET PID = 2");
+    sys->execute("MERGE INTO SCOTT.PAR p USING (SELECT 1 ID FROM DUAL) s ON (p.ID = s.ID) "
+                 "WHEN NOT MATCHED THEN INSERT VALUES (1, 'one')");
+  }
+}
+
+// Changes that leave the parent key alone, and children of one parent from
+// both sides, do not wait.
+TEST_F(SideBySide, ForeignKeysDoNotWaitForOtherRowsOrColumns) {
+  a->execute("UPDATE PAR SET NAME = 'uno' WHERE ID = 1");
+  a->execute("INSERT INTO CHI VALUES (11, 2)");
+  auto start = Clock::now();
+  EXPECT_EQ(test::errorOf(*b, "INSERT INTO CHI VALUES (10, 1)"), 0);
+  EXPECT_EQ(test::errorOf(*b, "INSERT INTO CHI VALUES (12, 2)"), 0);
+  EXPECT_EQ(test::errorOf(*b, "DELETE FROM PAR WHERE ID = 3"), 0);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
+  a->commit();
+  b->commit();
+  EXPECT_EQ(one(*sys, "SELECT count(*) FROM SCOTT.CHI"), "4");
+}
+
+// A key another transaction inserts or removes: the INSERT waits, then
+// fails with ORA-00001 or goes on.
+TEST_F(SideBySide, DuplicateKeysWaitForTheOtherTransaction) {
+  struct Case {
+    const char* aSql;
+    bool commitA;
+    bool bAutoCommit;
+    int bError;
+  };
+  const Case cases[] = {
+      {"INSERT INTO PAR VALUES (5, 'a')", true, false, 1},
+      {"INSERT INTO PAR VALUES (5, 'a')", false, false, 0},
+      {"INSERT INTO PAR VALUES (5, 'a')", true, true, 1},
+      {"UPDATE PAR SET ID = 5 WHERE ID = 2", true, false, 1},
+      {"DELETE FROM PAR WHERE ID = 1", true, false, 0},
+      {"DELETE FROM PAR WHERE ID = 1", false, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.aSql) + (c.commitA ? " / commit" : " / rollback"));
+    sys->execute("DELETE FROM SCOTT.CHI");
+    a->execute(c.aSql);
+    b->setAutoCommit(c.bAutoCommit);
+    const std::string key = std::string(c.aSql).find("ID = 1") != std::string::npos ? "1" : "5";
+    auto [code, waited] = afterOther("INSERT INTO PAR VALUES (" + key + ", 'b')", c.commitA);
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(code, c.bError);
+    b->commit();
+    b->setAutoCommit(false);
+    EXPECT_EQ(one(*sys, "SELECT count(*) - count(DISTINCT ID) FROM SCOTT.PAR"), "0");
+    sys->execute("DELETE FROM SCOTT.PAR");
+    sys->execute("INSERT INTO SCOTT.PAR VALUES (1, 'one')");
+    sys->execute("INSERT INTO SCOTT.PAR VALUES (2, 'two')");
+  }
+}
+
+// Oracle's table lock modes against each other (NOWAIT fails at once).
+TEST_F(SideBySide, LockTableModesFollowOraclesCompatibility) {
+  const char* modes[] = {"ROW SHARE", "ROW EXCLUSIVE", "SHARE", "SHARE ROW EXCLUSIVE", "EXCLUSIVE"};
+  // held (row) against wanted (column): 1 when both may be held at once
+  const int compatible[5][5] = {
+      {1, 1, 1, 1, 0}, {1, 1, 0, 0, 0}, {1, 0, 1, 0, 0}, {1, 0, 0, 0, 0}, {0, 0, 0, 0, 0},
+  };
+  for (int held = 0; held < 5; ++held)
+    for (int wanted = 0; wanted < 5; ++wanted) {
+      SCOPED_TRACE(std::string(modes[held]) + " / " + modes[wanted]);
+      a->execute(std::string("LOCK TABLE PAR IN ") + modes[held] + " MODE");
+      auto start = Clock::now();
+      EXPECT_EQ(test::errorOf(*b, std::string("LOCK TABLE PAR IN ") + modes[wanted] + " MODE NOWAIT"),
+                compatible[held][wanted] ? 0 : 54);
+      EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
+      a->rollback();
+      b->rollback();
+    }
+}
+
+// An exclusive lock keeps out other sessions' INSERT and DELETE until it
+// ends; the lock views show it; a share lock held with DML of one's own is
+// share row exclusive.
+TEST_F(SideBySide, LockTableBlocksWritersAndShowsInTheLockViews) {
+  a->execute("LOCK TABLE PAR IN EXCLUSIVE MODE");
+  const std::string views = "SELECT l.TYPE || ' ' || l.LMODE || ' ' || o.LOCKED_MODE FROM V$LOCK l, V$LOCKED_OBJECT o, "
+                            "DBA_OBJECTS d WHERE l.TYPE = 'TM' AND l.SID = " + std::to_string(a->sid()) +
+                            " AND o.SESSION_ID = l.SID AND o.OBJECT_ID = l.ID1 AND d.OBJECT_ID = l.ID1 AND "
+                            "d.OBJECT_NAME = 'PAR'";
+  EXPECT_EQ(test::rows(*sys, views), std::vector<std::string>{"TM 6 6"});
+  auto [insertError, insertWaited] = afterOther("INSERT INTO PAR VALUES (7, 'b')", true);
+  EXPECT_EQ(insertError, 0);
+  EXPECT_TRUE(insertWaited);
+  b->commit();
+  a->execute("LOCK TABLE PAR IN EXCLUSIVE MODE");
+  auto [deleteError, deleteWaited] = afterOther("DELETE FROM PAR WHERE ID = 7", false);
+  EXPECT_EQ(deleteError, 0);
+  EXPECT_TRUE(deleteWaited);
+  b->commit();
+  EXPECT_EQ(one(*sys, "SELECT count(*) FROM SCOTT.PAR"), "2");
+
+  a->execute("LOCK TABLE PAR IN SHARE MODE");
+  a->execute("UPDATE PAR SET NAME = 'x' WHERE ID = 1");
+  EXPECT_EQ(test::rows(*sys, views), std::vector<std::string>{"TM 5 5"});
+  EXPECT_EQ(test::errorOf(*b, "LOCK TABLE PAR IN ROW SHARE MODE NOWAIT"), 0);
+  a->rollback();
+  b->rollback();
+  EXPECT_EQ(test::rows(*sys, views), std::vector<std::string>{});
+}
+
+// LOCK TABLE needs the table to be one's own, any privilege on it, or
+// LOCK ANY TABLE.
+TEST_F(SideBySide, LockTableChecksPrivileges) {
+  sys->execute("CREATE USER ADAMS IDENTIFIED BY WOOD");
+  sys->execute("GRANT CREATE SESSION TO ADAMS");
+  auto adams = home.logon("ADAMS", "WOOD");
+  adams->setAutoCommit(false);
+  EXPECT_EQ(test::errorOf(*adams, "LOCK TABLE SCOTT.PAR IN EXCLUSIVE MODE"), 942);
+  sys->execute("GRANT INSERT ON SCOTT.PAR TO ADAMS");
+  EXPECT_EQ(test::errorOf(*adams, "LOCK TABLE SCOTT.PAR IN EXCLUSIVE MODE"), 0);
+  adams->rollback();
+  EXPECT_EQ(test::errorOf(*adams, "LOCK TABLE SCOTT.CHI IN SHARE MODE"), 942);
+  sys->execute("GRANT LOCK ANY TABLE TO ADAMS");
+  EXPECT_EQ(test::errorOf(*adams, "LOCK TABLE SCOTT.CHI IN SHARE MODE"), 0);
+  adams->rollback();
+}
+
+// A cancel stops the running call or, between calls, the next one: a
+// client fetching row by row stops at the first fetch after the cancel,
+// whenever it comes; the call after that runs again.
+TEST_F(SideBySide, CancelStopsTheRunningOrTheNextCall) {
+  for (int round = 0; round < 50; ++round) {
+    SCOPED_TRACE(round);
+    auto cursor = a->execute("SELECT LEVEL FROM DUAL CONNECT BY LEVEL <= 1000000");
+    std::atomic<bool> sent{false};
+    std::thread canceller([&] {
+      std::this_thread::sleep_for(std::chrono::microseconds(200 * (round % 10)));
+      a->cancel();
+      sent = true;
+    });
+    int error = 0;
+    bool fetchedAfterCancel = false;
+    std::vector<server::Value> row;
+    for (int i = 0; i < 1000000 && !error; ++i) {
+      const bool after = sent.load();
+      try {
+        if (!cursor->fetch(row)) break;
+        if (after) fetchedAfterCancel = true;
+      } catch (const server::OraError& e) {
+        error = e.code();
+      }
+    }
+    canceller.join();
+    EXPECT_EQ(error, 1013);
+    EXPECT_FALSE(fetchedAfterCancel);
+    EXPECT_EQ(one(*a, "SELECT 1 FROM DUAL"), "1");
+  }
+  // a cancel while the session is idle fails its next statement only
+  a->cancel();
+  EXPECT_EQ(test::errorOf(*a, "SELECT 1 FROM DUAL"), 1013);
+  EXPECT_EQ(one(*a, "SELECT 1 FROM DUAL"), "1");
+}
+
+// ---- another process ----------------------------------------------------------
+
+// Runs the child entry `script` (statements separated by ";"), which holds
+// its transaction open until the test writes the file "end", then ends it
+// with the statement in TARVIK_CHILD_END.
+class OtherProcess {
+ public:
+  OtherProcess(const std::filesystem::path& home, const std::string& script, const std::string& end) : home_(home) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+      setenv("TARVIK_CHILD_HOME", home.c_str(), 1);
+      setenv("TARVIK_CHILD_SQL", script.c_str(), 1);
+      setenv("TARVIK_CHILD_END", end.c_str(), 1);
+      setenv("TARVIK_CHILD_ENTRY", "holds-a-transaction", 1);
+      execl(exe.c_str(), exe.c_str(), nullptr);
+      _exit(127);
+    }
+    for (int i = 0; i < 1500 && !std::filesystem::exists(home / "child.ready"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ~OtherProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool ready() const { return std::filesystem::exists(home_ / "child.ready"); }
+  // Ends the transaction; true when the child did so and exited cleanly.
+  bool end() {
+    std::ofstream(home_ / "end") << "1";
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = 0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  std::filesystem::path home_;
+  pid_t pid_ = -1;
+};
+
+void holdATransaction() {
+  const char* h = std::getenv("TARVIK_CHILD_HOME");
+  if (!h) _exit(2);
+  server::setOracleHome(h);
+  try {
+    auto s = server::logon("TEST", "SCOTT", "TIGER");
+    s->setAutoCommit(false);
+    std::stringstream script(std::getenv("TARVIK_CHILD_SQL"));
+    for (std::string sql; std::getline(script, sql, ';');) s->execute(sql);
+    std::ofstream(std::filesystem::path(h) / "child.ready") << "1";
+    for (int i = 0; i < 3000 && !std::filesystem::exists(std::filesystem::path(h) / "end"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    s->execute(std::getenv("TARVIK_CHILD_END"));
+  } catch (const server::OraError&) {
+    _exit(3);
+  }
+  _exit(0);
+}
+const test::ChildEntry holdsATransaction("holds-a-transaction", holdATransaction);
+
+// The same waits across processes: a parent row, a key and a table lock
+// held by another process's open transaction.
+TEST_F(SideBySide, WaitsForAnotherProcesssTransaction) {
+  struct Case {
+    const char* script;
+    const char* end;
+    const char* bSql;
+    int bError;
+  };
+  const Case cases[] = {
+      {"DELETE FROM PAR WHERE ID = 1", "COMMIT", "INSERT INTO CHI VALUES (10, 1)", 2291},
+      {"INSERT INTO PAR VALUES (5, 'a')", "COMMIT", "INSERT INTO PAR VALUES (5, 'b')", 1},
+      {"INSERT INTO PAR VALUES (6, 'a')", "ROLLBACK", "INSERT INTO PAR VALUES (6, 'b')", 0},
+      {"LOCK TABLE CHI IN EXCLUSIVE MODE", "ROLLBACK", "DELETE FROM CHI", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.script) + " / " + c.end);
+    std::filesystem::remove(home.home() / "child.ready");
+    std::filesystem::remove(home.home() / "end");
+    OtherProcess other(home.home(), c.script, c.end);
+    ASSERT_TRUE(other.ready());
+    auto bDone = std::async(std::launch::async, [&] { return test::errorOf(*b, c.bSql); });
+    EXPECT_EQ(bDone.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    EXPECT_TRUE(other.end());
+    EXPECT_EQ(bDone.get(), c.bError);
+    b->rollback();
+  }
+  EXPECT_EQ(orphans(), 0);
+}
+
+}  // namespace
