@@ -281,6 +281,8 @@ std::shared_ptr<Instance> Instance::forService(const std::string& service) {
     std::ofstream log(tmp / "create.log");
     for (const auto& e : errors) log << e << "\n";
   }
+  // the script's errors quote its statements: private like the database beside them
+  fs::permissions(tmp / "create.log", fs::perms::owner_read | fs::perms::owner_write, ec);
   // Fold the WAL into the file before moving it.
   sqlite3* db = nullptr;
   if (sqlite3_open(tmpFile.string().c_str(), &db) == SQLITE_OK)

@@ -2,6 +2,7 @@
 
 #include "server/ddl/statements.h"
 #include "server/ddl/view_query.h"
+#include "server/engine/hooks.h"
 #include "server/engine/sqlite_util.h"
 #include "server/plsql/checks.h"
 #include "server/plsql/frontend.h"
@@ -181,6 +182,11 @@ void execute(Context& c, const CreateStoredUnit& s) {
     std::string tOwner = info.trigger.table.size() > 1 ? info.trigger.table[0] : owner;
     auto table = c.catalog.findObject(tOwner, info.trigger.table.back());
     if (!table || (table->type != "TABLE" && table->type != "VIEW")) throw OraError(942, "table or view does not exist");
+    // a trigger on another user's table runs with its owner's rights on that table's rows
+    if (tOwner != c.user && !c.has("CREATE ANY TRIGGER")) {
+      checkAccess(c.session, *table, Access::Select);
+      throw OraError(1031, "insufficient privileges");
+    }
     info.trigger.table = {tOwner, table->name};
   }
   std::optional<ObjectInfo> old;

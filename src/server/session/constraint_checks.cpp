@@ -268,6 +268,7 @@ void DmlRunner::claimKey(int64_t objectId, const std::string& cols, const std::s
 void DmlRunner::claimRemovedParentKeys(const ParentKeys& parents) {
   for (size_t i = 0; i < parents.keys.size(); ++i) {
     const ForeignKey& fk = parents.keys[i];
+    if (fk.child.temporary) continue;  // its rows are each session's own
     const std::string cols = keyColumns(fk.childCols);
     for (const auto& key : parents.removed[i]) {
       std::vector<const Cell*> parts;
@@ -287,6 +288,7 @@ void DmlRunner::claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& co
     int64_t parent = 0;       // foreign keys only
     std::string childCols;
   };
+  if (t.temporary) return;  // a temporary table's rows are each session's own
   std::vector<Key> keys;
   auto positions = [&](const std::vector<std::string>& names, bool stored) {
     std::vector<size_t> pos;
@@ -305,6 +307,7 @@ void DmlRunner::claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& co
   }
   if (kind != RowChange::Kind::Delete)
     for (const auto& fk : foreignKeys(s_, t, true)) {
+      if (fk.parent.temporary) continue;
       Key k{positions(fk.childCols, false), keyColumns(fk.parentCols), fk.parent.id, keyColumns(fk.childCols)};
       if (!k.pos.empty()) keys.push_back(std::move(k));
     }

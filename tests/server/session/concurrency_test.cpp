@@ -16,6 +16,8 @@
 #include <sstream>
 #include <thread>
 
+#include <sqlite3.h>
+
 #include "server/engine/instance.h"
 #include "server/test_home.h"
 #include "support/child_process.h"
@@ -263,6 +265,24 @@ TEST_F(SideBySide, CancelStopsTheRunningOrTheNextCall) {
   a->cancel();
   EXPECT_EQ(test::errorOf(*a, "SELECT 1 FROM DUAL"), 1013);
   EXPECT_EQ(one(*a, "SELECT 1 FROM DUAL"), "1");
+}
+
+// A session whose locks cannot go when it closes (another connection holds
+// the database's write lock past the busy time) still leaves the instance;
+// its entry and locks go at the next clean-up, and nobody reads the closed
+// session meanwhile.
+TEST_F(SideBySide, ASessionLeavesEvenWhenItsLocksCannotGoAtOnce) {
+  a->execute("UPDATE PAR SET NAME = 'a' WHERE ID = 1");
+  const int sid = a->sid();
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(home.dbFile().c_str(), &writer), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  a->close();
+  sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(writer);
+  a.reset();
+  EXPECT_EQ(test::errorOf(*b, "UPDATE PAR SET NAME = 'b' WHERE ID = 1"), 0);
+  EXPECT_EQ(one(*sys, "SELECT count(*) FROM V$SESSION WHERE SID = " + std::to_string(sid)), "0");
 }
 
 // ---- another process ----------------------------------------------------------
