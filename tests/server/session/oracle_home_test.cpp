@@ -71,6 +71,8 @@ TEST_F(OracleHome, BuildsADatabaseFromItsScriptAtFirstLogon) {
   std::stringstream text;
   text << log.rdbuf();
   EXPECT_NE(text.str().find("ORA-00942"), std::string::npos);
+  // the log quotes the script's statements: only its owner reads it
+  EXPECT_EQ(fs::status(folder / "create.log").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   // a second logon opens what the first built
   auto again = server::logon("scripted", "APP", "secret");
   EXPECT_EQ(test::one(*again, "SELECT count(*) FROM NOTES"), "2");
