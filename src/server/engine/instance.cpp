@@ -214,7 +214,15 @@ std::shared_ptr<Instance> Instance::openFile(const std::string& path, const std:
     Catalog::upgradeCoreTables(db);
     Catalog::respellStoredNames(db);
     inst->openRegistry(db);
-    inst->cleanDeadSessions(db);
+    // a logon never fails because another process writes: the dead
+    // sessions' locks go now if the write lock comes soon, else at the
+    // next lock wait that meets them
+    sqlite3_busy_timeout(db, 200);
+    try {
+      inst->cleanDeadSessions(db);
+    } catch (const OraError& e) {
+      if (e.code() != 54) throw;
+    }
   } catch (...) {
     closeConnection(db);
     throw;

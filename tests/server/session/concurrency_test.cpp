@@ -378,3 +378,30 @@ TEST_F(SideBySide, WaitsForAnotherProcesssTransaction) {
 }
 
 }  // namespace
+
+namespace {
+
+// A logon and a plain read of a new process while another connection holds
+// the database's write lock, with a dead process's session still in the
+// registry: they go ahead instead of waiting the busy time and failing.
+TEST_F(SideBySide, ALogonGoesAheadWhileAnotherProcessWrites) {
+  {
+    OtherProcess dead(home.home(), "UPDATE PAR SET NAME = 'x' WHERE ID = 1", "COMMIT");
+    ASSERT_TRUE(dead.ready());
+  }  // killed with its transaction open
+  std::filesystem::remove(home.home() / "child.ready");
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(home.dbFile().c_str(), &writer), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const auto start = Clock::now();
+  OtherProcess reader(home.home(), "SELECT count(*) FROM PAR", "ROLLBACK");
+  EXPECT_TRUE(reader.ready());
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(5000));
+  sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(writer);
+  EXPECT_TRUE(reader.end());
+  // the dead session's lock went at the next wait that met it
+  EXPECT_EQ(test::errorOf(*b, "UPDATE PAR SET NAME = 'b' WHERE ID = 1"), 0);
+}
+
+}  // namespace
