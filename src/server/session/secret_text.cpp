@@ -1,10 +1,14 @@
 // Statement texts the server keeps (the SQL area, V$SESSION, V$SQLTEXT)
 // never hold a password: what follows IDENTIFIED BY, and a REPLACE of the
-// old password after it, is masked wherever it stands in the text (string
-// literals of a PL/SQL block too).
+// old password after it, is masked in the statement's tokens (comments
+// between the words change nothing) and wherever the words stand in the
+// text (string literals of a PL/SQL block too).
 #include <cctype>
+#include <utility>
+#include <vector>
 
 #include "server/session/server_session.h"
+#include "server/sql/token.h"
 
 namespace tarvik::server {
 
@@ -40,10 +44,35 @@ size_t maskWord(std::string& s, size_t at) {
   return at + 8;
 }
 
+// The statement's own words, read as the parser reads them: comments
+// between IDENTIFIED, BY, the password and REPLACE hide nothing.
+void maskByTokens(std::string& s) {
+  // most statements hold no password: they are not read twice
+  bool any = false;
+  for (size_t at = 0; at < s.size() && !any; ++at) any = wordAt(s, at, "IDENTIFIED");
+  if (!any) return;
+  std::vector<sql::Token> t;
+  try {
+    t = sql::tokenize(s);
+  } catch (const OraError&) {
+    return;  // text that does not tokenize is left to the word scan below
+  }
+  std::vector<std::pair<size_t, size_t>> ranges;
+  auto password = [&](size_t k) { return k < t.size() && t[k].kind != sql::TokenKind::End; };
+  for (size_t i = 0; i + 1 < t.size(); ++i) {
+    if (!t[i].isIdent("IDENTIFIED") || !t[i + 1].isIdent("BY") || !password(i + 2)) continue;
+    ranges.emplace_back(t[i + 2].begin, t[i + 2].end);
+    if (i + 3 < t.size() && t[i + 3].isIdent("REPLACE") && password(i + 4)) ranges.emplace_back(t[i + 4].begin, t[i + 4].end);
+  }
+  for (auto r = ranges.rbegin(); r != ranges.rend(); ++r)
+    if (r->second > r->first && r->second <= s.size()) s.replace(r->first, r->second - r->first, "********");
+}
+
 }  // namespace
 
 std::string maskPasswords(std::string_view sql) {
   std::string s(sql);
+  maskByTokens(s);
   for (size_t at = 0; at < s.size(); ++at) {
     if (!wordAt(s, at, "IDENTIFIED")) continue;
     size_t by = skipBlanks(s, at + 10);

@@ -90,4 +90,19 @@ TEST_F(SqlRegistry, PasswordsAreMaskedInTheKeptText) {
   EXPECT_EQ(bytes.str().find("newsecret"), std::string::npos);
 }
 
+// Comments between the words hide nothing: the statement is read as the
+// parser reads it.
+TEST_F(SqlRegistry, PasswordsAreMaskedWhateverCommentsStandBetween) {
+  ann_->execute("alter user ann identified /* new */ by \"Comment Secret\" -- done");
+  ann_->execute("alter user ann identified -- next line\n by linesecret replace /* old */ \"Comment Secret\"");
+  EXPECT_EQ(annStatements(),
+            std::make_pair(std::string("alter user ann identified -- next line\n by ******** replace /* old */ ********"),
+                           std::string("alter user ann identified /* new */ by ******** -- done")));
+  std::ifstream file(home_.dbFile() + "-sessions", std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  EXPECT_EQ(bytes.str().find("Comment Secret"), std::string::npos);
+  EXPECT_EQ(bytes.str().find("linesecret"), std::string::npos);
+}
+
 }  // namespace
