@@ -124,8 +124,27 @@ class Analyzer {
       return;
     }
     if (kind == "TRIGGER") return trigger();
-    if (kind == "TYPE") varrayLimit();
+    if (kind == "TYPE") {
+      size_t from = i_;
+      varrayLimit();
+      i_ = from;
+      typeSpecEnd();
+    }
     // other than that, object and collection declarations are not checked further
+  }
+
+  // Nothing may follow a type's declaration and its ";".
+  void typeSpecEnd() {
+    int depth = 0;
+    while (!end()) {
+      if (op("(")) ++depth;
+      if (op(")")) --depth;
+      if (depth == 0 && (op("/") || (op(";") && at(1).kind != TokenKind::End))) {
+        const Token& t = op("/") ? at() : at(1);
+        return error(t, trailingSymbolError(t.text));
+      }
+      ++i_;
+    }
   }
 
   // TYPE t AS VARRAY(n): n is a whole number.
@@ -228,6 +247,8 @@ class Analyzer {
         ++i_;
         if (at().isName() && !op(";")) ++i_;
         if (!op(";")) return encountered(at(), ";");
+        ++i_;
+        if (!end()) error(at(), trailingSymbolError(at().text));
         return;
       }
       if (word("PROCEDURE") || word("FUNCTION")) {
@@ -453,7 +474,7 @@ class Analyzer {
     if (!op(";") && !end()) return fail(at(), ";");
     if (op(";")) ++i_;
     if (stack_.empty()) {
-      if (!end()) return fail(at(), "end-of-file");
+      if (!end()) error(at(), trailingSymbolError(at().text));
       return Step::Finished;
     }
     return Step::Taken;
@@ -484,19 +505,13 @@ std::string normalizedSource(std::string_view source) {
   s.reserve(source.size());
   for (size_t i = 0; i < source.size(); ++i)
     if (!(source[i] == '\r' && i + 1 < source.size() && source[i + 1] == '\n')) s += source[i];
-  // Trailing blanks and a final "/" line belong to the script, not the unit.
-  for (;;) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r')) s.pop_back();
-    size_t nl = s.find_last_of('\n');
-    std::string last = s.substr(nl == std::string::npos ? 0 : nl + 1);
-    if (last.find_first_not_of(" \t") != std::string::npos && last.substr(last.find_first_not_of(" \t")) == "/" &&
-        nl != std::string::npos) {
-      s.erase(nl);
-      continue;
-    }
-    break;
-  }
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r')) s.pop_back();
   return s;
+}
+
+std::string trailingSymbolError(const std::string& symbol) {
+  if (symbol == "/") return "PLS-00103: Encountered the symbol \"/\" The symbol \"/\" was ignored.";
+  return "PLS-00103: Encountered the symbol \"" + symbol + "\"";
 }
 
 std::vector<std::string> sourceLines(std::string_view source) {

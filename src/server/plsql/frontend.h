@@ -60,8 +60,13 @@ struct UnitInfo {
 UnitInfo analyze(std::string_view source);
 
 // The source as ALL_SOURCE keeps it: one entry per line, each ending with
-// its LF except the last; CR before LF dropped; a trailing "/" line removed.
+// its LF except the last; CR before LF dropped, trailing blank lines gone.
+// A script's "/" line sent with the unit stays: it is a compile error.
 std::vector<std::string> sourceLines(std::string_view source);
 std::string normalizedSource(std::string_view source);
+
+// The error of a symbol after the unit's end: a "/" line, or the next
+// unit of a text that holds two.
+std::string trailingSymbolError(const std::string& symbol);
 
 }  // namespace tarvik::server::plsql

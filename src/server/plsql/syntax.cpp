@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "server/api.h"
+#include "server/plsql/frontend.h"
 #include "server/values/utf8.h"
 
 namespace tarvik::server::plsql {
@@ -51,7 +52,9 @@ class BlockParser {
         expectSemicolon();
       }
     }
-    if (at().kind != TokenKind::End) fail(at(), "end-of-file");
+    if (at().kind != TokenKind::End)
+      throw OraError(6550, "line " + std::to_string(at().line) + ", column " + std::to_string(at().column) + ":\n" +
+                               trailingSymbolError(at().text));
     return b;
   }
 
