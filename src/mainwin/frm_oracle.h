@@ -109,6 +109,8 @@ class frmOracle : public QMainWindow {
   // worksheet), 1 a SQL script for the pivot window, any other a program
   // file.
   static QString FileWindowClass(int openType);
+  // True when the program file reads as text; else the error box.
+  static bool CheckProgramFile(const QString& path);
   // Pops up a menu at a global position; tests replace it.
   using MenuPopupRunner = std::function<void(QMenu* menu, const QPoint& globalPos)>;
   static MenuPopupRunner& menuPopup();

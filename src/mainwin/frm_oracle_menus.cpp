@@ -230,6 +230,8 @@ void frmOracle::mnuOpen_Click(int index) {
       core::ShowUnderDevelopment();
       return;
     }
+    // A program file that cannot be read opens no window.
+    if (index == 2 && !CheckProgramFile(path)) return;
     core::OpenFilePath = path;
     core::OpenFileType = index;
     QWidget* window = editors::CreateEditorWindow(windowClass);

@@ -10,6 +10,7 @@
 #include "core/logon.h"
 #include "core/mainhooks.h"
 #include "core/messages.h"
+#include "core/program_file.h"
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
 #include "editors/framework/editor_request.h"
@@ -174,12 +175,24 @@ QString frmOracle::FileWindowClass(int openType) {
   }
 }
 
+bool frmOracle::CheckProgramFile(const QString& path) {
+  QString text, error;
+  if (core::ReadProgramFile(path, text, error)) return true;
+  core::ShowErrorBox(error);
+  return false;
+}
+
 void frmOracle::OpenRecentFile(const QString& path, const QString& openType) {
   core::OpenFilePath = path;
   core::OpenFileType = openType.trimmed().toInt();
   if (!core::FileExists(core::OpenFilePath)) {
     core::MsgBox(core::OpenFilePath + kFileMissing, core::BoxIcon::Exclamation, core::AppTitle);
     core::OpenFilePath.clear();
+    return;
+  }
+  if (FileWindowClass(core::OpenFileType) == QLatin1String("frmProcedure") && !CheckProgramFile(path)) {
+    core::OpenFilePath.clear();
+    core::OpenFileType = 0;
     return;
   }
   QWidget* window = editors::CreateEditorWindow(FileWindowClass(core::OpenFileType));

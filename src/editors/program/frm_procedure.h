@@ -1,62 +1,86 @@
 #pragma once
-// The program window: the source of a stored program read from the server
-// (shown read-only for now), or a program unit file opened from the main
-// window. Every open creates a new window.
+// The program editor: the source of one stored PL/SQL unit (procedure,
+// function, package and body, type and body, trigger) as a CREATE OR
+// REPLACE statement, its compile errors under a splitter, its privileges
+// and dependencies; or a program file opened from the main window. The
+// text is the object: apply runs it whole, then the privilege changes,
+// then loads the unit again, which shows the errors the server recorded.
 
-#include <QString>
-#include <QWidget>
-
-#include <cstdint>
-
-#include "core/activation.h"
-
-namespace tarvik::ui {
-class RichTextBox;
-}
+#include "editors/skeleton/editor_skeleton.h"
 
 namespace tarvik::editors {
 
-class frmProcedure : public QWidget {
+class frmProcedure : public EditorSkeleton {
   Q_OBJECT
  public:
   // The load: takes the editor request and the open-file request and
   // empties both.
   explicit frmProcedure(QWidget* parent = nullptr);
-  ~frmProcedure() override;
 
-  ui::RichTextBox* txtSource() const { return txtSource_; }
+  ui::RichTextBox* txtSource = nullptr;
+  ui::SplitterBar* lblLineY = nullptr;
+  ui::FlexGrid* fgError = nullptr;
+  // The General page, never shown: owner and name name the unit in the
+  // privilege statements; the dates of the last load.
+  ui::TextBox* txtOwner = nullptr;
+  ui::TextBox* txtCreated = nullptr;
+  ui::TextBox* txtLastDDLTime = nullptr;
+  ui::TextBox* txtTimestamp = nullptr;
 
-  // What the load took.
-  QString ObjectDatabase() const { return database_; }
-  QString ObjectOwner() const { return owner_; }
-  QString ObjectType() const { return type_; }
-  QString ObjectName() const { return name_; }
-  QString Mode() const { return mode_; }
   QString FilePath() const { return filePath_; }
   int FileType() const { return fileType_; }
-  bool FirstActivation() const { return activation_->FirstActivation(); }
+  double SourceSplitRatio() const { return sourceSplitRatio_; }
 
-  // Fonts at every activation; the first one loads the unit or the file.
-  void Form_Activate() { activation_->Activate(); }
-  // Reads the unit's source into txtSource; failures in the error box.
-  void LoadObject();
+  void LayoutSplitPanes();
+  // The unit as its privilege statements and the preview name it.
+  QString PrivilegeObject() const;
+
+  void LoadObject() override;
+  void ApplyEditMode() override;
+  void ApplyFonts() override;
+  // "apply" while the count is not 0, whatever the name.
+  void UpdateApplyButton() override;
+  void ApplyChanges() override;
+  void ShowCreateScript() override;
+  void RouteDragOver(QWidget* source, QWidget* target, int x, int y) override;
+
+  // The window holds no statement builders: the text is the statement.
+  bool BuildCreateStatement(QString& text) override;
+  bool BuildAlterStatement(QString& text) override;
+
+ protected:
+  void FirstActivate() override;
+  void LoadFields() override;
+  void FinishLoad() override;
+  void LayoutKindPages() override;
+  // "add" and "delete" act on the privilege grid from every page.
+  void EditPageRows(const QString& key) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
-  void firstActivate();
+  void Build();
+  void LoadSource();
+  void LoadErrors();
+  void LoadDates();
+  // A window opened without a unit takes the one its text just created.
+  void TakeUnitOfText(const QString& text);
+  void RefreshBrowserStatus();
+  void ShowMessageButton(int row, int col);
+  void ShowMessage(int row, int col);
+  void SourceChanged();
+  void UpdateRowButtons();
 
-  ui::RichTextBox* txtSource_ = nullptr;
-  QString database_, owner_, type_, name_, mode_;
   QString filePath_;
   int fileType_ = 0;
-  core::WindowActivation* activation_ = nullptr;
+  double sourceSplitRatio_ = 0.8;
+  bool loading_ = false;
 };
 
-// The first source line made into a CREATE OR REPLACE line: the kind as
-// the source writes it, and for another user's unit the owner before the
-// name in the case the source writes the name in. `firstLine` is the
-// first ALL_SOURCE row ("package body payroll is\n").
-QString ProgramCreateLine(const QString& firstLine, const QString& objectType, const QString& objectOwner,
-                          const QString& objectName, const QString& currentUser);
+// The three queries of the load, lines joined by CR LF, binding P_OWNER,
+// P_NAME and P_TYPE; the link suffix follows each view.
+QString ProgramSourceQuery(const QString& linkSuffix);
+QString ProgramErrorsQuery(const QString& linkSuffix);
+QString ProgramDatesQuery(const QString& linkSuffix);
 
 // Registers frmProcedure with the editor framework.
 void RegisterProgramWindows();

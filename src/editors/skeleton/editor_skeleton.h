@@ -244,6 +244,13 @@ class EditorSkeleton : public QWidget {
   // Back to mode "new" when an apply removed the object and could not
   // create it again (a materialized view is dropped before it is re-created).
   void SetMode(const QString& mode) { mode_ = mode; }
+  // The object a window opened without one now stands for (the program
+  // editor learns the unit its text created).
+  void SetObject(const QString& owner, const QString& type, const QString& name) {
+    owner_ = owner;
+    type_ = type;
+    name_ = name;
+  }
 
   // ---- pieces of apply, for kinds whose apply differs ----
   // The CREATE statement and the GRANT of every privilege row; false when

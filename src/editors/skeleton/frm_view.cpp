@@ -18,6 +18,7 @@
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
 #include "editors/framework/edit_tracking.h"
+#include "editors/skeleton/error_pane.h"
 #include "platform/ado/command.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
@@ -39,8 +40,6 @@ const QString kView = QStringLiteral("view");
 const QString kPrivileges =
     QStringLiteral("|Select|Insert|Update|Delete|Merge View|Query Rewrite|On Commit Refresh|Debug|Flashback|References|All");
 constexpr int kF1 = 112;
-
-double Round5(double value) { return std::round(value * 100000.0) / 100000.0; }
 
 }  // namespace
 
@@ -384,30 +383,7 @@ bool frmView::QueryColumnsDiffer() {
 
 // ---- the SQL Statement page's panes ----
 
-void frmView::LayoutSplitPanes() {
-  try {
-    const QWidget* page = fraBorder(1);
-    const int w = tw::width(page), h = tw::height(page);
-    const double free = h - 570;
-    if (fgError->rows() == 0 || free <= 0) {
-      tw::setGeometry(txtSQL, 60, 510, w - 120, std::max(0, int(free)));
-      lblLineY->hide();
-      fgError->hide();
-      return;
-    }
-    if (free * querySplitRatio_ - 60 < 600) querySplitRatio_ = Round5(660 / free + 0.00005);
-    if (free * (1 - querySplitRatio_) - 60 < 600) querySplitRatio_ = Round5(1 - 660 / free + 0.00005);
-    tw::setGeometry(txtSQL, 60, 510, w - 120, std::max(0, int(free * querySplitRatio_ - 60)));
-    const int lineTop = tw::top(txtSQL) + tw::height(txtSQL) + 30;
-    tw::setGeometry(lblLineY, 0, lineTop, w, 60);
-    const int gridTop = lineTop + 60 + 30;
-    tw::setGeometry(fgError, 60, gridTop, tw::width(txtSQL), std::max(0, h - 60 - gridTop));
-    lblLineY->show();
-    fgError->show();
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-  }
-}
+void frmView::LayoutSplitPanes() { LayoutErrorSplit(fraBorder(1), 510, txtSQL, lblLineY, fgError, querySplitRatio_); }
 
 void frmView::LayoutKindPages() {
   LayoutSplitPanes();
@@ -420,10 +396,7 @@ void frmView::LayoutKindPages() {
 // The splitter reports the pointer in the page's twips; outside the page
 // nothing moves.
 void frmView::SplitterDragged(int xTwips, int yTwips) {
-  const QWidget* page = fraBorder(1);
-  const int w = tw::width(page), h = tw::height(page);
-  if (xTwips < 0 || yTwips < 0 || xTwips > w || yTwips > h || h <= 120) return;
-  querySplitRatio_ = double(yTwips - 60) / (h - 120);
+  querySplitRatio_ = DraggedErrorSplit(fraBorder(1), xTwips, yTwips, querySplitRatio_);
   LayoutSplitPanes();
 }
 

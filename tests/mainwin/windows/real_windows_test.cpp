@@ -67,8 +67,8 @@ TEST_F(RealWindowsTest, FilesOpenIntoTheWindowsThatLoadThem) {
   EXPECT_TRUE(program->windowTitle().endsWith(" - ping.prc")) << program->windowTitle().toStdString();
   EXPECT_EQ(program->FileType(), 2);
   EXPECT_EQ(program->ObjectName(), "");
-  program->Form_Activate();
-  EXPECT_EQ(program->txtSource()->text(), "create or replace procedure ping is begin null; end;");
+  program->ActivateEditorForm();
+  EXPECT_EQ(program->txtSource->text(), "create or replace procedure ping is begin null; end;");
   EXPECT_EQ(core::OpenFilePath, "");
   EXPECT_EQ(core::OpenFileType, 0);
   EXPECT_EQ(DropDown("open"), QStringList({unit + "|2", script + "|0"}));
