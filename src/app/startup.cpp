@@ -5,6 +5,7 @@
 #include <QMainWindow>
 
 #include "debugger/frm_plsql_debuger.h"
+#include "exportimport/frm_export.h"
 #include "platform/ui/icon_registry.h"
 #include "editors/program/frm_procedure.h"
 #include "editors/skeleton/frm_sequence.h"
@@ -38,6 +39,7 @@ void initApplication(QApplication& app) {
   editors::RegisterTableWindows();
   editors::RegisterStorageWindows();
   debugger::RegisterDebuggerWindows();
+  exportimport::RegisterExportImportWindows();
 }
 
 QWidget* createStartupWindow() {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "server/ddl/table_def.h"
+#include "server/security/privileges.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
 #include "server/sql/token.h"
@@ -248,7 +249,9 @@ std::vector<ConstraintDef> storeConstraints(Context& c, const std::string& owner
     if (k.type == ConstraintType::Foreign) {
       auto ref = c.catalog.findObject(k.refOwner, k.refTable);
       if (!ref || ref->type != "TABLE") throw OraError(942, "table or view does not exist");
-      if (k.refOwner != owner && k.refOwner != c.user && !c.privs().hasOn(k.refOwner, k.refTable, "REFERENCES"))
+      // The table's owner needs REFERENCES, whoever adds the key (a DBA
+      // creating another user's table, as imp does).
+      if (k.refOwner != owner && !security::privilegesOf(c.db, owner)->hasOn(k.refOwner, k.refTable, "REFERENCES"))
         throw OraError(1031, "insufficient privileges");
       refKey = referencedKey(c, k);
       auto refCols = constraintColumns(c, k.refOwner, refKey);
