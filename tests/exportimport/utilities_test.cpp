@@ -248,11 +248,25 @@ TEST_F(Utilities, TablesWithQueryIgnoreShowRowsAndCommit) {
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM JONES.DEPT")[0][0], "1:0");
 }
 
-TEST_F(Utilities, ExportSeesOnlyCommittedRows) {
+TEST_F(Utilities, ExportIsAnOrdinarySessionThatSeesOnlyCommittedRows) {
   std::unique_ptr<Session> scott = tarvik::server::logon("ORCL", "SCOTT", "TIGER");
   scott->setAutoCommit(false);
   scott->execute("INSERT INTO DEPT VALUES (99, 'PENDING', 'NOWHERE')");
-  const Outcome exp = Exp({"USERID=SCOTT/TIGER@ORCL", "FILE=" + File("dept.dmp"), "TABLES=DEPT"});
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  auto env = QProcessEnvironment::systemEnvironment();
+  env.insert("TARVIK_UTILITY_SLOW_MS", "3000");
+  p.setProcessEnvironment(env);
+  p.start(TARVIK_EXP, {"USERID=SCOTT/TIGER@ORCL", "FILE=" + File("dept.dmp"), "TABLES=DEPT"});
+  std::string seen;
+  for (int i = 0; i < 100 && seen.empty() && p.state() != QProcess::NotRunning; ++i) {
+    p.waitForFinished(100);
+    auto rows = Rows("SELECT USERNAME, PROGRAM FROM V$SESSION WHERE PROGRAM = 'exp'");
+    if (!rows.empty()) seen = rows[0][0] + " " + rows[0][1];
+  }
+  EXPECT_EQ(seen, "2:SCOTT 2:exp");
+  p.waitForFinished(60000);
+  const Outcome exp{p.exitCode(), Normalized(QString::fromUtf8(p.readAll()))};
   EXPECT_EQ(exp.exitCode, 0) << exp.output.toStdString();
   EXPECT_TRUE(exp.output.contains(". . exporting table                           DEPT         4 rows exported\n"))
       << exp.output.toStdString();

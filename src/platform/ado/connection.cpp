@@ -183,8 +183,11 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
     const std::string home = win::Registry::OracleHome().toStdString();
     if (server::oracleHome() != home) server::setOracleHome(home);
     server::ClientInfo info;
-    // V$SESSION's PROGRAM is the executable's name ("tarvik", "exp", "imp").
-    if (QCoreApplication::instance()) info.program = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString();
+    // A program other than the tool (exp, imp) names itself for V$SESSION.
+    if (QCoreApplication::instance()) {
+      const QString program = QCoreApplication::instance()->property("clientProgram").toString();
+      if (!program.isEmpty()) info.program = program.toStdString();
+    }
     info.osUser = qEnvironmentVariable("USER").toStdString();
     info.machine = QSysInfo::machineHostName().toStdString();
     info.terminal = "pts";

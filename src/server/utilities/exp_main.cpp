@@ -4,5 +4,6 @@
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  app.setProperty("clientProgram", "exp");  // PROGRAM in V$SESSION
   return tarvik::server::utilities::RunExport(argc, argv);
 }

@@ -4,5 +4,6 @@
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  app.setProperty("clientProgram", "imp");  // PROGRAM in V$SESSION
   return tarvik::server::utilities::RunImport(argc, argv);
 }

@@ -34,7 +34,6 @@ std::string ReleaseLine(const std::string& utility);
 // ORA- error) when the logon fails.
 class UtilitySession {
  public:
-  // V$SESSION shows the executable's name, "exp" or "imp", as PROGRAM.
   explicit UtilitySession(const Logon& logon);
   Session& session() { return *session_; }
   const std::string& user() const { return user_; }
