@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QVariant>
 
 #include "server/utilities/exporter.h"
 

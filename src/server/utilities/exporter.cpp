@@ -44,7 +44,7 @@ std::string Padded(const std::string& s, size_t width, bool right) {
 class Exporter {
  public:
   Exporter(const UtilityParams& p, UtilityOutput& out, UtilitySession& s, DumpWriter& dump)
-      : p_(p), out_(out), s_(s), ddl_(s), dump_(dump) {
+      : out_(out), s_(s), ddl_(s), dump_(dump) {
     rows_ = p.Flag("ROWS", true);
     grants_ = p.Flag("GRANTS", true);
     constraints_ = p.Flag("CONSTRAINTS", true);
@@ -246,7 +246,6 @@ class Exporter {
     return count;
   }
 
-  const UtilityParams& p_;
   UtilityOutput& out_;
   UtilitySession& s_;
   ExportDdl ddl_;

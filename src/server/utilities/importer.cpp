@@ -40,7 +40,7 @@ bool TableBound(const std::string& category) {
 
 class Importer {
  public:
-  Importer(const UtilityParams& p, UtilityOutput& out, UtilitySession& s) : p_(p), out_(out), s_(s) {
+  Importer(const UtilityParams& p, UtilityOutput& out, UtilitySession& s) : out_(out), s_(s) {
     full_ = p.Flag("FULL", false);
     rows_ = p.Flag("ROWS", true);
     grants_ = p.Flag("GRANTS", true);
@@ -232,7 +232,6 @@ class Importer {
     }
   }
 
-  const UtilityParams& p_;
   UtilityOutput& out_;
   UtilitySession& s_;
   bool full_, rows_, grants_, constraints_, indexes_, commit_, ignore_, show_;
