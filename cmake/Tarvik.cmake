@@ -1,9 +1,12 @@
 # Shared build rules: one static library per source folder, one test
 # executable per test folder, warnings and sanitizers in one place.
 
+# Instrumented runs take several times longer: give their tests room.
+set(TARVIK_TEST_TIMEOUT 300)
 if(TARVIK_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  set(TARVIK_TEST_TIMEOUT 900)
 endif()
 
 function(tarvik_warnings target)
@@ -73,5 +76,5 @@ function(tarvik_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 LABELS "${ARG_LABELS}")
+    PROPERTIES TIMEOUT ${TARVIK_TEST_TIMEOUT} LABELS "${ARG_LABELS}")
 endfunction()
