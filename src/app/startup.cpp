@@ -6,6 +6,7 @@
 
 #include "debugger/frm_plsql_debuger.h"
 #include "exportimport/frm_export.h"
+#include "monitors/register.h"
 #include "platform/ui/icon_registry.h"
 #include "editors/program/frm_procedure.h"
 #include "editors/skeleton/frm_sequence.h"
@@ -40,6 +41,7 @@ void initApplication(QApplication& app) {
   editors::RegisterStorageWindows();
   debugger::RegisterDebuggerWindows();
   exportimport::RegisterExportImportWindows();
+  monitors::RegisterMonitorWindows();
 }
 
 QWidget* createStartupWindow() {

@@ -33,6 +33,7 @@ struct Single {
 const std::vector<Family>& schemaFamilies();
 const std::vector<Single>& securityViews();
 const std::vector<Single>& dynamicViews();
+const std::vector<Single>& monitorViews();
 
 std::vector<ViewColumn> parseColumns(const char* spec);
 

@@ -60,13 +60,23 @@ const std::vector<Single>& dynamicViews() {
        "PREV_HASH_VALUE, MODULE, 0, ACTION, 0, CLIENT_INFO, SID, coalesce(\"WAIT_OBJ#\", -1), 0, 0, 0, LOGON_TIME, "
        "CAST(strftime('%s', 'now', 'localtime') - strftime('%s', coalesce(LAST_CALL, LOGON_TIME)) AS INTEGER), "
        "'NO', 'NONE', 'NONE', 'NO', NULL, 'DISABLED', 'ENABLED', 'ENABLED', 0, CLIENT_IDENTIFIER, SQL_TRACE "
-       "FROM \"SYS.SESSION$\""},
+       "FROM \"SYS.SESSION$\" UNION ALL "
+       // the instance's background processes
+       "SELECT printf('%016X', 1000000 + b.column1), b.column1, 1, 0, printf('%016X', 2000000 + b.column1), 0, NULL, "
+       "0, 2147483644, NULL, NULL, 'ACTIVE', 'DEDICATED', 0, 'SYS', 'oracle', printf('%d', 4000 + b.column1), "
+       "d.host_name, 'UNKNOWN', 'oracle@' || d.host_name || ' (' || b.column2 || ')', 'BACKGROUND', '00', 0, '00', "
+       "0, NULL, 0, NULL, 0, NULL, 0, -1, 0, 0, 0, d.startup_time, "
+       "CAST(strftime('%s', 'now', 'localtime') - strftime('%s', d.startup_time) AS INTEGER), 'NO', 'NONE', "
+       "'NONE', 'NO', NULL, 'DISABLED', 'DISABLED', 'DISABLED', 0, NULL, 'DISABLED' "
+       "FROM (VALUES (1, 'PMON'), (2, 'PSP0'), (3, 'MMAN'), (4, 'DBW0'), (5, 'LGWR'), (6, 'CKPT'), (7, 'SMON'), "
+       "(8, 'RECO'), (9, 'MMON'), (10, 'MMNL')) b, dd_database d"},
       {"V$SQLTEXT", ViewAccess::Catalog,
        "ADDRESS RAW(8), HASH_VALUE NUMBER, COMMAND_TYPE NUMBER, PIECE NUMBER, SQL_TEXT VARCHAR2(64)",
-       "WITH RECURSIVE t(hash, piece, rest) AS (SELECT SQL_HASH_VALUE, 0, SQL_TEXT FROM \"SYS.SESSION$\" WHERE "
-       "SQL_TEXT IS NOT NULL UNION SELECT PREV_HASH_VALUE, 0, PREV_SQL_TEXT FROM \"SYS.SESSION$\" WHERE "
-       "PREV_SQL_TEXT IS NOT NULL UNION ALL SELECT hash, piece + 1, substr(rest, 65) FROM t WHERE length(rest) > 64) "
-       "SELECT DISTINCT printf('%016X', hash), hash, 3, piece, substr(rest, 1, 64) FROM t"},
+       // the SQL area's text in pieces of 64 characters; a plain join, so a
+       // condition on HASH_VALUE finds the statement without a scan
+       "SELECT printf('%016X', a.HASH_VALUE), a.HASH_VALUE, coalesce(a.COMMAND_TYPE, 3), p.column1, "
+       "substr(a.SQL_TEXT, p.column1 * 64 + 1, 64) FROM \"SYS.SQLAREA$\" a, (VALUES (0), (1), (2), (3), (4), (5), "
+       "(6), (7), (8), (9), (10), (11), (12), (13), (14), (15)) p WHERE length(a.SQL_TEXT) > p.column1 * 64"},
       {"V$LOCK", ViewAccess::Catalog,
        "ADDR RAW(8), KADDR RAW(8), SID NUMBER, TYPE VARCHAR2(2), ID1 NUMBER, ID2 NUMBER, LMODE NUMBER, "
        "REQUEST NUMBER, CTIME NUMBER, BLOCK NUMBER",

@@ -1,9 +1,10 @@
-// SYS.SESSION$ and SYS.SQLAREA$: read-only tables over the session
-// registry of the connection's database, for V$SESSION, V$SQLTEXT and the
-// lock views.
+// SYS.SESSION$, SYS.SQLAREA$, SYS.OPEN_CURSOR$ and SYS.BIND_CAPTURE$:
+// read-only tables over the session registry of the connection's database,
+// for V$SESSION, V$SQLTEXT, the SQL area, the lock views and bind capture.
 
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@ namespace tarvik::server {
 
 namespace {
 
-enum class Kind { Sessions, SqlArea };
+enum class Kind { Sessions, SqlArea, OpenCursors, BindCapture };
 
 const char* const kSessionColumns =
     "CREATE TABLE x(SID INTEGER, \"SERIAL#\" INTEGER, AUDSID INTEGER, \"USER#\" INTEGER, USERNAME TEXT, "
@@ -28,6 +29,18 @@ const char* const kSqlAreaColumns =
     "EXECUTIONS INTEGER, PARSE_CALLS INTEGER, ROWS_PROCESSED INTEGER, MODULE TEXT, ACTION TEXT, "
     "\"PARSING_USER#\" INTEGER, COMMAND_TYPE INTEGER)";
 
+const char* const kOpenCursorColumns = "CREATE TABLE x(SID INTEGER, HASH_VALUE INTEGER, USERNAME TEXT)";
+
+const char* const kBindCaptureColumns =
+    "CREATE TABLE x(HASH_VALUE INTEGER, POSITION INTEGER, NAME TEXT, DATATYPE_STRING TEXT, VALUE_STRING TEXT, "
+    "LAST_CAPTURED TEXT)";
+
+struct OpenCursorRow {
+  int sid;
+  uint32_t hash;
+  std::string user;
+};
+
 struct Table {
   sqlite3_vtab base{};
   sqlite3* db = nullptr;
@@ -38,7 +51,10 @@ struct Cursor {
   sqlite3_vtab_cursor base{};
   std::vector<SessionRow> sessions;
   std::vector<SqlAreaRow> statements;
+  std::vector<OpenCursorRow> cursors;
+  std::vector<BindCaptureRow> binds;
   size_t row = 0;
+  size_t size() const { return sessions.size() + statements.size() + cursors.size() + binds.size(); }
 };
 
 std::string timeText(int64_t t) {
@@ -62,8 +78,12 @@ void integerOrNull(sqlite3_context* ctx, int64_t v) {
 }
 
 int connect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**) {
-  Kind kind = aux ? Kind::SqlArea : Kind::Sessions;
-  int rc = sqlite3_declare_vtab(db, kind == Kind::Sessions ? kSessionColumns : kSqlAreaColumns);
+  Kind kind = aux ? *static_cast<const Kind*>(aux) : Kind::Sessions;
+  const char* columns = kind == Kind::Sessions      ? kSessionColumns
+                        : kind == Kind::SqlArea     ? kSqlAreaColumns
+                        : kind == Kind::OpenCursors ? kOpenCursorColumns
+                                                    : kBindCaptureColumns;
+  int rc = sqlite3_declare_vtab(db, columns);
   if (rc != SQLITE_OK) return rc;
   auto* t = new Table;
   t->db = db;
@@ -77,9 +97,23 @@ int disconnect(sqlite3_vtab* v) {
   return SQLITE_OK;
 }
 
-int bestIndex(sqlite3_vtab*, sqlite3_index_info* info) {
+// The SQL area and the bind capture are found by hash value without a scan.
+int bestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
   info->estimatedCost = 1000;
   info->estimatedRows = 100;
+  Kind kind = reinterpret_cast<Table*>(v)->kind;
+  if (kind != Kind::SqlArea && kind != Kind::BindCapture) return SQLITE_OK;
+  for (int i = 0; i < info->nConstraint; ++i) {
+    const auto& c = info->aConstraint[i];
+    if (c.usable && c.iColumn == 0 && c.op == SQLITE_INDEX_CONSTRAINT_EQ) {
+      info->aConstraintUsage[i].argvIndex = 1;
+      info->aConstraintUsage[i].omit = 1;
+      info->idxNum = 1;
+      info->estimatedCost = 2;
+      info->estimatedRows = 1;
+      break;
+    }
+  }
   return SQLITE_OK;
 }
 
@@ -93,16 +127,33 @@ int closeCursor(sqlite3_vtab_cursor* c) {
   return SQLITE_OK;
 }
 
-int filter(sqlite3_vtab_cursor* vc, int, const char*, int, sqlite3_value**) {
+int filter(sqlite3_vtab_cursor* vc, int idxNum, const char*, int argc, sqlite3_value** argv) {
   auto* c = reinterpret_cast<Cursor*>(vc);
   auto* t = reinterpret_cast<Table*>(vc->pVtab);
   c->row = 0;
   c->sessions.clear();
   c->statements.clear();
+  c->cursors.clear();
+  c->binds.clear();
   const char* file = sqlite3_db_filename(t->db, "main");
+  std::optional<uint32_t> hash;
+  if (idxNum == 1 && argc == 1) {
+    sqlite3_value* v = sqlite3_value_type(argv[0]) == SQLITE_NULL ? nullptr : argv[0];
+    if (!v) return SQLITE_OK;
+    double d = sqlite3_value_double(v);
+    if (d < 0 || d > 0x7fffffff || d != static_cast<double>(static_cast<int64_t>(d))) return SQLITE_OK;
+    hash = static_cast<uint32_t>(d);
+  }
   if (auto registry = SessionRegistry::find(file ? file : "")) {
-    if (t->kind == Kind::Sessions) c->sessions = registry->sessions();
-    else c->statements = registry->sqlArea();
+    switch (t->kind) {
+      case Kind::Sessions: c->sessions = registry->sessions(); break;
+      case Kind::SqlArea: c->statements = registry->sqlArea(hash); break;
+      case Kind::OpenCursors:
+        for (SessionRow& r : registry->sessions())
+          for (uint32_t h : r.cursors) c->cursors.push_back({r.sid, h, r.user});
+        break;
+      case Kind::BindCapture: c->binds = registry->bindCapture(hash); break;
+    }
   }
   return SQLITE_OK;
 }
@@ -114,7 +165,7 @@ int next(sqlite3_vtab_cursor* vc) {
 
 int eof(sqlite3_vtab_cursor* vc) {
   auto* c = reinterpret_cast<Cursor*>(vc);
-  return c->row >= c->sessions.size() + c->statements.size();
+  return c->row >= c->size();
 }
 
 void sessionColumn(sqlite3_context* ctx, const SessionRow& r, int col) {
@@ -169,10 +220,35 @@ void statementColumn(sqlite3_context* ctx, const SqlAreaRow& r, int col) {
   }
 }
 
+void openCursorColumn(sqlite3_context* ctx, const OpenCursorRow& r, int col) {
+  switch (col) {
+    case 0: sqlite3_result_int64(ctx, r.sid); break;
+    case 1: sqlite3_result_int64(ctx, r.hash); break;
+    case 2: text(ctx, r.user); break;
+    default: sqlite3_result_null(ctx); break;
+  }
+}
+
+void bindColumn(sqlite3_context* ctx, const BindCaptureRow& r, int col) {
+  switch (col) {
+    case 0: sqlite3_result_int64(ctx, r.hash); break;
+    case 1: sqlite3_result_int64(ctx, r.bind.position); break;
+    case 2: text(ctx, r.bind.name); break;
+    case 3: text(ctx, r.bind.datatype); break;
+    case 4: text(ctx, r.bind.value); break;
+    case 5: text(ctx, timeText(r.captured)); break;
+    default: sqlite3_result_null(ctx); break;
+  }
+}
+
 int column(sqlite3_vtab_cursor* vc, sqlite3_context* ctx, int col) {
   auto* c = reinterpret_cast<Cursor*>(vc);
-  if (c->row < c->sessions.size()) sessionColumn(ctx, c->sessions[c->row], col);
-  else statementColumn(ctx, c->statements[c->row - c->sessions.size()], col);
+  switch (reinterpret_cast<Table*>(vc->pVtab)->kind) {
+    case Kind::Sessions: sessionColumn(ctx, c->sessions[c->row], col); break;
+    case Kind::SqlArea: statementColumn(ctx, c->statements[c->row], col); break;
+    case Kind::OpenCursors: openCursorColumn(ctx, c->cursors[c->row], col); break;
+    case Kind::BindCapture: bindColumn(ctx, c->binds[c->row], col); break;
+  }
   return SQLITE_OK;
 }
 
@@ -204,9 +280,11 @@ const sqlite3_module kModule = makeModule();
 }  // namespace
 
 void registerRegistryTables(sqlite3* db) {
-  sqlite3_create_module(db, "SYS.SESSION$", &kModule, nullptr);
-  static int sqlArea = 1;
-  sqlite3_create_module(db, "SYS.SQLAREA$", &kModule, &sqlArea);
+  static const Kind kinds[] = {Kind::Sessions, Kind::SqlArea, Kind::OpenCursors, Kind::BindCapture};
+  sqlite3_create_module(db, "SYS.SESSION$", &kModule, const_cast<Kind*>(&kinds[0]));
+  sqlite3_create_module(db, "SYS.SQLAREA$", &kModule, const_cast<Kind*>(&kinds[1]));
+  sqlite3_create_module(db, "SYS.OPEN_CURSOR$", &kModule, const_cast<Kind*>(&kinds[2]));
+  sqlite3_create_module(db, "SYS.BIND_CAPTURE$", &kModule, const_cast<Kind*>(&kinds[3]));
 }
 
 }  // namespace tarvik::server

@@ -20,9 +20,12 @@ namespace tarvik::server {
 
 namespace {
 
-constexpr uint64_t kMagic = 0x3230474552564b54ull;  // "TVKREG02"
+constexpr uint64_t kMagic = 0x3330474552564b54ull;  // "TVKREG03"
 constexpr int kSlots = 512;
-constexpr int kSqlEntries = 4096;
+constexpr int kSqlEntries = 16384;
+constexpr int kBindEntries = 4096;
+constexpr int kBindsKept = 8;
+constexpr int kCursorsKept = 20;
 constexpr int kFirstSid = 130;
 constexpr int kProbes = 32;
 
@@ -45,6 +48,7 @@ struct Slot {
   std::atomic<uint32_t> seq;
   std::atomic<int32_t> killedSerial;
   std::atomic<uint32_t> sqlTrace;
+  std::atomic<uint32_t> inCall;  // a call of the session is running
   int32_t sid;
   int32_t serial;
   int64_t audsid;
@@ -68,6 +72,9 @@ struct Slot {
   char action[33];
   char clientInfo[65];
   char texts[2][1001];
+  // the session's cursor cache: the last distinct statements it ran
+  uint32_t cursorCount;
+  uint32_t cursors[kCursorsKept];
 };
 
 // A statement of the SQL area, found by its hash (open addressing). The
@@ -86,9 +93,26 @@ struct SqlEntry {
   char text[1001];
 };
 
+// The bind values last captured for a statement, found by its hash like
+// the SQL area's entries; kept apart so scanning the SQL area stays small.
+struct BindEntry {
+  std::atomic<uint32_t> key;
+  std::atomic<uint32_t> lock;
+  std::atomic<uint32_t> seq;
+  int64_t captured;
+  uint32_t count;
+  struct {
+    int32_t position;
+    char name[31];
+    char datatype[17];
+    char value[101];
+  } binds[kBindsKept];
+};
+
 constexpr size_t kSlotsAt = 4096;
 constexpr size_t kSqlAt = kSlotsAt + sizeof(Slot) * kSlots;
-constexpr size_t kFileSize = kSqlAt + sizeof(SqlEntry) * kSqlEntries;
+constexpr size_t kBindAt = kSqlAt + sizeof(SqlEntry) * kSqlEntries;
+constexpr size_t kFileSize = kBindAt + sizeof(BindEntry) * kBindEntries;
 
 // Copies `v` into a field of `cap` bytes, cut at a character boundary.
 template <size_t N>
@@ -164,6 +188,7 @@ struct SessionRegistry::Mapping {
   Header* header = nullptr;
   Slot* slots = nullptr;
   SqlEntry* sql = nullptr;
+  BindEntry* binds = nullptr;
 
   ~Mapping() {
     if (base != MAP_FAILED) munmap(base, kFileSize);
@@ -213,6 +238,7 @@ std::shared_ptr<SessionRegistry> SessionRegistry::open(const std::string& databa
     m->header = static_cast<Header*>(m->base);
     m->slots = reinterpret_cast<Slot*>(static_cast<char*>(m->base) + kSlotsAt);
     m->sql = reinterpret_cast<SqlEntry*>(static_cast<char*>(m->base) + kSqlAt);
+    m->binds = reinterpret_cast<BindEntry*>(static_cast<char*>(m->base) + kBindAt);
     Header& h = *m->header;
     if (h.magic != kMagic || h.slots != kSlots || h.sqlEntries != kSqlEntries) {
       std::memset(m->base, 0, kFileSize);
@@ -262,6 +288,8 @@ SessionRegistry::Entry SessionRegistry::enter(const SessionLogon& logon) {
     s.sqlHash = s.prevHash = 0;
     s.current = 0;
     s.texts[0][0] = s.texts[1][0] = '\0';
+    s.cursorCount = 0;
+    s.inCall.store(0);
     put(s.token, logon.token);
     put(s.user, logon.user);
     put(s.osUser, logon.osUser);
@@ -296,6 +324,9 @@ void SessionRegistry::noteCall(int sid, uint32_t hash, std::string_view sql, int
     s->prevHash = s->sqlHash;
     s->sqlHash = hash;
     s->lastCall = t;
+    bool cached = false;
+    for (uint32_t i = 0; i < std::min<uint32_t>(s->cursorCount, kCursorsKept); ++i) cached = cached || s->cursors[i] == hash;
+    if (!cached) s->cursors[s->cursorCount++ % kCursorsKept] = hash;
     put(s->module, module);
     put(s->action, action);
     put(s->clientInfo, clientInfo);
@@ -347,6 +378,39 @@ void SessionRegistry::noteCall(int sid, uint32_t hash, std::string_view sql, int
   entry->executions.fetch_add(1, std::memory_order_relaxed);
   entry->parseCalls.fetch_add(1, std::memory_order_relaxed);
   entry->lastActive.store(t, std::memory_order_relaxed);
+}
+
+void SessionRegistry::noteBinds(uint32_t hash, const std::vector<BindValue>& binds) {
+  if (binds.empty()) return;
+  const uint32_t key = hash | 0x80000000u;
+  BindEntry* entry = nullptr;
+  BindEntry* oldest = nullptr;
+  for (int p = 0; p < kProbes && !entry; ++p) {
+    BindEntry& e = map_->binds[(hash + static_cast<uint32_t>(p)) % kBindEntries];
+    uint32_t k = e.key.load(std::memory_order_acquire);
+    if (k == key || (k == 0 && e.key.compare_exchange_strong(k, key))) entry = &e;
+    else if (!oldest || e.captured < oldest->captured) oldest = &e;
+  }
+  if (!entry && oldest) {
+    uint32_t k = oldest->key.load();
+    if (oldest->key.compare_exchange_strong(k, key)) entry = oldest;
+  }
+  if (!entry) return;
+  SpinLock lock(entry->lock);
+  beginWrite(entry->seq);
+  entry->captured = now();
+  entry->count = static_cast<uint32_t>(std::min<size_t>(binds.size(), kBindsKept));
+  for (uint32_t i = 0; i < entry->count; ++i) {
+    entry->binds[i].position = binds[i].position;
+    put(entry->binds[i].name, binds[i].name);
+    put(entry->binds[i].datatype, binds[i].datatype);
+    put(entry->binds[i].value, binds[i].value);
+  }
+  endWrite(entry->seq);
+}
+
+void SessionRegistry::noteActive(int sid, bool active) {
+  if (Slot* s = map_->slot(sid)) s->inCall.store(active ? 1 : 0, std::memory_order_release);
 }
 
 void SessionRegistry::noteApplication(int sid, std::string_view module, std::string_view action,
@@ -466,7 +530,7 @@ std::vector<SessionRow> SessionRegistry::sessions() const {
     r.pid = c.pid;
     r.token = get(c.token);
     bool killed = s.killedSerial.load() == c.serial;
-    r.status = killed ? "KILLED" : c.waitObject ? "ACTIVE" : "INACTIVE";
+    r.status = killed ? "KILLED" : c.waitObject || s.inCall.load() ? "ACTIVE" : "INACTIVE";
     r.logonTime = c.logonTime;
     r.lastCall = c.lastCall;
     r.module = get(c.module);
@@ -479,18 +543,20 @@ std::vector<SessionRow> SessionRegistry::sessions() const {
     r.prevSqlText = get(c.texts[(c.current & 1) ^ 1]);
     r.waitObject = c.waitObject;
     r.blockerSid = c.blockerSid;
+    r.cursors.assign(c.cursors, c.cursors + std::min<uint32_t>(c.cursorCount, kCursorsKept));
     rows.push_back(std::move(r));
   }
   return rows;
 }
 
-std::vector<SqlAreaRow> SessionRegistry::sqlArea() const {
+std::vector<SqlAreaRow> SessionRegistry::sqlArea(std::optional<uint32_t> hash) const {
   std::vector<SqlAreaRow> rows;
   auto copy = std::make_unique<SqlEntry>();
-  for (int i = 0; i < kSqlEntries; ++i) {
-    const SqlEntry& e = map_->sql[i];
+  const int n = hash ? kProbes : kSqlEntries;
+  for (int p = 0; p < n; ++p) {
+    const SqlEntry& e = map_->sql[hash ? (*hash + static_cast<uint32_t>(p)) % kSqlEntries : p];
     uint32_t key = e.key.load(std::memory_order_acquire);
-    if (key == 0) continue;
+    if (key == 0 || (hash && key != (*hash | 0x80000000u))) continue;
     readStable(e, *copy, e.seq);
     SqlAreaRow r;
     r.hash = key & 0x7fffffffu;
@@ -503,6 +569,29 @@ std::vector<SqlAreaRow> SessionRegistry::sqlArea() const {
     r.action = get(copy->action);
     r.parsingUser = copy->parsingUser;
     rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+std::vector<BindCaptureRow> SessionRegistry::bindCapture(std::optional<uint32_t> hash) const {
+  std::vector<BindCaptureRow> rows;
+  auto copy = std::make_unique<BindEntry>();
+  const int n = hash ? kProbes : kBindEntries;
+  for (int p = 0; p < n; ++p) {
+    const BindEntry& e = map_->binds[hash ? (*hash + static_cast<uint32_t>(p)) % kBindEntries : p];
+    uint32_t key = e.key.load(std::memory_order_acquire);
+    if (key == 0 || (hash && key != (*hash | 0x80000000u))) continue;
+    readStable(e, *copy, e.seq);
+    for (uint32_t b = 0; b < std::min<uint32_t>(copy->count, kBindsKept); ++b) {
+      BindCaptureRow r;
+      r.hash = key & 0x7fffffffu;
+      r.captured = copy->captured;
+      r.bind.position = copy->binds[b].position;
+      r.bind.name = get(copy->binds[b].name);
+      r.bind.datatype = get(copy->binds[b].datatype);
+      r.bind.value = get(copy->binds[b].value);
+      rows.push_back(std::move(r));
+    }
   }
   return rows;
 }

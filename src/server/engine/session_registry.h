@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,7 +44,7 @@ struct SessionRow {
   std::string program;
   int64_t pid = 0;
   std::string token;
-  std::string status;  // INACTIVE, ACTIVE (waiting for a lock), KILLED
+  std::string status;  // INACTIVE, ACTIVE (in a call or waiting for a lock), KILLED
   int64_t logonTime = 0;
   int64_t lastCall = 0;
   std::string module;
@@ -56,6 +57,21 @@ struct SessionRow {
   std::string prevSqlText;
   int64_t waitObject = 0;  // 0: not waiting
   int blockerSid = 0;
+  std::vector<uint32_t> cursors;  // the statements in its cursor cache
+};
+
+// A bind value captured for a statement (V$SQL_BIND_CAPTURE).
+struct BindValue {
+  int position = 0;
+  std::string name;
+  std::string datatype;
+  std::string value;  // empty for NULL
+};
+
+struct BindCaptureRow {
+  uint32_t hash = 0;
+  int64_t captured = 0;
+  BindValue bind;
 };
 
 // One statement of the SQL area.
@@ -96,6 +112,10 @@ class SessionRegistry {
   // to PREV_*), the application's module, action and client info, lock waits.
   void noteCall(int sid, uint32_t hash, std::string_view sql, int64_t parsingUser, std::string_view module,
                 std::string_view action, std::string_view clientInfo);
+  // The statement's bind values, kept as its last capture.
+  void noteBinds(uint32_t hash, const std::vector<BindValue>& binds);
+  // A top-level call of the session starts (true) or ends (false).
+  void noteActive(int sid, bool active);
   void noteApplication(int sid, std::string_view module, std::string_view action, std::string_view clientInfo);
   void noteWait(int sid, int64_t objectId, int blockerSid);
   // Whether the session's wait closes a cycle of waits (each for the next
@@ -115,7 +135,9 @@ class SessionRegistry {
   std::vector<std::pair<int, int>> entries() const;
 
   std::vector<SessionRow> sessions() const;
-  std::vector<SqlAreaRow> sqlArea() const;
+  // The whole SQL area, or the one statement with this hash.
+  std::vector<SqlAreaRow> sqlArea(std::optional<uint32_t> hash = std::nullopt) const;
+  std::vector<BindCaptureRow> bindCapture(std::optional<uint32_t> hash = std::nullopt) const;
 
  private:
   struct Mapping;

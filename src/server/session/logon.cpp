@@ -131,9 +131,12 @@ std::vector<std::string> runCreationScript(Instance& instance, const std::string
   return errors;
 }
 
-void killSession(ServerSession& caller, int sid, int serial) {
+void killSession(ServerSession& caller, int sid, int serial, bool immediate) {
   if (sid == caller.sid() && serial == caller.serial()) throw OraError(27, "cannot kill current session");
   Instance& inst = caller.instance();
+  bool inCall = false;
+  for (const SessionRow& r : inst.registry().sessions())
+    if (r.sid == sid && r.serial == serial) inCall = r.status == "ACTIVE";
   if (!inst.registry().kill(sid, serial)) throw OraError(30, "User session ID does not exist.");
   {
     // its transaction is rolled back: the pending rows were private, the locks go now
@@ -143,7 +146,11 @@ void killSession(ServerSession& caller, int sid, int serial) {
     tablelock::dropAll(a, sid);
     txn.commit();
   }
+  // a call of this process stops now; one of another process stops at its
+  // next check, so the session is only marked for kill
+  const bool here = inst.findSession(sid) != nullptr;
   inst.cancelSession(sid);
+  if (inCall && !immediate && !here) throw OraError(31, "session marked for kill");
 }
 
 }  // namespace tarvik::server

@@ -1,5 +1,6 @@
 #include "server/session/server_session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <thread>
@@ -7,6 +8,7 @@
 #include "server/engine/instance.h"
 #include "server/engine/recursion_guard.h"
 #include "server/engine/sqlite_util.h"
+#include "server/security/privileges.h"
 #include "server/session/cursor.h"
 #include "server/session/table_locks.h"
 #include "server/sql/parser.h"
@@ -75,7 +77,9 @@ void ServerSession::checkCancel() {
 
 ServerSession::CallScope::CallScope(ServerSession& session)
     : s(session), outer(session.call_.load() == 0), exceptions(std::uncaught_exceptions()) {
-  if (outer) s.call_.store(++s.calls_);
+  if (!outer) return;
+  s.call_.store(++s.calls_);
+  if (s.open_) s.instance_->registry().noteActive(s.ctx_.sid, true);
 }
 
 // A call that fails, for the cancel or for anything else, has answered it.
@@ -83,6 +87,7 @@ ServerSession::CallScope::~CallScope() {
   if (!outer) return;
   if (std::uncaught_exceptions() > exceptions) s.cancelPending_.store(false);
   s.call_.store(0);
+  s.instance_->registry().noteActive(s.ctx_.sid, false);
 }
 
 void ServerSession::close() {
@@ -139,11 +144,45 @@ void ServerSession::checkAlive() {
   throw OraError(28, "your session has been killed");
 }
 
+namespace {
+
+// The input values of a call as the server's bind capture keeps them:
+// named as the statement names them, ":1" ... for positional markers.
+std::vector<BindValue> captureBinds(const std::vector<Param>& params) {
+  std::vector<BindValue> out;
+  int position = 0;
+  for (const Param& p : params) {
+    ++position;
+    if (p.direction == ParamDirection::Out || p.cursor) continue;
+    BindValue b;
+    b.position = position;
+    b.name = p.name.empty() ? ":" + std::to_string(position) : p.name[0] == ':' ? p.name : ":" + p.name;
+    switch (p.value.kind()) {
+      case Value::Kind::Number: b.datatype = "NUMBER"; break;
+      case Value::Kind::Date: b.datatype = "DATE"; break;
+      case Value::Kind::Timestamp: b.datatype = "TIMESTAMP"; break;
+      case Value::Kind::Binary: b.datatype = "RAW(2000)"; break;
+      default:
+        b.datatype = p.type == OraType::Number || p.type == OraType::Float ? "NUMBER"
+                     : p.type == OraType::Date                             ? "DATE"
+                                                                           : "VARCHAR2(2000)";
+        break;
+    }
+    if (!p.value.isNull() && p.value.kind() != Value::Kind::Binary) b.value = p.value.raw();
+    out.push_back(std::move(b));
+  }
+  return out;
+}
+
+}  // namespace
+
 // The statement goes into the registry (V$SESSION, V$SQLTEXT, the SQL
 // area): memory shared with the other processes, never the database file.
-void ServerSession::noteCall(std::string_view sql) {
+void ServerSession::noteCall(std::string_view sql, const std::vector<Param>& params) {
   const std::string kept = maskPasswords(sql);
-  instance_->registry().noteCall(ctx_.sid, sqlHash(kept), kept, ctx_.userId, ctx_.module, ctx_.action, ctx_.clientInfo);
+  const uint32_t hash = sqlHash(kept);
+  instance_->registry().noteCall(ctx_.sid, hash, kept, ctx_.userId, ctx_.module, ctx_.action, ctx_.clientInfo);
+  if (!params.empty() && kept == sql) instance_->registry().noteBinds(hash, captureBinds(params));
 }
 
 void ServerSession::noteApplication() {
@@ -165,7 +204,7 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
     call.emplace(*this);
     checkAlive();
     checkCancel();
-    noteCall(sql);
+    noteCall(sql, params);
   }
   // triggers and functions that run SQL which fires them again stop here
   RecursionGuard depth(callDepth_, Recursion::SqlLevel);
@@ -592,9 +631,11 @@ void ServerSession::runAlterSystem(const sql::Statement& st, std::string_view sq
     std::string t = st.killTarget;
     size_t comma = t.find(',');
     if (comma == std::string::npos) throw OraError(26, "missing or invalid session ID");
+    if (!security::privilegesOf(db_, ctx_.user)->has("ALTER SYSTEM")) throw OraError(1031, "insufficient privileges");
     int sid = std::atoi(t.substr(0, comma).c_str());
     int serial = std::atoi(t.substr(comma + 1).c_str());
-    killSession(*this, sid, serial);
+    const bool immediate = std::find(w.begin(), w.end(), "IMMEDIATE") != w.end();
+    killSession(*this, sid, serial, immediate);
     return;
   }
   if (w.size() >= 2 && w[0] == "FLUSH") return;

@@ -184,7 +184,7 @@ class ServerSession : public Session {
   void runAlterSystem(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
   int64_t runDdl(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
   void checkAlive();
-  void noteCall(std::string_view sql);
+  void noteCall(std::string_view sql, const std::vector<Param>& params);
   void detachCursors();
   Overlay& ensureOverlay(const ObjectInfo& table, const std::vector<ColumnInfo>& columns);
   void dropOverlays();
@@ -277,7 +277,9 @@ std::optional<std::pair<int64_t, int64_t>> parseRowid(const std::string& text);
 // Kills a session of any process on the instance's database (ALTER SYSTEM
 // KILL SESSION): ORA-00030 for an unknown sid/serial, ORA-00027 for the
 // caller's own session.
-void killSession(ServerSession& caller, int sid, int serial);
+// Marks the session killed and frees its locks; a session of another
+// process that is in a call is only marked (ORA-00031) unless IMMEDIATE.
+void killSession(ServerSession& caller, int sid, int serial, bool immediate = false);
 
 // Stable hash of a statement text (HASH_VALUE of V$SQLAREA).
 uint32_t sqlHash(std::string_view text);
