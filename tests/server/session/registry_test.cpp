@@ -41,7 +41,9 @@ TEST(Registry, DatabaseMadeBeforeItOpensWithTheRegistryBesideIt) {
   }
   auto inst = server::Instance::openFile(file, "OLD", false);
   auto sys = server::openSession(inst, "SYS", "", {}, true);
-  EXPECT_EQ(test::rows(*sys, "SELECT USERNAME, STATUS FROM V$SESSION"), std::vector<std::string>{"SYS|INACTIVE"});
+  // the asking session is in its call; the background rows are not sessions of users
+  EXPECT_EQ(test::rows(*sys, "SELECT USERNAME, STATUS FROM V$SESSION WHERE TYPE = 'USER'"),
+            std::vector<std::string>{"SYS|ACTIVE"});
   EXPECT_EQ(scalar(sys->db(), "SELECT count(*) FROM sqlite_master WHERE name IN ('SYS.SESSION$', 'SYS.SQLAREA$')"), 0);
   EXPECT_EQ(scalar(sys->db(), "SELECT count(*) FROM sqlite_master WHERE name IN ('SYS.I_OBJ1', 'dd_constraint_ix', "
                               "'dd_constraint_ref', 'dd_recyclebin_name', 'dd_recyclebin_base')"),
