@@ -7,6 +7,7 @@
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/toolbar.h"
+#include "platform/ui/twips.h"
 
 namespace tarvik::debugger {
 namespace {
@@ -66,7 +67,7 @@ TEST(DebuggerWindow, WhatTheLaunchWritesSurvivesShowAndActivation) {
             "|VARCHAR2|NUMBER|LONG|DATE|RAW|LONGRAW|CHAR|CURSOR|CLOB|BLOB|BFILE");
 }
 
-TEST(DebuggerWindow, StartingARunIsNotThereYet) {
+TEST(DebuggerWindow, IdleCommandsAndAStartWithoutALogon) {
   ui::MsgBoxRecorder boxes;
   frmPLSQLDebuger window;
   window.show();
@@ -74,10 +75,34 @@ TEST(DebuggerWindow, StartingARunIsNotThereYet) {
   for (const char* key : {"break", "run", "stepinto", "stepover", "stepout", "stepexception"}) {
     EXPECT_FALSE(window.toolbar()->buttonEnabled(QString::fromLatin1(key))) << key << " while idle";
   }
+  EXPECT_TRUE(window.toolbar()->buttonEnabled(QStringLiteral("add")));
+  EXPECT_TRUE(window.fgParameter()->isVisible());
+  EXPECT_FALSE(window.fgVariable()->isVisible());
+  // the template passes the parameter check; with nobody logged on the session does not open
+  core::CurrentUser.clear();
   window.toolbar()->click(QStringLiteral("start"));
   ASSERT_EQ(boxes.count(), 1);
-  EXPECT_TRUE(boxes.last().prompt.contains("개 발 중")) << boxes.last().prompt.toStdString();
+  EXPECT_EQ(boxes.last().title, "작업오류");
+  EXPECT_FALSE(window.SessionsReady());
+  EXPECT_TRUE(window.toolbar()->buttonEnabled(QStringLiteral("start")));
   EXPECT_EQ(ScriptLines(window.fgScript(1)).size(), 8) << "the block is untouched";
+}
+
+// The script split keeps 600 twips on either side; the window keeps its
+// smallest size.
+TEST(DebuggerWindow, SplitterDragsKeepEachPaneItsMinimum) {
+  frmPLSQLDebuger window;
+  window.show();
+  EXPECT_DOUBLE_EQ(window.ScriptSplitRatio(), 0.6);
+  window.RouteDebuggerDragOver(window.lblLine(), &window, 0, 0);
+  const int top = ui::Twips::top(window.fgScript(1));
+  EXPECT_NEAR(ui::Twips::height(window.fgScript(1)), 600, 30);
+  window.RouteDebuggerDragOver(window.lblLine(), &window, 0, 100000);
+  EXPECT_NEAR(ui::Twips::height(window.fgParameter()), 600, 60);
+  EXPECT_EQ(ui::Twips::top(window.fgScript(1)), top);
+  window.RouteDebuggerDragOver(window.toolbar(), &window, 0, 100);  // not a bar: nothing
+  ui::Twips::resize(&window, 3000, 3000);
+  EXPECT_GE(ui::Twips::width(&window), 7500 - 15);
 }
 
 }  // namespace

@@ -62,6 +62,9 @@ const Procedure* findProcedure(const std::string& package, const std::string& na
 // The SYS package objects, their public synonyms and grants (new databases).
 void createPackageObjects(sqlite3* db);
 
+// SYS.DBMS_DEBUG's PL/SQL: its types, constants and calls (new databases).
+void createDebugPackageSource(sqlite3* db);
+
 // SQL functions of packages usable in queries (DBMS_METADATA.GET_DDL).
 void registerSqlFunctions(sqlite3* db);
 std::optional<FunctionBinding> resolveFunction(ServerSession& s, const std::vector<std::string>& names,

@@ -68,12 +68,14 @@ void registerProcedure(const std::string& package, const std::string& name, Proc
 void registerBuiltins();
 void registerOutput();
 void registerMview();
+void registerDebug();
 
 namespace {
 void registerAll() {
   registerBuiltins();
   registerOutput();
   registerMview();
+  registerDebug();
 }
 }  // namespace
 
@@ -115,6 +117,7 @@ void createPackageObjects(sqlite3* db) {
       st.run();
     }
   }
+  createDebugPackageSource(db);
   for (const char* role : {"EXECUTE_CATALOG_ROLE", "DBA"})
     for (const char* p : {"DBMS_LOGMNR", "DBMS_AQADM", "DBMS_RESOURCE_MANAGER", "DBMS_RESOURCE_MANAGER_PRIVS"}) {
       Stmt st(db, "INSERT OR IGNORE INTO dd_tab_priv (grantee, owner, table_name, grantor, privilege) "

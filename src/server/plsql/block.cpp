@@ -188,6 +188,17 @@ ColumnDesc resultColumn(const std::string& name, const std::string& type) {
 }  // namespace
 
 void runBlock(ServerSession& session, std::string_view sql, std::vector<Param>& params) {
+  static thread_local int calls = 0;
+  // a debugger hears of each block the client sends, even one that fails to compile
+  struct Around {
+    Observer* o;
+    explicit Around(Observer* x) : o(x) {
+      if (o) o->started();
+    }
+    ~Around() {
+      if (o) o->finished();
+    }
+  } around{calls == 0 ? observerOf(session) : nullptr};
   std::string text(sql);
   // CALL proc(args) and EXEC proc(args) are one-call blocks.
   size_t lead = text.find_first_not_of(" \t\r\n");
@@ -220,7 +231,6 @@ void runBlock(ServerSession& session, std::string_view sql, std::vector<Param>& 
   } fresh;
   // A call that fails leaves nothing of its work: back to where it began
   // (a block run by another block is undone by its caller's failure).
-  static thread_local int calls = 0;
   bool outermost = calls == 0;
   bool pendingBefore = outermost && session.inTransaction();
   const char* implicitSavepoint = "plsql call";
@@ -229,7 +239,7 @@ void runBlock(ServerSession& session, std::string_view sql, std::vector<Param>& 
     Depth() { ++calls; }
     ~Depth() { --calls; }
   } depth;
-  Observer* watching = outermost ? observerOf(session) : tObserver;
+  Observer* watching = outermost ? around.o : tObserver;
   struct Watch {
     Observer* saved = tObserver;
     explicit Watch(Observer* o) { tObserver = o; }

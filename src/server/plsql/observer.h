@@ -32,6 +32,14 @@ class Execution {
   virtual std::optional<Value> value(int frame, const std::string& name) const = 0;
   // Assigns a scalar visible in the frame; false when there is none.
   virtual bool assign(int frame, const std::string& name, const Value& v) = 0;
+
+  // A debugger's reads and assignments: a name as a user types it (a
+  // variable, `rec.field`, `tab(3)`), or a whole `name := expression;`
+  // assigned with the target's conversions and constraints.
+  enum class Access { Ok, NoFrame, NoName, Null, Collection, NotScalar, Malformed, Constraint, NotNull, BadIndex,
+                      NullCollection };
+  virtual Access read(int frame, const std::string& name, std::string& text) = 0;
+  virtual Access write(int frame, const std::string& assignment) = 0;
 };
 
 class Observer {
@@ -40,6 +48,10 @@ class Observer {
   virtual ~Observer() = default;
   // `error` is set for Exception and Handler.
   virtual void event(Event e, Execution& run, const OraError* error) = 0;
+  // Around each block the client sends, however it ends (also one that
+  // does not compile and so runs nothing).
+  virtual void started() {}
+  virtual void finished() {}
 };
 
 // The observer of a session's PL/SQL (null: none); it must outlive its use.

@@ -419,6 +419,11 @@ class Runner {
 
   static bool builtinWord(const std::string& n);
 
+  // A debugger's access to a stopped frame's scope: this runner's text is
+  // the name to read, or the whole assignment to run.
+  Execution::Access debugRead(Scope& scope, std::string& text);
+  Execution::Access debugAssign(Scope& scope);
+
   // SQL-callable: the function a frame's scope or the catalog names.
   Variable callFromQuery(const std::vector<SubRef>& candidates, const std::string& display, std::vector<packages::CallArg>& actuals);
   // SQL-callable: OBJ.METHOD(...) of the object type `names` (owner, type,

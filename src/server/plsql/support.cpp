@@ -107,6 +107,22 @@ class FramesView : public Execution {
     v->boolean.reset();
     return true;
   }
+  Access read(int frame, const std::string& name, std::string& text) override {
+    const CallFrame* f = at(frame);
+    if (!f) return Access::NoFrame;
+    if (!f->scope) return Access::NoName;
+    Runner r(f->runner->sqlSession(), name, nullptr);
+    r.setOwner(f->runner->unitOwner());
+    return r.debugRead(*f->scope, text);
+  }
+  Access write(int frame, const std::string& assignment) override {
+    const CallFrame* f = at(frame);
+    if (!f) return Access::NoFrame;
+    if (!f->scope) return Access::NoName;
+    Runner r(f->runner->sqlSession(), assignment, nullptr);
+    r.setOwner(f->runner->unitOwner());
+    return r.debugAssign(*f->scope);
+  }
 
  private:
   static const CallFrame* at(int frame) {

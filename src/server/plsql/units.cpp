@@ -31,19 +31,24 @@ std::string ownPrivilegeFor(const std::string& type) {
   return "CREATE PROCEDURE";
 }
 
-void writeArguments(Context& c, const std::string& owner, const std::string& unitName, int64_t objectId,
+}  // namespace
+
+void writeArguments(sqlite3* db, const std::string& owner, const std::string& unitName, int64_t objectId,
                     const std::string& type, const std::vector<plsql::Subprogram>& subs) {
   bool package = type == "PACKAGE";
   if (package)
-    exec(c, "INSERT INTO dd_procedure (owner, object_name, procedure_name, object_id, subprogram_id, overload, "
-            "object_type) VALUES (?1, ?2, NULL, ?3, 0, NULL, 'PACKAGE')",
-         {owner, unitName, std::to_string(objectId)});
+  {
+    Stmt p(db, "INSERT INTO dd_procedure (owner, object_name, procedure_name, object_id, subprogram_id, overload, "
+               "object_type) VALUES (?1, ?2, NULL, ?3, 0, NULL, 'PACKAGE')");
+    p.bind(1, owner).bind(2, unitName).bind(3, objectId);
+    p.run();
+  }
   std::map<std::string, int> counts, seen;
   for (const auto& s : subs) counts[s.name]++;
   int subId = 1;
   for (const auto& s : subs) {
     std::string overload = counts[s.name] > 1 ? std::to_string(++seen[s.name]) : "";
-    Stmt p(c.db, "INSERT INTO dd_procedure (owner, object_name, procedure_name, object_id, subprogram_id, overload, "
+    Stmt p(db, "INSERT INTO dd_procedure (owner, object_name, procedure_name, object_id, subprogram_id, overload, "
                  "object_type) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     p.bind(1, owner).bind(2, unitName);
     if (package) p.bind(3, s.name); else p.bindNull(3);
@@ -52,7 +57,7 @@ void writeArguments(Context& c, const std::string& owner, const std::string& uni
     p.bind(7, type);
     p.run();
     auto arg = [&](const plsql::Argument* a, int position, int sequence) {
-      Stmt st(c.db, "INSERT INTO dd_argument (owner, object_name, package_name, object_id, overload, subprogram_id, "
+      Stmt st(db, "INSERT INTO dd_argument (owner, object_name, package_name, object_id, overload, subprogram_id, "
                     "argument_name, position, sequence, data_level, data_type, defaulted, default_value, in_out, "
                     "type_name, pls_type) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, 0, ?10, ?11, ?12, ?13, ?14, ?15)");
       st.bind(1, owner).bind(2, package ? s.name : unitName);
@@ -79,7 +84,6 @@ void writeArguments(Context& c, const std::string& owner, const std::string& uni
   }
 }
 
-}  // namespace
 
 // Compiles the stored source of a unit: errors, status, arguments, dependencies.
 void compileUnit(Context& c, const ObjectInfo& obj, const std::string& source, const plsql::UnitInfo& info) {
@@ -125,7 +129,7 @@ void compileUnit(Context& c, const ObjectInfo& obj, const std::string& source, c
           e.text, std::to_string(e.number)});
   c.catalog.setStatus(obj.id, errors.empty() ? "VALID" : "INVALID");
   if (obj.type == "PROCEDURE" || obj.type == "FUNCTION" || obj.type == "PACKAGE")
-    writeArguments(c, obj.owner, obj.name, obj.id, obj.type, info.subprograms);
+    writeArguments(c.db, obj.owner, obj.name, obj.id, obj.type, info.subprograms);
 }
 
 namespace {
