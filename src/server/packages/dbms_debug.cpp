@@ -150,6 +150,7 @@ struct Channel {
   uint64_t events = 0;  // stops and exits published
   uint64_t stopRun = 0;
   uint64_t seenRun = 0;  // the run of the last stop the control was told of
+  bool exitTold = true;  // the control was told of the last exit
   RuntimeInfo info;
   // the control's orders: resumes (with flags) and work for the target's thread
   uint64_t resumes = 0;
@@ -233,6 +234,7 @@ class DebugTarget : public SessionExtension, public Observer {
       c_->info.terminated = 1;
       c_->info.reason = kReasonKnlExit;
       c_->stopRun = c_->run;
+      c_->exitTold = false;
       ++c_->events;
     }
     c_->cv.notify_all();
@@ -493,11 +495,12 @@ int synchronize(ServerSession& s, RuntimeInfo& out) {
   // the target's stop (or the end of a run the control never saw) is already there
   auto ready = [&] {
     return c->state == Channel::State::Stopped ||
-           (c->state == Channel::State::Exited && c->stopRun > c->seenRun);
+           (c->state == Channel::State::Exited && !c->exitTold && c->stopRun > c->seenRun);
   };
   if (!await(*c, lk, ready)) return kTimeout;
   out = c->info;
   c->seenRun = c->stopRun;
+  if (c->state == Channel::State::Exited) c->exitTold = true;
   return kSuccess;
 }
 
@@ -505,9 +508,10 @@ int resume(ServerSession& s, int flags, RuntimeInfo& out) {
   auto c = controlled(s);
   if (!c) return kTimeout;
   std::unique_lock<std::mutex> lk(c->m);
-  if (c->state == Channel::State::Exited && c->stopRun > c->seenRun) {
+  if (c->state == Channel::State::Exited && !c->exitTold) {
     out = c->info;
     c->seenRun = c->stopRun;
+    c->exitTold = true;
     return kSuccess;
   }
   uint64_t since = c->events;
@@ -519,6 +523,7 @@ int resume(ServerSession& s, int flags, RuntimeInfo& out) {
   if (!await(*c, lk, [&] { return c->events != since; })) return kTimeout;
   out = c->info;
   c->seenRun = c->stopRun;
+  if (c->state == Channel::State::Exited) c->exitTold = true;
   return kSuccess;
 }
 
