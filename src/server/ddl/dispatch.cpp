@@ -185,6 +185,7 @@ void registerExecutors() {
   for (const char* kw : {"CREATE", "ALTER", "DROP", "GRANT", "REVOKE", "COMMENT", "RENAME", "TRUNCATE", "FLASHBACK",
                          "PURGE"})
     registerDdlExecutor(kw, ddl);
+  registerSetRole();
   // Accepted and recorded nowhere: statistics and auditing have no effect here.
   for (const char* kw : {"ANALYZE", "AUDIT", "NOAUDIT"})
     registerDdlExecutor(kw, [](ServerSession&, std::string_view, std::vector<Param>&) -> int64_t { return 0; });

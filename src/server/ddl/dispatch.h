@@ -8,5 +8,7 @@ void registerExecutors();
 void registerScanOrder();
 // INVALID views compile again when a statement reads them.
 void registerViewCompiler();
+// SET ROLE, for the session that runs it.
+void registerSetRole();
 
 }  // namespace tarvik::server::ddl

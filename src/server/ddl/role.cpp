@@ -61,7 +61,7 @@ std::unique_ptr<AlterRole> parseAlterRole(DdlParser& p) {
   auto s = std::make_unique<AlterRole>();
   s->name = p.p.parseName();
   if (p.acceptWord("NOT")) p.expectWord("IDENTIFIED");
-  else s->passwordRequired = identification(p, nullptr);
+  else s->passwordRequired = identification(p, &s->password);
   p.end();
   return s;
 }
@@ -69,7 +69,8 @@ std::unique_ptr<AlterRole> parseAlterRole(DdlParser& p) {
 void execute(Context& c, const AlterRole& s) {
   requireRoleAdmin(c, s.name, "ALTER ANY ROLE");
   Atomic txn(c.db);
-  exec(c, "UPDATE dd_role SET password_required = ?1 WHERE role = ?2", {s.passwordRequired, s.name});
+  exec(c, "UPDATE dd_role SET password_required = ?1, password_hash = ?2 WHERE role = ?3",
+       {s.passwordRequired, s.password.empty() ? "" : passwordHash(s.name, s.password), s.name});
   txn.commit();
 }
 

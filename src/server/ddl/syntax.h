@@ -293,6 +293,7 @@ struct CreateRole : Node<DdlKind::CreateRole> {
 struct AlterRole : Node<DdlKind::AlterRole> {
   std::string name;
   std::string passwordRequired = "NO";
+  std::string password;
 };
 
 struct DropRole : Node<DdlKind::DropRole> {

@@ -4,6 +4,8 @@
 #include "server/ddl/statements.h"
 #include "server/ddl/table_ops.h"
 #include "server/engine/sqlite_util.h"
+#include "server/security/accounts.h"
+#include "server/session/server_session.h"
 
 namespace tarvik::server::ddl {
 
@@ -83,25 +85,76 @@ UserClauses parseUserClauses(DdlParser& p, bool alter) {
   return u;
 }
 
+// ACCOUNT_STATUS from its two halves: the password's expiry and the lock.
+std::string accountStatus(const std::string& expiry, const std::string& lock) {
+  if (expiry.empty() && lock.empty()) return "OPEN";
+  if (expiry.empty()) return lock;
+  if (lock.empty()) return expiry;
+  return expiry + " & " + lock;
+}
+
+// EXPIRY_DATE of a password set now: its lifetime later, none when unlimited.
+std::string expiryOfNewPassword(Context& c, const std::string& profile) {
+  auto life = security::numericLimit(c.db, profile, "PASSWORD_LIFE_TIME");
+  if (!life) return {};
+  auto t = texts(c, "SELECT strftime('%Y-%m-%d %H:%M:%S', julianday('now', 'localtime') + ?1)",
+                 {std::to_string(*life)});
+  return t.empty() ? std::string() : t[0];
+}
+
 void applyAccount(Context& c, const std::string& name, const UserClauses& u, bool creating) {
   auto info = c.catalog.findUser(name);
   std::string status = info && !creating ? info->accountStatus : "OPEN";
-  bool locked = status.find("LOCKED") != std::string::npos;
-  bool expired = status.find("EXPIRED") != std::string::npos;
+  std::string lock = status.find("LOCKED(TIMED)") != std::string::npos ? "LOCKED(TIMED)"
+                     : status.find("LOCKED") != std::string::npos  ? "LOCKED"
+                                                                   : "";
+  std::string expiry = status.find("EXPIRED(GRACE)") != std::string::npos ? "EXPIRED(GRACE)"
+                       : status.find("EXPIRED") != std::string::npos    ? "EXPIRED"
+                                                                        : "";
   std::string now = nowText();
   if (u.lock) {
-    locked = *u.lock;
-    exec(c, "UPDATE \"SYS.USER$\" SET LOCK_DATE = ?1 WHERE NAME = ?2", {locked ? now : std::string(), name});
-    if (!locked) exec(c, "UPDATE \"SYS.USER$\" SET LOCK_DATE = NULL WHERE NAME = ?1", {name});
+    lock = *u.lock ? "LOCKED" : "";
+    exec(c, "UPDATE \"SYS.USER$\" SET LOCK_DATE = ?1 WHERE NAME = ?2", {now, name});
+    if (!*u.lock) {
+      exec(c, "UPDATE \"SYS.USER$\" SET LOCK_DATE = NULL WHERE NAME = ?1", {name});
+      exec(c, "DELETE FROM dd_logon_state WHERE username = ?1", {name});
+    }
+  }
+  bool newPassword = u.password && !u.password->empty();
+  if (newPassword || (creating && !u.expire) || (u.profile && expiry.empty())) {
+    std::string profile = info ? info->profile : "DEFAULT";
+    if (u.profile) profile = *u.profile;
+    std::string until = expiryOfNewPassword(c, profile);
+    exec(c, "UPDATE \"SYS.USER$\" SET EXPIRY_DATE = nullif(?1, '') WHERE NAME = ?2", {until, name});
+    if (newPassword) expiry.clear();
   }
   if (u.expire) {
-    expired = true;
+    expiry = "EXPIRED";
     exec(c, "UPDATE \"SYS.USER$\" SET EXPIRY_DATE = ?1 WHERE NAME = ?2", {now, name});
-  } else if (u.password && !u.password->empty() && !creating) {
-    expired = false;
   }
-  status = expired && locked ? "EXPIRED & LOCKED" : expired ? "EXPIRED" : locked ? "LOCKED" : "OPEN";
-  exec(c, "UPDATE \"SYS.USER$\" SET ACCOUNT_STATUS = ?1 WHERE NAME = ?2", {status, name});
+  exec(c, "UPDATE \"SYS.USER$\" SET ACCOUNT_STATUS = ?1 WHERE NAME = ?2", {accountStatus(expiry, lock), name});
+}
+
+// A new password of an existing user meets its profile's reuse limits and
+// verify function.
+void checkNewPassword(Context& c, const UserInfo& info, const std::string& password) {
+  security::checkPasswordReuse(c.db, info.name, info.profile, password);
+  std::string fn = security::effectiveLimit(c.db, info.profile, "PASSWORD_VERIFY_FUNCTION");
+  if (fn.empty() || fn == "NULL" || fn == "UNLIMITED") return;
+  std::vector<Param> params(4);
+  params[0].value = Value::text(info.name);
+  params[1].value = Value::text(password);
+  params[2].value = Value::null();
+  params[3].direction = ParamDirection::Out;
+  params[3].type = OraType::Number;
+  try {
+    c.session.executeNested("BEGIN IF SYS.\"" + fn + "\"(:1, :2, :3) THEN :4 := 1; ELSE :4 := 0; END IF; END;",
+                            params);
+  } catch (const OraError& e) {
+    throw OraError(28003, std::string("password verification for the specified password failed\n") + e.what());
+  }
+  if (params[3].value.isNull() || params[3].value.raw() != "1")
+    throw OraError(28003, "password verification for the specified password failed");
 }
 
 void applyQuotas(Context& c, const std::string& name, const UserClauses& u) {
@@ -133,7 +186,10 @@ void applyDefaultRoles(Context& c, const std::string& name, const UserClauses& u
 }
 
 void applyUserClauses(Context& c, const std::string& name, const UserClauses& u, bool creating) {
-  if (u.password && !u.password->empty()) c.catalog.setPassword(name, *u.password);
+  if (u.password && !u.password->empty()) {
+    c.catalog.setPassword(name, *u.password);
+    security::rememberPassword(c.db, name, *u.password);
+  }
   if (u.defaultTs) {
     requireTablespace(c, *u.defaultTs);
     exec(c, "UPDATE \"SYS.USER$\" SET DEFAULT_TABLESPACE = ?1 WHERE NAME = ?2", {*u.defaultTs, name});
@@ -239,6 +295,7 @@ void execute(Context& c, const AlterUser& s) {
   bool ownPasswordOnly = s.name == c.user && !u.defaultTs && !u.tempTs && !u.profile && !u.lock && !u.expire &&
                          u.quotas.empty();
   if (!ownPasswordOnly) c.require("ALTER USER");
+  if (u.password && !u.password->empty()) checkNewPassword(c, *info, *u.password);
   Atomic txn(c.db);
   applyUserClauses(c, s.name, u, false);
   txn.commit();
@@ -257,7 +314,8 @@ void execute(Context& c, const DropUser& s) {
   c.require("DROP USER");
   auto info = c.catalog.findUser(s.name);
   if (!info || info->isRole) throw OraError(1918, "user '" + s.name + "' does not exist");
-  if (s.name == c.user) throw OraError(1940, "cannot drop a user that is currently connected");
+  if (s.name == c.user || exists(c, "SELECT 1 FROM \"SYS.SESSION$\" WHERE USERNAME = ?1 AND STATUS <> 'KILLED'", {s.name}))
+    throw OraError(1940, "cannot drop a user that is currently connected");
   std::vector<ObjectInfo> objects;
   for (const auto& id : texts(c, "SELECT \"OBJ#\" FROM \"SYS.OBJ$\" WHERE \"OWNER#\" = ?1 AND SUBNAME IS NULL",
                               {std::to_string(info->id)}))
@@ -266,6 +324,7 @@ void execute(Context& c, const DropUser& s) {
   Atomic txn(c.db);
   dropSchema(c, *info, objects);
   dropGrantee(c, s.name);
+  security::forgetAccount(c.db, s.name);
   txn.commit();
   security::invalidatePrivileges();
 }

@@ -53,6 +53,10 @@ const char* const kBaseTables[] = {
     " bytes INTEGER NOT NULL, status TEXT NOT NULL DEFAULT 'AVAILABLE', autoextensible TEXT NOT NULL DEFAULT 'NO',"
     " maxbytes INTEGER NOT NULL DEFAULT 0, increment_by INTEGER NOT NULL DEFAULT 0, temporary INTEGER NOT NULL DEFAULT 0,"
     " online_status TEXT NOT NULL DEFAULT 'ONLINE')",
+    // Failed logons since the last good one, and the passwords a user had.
+    "CREATE TABLE IF NOT EXISTS dd_logon_state (username TEXT PRIMARY KEY, failed INTEGER NOT NULL DEFAULT 0)",
+    "CREATE TABLE IF NOT EXISTS dd_password_history ("
+    " username TEXT NOT NULL, password_hash TEXT NOT NULL, set_time TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS dd_quota ("
     " username TEXT NOT NULL, tablespace_name TEXT NOT NULL, bytes INTEGER NOT NULL DEFAULT 0,"
     " max_bytes INTEGER NOT NULL, PRIMARY KEY (username, tablespace_name))",

@@ -11,19 +11,13 @@
 #include "server/packages/packages.h"
 #include "server/plsql/block.h"
 #include "server/plsql/triggers.h"
+#include "server/security/accounts.h"
 #include "server/security/privileges.h"
 #include "server/session/server_session.h"
 
 namespace tarvik::server::dictionary {
 
 namespace {
-
-void logonCheck(sqlite3* db, const UserInfo& user) {
-  if (user.accountStatus.find("LOCKED") != std::string::npos) throw OraError(28000, "the account is locked");
-  if (!security::privilegesOf(db, user.name)->has("CREATE SESSION"))
-    throw OraError(1045, "user " + user.name + " lacks CREATE SESSION privilege; logon denied");
-  if (user.accountStatus.find("EXPIRED") != std::string::npos) throw OraError(28001, "the password has expired");
-}
 
 const char* privilegeOf(Access what) {
   switch (what) {
@@ -100,11 +94,12 @@ void install() {
     packages::registerSqlFunctions(db);
     lobs::registerFunctions(db);
     types::registerFunctions(db);
+    security::resetConnection(db);
   });
   ddl::registerExecutors();
   ddl::registerScanOrder();
   ddl::registerViewCompiler();
-  setLogonCheck(logonCheck);
+  setLogonCheck(security::checkLogon);
   setAccessCheck(accessCheck);
   setLinkResolver(resolveLink);
   setPlSqlExecutor(plsql::runBlock);

@@ -15,13 +15,6 @@ namespace {
   "SELECT tablespace_name, block_size, initial_extent, next_extent, min_extents, max_extents, pct_increase, " \
   "min_extlen, status, contents, logging, force_logging, extent_management, allocation_type, "
 
-// The roles enabled in the current session: default roles granted to the
-// user or PUBLIC, and the roles granted to those, transitively.
-#define ENABLED_ROLES                                                                               \
-  "WITH RECURSIVE er(role) AS (SELECT granted_role FROM dd_role_priv WHERE (grantee = dd_user() AND " \
-  "default_role = 'YES') OR grantee = 'PUBLIC' UNION SELECT p.granted_role FROM dd_role_priv p "      \
-  "JOIN er ON p.grantee = er.role) "
-
 #define RECYCLEBIN_COLUMNS                                                                            \
   "OBJECT_NAME VARCHAR2(30), ORIGINAL_NAME VARCHAR2(32), OPERATION VARCHAR2(9), TYPE VARCHAR2(25), "  \
   "TS_NAME VARCHAR2(30), CREATETIME VARCHAR2(19), DROPTIME VARCHAR2(19), DROPSCN NUMBER, "            \
@@ -69,19 +62,27 @@ const std::vector<Single>& securityViews() {
        "SELECT grantee, granted_role, admin_option, default_role, 'NO' FROM dd_role_priv "
        "WHERE grantee IN (dd_user(), 'PUBLIC')"},
       {"ROLE_SYS_PRIVS", ViewAccess::Public, "ROLE VARCHAR2(30), PRIVILEGE VARCHAR2(40), ADMIN_OPTION VARCHAR2(3)",
-       ENABLED_ROLES "SELECT grantee, privilege, admin_option FROM dd_sys_priv WHERE grantee IN (SELECT role FROM er)"},
-      {"SESSION_ROLES", ViewAccess::Public, "ROLE VARCHAR2(30)", ENABLED_ROLES "SELECT role FROM er"},
+       "SELECT grantee, privilege, admin_option FROM dd_sys_priv WHERE grantee IN (SELECT role FROM dd_role "
+       "WHERE dd_is_enabled_grantee(role))"},
+      {"ROLE_ROLE_PRIVS", ViewAccess::Public, "ROLE VARCHAR2(30), GRANTED_ROLE VARCHAR2(30), ADMIN_OPTION VARCHAR2(3)",
+       "SELECT grantee, granted_role, admin_option FROM dd_role_priv WHERE grantee IN (SELECT role FROM dd_role "
+       "WHERE dd_is_enabled_grantee(role))"},
+      {"ROLE_TAB_PRIVS", ViewAccess::Public,
+       "ROLE VARCHAR2(30), OWNER VARCHAR2(30), TABLE_NAME VARCHAR2(30), COLUMN_NAME VARCHAR2(30), "
+       "PRIVILEGE VARCHAR2(40), GRANTABLE VARCHAR2(3)",
+       "SELECT grantee, owner, table_name, column_name, privilege, grantable FROM dd_tab_priv WHERE grantee IN "
+       "(SELECT role FROM dd_role WHERE dd_is_enabled_grantee(role))"},
+      {"SESSION_ROLES", ViewAccess::Public, "ROLE VARCHAR2(30)",
+       "SELECT role FROM dd_role WHERE dd_is_enabled_grantee(role) AND role <> 'PUBLIC'"},
       {"SESSION_PRIVS", ViewAccess::Public, "PRIVILEGE VARCHAR2(40)",
-       ENABLED_ROLES "SELECT DISTINCT privilege FROM dd_sys_priv WHERE grantee = dd_user() OR grantee = 'PUBLIC' "
-       "OR grantee IN (SELECT role FROM er)"},
+       "SELECT name FROM dd_system_privilege WHERE dd_has_priv(name)"},
       {"SYSTEM_PRIVILEGE_MAP", ViewAccess::Public, "PRIVILEGE NUMBER, NAME VARCHAR2(40), PROPERTY NUMBER",
        "SELECT privilege, name, 0 FROM dd_system_privilege"},
       {"ALL_TAB_PRIVS", ViewAccess::Public,
        "GRANTOR VARCHAR2(30), GRANTEE VARCHAR2(30), TABLE_SCHEMA VARCHAR2(30), TABLE_NAME VARCHAR2(30), "
        "PRIVILEGE VARCHAR2(40), GRANTABLE VARCHAR2(3), HIERARCHY VARCHAR2(3)",
-       ENABLED_ROLES "SELECT grantor, grantee, owner, table_name, privilege, grantable, hierarchy FROM dd_tab_priv "
-       "WHERE grantor = dd_user() OR grantee = dd_user() OR owner = dd_user() OR grantee = 'PUBLIC' "
-       "OR grantee IN (SELECT role FROM er)"},
+       "SELECT grantor, grantee, owner, table_name, privilege, grantable, hierarchy FROM dd_tab_priv "
+       "WHERE grantor = dd_user() OR grantee = dd_user() OR owner = dd_user() OR dd_is_enabled_grantee(grantee)"},
 
       {"DBA_TABLESPACES", ViewAccess::Catalog,
        TS_COLUMNS_HEAD "PLUGGED_IN VARCHAR2(3), SEGMENT_SPACE_MANAGEMENT VARCHAR2(6), "
@@ -113,13 +114,15 @@ const std::vector<Single>& securityViews() {
       {"DBA_TS_QUOTAS", ViewAccess::Catalog,
        "TABLESPACE_NAME VARCHAR2(30), USERNAME VARCHAR2(30), BYTES NUMBER, MAX_BYTES NUMBER, BLOCKS NUMBER, "
        "MAX_BLOCKS NUMBER, DROPPED VARCHAR2(3)",
-       "SELECT tablespace_name, username, bytes, max_bytes, bytes / 8192, "
-       "CASE WHEN max_bytes < 0 THEN -1 ELSE max_bytes / 8192 END, 'NO' FROM dd_quota"},
+       "SELECT tablespace_name, username, b, max_bytes, b / 8192, "
+       "CASE WHEN max_bytes < 0 THEN -1 ELSE max_bytes / 8192 END, 'NO' "
+       "FROM (SELECT q.*, dd_quota_bytes(username, tablespace_name) AS b FROM dd_quota q)"},
       {"USER_TS_QUOTAS", ViewAccess::Public,
        "TABLESPACE_NAME VARCHAR2(30), BYTES NUMBER, MAX_BYTES NUMBER, BLOCKS NUMBER, MAX_BLOCKS NUMBER, "
        "DROPPED VARCHAR2(3)",
-       "SELECT tablespace_name, bytes, max_bytes, bytes / 8192, "
-       "CASE WHEN max_bytes < 0 THEN -1 ELSE max_bytes / 8192 END, 'NO' FROM dd_quota WHERE username = dd_user()"},
+       "SELECT tablespace_name, b, max_bytes, b / 8192, "
+       "CASE WHEN max_bytes < 0 THEN -1 ELSE max_bytes / 8192 END, 'NO' "
+       "FROM (SELECT q.*, dd_quota_bytes(username, tablespace_name) AS b FROM dd_quota q WHERE username = dd_user())"},
 
       {"DBA_RECYCLEBIN", ViewAccess::Catalog, "OWNER VARCHAR2(30), " RECYCLEBIN_COLUMNS,
        "SELECT owner, " RECYCLEBIN_SELECT},

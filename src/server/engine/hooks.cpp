@@ -63,8 +63,8 @@ void setLogonCheck(LogonCheck fn) {
   if (fn) hooks().logon = std::move(fn);
   else hooks().logon.reset();
 }
-void checkLogon(sqlite3* db, const UserInfo& user) {
-  if (hooks().logon) (*hooks().logon)(db, user);
+void checkLogon(sqlite3* db, const UserInfo& user, bool passwordOk) {
+  if (hooks().logon) (*hooks().logon)(db, user, passwordOk);
 }
 
 void registerBootstrapStep(BootstrapStep fn) { hooks().bootstrap.push_back(std::move(fn)); }

@@ -91,11 +91,13 @@ struct TriggerFiring {
 void setTriggerFiring(TriggerFiring fn);
 const TriggerFiring* triggerFiring();
 
-// Called at logon after the password matched: throws ORA-28000 (locked),
-// ORA-01045 (no CREATE SESSION), ORA-28001 ... Default: allow.
-using LogonCheck = std::function<void(sqlite3* db, const UserInfo& user)>;
+// Called at logon once the user is known, with whether the password
+// matched: a match may still be refused (ORA-28000 locked, ORA-01045 no
+// CREATE SESSION, ORA-28001 ...); a mismatch is counted (the caller
+// refuses it). Default: allow.
+using LogonCheck = std::function<void(sqlite3* db, const UserInfo& user, bool passwordOk)>;
 void setLogonCheck(LogonCheck fn);
-void checkLogon(sqlite3* db, const UserInfo& user);
+void checkLogon(sqlite3* db, const UserInfo& user, bool passwordOk);
 
 // Extra work when a new database is created, after the core catalog and
 // before the creation script runs: base tables, dictionary views, roles,

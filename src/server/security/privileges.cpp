@@ -23,16 +23,27 @@ struct CacheEntry {
 std::mutex gCacheMutex;
 std::map<std::pair<sqlite3*, std::string>, CacheEntry> gCache;
 
+// Roles chosen by SET ROLE, per connection (each session has its own).
+std::map<sqlite3*, std::set<std::string>> gSetRoles;
+
 std::shared_ptr<const PrivilegeSet> load(sqlite3* db, const std::string& user) {
   auto p = std::make_shared<PrivilegeSet>();
   p->user = user;
-  // Roles: default roles of the user and PUBLIC's, then what they hold.
+  // Roles: the default roles of the user (or those SET ROLE chose) and
+  // PUBLIC's, then what they hold.
   std::vector<std::string> pending;
+  std::optional<std::set<std::string>> chosen;
   {
-    Stmt st(db, "SELECT granted_role FROM dd_role_priv WHERE (grantee = ?1 AND default_role = 'YES') "
+    std::lock_guard lock(gCacheMutex);
+    auto it = gSetRoles.find(db);
+    if (it != gSetRoles.end()) chosen = it->second;
+  }
+  {
+    Stmt st(db, "SELECT granted_role, grantee FROM dd_role_priv WHERE (grantee = ?1 AND (default_role = 'YES' OR ?2)) "
                 "OR grantee = 'PUBLIC'");
-    st.bind(1, user);
-    while (st.step()) pending.push_back(st.getText(0));
+    st.bind(1, user).bind(2, int64_t(chosen ? 1 : 0));
+    while (st.step())
+      if (!chosen || st.getText(1) == "PUBLIC" || chosen->count(st.getText(0))) pending.push_back(st.getText(0));
   }
   Stmt sub(db, "SELECT granted_role FROM dd_role_priv WHERE grantee = ?1");
   while (!pending.empty()) {
@@ -85,6 +96,22 @@ void invalidatePrivileges() {
   ++gGeneration;
   std::lock_guard lock(gCacheMutex);
   gCache.clear();
+}
+
+void setEnabledRoles(sqlite3* db, std::optional<std::set<std::string>> roles) {
+  {
+    std::lock_guard lock(gCacheMutex);
+    if (roles) gSetRoles[db] = std::move(*roles);
+    else gSetRoles.erase(db);
+  }
+  invalidatePrivileges();
+}
+
+void resetConnection(sqlite3* db) {
+  std::lock_guard lock(gCacheMutex);
+  gSetRoles.erase(db);
+  for (auto it = gCache.begin(); it != gCache.end();)
+    it = it->first.first == db ? gCache.erase(it) : std::next(it);
 }
 
 void requireSysPriv(sqlite3* db, const std::string& user, const std::string& priv) {

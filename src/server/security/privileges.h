@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -33,6 +34,12 @@ std::shared_ptr<const PrivilegeSet> privilegesOf(sqlite3* db, const std::string&
 // Forgets every cached privilege set; called after any change to grants,
 // roles or users.
 void invalidatePrivileges();
+
+// The roles a SET ROLE enabled on this connection (with the roles they
+// hold); nullopt goes back to the user's default roles.
+void setEnabledRoles(sqlite3* db, std::optional<std::set<std::string>> roles);
+// A new connection starts from the default roles.
+void resetConnection(sqlite3* db);
 
 // Throws ORA-01031 unless `user` holds the system privilege.
 void requireSysPriv(sqlite3* db, const std::string& user, const std::string& priv);

@@ -70,9 +70,12 @@ std::unique_ptr<ServerSession> openSession(const std::shared_ptr<Instance>& inst
   try {
     Catalog c(db);
     auto u = c.findUser(user);
-    if (!u || u->isRole || (!trusted && u->passwordHash != passwordHash(user, password)))
-      throw OraError(1017, "invalid username/password; logon denied");
-    if (!trusted) checkLogon(db, *u);
+    if (!u || u->isRole) throw OraError(1017, "invalid username/password; logon denied");
+    if (!trusted) {
+      bool passwordOk = u->passwordHash == passwordHash(user, password);
+      checkLogon(db, *u, passwordOk);
+      if (!passwordOk) throw OraError(1017, "invalid username/password; logon denied");
+    }
     auto s = std::make_unique<ServerSession>(inst, db, *u, info);
     db = nullptr;  // the session owns it now
     registerSession(*inst, *s, *u, info);

@@ -661,7 +661,8 @@ int64_t ServerSession::runDdl(const sql::Statement& st, std::string_view sql, st
   if (ddlObjectIsRemote(sql)) throw OraError(2021, "DDL operations are not allowed on a remote database");
   const DdlExecutor* ex = findDdlExecutor(st.keyword);
   detachCursors();
-  commitWork();
+  // SET ROLE leaves the transaction open, as Oracle's does.
+  if (st.keyword != "SET") commitWork();
   if (!ex) throw OraError(900, "invalid SQL statement");
   return (*ex)(*this, sql, params);
 }

@@ -48,7 +48,8 @@ Statement Parser::parseStatement() {
     parseExplain(st);
   } else if (k == "CREATE" || k == "ALTER" || k == "DROP" || k == "GRANT" || k == "REVOKE" || k == "COMMENT" ||
              k == "RENAME" || k == "TRUNCATE" || k == "FLASHBACK" || k == "PURGE" || k == "AUDIT" ||
-             k == "NOAUDIT" || k == "ANALYZE" || k == "ASSOCIATE" || k == "DISASSOCIATE") {
+             k == "NOAUDIT" || k == "ANALYZE" || k == "ASSOCIATE" || k == "DISASSOCIATE" ||
+             (k == "SET" && peekKeyword("ROLE", 1))) {
     st.kind = StatementKind::Ddl;
     st.keyword = k;
     return st;

@@ -3,11 +3,13 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "server/api.h"
@@ -132,18 +134,46 @@ class Runner {
     std::string word;
     hs >> word;
     if (word == "connect") {
-      // connect USER/PASSWORD [as NAME]
-      std::string cred, as, name;
-      hs >> cred >> as >> name;
+      // connect USER/PASSWORD [as NAME] | connect USER/PASSWORD error TEXT
+      std::string cred, as, name, expectError;
+      hs >> cred >> as;
+      if (as == "error") std::getline(hs, expectError);
+      else hs >> name;
+      expectError = trim(expectError);
       if (name.empty()) name = cred.substr(0, cred.find('/'));
       size_t slash = cred.find('/');
+      c.sql = head;
       try {
-        sessions_[name] = server::logon("CASES", cred.substr(0, slash), cred.substr(slash + 1));
-        current_ = name;
+        auto s = server::logon("CASES", cred.substr(0, slash), cred.substr(slash + 1));
+        if (!expectError.empty()) {
+          fail(c, "  logon succeeded, expected " + expectError);
+        } else {
+          sessions_[name] = std::move(s);
+          current_ = name;
+        }
       } catch (const server::OraError& e) {
-        c.sql = head;
-        fail(c, std::string("  logon failed: ") + e.what());
+        if (!expectError.empty() && std::string(e.what()).rfind(expectError, 0) == 0) ++totals_.passed;
+        else fail(c, std::string("  logon failed: ") + e.what());
       }
+      return i + 1;
+    }
+    if (word == "sleep") {
+      // sleep MS: time passes (password lifetimes of a second)
+      int ms = 0;
+      hs >> ms;
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      return i + 1;
+    }
+    if (word == "disconnect") {
+      // disconnect NAME: the session logs off
+      std::string name;
+      hs >> name;
+      auto it = sessions_.find(name);
+      if (it != sessions_.end()) {
+        it->second->close();
+        sessions_.erase(it);
+      }
+      if (current_ == name) current_ = "default";
       return i + 1;
     }
     if (word == "session") {
