@@ -971,3 +971,35 @@ END DEBUG_DEMO;
 /
 
 CONNECT SYSTEM/MANAGER
+
+-- ------------------------------------------------------------
+-- Schema tools: a view (one named in lower case), a trigger and a
+-- package body left invalid by a change of the table they read, which
+-- compile again; source lines with an apostrophe and Korean text.
+-- ------------------------------------------------------------
+CREATE TABLE HR.TOOL_ITEMS (ID NUMBER, LABEL VARCHAR2(30));
+CREATE VIEW HR.TOOL_ITEMS_V AS SELECT ID, LABEL FROM HR.TOOL_ITEMS;
+CREATE VIEW HR."tool_items_lower" AS SELECT ID FROM HR.TOOL_ITEMS;
+CREATE OR REPLACE TRIGGER HR.TOOL_ITEMS_TRG
+  BEFORE INSERT ON HR.TOOL_ITEMS
+  FOR EACH ROW
+BEGIN
+  :NEW.LABEL := NVL(:NEW.LABEL, 'O''Brien');
+END;
+/
+CREATE OR REPLACE PACKAGE HR.TOOL_PKG AS
+  FUNCTION ITEM_COUNT RETURN NUMBER;
+END TOOL_PKG;
+/
+CREATE OR REPLACE PACKAGE BODY HR.TOOL_PKG AS
+  -- 항목 수를 센다
+  -- counted for O'Brien
+  FUNCTION ITEM_COUNT RETURN NUMBER IS
+    N NUMBER;
+  BEGIN
+    SELECT COUNT(*) INTO N FROM HR.TOOL_ITEMS;
+    RETURN N;
+  END ITEM_COUNT;
+END TOOL_PKG;
+/
+ALTER TABLE HR.TOOL_ITEMS ADD (NOTE VARCHAR2(10));

@@ -122,6 +122,12 @@ void frmOracle::BuildControls() {
 
   core::mainWindowHooks().SetCaption = [this](const QString& caption) { setWindowTitle(caption); };
   editors::SetEditorWindowHost([this](QWidget* window) {
+    // Windows that stay on top are free-standing, not children of the frame.
+    if (window->windowFlags() & Qt::WindowStaysOnTopHint) {
+      window->setAttribute(Qt::WA_DeleteOnClose);
+      window->show();
+      return;
+    }
     // The size the window's load gave it; the frame grows to hold it.
     const bool sized = window->testAttribute(Qt::WA_Resized);
     const QSize wanted = window->size();

@@ -157,6 +157,10 @@ class Utilities : public ::testing::Test {
 };
 
 TEST_F(Utilities, TheDemoSchemasSurviveExportDropAndImport) {
+  // The import compiles what a table change left invalid; these compile.
+  for (const char* sql : {"ALTER VIEW HR.TOOL_ITEMS_V COMPILE", "ALTER VIEW HR.\"tool_items_lower\" COMPILE",
+                          "ALTER TRIGGER HR.TOOL_ITEMS_TRG COMPILE", "ALTER PACKAGE HR.TOOL_PKG COMPILE BODY"})
+    Execute(sql);
   const std::string scott = Snapshot("SCOTT"), hr = Snapshot("HR");
   const Outcome exp = Exp({"USERID=SYSTEM/MANAGER@ORCL", "FILE=" + File("demo.dmp"), "OWNER=(SCOTT, HR)", "FEEDBACK=5",
                        "LOG=" + File("exp.log")});

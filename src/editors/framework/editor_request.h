@@ -11,6 +11,10 @@ class QWidget;
 
 namespace tarvik::editors {
 
+// A source line the opener asks the new editor to show (Find Source);
+// 0 for none. The editor's load takes it and resets it.
+inline int RequestLine = 0;
+
 // The window class of a request type ("frmTable"), or "" when the type has
 // none. The comparison is exact: "table" has none.
 QString EditorWindowClass(const QString& requestType);

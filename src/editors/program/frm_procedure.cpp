@@ -3,6 +3,9 @@
 #include <QEvent>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <utility>
 
@@ -82,6 +85,8 @@ frmProcedure::frmProcedure(QWidget* parent) : EditorSkeleton(ProgramKind(), pare
   fileType_ = core::OpenFileType;
   core::OpenFilePath.clear();
   core::OpenFileType = 0;
+  line_ = RequestLine;
+  RequestLine = 0;
   Build();
 }
 
@@ -172,6 +177,15 @@ void frmProcedure::FirstActivate() {
   txtName->setTag(ObjectName());
   UpdateRowButtons();
   LayoutEditorForm();
+  ShowLine(line_);
+}
+
+void frmProcedure::ShowLine(int line) {
+  if (line < 1) return;
+  const QTextBlock block = txtSource->document()->findBlockByNumber(line - 1);
+  if (!block.isValid()) return;
+  txtSource->setTextCursor(QTextCursor(block));
+  txtSource->centerCursor();
 }
 
 void frmProcedure::ApplyFonts() {

@@ -30,6 +30,10 @@ class frmProcedure : public EditorSkeleton {
   QString FilePath() const { return filePath_; }
   int FileType() const { return fileType_; }
   double SourceSplitRatio() const { return sourceSplitRatio_; }
+  // The source line the opener asked to show (0: none).
+  int Line() const { return line_; }
+  // Puts the cursor at the start of a source line and scrolls to it.
+  void ShowLine(int line);
 
   void LayoutSplitPanes();
   // The unit as its privilege statements and the preview name it.
@@ -72,6 +76,7 @@ class frmProcedure : public EditorSkeleton {
 
   QString filePath_;
   int fileType_ = 0;
+  int line_ = 0;
   double sourceSplitRatio_ = 0.8;
   bool loading_ = false;
 };
