@@ -650,6 +650,13 @@ int deleteBreakpoint(ServerSession& s, int number) {
   return kSuccess;
 }
 
+// A value call may touch a frame only if it exists and the user may debug its unit.
+int frameAccess(const Execution& run, sqlite3* db, const std::string& user, int frame) {
+  if (frame < 0 || frame >= run.depth()) return kBogusFrame;
+  Execution::Unit u = run.unit(frame);
+  return mayDebug(db, user, u.owner, u.name) ? kSuccess : kNoDebugInfo;
+}
+
 int readValue(ServerSession& s, const std::string& name, int frame, std::string& text) {
   auto c = controlled(s);
   if (!c) return kCommunication;
@@ -657,15 +664,8 @@ int readValue(ServerSession& s, const std::string& name, int frame, std::string&
   std::string user = sessionUser(s);
   sqlite3* db = s.db();
   bool ok = onTarget(s, [&](Execution& run) {
-    if (frame < 0 || frame >= run.depth()) {
-      rst = kBogusFrame;
-      return;
-    }
-    Execution::Unit u = run.unit(frame);
-    if (!mayDebug(db, user, u.owner, u.name)) {
-      rst = kNoDebugInfo;
-      return;
-    }
+    rst = frameAccess(run, db, user, frame);
+    if (rst != kSuccess) return;
     std::string v;
     switch (run.read(frame, name, v)) {
       case Execution::Access::Ok: rst = kSuccess; text = v; break;
@@ -686,15 +686,8 @@ int assignValue(ServerSession& s, int frame, const std::string& assignment) {
   std::string user = sessionUser(s);
   sqlite3* db = s.db();
   bool ok = onTarget(s, [&](Execution& run) {
-    if (frame < 0 || frame >= run.depth()) {
-      rst = kBogusFrame;
-      return;
-    }
-    Execution::Unit u = run.unit(frame);
-    if (!mayDebug(db, user, u.owner, u.name)) {
-      rst = kNoDebugInfo;
-      return;
-    }
+    rst = frameAccess(run, db, user, frame);
+    if (rst != kSuccess) return;
     switch (run.write(frame, assignment)) {
       case Execution::Access::Ok: rst = kSuccess; break;
       case Execution::Access::NoFrame: rst = kBogusFrame; break;
