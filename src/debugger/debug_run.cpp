@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include "core/frmabout.h"
 #include "core/globals.h"
@@ -59,10 +62,11 @@ QString unitCaption(const QString& owner, const QString& name, const QString& db
   return core::GetOwnerPrefix(owner) + name + core::GetLinkSuffix(dblink);
 }
 
-// The binds of one call: added, run, read, removed again whatever happens.
+// The binds of one call: added, run, read, removed again whatever happens
+// (also when the window closed the session while the call waited).
 class CallBinds {
  public:
-  explicit CallBinds(oo4o::OraDatabase& db) : db_(db) {}
+  explicit CallBinds(std::shared_ptr<oo4o::OraDatabase> db) : keep_(std::move(db)), db_(*keep_) {}
   ~CallBinds() {
     for (const QString& n : names_)
       if (db_.Parameters().Find(n)) db_.Parameters().Remove(n);
@@ -76,9 +80,29 @@ class CallBinds {
     db_.Parameters().Add(name, value, direction, type);
     names_ << name;
   }
+  std::shared_ptr<oo4o::OraDatabase> keep_;
   oo4o::OraDatabase& db_;
   QStringList names_;
 };
+
+// The picture a BFILE points at, read through the control session (the
+// target's own PL/SQL would wait for a debugger); none when it cannot be read.
+QPixmap filePicture(const QString& locator, const std::shared_ptr<oo4o::OraDatabase>& db) {
+  QPixmap picture;
+  try {
+    oo4o::OraBFile file(locator, db);
+    if (file.IsNull()) return picture;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bfile"));
+    file.Open();
+    file.CopyToFile(path);
+    file.Close();
+    picture.load(path);
+  } catch (const std::exception& e) {
+    core::ShowErrorBox(QString::fromUtf8(e.what()));
+  }
+  return picture;
+}
 
 const QStringList kInfoBinds = {"P_NAMEspace", "P_NAME", "P_OWNER", "p_dblink", "p_line", "p_terminated",
                                 "p_breakpoint", "p_stackdepth", "p_interpreterdepth", "p_reason"};
@@ -159,7 +183,7 @@ bool frmPLSQLDebuger::OpenDebugSessions() {
 
 bool frmPLSQLDebuger::InitializeDebugTarget() {
   try {
-    CallBinds b(*target_);
+    CallBinds b(target_);
     b.out("p_major", oo4o::ORATYPE_NUMBER);
     b.out("p_minor", oo4o::ORATYPE_NUMBER);
     b.out("p_debug_session_id", oo4o::ORATYPE_VARCHAR2);
@@ -174,7 +198,7 @@ bool frmPLSQLDebuger::InitializeDebugTarget() {
 
 bool frmPLSQLDebuger::AttachDebugSession() {
   try {
-    CallBinds b(*control_);
+    CallBinds b(control_);
     b.in("p_debug_session_id", debugSessionId_, oo4o::ORATYPE_VARCHAR2);
     control_->ExecuteSQL(AttachBlock());
     return true;
@@ -231,11 +255,11 @@ bool frmPLSQLDebuger::SynchronizeDebugTarget() {
   try {
     int rst = 0, terminated = 0;
     {
-      CallBinds b(*control_);
+      CallBinds b(control_);
       b.out("p_rst", oo4o::ORATYPE_SINT);
       for (const QString& n : kInfoBinds)
         b.out(n, isText(n) ? oo4o::ORATYPE_VARCHAR2 : n == "p_reason" ? oo4o::ORATYPE_NUMBER : oo4o::ORATYPE_SINT);
-      control_->ExecuteSQL(SynchronizeBlock());
+      if (!runWaitingCall(SynchronizeBlock())) return false;
       rst = small(b["p_rst"]);
       terminated = small(b["p_terminated"]);
     }
@@ -258,12 +282,12 @@ bool frmPLSQLDebuger::SynchronizeDebugTarget() {
 bool frmPLSQLDebuger::ContinueDebugTarget(int breakSelector) {
   int rst = 0;
   {
-    CallBinds b(*control_);
+    CallBinds b(control_);
     b.in("p_breakflags", breakSelector, oo4o::ORATYPE_NUMBER);
     b.out("p_rst", oo4o::ORATYPE_NUMBER);
     for (const QString& n : kInfoBinds) b.out(n, isText(n) ? oo4o::ORATYPE_VARCHAR2 : oo4o::ORATYPE_NUMBER);
     b.out("p_msg", oo4o::ORATYPE_VARCHAR2);
-    control_->ExecuteSQL(ContinueBlock());
+    if (!runWaitingCall(ContinueBlock())) return false;
     runtime_.Line = small(b["p_line"]);
     runtime_.Terminated = small(b["p_terminated"]);
     runtime_.Breakpoint = small(b["p_breakpoint"]);
@@ -330,9 +354,48 @@ bool frmPLSQLDebuger::ContinueDebugTarget(int breakSelector) {
   return true;
 }
 
+// SYNCHRONIZE and CONTINUE wait for the target, which may run long before
+// its next stop: the call runs without blocking and the window's events
+// go on while it waits (a step's answer is awaited a moment first, so
+// stepping does not pay for the event loop). False when the window was
+// closed meanwhile: the caller then touches nothing of it.
+bool frmPLSQLDebuger::runWaitingCall(const QString& block) {
+  const std::shared_ptr<oo4o::OraSqlStmt> call = control_->CreateSql(block, oo4o::ORASQL_NONBLK);
+  const QPointer<frmPLSQLDebuger> self(this);
+  controlCall_ = call;
+  waiting_ = true;
+  const auto done = [&] {
+    if (!self) return false;
+    waiting_ = false;
+    controlCall_.reset();
+    return !unloaded_;
+  };
+  QElapsedTimer t;
+  t.start();
+  try {
+    while (call->NonBlockingState() == oo4o::ORASQL_STILL_EXECUTING) {
+      if (t.elapsed() < 20) {
+        QThread::usleep(100);
+        continue;
+      }
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+      if (!self || unloaded_) {
+        call->Cancel();
+        return done();
+      }
+      QThread::msleep(1);
+    }
+  } catch (...) {
+    done();
+    throw;
+  }
+  return done();
+}
+
 // The target's statement ends once the run has: its OUT values are read.
 void frmPLSQLDebuger::waitForTarget() {
   if (!targetStatement_) return;
+  waiting_ = true;  // commands wait for the end of the run too
   QElapsedTimer t;
   t.start();
   try {
@@ -350,13 +413,15 @@ void frmPLSQLDebuger::waitForTarget() {
   }
   if (targetStatement_) {
     QApplication::processEvents();
-    targetStatement_->Cancel();
+    if (targetStatement_) targetStatement_->Cancel();
     targetStatement_.reset();
   }
+  waiting_ = false;
 }
 
 void frmPLSQLDebuger::endRun(bool afterSynchronize) {
   waitForTarget();
+  if (unloaded_) return;  // closed while the target ended
   for (int r = 1; r < fgParameter_->rows(); ++r) {
     const QString name = fgParameter_->textMatrix(r, 1).trimmed();
     const QString type = fgParameter_->textMatrix(r, 2).trimmed().toUpper();
@@ -374,6 +439,7 @@ void frmPLSQLDebuger::endRun(bool afterSynchronize) {
     } else if (type == "BLOB" || type == "BFILE") {
       QPixmap picture;
       if (auto blob = p->Blob()) picture.loadFromData(blob->Value());
+      else if (type == "BFILE" && !p->Value().isNull()) picture = filePicture(p->Value().toString(), control_);
       lobPictures_.push_back(picture);
       fgParameter_->setTextMatrix(r, 3, "{" + type + "}");
       fgParameter_->setTextMatrix(r, 4, QString::number(lobPictures_.size()));
@@ -504,7 +570,7 @@ void frmPLSQLDebuger::ShowUnitSource(const QString& name, const QString& owner, 
 
 bool frmPLSQLDebuger::ShowBacktrace() {
   try {
-    CallBinds b(*control_);
+    CallBinds b(control_);
     for (const char* n : {"P_NAMEs", "P_OWNERs", "p_dblinks", "p_lines"}) b.out(n, oo4o::ORATYPE_VARCHAR2);
     control_->ExecuteSQL(BacktraceBlock());
     const QStringList names = b["P_NAMEs"].toString().split('\n');
@@ -554,7 +620,7 @@ void frmPLSQLDebuger::fgScript_DblClick(int index, int row, int col) {
 bool frmPLSQLDebuger::SetServerBreakpoint(int ns, const QString& name, const QString& owner, const QString& dblink,
                                           int line, int& number) {
   try {
-    CallBinds b(*control_);
+    CallBinds b(control_);
     b.in("P_NAMEspace", ns, oo4o::ORATYPE_NUMBER);
     b.in("P_NAME", name, oo4o::ORATYPE_VARCHAR2);
     b.in("P_OWNER", owner, oo4o::ORATYPE_VARCHAR2);
@@ -577,7 +643,7 @@ bool frmPLSQLDebuger::SetServerBreakpoint(int ns, const QString& name, const QSt
 
 bool frmPLSQLDebuger::DeleteServerBreakpoint(int number) {
   try {
-    CallBinds b(*control_);
+    CallBinds b(control_);
     b.out("p_rst", oo4o::ORATYPE_NUMBER);
     b.in("p_breakpoint", number, oo4o::ORATYPE_NUMBER);
     control_->ExecuteSQL(DeleteBreakpointBlock());
@@ -661,7 +727,7 @@ bool frmPLSQLDebuger::RestoreBreakpointMarkers(int ns, const QString& name, cons
 bool frmPLSQLDebuger::RefreshWatchValues() {
   if (!control_) return false;
   try {
-    CallBinds b(*control_);
+    CallBinds b(control_);
     b.out("p_rst", oo4o::ORATYPE_NUMBER);
     b.in("p_variable_name", QVariant(), oo4o::ORATYPE_VARCHAR2);
     b.out("p_scalar_value", oo4o::ORATYPE_VARCHAR2);
@@ -683,7 +749,7 @@ bool frmPLSQLDebuger::RefreshWatchValues() {
 bool frmPLSQLDebuger::ReadWatchValue(int row) {
   if (!control_) return false;
   try {
-    CallBinds b(*control_);
+    CallBinds b(control_);
     b.out("p_rst", oo4o::ORATYPE_NUMBER);
     b.in("p_variable_name", fgVariable_->textMatrix(row, 0), oo4o::ORATYPE_VARCHAR2);
     b.out("p_scalar_value", oo4o::ORATYPE_VARCHAR2);
@@ -701,7 +767,7 @@ bool frmPLSQLDebuger::ReadWatchValue(int row) {
 bool frmPLSQLDebuger::AssignWatchValue(int row) {
   if (!control_) return false;
   try {
-    CallBinds b(*control_);
+    CallBinds b(control_);
     b.out("p_rst", oo4o::ORATYPE_NUMBER);
     b.in("p_assignment", WatchAssignment(fgVariable_->textMatrix(row, 0), fgVariable_->textMatrix(row, 1)),
          oo4o::ORATYPE_VARCHAR2);

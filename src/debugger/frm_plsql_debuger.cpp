@@ -328,6 +328,7 @@ void frmPLSQLDebuger::tabScript_Click() {
 }
 
 void frmPLSQLDebuger::Toolbar_ButtonClick(const QString& key) {
+  if (waiting_) return;  // one command at a time: the last still waits for the target
   tabScript_->setFocus();
   for (ui::FlexGrid* g : scripts_)
     if (g->isEditing()) g->finishEditing(true);
@@ -407,8 +408,9 @@ void frmPLSQLDebuger::wireScriptGrid(ui::FlexGrid* grid) {
       if (scripts_[i] == grid) return int(i) + 1;
     return 0;
   };
-  connect(grid, &ui::FlexGrid::DblClick, this,
-          [this, grid, indexOf] { fgScript_DblClick(indexOf(), grid->mouseRow(), grid->mouseCol()); });
+  connect(grid, &ui::FlexGrid::DblClick, this, [this, grid, indexOf] {
+    if (!waiting_) fgScript_DblClick(indexOf(), grid->mouseRow(), grid->mouseCol());
+  });
   connect(grid, &ui::FlexGrid::KeyDownEdit, this,
           [this, indexOf](int row, int, int* keyCode, int) { scriptKeyDown(indexOf(), row, keyCode); });
   connect(grid, &ui::FlexGrid::KeyPressEdit, this,
@@ -493,8 +495,10 @@ void frmPLSQLDebuger::wireParameterGrid() {
 }
 
 void frmPLSQLDebuger::wireWatchGrid() {
-  connect(fgVariable_, &ui::FlexGrid::BeforeEdit, this,
-          [this](int row, int col, bool*) { watchTextBeforeEdit_ = fgVariable_->textMatrix(row, col); });
+  connect(fgVariable_, &ui::FlexGrid::BeforeEdit, this, [this](int row, int col, bool* cancel) {
+    if (waiting_) *cancel = true;  // no value is read or set while the target runs
+    watchTextBeforeEdit_ = fgVariable_->textMatrix(row, col);
+  });
   connect(fgVariable_, &ui::FlexGrid::AfterEdit, this, [this](int row, int col) {
     const QString text = fgVariable_->textMatrix(row, col);
     if (col == 0) {
@@ -525,13 +529,15 @@ void frmPLSQLDebuger::Form_Unload() {
   if (unloaded_) return;
   unloaded_ = true;
   if (target_) {
-    for (auto it = cursorResults_.rbegin(); it != cursorResults_.rend(); ++it)
-      if (*it) (*it)->Close();
-    cursorResults_.clear();
+    // the target ends first, so that a control call waiting for it returns
     if (targetStatement_) {
       targetStatement_->Cancel();
       targetStatement_.reset();
     }
+    if (controlCall_) controlCall_->Cancel();
+    for (auto it = cursorResults_.rbegin(); it != cursorResults_.rend(); ++it)
+      if (*it) (*it)->Close();
+    cursorResults_.clear();
     try {
       target_->Close();
     } catch (const std::exception&) {

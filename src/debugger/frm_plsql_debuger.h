@@ -70,6 +70,9 @@ class frmPLSQLDebuger : public QWidget {
   double WatchSplitRatio() const { return watchSplit_; }
   // Running while "start" is disabled.
   bool isRunning() const;
+  // A SYNCHRONIZE or CONTINUE is waiting for the target; the window's
+  // events go on meanwhile, but its commands are refused.
+  bool isWaitingForTarget() const { return waiting_; }
 
   bool isLoaded() const { return loaded_; }
   void Form_Load();
@@ -127,6 +130,7 @@ class frmPLSQLDebuger : public QWidget {
   ui::FlexGrid* newScriptGrid();
   QString testBlockText() const;
   void endRun(bool afterSynchronize);
+  bool runWaitingCall(const QString& block);
   void waitForTarget();
   void Form_Unload();
   void wireScriptGrid(ui::FlexGrid* grid);
@@ -154,6 +158,8 @@ class frmPLSQLDebuger : public QWidget {
   std::shared_ptr<oo4o::OraSession> oraSession_;
   std::shared_ptr<oo4o::OraDatabase> target_, control_;
   std::shared_ptr<oo4o::OraSqlStmt> targetStatement_;
+  std::shared_ptr<oo4o::OraSqlStmt> controlCall_;  // the waiting SYNCHRONIZE or CONTINUE
+  bool waiting_ = false;
   std::shared_ptr<ado::Connection> store_;
   QString debugSessionId_;
   int32_t controlAudsid_ = 0;

@@ -4,7 +4,11 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QTimer>
 
+#include <functional>
+
+#include "core/frmabout.h"
 #include "core/globals.h"
 #include "core/localstore.h"
 #include "core/logon.h"
@@ -13,6 +17,7 @@
 #include "platform/ado/recordset.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/rich_text.h"
 #include "platform/ui/tab_strip.h"
 #include "platform/ui/toolbar.h"
 #include "server/api.h"
@@ -81,6 +86,7 @@ class DebuggerRun : public ::testing::Test {
     ui::FlexGrid* g = w->fgVariable();
     bool cancel = false;
     emit g->BeforeEdit(row, col, &cancel);
+    if (cancel) return;
     g->setTextMatrix(row, col, text);
     emit g->AfterEdit(row, col);
   }
@@ -265,6 +271,108 @@ TEST_F(DebuggerRun, BadInputIsRefusedAndTheWindowStaysUsable) {
   w->toolbar()->click("start");
   EXPECT_EQ(stop(w), "idle");
   EXPECT_TRUE(w->toolbar()->buttonEnabled("start"));
+  scott->close();
+}
+
+// OUT values at the end of a run: a cursor, a BLOB and a BFILE behind the
+// value button with their numbers, a long text too; each opens in the
+// value window.
+TEST_F(DebuggerRun, OutValuesOpenInTheValueWindow) {
+  frmPLSQLDebuger* w = open({"begin ",
+                             "    open :p_emps for select ename from emp where deptno = 10 order by ename; ",
+                             "    select cover, scan into :p_cover, :p_scan from pm.brochures where brochure_id = 1; ",
+                             "    :p_text := rpad('x', 31, 'x'); ",
+                             "    :p_short := rpad('y', 30, 'y'); ",
+                             "end; "},
+                            {{"p_emps", "CURSOR", ""},
+                             {"p_cover", "BLOB", ""},
+                             {"p_scan", "BFILE", ""},
+                             {"p_text", "VARCHAR2", ""},
+                             {"p_short", "VARCHAR2", ""}});
+  w->toolbar()->click("start");
+  ASSERT_EQ(boxes_.count(), 0) << boxes_.last().prompt.toStdString();
+  ASSERT_EQ(stop(w), "idle");
+  ui::FlexGrid* p = w->fgParameter();
+  QStringList cells;
+  for (int r = 1; r <= 5; ++r)
+    cells << p->textMatrix(r, 3).left(12) + "|" + p->textMatrix(r, 4) + "|" + p->cellData(r, 3).toString();
+  EXPECT_EQ(cells, QStringList({"{Cursor}|1|Btn", "{BLOB}|1|Btn", "{BFILE}|2|Btn", "xxxxxxxxxxxx||Btn",
+                                "yyyyyyyyyyyy||"}));
+
+  w->DebugValueWindow(1, 3);
+  core::frmDataWindow* data = core::DataWindow();
+  EXPECT_EQ(data->windowTitle(), "DataWindow : p_emps {Cursor}");
+  QStringList names;
+  for (int r = 1; r < data->fgData->rows(); ++r) names << data->fgData->textMatrix(r, 1);
+  EXPECT_EQ(names, QStringList({"CLARK", "KING", "MILLER"}));
+  w->DebugValueWindow(2, 3);
+  EXPECT_EQ(data->picData->pixmap().size(), QSize(40, 30));
+  w->DebugValueWindow(3, 3);
+  EXPECT_FALSE(data->picData->pixmap().isNull()) << "the BFILE's picture is read from its file";
+  w->DebugValueWindow(4, 3);
+  EXPECT_EQ(data->txtData->text(), QString(31, 'x'));
+  data->close();
+  EXPECT_EQ(boxes_.count(), 0) << boxes_.last().prompt.toStdString();
+}
+
+// The window's events go on while a run waits for its next stop: here the
+// target waits for a row another session holds, and only an event handled
+// during the wait lets it go. Commands given meanwhile are refused, and a
+// window closed mid-wait ends its sessions without waiting for the target.
+TEST_F(DebuggerRun, TheWindowStaysResponsiveWhileTheTargetRuns) {
+  auto scott = server::logon("ORCL", "SCOTT", "TIGER");
+  std::vector<server::Param> none;
+  scott->execute("CREATE OR REPLACE PROCEDURE SCOTT.DBG_WAIT IS\n"
+                 "BEGIN\n"
+                 "  UPDATE DEPT SET LOC = LOC WHERE DEPTNO = 10;\n"
+                 "  ROLLBACK;\n"
+                 "END;",
+                 none);
+  auto locker = server::logon("ORCL", "SCOTT", "TIGER");
+  locker->execute("UPDATE DEPT SET LOC = LOC WHERE DEPTNO = 10", none);
+  frmPLSQLDebuger* w = open({"begin ", "    scott.dbg_wait; ", "end; "});
+  w->toolbar()->click("start");
+  ASSERT_EQ(stop(w), "DBG_WAIT:3");
+  // acts once the window waits for the target (never, if the wait blocked it)
+  QTimer poll;
+  poll.setInterval(5);
+  std::function<void()> duringWait;
+  bool waited = false;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!w->isWaitingForTarget()) return;
+    poll.stop();
+    waited = true;
+    duringWait();
+  });
+  duringWait = [&] {
+    w->toolbar()->click("break");
+    typeWatch(w, 1, 0, "x");
+    locker->execute("ROLLBACK", none);
+  };
+  poll.start();
+  w->toolbar()->click("run");
+  EXPECT_TRUE(waited);
+  EXPECT_EQ(stop(w), "idle");
+  EXPECT_EQ(boxes_.count(), 0) << boxes_.last().prompt.toStdString();
+
+  locker->execute("UPDATE DEPT SET LOC = LOC WHERE DEPTNO = 10", none);
+  w->toolbar()->click("start");
+  ASSERT_EQ(stop(w), "DBG_WAIT:3");
+  waited = false;
+  duringWait = [&] { w->close(); };
+  poll.start();
+  w->toolbar()->click("run");
+  EXPECT_TRUE(waited);
+  EXPECT_FALSE(w->isWaitingForTarget());
+  EXPECT_EQ(boxes_.count(), 0) << boxes_.last().prompt.toStdString();
+  auto system = server::logon("ORCL", "SYSTEM", "MANAGER");
+  auto rows = system->execute("SELECT COUNT(*) FROM V$SESSION WHERE ACTION LIKE 'DEBUG%'", none);
+  std::vector<server::Value> row;
+  ASSERT_TRUE(rows->fetch(row));
+  EXPECT_EQ(row[0].raw(), "0");
+  locker->execute("ROLLBACK", none);
+  system->close();
+  locker->close();
   scott->close();
 }
 
