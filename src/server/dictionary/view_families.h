@@ -34,6 +34,7 @@ const std::vector<Family>& schemaFamilies();
 const std::vector<Single>& securityViews();
 const std::vector<Single>& dynamicViews();
 const std::vector<Single>& monitorViews();
+const std::vector<Single>& logViews();
 
 std::vector<ViewColumn> parseColumns(const char* spec);
 

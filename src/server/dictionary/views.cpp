@@ -96,7 +96,7 @@ std::vector<Built> buildAll() {
               "SELECT " + columnList(ucols) + from + " WHERE " + cond);
     }
   }
-  for (const auto* list : {&securityViews(), &dynamicViews(), &monitorViews()})
+  for (const auto* list : {&securityViews(), &dynamicViews(), &monitorViews(), &logViews()})
     for (const auto& s : *list) addView(out, s.name, s.access, parseColumns(s.columns), s.body);
   return out;
 }

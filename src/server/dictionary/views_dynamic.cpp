@@ -24,7 +24,9 @@ const std::vector<Single>& dynamicViews() {
        "SELECT dbid, name, created, 1, created, 0, NULL, 'ARCHIVELOG', 600000, 590000, 'CURRENT', created, 1200, "
        "600000, datetime('now'), 'NOT ALLOWED', created, 'READ WRITE', 'MAXIMUM PERFORMANCE', "
        "'MAXIMUM PERFORMANCE', 'ENABLED', dbid, dbid, 'PRIMARY', 590000, 'DISABLED', 'NOT ALLOWED', 'DISABLED', "
-       "'NONE', 'NO', 'NO', 'NO', 'NO', 13, 'Linux x86 64-bit', 1, 1, 600000, 'NO', 'NO', 'NO', name "
+       "'NONE', 'NO', 'NO', 'NO', 'NO', 13, 'Linux x86 64-bit', 1, 1, "
+       "max(coalesce((SELECT max(SCN) FROM \"SYS.REDO$\"), 0), (SELECT max(\"FIRST_CHANGE#\") - 1 FROM \"SYS.LOGSEQ$\")), "
+       "'NO', 'NO', 'NO', name "
        "FROM dd_database"},
       {"V$INSTANCE", ViewAccess::Catalog,
        "INSTANCE_NUMBER NUMBER, INSTANCE_NAME VARCHAR2(16), HOST_NAME VARCHAR2(64), VERSION VARCHAR2(17), "

@@ -45,6 +45,14 @@ CREATE INDEX "SYS.I_LOCK_SID" ON "SYS.LOCK$"(SID);
 CREATE TABLE "SYS.KEYLOCK$"(SID INTEGER NOT NULL, "OBJ#" INTEGER NOT NULL, COLS TEXT NOT NULL, KEY TEXT NOT NULL);
 CREATE UNIQUE INDEX "SYS.I_KEYLOCK" ON "SYS.KEYLOCK$"("OBJ#", COLS, KEY, SID);
 CREATE INDEX "SYS.I_KEYLOCK_SID" ON "SYS.KEYLOCK$"(SID);
+CREATE TABLE "SYS.REDO$"(
+  SCN INTEGER PRIMARY KEY, CSCN INTEGER NOT NULL, TIME TEXT NOT NULL, XUSN INTEGER, XSLT INTEGER, XSQN INTEGER,
+  SID INTEGER, "SERIAL#" INTEGER, USERNAME TEXT, OPCODE INTEGER NOT NULL, "OBJ#" INTEGER, SEG_OWNER TEXT,
+  SEG_NAME TEXT, ROW_ID TEXT, SQL_REDO TEXT, SQL_UNDO TEXT);
+CREATE TABLE "SYS.LOGSEQ$"(
+  "SEQUENCE#" INTEGER PRIMARY KEY, "GROUP#" INTEGER NOT NULL, "FIRST_CHANGE#" INTEGER NOT NULL,
+  FIRST_TIME TEXT NOT NULL, "NEXT_CHANGE#" INTEGER, NEXT_TIME TEXT);
+INSERT INTO "SYS.LOGSEQ$" VALUES(1, 1, 600001, datetime('now', 'localtime'), NULL, NULL);
 CREATE TABLE "SYS.DUAL"(DUMMY VARCHAR2(1));
 INSERT INTO "SYS.DUAL" VALUES('X');
 )SQL";
@@ -375,6 +383,18 @@ void Catalog::upgradeCoreTables(sqlite3* db) {
                       "KEY TEXT NOT NULL)");
     changes.push_back("CREATE UNIQUE INDEX \"SYS.I_KEYLOCK\" ON \"SYS.KEYLOCK$\"(\"OBJ#\", COLS, KEY, SID)");
     changes.push_back("CREATE INDEX \"SYS.I_KEYLOCK_SID\" ON \"SYS.KEYLOCK$\"(SID)");
+  }
+  // the change log, for databases made before it
+  if (sqlite3_table_column_metadata(db, "main", "SYS.REDO$", nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr) != SQLITE_OK) {
+    changes.push_back("CREATE TABLE \"SYS.REDO$\"(SCN INTEGER PRIMARY KEY, CSCN INTEGER NOT NULL, TIME TEXT NOT NULL, "
+                      "XUSN INTEGER, XSLT INTEGER, XSQN INTEGER, SID INTEGER, \"SERIAL#\" INTEGER, USERNAME TEXT, "
+                      "OPCODE INTEGER NOT NULL, \"OBJ#\" INTEGER, SEG_OWNER TEXT, SEG_NAME TEXT, ROW_ID TEXT, "
+                      "SQL_REDO TEXT, SQL_UNDO TEXT)");
+    changes.push_back("CREATE TABLE IF NOT EXISTS \"SYS.LOGSEQ$\"(\"SEQUENCE#\" INTEGER PRIMARY KEY, "
+                      "\"GROUP#\" INTEGER NOT NULL, \"FIRST_CHANGE#\" INTEGER NOT NULL, FIRST_TIME TEXT NOT NULL, "
+                      "\"NEXT_CHANGE#\" INTEGER, NEXT_TIME TEXT)");
+    changes.push_back("INSERT INTO \"SYS.LOGSEQ$\" VALUES(1, 1, 600001, datetime('now', 'localtime'), NULL, NULL)");
   }
   for (const Index& ix : kIndexes) {
     // lookups in the loaded schema, not scans of sqlite_master

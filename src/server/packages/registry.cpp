@@ -69,6 +69,7 @@ void registerBuiltins();
 void registerOutput();
 void registerMview();
 void registerDebug();
+void registerLogMiner();
 
 namespace {
 void registerAll() {
@@ -76,6 +77,7 @@ void registerAll() {
   registerOutput();
   registerMview();
   registerDebug();
+  registerLogMiner();
 }
 }  // namespace
 

@@ -10,6 +10,7 @@
 
 #include "server/engine/instance.h"
 #include "server/engine/sqlite_util.h"
+#include "server/session/change_log.h"
 #include "server/session/dml_runner.h"
 #include "server/session/server_session.h"
 #include "server/sql/translator.h"
@@ -94,7 +95,9 @@ ServerSession::OverlayUndo::~OverlayUndo() {
 int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& plan, std::vector<Param>& params,
                                 bool direct, const DmlRowIds* ids) {
   OverlayUndo undo(*this);
+  JournalMark mark(*this);
   const RowChange::Kind kind = kindOf(st.kind);
+  const bool outermost = sqlite3_get_autocommit(db_);
   WriteTxn txn(db_);
   Rows rows = readRows(db_, plan.select, params, st.bindCount);
   if (ids && ids->only) std::erase_if(rows, [&](const Row& r) { return !ids->only->count(r[0].i); });
@@ -114,7 +117,11 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
   DmlRunner runner(*this, direct);
   runner.apply(plan.table, plan.columns, kind, rows);
   if (fired && fire->after) fire->after(*this, plan.table, plan.columns, *fired);
+  // autocommit: the change log goes in the statement's own commit
+  if (direct && outermost) mark.journal().apply(db_);
   txn.commit();
+  mark.done = true;
+  if (direct && outermost) mark.journal().clear();
   // A single-row INSERT names its row, as the client reads it back.
   if (kind == RowChange::Kind::Insert && runner.written().size() == 1)
     lastInsertRowid_ = formatRowid(plan.table.id, runner.written().front());

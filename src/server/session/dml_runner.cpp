@@ -5,6 +5,7 @@
 
 #include "server/engine/recursion_guard.h"
 #include "server/engine/sqlite_util.h"
+#include "server/session/change_log.h"
 #include "server/session/server_session.h"
 #include "server/session/table_locks.h"
 
@@ -44,7 +45,29 @@ std::vector<int64_t> DmlRunner::write(const ObjectInfo& t, const std::vector<Col
                                       const Rows& rows) {
   lockRows(t, kind, rows);
   if (constrained_) claimKeys(t, cols, kind, rows);
-  return direct_ ? writeDirect(t, cols, kind, rows) : writeOverlay(t, cols, kind, rows);
+  if (t.temporary) return direct_ ? writeDirect(t, cols, kind, rows) : writeOverlay(t, cols, kind, rows);
+  // the change log takes the rows' images before and after
+  Rows before = kind == RowChange::Kind::Insert ? Rows() : rowImages(s_, t, cols, rows);
+  std::vector<int64_t> rids = direct_ ? writeDirect(t, cols, kind, rows) : writeOverlay(t, cols, kind, rows);
+  ChangeJournal& journal = ChangeJournal::of(s_);
+  if (kind == RowChange::Kind::Insert) {
+    Rows after;
+    after.reserve(rows.size());
+    for (size_t i = 0; i < rows.size() && i < rids.size(); ++i) {
+      Row r;
+      r.reserve(rows[i].size() + 1);
+      Cell id;
+      id.type = SQLITE_INTEGER;
+      id.i = rids[i];
+      r.push_back(id);
+      r.insert(r.end(), rows[i].begin(), rows[i].end());
+      after.push_back(std::move(r));
+    }
+    journal.addRows(t, cols, ChangeOp::Insert, before, after);
+  } else {
+    journal.addRows(t, cols, kind == RowChange::Kind::Update ? ChangeOp::Update : ChangeOp::Delete, before, rows);
+  }
+  return rids;
 }
 
 // Row locks of other sessions on the committed rows we change make the

@@ -7,6 +7,7 @@
 
 #include "server/engine/sqlite_util.h"
 #include "server/session/dml_rows.h"
+#include "server/session/change_log.h"
 #include "server/session/server_session.h"
 #include "server/sql/translator.h"
 
@@ -31,6 +32,8 @@ int64_t ServerSession::runMerge(const sql::Statement& st, std::vector<Param>& pa
 
   return retryLockWaits(tableId, [&]() -> int64_t {
     OverlayUndo undo(*this);
+    JournalMark mark(*this);
+    const bool outermost = sqlite3_get_autocommit(db_);
     WriteTxn txn(db_);
     int64_t n = 0;
     std::set<int64_t> updated;
@@ -49,7 +52,10 @@ int64_t ServerSession::runMerge(const sql::Statement& st, std::vector<Param>& pa
       sql::Translator tr(*this, &params, st.bindCount);
       writeDml(*m.remove, tr.translateDelete(*m.remove), params, direct, &amongUpdated);
     }
+    if (direct && outermost) mark.journal().apply(db_);
     txn.commit();
+    mark.done = true;
+    if (direct && outermost) mark.journal().clear();
     undo.done = true;
     return n;
   });

@@ -1,4 +1,5 @@
 #include "server/session/server_session.h"
+#include "server/session/change_log.h"
 
 #include <algorithm>
 #include <chrono>
@@ -639,6 +640,12 @@ void ServerSession::runAlterSystem(const sql::Statement& st, std::string_view sq
     return;
   }
   if (w.size() >= 2 && w[0] == "FLUSH") return;
+  if ((w.size() >= 2 && w[0] == "SWITCH" && w[1] == "LOGFILE") ||
+      (w.size() >= 3 && w[0] == "ARCHIVE" && w[1] == "LOG" && w[2] == "CURRENT")) {
+    if (!security::privilegesOf(db_, ctx_.user)->has("ALTER SYSTEM")) throw OraError(1031, "insufficient privileges");
+    switchLogFile(db_);
+    return;
+  }
   if (w.size() >= 1 && (w[0] == "SET" || w[0] == "CHECKPOINT" || w[0] == "SWITCH" || w[0] == "ARCHIVE")) return;
   throw OraError(2065, "illegal option for ALTER SYSTEM");
 }
@@ -664,7 +671,9 @@ int64_t ServerSession::runDdl(const sql::Statement& st, std::string_view sql, st
   // SET ROLE leaves the transaction open, as Oracle's does.
   if (st.keyword != "SET") commitWork();
   if (!ex) throw OraError(900, "invalid SQL statement");
-  return (*ex)(*this, sql, params);
+  int64_t n = (*ex)(*this, sql, params);
+  logDdl(db_, ctx_, std::string(sql));
+  return n;
 }
 
 }  // namespace tarvik::server

@@ -413,6 +413,20 @@ BoundExprPtr Binder::bindColumn(const Expr& e, Scope& scope) {
     }
   }
   if (BoundExprPtr seq = bindSequence(e)) return seq;
+  // a constant of one of the server's packages (DBMS_LOGMNR.NEW)
+  if (names.size() >= 2 && !e.quotedName)
+    if (const FunctionResolver* res = functionResolver()) {
+      std::vector<std::string> key{"ORA$CONSTANT"};
+      key.insert(key.end(), names.begin(), names.end());
+      if (auto binding = (*res)(session_, key, {})) {
+        auto b = std::make_unique<BoundExpr>();
+        b->kind = BoundKind::Function;
+        b->form = FunctionForm::External;
+        b->type = binding->result;
+        b->external = *binding;
+        return b;
+      }
+    }
   throw OraError(904, invalidIdentifier(names));
 }
 

@@ -1,0 +1,278 @@
+// The change log (see change_log.h): the SQL of each change, and writing
+// it with its transaction's START and COMMIT into SYS.REDO$.
+
+#include "server/session/change_log.h"
+
+#include "server/engine/sqlite_util.h"
+#include "server/session/server_session.h"
+#include "server/values/args.h"
+
+namespace tarvik::server {
+
+using namespace dml;
+
+namespace {
+
+std::string quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+  return out + "'";
+}
+
+std::string dq(const std::string& name) {
+  std::string out = "\"";
+  for (char c : name) {
+    out += c;
+    if (c == '"') out += '"';
+  }
+  return out + "\"";
+}
+
+// Columns a condition cannot compare (LOBs, LONG): left out of WHERE.
+bool comparable(const ColumnInfo& c) {
+  switch (oraTypeOf(c.dataType)) {
+    case OraType::Clob:
+    case OraType::NClob:
+    case OraType::Blob:
+    case OraType::BFile:
+    case OraType::Long:
+    case OraType::LongRaw: return false;
+    default: return true;
+  }
+}
+
+// One row holding these values ("A" = 1 and "B" IS NULL ...): the
+// statement changes exactly one row wherever it runs, also where the
+// row's ROWID is another one (a copy, a row put back by an undo).
+std::string rowCondition(const std::string& table, const Row& r, const std::vector<ColumnInfo>& cols) {
+  std::string where;
+  for (size_t k = 0; k < cols.size(); ++k) {
+    if (!comparable(cols[k])) continue;
+    const Cell& c = r[k + 1];
+    where += dq(cols[k].name) + (c.type == SQLITE_NULL ? " IS NULL" : " = " + changeLiteral(c, cols[k])) + " and ";
+  }
+  return " where ROWID = (select ROWID from " + table + " where " + where + "ROWNUM = 1)";
+}
+
+std::string insertText(const std::string& table, const Row& r, const std::vector<ColumnInfo>& cols) {
+  std::string names, values;
+  for (size_t k = 0; k < cols.size(); ++k) {
+    names += (k ? "," : "") + dq(cols[k].name);
+    values += (k ? "," : "") + changeLiteral(r[k + 1], cols[k]);
+  }
+  return "insert into " + table + "(" + names + ") values (" + values + ")";
+}
+
+std::string deleteText(const std::string& table, const Row& r, const std::vector<ColumnInfo>& cols) {
+  return "delete from " + table + rowCondition(table, r, cols);
+}
+
+// SET of the columns whose value differs between `from` and `to`; empty
+// when none does.
+std::string setList(const Row& from, const Row& to, const std::vector<ColumnInfo>& cols) {
+  std::string sets;
+  for (size_t k = 0; k < cols.size(); ++k)
+    if (!(from[k + 1] == to[k + 1]))
+      sets += (sets.empty() ? "" : ", ") + dq(cols[k].name) + " = " + changeLiteral(to[k + 1], cols[k]);
+  return sets;
+}
+
+struct LogPosition {
+  int64_t sequence = 1;
+  int64_t firstChange = 1;
+};
+
+LogPosition currentLog(sqlite3* db) {
+  Stmt s(db, "SELECT \"SEQUENCE#\", \"FIRST_CHANGE#\" FROM \"SYS.LOGSEQ$\" WHERE \"NEXT_CHANGE#\" IS NULL");
+  LogPosition p;
+  if (s.step()) {
+    p.sequence = s.getInt(0);
+    p.firstChange = s.getInt(1);
+  }
+  return p;
+}
+
+int64_t lastScn(sqlite3* db) {
+  Stmt s(db, "SELECT max(SCN) FROM \"SYS.REDO$\"");
+  return s.step() && !s.isNull(0) ? s.getInt(0) : 0;
+}
+
+// The current sequence ends before `next`; the next group starts there.
+void switchAt(sqlite3* db, const LogPosition& cur, int64_t next) {
+  const std::string now = nowText();
+  Stmt end(db, "UPDATE \"SYS.LOGSEQ$\" SET \"NEXT_CHANGE#\" = ?1, NEXT_TIME = ?2 WHERE \"SEQUENCE#\" = ?3");
+  end.bind(1, next).bind(2, now).bind(3, cur.sequence);
+  end.run();
+  Stmt start(db, "INSERT INTO \"SYS.LOGSEQ$\"(\"SEQUENCE#\", \"GROUP#\", \"FIRST_CHANGE#\", FIRST_TIME) "
+                 "VALUES(?1, ?2, ?3, ?4)");
+  start.bind(1, cur.sequence + 1).bind(2, cur.sequence % kLogGroups + 1).bind(3, next).bind(4, now);
+  start.run();
+}
+
+// The first SCN free for a transaction of `n` records, the log switched
+// first when the current sequence is full.
+int64_t reserve(sqlite3* db, int64_t n) {
+  LogPosition cur = currentLog(db);
+  int64_t base = std::max(lastScn(db) + 1, cur.firstChange);
+  if (base - cur.firstChange + n > kLogCapacity && base > cur.firstChange) switchAt(db, cur, base);
+  return base;
+}
+
+void writeRecords(sqlite3* db, const SessionContext& ctx, const std::vector<ChangeRecord>& records) {
+  const int64_t base = reserve(db, static_cast<int64_t>(records.size()) + 2);
+  const int64_t commitScn = base + static_cast<int64_t>(records.size()) + 1;
+  const std::string& user = ctx.invoker.empty() ? ctx.user : ctx.invoker;
+  Stmt ins(db, "INSERT INTO \"SYS.REDO$\"(SCN, CSCN, TIME, XUSN, XSLT, XSQN, SID, \"SERIAL#\", USERNAME, OPCODE, "
+               "\"OBJ#\", SEG_OWNER, SEG_NAME, ROW_ID, SQL_REDO, SQL_UNDO) "
+               "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)");
+  auto put = [&](int64_t scn, const ChangeRecord& r) {
+    ins.reset();
+    ins.bind(1, scn).bind(2, commitScn).bind(3, r.time).bind(4, int64_t(ctx.sid % 10 + 1));
+    ins.bind(5, int64_t(ctx.sid)).bind(6, base).bind(7, int64_t(ctx.sid)).bind(8, int64_t(ctx.serial));
+    ins.bind(9, user).bind(10, int64_t(static_cast<int>(r.op)));
+    if (r.objectId) ins.bind(11, r.objectId);
+    else ins.bindNull(11);
+    ins.bindOpt(12, r.owner.empty() ? std::nullopt : std::optional<std::string>(r.owner));
+    ins.bindOpt(13, r.name.empty() ? std::nullopt : std::optional<std::string>(r.name));
+    ins.bindOpt(14, r.rowid.empty() ? std::nullopt : std::optional<std::string>(r.rowid));
+    ins.bind(15, r.redo);
+    ins.bindOpt(16, r.undo.empty() ? std::nullopt : std::optional<std::string>(r.undo));
+    ins.run();
+  };
+  const std::string now = nowText();
+  ChangeRecord start;
+  start.op = ChangeOp::Start;
+  start.time = records.empty() ? now : records.front().time;
+  start.redo = "set transaction read write";
+  put(base, start);
+  int64_t scn = base;
+  for (const auto& r : records) put(++scn, r);
+  ChangeRecord commit;
+  commit.op = ChangeOp::Commit;
+  commit.time = now;
+  commit.redo = "commit";
+  put(commitScn, commit);
+}
+
+}  // namespace
+
+std::string changeLiteral(const Cell& c, const ColumnInfo& col) {
+  const OraType t = oraTypeOf(col.dataType);
+  if (c.type == SQLITE_NULL) return "NULL";
+  if (c.type == SQLITE_BLOB && c.s.empty()) {
+    if (t == OraType::Clob || t == OraType::NClob) return "EMPTY_CLOB()";
+    if (t == OraType::Blob) return "EMPTY_BLOB()";
+  }
+  if (t == OraType::BFile) return c.s;  // already the BFILENAME(...) call
+  Value v = cellValue(c, col);
+  switch (v.kind()) {
+    case Value::Kind::Null: return "NULL";
+    case Value::Kind::Number: return v.raw();
+    case Value::Kind::Date: return "TO_DATE(" + quoted(v.raw()) + ", 'YYYY-MM-DD HH24:MI:SS')";
+    case Value::Kind::Timestamp:
+      if (t == OraType::TimestampTz) return "TO_TIMESTAMP_TZ(" + quoted(v.raw()) + ", 'YYYY-MM-DD HH24:MI:SS.FF TZH:TZM')";
+      return "TO_TIMESTAMP(" + quoted(v.raw()) + ", 'YYYY-MM-DD HH24:MI:SS.FF')";
+    case Value::Kind::Interval:
+      return (t == OraType::IntervalYM ? "TO_YMINTERVAL(" : "TO_DSINTERVAL(") + quoted(v.raw()) + ")";
+    case Value::Kind::Binary:
+      return "HEXTORAW('" +
+             values::toHex(reinterpret_cast<const unsigned char*>(v.raw().data()), static_cast<int>(v.raw().size())) +
+             "')";
+    default: return quoted(v.raw());
+  }
+}
+
+void ChangeJournal::addRows(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, ChangeOp op,
+                            const Rows& before, const Rows& after) {
+  if (t.temporary) return;
+  const std::string table = dq(t.owner) + "." + dq(t.name);
+  const std::string time = nowText();
+  auto add = [&](int64_t rid, std::string redo, std::string undo) {
+    ChangeRecord r;
+    r.op = op;
+    r.objectId = t.id;
+    r.owner = t.owner;
+    r.name = t.name;
+    r.rowid = formatRowid(t.id, rid);
+    r.redo = std::move(redo);
+    r.undo = std::move(undo);
+    r.time = time;
+    records_.push_back(std::move(r));
+  };
+  if (op == ChangeOp::Insert) {
+    for (const auto& r : after) add(r[0].i, insertText(table, r, cols), deleteText(table, r, cols));
+  } else if (op == ChangeOp::Delete) {
+    for (const auto& r : before) add(r[0].i, deleteText(table, r, cols), insertText(table, r, cols));
+  } else {
+    for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
+      std::string sets = setList(before[i], after[i], cols);
+      if (sets.empty()) continue;
+      add(before[i][0].i, "update " + table + " set " + sets + rowCondition(table, before[i], cols),
+          "update " + table + " set " + setList(after[i], before[i], cols) + rowCondition(table, after[i], cols));
+    }
+  }
+}
+
+ChangeJournal* ChangeJournal::find(ServerSession& s) { return static_cast<ChangeJournal*>(s.extension("REDO")); }
+
+ChangeJournal& ChangeJournal::of(ServerSession& s) {
+  if (auto* j = find(s)) return *j;
+  return static_cast<ChangeJournal&>(s.setExtension("REDO", std::make_unique<ChangeJournal>(&s.context())));
+}
+
+void ChangeJournal::apply(sqlite3* db) {
+  if (!records_.empty()) writeRecords(db, *ctx_, records_);
+}
+
+Rows rowImages(ServerSession& s, const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const Rows& rows) {
+  std::string from, rowid;
+  if (const Overlay* o = s.overlay(t.id)) {
+    from = visibleRows(*o) + " AS v";
+    rowid = "v.\"ROWID$\"";
+  } else {
+    from = quoteIdent(t.store) + " AS v";
+    rowid = "v.rowid";
+  }
+  std::string list = rowid;
+  for (const auto& c : cols) list += ", v." + quoteStore(c.name);
+  Stmt q(s.db(), "SELECT " + list + " FROM " + from + " WHERE " + rowid + " = ?");
+  Rows out;
+  out.reserve(rows.size());
+  for (const auto& r : rows) {
+    q.reset();
+    sqlite3_bind_int64(q.raw(), 1, r[0].i);
+    if (!q.step()) continue;
+    Row img;
+    img.reserve(cols.size() + 1);
+    for (int k = 0; k <= static_cast<int>(cols.size()); ++k) img.push_back(readCell(q.raw(), k));
+    out.push_back(std::move(img));
+  }
+  return out;
+}
+
+void logDdl(sqlite3* db, const SessionContext& ctx, const std::string& text) {
+  ChangeRecord r;
+  r.op = ChangeOp::Ddl;
+  r.time = nowText();
+  r.redo = maskPasswords(text);
+  WriteTxn txn(db);
+  writeRecords(db, ctx, {r});
+  txn.commit();
+}
+
+void switchLogFile(sqlite3* db) {
+  WriteTxn txn(db);
+  LogPosition cur = currentLog(db);
+  switchAt(db, cur, std::max(lastScn(db) + 1, cur.firstChange));
+  txn.commit();
+}
+
+int64_t currentScn(sqlite3* db) {
+  LogPosition cur = currentLog(db);
+  return std::max(lastScn(db), cur.firstChange - 1);
+}
+
+}  // namespace tarvik::server

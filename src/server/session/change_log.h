@@ -1,0 +1,105 @@
+#pragma once
+// The change log: what every committed transaction changed, written into
+// SYS.REDO$ inside the COMMIT's own write transaction, so it survives a
+// crash exactly as the data does. Each change carries the SQL that redoes
+// it and the SQL that undoes it. The log is cut into sequences
+// (SYS.LOGSEQ$): the current one lives in one of three online groups, a
+// full one (or ALTER SYSTEM SWITCH LOGFILE) is archived and the next group
+// takes over.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "server/engine/catalog.h"
+#include "server/session/current.h"
+#include "server/session/dml_rows.h"
+#include "server/session/server_session.h"
+
+namespace tarvik::server {
+
+enum class ChangeOp { Insert = 1, Delete = 2, Update = 3, Ddl = 5, Start = 6, Commit = 7 };
+
+struct ChangeRecord {
+  ChangeOp op = ChangeOp::Insert;
+  int64_t objectId = 0;
+  std::string owner, name, rowid, redo, undo, time;
+};
+
+// Changes a transaction made, kept in the session until COMMIT writes
+// them (in its write transaction); ROLLBACK forgets them.
+class ChangeJournal : public SessionExtension {
+ public:
+  explicit ChangeJournal(const SessionContext* ctx) : ctx_(ctx) {}
+  static ChangeJournal& of(ServerSession& s);
+  static ChangeJournal* find(ServerSession& s);
+
+  bool pending() const override { return !records_.empty(); }
+  // Writes START, the records and COMMIT into the log.
+  void apply(sqlite3* db) override;
+  void ended(bool) override { clear(); }
+  void savepoint(int k) override { savepoints_[k] = records_.size(); }
+  void rollbackTo(int k) override {
+    auto it = savepoints_.find(k);
+    if (it != savepoints_.end()) truncate(it->second);
+  }
+
+  size_t size() const { return records_.size(); }
+  void truncate(size_t n) {
+    if (n < records_.size()) records_.resize(n);
+  }
+  void clear() {
+    records_.clear();
+    savepoints_.clear();
+  }
+  // The rows a DML statement wrote: `before` holds each changed or deleted
+  // row's old image (rowid first), `after` each new image (rowid first).
+  void addRows(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, ChangeOp op, const dml::Rows& before,
+               const dml::Rows& after);
+
+ private:
+  const SessionContext* ctx_;
+  std::vector<ChangeRecord> records_;
+  std::map<int, size_t> savepoints_;
+};
+
+// A statement's changes leave the journal again when the statement fails.
+class JournalMark {
+ public:
+  explicit JournalMark(ServerSession& s) : journal_(ChangeJournal::of(s)), mark_(journal_.size()) {}
+  ~JournalMark() {
+    if (!done) journal_.truncate(mark_);
+  }
+  JournalMark(const JournalMark&) = delete;
+  JournalMark& operator=(const JournalMark&) = delete;
+  ChangeJournal& journal() { return journal_; }
+  bool done = false;
+
+ private:
+  ChangeJournal& journal_;
+  size_t mark_;
+};
+
+// The rows of `rows` (row id first) as the session sees them now.
+dml::Rows rowImages(ServerSession& s, const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const dml::Rows& rows);
+
+// A DDL statement that ran, as a transaction of its own.
+void logDdl(sqlite3* db, const SessionContext& ctx, const std::string& text);
+// ALTER SYSTEM SWITCH LOGFILE: the current sequence is archived.
+void switchLogFile(sqlite3* db);
+
+// The SCN the next change takes minus one.
+int64_t currentScn(sqlite3* db);
+
+// The literal that yields a cell's value in its column (NULL, a number,
+// a quoted text, TO_DATE(...), HEXTORAW(...)).
+std::string changeLiteral(const dml::Cell& c, const ColumnInfo& col);
+
+inline constexpr int kLogGroups = 3;
+// Changes one sequence holds before the log switches.
+inline constexpr int64_t kLogCapacity = 100000;
+
+}  // namespace tarvik::server
