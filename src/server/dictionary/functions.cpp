@@ -65,10 +65,20 @@ void fnQuotaBytes(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 }  // namespace
 
+}  // namespace tarvik::server::dictionary
+
+namespace tarvik::server::packages {
+void registerLogMinerFunctions(sqlite3* db);
+}  // namespace tarvik::server::packages
+
+namespace tarvik::server::dictionary {
+
 void registerFunctions(sqlite3* db) {
   // Not deterministic: the answers depend on the session and the grants.
   const int flags = SQLITE_UTF8;
   sqlite3_create_function(db, "dd_user", 0, flags, nullptr, fnUser, nullptr, nullptr);
+  // the log views' functions
+  packages::registerLogMinerFunctions(db);
   sqlite3_create_function(db, "dd_nls_date_format", 0, flags, nullptr, fnNlsDateFormat, nullptr, nullptr);
   sqlite3_create_function(db, "dd_can_see", 3, flags, nullptr, fnCanSee, nullptr, nullptr);
   sqlite3_create_function(db, "dd_has_priv", 1, flags, nullptr, fnHasPriv, nullptr, nullptr);

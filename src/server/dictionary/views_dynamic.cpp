@@ -25,7 +25,7 @@ const std::vector<Single>& dynamicViews() {
        "600000, datetime('now'), 'NOT ALLOWED', created, 'READ WRITE', 'MAXIMUM PERFORMANCE', "
        "'MAXIMUM PERFORMANCE', 'ENABLED', dbid, dbid, 'PRIMARY', 590000, 'DISABLED', 'NOT ALLOWED', 'DISABLED', "
        "'NONE', 'NO', 'NO', 'NO', 'NO', 13, 'Linux x86 64-bit', 1, 1, "
-       "max(coalesce((SELECT max(SCN) FROM \"SYS.REDO$\"), 0), (SELECT max(\"FIRST_CHANGE#\") - 1 FROM \"SYS.LOGSEQ$\")), "
+       "max(coalesce((SELECT CSCN FROM \"SYS.REDO$\" ORDER BY SCN DESC LIMIT 1), 0), (SELECT max(\"FIRST_CHANGE#\") - 1 FROM \"SYS.LOGSEQ$\")), "
        "'NO', 'NO', 'NO', name "
        "FROM dd_database"},
       {"V$INSTANCE", ViewAccess::Catalog,

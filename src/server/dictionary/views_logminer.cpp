@@ -29,23 +29,35 @@ namespace {
   "UNDO_OFFSET NUMBER, DATA_OBJV# NUMBER, SAFE_RESUME_SCN NUMBER, XID RAW(8), PXID RAW(8), "                  \
   "AUDIT_SESSIONID NUMBER"
 
-// The range is read once (the CROSS JOIN keeps it outermost), so the
-// changes come by SCN from the log's key and the first page comes at once.
+// Each stored change gives its own row; the first change of a transaction
+// gives its START row before it (the SCN before) and the last its COMMIT
+// row after it (the transaction's commit SCN). The range is read once (the
+// CROSS JOINs keep it outermost), so the rows come by SCN from the log's key
+// and the first page comes at once.
+#define LOGMNR_SCN "(CASE k.column1 WHEN 0 THEN r.SCN - 1 WHEN 2 THEN r.CSCN ELSE r.SCN END)"
 #define LOGMNR_CONTENTS_SELECT                                                                                   \
-  "SELECT r.SCN, r.CSCN, r.TIME, (SELECT c.TIME FROM \"SYS.REDO$\" c WHERE c.SCN = r.CSCN), 1, "              \
+  "SELECT " LOGMNR_SCN ", r.CSCN, r.TIME, (SELECT c.TIME FROM \"SYS.REDO$\" c WHERE c.SCN = r.CSCN - 1), 1, "   \
   "dd_logmnr_log(r.SCN), r.XUSN, r.XSLT, r.XSQN, 0, 0, 0, dd_logmnr_log(r.SCN), 0, 0, 0, 0, 0, 0, 0, 0, 0, "    \
-  "r.\"OBJ#\", r.\"OBJ#\", r.SEG_OWNER, r.SEG_NAME, r.SEG_NAME, CASE WHEN r.\"OBJ#\" IS NULL THEN 0 ELSE 2 END, " \
-  "CASE WHEN r.\"OBJ#\" IS NULL THEN 'UNKNOWN' ELSE 'TABLE' END, NULL, r.ROW_ID, r.SID, r.\"SERIAL#\", "       \
-  "r.USERNAME, NULL, NULL, 0, CASE r.OPCODE WHEN 1 THEN 'INSERT' WHEN 2 THEN 'DELETE' WHEN 3 THEN 'UPDATE' "    \
-  "WHEN 5 THEN 'DDL' WHEN 6 THEN 'START' WHEN 7 THEN 'COMMIT' ELSE 'UNSUPPORTED' END, r.OPCODE, "               \
-  "CASE WHEN r.OPCODE = 5 THEN r.SQL_REDO ELSE r.SQL_REDO || b.d END, r.SQL_UNDO || b.d, "                    \
+  "CASE WHEN k.column1 = 1 THEN r.\"OBJ#\" END, CASE WHEN k.column1 = 1 THEN r.\"OBJ#\" END, "                 \
+  "CASE WHEN k.column1 = 1 THEN r.SEG_OWNER END, CASE WHEN k.column1 = 1 THEN r.SEG_NAME END, "                 \
+  "CASE WHEN k.column1 = 1 THEN r.SEG_NAME END, CASE WHEN k.column1 = 1 AND r.\"OBJ#\" IS NOT NULL THEN 2 "     \
+  "ELSE 0 END, CASE WHEN k.column1 = 1 AND r.\"OBJ#\" IS NOT NULL THEN 'TABLE' ELSE 'UNKNOWN' END, NULL, "     \
+  "CASE WHEN k.column1 = 1 THEN r.ROW_ID END, r.SID, r.\"SERIAL#\", r.USERNAME, NULL, NULL, 0, "               \
+  "CASE k.column1 WHEN 0 THEN 'START' WHEN 2 THEN 'COMMIT' ELSE CASE r.OPCODE WHEN 1 THEN 'INSERT' "            \
+  "WHEN 2 THEN 'DELETE' WHEN 3 THEN 'UPDATE' WHEN 5 THEN 'DDL' ELSE 'UNSUPPORTED' END END, "                   \
+  "CASE k.column1 WHEN 0 THEN 6 WHEN 2 THEN 7 ELSE r.OPCODE END, "                                              \
+  "CASE k.column1 WHEN 0 THEN 'set transaction read write' || b.d WHEN 2 THEN 'commit' || b.d "                 \
+  "ELSE CASE WHEN r.OPCODE = 5 THEN r.SQL_REDO ELSE r.SQL_REDO || b.d END END, "                              \
+  "CASE WHEN k.column1 = 1 THEN r.SQL_UNDO || b.d END, "                                                      \
   "printf(' 0x%06x.%08x.0010 ', dd_logmnr_log(r.SCN), r.SCN), dd_logmnr_log(r.SCN), 0, 0, NULL, 0, NULL, "    \
-  "NULL, NULL, NULL, 0, 0, 0, 0, 0, r.SCN, printf('%04X%04X%08X', r.XUSN, r.XSLT, r.XSQN), "                   \
+  "NULL, NULL, NULL, 0, 0, 0, 0, 0, " LOGMNR_SCN ", printf('%04X%04X%08X', r.XUSN, r.XSLT, r.XSQN), "          \
   "printf('%04X%04X%08X', 0, 0, 0), r.SID "                                                                   \
   "FROM (SELECT dd_logmnr_bound(1) AS lo, dd_logmnr_bound(2) AS hi, dd_logmnr_bound(3) AS tlo, "              \
   "dd_logmnr_bound(4) AS thi, dd_logmnr_bound(5) AS d) b CROSS JOIN \"SYS.REDO$\" r "                         \
-  "WHERE r.SCN >= b.lo AND r.SCN <= b.hi AND r.TIME >= b.tlo AND r.TIME <= b.thi "                            \
-  "AND dd_logmnr_log(r.SCN) IS NOT NULL"
+  "CROSS JOIN (VALUES (0), (1), (2)) k "                                                                      \
+  "WHERE r.SCN >= b.lo - 1 AND r.SCN <= b.hi + 1 AND r.TIME >= b.tlo AND r.TIME <= b.thi "                    \
+  "AND (k.column1 = 1 OR (k.column1 = 0 AND r.SCN = r.XSQN + 1) OR (k.column1 = 2 AND r.SCN = r.CSCN - 1)) "   \
+  "AND " LOGMNR_SCN " BETWEEN b.lo AND b.hi AND dd_logmnr_log(" LOGMNR_SCN ") IS NOT NULL"
 
 }  // namespace
 

@@ -198,7 +198,14 @@ void fail(sqlite3_context* c, const char* message) { sqlite3_result_error(c, mes
 // 3 start time, 4 end time, 5 the statement delimiter); ORA-01306 before it.
 void fnBound(sqlite3_context* c, int, sqlite3_value** v) {
   ServerSession* s = callingSession();
-  LogMinerState* st = s ? LogMinerState::find(*s) : nullptr;
+  if (!s) {
+    // the engine's own connection, outside any session: nothing to mine
+    const int k = sqlite3_value_int(v[0]);
+    if (k == 1) return sqlite3_result_int64(c, 1);
+    if (k == 2) return sqlite3_result_int64(c, 0);
+    return sqlite3_result_text(c, "", 0, SQLITE_STATIC);
+  }
+  LogMinerState* st = LogMinerState::find(*s);
   if (!st || !st->started)
     return fail(c, "ORA-01306: dbms_logmnr.start_logmnr() must be invoked before selecting from v$logmnr_contents");
   switch (sqlite3_value_int(v[0])) {
@@ -245,7 +252,8 @@ std::string jsonText(const std::string& s) {
 // were added; ORA-01306 outside a LogMiner session.
 void fnLogs(sqlite3_context* c, int, sqlite3_value**) {
   ServerSession* s = callingSession();
-  LogMinerState* st = s ? LogMinerState::find(*s) : nullptr;
+  if (!s) return sqlite3_result_text(c, "[]", 2, SQLITE_STATIC);
+  LogMinerState* st = LogMinerState::find(*s);
   if (!st || st->logs.empty())
     return fail(c, "ORA-01306: dbms_logmnr.start_logmnr() must be invoked before selecting from v$logmnr_logs");
   std::string out = "[";

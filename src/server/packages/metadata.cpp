@@ -217,14 +217,12 @@ std::string objectDdl(sqlite3* db, const std::string& type, const std::string& n
   throw OraError(31600, "invalid input value " + type + " for parameter OBJECT_TYPE in function GET_DDL");
 }
 
-void registerLogMinerFunctions(sqlite3* db);
 std::optional<FunctionBinding> logMinerConstant(const std::vector<std::string>& names);
 
 void registerSqlFunctions(sqlite3* db) {
   sqlite3_create_function(db, "dd_get_ddl", 2, SQLITE_UTF8, nullptr, fnGetDdl, nullptr, nullptr);
   sqlite3_create_function(db, "dd_get_ddl", 3, SQLITE_UTF8, nullptr, fnGetDdl, nullptr, nullptr);
   plsql::registerSqlFunctions(db);
-  registerLogMinerFunctions(db);
 }
 
 std::optional<FunctionBinding> resolveFunction(ServerSession& s, const std::vector<std::string>& names,

@@ -3,6 +3,8 @@
 
 #include "server/session/change_log.h"
 
+#include <atomic>
+
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
 #include "server/values/args.h"
@@ -12,6 +14,8 @@ namespace tarvik::server {
 using namespace dml;
 
 namespace {
+
+std::atomic<bool> logging{true};
 
 std::string quoted(const std::string& s) {
   std::string out = "'";
@@ -95,9 +99,11 @@ LogPosition currentLog(sqlite3* db) {
   return p;
 }
 
+// The last SCN taken: the COMMIT of the newest transaction (START and
+// COMMIT are not stored: they are the SCNs around a transaction's changes).
 int64_t lastScn(sqlite3* db) {
-  Stmt s(db, "SELECT max(SCN) FROM \"SYS.REDO$\"");
-  return s.step() && !s.isNull(0) ? s.getInt(0) : 0;
+  Stmt s(db, "SELECT CSCN FROM \"SYS.REDO$\" ORDER BY SCN DESC LIMIT 1");
+  return s.step() ? s.getInt(0) : 0;
 }
 
 // The current sequence ends before `next`; the next group starts there.
@@ -142,19 +148,9 @@ void writeRecords(sqlite3* db, const SessionContext& ctx, const std::vector<Chan
     ins.bindOpt(16, r.undo.empty() ? std::nullopt : std::optional<std::string>(r.undo));
     ins.run();
   };
-  const std::string now = nowText();
-  ChangeRecord start;
-  start.op = ChangeOp::Start;
-  start.time = records.empty() ? now : records.front().time;
-  start.redo = "set transaction read write";
-  put(base, start);
+  // START takes `base` and COMMIT `commitScn`: one row per change only
   int64_t scn = base;
   for (const auto& r : records) put(++scn, r);
-  ChangeRecord commit;
-  commit.op = ChangeOp::Commit;
-  commit.time = now;
-  commit.redo = "commit";
-  put(commitScn, commit);
 }
 
 }  // namespace
@@ -187,7 +183,7 @@ std::string changeLiteral(const Cell& c, const ColumnInfo& col) {
 
 void ChangeJournal::addRows(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, ChangeOp op,
                             const Rows& before, const Rows& after) {
-  if (t.temporary) return;
+  if (t.temporary || !logging) return;
   const std::string table = dq(t.owner) + "." + dq(t.name);
   const std::string time = nowText();
   auto add = [&](int64_t rid, std::string redo, std::string undo) {
@@ -253,7 +249,11 @@ Rows rowImages(ServerSession& s, const ObjectInfo& t, const std::vector<ColumnIn
   return out;
 }
 
+void setChangeLogging(bool on) { logging = on; }
+bool changeLogging() { return logging; }
+
 void logDdl(sqlite3* db, const SessionContext& ctx, const std::string& text) {
+  if (!logging) return;
   ChangeRecord r;
   r.op = ChangeOp::Ddl;
   r.time = nowText();

@@ -91,6 +91,11 @@ void logDdl(sqlite3* db, const SessionContext& ctx, const std::string& text);
 // ALTER SYSTEM SWITCH LOGFILE: the current sequence is archived.
 void switchLogFile(sqlite3* db);
 
+// Whether changes go into the log (on unless switched off, which only the
+// benchmark of the log's own cost does).
+void setChangeLogging(bool on);
+bool changeLogging();
+
 // The SCN the next change takes minus one.
 int64_t currentScn(sqlite3* db);
 

@@ -45,7 +45,8 @@ std::vector<int64_t> DmlRunner::write(const ObjectInfo& t, const std::vector<Col
                                       const Rows& rows) {
   lockRows(t, kind, rows);
   if (constrained_) claimKeys(t, cols, kind, rows);
-  if (t.temporary) return direct_ ? writeDirect(t, cols, kind, rows) : writeOverlay(t, cols, kind, rows);
+  if (t.temporary || !changeLogging())
+    return direct_ ? writeDirect(t, cols, kind, rows) : writeOverlay(t, cols, kind, rows);
   // the change log takes the rows' images before and after
   Rows before = kind == RowChange::Kind::Insert ? Rows() : rowImages(s_, t, cols, rows);
   std::vector<int64_t> rids = direct_ ? writeDirect(t, cols, kind, rows) : writeOverlay(t, cols, kind, rows);

@@ -1,0 +1,94 @@
+// The change log's cost and LogMiner's first page: single-row committed
+// inserts with the log written and with it switched off (goal: under 15%
+// slower), and the first page of V$LOGMNR_CONTENTS over a million changes
+// (goal: under 100 ms).
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "server/api.h"
+#include "server/session/change_log.h"
+
+namespace {
+
+using namespace tarvik;
+
+class LogBenchDb {
+ public:
+  static LogBenchDb& get() {
+    static LogBenchDb db;
+    return db;
+  }
+  server::Session& user() { return *user_; }
+  std::unique_ptr<server::Session> logon() { return home_.logon("BENCH", "BENCH"); }
+  // The log holds at least `n` row changes.
+  void changes(int64_t n) {
+    while (logged_ < n) {
+      const int64_t step = std::min<int64_t>(10000, n - logged_);
+      user_->execute("INSERT INTO M SELECT LEVEL FROM DUAL CONNECT BY LEVEL <= " + std::to_string(step));
+      logged_ += step;
+    }
+  }
+
+ private:
+  LogBenchDb()
+      : home_("LOGBENCH",
+              "CREATE USER BENCH IDENTIFIED BY BENCH;\n"
+              "GRANT CREATE SESSION, CREATE TABLE, DBA TO BENCH;\n"
+              "ALTER USER BENCH QUOTA UNLIMITED ON USERS;\n"
+              "CONNECT BENCH/BENCH\n"
+              "CREATE TABLE T (ID NUMBER, NAME VARCHAR2(30));\n"
+              "CREATE TABLE M (N NUMBER);\n") {
+    user_ = home_.logon("BENCH", "BENCH");
+    bench::atEnd().push_back([] { get().user_.reset(); });
+  }
+  bench::BenchHome home_;
+  std::unique_ptr<server::Session> user_;
+  int64_t logged_ = 0;
+};
+
+// Arg 1: with the change log; 0: without.
+void BM_CommittedInserts(benchmark::State& state) {
+  LogBenchDb& db = LogBenchDb::get();
+  const int64_t rows = bench::size(100000, 200);
+  server::setChangeLogging(state.range(0) != 0);
+  int64_t id = 0;
+  for (auto _ : state) {
+    for (int64_t i = 0; i < rows; ++i)
+      db.user().execute("INSERT INTO T VALUES (" + std::to_string(++id) + ", 'row')");
+  }
+  server::setChangeLogging(true);
+  state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_CommittedInserts)->Arg(0)->Arg(1)->Iterations(bench::iterations(1))->Unit(benchmark::kMillisecond);
+
+// The window's first page: the contents query run and 100 rows read.
+void BM_LogMinerFirstPage(benchmark::State& state) {
+  LogBenchDb& db = LogBenchDb::get();
+  db.changes(state.range(0));
+  auto miner = db.logon();
+  auto files = miner->execute("SELECT NAME FROM V$ARCHIVED_LOG ORDER BY SEQUENCE#");
+  std::vector<std::string> names;
+  std::vector<server::Value> row;
+  while (files->fetch(row)) names.push_back(row[0].raw());
+  auto current = miner->execute("SELECT b.MEMBER FROM V$LOGFILE b, V$LOG a WHERE b.GROUP# = a.GROUP# AND "
+                                "a.STATUS = 'CURRENT' ORDER BY b.MEMBER");
+  if (current->fetch(row)) names.push_back(row[0].raw());
+  for (size_t i = 0; i < names.size(); ++i)
+    miner->execute("begin SYS.DBMS_LOGMNR.ADD_LOGFILE('" + names[i] + "', " + (i ? "3" : "1") + "); end;");
+  miner->execute("begin SYS.DBMS_LOGMNR.START_LOGMNR(Options => SYS.DBMS_LOGMNR.DICT_FROM_ONLINE_CATALOG); end;");
+  for (auto _ : state) {
+    auto c = miner->execute("SELECT SCN, TIMESTAMP, SESSION#, SQL_REDO \r\nFROM   V$LOGMNR_CONTENTS \r\n");
+    int n = 0;
+    while (n < 100 && c->fetch(row)) ++n;
+    benchmark::DoNotOptimize(n);
+  }
+  state.counters["logs"] = static_cast<double>(names.size());
+}
+BENCHMARK(BM_LogMinerFirstPage)->Arg(bench::size(1000000, 500))->Unit(benchmark::kMillisecond);
+
+}  // namespace
