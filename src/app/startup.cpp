@@ -9,6 +9,7 @@
 #include "monitors/register.h"
 #include "platform/ui/icon_registry.h"
 #include "editors/program/frm_procedure.h"
+#include "editors/security/security_windows.h"
 #include "editors/skeleton/frm_sequence.h"
 #include "editors/table/frm_table.h"
 #include "editors/storage/frm_index.h"
@@ -38,6 +39,7 @@ void initApplication(QApplication& app) {
   worksheets::RegisterExplainPlanWindow();
   editors::RegisterProgramWindows();
   editors::RegisterSkeletonWindows();
+  editors::RegisterSecurityWindows();
   editors::RegisterTableWindows();
   editors::RegisterStorageWindows();
   debugger::RegisterDebuggerWindows();

@@ -112,6 +112,39 @@ void AddObjectNode(const QString& database, const QString& owner, const QString&
   node->setSelected(true);
 }
 
+namespace {
+
+// A loaded parent takes the new node as its last child; it is made
+// visible, selected and highlighted.
+void AddLastChild(BrowserTree* tree, Node* parent, const QString& key, const QString& text, const QString& tag,
+                  const QString& image) {
+  Node* node = tree->Add(parent, BrowserTree::Relation::Child, key, text, tag, image);
+  tree->scrollToItem(node);
+  tree->setCurrentItem(node);
+  node->setSelected(true);
+}
+
+}  // namespace
+
+void AddSystemObjectNode(const QString& database, const QString& folderType, const QString& name) {
+  BrowserTree* tree = Tree();
+  if (!tree) return;
+  const QString db = database.isEmpty() ? core::MainDatabaseName : database;
+  const QString folderKey = db + '\\' + folderType;
+  Node* folder = tree->Find(KeyClass::Folder, folderKey);
+  if (!folder || HoldsOnlyPlaceholder(folder)) return;
+  AddLastChild(tree, folder, folderKey + '\\' + name, name, mainwin::kTagSystemItem, folderType.toLower());
+}
+
+void AddUserNode(const QString& database, const QString& user) {
+  BrowserTree* tree = Tree();
+  if (!tree) return;
+  const QString db = database.isEmpty() ? core::MainDatabaseName : database;
+  Node* root = tree->Find(KeyClass::Root, db);
+  if (!root || HoldsOnlyPlaceholder(root)) return;
+  AddLastChild(tree, root, db + '\\' + user, user, mainwin::kTagUser, QStringLiteral("user"));
+}
+
 void RemoveObjectNode(const QString& database, const QString& owner, const QString& objectType,
                       const QString& objectId) {
   BrowserTree* tree = Tree();

@@ -18,6 +18,13 @@ namespace tarvik::editors {
 void AddObjectNode(const QString& database, const QString& owner, const QString& objectType,
                    const QString& name, QString& objectId);
 
+// Adds a new profile's or role's node under the database's Profile or Role
+// folder (key database\PROFILE), and a new user's under the database's
+// root, each only when that node has been expanded. Errors (a key the tree
+// has already) reach the caller.
+void AddSystemObjectNode(const QString& database, const QString& folderType, const QString& name);
+void AddUserNode(const QString& database, const QString& user);
+
 // Removes a dropped object's node, or its type folder when the object was
 // the folder's only child (an empty objectId removes the folder itself; an
 // empty owner and objectId the database root). A missing folder or node

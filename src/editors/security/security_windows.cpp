@@ -1,0 +1,37 @@
+#include "editors/security/security_windows.h"
+
+#include <QRegularExpression>
+
+#include <QPushButton>
+
+#include "core/frmedit.h"
+#include "core/globals.h"
+#include "editors/framework/editor_request.h"
+#include "editors/security/frm_role.h"
+#include "editors/security/frm_user.h"
+#include "editors/security/frm_profile.h"
+#include "platform/ui/controls.h"
+
+namespace tarvik::editors {
+
+QString SecurityScriptName(const ui::TextBox* name) {
+  const QString text = name->text();
+  if (text.isEmpty() || text != name->tag()) return text;
+  static const QRegularExpression plain(QStringLiteral("^[A-Z][A-Z0-9_$#]*$"));
+  if (plain.match(text).hasMatch()) return text;
+  return QChar('"') + QString(text).replace(QChar('"'), QStringLiteral("\"\"")) + QChar('"');
+}
+
+void EditableScriptPreview(const QString& text) {
+  core::ValueEditorText = text;
+  core::SharedValueViewer()->cmdOK->show();
+  core::ShowSharedValueViewer();
+}
+
+void RegisterSecurityWindows() {
+  RegisterEditorWindow(QStringLiteral("frmRole"), [] { return new frmRole; });
+  RegisterEditorWindow(QStringLiteral("frmUser"), [] { return new frmUser; });
+  RegisterEditorWindow(QStringLiteral("frmProfile"), [] { return new frmProfile; });
+}
+
+}  // namespace tarvik::editors
