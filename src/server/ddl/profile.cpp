@@ -131,7 +131,8 @@ void execute(Context& c, const CreateProfile& s) {
 
 std::unique_ptr<AlterProfile> parseAlterProfile(DdlParser& p) {
   auto s = std::make_unique<AlterProfile>();
-  s->name = p.p.parseName();
+  // The profile DEFAULT is altered by its keyword.
+  s->name = p.acceptWord("DEFAULT") ? std::string("DEFAULT") : p.p.parseName();
   s->limits = parseLimits(p);
   return s;
 }

@@ -16,6 +16,13 @@ void requireTablespace(Context& c, const std::string& ts) {
     throw OraError(959, "tablespace '" + ts + "' does not exist");
 }
 
+// A role's name; CONNECT and RESOURCE are role names here, not keywords.
+std::string roleWord(DdlParser& p) {
+  const bool quoted = p.p.peek().kind == sql::TokenKind::QuotedIdent;
+  const std::string word = p.anyWord();
+  return quoted ? word : upper(word);
+}
+
 // DEFAULT ROLE NONE | ALL [EXCEPT r, ...] | r, ...
 void parseDefaultRoles(DdlParser& p, UserClauses& u) {
   std::vector<std::string> roles;
@@ -24,12 +31,12 @@ void parseDefaultRoles(DdlParser& p, UserClauses& u) {
     u.defaultAll = true;
     if (p.acceptWord("EXCEPT")) {
       do {
-        u.defaultExcept.push_back(p.p.parseName());
+        u.defaultExcept.push_back(roleWord(p));
       } while (p.p.acceptOp(","));
     }
   } else {
     do {
-      roles.push_back(p.p.parseName());
+      roles.push_back(roleWord(p));
     } while (p.p.acceptOp(","));
   }
   u.defaultRoles = roles;

@@ -84,6 +84,7 @@ TEST_F(UserEditorTest, TheDbaRoadLoadsAndAltersAnotherUser) {
             "CREATE DATABASE LINK|0\nCREATE MATERIALIZED VIEW|0\nCREATE SYNONYM|0\nCREATE VIEW|0\n"
             "DEBUG CONNECT SESSION|0\nUNLIMITED TABLESPACE|0");
   EXPECT_EQ(w->ChangeCount(), 0);
+  const int objectRows = w->fgObject->rows();
   EXPECT_FALSE(Enabled(w, "apply"));
   EXPECT_TRUE(Visible(w, "add"));
   EXPECT_TRUE(Enabled(w, "script"));
@@ -123,7 +124,7 @@ TEST_F(UserEditorTest, TheDbaRoadLoadsAndAltersAnotherUser) {
   EXPECT_EQ(Rows("SELECT PROFILE, ACCOUNT_STATUS FROM DBA_USERS WHERE USERNAME = 'SCOTT'"), "APP_PROF|LOCKED");
   EXPECT_EQ(GridRows(w->fgRole), "APP_READER|0|1\nCONNECT|1|1\nRESOURCE|0|0");
   EXPECT_EQ(GridRows(w->fgQuota), "TS_IDX|1048576\nUSERS|20971520");
-  EXPECT_EQ(w->fgObject->rows(), 2);
+  EXPECT_EQ(w->fgObject->rows(), objectRows + 1);
   EXPECT_EQ(w->chkAccountLock->value(), 1);
   EXPECT_FALSE(w->lblLockDate->text().isEmpty());
   EXPECT_EQ(w->ChangeCount(), 0);
