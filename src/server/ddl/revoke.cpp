@@ -32,7 +32,7 @@ void revokeFromObject(Context& c, const Revoke& s) {
                      {g, o.owner, o.name});
       for (const auto& q : list) {
         bool mine = exists(c, "SELECT 1 FROM dd_tab_priv WHERE grantee = ?1 AND owner = ?2 AND table_name = ?3 AND "
-                              "privilege = ?4 AND (grantor = ?5 OR ?5 = ?2 OR ?6 = 1)",
+                              "privilege = ?4 AND (grantor = ?5 OR ?5 = ?2 OR ?6 = '1')",
                            {g, o.owner, o.name, q, c.user, c.has("GRANT ANY OBJECT PRIVILEGE") ? "1" : "0"});
         if (!mine) throw OraError(1927, "cannot REVOKE privileges you did not grant");
         revokeCascade(c, g, o, q);
