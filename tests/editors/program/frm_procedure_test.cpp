@@ -321,22 +321,17 @@ TEST_F(ProgramEditorTest, PrivilegesRunAfterTheTextAndThePreviewShowsBoth) {
   EXPECT_EQ(w->fgPriv->rows(), 4);
   EXPECT_EQ(w->fgPrivBack->rows(), 4);
 
-  // a changed text and a REVOKE the server refuses (the grants are the
-  // owner's): the error box, the text stays applied and the window reloads
-  int adams = 1;
-  while (adams < w->fgPriv->rows() && w->fgPriv->textMatrix(adams, 2) != "ADAMS") ++adams;
-  ASSERT_LT(adams, w->fgPriv->rows());
-  w->fgPriv->setRow(adams);
-  w->tabObject->select("privilege");
-  w->Toolbar->click("delete");
+  // a changed text and a GRANT the server refuses (no such grantee): the
+  // error box, the text stays applied and the window reloads
+  AddGrant(w, "NOBODY", "Execute");
   Edit(w, kPing + "\r\n-- pinged");
   w->Toolbar->click("apply");
   ASSERT_EQ(boxes.count(), 1);
-  EXPECT_EQ(boxes.last().prompt, "ORA-01927: cannot REVOKE privileges you did not grant");
+  EXPECT_EQ(boxes.last().prompt, "ORA-01917: user or role 'NOBODY' does not exist");
   EXPECT_EQ(Grants("PING", "DBA_TAB_PRIVS"), "ADAMS EXECUTE, HR EXECUTE, PUBLIC DEBUG");
   EXPECT_EQ(Value("SELECT TEXT FROM ALL_SOURCE WHERE OWNER = 'SCOTT' AND NAME = 'PING' AND LINE = 6"), "-- pinged");
   EXPECT_EQ(w->txtSource->text(), kPing + "\r\n-- pinged");
-  EXPECT_EQ(w->fgPriv->rows(), 4) << "reloaded: the deleted row is back";
+  EXPECT_EQ(w->fgPriv->rows(), 4) << "reloaded: the refused row is gone";
   EXPECT_EQ(w->txtChangeCnt->text(), "0");
 }
 
