@@ -1,7 +1,7 @@
 // The server on schemas of growing size: what a statement, a DDL statement
 // and a dictionary lookup of one table cost with 100 and with 20,000 tables
-// in the schema (each with a primary key), and the listings of a schema of
-// 50,000 objects. Every statement goes through a session as the tool sends
+// in the schema (each with a primary key), the storage views over those
+// tables' segments, and the listings of a schema of 50,000 objects. Every statement goes through a session as the tool sends
 // it; the schemas are built by the server from creation scripts. CREATE and
 // DROP TABLE also run at 2,000 tables, beside the same SQLite DDL run on
 // SQLite alone: the floor the server's DDL stands on.
@@ -305,6 +305,25 @@ BENCHMARK(BM_AllConstraintsOfOneTable)->Apply(tableSizes)->Unit(benchmark::kMicr
 
 void BM_AllIndexesOfOneTable(benchmark::State& state) { oneTableOf(state, "ALL_INDEXES", "TABLE_OWNER"); }
 BENCHMARK(BM_AllIndexesOfOneTable)->Apply(tableSizes)->Unit(benchmark::kMicrosecond);
+
+// The storage views over every segment of a schema of 20,000 tables with
+// primary keys (40,000 segments), read whole as the space windows read them.
+void spaceView(benchmark::State& state, const std::string& sql) {
+  auto sys = schema(state.range(0)).home.logon("SYS", "CHANGE_ON_INSTALL");
+  int64_t rows = 0;
+  for (auto _ : state) {
+    auto c = sys->execute(sql);
+    rows = drain(*c);
+  }
+  if (rows == 0) state.SkipWithError("the view has no rows");
+  state.counters["rows"] = static_cast<double>(rows);
+}
+
+void BM_DbaSegments(benchmark::State& state) { spaceView(state, "SELECT * FROM DBA_SEGMENTS"); }
+BENCHMARK(BM_DbaSegments)->ArgName("tables")->Arg(tarvik::bench::size(20000))->Unit(benchmark::kMillisecond);
+
+void BM_DbaFreeSpace(benchmark::State& state) { spaceView(state, "SELECT * FROM DBA_FREE_SPACE"); }
+BENCHMARK(BM_DbaFreeSpace)->ArgName("tables")->Arg(tarvik::bench::size(20000))->Unit(benchmark::kMillisecond);
 
 // A schema of 50,000 tables: its ALL_OBJECTS listing and the browser's
 // object-level statement for its TABLE folder (every row fetched).

@@ -38,7 +38,8 @@ struct CreateOptions {
   bool bitmap = false;
   bool force = false;
   bool shared = false;
-  std::string tablespaceKind;  // "", TEMPORARY, UNDO, BIGFILE
+  std::string tablespaceKind;  // "", TEMPORARY, UNDO
+  bool bigfile = false;
 };
 
 enum class ConstraintType : char { Primary = 'P', Unique = 'U', Foreign = 'R', Check = 'C' };

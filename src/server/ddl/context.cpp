@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <set>
 
+#include "server/ddl/space.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
 #include "server/values/utf8.h"
@@ -32,6 +33,7 @@ Atomic::~Atomic() {
 }
 
 void Atomic::commit() {
+  settleSegments(db_);
   if (change_) change_->beforeCommit();
   execSql(db_, own_ ? "COMMIT" : "RELEASE tarvik_ddl");
   done_ = true;

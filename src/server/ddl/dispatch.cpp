@@ -28,7 +28,7 @@ CreateOptions createOptions(DdlParser& p) {
     else if (p.acceptWord("FORCE")) o.force = true;
     else if (p.acceptWords("NO", "FORCE") || p.acceptWord("NOFORCE") || p.acceptWord("SMALLFILE")) {
     } else if (p.acceptWord("SHARED")) o.shared = true;
-    else if (p.acceptWord("BIGFILE")) o.tablespaceKind = "BIGFILE";
+    else if (p.acceptWord("BIGFILE")) o.bigfile = true;
     else if (p.peekWord("TEMPORARY") && p.peekWord("TABLESPACE", 1)) {
       p.p.next();
       o.tablespaceKind = "TEMPORARY";
@@ -74,6 +74,7 @@ std::unique_ptr<DdlStatement> parseAlter(DdlParser& p) {
   if (p.acceptWord("ROLE")) return parseAlterRole(p);
   if (p.acceptWord("PROFILE")) return parseAlterProfile(p);
   if (p.acceptWord("TABLESPACE")) return parseAlterTablespace(p);
+  if (p.acceptWord("DATABASE")) return parseAlterDatabase(p);
   if (p.acceptWord("SEQUENCE")) return parseAlterSequence(p);
   for (const char* unit : {"VIEW", "PROCEDURE", "FUNCTION", "PACKAGE", "TRIGGER", "TYPE"})
     if (p.acceptWord(unit)) return parseAlterCompile(p, unitType(p, unit));
@@ -164,6 +165,7 @@ void execute(Context& c, const DdlStatement& s) {
     case K::CreateTablespace: return run<CreateTablespace>(c, s);
     case K::AlterTablespace: return run<AlterTablespace>(c, s);
     case K::DropTablespace: return run<DropTablespace>(c, s);
+    case K::AlterDatabase: return run<AlterDatabase>(c, s);
     case K::Grant: return run<Grant>(c, s);
     case K::Revoke: return run<Revoke>(c, s);
     case K::Flashback: return run<Flashback>(c, s);

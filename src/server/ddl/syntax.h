@@ -23,7 +23,7 @@ enum class DdlKind {
   CreateSequence, AlterSequence, CreateSynonym, DropPublicSynonym, DropObject,
   Comment, Rename, CreateDirectory, DropDirectory, CreateDatabaseLink, DropDatabaseLink,
   CreateUser, AlterUser, DropUser, CreateRole, AlterRole, DropRole,
-  CreateProfile, AlterProfile, DropProfile, CreateTablespace, AlterTablespace, DropTablespace,
+  CreateProfile, AlterProfile, DropProfile, CreateTablespace, AlterTablespace, DropTablespace, AlterDatabase,
   Grant, Revoke, Flashback, Purge, CreateStoredUnit, AlterCompile
 };
 
@@ -112,6 +112,7 @@ struct DropTable : Node<DdlKind::DropTable> {
 
 struct TruncateTable : Node<DdlKind::TruncateTable> {
   QualifiedName table;
+  bool reuseStorage = false;
 };
 
 // ---- indexes and clusters ------------------------------------------------
@@ -333,7 +334,9 @@ struct TablespaceSetting {
 };
 
 struct CreateTablespace : Node<DdlKind::CreateTablespace> {
-  std::string kind;  // "", TEMPORARY, UNDO, BIGFILE
+  std::string kind;  // "", TEMPORARY, UNDO
+  bool bigfile = false;
+  bool tempfiles = false;  // TEMPFILE, not DATAFILE
   std::string name;
   std::vector<FileSpec> files;
   std::vector<TablespaceSetting> settings;
@@ -342,6 +345,7 @@ struct CreateTablespace : Node<DdlKind::CreateTablespace> {
 struct AlterTablespace : Node<DdlKind::AlterTablespace> {
   std::string name;
   std::vector<FileSpec> addFiles;
+  bool tempfiles = false;  // ADD or DROP names TEMPFILE
   std::optional<std::string> dropFile;
   std::vector<TablespaceSetting> settings;
 };
@@ -349,6 +353,20 @@ struct AlterTablespace : Node<DdlKind::AlterTablespace> {
 struct DropTablespace : Node<DdlKind::DropTablespace> {
   std::string name;
   bool includingContents = false;
+};
+
+// ALTER DATABASE RENAME FILE 'a' TO 'b' | DATAFILE|TEMPFILE 'f'|n RESIZE s |
+// AUTOEXTEND OFF | AUTOEXTEND ON [NEXT s] [MAXSIZE s|UNLIMITED] | ONLINE |
+// OFFLINE [DROP] | DROP [INCLUDING DATAFILES]
+struct AlterDatabase : Node<DdlKind::AlterDatabase> {
+  std::string action;  // RENAME, RESIZE, AUTOEXTEND, ONLINE, OFFLINE, DROP
+  bool tempfile = false;
+  std::string file;     // the file's name, or its number as text
+  bool byNumber = false;
+  std::string newName;  // RENAME
+  int64_t bytes = 0;    // RESIZE
+  bool autoextend = false;
+  std::optional<int64_t> next, maxBytes;
 };
 
 // ---- privileges ----------------------------------------------------------

@@ -1,7 +1,9 @@
-// CREATE [TEMPORARY|UNDO|BIGFILE] TABLESPACE, ALTER TABLESPACE and
-// DROP TABLESPACE [INCLUDING CONTENTS].
+// CREATE [BIGFILE] [TEMPORARY|UNDO] TABLESPACE, ALTER TABLESPACE, DROP
+// TABLESPACE [INCLUDING CONTENTS] and ALTER DATABASE on data and temp files.
 
+#include "server/ddl/space.h"
 #include "server/ddl/statements.h"
+#include "server/ddl/table_def.h"
 #include "server/ddl/table_ops.h"
 #include "server/engine/sqlite_util.h"
 
@@ -31,6 +33,19 @@ FileSpec fileSpec(DdlParser& p) {
   return f;
 }
 
+// Sizes a smallfile data file can have.
+void checkFileSizes(const FileSpec& f, bool bigfile) {
+  const int64_t blocks = f.bytes / kBlockSize;
+  if (blocks <= kFileHeaderBlocks) throw OraError(3214, "File Size specified is smaller than minimum required");
+  if (bigfile) return;
+  if (blocks > kMaxFileBlocks + 1)
+    throw OraError(1144, "File size (" + std::to_string(blocks) + " blocks) exceeds maximum of " +
+                             std::to_string(kMaxFileBlocks + 1) + " blocks");
+  if (f.autoextend && f.maxBytes / kBlockSize > kMaxFileBlocks + 1)
+    throw OraError(3206, "maximum file size of (" + std::to_string(f.maxBytes / kBlockSize) +
+                             ") blocks in AUTOEXTEND clause is out of range");
+}
+
 std::vector<FileSpec> fileSpecs(DdlParser& p) {
   std::vector<FileSpec> out;
   do {
@@ -39,15 +54,19 @@ std::vector<FileSpec> fileSpecs(DdlParser& p) {
   return out;
 }
 
-void addFiles(Context& c, const std::string& ts, const std::vector<FileSpec>& files, bool temp) {
+void addFiles(Context& c, const std::string& ts, const std::vector<FileSpec>& files, bool temp, bool bigfile) {
+  if (bigfile && (files.size() > 1 || (!files.empty() && exists(c, "SELECT 1 FROM dd_data_file WHERE "
+                                                                   "tablespace_name = ?1", {ts}))))
+    throw OraError(32771, "cannot add file to bigfile tablespace");
   for (const auto& f : files) {
+    checkFileSizes(f, bigfile);
     if (exists(c, "SELECT 1 FROM dd_data_file WHERE file_name = ?1", {f.name}))
-      throw OraError(1537, "cannot add file '" + f.name + "' - file already part of database");
+      throw OraError(1119, "error in creating database file '" + f.name + "'");
     int64_t id = c.catalog.nextNumber("FILE_ID_SEQ", 6);
     Stmt st(c.db, "INSERT INTO dd_data_file (file_id, file_name, tablespace_name, bytes, autoextensible, maxbytes, "
                   "increment_by, temporary) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
     st.bind(1, id).bind(2, f.name).bind(3, ts).bind(4, f.bytes).bind(5, f.autoextend ? "YES" : "NO");
-    st.bind(6, f.autoextend ? f.maxBytes : 0).bind(7, f.autoextend ? (f.next ? f.next / 8192 : 1) : 0);
+    st.bind(6, f.autoextend ? f.maxBytes : 0).bind(7, f.autoextend ? (f.next ? std::max<int64_t>(1, f.next / kBlockSize) : 1) : 0);
     st.bind(8, temp ? 1 : 0);
     st.run();
   }
@@ -71,8 +90,7 @@ void extentManagement(DdlParser& p, Settings& out) {
     std::string size = std::to_string(p.acceptWord("SIZE") ? p.size() : 1048576);
     set(out, "allocation_type", "UNIFORM");
     for (const char* col : {"initial_extent", "next_extent", "min_extlen"}) set(out, col, size);
-  } else {
-    p.acceptWord("AUTOALLOCATE");
+  } else if (p.acceptWord("AUTOALLOCATE")) {
     set(out, "allocation_type", "SYSTEM");
   }
 }
@@ -119,7 +137,12 @@ bool tablespaceAttribute(DdlParser& p, Settings& out) {
     p.expectWord("WRITE");
     return set(out, "status", "ONLINE"), true;
   }
-  if (p.acceptWord("BLOCKSIZE")) return set(out, "block_size", std::to_string(p.size())), true;
+  if (p.acceptWord("BLOCKSIZE")) {
+    // only the database's own block size has a buffer cache
+    if (int64_t size = p.size(); size != kBlockSize)
+      throw OraError(29339, "tablespace block size " + std::to_string(size) + " does not match configured block sizes");
+    return true;
+  }
   if (p.acceptWord("MINIMUM")) return p.expectWord("EXTENT"), set(out, "min_extlen", std::to_string(p.size())), true;
   if (p.acceptWord("FLASHBACK")) {
     if (!choice(p, out, "flashback_on", {{"ON", "YES"}})) p.expectWord("OFF"), set(out, "flashback_on", "NO");
@@ -171,7 +194,7 @@ void insertTablespace(Context& c, const CreateTablespace& s) {
   if (temp) st.bindNull(4); else st.bind(4, 2147483645);
   st.bind(5, temp ? "TEMPORARY" : s.kind == "UNDO" ? "UNDO" : "PERMANENT");
   st.bind(6, temp ? "NOLOGGING" : "LOGGING").bind(7, temp ? "UNIFORM" : "SYSTEM");
-  st.bind(8, s.kind == "UNDO" ? "NOGUARANTEE" : "NOT APPLY").bind(9, s.kind == "BIGFILE" ? "YES" : "NO");
+  st.bind(8, s.kind == "UNDO" ? "NOGUARANTEE" : "NOT APPLY").bind(9, s.bigfile ? "YES" : "NO");
   st.run();
 }
 
@@ -180,21 +203,51 @@ void insertTablespace(Context& c, const CreateTablespace& s) {
 std::unique_ptr<CreateTablespace> parseCreateTablespace(DdlParser& p, const CreateOptions& o) {
   auto s = std::make_unique<CreateTablespace>();
   s->kind = o.tablespaceKind;
+  s->bigfile = o.bigfile;
   s->name = p.p.parseName();
-  if (p.acceptWord("DATAFILE") || p.acceptWord("TEMPFILE")) s->files = fileSpecs(p);
+  if (p.acceptWord("DATAFILE")) s->files = fileSpecs(p);
+  else if (p.acceptWord("TEMPFILE")) s->tempfiles = true, s->files = fileSpecs(p);
   while (tablespaceAttribute(p, s->settings)) {
   }
   p.end();
   return s;
 }
 
+const std::string* setting(const Settings& settings, const std::string& column) {
+  const std::string* v = nullptr;
+  for (const auto& s : settings)
+    if (s.column == column && s.value) v = &*s.value;
+  return v;
+}
+
+void checkCreate(const CreateTablespace& s) {
+  const std::string* management = setting(s.settings, "extent_management");
+  const std::string* allocation = setting(s.settings, "allocation_type");
+  // the SYSTEM tablespace is locally managed
+  if (management && *management == "DICTIONARY")
+    throw OraError(12913, "Cannot create dictionary managed tablespace");
+  if (s.kind == "TEMPORARY") {
+    if (!s.files.empty() && !s.tempfiles) throw OraError(25139, "invalid option for CREATE TEMPORARY TABLESPACE");
+    if (allocation && *allocation == "SYSTEM") throw OraError(25139, "invalid option for CREATE TEMPORARY TABLESPACE");
+  } else if (s.tempfiles) {
+    throw OraError(2180, "invalid option for CREATE TABLESPACE");
+  }
+  if (s.kind == "UNDO" && allocation && *allocation == "UNIFORM")
+    throw OraError(30024, "Invalid specification for CREATE UNDO TABLESPACE");
+  if (s.kind != "UNDO" && setting(s.settings, "retention"))
+    throw OraError(30044, "'Retention' can only specified for undo tablespace");
+  if (s.kind != "TEMPORARY" && setting(s.settings, "group_name"))
+    throw OraError(10918, "TABLESPACE GROUP cannot be specified for this type of tablespace");
+}
+
 void execute(Context& c, const CreateTablespace& s) {
   c.require("CREATE TABLESPACE");
   if (exists(c, "SELECT 1 FROM dd_tablespace WHERE tablespace_name = ?1", {s.name}))
     throw OraError(1543, "tablespace '" + s.name + "' already exists");
+  checkCreate(s);
   Atomic txn(c.db);
   insertTablespace(c, s);
-  addFiles(c, s.name, s.files, s.kind == "TEMPORARY");
+  addFiles(c, s.name, s.files, s.kind == "TEMPORARY", s.bigfile);
   applySettings(c, s.name, s.settings);
   txn.commit();
 }
@@ -203,10 +256,11 @@ std::unique_ptr<AlterTablespace> parseAlterTablespace(DdlParser& p) {
   auto s = std::make_unique<AlterTablespace>();
   s->name = p.p.parseName();
   if (p.acceptWord("ADD")) {
-    if (!p.acceptWord("DATAFILE")) p.expectWord("TEMPFILE");
+    if (!p.acceptWord("DATAFILE")) p.expectWord("TEMPFILE"), s->tempfiles = true;
     s->addFiles = fileSpecs(p);
   } else if (p.acceptWord("DROP")) {
-    if (!p.acceptWord("DATAFILE")) p.expectWord("TEMPFILE");
+    if (!p.acceptWord("DATAFILE")) p.expectWord("TEMPFILE"), s->tempfiles = true;
+    if (p.p.peek().kind != sql::TokenKind::String) p.fail(2236, "invalid file name");
     s->dropFile = p.p.next().text;
   } else if (!tablespaceAttribute(p, s->settings)) {
     p.fail(2142, "missing or invalid ALTER TABLESPACE option");
@@ -217,16 +271,48 @@ std::unique_ptr<AlterTablespace> parseAlterTablespace(DdlParser& p) {
   return s;
 }
 
+// Status changes Oracle refuses for the tablespaces the database runs on.
+void checkStatusChange(Context& c, const std::string& ts, const std::string& contents, const std::string& status) {
+  if (status == "ONLINE") return;
+  if (ts == "SYSTEM") {
+    if (status == "OFFLINE") throw OraError(1541, "system tablespace cannot be brought offline; shut down if necessary");
+    throw OraError(1643, "system tablespace can not be made read only");
+  }
+  if (contents == "UNDO" && !texts(c, "SELECT 1 FROM dd_parameter WHERE name = 'undo_tablespace' AND value = ?1",
+                                   {ts}).empty())
+    throw OraError(30042, "Cannot offline the undo tablespace");
+  if (contents == "TEMPORARY") throw OraError(3217, "invalid option for alter of TEMPORARY TABLESPACE");
+}
+
 void execute(Context& c, const AlterTablespace& s) {
   c.require("ALTER TABLESPACE");
-  auto contents = texts(c, "SELECT contents FROM dd_tablespace WHERE tablespace_name = ?1", {s.name});
-  if (contents.empty()) throw OraError(959, "tablespace '" + s.name + "' does not exist");
+  auto row = texts(c, "SELECT contents || '|' || bigfile FROM dd_tablespace WHERE tablespace_name = ?1", {s.name});
+  if (row.empty()) throw OraError(959, "tablespace '" + s.name + "' does not exist");
+  const std::string contents = row[0].substr(0, row[0].find('|'));
+  const bool temp = contents == "TEMPORARY", bigfile = row[0].ends_with("|YES");
+  if ((!s.addFiles.empty() || s.dropFile) && s.tempfiles != temp)
+    throw OraError(temp ? 3217 : 2142, temp ? "invalid option for alter of TEMPORARY TABLESPACE"
+                                            : "missing or invalid ALTER TABLESPACE option");
+  if (const std::string* status = setting(s.settings, "status")) checkStatusChange(c, s.name, contents, *status);
+  if (setting(s.settings, "retention") && contents != "UNDO")
+    throw OraError(30044, "'Retention' can only specified for undo tablespace");
+  if (!temp)
+    for (const auto& set : s.settings)
+      if (set.column == "group_name" && set.value)
+        throw OraError(10918, "TABLESPACE GROUP cannot be specified for this type of tablespace");
   Atomic txn(c.db);
-  addFiles(c, s.name, s.addFiles, contents[0] == "TEMPORARY");
+  addFiles(c, s.name, s.addFiles, temp, bigfile);
   if (s.dropFile) {
-    exec(c, "DELETE FROM dd_data_file WHERE file_name = ?1 AND tablespace_name = ?2", {*s.dropFile, s.name});
-    if (sqlite3_changes(c.db) == 0)
+    auto ids = texts(c, "SELECT file_id FROM dd_data_file WHERE file_name = ?1 AND tablespace_name = ?2", {*s.dropFile, s.name});
+    if (ids.empty())
       throw OraError(1516, "nonexistent log file, data file, or temporary file \"" + *s.dropFile + "\"");
+    auto files = texts(c, "SELECT file_id FROM dd_data_file WHERE tablespace_name = ?1 ORDER BY file_id", {s.name});
+    if (!temp) {
+      if (files.size() == 1) throw OraError(3261, "the tablespace " + s.name + " has only one file");
+      if (files.front() == ids[0]) throw OraError(3263, "cannot drop the first file of tablespace " + s.name);
+      if (fileHasExtents(c.db, std::stoll(ids[0]))) throw OraError(3262, "the file is non-empty");
+    }
+    exec(c, "DELETE FROM dd_data_file WHERE file_id = ?1", {ids[0]});
   }
   applySettings(c, s.name, s.settings);
   txn.commit();
@@ -250,17 +336,133 @@ void execute(Context& c, const DropTablespace& s) {
   if (s.name == "SYSTEM" || s.name == "SYSAUX") throw OraError(1550, "cannot drop system tablespace");
   if (!exists(c, "SELECT 1 FROM dd_tablespace WHERE tablespace_name = ?1", {s.name}))
     throw OraError(959, "tablespace '" + s.name + "' does not exist");
-  bool used = exists(c, "SELECT 1 FROM dd_table WHERE tablespace_name = ?1 UNION ALL SELECT 1 FROM dd_index WHERE "
+  if (exists(c, "SELECT 1 FROM dd_parameter WHERE name = 'undo_tablespace' AND value = ?1", {s.name}))
+    throw OraError(30013, "undo tablespace '" + s.name + "' is currently in use");
+  if (s.name == "TEMP") throw OraError(12906, "cannot drop default temporary tablespace");
+  bool used = exists(c, "SELECT 1 FROM dd_segment WHERE tablespace_name = ?1 UNION ALL "
+                        "SELECT 1 FROM dd_table WHERE tablespace_name = ?1 UNION ALL SELECT 1 FROM dd_index WHERE "
                         "tablespace_name = ?1", {s.name});
   if (used && !s.includingContents) throw OraError(1549, "tablespace not empty, use INCLUDING CONTENTS option");
   Atomic txn(c.db);
-  if (s.includingContents)
+  if (s.includingContents) {
     for (const auto& id : texts(c, "SELECT obj_id FROM dd_table WHERE tablespace_name = ?1", {s.name}))
       if (auto obj = c.catalog.findObjectById(std::stoll(id))) purgeTable(c, *obj);
-  for (const char* sql : {"DELETE FROM dd_tablespace WHERE tablespace_name = ?1",
+    // indexes of tables elsewhere go with it
+    for (const auto& ix : texts(c, "SELECT owner || '.' || index_name FROM dd_index WHERE tablespace_name = ?1", {s.name}))
+      dropIndexRows(c, ix.substr(0, ix.find('.')), ix.substr(ix.find('.') + 1));
+  }
+  settleSegments(c.db);
+  for (const char* sql : {"DELETE FROM dd_extent WHERE seg_id IN (SELECT seg_id FROM dd_segment WHERE tablespace_name = ?1)",
+                          "DELETE FROM dd_segment WHERE tablespace_name = ?1",
+                          "DELETE FROM dd_tablespace WHERE tablespace_name = ?1",
                           "DELETE FROM dd_data_file WHERE tablespace_name = ?1",
                           "DELETE FROM dd_quota WHERE tablespace_name = ?1"})
     exec(c, sql, {s.name});
+  txn.commit();
+}
+
+// ---- ALTER DATABASE on files ------------------------------------------------
+
+std::unique_ptr<AlterDatabase> parseAlterDatabase(DdlParser& p) {
+  auto s = std::make_unique<AlterDatabase>();
+  auto fileName = [&] {
+    if (p.p.peek().kind != sql::TokenKind::String) p.fail(2236, "invalid file name");
+    return p.p.next().text;
+  };
+  if (p.acceptWord("RENAME")) {
+    p.expectWord("FILE");
+    s->action = "RENAME";
+    s->file = fileName();
+    p.expectWord("TO");
+    s->newName = fileName();
+    p.end();
+    return s;
+  }
+  if (p.acceptWord("TEMPFILE")) s->tempfile = true;
+  else if (!p.acceptWord("DATAFILE")) p.fail(2231, "missing or invalid option to ALTER DATABASE");
+  if (p.p.peek().kind == sql::TokenKind::String) {
+    s->file = p.p.next().text;
+  } else {
+    s->file = std::to_string(p.integer());
+    s->byNumber = true;
+  }
+  if (p.acceptWord("RESIZE")) {
+    s->action = "RESIZE";
+    s->bytes = p.size();
+  } else if (p.acceptWord("AUTOEXTEND")) {
+    s->action = "AUTOEXTEND";
+    if (!p.acceptWord("OFF")) {
+      p.expectWord("ON");
+      s->autoextend = true;
+      if (p.acceptWord("NEXT")) s->next = p.size();
+      if (p.acceptWord("MAXSIZE")) s->maxBytes = p.acceptWord("UNLIMITED") ? 34359721984 : p.size();
+    }
+  } else if (p.acceptWord("ONLINE")) {
+    s->action = "ONLINE";
+  } else if (p.acceptWord("OFFLINE")) {
+    s->action = "OFFLINE";
+    if (p.acceptWord("FOR")) p.expectWord("DROP");
+    else p.acceptWord("DROP");
+  } else if (s->tempfile && p.acceptWord("DROP")) {
+    s->action = "DROP";
+    if (p.acceptWord("INCLUDING")) p.expectWord("DATAFILES");
+  } else {
+    p.fail(2231, "missing or invalid option to ALTER DATABASE");
+  }
+  p.end();
+  return s;
+}
+
+void execute(Context& c, const AlterDatabase& s) {
+  c.require("ALTER DATABASE");
+  const std::string nonexistent = "nonexistent log file, data file, or temporary file \"" + s.file + "\"";
+  Stmt f(c.db, std::string("SELECT d.file_id, d.tablespace_name, d.bytes, d.autoextensible, d.maxbytes, d.increment_by, "
+                           "d.online_status, t.status, d.temporary FROM dd_data_file d JOIN dd_tablespace t ON "
+                           "t.tablespace_name = d.tablespace_name WHERE ") +
+                   (s.byNumber ? "d.file_id = ?1" : "d.file_name = ?1"));
+  if (s.byNumber) f.bind(1, std::stoll(s.file)); else f.bind(1, s.file);
+  if (!f.step()) throw OraError(1516, nonexistent);
+  const int64_t id = f.getInt(0), bytes = f.getInt(2), increment = f.getInt(5), maxBytes = f.getInt(4);
+  const std::string ts = f.getText(1), fileStatus = f.getText(6), tsStatus = f.getText(7);
+  const bool autoextensible = f.getText(3) == "YES";
+  if (s.action != "RENAME" && (f.getInt(8) != 0) != s.tempfile) throw OraError(1516, nonexistent);
+  const std::string number = std::to_string(id);
+  Atomic txn(c.db);
+  if (s.action == "RENAME") {
+    if (exists(c, "SELECT 1 FROM dd_data_file WHERE file_name = ?1", {s.newName}))
+      throw OraError(1523, "cannot rename data file to '" + s.newName + "' - file already part of database");
+    // a file in use cannot move
+    if (f.getInt(8) == 0 && tsStatus != "OFFLINE" && fileStatus != "OFFLINE")
+      throw OraError(1511, "error in renaming log/data files\nORA-01121: cannot rename database file " + number +
+                               " - file is in use or recovery");
+    exec(c, "UPDATE dd_data_file SET file_name = ?2 WHERE file_id = ?1", {number, s.newName});
+  } else if (s.action == "RESIZE") {
+    FileSpec spec;
+    spec.bytes = s.bytes;
+    checkFileSizes(spec, exists(c, "SELECT 1 FROM dd_tablespace WHERE tablespace_name = ?1 AND bigfile = 'YES'", {ts}));
+    resizeDataFile(c.db, id, s.bytes / kBlockSize * kBlockSize);
+  } else if (s.action == "AUTOEXTEND") {
+    if (!s.autoextend) {
+      exec(c, "UPDATE dd_data_file SET autoextensible = 'NO', maxbytes = 0, increment_by = 0 WHERE file_id = ?1",
+           {number});
+    } else {
+      int64_t next = s.next ? std::max<int64_t>(1, *s.next / kBlockSize) : autoextensible ? increment : 1;
+      int64_t max = s.maxBytes ? *s.maxBytes : autoextensible ? maxBytes : 34359721984;
+      if (max / kBlockSize > kMaxFileBlocks + 1)
+        throw OraError(3206, "maximum file size of (" + std::to_string(max / kBlockSize) +
+                                 ") blocks in AUTOEXTEND clause is out of range");
+      if (max < bytes) max = bytes;
+      exec(c, "UPDATE dd_data_file SET autoextensible = 'YES', maxbytes = ?2, increment_by = ?3 WHERE file_id = ?1",
+           {number, std::to_string(max), std::to_string(next)});
+    }
+  } else if (s.action == "ONLINE" || s.action == "OFFLINE") {
+    if (s.action == "OFFLINE" && ts == "SYSTEM")
+      throw OraError(1541, "system tablespace cannot be brought offline; shut down if necessary");
+    exec(c, "UPDATE dd_data_file SET online_status = ?2 WHERE file_id = ?1",
+         {number, s.action == "OFFLINE" ? "OFFLINE" : ts == "SYSTEM" ? "SYSTEM" : "ONLINE"});
+  } else if (s.action == "DROP") {
+    exec(c, "DELETE FROM dd_data_file WHERE file_id = ?1", {number});
+  }
   txn.commit();
 }
 

@@ -1,5 +1,6 @@
 // TRUNCATE TABLE: every row goes at once, committed.
 
+#include "server/ddl/space.h"
 #include "server/ddl/statements.h"
 #include "server/ddl/table_ops.h"
 #include "server/engine/sqlite_util.h"
@@ -11,7 +12,11 @@ std::unique_ptr<TruncateTable> parseTruncate(DdlParser& p) {
   auto s = std::make_unique<TruncateTable>();
   p.expectWord("TABLE");
   s->table = p.name();
-  while (p.acceptWord("DROP") || p.acceptWord("REUSE")) p.expectWord("STORAGE");
+  for (;;) {
+    if (p.acceptWord("REUSE")) s->reuseStorage = true;
+    else if (!p.acceptWord("DROP")) break;
+    p.expectWord("STORAGE");
+  }
   p.end();
   return s;
 }
@@ -30,6 +35,7 @@ void execute(Context& c, const TruncateTable& s) {
   // a global temporary table: this session's rows only
   execSql(c.db, "DELETE FROM " + quoteIdent(table.temporary ? c.session.temporaryStore(table) : table.store));
   c.touch(table.id);
+  if (!table.temporary && !s.reuseStorage) trimSegments(c.db, table.id);
   txn.commit();
 }
 

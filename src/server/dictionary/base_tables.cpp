@@ -57,6 +57,30 @@ const char* const kBaseTables[] = {
     "CREATE TABLE IF NOT EXISTS dd_logon_state (username TEXT PRIMARY KEY, failed INTEGER NOT NULL DEFAULT 0)",
     "CREATE TABLE IF NOT EXISTS dd_password_history ("
     " username TEXT NOT NULL, password_hash TEXT NOT NULL, set_time TEXT NOT NULL)",
+    // Space: every segment, its extents in the data files, and the free
+    // extents left; a file's blocks after its 8-block header are always
+    // covered exactly once by an extent or a free extent.
+    "CREATE TABLE IF NOT EXISTS dd_segment ("
+    " seg_id INTEGER PRIMARY KEY, obj_kind TEXT NOT NULL, obj_id INTEGER NOT NULL, sub_key TEXT NOT NULL,"
+    " owner TEXT NOT NULL, segment_name TEXT NOT NULL, partition_name TEXT, segment_type TEXT NOT NULL,"
+    " tablespace_name TEXT NOT NULL, header_file INTEGER, header_block INTEGER, bytes INTEGER NOT NULL DEFAULT 0,"
+    " blocks INTEGER NOT NULL DEFAULT 0, extents INTEGER NOT NULL DEFAULT 0, initial_extent INTEGER,"
+    " next_extent INTEGER, min_extents INTEGER, max_extents INTEGER, pct_increase INTEGER)",
+    "CREATE INDEX IF NOT EXISTS dd_segment_obj ON dd_segment (obj_kind, obj_id)",
+    "CREATE INDEX IF NOT EXISTS dd_segment_ts ON dd_segment (tablespace_name, owner)",
+    "CREATE TABLE IF NOT EXISTS dd_extent ("
+    " seg_id INTEGER NOT NULL, extent_id INTEGER NOT NULL, file_id INTEGER NOT NULL, block_id INTEGER NOT NULL,"
+    " blocks INTEGER NOT NULL, PRIMARY KEY (seg_id, extent_id))",
+    "CREATE INDEX IF NOT EXISTS dd_extent_file ON dd_extent (file_id, block_id)",
+    "CREATE TABLE IF NOT EXISTS dd_free_extent ("
+    " file_id INTEGER NOT NULL, block_id INTEGER NOT NULL, blocks INTEGER NOT NULL, PRIMARY KEY (file_id, block_id))",
+    // Objects whose segments the next DDL commit settles.
+    "CREATE TABLE IF NOT EXISTS dd_space_todo (obj_kind TEXT NOT NULL, obj_id INTEGER NOT NULL,"
+    " PRIMARY KEY (obj_kind, obj_id))",
+    "CREATE TRIGGER IF NOT EXISTS dd_data_file_space AFTER INSERT ON dd_data_file WHEN NEW.temporary = 0 BEGIN"
+    " INSERT INTO dd_free_extent VALUES (NEW.file_id, 9, NEW.bytes / 8192 - 8); END",
+    "CREATE TRIGGER IF NOT EXISTS dd_data_file_unspace AFTER DELETE ON dd_data_file BEGIN"
+    " DELETE FROM dd_free_extent WHERE file_id = OLD.file_id; END",
     "CREATE TABLE IF NOT EXISTS dd_quota ("
     " username TEXT NOT NULL, tablespace_name TEXT NOT NULL, bytes INTEGER NOT NULL DEFAULT 0,"
     " max_bytes INTEGER NOT NULL, PRIMARY KEY (username, tablespace_name))",
@@ -215,6 +239,39 @@ const char* const kBaseTables[] = {
     " version TEXT NOT NULL, startup_time TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS dd_nls (seq INTEGER PRIMARY KEY, parameter TEXT NOT NULL, value TEXT)",
     "CREATE TABLE IF NOT EXISTS dd_system_privilege (privilege INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE)",
+    "CREATE TRIGGER IF NOT EXISTS dd_table_space_insert AFTER INSERT ON dd_table BEGIN"
+    " INSERT OR IGNORE INTO dd_space_todo VALUES ('T', NEW.obj_id); END",
+    "CREATE TRIGGER IF NOT EXISTS dd_table_space_delete AFTER DELETE ON dd_table BEGIN"
+    " INSERT OR IGNORE INTO dd_space_todo VALUES ('T', OLD.obj_id); END",
+    "CREATE TRIGGER IF NOT EXISTS dd_table_space_update AFTER UPDATE ON dd_table BEGIN"
+    " INSERT OR IGNORE INTO dd_space_todo VALUES ('T', NEW.obj_id); END",
+    "CREATE TRIGGER IF NOT EXISTS dd_index_space_insert AFTER INSERT ON dd_index BEGIN"
+    " INSERT OR IGNORE INTO dd_space_todo VALUES ('I', NEW.obj_id); END",
+    "CREATE TRIGGER IF NOT EXISTS dd_index_space_delete AFTER DELETE ON dd_index BEGIN"
+    " INSERT OR IGNORE INTO dd_space_todo VALUES ('I', OLD.obj_id); END",
+    "CREATE TRIGGER IF NOT EXISTS dd_index_space_update AFTER UPDATE ON dd_index BEGIN"
+    " INSERT OR IGNORE INTO dd_space_todo VALUES ('I', NEW.obj_id); END",
+    "CREATE TRIGGER IF NOT EXISTS dd_cluster_space_insert AFTER INSERT ON dd_cluster BEGIN"
+    " INSERT OR IGNORE INTO dd_space_todo VALUES ('C', NEW.obj_id); END",
+    "CREATE TRIGGER IF NOT EXISTS dd_cluster_space_delete AFTER DELETE ON dd_cluster BEGIN"
+    " INSERT OR IGNORE INTO dd_space_todo VALUES ('C', OLD.obj_id); END",
+    "CREATE TRIGGER IF NOT EXISTS dd_cluster_space_update AFTER UPDATE ON dd_cluster BEGIN"
+    " INSERT OR IGNORE INTO dd_space_todo VALUES ('C', NEW.obj_id); END",
+    "CREATE TRIGGER IF NOT EXISTS dd_partition_space_insert AFTER INSERT ON dd_partition BEGIN"
+    " INSERT OR IGNORE INTO dd_space_todo SELECT 'T', obj_id FROM dd_table"
+    " WHERE NEW.object_type = 'TABLE' AND owner = NEW.owner AND table_name = NEW.object_name;"
+    " INSERT OR IGNORE INTO dd_space_todo SELECT 'I', obj_id FROM dd_index"
+    " WHERE NEW.object_type = 'INDEX' AND owner = NEW.owner AND index_name = NEW.object_name; END",
+    "CREATE TRIGGER IF NOT EXISTS dd_partition_space_delete AFTER DELETE ON dd_partition BEGIN"
+    " INSERT OR IGNORE INTO dd_space_todo SELECT 'T', obj_id FROM dd_table"
+    " WHERE OLD.object_type = 'TABLE' AND owner = OLD.owner AND table_name = OLD.object_name;"
+    " INSERT OR IGNORE INTO dd_space_todo SELECT 'I', obj_id FROM dd_index"
+    " WHERE OLD.object_type = 'INDEX' AND owner = OLD.owner AND index_name = OLD.object_name; END",
+    "CREATE TRIGGER IF NOT EXISTS dd_partition_space_update AFTER UPDATE ON dd_partition BEGIN"
+    " INSERT OR IGNORE INTO dd_space_todo SELECT 'T', obj_id FROM dd_table"
+    " WHERE NEW.object_type = 'TABLE' AND owner = NEW.owner AND table_name = NEW.object_name;"
+    " INSERT OR IGNORE INTO dd_space_todo SELECT 'I', obj_id FROM dd_index"
+    " WHERE NEW.object_type = 'INDEX' AND owner = NEW.owner AND index_name = NEW.object_name; END",
 };
 
 #undef DD_STORAGE_COLUMNS

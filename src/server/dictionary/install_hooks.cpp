@@ -1,6 +1,7 @@
 #include <filesystem>
 
 #include "server/ddl/dispatch.h"
+#include "server/ddl/space.h"
 #include "server/dictionary/dictionary.h"
 #include "server/dictionary/install.h"
 #include "server/engine/hooks.h"
@@ -101,6 +102,9 @@ void install() {
   ddl::registerViewCompiler();
   setLogonCheck(security::checkLogon);
   setAccessCheck(accessCheck);
+  setSpaceCheck([](ServerSession& s, const ObjectInfo& table, int64_t bytesBound) {
+    ddl::checkTableSpace(s.db(), table, bytesBound);
+  });
   setLinkResolver(resolveLink);
   setPlSqlExecutor(plsql::runBlock);
   plsql::installTriggers();

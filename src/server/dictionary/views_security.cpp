@@ -15,6 +15,32 @@ namespace {
   "SELECT tablespace_name, block_size, initial_extent, next_extent, min_extents, max_extents, pct_increase, " \
   "min_extlen, status, contents, logging, force_logging, extent_management, allocation_type, "
 
+// Space: segments, their extents and the free extents (ddl/space.h).
+#define SEGMENT_COLUMNS                                                                                    \
+  "SEGMENT_NAME VARCHAR2(81), PARTITION_NAME VARCHAR2(30), SEGMENT_TYPE VARCHAR2(18), "                   \
+  "TABLESPACE_NAME VARCHAR2(30), HEADER_FILE NUMBER, HEADER_BLOCK NUMBER, BYTES NUMBER, BLOCKS NUMBER, "  \
+  "EXTENTS NUMBER, INITIAL_EXTENT NUMBER, NEXT_EXTENT NUMBER, MIN_EXTENTS NUMBER, MAX_EXTENTS NUMBER, "   \
+  "PCT_INCREASE NUMBER, FREELISTS NUMBER, FREELIST_GROUPS NUMBER, RELATIVE_FNO NUMBER, BUFFER_POOL VARCHAR2(7)"
+#define SEGMENT_SELECT                                                                                     \
+  "segment_name, partition_name, segment_type, tablespace_name, header_file, header_block, bytes, blocks, " \
+  "extents, initial_extent, next_extent, min_extents, max_extents, pct_increase, 1, 1, header_file, 'DEFAULT'"
+#define EXTENT_COLUMNS                                                                                    \
+  "SEGMENT_NAME VARCHAR2(81), PARTITION_NAME VARCHAR2(30), SEGMENT_TYPE VARCHAR2(18), "                  \
+  "TABLESPACE_NAME VARCHAR2(30), EXTENT_ID NUMBER, FILE_ID NUMBER, BLOCK_ID NUMBER, BYTES NUMBER, "      \
+  "BLOCKS NUMBER, RELATIVE_FNO NUMBER"
+#define EXTENT_SELECT                                                                                     \
+  "s.segment_name, s.partition_name, s.segment_type, s.tablespace_name, e.extent_id, e.file_id, "       \
+  "e.block_id, e.blocks * 8192, e.blocks, e.file_id FROM dd_extent e JOIN dd_segment s ON s.seg_id = e.seg_id"
+#define FREE_SPACE_COLUMNS \
+  "TABLESPACE_NAME VARCHAR2(30), FILE_ID NUMBER, BLOCK_ID NUMBER, BYTES NUMBER, BLOCKS NUMBER, RELATIVE_FNO NUMBER"
+#define FREE_SPACE_SELECT                                                                                 \
+  "SELECT d.tablespace_name, f.file_id, f.block_id, f.blocks * 8192, f.blocks, f.file_id "             \
+  "FROM dd_free_extent f JOIN dd_data_file d ON d.file_id = f.file_id"
+// A user's quota holds the bytes of the user's segments in the tablespace.
+#define QUOTA_USED                                                                                        \
+  "(SELECT coalesce(sum(s.bytes), 0) FROM dd_segment s WHERE s.tablespace_name = q.tablespace_name "    \
+  "AND s.owner = q.username)"
+
 #define RECYCLEBIN_COLUMNS                                                                            \
   "OBJECT_NAME VARCHAR2(30), ORIGINAL_NAME VARCHAR2(32), OPERATION VARCHAR2(9), TYPE VARCHAR2(25), "  \
   "TS_NAME VARCHAR2(30), CREATETIME VARCHAR2(19), DROPTIME VARCHAR2(19), DROPSCN NUMBER, "            \
@@ -111,18 +137,26 @@ const std::vector<Single>& securityViews() {
        "WHERE temporary = 1"},
       {"DBA_TABLESPACE_GROUPS", ViewAccess::Catalog, "GROUP_NAME VARCHAR2(30), TABLESPACE_NAME VARCHAR2(30)",
        "SELECT group_name, tablespace_name FROM dd_tablespace WHERE group_name IS NOT NULL"},
+      {"DBA_SEGMENTS", ViewAccess::Catalog,
+       "OWNER VARCHAR2(30), " SEGMENT_COLUMNS,
+       "SELECT owner, " SEGMENT_SELECT " FROM dd_segment"},
+      {"USER_SEGMENTS", ViewAccess::Public, SEGMENT_COLUMNS,
+       "SELECT " SEGMENT_SELECT " FROM dd_segment WHERE owner = dd_user()"},
+      {"DBA_EXTENTS", ViewAccess::Catalog, "OWNER VARCHAR2(30), " EXTENT_COLUMNS,
+       "SELECT s.owner, " EXTENT_SELECT},
+      {"USER_EXTENTS", ViewAccess::Public, EXTENT_COLUMNS, "SELECT " EXTENT_SELECT " WHERE s.owner = dd_user()"},
+      {"DBA_FREE_SPACE", ViewAccess::Catalog, FREE_SPACE_COLUMNS, FREE_SPACE_SELECT},
+      {"USER_FREE_SPACE", ViewAccess::Public, FREE_SPACE_COLUMNS, FREE_SPACE_SELECT},
       {"DBA_TS_QUOTAS", ViewAccess::Catalog,
        "TABLESPACE_NAME VARCHAR2(30), USERNAME VARCHAR2(30), BYTES NUMBER, MAX_BYTES NUMBER, BLOCKS NUMBER, "
        "MAX_BLOCKS NUMBER, DROPPED VARCHAR2(3)",
-       "SELECT tablespace_name, username, b, max_bytes, b / 8192, "
-       "CASE WHEN max_bytes < 0 THEN -1 ELSE max_bytes / 8192 END, 'NO' "
-       "FROM (SELECT q.*, dd_quota_bytes(username, tablespace_name) AS b FROM dd_quota q)"},
+       "SELECT tablespace_name, username, " QUOTA_USED ", max_bytes, " QUOTA_USED " / 8192, "
+       "CASE WHEN max_bytes < 0 THEN -1 ELSE max_bytes / 8192 END, 'NO' FROM dd_quota q"},
       {"USER_TS_QUOTAS", ViewAccess::Public,
        "TABLESPACE_NAME VARCHAR2(30), BYTES NUMBER, MAX_BYTES NUMBER, BLOCKS NUMBER, MAX_BLOCKS NUMBER, "
        "DROPPED VARCHAR2(3)",
-       "SELECT tablespace_name, b, max_bytes, b / 8192, "
-       "CASE WHEN max_bytes < 0 THEN -1 ELSE max_bytes / 8192 END, 'NO' "
-       "FROM (SELECT q.*, dd_quota_bytes(username, tablespace_name) AS b FROM dd_quota q WHERE username = dd_user())"},
+       "SELECT tablespace_name, " QUOTA_USED ", max_bytes, " QUOTA_USED " / 8192, "
+       "CASE WHEN max_bytes < 0 THEN -1 ELSE max_bytes / 8192 END, 'NO' FROM dd_quota q WHERE username = dd_user()"},
 
       {"DBA_RECYCLEBIN", ViewAccess::Catalog, "OWNER VARCHAR2(30), " RECYCLEBIN_COLUMNS,
        "SELECT owner, " RECYCLEBIN_SELECT},

@@ -12,6 +12,7 @@ struct Hooks {
   std::optional<AccessCheck> access;
   std::optional<LogonCheck> logon;
   std::optional<RowCheck> rows;
+  std::optional<SpaceCheck> space;
   std::optional<TriggerFiring> triggers;
   std::vector<BootstrapStep> bootstrap;
   std::vector<ConnectionSetup> setups;
@@ -58,6 +59,12 @@ void setRowCheck(RowCheck fn) {
   else hooks().rows.reset();
 }
 const RowCheck* rowCheck() { return hooks().rows ? &*hooks().rows : nullptr; }
+
+void setSpaceCheck(SpaceCheck fn) {
+  if (fn) hooks().space = std::move(fn);
+  else hooks().space.reset();
+}
+const SpaceCheck* spaceCheck() { return hooks().space ? &*hooks().space : nullptr; }
 
 void setLogonCheck(LogonCheck fn) {
   if (fn) hooks().logon = std::move(fn);

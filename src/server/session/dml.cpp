@@ -79,6 +79,17 @@ void takeNewValues(Rows& rows, RowChange::Kind kind, const TriggerRows& fired, c
         rows[i][k + first] = cellOf(fired.newValues[i][k], cols[k]);
 }
 
+// What rows of these columns can take at most: their declared lengths and a
+// row's own overhead; -1 when a LOB or LONG column has no bound.
+int64_t rowBytesBound(const std::vector<ColumnInfo>& columns, size_t rows) {
+  int64_t perRow = 16;
+  for (const auto& c : columns) {
+    if (c.dataType.find("LOB") != std::string::npos || c.dataType.rfind("LONG", 0) == 0 || c.length <= 0) return -1;
+    perRow += c.length + 2;
+  }
+  return perRow * static_cast<int64_t>(rows);
+}
+
 }  // namespace
 
 ServerSession::OverlayUndo::OverlayUndo(ServerSession& s) : session(s) {
@@ -117,6 +128,8 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
   DmlRunner runner(*this, direct);
   runner.apply(plan.table, plan.columns, kind, rows);
   if (fired && fire->after) fire->after(*this, plan.table, plan.columns, *fired);
+  if (const SpaceCheck* space = spaceCheck(); space && !rows.empty())
+    (*space)(*this, plan.table, kind == RowChange::Kind::Delete ? 0 : rowBytesBound(plan.columns, rows.size()));
   // autocommit: the change log goes in the statement's own commit
   if (direct && outermost) mark.journal().apply(db_);
   txn.commit();

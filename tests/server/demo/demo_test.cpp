@@ -121,6 +121,32 @@ TEST_F(Demo, DbaViewsNeedTheDictionaryPrivilege) {
             (std::vector<std::string>{"DEPT", "EMP"}));
 }
 
+// Every segment of the demo takes its extents from its tablespace's files,
+// and the storage views add up in every permanent tablespace.
+TEST_F(Demo, StorageViewsAddUp) {
+  EXPECT_EQ(rows(system(), "SELECT t.TABLESPACE_NAME, (SELECT nvl(sum(BYTES), 0) FROM DBA_SEGMENTS s WHERE "
+                           "s.TABLESPACE_NAME = t.TABLESPACE_NAME) + (SELECT nvl(sum(BYTES), 0) FROM DBA_FREE_SPACE f "
+                           "WHERE f.TABLESPACE_NAME = t.TABLESPACE_NAME) - (SELECT sum(USER_BYTES) FROM DBA_DATA_FILES d "
+                           "WHERE d.TABLESPACE_NAME = t.TABLESPACE_NAME) FROM DBA_TABLESPACES t WHERE CONTENTS <> "
+                           "'TEMPORARY' ORDER BY 1"),
+            (std::vector<std::string>{"SYSAUX|0", "SYSTEM|0", "TS_DATA|0", "TS_IDX|0", "UNDOTBS1|0", "USERS|0"}));
+  EXPECT_EQ(rows(system(), "SELECT count(*) FROM DBA_SEGMENTS s WHERE BYTES <> (SELECT sum(BYTES) FROM DBA_EXTENTS e "
+                           "WHERE e.OWNER = s.OWNER AND e.SEGMENT_NAME = s.SEGMENT_NAME AND e.SEGMENT_TYPE = "
+                           "s.SEGMENT_TYPE AND nvl(e.PARTITION_NAME, '-') = nvl(s.PARTITION_NAME, '-'))"),
+            std::vector<std::string>{"0"});
+  // partitions in their own tablespaces, uniform extents in TS_DATA, LOB segments beside their table
+  EXPECT_EQ(rows(system(), "SELECT PARTITION_NAME, SEGMENT_TYPE, TABLESPACE_NAME, BYTES FROM DBA_SEGMENTS WHERE "
+                           "OWNER = 'SCOTT' AND SEGMENT_NAME = 'SALES' ORDER BY 1"),
+            (std::vector<std::string>{"SALES_2005|TABLE PARTITION|USERS|65536",
+                                      "SALES_2006|TABLE PARTITION|TS_DATA|1048576",
+                                      "SALES_MAX|TABLE PARTITION|TS_DATA|1048576"}));
+  EXPECT_EQ(rows(system(), "SELECT SEGMENT_TYPE, count(*) FROM DBA_SEGMENTS WHERE OWNER = 'SCOTT' AND SEGMENT_NAME "
+                           "LIKE 'SYS_L%' OR SEGMENT_NAME LIKE 'SYS_IL%' AND OWNER = 'SCOTT' GROUP BY SEGMENT_TYPE ORDER BY 1"),
+            (std::vector<std::string>{"LOBINDEX|3", "LOBSEGMENT|3"}));
+  EXPECT_EQ(rows(system(), "SELECT count(*) FROM DBA_SEGMENTS WHERE TABLESPACE_NAME = 'TEMP'"),
+            std::vector<std::string>{"0"});
+}
+
 // The browser's first queries on the demo database, whole results.
 TEST_F(Demo, BrowserQueries) {
   EXPECT_EQ(rows(system(), "SELECT USERNAME FROM ALL_USERS ORDER BY USERNAME"),

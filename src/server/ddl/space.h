@@ -1,0 +1,48 @@
+#pragma once
+// Space in the tablespaces: segments of tables, indexes, clusters, LOBs and
+// partitions, their extents in the data files, and the free extents left.
+// Every block of a data file after its header belongs to exactly one extent
+// or one free extent, so DBA_SEGMENTS, DBA_EXTENTS, DBA_FREE_SPACE and
+// DBA_DATA_FILES add up.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+
+#include "server/engine/catalog.h"
+
+namespace tarvik::server::ddl {
+
+inline constexpr int64_t kBlockSize = 8192;
+// A data file's first blocks hold its header and space bitmap.
+inline constexpr int64_t kFileHeaderBlocks = 8;
+// The largest smallfile data file, in blocks (MAXSIZE UNLIMITED).
+inline constexpr int64_t kMaxFileBlocks = 4194302;
+
+// Gives every object queued by the dictionary's triggers (dd_space_todo)
+// the segments it should have: new ones get their initial extents, gone
+// ones give theirs back, moved ones change tablespace. Runs inside the DDL
+// statement's transaction; a tablespace that cannot take a segment fails
+// the statement.
+void settleSegments(sqlite3* db);
+
+// Before a DML statement ends: refuses it when a segment of the table or of
+// its indexes lies in an offline (ORA-00376) or read-only (ORA-00372)
+// tablespace; when it wrote rows (`bytesBound` above 0, or -1 for no known
+// bound), grows those segments until they cover the storage engine's pages
+// of the table (committed and pending) and of its indexes (ORA-01653,
+// ORA-01654 when the tablespace cannot give more).
+void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound);
+
+// TRUNCATE: the table's and its indexes' segments keep their first extents only.
+void trimSegments(sqlite3* db, int64_t tableId);
+
+// A data file's new size (ALTER DATABASE DATAFILE ... RESIZE): ORA-03297
+// when an extent lies beyond it.
+void resizeDataFile(sqlite3* db, int64_t fileId, int64_t bytes);
+
+// Whether a data file holds any extent.
+bool fileHasExtents(sqlite3* db, int64_t fileId);
+
+}  // namespace tarvik::server::ddl
