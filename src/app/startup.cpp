@@ -13,6 +13,7 @@
 #include "editors/skeleton/frm_sequence.h"
 #include "editors/table/frm_table.h"
 #include "editors/storage/frm_index.h"
+#include "editors/space/frm_tablespace.h"
 #include "tools/tool_windows.h"
 #include "worksheets/frm_explain_plan.h"
 #include "worksheets/frm_pivot_window.h"
@@ -42,6 +43,7 @@ void initApplication(QApplication& app) {
   editors::RegisterSecurityWindows();
   editors::RegisterTableWindows();
   editors::RegisterStorageWindows();
+  editors::RegisterSpaceWindows();
   debugger::RegisterDebuggerWindows();
   exportimport::RegisterExportImportWindows();
   monitors::RegisterMonitorWindows();
