@@ -229,8 +229,8 @@ TEST_F(TablespaceEditorTest, ModesLockTheirFields) {
   ASSERT_NE(remote, nullptr);
   EXPECT_EQ(remote->Mode(), "view");
   EXPECT_EQ(remote->windowTitle(), "Tablespace : USERS@REMOTE");
-  // the link logs on as SCOTT there, who may not read the DBA views: the load's error box
-  EXPECT_TRUE(boxes.last().prompt.contains("ORA-00942")) << LastBox();
+  // the link is SCOTT's, not SYSTEM's: the load's error box
+  EXPECT_TRUE(boxes.last().prompt.contains("ORA-02019")) << LastBox();
   EXPECT_EQ(Rows(remote->fgDataFile, 2), "");
 }
 
