@@ -707,6 +707,27 @@ END;
 CONNECT SYSTEM/MANAGER
 
 -- ------------------------------------------------------------
+-- Libraries and application contexts: a library with a grant, and a
+-- context whose values only its package may set.
+-- ------------------------------------------------------------
+CREATE OR REPLACE LIBRARY SCOTT.EXT_LIB AS '/opt/ext/libext.so';
+GRANT EXECUTE ON SCOTT.EXT_LIB TO HR;
+
+CREATE OR REPLACE PACKAGE SCOTT.APP_CTX_PKG AS
+  PROCEDURE SET_DEPT(P_DEPTNO NUMBER);
+END APP_CTX_PKG;
+/
+CREATE OR REPLACE PACKAGE BODY SCOTT.APP_CTX_PKG AS
+  PROCEDURE SET_DEPT(P_DEPTNO NUMBER) IS
+  BEGIN
+    DBMS_SESSION.SET_CONTEXT('APP_CTX', 'DEPTNO', TO_CHAR(P_DEPTNO));
+  END SET_DEPT;
+END APP_CTX_PKG;
+/
+CREATE OR REPLACE CONTEXT APP_CTX USING SCOTT.APP_CTX_PKG;
+GRANT EXECUTE ON SCOTT.APP_CTX_PKG TO HR;
+
+-- ------------------------------------------------------------
 -- Sequence editor: a sequence with grants (one with the grant option)
 -- and a synonym that depends on it, and a sequence named in lower case.
 -- ------------------------------------------------------------

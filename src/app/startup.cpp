@@ -8,6 +8,7 @@
 #include "exportimport/frm_export.h"
 #include "monitors/register.h"
 #include "platform/ui/icon_registry.h"
+#include "server/api.h"
 #include "editors/program/frm_procedure.h"
 #include "editors/security/security_windows.h"
 #include "editors/skeleton/frm_sequence.h"
@@ -74,8 +75,11 @@ int run(int argc, char** argv) {
   QWidget* window = createStartupWindow();
   if (!window) return 0;
   window->show();
+  // Due DBMS_JOB jobs run while the program has a database open.
+  server::startJobQueue();
   int rc = app.exec();
   delete window;
+  server::stopJobQueue();
   return rc;
 }
 

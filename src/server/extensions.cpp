@@ -5,6 +5,7 @@
 #include "server/dictionary/install.h"
 #include "server/engine/hooks.h"
 #include "server/engine/instance.h"
+#include "server/jobs/dbms_job.h"
 #include "server/values/oracle_functions.h"
 
 namespace tarvik::server {
@@ -14,6 +15,7 @@ void installExtensions() {
   std::call_once(once, [] {
     registerConnectionSetup([](sqlite3* db) { registerOracleFunctions(db); });
     dictionary::install();
+    jobs::registerDbmsJobSource();
   });
 }
 

@@ -22,6 +22,11 @@
 #include "editors/framework/editor_request.h"
 #include "editors/framework/node_upkeep.h"
 #include "editors/framework/object_grants.h"
+#include "editors/program/frm_context.h"
+#include "editors/program/frm_dblink.h"
+#include "editors/program/frm_directory.h"
+#include "editors/program/frm_jobqueue.h"
+#include "editors/program/frm_library.h"
 #include "editors/program/program_text.h"
 #include "editors/skeleton/error_pane.h"
 #include "platform/ado/command.h"
@@ -449,6 +454,11 @@ void frmProcedure::ShowCreateScript() {
 
 void RegisterProgramWindows() {
   RegisterEditorWindow(QStringLiteral("frmProcedure"), [] { return new frmProcedure; });
+  RegisterEditorWindow(QStringLiteral("frmDirectory"), [] { return new frmDirectory; });
+  RegisterEditorWindow(QStringLiteral("frmLibrary"), [] { return new frmLibrary; });
+  RegisterEditorWindow(QStringLiteral("frmContext"), [] { return new frmContext; });
+  RegisterEditorWindow(QStringLiteral("frmDBLink"), [] { return new frmDBLink; });
+  RegisterEditorWindow(QStringLiteral("frmJobQueue"), [] { return new frmJobQueue; });
 }
 
 }  // namespace tarvik::editors

@@ -91,6 +91,13 @@ void EditorSkeleton::ApplyChanges() {
   LoadObject();
 }
 
+bool EditorSkeleton::ReplaceWhenChanged(QString& text, std::initializer_list<const QWidget*> defining) {
+  for (const QWidget* field : defining)
+    if (FieldValue(field) != FieldTag(field)) return BuildCreateStatement(text);
+  text.clear();
+  return true;
+}
+
 void EditorSkeleton::RunStatement(const QString& sql, bool& ran) {
   if (!core::MainConnection) throw core::RuntimeError(core::ErrObjectNotSet);
   core::MainConnection->Execute(sql);
@@ -187,7 +194,8 @@ QString StoredIdentifier(const QString& typed) {
   const QString text = typed.trimmed();
   if (text.size() >= 2 && text.startsWith(QChar('"')) && text.endsWith(QChar('"')))
     return text.mid(1, text.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
-  static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$#]*$"));
+  // A dotted name of plain parts (a database link's) as the parts are stored.
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$#]*(\\.[A-Za-z][A-Za-z0-9_$#]*)*$"));
   return plain.match(text).hasMatch() ? text.toUpper() : text;
 }
 

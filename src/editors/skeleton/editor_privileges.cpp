@@ -5,11 +5,16 @@
 #include <QLabel>
 
 #include "core/globals.h"
+#include "core/messages.h"
+#include "core/recordset_helpers.h"
+#include "core/runtime_error.h"
+#include "core/texthelpers.h"
 #include "editors/framework/dependency_panes.h"
 #include "editors/framework/edit_tracking.h"
 #include "editors/framework/object_grants.h"
 #include "editors/framework/object_popup.h"
 #include "editors/skeleton/editor_skeleton.h"
+#include "platform/ado/recordset.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/flexgrid_data.h"
@@ -114,6 +119,29 @@ void EditorSkeleton::ShowReferenceMenu(ui::ListView* list, int button, int /*shi
   if (!item) return;
   list->setSelectedItem(item);
   ShowObjectPopupMenu(list);
+}
+
+void EditorSkeleton::FillReferencesFrom(const QString& sql, const std::vector<std::pair<QString, QString>>& binds,
+                                        const QString& database) {
+  lvwRef->removeAll();
+  ado::Recordset rs;
+  try {
+    rs = core::RunBoundQuery(sql, binds);
+    while (!rs.Eof()) {
+      const QString type = core::FieldText(rs.Fields(3));
+      const bool invalid = core::FieldText(rs.Fields(4)) == QLatin1String("INVALID");
+      ui::ListItem* item = lvwRef->add(
+          database + QChar('\\') + core::FieldText(rs.Fields(0)),
+          core::FieldText(rs.Fields(1)) + QChar('.') + core::FieldText(rs.Fields(2)) + core::GetLinkSuffix(database),
+          ui::TypeIconKey(type, invalid));
+      item->setTag(type);
+      rs.MoveNext();
+    }
+    rs.Close();
+  } catch (const std::exception& e) {
+    core::CloseQuietly(rs);
+    core::ShowPlainBox(core::ErrorDescription(e));
+  }
 }
 
 }  // namespace tarvik::editors

@@ -121,7 +121,7 @@ void EditorSkeleton::AddTitledField(QWidget* page, int index, const QString& cap
   titles_.insert(index, title);
 }
 
-void EditorSkeleton::AddOwnerAndName(QWidget* page, int ownerTop, int nameTop) {
+void EditorSkeleton::AddOwnerAndName(QWidget* page, int ownerTop, int nameTop, FieldLock ownerLock) {
   cboOwner = new ui::ComboBox;
   cboOwner->setObjectName(QStringLiteral("cboOwner"));
   cboOwner->setStyle(ui::vbComboDropdown);
@@ -129,7 +129,18 @@ void EditorSkeleton::AddOwnerAndName(QWidget* page, int ownerTop, int nameTop) {
   txtName->setObjectName(QStringLiteral("txtName"));
   AddTitledField(page, 0, QStringLiteral("Owner"), cboOwner, ownerTop);
   AddTitledField(page, 1, QStringLiteral("Name"), txtName, nameTop);
-  AddField(cboOwner, FieldLock::CreateOnly);
+  AddField(cboOwner, ownerLock);
+  AddField(txtName, FieldLock::CreateOnly);
+}
+
+void EditorSkeleton::AddOwnerTextAndName(QWidget* page, int ownerTop, int nameTop) {
+  txtOwner = new ui::TextBox;
+  txtOwner->setObjectName(QStringLiteral("txtOwner"));
+  txtName = new ui::TextBox;
+  txtName->setObjectName(QStringLiteral("txtName"));
+  AddTitledField(page, 0, QStringLiteral("Owner"), txtOwner, ownerTop);
+  AddTitledField(page, 1, QStringLiteral("Name"), txtName, nameTop);
+  core::SetControlReadOnly(txtOwner, true);
   AddField(txtName, FieldLock::CreateOnly);
 }
 
@@ -248,6 +259,11 @@ void EditorSkeleton::FirstActivate() {
       // Set before its Tag, so the preset counts as the first change.
       cboOwner->setText(owner_.isEmpty() ? NewObjectOwner() : owner_);
       cboOwner->setTag(cboOwner->text());
+    } else if (txtOwner) {
+      // Counts nothing: the box has no change handler.
+      if (owner_.isEmpty()) owner_ = NewObjectOwner();
+      txtOwner->setText(owner_);
+      txtOwner->setTag(owner_);
     }
     setWindowTitle(kind_.caption + QStringLiteral(" : New"));
     if (fgPriv) {
@@ -277,13 +293,16 @@ void EditorSkeleton::ApplyFonts() {
 
 void EditorSkeleton::ApplyEditMode() {
   for (const Field& f : fields_) {
-    const bool locked = f.lock == FieldLock::CreateOnly ? mode_ != kNew : mode_ == kView;
+    const bool locked = f.lock == FieldLock::Never        ? true
+                        : f.lock == FieldLock::CreateOnly ? mode_ != kNew
+                                                          : mode_ == kView;
     core::SetControlReadOnly(f.widget, locked);
   }
   const QColor back = ModeBackColor(mode_);
   if (fgPriv) fgPriv->setBackColor(back);
   if (lvwRef) lvwRef->setBackColor(back);
   if (lvwRefBy) lvwRefBy->setBackColor(back);
+  if (txtOwner) core::SetControlReadOnly(txtOwner, true);
   Toolbar->setButtonEnabled(QStringLiteral("refresh"), mode_ != kNew);
   for (const char* key : {"apply", "addseparator", "add", "delete"})
     Toolbar->setButtonVisible(QString::fromLatin1(key), mode_ != kView);

@@ -19,6 +19,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -58,6 +60,7 @@ struct EditorKind {
 enum class FieldLock {
   CreateOnly,  // editable in mode "new" only (owner, name, what only a CREATE sets)
   Editable,    // editable unless the mode is "view"
+  Never,       // locked in every mode (an owner the server decides)
 };
 
 // Who counts a field's changes.
@@ -75,7 +78,8 @@ class EditorSkeleton : public QWidget {
   ui::Toolbar* Toolbar = nullptr;
   ui::TextBox* txtChangeCnt = nullptr;  // hidden; holds the change count
   ui::TabStrip* tabObject = nullptr;
-  ui::ComboBox* cboOwner = nullptr;  // null in kinds without an owner
+  ui::ComboBox* cboOwner = nullptr;  // null in kinds without an owner combo
+  ui::TextBox* txtOwner = nullptr;   // the owner as a locked, uncounted text box (kinds that have it)
   ui::TextBox* txtName = nullptr;
   ui::FlexGrid* fgPriv = nullptr;
   ui::FlexGridData* fgPrivBack = nullptr;  // the twin of fgPriv
@@ -159,7 +163,10 @@ class EditorSkeleton : public QWidget {
   // field placed at x 2370 (3000 wide unless the field is a check box).
   void AddTitledField(QWidget* page, int index, const QString& caption, QWidget* field, int top);
   // The owner combo and the name box of the General page.
-  void AddOwnerAndName(QWidget* page, int ownerTop, int nameTop);
+  void AddOwnerAndName(QWidget* page, int ownerTop, int nameTop, FieldLock ownerLock = FieldLock::CreateOnly);
+  // The owner as a text box that is always locked and counts nothing
+  // (objects whose owner the server decides), and the name box.
+  void AddOwnerTextAndName(QWidget* page, int ownerTop, int nameTop);
   // A field whose edits are counted against its Tag and which the mode
   // locks; its font is the text font.
   void AddField(ui::TextBox* field, FieldLock lock);
@@ -185,6 +192,11 @@ class EditorSkeleton : public QWidget {
   virtual void LoadFields() = 0;
   // The kind's last step of a successful load.
   virtual void FinishLoad() {}
+  // Fills lvwRef from a query of OBJECT_ID, OWNER, NAME, TYPE and STATUS
+  // on `database` (items keyed and suffixed with it); a failure shows a
+  // plain box and keeps the items added before it.
+  void FillReferencesFrom(const QString& sql, const std::vector<std::pair<QString, QString>>& binds,
+                          const QString& database);
   // Fills lvwRefBy during the load: what depends on the object.
   virtual void FillReferencedBy();
   // Reports a load that failed.
@@ -256,6 +268,10 @@ class EditorSkeleton : public QWidget {
   // The CREATE statement and the GRANT of every privilege row; false when
   // a builder refused.
   bool CreateScript(QString& ddl, QString& privileges);
+  // The "edit" road of kinds without an ALTER statement: their CREATE OR
+  // REPLACE statement again when a defining field left its loaded value,
+  // else nothing.
+  bool ReplaceWhenChanged(QString& text, std::initializer_list<const QWidget*> defining);
   // Runs one statement on the main connection; `ran` turns true once it did.
   void RunStatement(const QString& sql, bool& ran);
   // Right after the CREATE ran: mode "edit", owner and name as the server
@@ -314,7 +330,8 @@ QStringList SplitScript(const QString& script);
 
 // The name under which the server stores a name typed into a statement:
 // trimmed; the text inside double quotes (doubled quotes made single) when
-// typed quoted; a plain identifier in upper case; anything else as typed.
+// typed quoted; a plain identifier (or dotted plain parts) in upper case;
+// anything else as typed.
 QString StoredIdentifier(const QString& typed);
 
 }  // namespace tarvik::editors

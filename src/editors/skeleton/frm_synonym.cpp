@@ -220,30 +220,16 @@ void frmSynonym::FinishLoad() {
 }
 
 void frmSynonym::FillReferencesList() {
-  lvwRef->removeAll();
   const QString base = TargetDatabase();
-  if (base.isEmpty()) return;
-  ado::Recordset rs;
-  try {
-    rs = core::RunBoundQuery(SynonymReferenceQuery(core::GetLinkSuffix(base)),
-                             {{QStringLiteral("P_OWNER"), cboObjectOwner->text()},
-                              {QStringLiteral("P_TYPE"), cboObjectType->text()},
-                              {QStringLiteral("P_NAME"), cboObjectName->text()}});
-    while (!rs.Eof()) {
-      const QString type = core::FieldText(rs.Fields(3));
-      const bool invalid = core::FieldText(rs.Fields(4)) == QLatin1String("INVALID");
-      ui::ListItem* item = lvwRef->add(
-          base + QChar('\\') + core::FieldText(rs.Fields(0)),
-          core::FieldText(rs.Fields(1)) + QChar('.') + core::FieldText(rs.Fields(2)) + core::GetLinkSuffix(base),
-          ui::TypeIconKey(type, invalid));
-      item->setTag(type);
-      rs.MoveNext();
-    }
-    rs.Close();
-  } catch (const std::exception& e) {
-    core::CloseQuietly(rs);
-    core::ShowPlainBox(core::ErrorDescription(e));
+  if (base.isEmpty()) {
+    lvwRef->removeAll();
+    return;
   }
+  FillReferencesFrom(SynonymReferenceQuery(core::GetLinkSuffix(base)),
+                     {{QStringLiteral("P_OWNER"), cboObjectOwner->text()},
+                      {QStringLiteral("P_TYPE"), cboObjectType->text()},
+                      {QStringLiteral("P_NAME"), cboObjectName->text()}},
+                     base);
 }
 
 // ---- the fields' own handlers ----

@@ -19,6 +19,7 @@ std::string linkName(DdlParser& p) {
 std::unique_ptr<CreateDatabaseLink> parseCreateDatabaseLink(DdlParser& p, const CreateOptions& o) {
   auto s = std::make_unique<CreateDatabaseLink>();
   s->isPublic = o.isPublic;
+  s->shared = o.shared;
   s->name = linkName(p);
   if (p.acceptWord("CONNECT")) {
     p.expectWord("TO");
@@ -31,10 +32,10 @@ std::unique_ptr<CreateDatabaseLink> parseCreateDatabaseLink(DdlParser& p, const 
   }
   if (p.acceptWord("AUTHENTICATED")) {
     p.expectWord("BY");
-    p.p.parseName();
+    s->authUser = p.p.parseName();
     p.expectWord("IDENTIFIED");
     p.expectWord("BY");
-    p.p.next();
+    s->authPassword = p.p.next().text;
   }
   if (p.acceptWord("USING")) s->host = p.stringLiteral();
   p.end();
@@ -53,6 +54,12 @@ void execute(Context& c, const CreateDatabaseLink& s) {
   if (s.user.empty()) st.bindNull(3).bindNull(4); else st.bind(3, s.user).bind(4, s.password);
   st.bind(5, s.host).bind(6, nowText());
   st.run();
+  if (s.shared) {
+    Stmt shared(c.db, "INSERT INTO dd_db_link_shared (owner, db_link, auth_user, auth_password) VALUES (?1, ?2, ?3, ?4)");
+    shared.bind(1, owner).bind(2, s.name);
+    if (s.authUser.empty()) shared.bindNull(3).bindNull(4); else shared.bind(3, s.authUser).bind(4, s.authPassword);
+    shared.run();
+  }
   txn.commit();
 }
 
@@ -73,6 +80,7 @@ void execute(Context& c, const DropDatabaseLink& s) {
   for (const auto& o : c.catalog.findObjects(owner, s.name))
     if (o.type == "DATABASE LINK") c.catalog.dropObject(o.id);
   exec(c, "DELETE FROM dd_db_link WHERE owner = ?1 AND db_link = ?2", {owner, s.name});
+  exec(c, "DELETE FROM dd_db_link_shared WHERE owner = ?1 AND db_link = ?2", {owner, s.name});
   txn.commit();
 }
 

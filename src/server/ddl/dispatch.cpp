@@ -55,6 +55,8 @@ std::unique_ptr<DdlStatement> parseCreate(DdlParser& p) {
   if (p.acceptWord("CLUSTER")) return parseCreateCluster(p);
   if (p.acceptWord("DIRECTORY")) return parseCreateDirectory(p, o);
   if (p.acceptWords("DATABASE", "LINK")) return parseCreateDatabaseLink(p, o);
+  if (p.acceptWord("LIBRARY")) return parseCreateLibrary(p, o);
+  if (p.acceptWord("CONTEXT")) return parseCreateContext(p, o);
   for (const char* unit : {"PROCEDURE", "FUNCTION", "PACKAGE", "TRIGGER", "TYPE"})
     if (p.peekWord(unit)) return parseCreateStoredUnit(p, o);
   p.fail(901, "invalid CREATE command");
@@ -96,6 +98,8 @@ std::unique_ptr<DdlStatement> parseDrop(DdlParser& p) {
   }
   if (p.acceptWords("DATABASE", "LINK")) return parseDropDatabaseLink(p, false);
   if (p.acceptWord("DIRECTORY")) return parseDropDirectory(p);
+  if (p.acceptWord("LIBRARY")) return parseDropLibrary(p);
+  if (p.acceptWord("CONTEXT")) return parseDropContext(p);
   if (p.acceptWord("CLUSTER")) return parseDropCluster(p);
   if (p.acceptWords("MATERIALIZED", "VIEW")) return parseDropMaterializedView(p);
   for (const char* kind : {"VIEW", "SEQUENCE", "SYNONYM", "PROCEDURE", "FUNCTION", "PACKAGE", "TRIGGER", "TYPE"})
@@ -172,6 +176,10 @@ void execute(Context& c, const DdlStatement& s) {
     case K::Purge: return run<Purge>(c, s);
     case K::CreateStoredUnit: return run<CreateStoredUnit>(c, s);
     case K::AlterCompile: return run<AlterCompile>(c, s);
+    case K::CreateLibrary: return run<CreateLibrary>(c, s);
+    case K::DropLibrary: return run<DropLibrary>(c, s);
+    case K::CreateContext: return run<CreateContext>(c, s);
+    case K::DropContext: return run<DropContext>(c, s);
   }
 }
 

@@ -24,7 +24,8 @@ enum class DdlKind {
   Comment, Rename, CreateDirectory, DropDirectory, CreateDatabaseLink, DropDatabaseLink,
   CreateUser, AlterUser, DropUser, CreateRole, AlterRole, DropRole,
   CreateProfile, AlterProfile, DropProfile, CreateTablespace, AlterTablespace, DropTablespace, AlterDatabase,
-  Grant, Revoke, Flashback, Purge, CreateStoredUnit, AlterCompile
+  Grant, Revoke, Flashback, Purge, CreateStoredUnit, AlterCompile,
+  CreateLibrary, DropLibrary, CreateContext, DropContext
 };
 
 struct DdlStatement {
@@ -249,7 +250,30 @@ struct DropDirectory : Node<DdlKind::DropDirectory> {
 
 struct CreateDatabaseLink : Node<DdlKind::CreateDatabaseLink> {
   bool isPublic = false;
+  bool shared = false;
   std::string name, user, password, host;
+  std::string authUser, authPassword;  // AUTHENTICATED BY of a shared link
+};
+
+struct CreateLibrary : Node<DdlKind::CreateLibrary> {
+  bool orReplace = false;
+  QualifiedName name;
+  std::string file;
+};
+
+struct DropLibrary : Node<DdlKind::DropLibrary> {
+  QualifiedName name;
+};
+
+struct CreateContext : Node<DdlKind::CreateContext> {
+  bool orReplace = false;
+  std::string name;
+  QualifiedName package;
+  std::string type = "ACCESSED LOCALLY";
+};
+
+struct DropContext : Node<DdlKind::DropContext> {
+  std::string name;
 };
 
 struct DropDatabaseLink : Node<DdlKind::DropDatabaseLink> {

@@ -231,7 +231,7 @@ void dropSchema(Context& c, const UserInfo& info, const std::vector<ObjectInfo>&
   for (const auto& id : texts(c, "SELECT \"OBJ#\" FROM \"SYS.OBJ$\" WHERE \"OWNER#\" = ?1", {std::to_string(info.id)}))
     c.catalog.dropObject(std::stoll(id));
   for (const char* t : {"dd_constraint", "dd_cons_column", "dd_index", "dd_view", "dd_comment", "dd_source",
-                        "dd_error", "dd_procedure", "dd_argument", "dd_trigger", "dd_dependency", "dd_db_link",
+                        "dd_error", "dd_procedure", "dd_argument", "dd_trigger", "dd_dependency", "dd_db_link", "dd_db_link_shared", "dd_library",
                         "dd_table", "dd_cluster", "dd_cluster_column", "dd_partition", "dd_part_object",
                         "dd_part_key", "dd_external", "dd_external_location", "dd_clu_column", "dd_recyclebin", "dd_tab_priv"})
     exec(c, std::string("DELETE FROM ") + t + " WHERE owner = ?1", {name});

@@ -212,6 +212,13 @@ const char* const kBaseTables[] = {
     " owner TEXT NOT NULL, db_link TEXT NOT NULL, username TEXT, password TEXT, host TEXT,"
     " created TEXT NOT NULL, PRIMARY KEY (owner, db_link))",
 
+    "CREATE TABLE IF NOT EXISTS dd_db_link_shared ("
+    " owner TEXT NOT NULL, db_link TEXT NOT NULL, auth_user TEXT, auth_password TEXT, PRIMARY KEY (owner, db_link))",
+    "CREATE TABLE IF NOT EXISTS dd_library ("
+    " owner TEXT NOT NULL, library_name TEXT NOT NULL, file_spec TEXT, PRIMARY KEY (owner, library_name))",
+    "CREATE TABLE IF NOT EXISTS dd_context ("
+    " namespace TEXT PRIMARY KEY, schema TEXT NOT NULL, package TEXT NOT NULL, type TEXT NOT NULL)",
+
     "CREATE TABLE IF NOT EXISTS dd_directory ("
     " directory_name TEXT PRIMARY KEY, directory_path TEXT NOT NULL)",
 

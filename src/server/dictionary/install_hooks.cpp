@@ -72,14 +72,16 @@ void accessCheck(ServerSession& s, const ObjectInfo& o, Access what) {
 LinkTarget resolveLink(ServerSession& s, const std::string& link) {
   std::string name = link;
   for (auto& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  Stmt st(s.db(), "SELECT username, host FROM dd_db_link WHERE db_link = ?1 AND owner IN (?2, 'PUBLIC') "
+  Stmt st(s.db(), "SELECT username, password, host FROM dd_db_link WHERE db_link = ?1 AND owner IN (?2, 'PUBLIC') "
                   "ORDER BY owner = 'PUBLIC'");
   st.bind(1, name).bind(2, s.context().user);
   if (!st.step()) throw OraError(2019, "connection description for remote database not found");
-  std::string user = st.isNull(0) ? s.context().user : st.getText(0);
-  std::string service = resolveAlias(st.getText(1));
+  const bool currentUser = st.isNull(0);
+  std::string user = currentUser ? s.context().user : st.getText(0);
+  std::string password = currentUser ? std::string() : st.getText(1);
+  std::string service = resolveAlias(st.getText(2));
   auto inst = Instance::forService(service);
-  return {inst->path(), user};
+  return {inst->path(), user, password, currentUser};
 }
 
 }  // namespace

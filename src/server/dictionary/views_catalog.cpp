@@ -345,6 +345,13 @@ const std::vector<Family>& schemaFamilies() {
        "SELECT grantee, owner, table_name, grantor, privilege, grantable, hierarchy FROM dd_tab_priv",
        "", "dd_is_enabled_grantee(GRANTEE)", true, kAll | kUser, "GRANTEE = dd_user()"},
 
+      {"LIBRARIES",
+       "OWNER VARCHAR2(30), LIBRARY_NAME VARCHAR2(30), FILE_SPEC VARCHAR2(2000), DYNAMIC VARCHAR2(1), "
+       "STATUS VARCHAR2(7)",
+       "SELECT l.owner, l.library_name, l.file_spec, 'Y', o.status FROM dd_library l JOIN dd_obj o ON "
+       "o.owner = l.owner AND o.name = l.library_name AND o.type = 'LIBRARY'",
+       "OWNER", "dd_can_see(OWNER, LIBRARY_NAME, 'LIBRARY')"},
+
       {"DB_LINKS",
        "OWNER VARCHAR2(30), DB_LINK VARCHAR2(128), USERNAME VARCHAR2(30), HOST VARCHAR2(2000), CREATED DATE",
        "SELECT owner, db_link, username, host, created FROM dd_db_link",

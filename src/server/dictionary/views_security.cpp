@@ -164,6 +164,9 @@ const std::vector<Single>& securityViews() {
        "SELECT " RECYCLEBIN_SELECT " WHERE owner = dd_user()"},
       {"RECYCLEBIN", ViewAccess::Public, RECYCLEBIN_COLUMNS, "SELECT " RECYCLEBIN_SELECT " WHERE owner = dd_user()"},
 
+      {"DBA_CONTEXT", ViewAccess::Catalog,
+       "NAMESPACE VARCHAR2(30), SCHEMA VARCHAR2(30), PACKAGE VARCHAR2(30), TYPE VARCHAR2(22)",
+       "SELECT namespace, schema, package, type FROM dd_context"},
       {"ALL_DIRECTORIES", ViewAccess::Public,
        "OWNER VARCHAR2(30), DIRECTORY_NAME VARCHAR2(30), DIRECTORY_PATH VARCHAR2(4000)",
        "SELECT 'SYS', directory_name, directory_path FROM dd_directory "

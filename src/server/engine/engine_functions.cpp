@@ -138,7 +138,10 @@ void fnSysContext(sqlite3_context* ctx, int, sqlite3_value** argv) {
   std::string ns = values::asciiUpperText(argText(argv[0]));
   std::string attr = values::asciiUpperText(argText(argv[1]));
   if (ns == "USERENV") return resultUserenv(ctx, attr);
-  sqlite3_result_null(ctx);
+  const auto& set = currentSessionContext()->appContext;
+  auto it = set.find(ns + '\x1f' + attr);
+  if (it == set.end()) return sqlite3_result_null(ctx);
+  sqlite3_result_text(ctx, it->second.c_str(), static_cast<int>(it->second.size()), SQLITE_TRANSIENT);
 }
 
 void fnUserenv(sqlite3_context* ctx, int, sqlite3_value** argv) {

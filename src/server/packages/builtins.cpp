@@ -3,10 +3,13 @@
 
 #include "server/engine/instance.h"
 #include "server/engine/sqlite_util.h"
+#include "server/jobs/dbms_job.h"
 #include "server/packages/packages.h"
+#include "server/plsql/runner.h"
 #include "server/session/server_session.h"
+#include "server/values/utf8.h"
 
-// DBMS_APPLICATION_INFO, DBMS_JOB and DBMS_SYSTEM.
+// DBMS_APPLICATION_INFO, DBMS_JOB, DBMS_SESSION and DBMS_SYSTEM.
 
 namespace tarvik::server::packages {
 
@@ -252,6 +255,39 @@ void registerSessionInfo() {
   });
 }
 
+// DBMS_SESSION.SET_CONTEXT: only the package a context names may set it.
+void registerContexts() {
+  registerProcedure("DBMS_SESSION", "SET_CONTEXT", [](ServerSession& s, const CallArgs& a) {
+    a.check({"NAMESPACE", "ATTRIBUTE", "VALUE", "USERNAME", "CLIENT_ID"});
+    std::string ns = values::asciiUpperText(text(a.value(0, "NAMESPACE")));
+    std::string attr = values::asciiUpperText(text(a.value(1, "ATTRIBUTE")));
+    Stmt st(s.db(), "SELECT schema, package FROM dd_context WHERE namespace = ?1");
+    st.bind(1, ns);
+    const plsql::Runner* caller = plsql::tTop ? plsql::tTop->runner : nullptr;
+    if (!st.step() || !caller || caller->unitOwner() != st.getText(0) || caller->unitName() != st.getText(1))
+      throw OraError(1031, "insufficient privileges");
+    std::string value = text(a.value(2, "VALUE"));
+    if (value.size() > 4000) throw OraError(29261, "bad argument");
+    s.context().appContext[ns + '\x1f' + attr] = value;
+  });
+  registerProcedure("DBMS_SESSION", "CLEAR_CONTEXT", [](ServerSession& s, const CallArgs& a) {
+    a.check({"NAMESPACE", "CLIENT_IDENTIFIER", "ATTRIBUTE"});
+    std::string ns = values::asciiUpperText(text(a.value(0, "NAMESPACE")));
+    Stmt st(s.db(), "SELECT schema, package FROM dd_context WHERE namespace = ?1");
+    st.bind(1, ns);
+    const plsql::Runner* caller = plsql::tTop ? plsql::tTop->runner : nullptr;
+    if (!st.step() || !caller || caller->unitOwner() != st.getText(0) || caller->unitName() != st.getText(1))
+      throw OraError(1031, "insufficient privileges");
+    auto& set = s.context().appContext;
+    std::string attr = values::asciiUpperText(text(a.value(2, "ATTRIBUTE")));
+    for (auto it = set.begin(); it != set.end();)
+      if (it->first.rfind(ns + '\x1f', 0) == 0 && (attr.empty() || it->first == ns + '\x1f' + attr))
+        it = set.erase(it);
+      else
+        ++it;
+  });
+}
+
 void registerJobs() {
   registerProcedure("DBMS_JOB", "SUBMIT", [](ServerSession& s, const CallArgs& a) {
     a.check({"JOB", "WHAT", "NEXT_DATE", "INTERVAL", "NO_PARSE", "INSTANCE", "FORCE"});
@@ -300,6 +336,17 @@ void registerJobs() {
     a.check({"JOB", "NEXT_DATE"});
     jobUpdate(s, jobNumber(a), "next_date", dateText(s, a.value(1, "NEXT_DATE")));
   });
+  registerProcedure("DBMS_JOB", "RUN", [](ServerSession& s, const CallArgs& a) {
+    a.check({"JOB", "FORCE"});
+    int64_t job = jobNumber(a);
+    requireJob(s, job);
+    // The job runs on a session of its own: the caller's work, the job's
+    // row included, is committed first, as Oracle's RUN does.
+    s.commitWork();
+    std::string error;
+    if (!jobs::runJob(s.instance().shared_from_this(), job, &error))
+      throw OraError(12011, "execution of 1 jobs failed\n" + error);
+  });
   registerProcedure("DBMS_JOB", "CHANGE", [](ServerSession& s, const CallArgs& a) {
     a.check({"JOB", "WHAT", "NEXT_DATE", "INTERVAL", "INSTANCE", "FORCE"});
     int64_t job = jobNumber(a);
@@ -317,6 +364,7 @@ void registerJobs() {
 
 void registerBuiltins() {
   registerSessionInfo();
+  registerContexts();
   registerJobs();
 }
 

@@ -4,6 +4,7 @@
 // SYS_CONTEXT) read it; the engine sets it around every call.
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace tarvik::server {
@@ -40,6 +41,9 @@ struct SessionContext {
   std::string terminal;
   std::string program;
   bool sqlTrace = false;
+  // Application context values set by DBMS_SESSION.SET_CONTEXT, keyed by
+  // namespace, \x1f and attribute (upper case).
+  std::map<std::string, std::string> appContext;
   ServerSession* session = nullptr;  // null outside a session's call
   Instance* instance = nullptr;
 };

@@ -6,6 +6,7 @@
 
 #include "server/engine/instance.h"
 #include "server/engine/sqlite_util.h"
+#include "server/jobs/job_queue.h"
 #include "server/session/server_session.h"
 #include "server/session/table_locks.h"
 
@@ -92,7 +93,9 @@ std::unique_ptr<Session> logon(const std::string& alias, const std::string& user
   installExtensions();
   std::string service = resolveAlias(alias);
   auto inst = Instance::forService(service);
-  return openSession(inst, user, password, info, false);
+  auto session = openSession(inst, user, password, info, false);
+  jobs::noteOpenDatabase(inst);
+  return session;
 }
 
 std::vector<std::string> runCreationScript(Instance& instance, const std::string& script) {
@@ -155,5 +158,12 @@ void killSession(ServerSession& caller, int sid, int serial, bool immediate) {
   inst.cancelSession(sid);
   if (inCall && !immediate && !here) throw OraError(31, "session marked for kill");
 }
+
+void startJobQueue(int tickMs) {
+  installExtensions();
+  jobs::startJobQueue(std::chrono::milliseconds(tickMs));
+}
+
+void stopJobQueue() { jobs::stopJobQueue(); }
 
 }  // namespace tarvik::server

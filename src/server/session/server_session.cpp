@@ -491,7 +491,8 @@ std::unique_ptr<Cursor> ServerSession::runRemote(const sql::Statement& st, std::
     info.program = ctx_.program;
     info.osUser = ctx_.osUser;
     info.machine = ctx_.machine;
-    std::unique_ptr<Session> remote = openSession(Instance::openFile(t.databasePath, "", false), t.user, "", info, true);
+    std::unique_ptr<Session> remote =
+        openSession(Instance::openFile(t.databasePath, "", false), t.user, t.password, info, t.trusted);
     it = links_.emplace(link, std::move(remote)).first;
   }
   it->second->setAutoCommit(autoCommit_);

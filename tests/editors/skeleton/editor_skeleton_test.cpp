@@ -204,7 +204,8 @@ TEST(StoredIdentifier, AsTheServerStoresATypedName) {
   const std::pair<const char*, const char*> cases[] = {
       {"seq1", "SEQ1"},         {"  Seq_1$ ", "SEQ_1$"}, {"\"My Seq\"", "My Seq"},
       {"\"a\"\"b\"", "a\"b"},   {"\"lower\"", "lower"},  {"my seq", "my seq"},
-      {"1abc", "1abc"},         {"", ""},
+      {"1abc", "1abc"},         {"", ""},                {"pub.link", "PUB.LINK"},
+      {"a..b", "a..b"},
   };
   for (const auto& [typed, stored] : cases) EXPECT_EQ(StoredIdentifier(typed), stored) << typed;
 }

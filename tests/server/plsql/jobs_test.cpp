@@ -1,3 +1,8 @@
+#include <chrono>
+#include <thread>
+
+#include <sqlite3.h>
+
 #include "plsql_fixture.h"
 
 using namespace tarvik;
@@ -78,6 +83,62 @@ TEST_F(Jobs, PendingJobsMakeATransactionAndVanishWithTheSession) {
   EXPECT_TRUE(app_->inTransaction());
   app_->close();
   EXPECT_EQ(jobsOf(*sys_), "0");
+}
+
+// The job queue runs due jobs on its own thread while a user's session
+// works; stopping it waits for the round in hand.
+class JobQueue : public test::PlSqlTest {
+ protected:
+  void TearDown() override { server::stopJobQueue(); }
+  // Waits (at most ten seconds) until the query gives `want`.
+  std::string await(server::Session& s, const std::string& sql, const std::string& want) {
+    std::string got;
+    for (int i = 0; i < 200; ++i) {
+      got = one(s, sql);
+      if (got == want) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return got;
+  }
+};
+
+TEST_F(JobQueue, DueJobsRunOnTheirOwnAndFailingOnesAreRetriedLater) {
+  sys_->execute("CREATE TABLE APP.RUNS (N NUMBER)");
+  run(*app_, "declare j NUMBER; begin sys.dbms_job.submit(j, 'INSERT INTO RUNS VALUES (1);', SYSDATE, "
+             "'SYSDATE + 1'); end;");
+  run(*app_, "declare j NUMBER; begin sys.dbms_job.submit(j, 'INSERT INTO NOPE VALUES (1);', SYSDATE, "
+             "'SYSDATE + 1'); end;");
+  run(*app_, "declare j NUMBER; begin sys.dbms_job.submit(j, 'INSERT INTO RUNS VALUES (2);', SYSDATE + 1, "
+             "'SYSDATE + 1'); end;");
+  server::startJobQueue(50);
+  EXPECT_EQ(await(*app_, "SELECT COUNT(*) FROM USER_JOBS WHERE LAST_DATE IS NOT NULL", "1"), "1");
+  EXPECT_EQ(await(*app_, "SELECT FAILURES FROM USER_JOBS WHERE JOB = 2", "1"), "1");
+  // The user's own statements go on meanwhile.
+  app_->execute("INSERT INTO RUNS VALUES (9)");
+  server::stopJobQueue();
+  EXPECT_EQ(one(*app_, "SELECT SUM(N) FROM RUNS"), "10");
+  EXPECT_EQ(one(*app_, "SELECT BROKEN || FAILURES FROM USER_JOBS WHERE JOB = 1"), "N0");
+  // The failed job waits a minute before its next try; the future one waits its day.
+  EXPECT_EQ(one(*app_, "SELECT COUNT(*) FROM USER_JOBS WHERE JOB = 2 AND NEXT_DATE > SYSDATE"), "1");
+  EXPECT_EQ(one(*app_, "SELECT COUNT(*) FROM USER_JOBS WHERE JOB = 3 AND LAST_DATE IS NULL"), "1");
+}
+
+TEST_F(JobQueue, AClaimLeftByAKilledRunIsDueAgain) {
+  sys_->execute("CREATE TABLE APP.RUNS (N NUMBER)");
+  run(*app_, "declare j NUMBER; begin sys.dbms_job.submit(j, 'INSERT INTO RUNS VALUES (1);', SYSDATE, "
+             "'SYSDATE + 1'); end;");
+  // A process killed while the job ran left THIS_DATE behind and no work.
+  server::stopJobQueue();
+  EXPECT_EQ(one(*app_, "SELECT COUNT(*) FROM RUNS"), "0");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(home_->dbFile().c_str(), &db), SQLITE_OK);
+  sqlite3_busy_timeout(db, 5000);
+  EXPECT_EQ(sqlite3_exec(db, "UPDATE dd_job SET this_date = next_date", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  EXPECT_EQ(one(*app_, "SELECT COUNT(*) FROM USER_JOBS WHERE THIS_DATE IS NOT NULL"), "1");
+  server::startJobQueue(50);
+  EXPECT_EQ(await(*app_, "SELECT COUNT(*) FROM RUNS", "1"), "1");
+  EXPECT_EQ(one(*app_, "SELECT COUNT(*) FROM USER_JOBS WHERE THIS_DATE IS NULL AND LAST_DATE IS NOT NULL"), "1");
 }
 
 }  // namespace

@@ -1,0 +1,199 @@
+#include "editors/program/frm_dblink.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QScopedValueRollback>
+
+#include "core/globals.h"
+#include "core/messages.h"
+#include "core/picklists.h"
+#include "core/recordset_helpers.h"
+#include "core/runtime_error.h"
+#include "core/texthelpers.h"
+#include "platform/ado/recordset.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/twips.h"
+
+namespace tarvik::editors {
+
+namespace {
+
+const QString kNew = QStringLiteral("new");
+
+ui::TextBox* NewTextBox(const char* name, QWidget* parent) {
+  auto* box = new ui::TextBox;
+  box->setObjectName(QString::fromLatin1(name));
+  box->setParent(parent);
+  return box;
+}
+
+ui::CheckBox* NewCheck(const char* name, const QString& caption, QWidget* page, int left, int top) {
+  auto* box = new ui::CheckBox;
+  box->setObjectName(QString::fromLatin1(name));
+  box->setParent(page);
+  ui::Twips::setGeometry(box, left, top + 60, 195, 195);
+  auto* label = new QLabel(caption, page);
+  ui::Twips::setGeometry(label, left + 255, top, 1200, 315);
+  return box;
+}
+
+// A frame with a user and a password box, captioned "User" and "Password".
+QGroupBox* NewCredentials(const QString& caption, QWidget* page, int top, ui::TextBox* user, ui::TextBox* password) {
+  auto* frame = new QGroupBox(caption, page);
+  ui::Twips::setGeometry(frame, 600, top, 5400, 900);
+  int y = 270;
+  for (const auto& [title, box] : {std::pair{"User", user}, std::pair{"Password", password}}) {
+    auto* label = new QLabel(QString::fromLatin1(title), frame);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ui::Twips::setGeometry(label, 0, y, 1590, 315);
+    box->setParent(frame);
+    ui::Twips::setGeometry(box, 1770, y, 3000, 315);
+    y += 300;
+  }
+  return frame;
+}
+
+}  // namespace
+
+QString DBLinkQuery(bool dba, const QString& linkSuffix) {
+  return QStringLiteral("SELECT USERNAME, \r\n"
+                        "       HOST, \r\n"
+                        "       CREATED \r\n") +
+         (dba ? QStringLiteral("FROM   DBA_DB_LINKS") : QStringLiteral("FROM   ALL_DB_LINKS")) + linkSuffix +
+         QStringLiteral(" \r\n"
+                        "WHERE  OWNER = :P_OWNER \r\n"
+                        "AND    DB_LINK = :P_NAME ");
+}
+
+// The server grants no object privilege on a link: the privilege column
+// takes whatever is typed, and the server refuses it.
+frmDBLink::frmDBLink(QWidget* parent)
+    : EditorSkeleton({QStringLiteral("DATABASE LINK"), QStringLiteral("Database Link"), QStringLiteral("|"), QString()},
+                     parent) {
+  QWidget* general = AddPage(QStringLiteral("general"), QStringLiteral("General"));
+  AddOwnerTextAndName(general, 240, 630);
+  chkPublic = NewCheck("chkPublic", QStringLiteral("Public"), general, 2370, 1020);
+  chkShared = NewCheck("chkShared", QStringLiteral("Shared"), general, 3570, 1020);
+  chkCurrentUser = NewCheck("chkCurrentUser", QStringLiteral("Current User"), general, 4770, 1020);
+  txtConnectUser = NewTextBox("txtConnectUser", general);
+  txtConnectPassword = NewTextBox("txtConnectPassword", general);
+  txtAuthUser = NewTextBox("txtAuthUser", general);
+  txtAuthPassword = NewTextBox("txtAuthPassword", general);
+  fraConnect = NewCredentials(QStringLiteral("Connect"), general, 1380, txtConnectUser, txtConnectPassword);
+  fraConnect->setObjectName(QStringLiteral("fraConnect"));
+  fraAuthentication =
+      NewCredentials(QStringLiteral("Authentication"), general, 2340, txtAuthUser, txtAuthPassword);
+  fraAuthentication->setObjectName(QStringLiteral("fraAuthentication"));
+  txtConnectString = new ui::TextBox;
+  txtConnectString->setObjectName(QStringLiteral("txtConnectString"));
+  AddTitledField(general, 2, QStringLiteral("Connect String"), txtConnectString, 3360);
+  for (ui::CheckBox* box : {chkPublic, chkShared, chkCurrentUser}) AddField(box, FieldLock::CreateOnly);
+  for (ui::TextBox* box : {txtConnectUser, txtConnectPassword, txtAuthUser, txtAuthPassword, txtConnectString})
+    AddField(box, FieldLock::CreateOnly);
+  // Connected after AddField: each box's own work follows its count.
+  connect(chkPublic, &ui::CheckBox::Click, this, &frmDBLink::PublicClicked);
+  connect(chkShared, &ui::CheckBox::Click, this, &frmDBLink::SharedClicked);
+  connect(chkCurrentUser, &ui::CheckBox::Click, this, &frmDBLink::CurrentUserClicked);
+  AddPrivilegePage();
+  AddReferencePage();
+}
+
+void frmDBLink::SetCounted(ui::TextBox* box, const QString& text) {
+  RememberFieldValue(box);
+  box->setText(text);
+}
+
+void frmDBLink::PublicClicked() {
+  if (loading_) return;
+  const QString owner = chkPublic->value() == 1 ? QStringLiteral("PUBLIC") : core::CurrentUser;
+  if ((chkPublic->value() == 1) != (txtOwner->text() == QLatin1String("PUBLIC"))) txtOwner->setText(owner);
+  // The link a create makes belongs to PUBLIC or to the logged-on user.
+  if (Mode() == kNew) SetObject(txtOwner->text(), ObjectType(), ObjectName());
+  RememberFieldValue(chkPublic);
+}
+
+void frmDBLink::SharedClicked() {
+  if (loading_) return;
+  const bool on = chkShared->value() == 1;
+  SetCounted(txtAuthUser, on ? txtAuthUser->tag() : QString());
+  SetCounted(txtAuthPassword, on ? txtAuthPassword->tag() : QString());
+  ApplyEditMode();
+  RememberFieldValue(chkShared);
+}
+
+void frmDBLink::CurrentUserClicked() {
+  if (loading_) return;
+  const bool on = chkCurrentUser->value() == 1;
+  SetCounted(txtConnectUser, on ? QString() : txtConnectUser->tag());
+  SetCounted(txtConnectPassword, on ? QString() : txtConnectPassword->tag());
+  ApplyEditMode();
+  RememberFieldValue(chkCurrentUser);
+}
+
+void frmDBLink::ApplyEditMode() {
+  EditorSkeleton::ApplyEditMode();
+  const bool creating = Mode() == kNew;
+  const bool connectOpen = creating && chkCurrentUser->value() == 0;
+  const bool authOpen = creating && chkShared->value() == 1;
+  fraConnect->setEnabled(connectOpen);
+  for (ui::TextBox* box : {txtConnectUser, txtConnectPassword}) core::SetControlReadOnly(box, !connectOpen);
+  fraAuthentication->setEnabled(authOpen);
+  for (ui::TextBox* box : {txtAuthUser, txtAuthPassword}) core::SetControlReadOnly(box, !authOpen);
+}
+
+void frmDBLink::LoadFields() {
+  QScopedValueRollback<bool> guard(loading_, true);
+  const QString suffix = core::GetLinkSuffix(ObjectDatabase());
+  const bool dba = core::CanSelectFrom(QStringLiteral("DBA_DB_LINKS") + suffix, false);
+  ado::Recordset rs = OpenObjectQuery(DBLinkQuery(dba, suffix));
+  if (!rs.Eof()) {
+    txtOwner->setText(ObjectOwner());
+    txtName->setText(ObjectName());
+    txtConnectUser->setText(core::FieldText(rs.Fields(0)));
+    txtConnectString->setText(core::FieldText(rs.Fields(1)));
+  }
+  rs.Close();
+  // The dictionary keeps no password and no shared or authentication setting.
+  chkPublic->setValue(ObjectOwner() == QLatin1String("PUBLIC") ? 1 : 0);
+  txtOwner->setTag(txtOwner->text());
+}
+
+bool frmDBLink::BuildCreateStatement(QString& text) {
+  try {
+    if (txtName->text().isEmpty()) {
+      core::ShowNoticeBox(QStringLiteral("Database Link Name 을 입력하세요!"));
+      return false;
+    }
+    if (txtConnectString->text().isEmpty()) {
+      core::ShowNoticeBox(QStringLiteral("Connect String을 입력하세요!"));
+      return false;
+    }
+    const bool currentUser = chkCurrentUser->value() == 1;
+    const bool shared = chkShared->value() == 1;
+    // Told, not refused: the server refuses empty credentials itself.
+    if (!currentUser && (txtConnectUser->text().isEmpty() || txtConnectPassword->text().isEmpty()))
+      core::ShowNoticeBox(QStringLiteral("Connect User / Password 를 입력하세요!"));
+    else if (shared && (txtAuthUser->text().isEmpty() || txtAuthPassword->text().isEmpty()))
+      core::ShowNoticeBox(QStringLiteral("Authentication User / Password 를 입력하세요!"));
+    const QString crlf = QStringLiteral("\r\n");
+    text = QStringLiteral("/* Create or replace Database Link Script */") + crlf + QStringLiteral("CREATE ") +
+           (shared ? QStringLiteral("SHARED ") : QString()) +
+           (chkPublic->value() == 1 ? QStringLiteral("PUBLIC ") : QString()) + QStringLiteral("DATABASE LINK ") +
+           txtName->text() + crlf + QStringLiteral("CONNECT TO ") +
+           (currentUser ? QStringLiteral("CURRENT_USER ")
+                        : txtConnectUser->text() + QStringLiteral(" IDENTIFIED BY ") + txtConnectPassword->text()) +
+           crlf;
+    if (shared)
+      text += QStringLiteral("AUTHENTICATED BY ") + txtAuthUser->text() + QStringLiteral(" IDENTIFIED BY ") +
+              txtAuthPassword->text() + crlf;
+    text += QStringLiteral("USING '") + core::EscapeLiteral(txtConnectString->text()) + QChar('\'');
+    return true;
+  } catch (const std::exception& e) {
+    core::ShowErrorBox(core::ErrorDescription(e));
+    return false;
+  }
+}
+
+bool frmDBLink::BuildAlterStatement(QString& text) { return ReplaceWhenChanged(text, {txtConnectUser}); }
+
+}  // namespace tarvik::editors

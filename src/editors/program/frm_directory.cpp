@@ -1,0 +1,69 @@
+#include "editors/program/frm_directory.h"
+
+#include "core/messages.h"
+#include "core/recordset_helpers.h"
+#include "core/runtime_error.h"
+#include "core/texthelpers.h"
+#include "platform/ado/recordset.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/twips.h"
+
+namespace tarvik::editors {
+
+QString DirectoryQuery(const QString& linkSuffix) {
+  return QStringLiteral("SELECT  DIRECTORY_PATH \r\n"
+                        "FROM    ALL_DIRECTORIES") +
+         linkSuffix +
+         QStringLiteral(" \r\n"
+                        "WHERE   OWNER = :P_OWNER \r\n"
+                        "AND     DIRECTORY_NAME = :P_NAME \r\n");
+}
+
+frmDirectory::frmDirectory(QWidget* parent)
+    : EditorSkeleton({QStringLiteral("DIRECTORY"), QStringLiteral("Directory"), QStringLiteral("|Read|Write|All"),
+                      QStringLiteral("DIRECTORY")},
+                     parent) {
+  QWidget* general = AddPage(QStringLiteral("general"), QStringLiteral("General"));
+  AddOwnerTextAndName(general, 630, 1020);
+  txtPath = new ui::TextBox;
+  txtPath->setObjectName(QStringLiteral("txtPath"));
+  AddTitledField(general, 2, QStringLiteral("Path"), txtPath, 1410);
+  ui::Twips::resize(txtPath, 5370, ui::Twips::height(txtPath));
+  AddField(txtPath, FieldLock::Editable);
+  AddPrivilegePage();
+  AddReferencePage();
+}
+
+void frmDirectory::LoadFields() {
+  ado::Recordset rs = OpenObjectQuery(DirectoryQuery(core::GetLinkSuffix(ObjectDatabase())));
+  if (!rs.Eof()) {
+    txtOwner->setText(ObjectOwner());
+    txtName->setText(ObjectName());
+    txtPath->setText(core::FieldText(rs.Fields(0)));
+  }
+  rs.Close();
+  txtOwner->setTag(txtOwner->text());
+}
+
+bool frmDirectory::BuildCreateStatement(QString& text) {
+  try {
+    if (txtName->text().isEmpty()) {
+      core::ShowNoticeBox(QStringLiteral("Directory Name 을 입력하세요!"));
+      return false;
+    }
+    if (txtPath->text().isEmpty()) {
+      core::ShowNoticeBox(QStringLiteral("Directory 경로를 입력하거나 선택하세요!"));
+      return false;
+    }
+    text = QStringLiteral("/* Create or replace Directory Script */\r\nCREATE OR REPLACE DIRECTORY ") +
+           ScriptName(txtName) + QStringLiteral(" AS '") + core::EscapeLiteral(txtPath->text()) + QChar('\'');
+    return true;
+  } catch (const std::exception& e) {
+    core::ShowErrorBox(core::ErrorDescription(e));
+    return false;
+  }
+}
+
+bool frmDirectory::BuildAlterStatement(QString& text) { return ReplaceWhenChanged(text, {txtPath}); }
+
+}  // namespace tarvik::editors

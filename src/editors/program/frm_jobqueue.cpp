@@ -1,0 +1,266 @@
+#include "editors/program/frm_jobqueue.h"
+
+#include "core/globals.h"
+#include "core/messages.h"
+#include "core/picklists.h"
+#include "core/recordset_helpers.h"
+#include "core/runtime_error.h"
+#include "core/texthelpers.h"
+#include "editors/framework/node_upkeep.h"
+#include "platform/ado/command.h"
+#include "platform/ado/connection.h"
+#include "platform/ado/recordset.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/rich_text.h"
+#include "platform/ui/toolbar.h"
+#include "platform/ui/twips.h"
+#include "platform/ui/ui_services.h"
+
+namespace tarvik::editors {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kJob = QStringLiteral("           (job       => Job_No,");
+const QString kMask = QStringLiteral("','yyyy-mm-dd hh24:mi:ss')");
+
+bool HasSysdate(const QString& text) { return text.contains(QStringLiteral("sysdate"), Qt::CaseInsensitive); }
+
+// The next_date argument's value: an expression with sysdate as typed,
+// any other text through to_date with its apostrophes doubled.
+QString NextDateValue(const QString& text) {
+  return HasSysdate(text) ? text : QStringLiteral("to_date('") + core::EscapeLiteral(text) + kMask;
+}
+
+template <typename Box>
+Box* NewBox(const char* name) {
+  auto* box = new Box;
+  box->setObjectName(QString::fromLatin1(name));
+  return box;
+}
+
+}  // namespace
+
+QString JobQuery(bool dba, const QString& linkSuffix) {
+  return QStringLiteral("SELECT WHAT, \r\n"
+                        "       to_char(NEXT_DATE,'yyyy-mm-dd hh24:mi:ss') as NEXT_DATE, \r\n"
+                        "       INTERVAL, \r\n"
+                        "       to_char(LAST_DATE,'yyyy-mm-dd hh24:mi:ss') as LAST_DATE, \r\n"
+                        "       to_char(THIS_DATE,'yyyy-mm-dd hh24:mi:ss') as THIS_DATE, \r\n"
+                        "       trunc(TOTAL_TIME) as TOTAL_TIME, \r\n"
+                        "       FAILURES, \r\n"
+                        "       NLS_ENV, \r\n"
+                        "       BROKEN \r\n") +
+         (dba ? QStringLiteral("FROM   DBA_JOBS") : QStringLiteral("FROM   ALL_JOBS")) + linkSuffix +
+         QStringLiteral(" \r\nWHERE  JOB = :P_JOB ");
+}
+
+frmJobQueue::frmJobQueue(QWidget* parent)
+    : EditorSkeleton({QStringLiteral("JOB QUEUE"), QStringLiteral("Job Queue"), QString(), QString(), false},
+                     parent) {
+  // The browser's key of a job is "J" and its number.
+  SetObjectId(ObjectId().remove(QChar('J')));
+  QWidget* general = AddPage(QStringLiteral("general"), QStringLiteral("General"));
+  txtOwner = NewBox<ui::TextBox>("txtOwner");
+  txtJob = NewBox<ui::TextBox>("txtJob");
+  txtWhat = NewBox<ui::RichTextBox>("txtWhat");
+  txtNextDate = NewBox<ui::TextBox>("txtNextDate");
+  txtInterval = NewBox<ui::TextBox>("txtInterval");
+  txtLastDate = NewBox<ui::TextBox>("txtLastDate");
+  txtThisDate = NewBox<ui::TextBox>("txtThisDate");
+  txtTotalTime = NewBox<ui::TextBox>("txtTotalTime");
+  txtFailures = NewBox<ui::TextBox>("txtFailures");
+  txtNLS = NewBox<ui::RichTextBox>("txtNLS");
+  chkBroken = NewBox<ui::CheckBox>("chkBroken");
+  AddTitledField(general, 0, QStringLiteral("Owner"), txtOwner, 120);
+  AddTitledField(general, 1, QStringLiteral("Job No"), txtJob, 510);
+  AddTitledField(general, 2, QStringLiteral("What"), txtWhat, 900);
+  ui::Twips::resize(txtWhat, 5000, 900);
+  AddTitledField(general, 3, QStringLiteral("Next Date"), txtNextDate, 1890);
+  AddTitledField(general, 4, QStringLiteral("Interval"), txtInterval, 2280);
+  AddTitledField(general, 5, QStringLiteral("Last Date"), txtLastDate, 2670);
+  AddTitledField(general, 6, QStringLiteral("This Date"), txtThisDate, 3060);
+  AddTitledField(general, 7, QStringLiteral("Total Time"), txtTotalTime, 2670);
+  AddTitledField(general, 8, QStringLiteral("Failures"), txtFailures, 3060);
+  for (const auto& [index, box] : {std::pair{7, txtTotalTime}, std::pair{8, txtFailures}}) {
+    ui::Twips::setGeometry(lblTitle(index), 5400, ui::Twips::top(box), 1000, 315);
+    ui::Twips::setGeometry(box, 6500, ui::Twips::top(box), 1200, 315);
+  }
+  AddTitledField(general, 9, QStringLiteral("NLS"), txtNLS, 3450);
+  ui::Twips::resize(txtNLS, 5000, 900);
+  AddTitledField(general, 10, QStringLiteral("Broken"), chkBroken, 4440);
+  core::SetControlReadOnly(txtOwner, true);
+  txtInterval->setMaxLength(100);
+  txtJob->setMaxLength(30);
+  for (ui::TextBox* box : {txtJob, txtLastDate, txtThisDate, txtTotalTime, txtFailures})
+    AddField(box, FieldLock::Never);
+  AddField(txtNLS, FieldLock::Never);
+  AddField(txtWhat, FieldLock::Editable);
+  AddField(txtNextDate, FieldLock::Editable);
+  AddField(txtInterval, FieldLock::Editable);
+  AddField(chkBroken, FieldLock::Editable);
+}
+
+void frmJobQueue::FirstActivate() {
+  if (Mode() != QLatin1String("new")) {
+    setWindowTitle(QStringLiteral("Job Queue : #") + ObjectKey() + QChar(' ') + core::GetLinkSuffix(ObjectDatabase()));
+    Toolbar->setButtonEnabled(QStringLiteral("refresh"), true);
+    LoadObject();
+  } else {
+    SetObject(core::CurrentUser, ObjectType(), ObjectName());
+    txtOwner->setText(core::CurrentUser);
+    setWindowTitle(QStringLiteral("Job Queue : New"));
+    ApplyEditMode();
+  }
+  ShowTabPage();
+}
+
+void frmJobQueue::LoadFields() {
+  const QString suffix = core::GetLinkSuffix(ObjectDatabase());
+  const bool dba = core::CanSelectFrom(QStringLiteral("DBA_JOBS") + suffix, false);
+  ado::Recordset rs = core::RunBoundQuery(JobQuery(dba, suffix), {{QStringLiteral("P_JOB"), ObjectKey()}});
+  if (!rs.Eof()) {
+    txtOwner->setText(ObjectOwner());
+    txtJob->setText(ObjectKey());
+    txtWhat->setText(core::FieldText(rs.Fields(0)));
+    txtNextDate->setText(core::FieldText(rs.Fields(1)));
+    txtInterval->setText(core::FieldText(rs.Fields(2)));
+    txtLastDate->setText(core::FieldText(rs.Fields(3)));
+    txtThisDate->setText(core::FieldText(rs.Fields(4)));
+    txtTotalTime->setText(core::FieldText(rs.Fields(5)));
+    txtFailures->setText(core::FieldText(rs.Fields(6)));
+    txtNLS->setText(core::FieldText(rs.Fields(7)));
+    chkBroken->setValue(core::FieldText(rs.Fields(8)) == QLatin1String("Y") ? 1 : 0);
+  }
+  rs.Close();
+  txtOwner->setTag(txtOwner->text());
+}
+
+void frmJobQueue::UpdateApplyButton() {
+  const bool numbered = Mode() == QLatin1String("new") || !txtJob->text().isEmpty();
+  Toolbar->setButtonEnabled(QStringLiteral("apply"), !LoadFailed() && ChangeCount() > 0 && numbered);
+}
+
+bool frmJobQueue::BuildCreateStatement(QString& text) {
+  try {
+    const QString what = txtWhat->text();
+    if (what.isEmpty()) {
+      core::ShowNoticeBox(QStringLiteral("What 을 입력하세요!"));
+      return false;
+    }
+    const QString next = txtNextDate->text();
+    QStringList lines{QStringLiteral("/* Create Job Script */"), QStringLiteral("declare"),
+                      QStringLiteral("    Job_No  NUMBER;"), QStringLiteral("begin"),
+                      QStringLiteral("    sys.dbms_job.submit"), kJob,
+                      QStringLiteral("            what      => '") + core::EscapeLiteral(what) + QStringLiteral("',")};
+    if (!next.isEmpty()) lines << QStringLiteral("            next_date => ") + NextDateValue(next) + QChar(',');
+    lines << QStringLiteral("            interval  => '") + core::EscapeLiteral(txtInterval->text()) +
+                 QStringLiteral("');");
+    if (chkBroken->value() == 1) {
+      lines << QStringLiteral("    sys.dbms_job.broken") << kJob;
+      if (next.isEmpty())
+        lines << QStringLiteral("            broken    => TRUE);");
+      else
+        lines << QStringLiteral("            broken    => TRUE,")
+              << QStringLiteral("            next_date => ") + NextDateValue(next) + QStringLiteral(");");
+    }
+    lines << QStringLiteral("    :P_JOB := Job_No;") << QStringLiteral("end;");
+    text = lines.join(kCrLf);
+    return true;
+  } catch (const std::exception& e) {
+    core::ShowErrorBox(core::ErrorDescription(e));
+    return false;
+  }
+}
+
+bool frmJobQueue::BuildAlterStatement(QString& text) {
+  try {
+    if (txtJob->text().isEmpty()) {
+      core::ShowNoticeBox(QStringLiteral("Job Name 을 입력하세요!"));
+      return false;
+    }
+    const QString next = txtNextDate->text();
+    QStringList lines{QStringLiteral("/* Alter Job Script */"), QStringLiteral("declare"),
+                      QStringLiteral("    Job_No     NUMBER;"), QStringLiteral("begin"),
+                      QStringLiteral("    Job_No := :P_JOB;")};
+    if (txtWhat->text() != txtWhat->tag())
+      lines << QStringLiteral("    sys.dbms_job.what") << kJob
+            << QStringLiteral("            what      => '") + core::EscapeLiteral(txtWhat->text()) +
+                   QStringLiteral("');");
+    if (txtInterval->text() != txtInterval->tag())
+      lines << QStringLiteral("    sys.dbms_job.interval") << kJob
+            << QStringLiteral("            interval  => '") + core::EscapeLiteral(txtInterval->text()) +
+                   QStringLiteral("');");
+    const bool brokenChanged = QString::number(chkBroken->value()) != chkBroken->tag();
+    const QString broken = chkBroken->value() == 1 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    if (brokenChanged) {
+      lines << QStringLiteral("    sys.dbms_job.broken") << kJob;
+      if (next.isEmpty())
+        lines << QStringLiteral("            broken    => ") + broken + QStringLiteral(");");
+      else
+        lines << QStringLiteral("            broken    => ") + broken + QChar(',')
+              << QStringLiteral("            next_date => ") + NextDateValue(next) + QStringLiteral(");");
+    } else if (next != txtNextDate->tag()) {
+      lines << QStringLiteral("    sys.dbms_job.next_date") << kJob
+            << QStringLiteral("            next_date => ") +
+                   (next.isEmpty() ? QStringLiteral("sysdate") : NextDateValue(next)) + QStringLiteral(");");
+    }
+    lines << QStringLiteral("end;");
+    text = lines.join(kCrLf);
+    return true;
+  } catch (const std::exception& e) {
+    core::ShowErrorBox(core::ErrorDescription(e));
+    return false;
+  }
+}
+
+void frmJobQueue::ShowCreateScript() {
+  try {
+    QString text;
+    const bool altering = Mode() == QLatin1String("edit") && ChangeCount() > 0;
+    if (!(altering ? BuildAlterStatement(text) : BuildCreateStatement(text))) return;
+    ScriptPreview(text);
+  } catch (const std::exception& e) {
+    core::ShowErrorBox(core::ErrorDescription(e));
+  }
+}
+
+void frmJobQueue::ApplyChanges() {
+  const bool creating = Mode() == QLatin1String("new");
+  QString block;
+  if (!(creating ? BuildCreateStatement(block) : BuildAlterStatement(block))) return;
+  QString job;
+  try {
+    ui::HourglassGuard hourglass;
+    if (!core::MainConnection) throw core::RuntimeError(core::ErrObjectNotSet);
+    ado::Command command;
+    command.setActiveConnection(*core::MainConnection);
+    command.setCommandType(ado::adCmdText);
+    command.Parameters().Append(
+        command.CreateParameter(QStringLiteral("P_JOB"), ado::adVarChar, ado::adParamInputOutput, 255, ObjectKey()));
+    command.setCommandText(block);
+    command.Execute();
+    job = command.Parameters()[0].Value().toString();
+  } catch (const std::exception& e) {
+    core::ShowPlainBox(core::ErrorDescription(e));
+    return;
+  }
+  txtJob->setText(job);
+  if (creating) {
+    // From here the job exists: a second apply changes it, never submits again.
+    txtJob->setTag(job);
+    SetObjectId(job);
+    SetObject(ObjectOwner(), ObjectType(), QStringLiteral("Job #") + job);
+    SetMode(QStringLiteral("edit"));
+    setWindowTitle(QStringLiteral("Job Queue : ") + ObjectName());
+    try {
+      QString key = job;
+      AddObjectNode(ObjectDatabase(), ObjectOwner(), ObjectType(), ObjectName(), key);
+    } catch (const std::exception& e) {
+      core::ShowErrorBox(core::ErrorDescription(e));
+    }
+  }
+  LoadObject();
+}
+
+}  // namespace tarvik::editors
