@@ -8,7 +8,7 @@
 #include "exportimport/frm_export.h"
 #include "monitors/register.h"
 #include "platform/ui/icon_registry.h"
-#include "server/api.h"
+#include "server/jobs/job_queue.h"
 #include "editors/program/frm_procedure.h"
 #include "editors/security/security_windows.h"
 #include "editors/skeleton/frm_sequence.h"
@@ -76,10 +76,10 @@ int run(int argc, char** argv) {
   if (!window) return 0;
   window->show();
   // Due DBMS_JOB jobs run while the program has a database open.
-  server::startJobQueue();
+  server::jobs::startJobQueue(std::chrono::seconds(5));
   int rc = app.exec();
   delete window;
-  server::stopJobQueue();
+  server::jobs::stopJobQueue();
   return rc;
 }
 

@@ -185,10 +185,4 @@ std::string oracleHome();
 std::unique_ptr<Session> logon(const std::string& alias, const std::string& user,
                                const std::string& password, const ClientInfo& info = {});
 
-// The job queue: while it runs, the DBMS_JOB jobs of every database this
-// process logged on to run on their own when due, on a thread of the
-// server's, one round every `tickMs`. Stop it before the process ends.
-void startJobQueue(int tickMs = 5000);
-void stopJobQueue();
-
 }  // namespace tarvik::server

@@ -98,6 +98,16 @@ frmDBLink::frmDBLink(QWidget* parent)
   AddReferencePage();
 }
 
+// A new link's boxes count against what they first show, as a loaded link's do.
+void frmDBLink::FirstActivate() {
+  EditorSkeleton::FirstActivate();
+  if (Mode() != kNew) return;
+  for (QWidget* field : std::initializer_list<QWidget*>{chkPublic, chkShared, chkCurrentUser, txtName, txtConnectUser,
+                                                        txtConnectPassword, txtAuthUser, txtAuthPassword,
+                                                        txtConnectString})
+    SetFieldTag(field, FieldValue(field));
+}
+
 void frmDBLink::SetCounted(ui::TextBox* box, const QString& text) {
   RememberFieldValue(box);
   box->setText(text);

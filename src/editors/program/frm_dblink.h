@@ -33,6 +33,7 @@ class frmDBLink : public EditorSkeleton {
 
  protected:
   void LoadFields() override;
+  void FirstActivate() override;
 
  private:
   void PublicClicked();

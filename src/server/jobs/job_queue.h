@@ -26,6 +26,8 @@ void registerJobSource(const std::string& name, JobSource source);
 void noteOpenDatabase(const std::shared_ptr<Instance>& database);
 
 // Starts the thread (again after a stop); a second start only sets the tick.
+// The program starts it once its main window is up and stops it before it
+// ends.
 void startJobQueue(std::chrono::milliseconds tick);
 // Ends the thread after the work in hand and waits for it.
 void stopJobQueue();

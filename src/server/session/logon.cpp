@@ -159,11 +159,4 @@ void killSession(ServerSession& caller, int sid, int serial, bool immediate) {
   if (inCall && !immediate && !here) throw OraError(31, "session marked for kill");
 }
 
-void startJobQueue(int tickMs) {
-  installExtensions();
-  jobs::startJobQueue(std::chrono::milliseconds(tickMs));
-}
-
-void stopJobQueue() { jobs::stopJobQueue(); }
-
 }  // namespace tarvik::server

@@ -51,7 +51,7 @@ TEST_F(SchemaObjectEditorTest, NewDirectoryIsCreatedWithItsGrantAndReloaded) {
   EXPECT_EQ(w->txtPath->text(), "/u01/app/it's");
   EXPECT_EQ(w->txtChangeCnt->text(), "0");
   EXPECT_TRUE(w->txtName->isReadOnly());
-  EXPECT_EQ(Rows(w->fgPriv), "SYS|SCOTT|READ|0|0");
+  EXPECT_EQ(Rows(w->fgPriv), "SYS|SCOTT|READ|0|0\nSYS|SYSTEM|READ|1|0\nSYS|SYSTEM|WRITE|1|0");
   EXPECT_EQ(Value("SELECT DIRECTORY_PATH FROM ALL_DIRECTORIES WHERE DIRECTORY_NAME = 'NEW_DIR'"), "/u01/app/it's");
 
   // A new path runs the statement again; the grants stay.
@@ -64,7 +64,7 @@ TEST_F(SchemaObjectEditorTest, NewDirectoryIsCreatedWithItsGrantAndReloaded) {
   w->Toolbar->click("apply");
   EXPECT_EQ(boxes.count(), 0) << LastBox();
   EXPECT_EQ(w->txtPath->text(), "/u02");
-  EXPECT_EQ(Rows(w->fgPriv), "SYS|SCOTT|READ|0|0");
+  EXPECT_EQ(Rows(w->fgPriv), "SYS|SCOTT|READ|0|0\nSYS|SYSTEM|READ|1|0\nSYS|SYSTEM|WRITE|1|0");
 }
 
 TEST_F(SchemaObjectEditorTest, DirectoryInViewModeIsLockedAndScriptsItsGrants) {

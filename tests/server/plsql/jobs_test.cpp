@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include "plsql_fixture.h"
+#include "server/jobs/job_queue.h"
 
 using namespace tarvik;
 using test::one;
@@ -89,7 +90,7 @@ TEST_F(Jobs, PendingJobsMakeATransactionAndVanishWithTheSession) {
 // works; stopping it waits for the round in hand.
 class JobQueue : public test::PlSqlTest {
  protected:
-  void TearDown() override { server::stopJobQueue(); }
+  void TearDown() override { server::jobs::stopJobQueue(); }
   // Waits (at most ten seconds) until the query gives `want`.
   std::string await(server::Session& s, const std::string& sql, const std::string& want) {
     std::string got;
@@ -110,12 +111,12 @@ TEST_F(JobQueue, DueJobsRunOnTheirOwnAndFailingOnesAreRetriedLater) {
              "'SYSDATE + 1'); end;");
   run(*app_, "declare j NUMBER; begin sys.dbms_job.submit(j, 'INSERT INTO RUNS VALUES (2);', SYSDATE + 1, "
              "'SYSDATE + 1'); end;");
-  server::startJobQueue(50);
+  server::jobs::startJobQueue(std::chrono::milliseconds(50));
   EXPECT_EQ(await(*app_, "SELECT COUNT(*) FROM USER_JOBS WHERE LAST_DATE IS NOT NULL", "1"), "1");
   EXPECT_EQ(await(*app_, "SELECT FAILURES FROM USER_JOBS WHERE JOB = 2", "1"), "1");
   // The user's own statements go on meanwhile.
   app_->execute("INSERT INTO RUNS VALUES (9)");
-  server::stopJobQueue();
+  server::jobs::stopJobQueue();
   EXPECT_EQ(one(*app_, "SELECT SUM(N) FROM RUNS"), "10");
   EXPECT_EQ(one(*app_, "SELECT BROKEN || FAILURES FROM USER_JOBS WHERE JOB = 1"), "N0");
   // The failed job waits a minute before its next try; the future one waits its day.
@@ -128,7 +129,7 @@ TEST_F(JobQueue, AClaimLeftByAKilledRunIsDueAgain) {
   run(*app_, "declare j NUMBER; begin sys.dbms_job.submit(j, 'INSERT INTO RUNS VALUES (1);', SYSDATE, "
              "'SYSDATE + 1'); end;");
   // A process killed while the job ran left THIS_DATE behind and no work.
-  server::stopJobQueue();
+  server::jobs::stopJobQueue();
   EXPECT_EQ(one(*app_, "SELECT COUNT(*) FROM RUNS"), "0");
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(home_->dbFile().c_str(), &db), SQLITE_OK);
@@ -136,7 +137,7 @@ TEST_F(JobQueue, AClaimLeftByAKilledRunIsDueAgain) {
   EXPECT_EQ(sqlite3_exec(db, "UPDATE dd_job SET this_date = next_date", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
   EXPECT_EQ(one(*app_, "SELECT COUNT(*) FROM USER_JOBS WHERE THIS_DATE IS NOT NULL"), "1");
-  server::startJobQueue(50);
+  server::jobs::startJobQueue(std::chrono::milliseconds(50));
   EXPECT_EQ(await(*app_, "SELECT COUNT(*) FROM RUNS", "1"), "1");
   EXPECT_EQ(one(*app_, "SELECT COUNT(*) FROM USER_JOBS WHERE THIS_DATE IS NULL AND LAST_DATE IS NOT NULL"), "1");
 }
