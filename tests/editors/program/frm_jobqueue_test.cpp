@@ -22,6 +22,11 @@ class JobEditorTest : public EditorTest {
     return OpenEditor<frmJobQueue>("JOB QUEUE", mode, owner, job.isEmpty() ? QString() : "Job #" + job, QString(),
                                    job.isEmpty() ? QString() : "J" + job);
   }
+  // The user enters the What box and types: its value when entered is what the count compares.
+  static void TypeWhat(frmJobQueue* w, const QString& text) {
+    w->RememberFieldValue(w->txtWhat);
+    w->txtWhat->setText(text);
+  }
   static QString Job(const QString& column, const QString& job) {
     return Value("SELECT " + column + " FROM ALL_JOBS WHERE JOB = " + job);
   }
@@ -61,10 +66,10 @@ TEST_F(JobEditorTest, AnEditRunsOneAlterBlockForTheChangedFields) {
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
   frmJobQueue* w = Open("edit", "SCOTT", "1");
   ASSERT_NE(w, nullptr);
-  Type(w->txtWhat, "begin p('x'); end;");
-  Type(w->txtWhat, "SCOTT.PING;");
+  TypeWhat(w, "begin p('x'); end;");
+  TypeWhat(w, "SCOTT.PING;");
   EXPECT_EQ(w->txtChangeCnt->text(), "0");
-  Type(w->txtWhat, "begin SCOTT.PING; p('x'); end;");
+  TypeWhat(w, "begin SCOTT.PING; p('x'); end;");
   Type(w->txtInterval, "TRUNC(SYSDATE) + 2");
   Tick(w->chkBroken, 1);
   Type(w->txtNextDate, "2030-01-31 08:00:00");
@@ -106,7 +111,7 @@ TEST_F(JobEditorTest, ANewJobIsSubmittedOnceAndThenChanged) {
   EXPECT_EQ(boxes.last().prompt, "        What 을 입력하세요!                  ");
 
   // An interval that is not a date: the server's error, nothing submitted.
-  Type(w->txtWhat, "NULL;");
+  TypeWhat(w, "NULL;");
   Type(w->txtInterval, "not a date");
   const QString before = Value("SELECT COUNT(*) FROM USER_JOBS");
   w->Toolbar->click("apply");
