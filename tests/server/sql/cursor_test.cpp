@@ -72,7 +72,7 @@ TEST_F(Cursors, StatementsThroughALinkRunOnTheLinkedDatabase) {
   auto remote = server::Instance::openFile(remoteFile, "REMOTE", true);
   server::setLinkResolver([&](server::ServerSession&, const std::string& link) {
     if (link != "REMOTE") throw server::OraError(2019, "connection description for remote database not found");
-    return server::LinkTarget{remoteFile, "SYS"};
+    return server::LinkTarget{remoteFile, "SYS", "", true};
   });
   s->execute("CREATE TABLE T_LOCAL_ONLY (X NUMBER)");
   EXPECT_EQ(one(*s, "SELECT sys_context('USERENV', 'DB_NAME') FROM DUAL@REMOTE"), "REMOTE");
