@@ -122,8 +122,9 @@ TEST_F(SchemaObjectEditorTest, NewLibraryOfSysCountsItsOwnerAndTakesTheStoredNam
   EXPECT_EQ(w->txtChangeCnt->text(), "0");
 }
 
-TEST_F(SchemaObjectEditorTest, LibraryOfTheUserIsRepointedWithoutTouchingItsGrants) {
-  ASSERT_TRUE(Start("SCOTT", "TIGER"));
+TEST_F(SchemaObjectEditorTest, LibraryIsRepointedWithoutTouchingItsGrants) {
+  // SCOTT may not create libraries: the DBA re-points his.
+  ASSERT_TRUE(Start("SYSTEM", "MANAGER"));
   auto* w = OpenEditor<frmLibrary>("LIBRARY", "edit", "SCOTT", "EXT_LIB");
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->windowTitle(), "Livrary : SCOTT.EXT_LIB");
@@ -132,7 +133,7 @@ TEST_F(SchemaObjectEditorTest, LibraryOfTheUserIsRepointedWithoutTouchingItsGran
   EXPECT_TRUE(w->cboOwner->locked());
   Type(w->txtFileName, "/opt/ext/lib'v2.so");
   EXPECT_EQ(AlterText(w), "/* Create or replace Library Script */\r\n"
-                          "CREATE OR REPLACE LIBRARY EXT_LIB AS '/opt/ext/lib''v2.so'");
+                          "CREATE OR REPLACE LIBRARY SCOTT.EXT_LIB AS '/opt/ext/lib''v2.so'");
   w->Toolbar->click("apply");
   EXPECT_EQ(boxes.count(), 0) << LastBox();
   EXPECT_EQ(w->txtFileName->text(), "/opt/ext/lib'v2.so");
