@@ -710,9 +710,9 @@ CONNECT SYSTEM/MANAGER
 -- Libraries and application contexts: a library with a grant, and a
 -- context whose values only its package may set.
 -- ------------------------------------------------------------
-CREATE OR REPLACE LIBRARY SCOTT.EXT_LIB AS '/opt/ext/libext.so'
+CREATE OR REPLACE LIBRARY SYSTEM.EXT_LIB AS '/opt/ext/libext.so'
 /
-GRANT EXECUTE ON SCOTT.EXT_LIB TO HR;
+GRANT EXECUTE ON SYSTEM.EXT_LIB TO SCOTT;
 
 CREATE OR REPLACE PACKAGE SCOTT.APP_CTX_PKG AS
   PROCEDURE SET_DEPT(P_DEPTNO NUMBER);

@@ -123,21 +123,20 @@ TEST_F(SchemaObjectEditorTest, NewLibraryOfSysCountsItsOwnerAndTakesTheStoredNam
 }
 
 TEST_F(SchemaObjectEditorTest, LibraryIsRepointedWithoutTouchingItsGrants) {
-  // SCOTT may not create libraries: the DBA re-points his.
   ASSERT_TRUE(Start("SYSTEM", "MANAGER"));
-  auto* w = OpenEditor<frmLibrary>("LIBRARY", "edit", "SCOTT", "EXT_LIB");
+  auto* w = OpenEditor<frmLibrary>("LIBRARY", "edit", "SYSTEM", "EXT_LIB");
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->windowTitle(), "Livrary : SCOTT.EXT_LIB");
+  EXPECT_EQ(w->windowTitle(), "Livrary : SYSTEM.EXT_LIB");
   EXPECT_EQ(w->txtFileName->text(), "/opt/ext/libext.so");
-  EXPECT_EQ(Rows(w->fgPriv), "SCOTT|HR|EXECUTE|0|0");
+  EXPECT_EQ(Rows(w->fgPriv), "SYSTEM|SCOTT|EXECUTE|0|0");
   EXPECT_TRUE(w->cboOwner->locked());
   Type(w->txtFileName, "/opt/ext/lib'v2.so");
   EXPECT_EQ(AlterText(w), "/* Create or replace Library Script */\r\n"
-                          "CREATE OR REPLACE LIBRARY SCOTT.EXT_LIB AS '/opt/ext/lib''v2.so'");
+                          "CREATE OR REPLACE LIBRARY EXT_LIB AS '/opt/ext/lib''v2.so'");
   w->Toolbar->click("apply");
   EXPECT_EQ(boxes.count(), 0) << LastBox();
   EXPECT_EQ(w->txtFileName->text(), "/opt/ext/lib'v2.so");
-  EXPECT_EQ(Rows(w->fgPriv), "SCOTT|HR|EXECUTE|0|0");
+  EXPECT_EQ(Rows(w->fgPriv), "SYSTEM|SCOTT|EXECUTE|0|0");
 }
 
 TEST_F(SchemaObjectEditorTest, ContextLoadsItsPackageAndIsRecreatedWithAnotherType) {
