@@ -222,6 +222,22 @@ const char* const kBaseTables[] = {
     "CREATE TABLE IF NOT EXISTS dd_directory ("
     " directory_name TEXT PRIMARY KEY, directory_path TEXT NOT NULL)",
 
+    // Resource Manager: what submit_pending_area wrote; switch privileges
+    // are EXECUTE rows of dd_tab_priv on SYS.<group>.
+    "CREATE TABLE IF NOT EXISTS dd_rsrc_group ("
+    " consumer_group TEXT PRIMARY KEY, cpu_method TEXT, comments TEXT, status TEXT, mandatory TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS dd_rsrc_plan ("
+    " plan TEXT PRIMARY KEY, cpu_method TEXT, active_sess_pool_mth TEXT, parallel_degree_limit_mth TEXT,"
+    " queueing_mth TEXT, comments TEXT, status TEXT, mandatory TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS dd_rsrc_directive ("
+    " plan TEXT NOT NULL, group_or_subplan TEXT NOT NULL, type TEXT NOT NULL, cpu_p1 NUMERIC, cpu_p2 NUMERIC,"
+    " cpu_p3 NUMERIC, cpu_p4 NUMERIC, cpu_p5 NUMERIC, cpu_p6 NUMERIC, cpu_p7 NUMERIC, cpu_p8 NUMERIC,"
+    " active_sess_pool_p1 NUMERIC, queueing_p1 NUMERIC, parallel_degree_limit_p1 NUMERIC, switch_group TEXT,"
+    " switch_time NUMERIC, switch_estimate TEXT, max_est_exec_time NUMERIC, undo_pool NUMERIC,"
+    " max_idle_time NUMERIC, max_idle_blocker_time NUMERIC, switch_time_in_call NUMERIC, comments TEXT,"
+    " status TEXT, mandatory TEXT NOT NULL, PRIMARY KEY (plan, group_or_subplan))",
+    "CREATE TABLE IF NOT EXISTS dd_rsrc_initial (username TEXT PRIMARY KEY, consumer_group TEXT NOT NULL)",
+
     "CREATE TABLE IF NOT EXISTS dd_job ("
     " job INTEGER PRIMARY KEY, log_user TEXT NOT NULL, priv_user TEXT NOT NULL, schema_user TEXT NOT NULL,"
     " last_date TEXT, this_date TEXT, next_date TEXT NOT NULL, total_time INTEGER NOT NULL DEFAULT 0,"

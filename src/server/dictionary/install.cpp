@@ -239,6 +239,7 @@ void createDictionary(sqlite3* db, const std::string& dbName) {
   createViews(db);
   seed(db, dbName);
   packages::createPackageObjects(db);
+  packages::createResourceManagerObjects(db);
   createPlanTable(db);
 }
 

@@ -61,8 +61,12 @@ const std::vector<Single>& dynamicViews() {
        "coalesce(TYPE, 'USER'), printf('%016X', SQL_HASH_VALUE), SQL_HASH_VALUE, printf('%016X', PREV_HASH_VALUE), "
        "PREV_HASH_VALUE, MODULE, 0, ACTION, 0, CLIENT_INFO, SID, coalesce(\"WAIT_OBJ#\", -1), 0, 0, 0, LOGON_TIME, "
        "CAST(strftime('%s', 'now', 'localtime') - strftime('%s', coalesce(LAST_CALL, LOGON_TIME)) AS INTEGER), "
-       "'NO', 'NONE', 'NONE', 'NO', NULL, 'DISABLED', 'ENABLED', 'ENABLED', 0, CLIENT_IDENTIFIER, SQL_TRACE "
-       "FROM \"SYS.SESSION$\" UNION ALL "
+       "'NO', 'NONE', 'NONE', 'NO', "
+       // the session's group is its user's initial group
+       "CASE WHEN USERNAME IS NOT NULL THEN coalesce((SELECT consumer_group FROM dd_rsrc_initial i "
+       "WHERE i.username = ses.USERNAME), 'DEFAULT_CONSUMER_GROUP') END, "
+       "'DISABLED', 'ENABLED', 'ENABLED', 0, CLIENT_IDENTIFIER, SQL_TRACE "
+       "FROM \"SYS.SESSION$\" ses UNION ALL "
        // the instance's background processes
        "SELECT printf('%016X', 1000000 + b.column1), b.column1, 1, 0, printf('%016X', 2000000 + b.column1), 0, NULL, "
        "0, 2147483644, NULL, NULL, 'ACTIVE', 'DEDICATED', 0, 'SYS', 'oracle', printf('%d', 4000 + b.column1), "

@@ -61,13 +61,15 @@ const std::vector<Single>& securityViews() {
        "LOCK_DATE DATE, EXPIRY_DATE DATE, DEFAULT_TABLESPACE VARCHAR2(30), TEMPORARY_TABLESPACE VARCHAR2(30), "
        "CREATED DATE, PROFILE VARCHAR2(30), INITIAL_RSRC_CONSUMER_GROUP VARCHAR2(30), EXTERNAL_NAME VARCHAR2(4000)",
        "SELECT name, user_id, password, account_status, lock_date, expiry_date, default_tablespace, "
-       "temporary_tablespace, created, profile, 'DEFAULT_CONSUMER_GROUP', external_name FROM dd_user"},
+       "temporary_tablespace, created, profile, "
+       "coalesce((SELECT consumer_group FROM dd_rsrc_initial i WHERE i.username = dd_user.name), 'DEFAULT_CONSUMER_GROUP'), external_name FROM dd_user"},
       {"USER_USERS", ViewAccess::Public,
        "USERNAME VARCHAR2(30), USER_ID NUMBER, ACCOUNT_STATUS VARCHAR2(32), LOCK_DATE DATE, EXPIRY_DATE DATE, "
        "DEFAULT_TABLESPACE VARCHAR2(30), TEMPORARY_TABLESPACE VARCHAR2(30), CREATED DATE, "
        "INITIAL_RSRC_CONSUMER_GROUP VARCHAR2(30), EXTERNAL_NAME VARCHAR2(4000)",
        "SELECT name, user_id, account_status, lock_date, expiry_date, default_tablespace, temporary_tablespace, "
-       "created, 'DEFAULT_CONSUMER_GROUP', external_name FROM dd_user WHERE name = dd_user()"},
+       "created, coalesce((SELECT consumer_group FROM dd_rsrc_initial i WHERE i.username = dd_user.name), 'DEFAULT_CONSUMER_GROUP'), "
+       "external_name FROM dd_user WHERE name = dd_user()"},
 
       {"DBA_ROLES", ViewAccess::Catalog, "ROLE VARCHAR2(30), PASSWORD_REQUIRED VARCHAR2(8)",
        "SELECT role, password_required FROM dd_role"},
@@ -164,6 +166,34 @@ const std::vector<Single>& securityViews() {
        "SELECT " RECYCLEBIN_SELECT " WHERE owner = dd_user()"},
       {"RECYCLEBIN", ViewAccess::Public, RECYCLEBIN_COLUMNS, "SELECT " RECYCLEBIN_SELECT " WHERE owner = dd_user()"},
 
+      {"DBA_RSRC_CONSUMER_GROUPS", ViewAccess::Catalog,
+       "CONSUMER_GROUP VARCHAR2(30), CPU_METHOD VARCHAR2(30), COMMENTS VARCHAR2(2000), STATUS VARCHAR2(30), "
+       "MANDATORY VARCHAR2(3)",
+       "SELECT consumer_group, cpu_method, comments, status, mandatory FROM dd_rsrc_group"},
+      {"DBA_RSRC_PLANS", ViewAccess::Catalog,
+       "PLAN VARCHAR2(30), NUM_PLAN_DIRECTIVES NUMBER, CPU_METHOD VARCHAR2(30), ACTIVE_SESS_POOL_MTH VARCHAR2(30), "
+       "PARALLEL_DEGREE_LIMIT_MTH VARCHAR2(30), QUEUEING_MTH VARCHAR2(30), COMMENTS VARCHAR2(2000), "
+       "STATUS VARCHAR2(30), MANDATORY VARCHAR2(3)",
+       "SELECT plan, (SELECT count(*) FROM dd_rsrc_directive d WHERE d.plan = p.plan), cpu_method, "
+       "active_sess_pool_mth, parallel_degree_limit_mth, queueing_mth, comments, status, mandatory "
+       "FROM dd_rsrc_plan p"},
+      {"DBA_RSRC_PLAN_DIRECTIVES", ViewAccess::Catalog,
+       "PLAN VARCHAR2(30), GROUP_OR_SUBPLAN VARCHAR2(30), TYPE VARCHAR2(14), CPU_P1 NUMBER, CPU_P2 NUMBER, "
+       "CPU_P3 NUMBER, CPU_P4 NUMBER, CPU_P5 NUMBER, CPU_P6 NUMBER, CPU_P7 NUMBER, CPU_P8 NUMBER, "
+       "ACTIVE_SESS_POOL_P1 NUMBER, QUEUEING_P1 NUMBER, PARALLEL_DEGREE_LIMIT_P1 NUMBER, SWITCH_GROUP VARCHAR2(30), "
+       "SWITCH_TIME NUMBER, SWITCH_ESTIMATE VARCHAR2(5), MAX_EST_EXEC_TIME NUMBER, UNDO_POOL NUMBER, "
+       "MAX_IDLE_TIME NUMBER, MAX_IDLE_BLOCKER_TIME NUMBER, SWITCH_TIME_IN_CALL NUMBER, COMMENTS VARCHAR2(2000), "
+       "STATUS VARCHAR2(30), MANDATORY VARCHAR2(3)",
+       "SELECT plan, group_or_subplan, type, cpu_p1, cpu_p2, cpu_p3, cpu_p4, cpu_p5, cpu_p6, cpu_p7, cpu_p8, "
+       "active_sess_pool_p1, queueing_p1, parallel_degree_limit_p1, switch_group, switch_time, switch_estimate, "
+       "max_est_exec_time, undo_pool, max_idle_time, max_idle_blocker_time, switch_time_in_call, comments, status, "
+       "mandatory FROM dd_rsrc_directive"},
+      {"DBA_RSRC_CONSUMER_GROUP_PRIVS", ViewAccess::Catalog,
+       "GRANTEE VARCHAR2(30), GRANTED_GROUP VARCHAR2(30), GRANT_OPTION VARCHAR2(3), INITIAL_GROUP VARCHAR2(3)",
+       "SELECT p.grantee, p.table_name, p.grantable, CASE WHEN EXISTS (SELECT 1 FROM dd_rsrc_initial i "
+       "WHERE i.username = p.grantee AND i.consumer_group = p.table_name) THEN 'YES' ELSE 'NO' END "
+       "FROM dd_tab_priv p JOIN dd_rsrc_group g ON g.consumer_group = p.table_name "
+       "WHERE p.owner = 'SYS' AND p.privilege = 'EXECUTE'"},
       {"DBA_CONTEXT", ViewAccess::Catalog,
        "NAMESPACE VARCHAR2(30), SCHEMA VARCHAR2(30), PACKAGE VARCHAR2(30), TYPE VARCHAR2(22)",
        "SELECT namespace, schema, package, type FROM dd_context"},

@@ -62,6 +62,9 @@ const Procedure* findProcedure(const std::string& package, const std::string& na
 // The SYS package objects, their public synonyms and grants (new databases).
 void createPackageObjects(sqlite3* db);
 
+// The consumer groups and resource plans of a new database.
+void createResourceManagerObjects(sqlite3* db);
+
 // SYS.DBMS_DEBUG's PL/SQL: its types, constants and calls (new databases).
 void createDebugPackageSource(sqlite3* db);
 

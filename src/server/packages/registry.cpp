@@ -70,6 +70,7 @@ void registerOutput();
 void registerMview();
 void registerDebug();
 void registerLogMiner();
+void registerResourceManager();
 
 namespace {
 void registerAll() {
@@ -78,6 +79,7 @@ void registerAll() {
   registerMview();
   registerDebug();
   registerLogMiner();
+  registerResourceManager();
 }
 }  // namespace
 

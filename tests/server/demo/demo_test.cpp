@@ -240,3 +240,21 @@ TEST_F(Demo, DropRenameAndRestoreBesideAnInvalidView) {
 }
 
 }  // namespace
+
+// The resource manager's demo objects: groups with switch grants, a plan
+// with a subplan, and SCOTT's sessions in his initial group.
+TEST_F(Demo, ResourceManagerObjects) {
+  EXPECT_EQ(rows(system(), "SELECT PLAN || ':' || GROUP_OR_SUBPLAN || ':' || TYPE || ':' || CPU_P1 || ':' || CPU_P2 "
+                           "FROM DBA_RSRC_PLAN_DIRECTIVES WHERE PLAN IN ('DAYTIME_PLAN', 'REPORT_PLAN') ORDER BY 1"),
+            (std::vector<std::string>{"DAYTIME_PLAN:BATCH_GROUP:CONSUMER_GROUP:20:0",
+                                      "DAYTIME_PLAN:OTHER_GROUPS:CONSUMER_GROUP:0:100",
+                                      "DAYTIME_PLAN:REPORT_PLAN:PLAN:20:0", "DAYTIME_PLAN:SYS_GROUP:CONSUMER_GROUP:60:0",
+                                      "REPORT_PLAN:REPORT_GROUP:CONSUMER_GROUP:100:0"}));
+  EXPECT_EQ(rows(system(), "SELECT GRANTEE || ':' || GRANTED_GROUP || ':' || GRANT_OPTION || ':' || INITIAL_GROUP "
+                           "FROM DBA_RSRC_CONSUMER_GROUP_PRIVS WHERE GRANTED_GROUP LIKE '%GROUP' AND GRANTEE IN "
+                           "('SCOTT', 'HR') ORDER BY 1"),
+            (std::vector<std::string>{"HR:BATCH_GROUP:YES:NO", "HR:REPORT_GROUP:NO:NO", "SCOTT:BATCH_GROUP:NO:YES"}));
+  auto scott = server::logon("ORCL", "SCOTT", "TIGER");
+  EXPECT_EQ(rows(system(), "SELECT DISTINCT RESOURCE_CONSUMER_GROUP FROM V$SESSION WHERE USERNAME = 'SCOTT'"),
+            std::vector<std::string>{"BATCH_GROUP"});
+}
