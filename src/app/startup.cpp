@@ -15,6 +15,7 @@
 #include "editors/table/frm_table.h"
 #include "editors/storage/frm_index.h"
 #include "editors/space/frm_tablespace.h"
+#include "editors/resource/frm_consumer_group.h"
 #include "tools/tool_windows.h"
 #include "worksheets/frm_explain_plan.h"
 #include "worksheets/frm_pivot_window.h"
@@ -45,6 +46,7 @@ void initApplication(QApplication& app) {
   editors::RegisterTableWindows();
   editors::RegisterStorageWindows();
   editors::RegisterSpaceWindows();
+  editors::RegisterResourceWindows();
   debugger::RegisterDebuggerWindows();
   exportimport::RegisterExportImportWindows();
   monitors::RegisterMonitorWindows();

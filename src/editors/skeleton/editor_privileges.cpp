@@ -122,15 +122,16 @@ void EditorSkeleton::ShowReferenceMenu(ui::ListView* list, int button, int /*shi
 }
 
 void EditorSkeleton::FillReferencesFrom(const QString& sql, const std::vector<std::pair<QString, QString>>& binds,
-                                        const QString& database) {
-  lvwRef->removeAll();
+                                        const QString& database, ui::ListView* list) {
+  if (!list) list = lvwRef;
+  list->removeAll();
   ado::Recordset rs;
   try {
     rs = core::RunBoundQuery(sql, binds);
     while (!rs.Eof()) {
       const QString type = core::FieldText(rs.Fields(3));
       const bool invalid = core::FieldText(rs.Fields(4)) == QLatin1String("INVALID");
-      ui::ListItem* item = lvwRef->add(
+      ui::ListItem* item = list->add(
           database + QChar('\\') + core::FieldText(rs.Fields(0)),
           core::FieldText(rs.Fields(1)) + QChar('.') + core::FieldText(rs.Fields(2)) + core::GetLinkSuffix(database),
           ui::TypeIconKey(type, invalid));

@@ -192,11 +192,11 @@ class EditorSkeleton : public QWidget {
   virtual void LoadFields() = 0;
   // The kind's last step of a successful load.
   virtual void FinishLoad() {}
-  // Fills lvwRef from a query of OBJECT_ID, OWNER, NAME, TYPE and STATUS
-  // on `database` (items keyed and suffixed with it); a failure shows a
-  // plain box and keeps the items added before it.
+  // Fills lvwRef (or `list`) from a query of OBJECT_ID, OWNER, NAME, TYPE
+  // and STATUS on `database` (items keyed and suffixed with it); a failure
+  // shows a plain box and keeps the items added before it.
   void FillReferencesFrom(const QString& sql, const std::vector<std::pair<QString, QString>>& binds,
-                          const QString& database);
+                          const QString& database, ui::ListView* list = nullptr);
   // Fills lvwRefBy during the load: what depends on the object.
   virtual void FillReferencedBy();
   // Reports a load that failed.

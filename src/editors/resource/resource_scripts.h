@@ -1,0 +1,102 @@
+#pragma once
+// The PL/SQL blocks of the consumer group and resource plan editors, from
+// plain states: one pending-area block each (clear, create, the calls,
+// submit), its lines joined by CR LF with none after "end;". Values go
+// between apostrophes with every apostrophe doubled; numbers stand bare and
+// are checked to be numbers first, so nothing a user types runs as PL/SQL.
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace tarvik::editors {
+
+// A field's text and the value it was loaded with.
+struct LoadedText {
+  QString text;
+  QString loaded;
+  bool changed() const { return text != loaded; }
+};
+
+// A row of the switch-privilege grid.
+struct SwitchGrantRow {
+  QString grantee;
+  QString privilege;
+  bool grantable = false;
+  bool hidden = false;           // a loaded row the user removed
+  QString loadedGrantee;         // the twin's grantee and privilege; empty for an added row
+  QString loadedPrivilege;
+  bool loadedGrantable = false;
+};
+
+struct ConsumerGroupState {
+  QString name;
+  LoadedText comment;
+  LoadedText cpuMethod;
+  std::vector<SwitchGrantRow> rows;
+};
+
+// A block, or the notice that stopped it.
+struct ResourceBlock {
+  bool ok = false;
+  QString text;
+  QString notice;
+};
+
+ResourceBlock BuildCreateConsumerGroupBlock(const ConsumerGroupState& s);
+ResourceBlock BuildAlterConsumerGroupBlock(const ConsumerGroupState& s);
+
+// The directive grid's columns (the release 10 layout).
+enum DirectiveCol {
+  kDirGroup = 1,
+  kDirType = 2,
+  kDirCpu1 = 3,  // to kDirCpu1 + 7
+  kDirActiveSessionPool = 11,
+  kDirQueueing = 12,
+  kDirParallelLimit = 13,
+  kDirSwitchGroup = 14,
+  kDirSwitchTime = 15,
+  kDirSwitchEstimate = 16,
+  kDirMaxEstExecTime = 17,
+  kDirUndoPool = 18,
+  kDirMaxIdleTime = 19,
+  kDirMaxIdleBlockerTime = 20,
+  kDirSwitchTimeInCall = 21,
+  kDirComment = 22,
+  kDirStatus = 23,
+  kDirMandatory = 24,
+  kDirColumns = 25,
+};
+
+// A row of the directive grid: its cells 0-24 now and as loaded (empty for
+// a row the user added).
+struct DirectiveRow {
+  QStringList cells;
+  QStringList loaded;
+  bool hidden = false;
+};
+
+struct ResourcePlanState {
+  QString name;
+  LoadedText comment;
+  LoadedText cpuMethod;
+  LoadedText activeSession;
+  LoadedText parallelLimit;
+  LoadedText queueing;
+  std::vector<DirectiveRow> rows;
+};
+
+ResourceBlock BuildCreatePlanBlock(const ResourcePlanState& s);
+// The update of a loaded plan: update_plan when a plan field changed;
+// create_plan_directive for added rows, delete_plan_directive for removed
+// ones, update_plan_directive for changed ones only (a value the user
+// cleared is passed as its reset: 0 for a CPU share, -1 for the others,
+// FALSE for the switch estimate; a cleared switch group re-creates the
+// directive).
+ResourceBlock BuildAlterPlanBlock(const ResourcePlanState& s);
+
+// A text between apostrophes, each apostrophe doubled.
+QString PlsqlText(const QString& text);
+
+}  // namespace tarvik::editors
