@@ -16,6 +16,8 @@
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/flexgrid_data.h"
 #include "platform/ui/rich_text.h"
+#include "platform/ui/tab_strip.h"
+#include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
 #include "platform/ui/ui_services.h"
 
@@ -97,6 +99,10 @@ frmConsumerGroup::frmConsumerGroup(QWidget* parent)
   AddField(txtMandatory, FieldLock::Never);
   AddPrivilegePage();
   AddReferencePage();
+  connect(fgPriv, &ui::FlexGrid::AfterRowColChange, this, [this] {
+    if (Mode() != QLatin1String("view") && tabObject->selectedIndex() == 2)
+      Toolbar->setButtonEnabled(QStringLiteral("delete"), fgPriv->row() > 0);
+  });
 }
 
 void frmConsumerGroup::LayoutKindPages() {
