@@ -5,6 +5,23 @@
 
 #include "bench_support.h"
 
+namespace {
+
+// Counts the runs that ended in SkipWithError, so a broken benchmark fails
+// the smoke run instead of printing a line nobody reads.
+class CountingReporter : public ::benchmark::ConsoleReporter {
+ public:
+  CountingReporter() : ConsoleReporter(OO_Tabular) {}
+  int errors = 0;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.error_occurred) ++errors;
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (const char* role = getenv("TARVIK_BENCH_CHILD")) {
     auto it = tarvik::bench::childRoles().find(role);
@@ -14,8 +31,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ::benchmark::Initialize(&argc, argv);
   if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  ::benchmark::RunSpecifiedBenchmarks();
+  CountingReporter reporter;
+  ::benchmark::RunSpecifiedBenchmarks(&reporter);
   for (auto it = tarvik::bench::atEnd().rbegin(); it != tarvik::bench::atEnd().rend(); ++it) (*it)();
   ::benchmark::Shutdown();
-  return 0;
+  if (reporter.errors) fprintf(stderr, "%d benchmark(s) ended in an error\n", reporter.errors);
+  return reporter.errors ? 1 : 0;
 }

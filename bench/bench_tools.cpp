@@ -17,6 +17,7 @@
 #include "platform/ado/recordset.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/flexgrid.h"
+#include "platform/ui/icon_registry.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/toolbar.h"
@@ -98,6 +99,7 @@ void BM_RecompileInvalidUnits(benchmark::State& state) {
     return;
   }
   ui::ListView list;
+  list.setSmallIcons(&ui::ImageList1());  // as the tool windows bind it
   for (int64_t i = 1; i <= count; ++i) {
     ui::ListItem* item = list.add(QString("K%1").arg(i), QString("BENCH.R%1").arg(i, 5, 10, QChar('0')));
     item->setTag("PROCEDURE");
