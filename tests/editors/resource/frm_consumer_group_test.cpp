@@ -207,6 +207,17 @@ TEST_F(ConsumerGroupEditorTest, RefusalsLeaveTheGroupAsItWas) {
   EXPECT_EQ(boxes.last().prompt.trimmed(), "Consumer Group Name 을 입력하세요!");
 }
 
+// Through a link the group is shown only, its caption names the link and
+// its query reads the link's views (there as SCOTT, who may not).
+TEST_F(ConsumerGroupEditorTest, AGroupThroughALinkIsShownOnly) {
+  auto* w = Open("edit", "BATCH_GROUP", "LOOPBACK");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Mode(), "view");
+  EXPECT_EQ(w->windowTitle(), "Consumer Group : SYS.BATCH_GROUP@LOOPBACK");
+  EXPECT_TRUE(LastBox().find("ORA-00942") != std::string::npos) << LastBox();
+  EXPECT_FALSE(Visible(w, "apply"));
+}
+
 // Both editors open from SYS's folders in the browser, as the popup's Edit
 // and New; a created group joins its loaded folder.
 TEST_F(ConsumerGroupEditorTest, OpensFromTheBrowserAndAddsTheNewNode) {
