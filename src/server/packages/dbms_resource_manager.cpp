@@ -243,7 +243,8 @@ void validate(const Schema& s, const Schema& base) {
       validationFailed(29368, "consumer group " + g + " does not exist");
   }
   // loops through subplans
-  for (const auto& [plan, row] : s.plans) {
+  for (const auto& entry : s.plans) {
+    const std::string& plan = entry.first;
     std::set<std::string> seen;
     std::function<void(const std::string&)> walk = [&](const std::string& p) {
       for (const Row* d : byPlan[p]) {
