@@ -169,6 +169,15 @@ bool likeMatch(std::string_view text, const LikePattern& pat) {
         ++p;
         continue;
       }
+      if (starP != SIZE_MAX && starP + 1 == p) {
+        // Right after a %: jump to the literal's next occurrence.
+        const size_t at = text.find(item.text, t);
+        if (at == std::string_view::npos) return false;
+        t = at + item.text.size();
+        starT = at;
+        ++p;
+        continue;
+      }
       if (text.compare(t, item.text.size(), item.text) == 0) {
         t += item.text.size();
         ++p;

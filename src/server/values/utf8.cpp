@@ -102,11 +102,34 @@ std::string mapChars(std::string_view s, Map map) {
 
 }  // namespace
 
+namespace {
+
+// Most text is ASCII: it maps byte by byte without decoding.
+bool allAscii(std::string_view s) {
+  for (const char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+}  // namespace
+
 std::string utf8Upper(std::string_view s) {
+  if (allAscii(s)) {
+    std::string out(s);
+    for (char& c : out)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return out;
+  }
   return mapChars(s, [](char32_t c, bool) { return toUpper(c); });
 }
 
 std::string utf8Lower(std::string_view s) {
+  if (allAscii(s)) {
+    std::string out(s);
+    for (char& c : out)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return out;
+  }
   return mapChars(s, [](char32_t c, bool) { return toLower(c); });
 }
 
