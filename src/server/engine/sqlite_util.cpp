@@ -81,21 +81,15 @@ void throwOraText(std::string_view text, int fallbackCode) {
 // Unique indexes of a SQLite table: name and columns.
 std::vector<std::pair<std::string, std::vector<std::string>>> uniqueIndexes(sqlite3* db, const std::string& table) {
   std::vector<std::pair<std::string, std::vector<std::string>>> out;
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT il.name, ii.name FROM pragma_index_list(?1) il, pragma_index_info(il.name) ii "
-                             "WHERE il.\"unique\" = 1 AND il.origin = 'c' ORDER BY il.seq, ii.seqno",
-                         -1, &st, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(st);
-    return out;
-  }
-  sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-  while (sqlite3_step(st) == SQLITE_ROW) {
-    std::string index = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    const unsigned char* c = sqlite3_column_text(st, 1);
+  // kept by the connection: every DML statement in a transaction asks
+  Stmt st(db, "SELECT il.name, ii.name FROM pragma_index_list(?1) il, pragma_index_info(il.name) ii "
+              "WHERE il.\"unique\" = 1 AND il.origin = 'c' ORDER BY il.seq, ii.seqno");
+  st.bind(1, table);
+  while (st.step()) {
+    std::string index = st.getText(0);
     if (out.empty() || out.back().first != index) out.push_back({index, {}});
-    out.back().second.push_back(c ? reinterpret_cast<const char*>(c) : "");
+    out.back().second.push_back(st.getText(1));
   }
-  sqlite3_finalize(st);
   return out;
 }
 

@@ -29,6 +29,15 @@ Overlay& ServerSession::ensureOverlay(const ObjectInfo& table, const std::vector
   for (const auto& c : columns) cols += ", " + quoteStore(c.name) + " " + c.sqliteDecl();
   execSql(db_, "CREATE TEMP TABLE IF NOT EXISTS " + quoteIdent(o.insTable) + "(rid INTEGER PRIMARY KEY" + cols + ")");
   execSql(db_, "CREATE TEMP TABLE IF NOT EXISTS " + quoteIdent(o.delTable) + "(rid INTEGER PRIMARY KEY)");
+  // made in the statement's transaction: a failed statement takes them
+  // back with the overlay it made
+  o.uniqueKeys = uniqueIndexes(db_, table.store);
+  for (const auto& [index, keyCols] : o.uniqueKeys) {
+    std::string list;
+    for (const auto& c : keyCols) list += (list.empty() ? "" : ", ") + quoteIdent(c);
+    execSql(db_, "CREATE INDEX IF NOT EXISTS temp." + quoteIdent(o.insTable + "$" + index) + " ON " +
+                     quoteIdent(o.insTable) + "(" + list + ")");
+  }
   return overlays_.emplace(table.id, std::move(o)).first->second;
 }
 
@@ -64,15 +73,12 @@ void ServerSession::checkUnique(const ObjectInfo& t, const std::vector<int64_t>&
   const Overlay* o = overlay(t.id);
   if (!o || written.empty()) return;
   const std::string ins = "temp." + quoteIdent(o->insTable);
-  for (const auto& [index, keyCols] : uniqueIndexes(db_, t.store)) {
-    std::string list, notNull, match;
+  for (const auto& [index, keyCols] : o->uniqueKeys) {
+    std::string notNull, match;
     for (const auto& c : keyCols) {
-      list += (list.empty() ? "" : ", ") + quoteIdent(c);
       notNull += std::string(notNull.empty() ? "" : " OR ") + "p." + quoteIdent(c) + " IS NOT NULL";
       match += std::string(match.empty() ? "" : " AND ") + "m." + quoteIdent(c) + " IS p." + quoteIdent(c);
     }
-    execSql(db_, "CREATE INDEX IF NOT EXISTS temp." + quoteIdent(o->insTable + "$" + index) + " ON " +
-                     quoteIdent(o->insTable) + "(" + list + ")");
     Stmt q(db_, "SELECT 1 FROM " + ins + " p WHERE p.rid = ?1 AND (" + notNull + ") AND (EXISTS (SELECT 1 FROM " +
                     quoteIdent(t.store) + " m WHERE " + match + " AND m.rowid NOT IN (SELECT rid FROM temp." +
                     quoteIdent(o->delTable) + ")) OR EXISTS (SELECT 1 FROM " + ins + " m WHERE " + match +

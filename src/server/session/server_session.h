@@ -50,6 +50,10 @@ struct Overlay {
   std::string insTable;  // temp table: rid + the columns (new and changed rows)
   std::string delTable;  // temp table: rid of committed rows deleted or changed
   std::vector<ColumnInfo> columns;
+  // The table's unique keys (index name, its SQLite columns); `insTable`
+  // has an index on each, so a key is looked up among the pending rows
+  // without reading them all.
+  std::vector<std::pair<std::string, std::vector<std::string>>> uniqueKeys;
 };
 
 // The rows of a table as the transaction sees them (its committed rows
