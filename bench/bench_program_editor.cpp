@@ -61,12 +61,13 @@ struct ProgramEditorBench {
   ~ProgramEditorBench() { core::Disconnect(); }
 
   std::unique_ptr<editors::frmProcedure> Open() const {
-    core::RequestDatabase = core::MainDatabaseName;
-    core::RequestOwner = "BENCH";
-    core::RequestType = "PACKAGE BODY";
-    core::RequestName = "BIG";
-    core::RequestMode = "edit";
-    auto window = std::make_unique<editors::frmProcedure>();
+    core::EditorRequest request;
+    request.RequestDatabase = core::MainDatabaseName;
+    request.RequestOwner = "BENCH";
+    request.RequestType = "PACKAGE BODY";
+    request.RequestName = "BIG";
+    request.RequestMode = "edit";
+    auto window = std::make_unique<editors::frmProcedure>(request);
     window->ActivateEditorForm();
     return window;
   }

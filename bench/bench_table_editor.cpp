@@ -68,12 +68,13 @@ void BM_OpenTableEditorOnABigTable(benchmark::State& state) {
   }
   int columns = 0, constraints = 0, indexes = 0;
   for (auto _ : state) {
-    core::RequestDatabase = core::MainDatabaseName;
-    core::RequestOwner = "BENCH";
-    core::RequestType = "TABLE";
-    core::RequestName = "BIG";
-    core::RequestMode = "edit";
-    auto window = std::make_unique<editors::frmTable>();
+    core::EditorRequest request;
+    request.RequestDatabase = core::MainDatabaseName;
+    request.RequestOwner = "BENCH";
+    request.RequestType = "TABLE";
+    request.RequestName = "BIG";
+    request.RequestMode = "edit";
+    auto window = std::make_unique<editors::frmTable>(request);
     columns = window->fgCol->rows() - 1;
     constraints = window->fgCon->rows() - 1;
     indexes = window->fgIdx->rows() - 1;

@@ -11,7 +11,7 @@
 #include "server/jobs/job_queue.h"
 #include "editors/program/frm_procedure.h"
 #include "editors/security/security_windows.h"
-#include "editors/skeleton/frm_sequence.h"
+#include "editors/schema/frm_sequence.h"
 #include "editors/table/frm_table.h"
 #include "editors/storage/frm_index.h"
 #include "editors/space/frm_tablespace.h"
@@ -41,7 +41,7 @@ void initApplication(QApplication& app) {
   worksheets::RegisterPivotWindow();
   worksheets::RegisterExplainPlanWindow();
   editors::RegisterProgramWindows();
-  editors::RegisterSkeletonWindows();
+  editors::RegisterSchemaWindows();
   editors::RegisterSecurityWindows();
   editors::RegisterTableWindows();
   editors::RegisterStorageWindows();

@@ -25,7 +25,7 @@ QString RenameStatement(const QString& name, const QString& newName) {
   return QStringLiteral("RENAME ") + QuoteIdent(name) + QStringLiteral(" TO ") + newName;
 }
 
-frmRename::frmRename(QWidget* parent) : QDialog(parent) {
+frmRename::frmRename(const EditorRequest& request, QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmRename"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setModal(true);
@@ -46,14 +46,14 @@ frmRename::frmRename(QWidget* parent) : QDialog(parent) {
   connect(txtNewName, &QLineEdit::textChanged, this, &frmRename::txtNewName_Change);
   connect(cmdOK, &QPushButton::clicked, this, &frmRename::cmdOK_Click);
   connect(cmdCancel, &QPushButton::clicked, this, &frmRename::cmdCancel_Click);
-  Form_Load();
+  Form_Load(request);
 }
 
-void frmRename::Form_Load() {
-  database_ = RequestDatabase;
-  owner_ = RequestOwner;
-  objectType_ = RequestType;
-  objectName_ = RequestName;
+void frmRename::Form_Load(const EditorRequest& request) {
+  database_ = request.RequestDatabase;
+  owner_ = request.RequestOwner;
+  objectType_ = request.RequestType;
+  objectName_ = request.RequestName;
   setWindowTitle(QStringLiteral("Rename ") + objectType_.toLower() + QChar(' ') + owner_ + QChar('.') + objectName_);
   ui::Twips::resize(this, kMinWidth, kMinHeight);
   txtNowName->setText(objectName_);

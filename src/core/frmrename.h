@@ -1,8 +1,10 @@
 #pragma once
-// The rename dialog: the current name of the object the EditorRequest
+// The rename dialog: the current name of the object an EditorRequest
 // describes and a new one; OK renames it on the main connection.
 
 #include <QDialog>
+
+#include "core/editor_request.h"
 
 class QLabel;
 class QPushButton;
@@ -20,7 +22,7 @@ QString RenameStatement(const QString& name, const QString& newName);
 class frmRename : public QDialog {
   Q_OBJECT
  public:
-  explicit frmRename(QWidget* parent = nullptr);
+  explicit frmRename(const EditorRequest& request, QWidget* parent = nullptr);
 
   QLabel* lblTitle[3] = {};
   ui::TextBox* txtNowName;
@@ -36,7 +38,7 @@ class frmRename : public QDialog {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void Form_Load();
+  void Form_Load(const EditorRequest& request);
   void layoutControls();
 
   QString database_;

@@ -36,16 +36,6 @@ inline int32_t FontGeneration = 0;  // 1 after the main window's load, +1 per fo
 // --- scratch text in which a statement is assembled before it runs ---
 inline QString SqlBuffer;
 
-// --- the editor request, filled by an opener before OpenObjectEditor ---
-inline QString RequestDatabase;    // MainDatabaseName or a database link name
-inline QString RequestOwner;
-inline QString RequestType;        // upper case with blanks: TABLE, PACKAGE BODY
-inline QString RequestName;        // empty for a new object
-inline QString RequestObjectId;    // the node key without the database segment
-inline QString RequestMode;        // "new", "view" or "edit"
-inline QString RequestSubprogram;  // a package subprogram right-clicked in the browser
-inline QString RequestOverload;
-
 // --- files opened from the main window ---
 inline QString OpenFilePath;
 inline int OpenFileType = 0;  // 0 SQL script, 1 SQL script for the pivot window, 2 program file

@@ -3,18 +3,13 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "core/object_kinds.h"
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
 
 namespace tarvik::core {
 
 namespace {
-
-bool OneOf(const QString& type, std::initializer_list<const char*> kinds) {
-  for (const char* kind : kinds)
-    if (type == QLatin1String(kind)) return true;
-  return false;
-}
 
 // A scheduler or queue name as its package reads it: the quoted form of
 // each part, inside an SQL literal.
@@ -46,47 +41,38 @@ QString PendingAreaCall(const QString& procedure, const QString& argument, const
 }  // namespace
 
 QString DropPrivilege(const QString& type, const QString& owner) {
-  if (owner == QLatin1String("PUBLIC")) {
-    if (type == QLatin1String("SYNONYM")) return QStringLiteral("DROP PUBLIC SYNONYM");
-    if (type == QLatin1String("DATABASE LINK")) return QStringLiteral("DROP PUBLIC DATABASE LINK");
-  }
-  if (OneOf(type, {"PROCEDURE", "FUNCTION", "PACKAGE", "PACKAGE BODY", "JAVA SOURCE", "JAVA CLASS",
-                   "JAVA RESOURCE"}))
-    return QStringLiteral("DROP ANY PROCEDURE");
-  if (OneOf(type, {"TYPE", "TYPE BODY"})) return QStringLiteral("DROP ANY TYPE");
-  if (type == QLatin1String("TABLESPACE")) return QStringLiteral("DROP TABLESPACE");
-  if (type == QLatin1String("PROFILE")) return QStringLiteral("DROP PROFILE");
-  if (type == QLatin1String("ROLE")) return QStringLiteral("DROP ANY ROLE");
-  if (OneOf(type, {"DATABASE LINK", "JOB QUEUE", "JOB", "PROGRAM", "SCHEDULE", "WINDOW", "WINDOW GROUP",
-                   "JOB CLASS", "QUEUE", "CONSUMER GROUP", "RESOURCE PLAN"}))
-    return QString();
+  const ObjectKind* kind = FindObjectKind(type);
+  if (owner == QLatin1String("PUBLIC") && kind && *kind->publicDropPrivilege)
+    return QString::fromLatin1(kind->publicDropPrivilege);
+  if (kind && kind->dropPrivilege) return QString::fromLatin1(kind->dropPrivilege);
   return "DROP ANY " + type;
 }
 
 QString DropObjectStatement(const QString& type, const QString& owner, const QString& name) {
-  if (type == QLatin1String("JOB QUEUE")) return "begin sys.dbms_job.remove(" + JobNumber(name) + "); end;";
-  if (type == QLatin1String("JOB")) return SchedulerCall(QStringLiteral("drop_job"), PackageName(owner, name));
-  if (type == QLatin1String("PROGRAM"))
-    return SchedulerCall(QStringLiteral("drop_program"), PackageName(owner, name));
-  if (type == QLatin1String("SCHEDULE"))
-    return SchedulerCall(QStringLiteral("drop_schedule"), PackageName(owner, name));
-  if (type == QLatin1String("WINDOW")) return SchedulerCall(QStringLiteral("drop_window"), PackageName({}, name));
-  if (type == QLatin1String("WINDOW GROUP"))
-    return SchedulerCall(QStringLiteral("drop_window_group"), PackageName({}, name));
-  if (type == QLatin1String("JOB CLASS"))
-    return SchedulerCall(QStringLiteral("drop_job_class"), PackageName({}, name));
-  if (type == QLatin1String("QUEUE")) {
-    const QString queue = PackageName(owner, name);
-    return "begin sys.dbms_aqadm.stop_queue(" + queue + "); sys.dbms_aqadm.drop_queue(" + queue + "); end;";
+  const ObjectKind* kind = FindObjectKind(type);
+  const DropBy drop = kind ? kind->drop : DropBy::Statement;
+  const QString call = kind ? QString::fromLatin1(kind->dropCall) : QString();
+  switch (drop) {
+    case DropBy::JobNumber:
+      return "begin sys.dbms_job.remove(" + JobNumber(name) + "); end;";
+    case DropBy::Scheduler:
+      return SchedulerCall(call, PackageName(owner, name));
+    case DropBy::SchedulerNoOwner:
+      return SchedulerCall(call, PackageName({}, name));
+    case DropBy::Queue: {
+      const QString queue = PackageName(owner, name);
+      return "begin sys.dbms_aqadm.stop_queue(" + queue + "); sys.dbms_aqadm.drop_queue(" + queue + "); end;";
+    }
+    case DropBy::PendingArea:
+      return PendingAreaCall(call, QString::fromLatin1(kind->dropArgument), name);
+    case DropBy::Statement:
+    case DropBy::NoSchema:
+      break;
   }
-  if (type == QLatin1String("CONSUMER GROUP"))
-    return PendingAreaCall(QStringLiteral("delete_consumer_group"), QStringLiteral("consumer_group"), name);
-  if (type == QLatin1String("RESOURCE PLAN"))
-    return PendingAreaCall(QStringLiteral("delete_plan"), QStringLiteral("plan"), name);
   // A public synonym or link needs PUBLIC, or a private one of the same
   // name in the current schema would be dropped instead.
   if (owner == QLatin1String("PUBLIC")) return "DROP PUBLIC " + type + ' ' + QuoteIdent(name);
-  if (OneOf(type, {"DIRECTORY", "CONTEXT"})) return "DROP " + type + ' ' + QuoteIdent(name);
+  if (drop == DropBy::NoSchema) return "DROP " + type + ' ' + QuoteIdent(name);
   return "DROP " + type + ' ' + GetOwnerPrefix(owner) + QuoteIdent(name);
 }
 

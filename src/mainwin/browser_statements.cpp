@@ -1,5 +1,7 @@
 #include "mainwin/browser_statements.h"
 
+#include "core/object_kinds.h"
+
 namespace tarvik::mainwin {
 
 namespace {
@@ -299,29 +301,45 @@ QString JobObjectsStatement(bool dbaJobs, const QString& link) {
   });
 }
 
+namespace {
+
+core::BrowserList ListOf(const QString& type) {
+  const core::ObjectKind* kind = core::FindObjectKind(type);
+  return kind ? kind->list : core::BrowserList::Plain;
+}
+
+}  // namespace
+
 QString ObjectsStatementFor(const QString& type, const QString& view, bool dbaJobs,
                             const QString& link) {
-  if (type == QLatin1String("TABLE")) return TableObjectsStatement(view, link);
-  if (type == QLatin1String("VIEW") || type == QLatin1String("MATERIALIZED VIEW"))
-    return ViewObjectsStatement(view, link);
-  if (type == QLatin1String("INDEX")) return IndexObjectsStatement(view, link);
-  if (type == QLatin1String("PACKAGE")) return PackageObjectsStatement(view, link);
-  if (type == QLatin1String("JOB QUEUE")) return JobObjectsStatement(dbaJobs, link);
+  switch (ListOf(type)) {
+    case core::BrowserList::Table: return TableObjectsStatement(view, link);
+    case core::BrowserList::View: return ViewObjectsStatement(view, link);
+    case core::BrowserList::Index: return IndexObjectsStatement(view, link);
+    case core::BrowserList::Package: return PackageObjectsStatement(view, link);
+    case core::BrowserList::Job: return JobObjectsStatement(dbaJobs, link);
+    case core::BrowserList::Plain: break;
+  }
   return PlainObjectsStatement(view, link);
 }
 
 int ObjectsStatementBindCount(const QString& type) {
-  if (type == QLatin1String("JOB QUEUE")) return 1;
-  if (type == QLatin1String("VIEW") || type == QLatin1String("MATERIALIZED VIEW") ||
-      type == QLatin1String("INDEX") || type == QLatin1String("PACKAGE"))
-    return 4;
+  switch (ListOf(type)) {
+    case core::BrowserList::Job: return 1;
+    case core::BrowserList::View:
+    case core::BrowserList::Index:
+    case core::BrowserList::Package: return 4;
+    case core::BrowserList::Table:
+    case core::BrowserList::Plain: break;
+  }
   return 2;
 }
 
 QString ObjectChildrenStatement(const QString& type, const QString& link) {
+  const core::ObjectKind* kind = core::FindObjectKind(type);
+  const core::BrowserChildren children = kind ? kind->children : core::BrowserChildren::None;
   QString inner;
-  if (type == QLatin1String("TABLE") || type == QLatin1String("VIEW") ||
-      type == QLatin1String("MATERIALIZED VIEW")) {
+  if (children == core::BrowserChildren::Columns) {
     inner = JoinLines({
         "SELECT COLUMN_NAME as NAME, ",
         "       DATA_TYPE as TYPE ",
@@ -330,7 +348,7 @@ QString ObjectChildrenStatement(const QString& type, const QString& link) {
         "AND    TABLE_NAME = :P_NAME ",
         "ORDER BY COLUMN_ID ",
     });
-  } else if (type == QLatin1String("INDEX")) {
+  } else if (children == core::BrowserChildren::IndexColumns) {
     inner = JoinLines({
         "SELECT a.COLUMN_NAME as NAME, ",
         "       b.DATA_TYPE as TYPE ",
@@ -343,7 +361,7 @@ QString ObjectChildrenStatement(const QString& type, const QString& link) {
         "AND    b.COLUMN_NAME = a.COLUMN_NAME ",
         "ORDER BY a.COLUMN_POSITION ",
     });
-  } else if (type == QLatin1String("PACKAGE")) {
+  } else if (children == core::BrowserChildren::Subprograms) {
     inner = JoinLines({
         "SELECT OBJECT_NAME as NAME, ",
         "       OVERLOAD, ",
@@ -381,8 +399,6 @@ QString ChildImageKey(const QString& type) {
   return QStringLiteral("column");
 }
 
-QString TypeImageKey(const QString& type) {
-  return type.toLower().replace(' ', '_');
-}
+QString TypeImageKey(const QString& type) { return core::ObjectIconKey(type); }
 
 }  // namespace tarvik::mainwin

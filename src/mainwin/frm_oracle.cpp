@@ -57,6 +57,7 @@ frmOracle::frmOracle(QWidget* parent) : QMainWindow(parent) {
 
 frmOracle::~frmOracle() {
   editors::SetEditorWindowHost(nullptr);
+  core::UninstallWorkspace(this);
   core::MainWindowHooks& hooks = core::mainWindowHooks();
   hooks.SetCaption = nullptr;
   hooks.FillLogonMenu = nullptr;
@@ -121,6 +122,7 @@ void frmOracle::BuildControls() {
   connect(tvwObject_, &BrowserTree::KeyPress, this, &frmOracle::tvwObject_KeyPress);
 
   core::mainWindowHooks().SetCaption = [this](const QString& caption) { setWindowTitle(caption); };
+  core::InstallWorkspace(this);
   editors::SetEditorWindowHost([this](QWidget* window) {
     // Windows that stay on top are free-standing, not children of the frame.
     if (window->windowFlags() & Qt::WindowStaysOnTopHint) {

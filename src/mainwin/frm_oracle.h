@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "core/activation.h"
+#include "core/editor_request.h"
 #include "core/mainhooks.h"
+#include "core/workspace.h"
 #include "mainwin/browser_tree.h"
 #include "platform/ui/common_dialog.h"
 
@@ -28,7 +30,7 @@ class Toolbar;
 
 namespace tarvik::mainwin {
 
-class frmOracle : public QMainWindow {
+class frmOracle : public QMainWindow, public core::Workspace {
   Q_OBJECT
  public:
   explicit frmOracle(QWidget* parent = nullptr);
@@ -76,6 +78,23 @@ class frmOracle : public QMainWindow {
   void tvwObject_DblClick();
   double LastClickX() const { return lastClickX_; }
   double LastClickY() const { return lastClickY_; }
+
+  // The request the last right press on a node (or a folder's load) left:
+  // what the popups act on.
+  const core::EditorRequest& Request() const { return request_; }
+  core::EditorRequest& Request() { return request_; }
+
+  // The workspace the editors and tools tell what they did.
+  void ObjectCreated(const QString& database, const QString& owner, const QString& type, const QString& name,
+                     const QString& objectId) override;
+  void SystemObjectCreated(const QString& database, const QString& folderType, const QString& name) override;
+  void UserCreated(const QString& database, const QString& user) override;
+  void ObjectDropped(const QString& database, const QString& owner, const QString& type,
+                     const QString& objectId) override;
+  void ObjectStatusChanged(const core::EditorRequest& object) override;
+  void ObjectValid(const QString& database, const QString& type, const QString& objectId) override;
+  void OpenEditor(core::EditorRequest request) override;
+  void OpenWorksheet(const QString& text) override;
 
   // Popups of the node kinds; each reads the request and the selected node.
   void ShowDatabasePopup();
@@ -176,6 +195,7 @@ class frmOracle : public QMainWindow {
   void AddLevelNode(Node* parent, const QString& key, const QString& text, const QString& tag,
                     const QString& image, bool placeholder, const QString& placeholderText);
 
+  core::EditorRequest request_;
   QMdiArea* mdiArea_ = nullptr;
   QWidget* picObject_ = nullptr;
   QToolButton* cmdObjectClose_ = nullptr;

@@ -34,7 +34,7 @@ QString FirstValue(const QString& sql, const core::TextBinds& binds) {
 // takes the newest version of an original name for FLASHBACK and the
 // oldest for PURGE, so when the bin holds several of the clicked name the
 // entry is named by its own BIN$ name.
-QString RecycleBinTarget(Node* node) {
+QString RecycleBinTarget(Node* node, const QString& database) {
   const QString entry = node->text(0);
   Node* bin = node->parent();
   int alike = 0;
@@ -45,7 +45,7 @@ QString RecycleBinTarget(Node* node) {
   if (alike < 2) return RecycleBinEntryName(entry);
   const QString view = BrowserTree::Tag(bin) == kTagRecycleBinDba ? "DBA_RECYCLEBIN" : "USER_RECYCLEBIN";
   const QString binName = FirstValue(
-      "SELECT OBJECT_NAME FROM " + view + core::GetLinkSuffix(core::RequestDatabase) +
+      "SELECT OBJECT_NAME FROM " + view + core::GetLinkSuffix(database) +
           " WHERE PURGE_OBJECT = :P_ID",
       {{"P_ID", LastKeySegment(BrowserTree::Key(node))}});
   if (binName.isEmpty()) return RecycleBinEntryName(entry);
@@ -56,8 +56,8 @@ QString RecycleBinTarget(Node* node) {
 }  // namespace
 
 void frmOracle::AddUserPlaceholder(Node* node) {
-  const QString link = core::GetLinkSuffix(core::RequestDatabase);
-  const QString owner = core::RequestOwner;
+  const QString link = core::GetLinkSuffix(request_.RequestDatabase);
+  const QString owner = request_.RequestOwner;
   const QString found = FirstValue(UserHasObjectsStatement(core::ObjectsViewName, link),
                                    {{"P_OWNER", owner}, {"P_OWNER2", owner}});
   if (found.toDouble() == 1) tvwObject_->AddPlaceholder(node, QStringLiteral("Object Type"));
@@ -66,21 +66,21 @@ void frmOracle::AddUserPlaceholder(Node* node) {
 void frmOracle::RefreshLevelIcon(Node* node) {
   if (!node) return;
   ui::HourglassGuard hourglass;
-  const QString link = core::GetLinkSuffix(core::RequestDatabase);
+  const QString link = core::GetLinkSuffix(request_.RequestDatabase);
   const QString tag = BrowserTree::Tag(node);
   if (tag == kTagUser) {
     const QString invalid = FirstValue(UserInvalidStatement(core::ObjectsViewName, link),
-                                       {{"OWNER", core::RequestOwner}});
+                                       {{"OWNER", request_.RequestOwner}});
     BrowserTree::SetImage(node, invalid.toDouble() != 0 ? "user_error" : "user");
   } else if (tag == kTagObjectType) {
     const QString invalid = FirstValue(FolderInvalidStatement(core::ObjectsViewName, link),
-                                       {{"P_OWNER", core::RequestOwner}, {"P_TYPE", core::RequestType}});
+                                       {{"P_OWNER", request_.RequestOwner}, {"P_TYPE", request_.RequestType}});
     BrowserTree::SetImage(node, invalid.toDouble() != 0 ? "object_type_error" : "object_type");
   }
 }
 
 void frmOracle::DropRequestedUser() {
-  const QString owner = core::RequestOwner;
+  const QString owner = request_.RequestOwner;
   if (!core::HasSessionPrivilege("DROP USER", true)) return;
   if (owner == core::CurrentUser) {
     core::MsgBox(QStringLiteral("자기자신을 삭제할 수 없습니다!          "),
@@ -98,7 +98,7 @@ void frmOracle::DropRequestedUser() {
                    core::BoxButtons::YesNo) != core::BoxAnswer::Yes)
     return;
   core::ConnectionOrMain().Execute("DROP USER " + core::QuoteIdent(owner) + " CASCADE");
-  if (Node* node = tvwObject_->Find(KeyClass::UserLevel, core::RequestDatabase + '\\' + owner))
+  if (Node* node = tvwObject_->Find(KeyClass::UserLevel, request_.RequestDatabase + '\\' + owner))
     tvwObject_->Remove(node);
 }
 
@@ -119,13 +119,13 @@ void frmOracle::RecycleBinEntryAction(Node* node, const QString& choice) {
     core::frmProperty* sheet = core::frmProperty::Instance(this);
     sheet->show();
     sheet->gsubSelectProperty(RecycleBinInformationQuery(entry, core::CurrentUser,
-                                                         core::GetLinkSuffix(core::RequestDatabase)));
+                                                         core::GetLinkSuffix(request_.RequestDatabase)));
   } else if (choice == QLatin1String("Restore")) {
     if (core::MsgBox(entry + QStringLiteral("을(를)  북구하시겠습니까?"), core::BoxIcon::Question,
                      QStringLiteral("확인작업"),
                      core::BoxButtons::YesNo) != core::BoxAnswer::Yes)
       return;
-    core::ConnectionOrMain().Execute("FLASHBACK TABLE " + RecycleBinTarget(node) + " TO BEFORE DROP ");
+    core::ConnectionOrMain().Execute("FLASHBACK TABLE " + RecycleBinTarget(node, request_.RequestDatabase) + " TO BEFORE DROP ");
     tvwObject_->Remove(node);
   } else if (choice == QLatin1String("Purge")) {
     if (core::MsgBox(entry + QStringLiteral("을(를) 완전히 제거하시겠습니까?"),
@@ -133,7 +133,7 @@ void frmOracle::RecycleBinEntryAction(Node* node, const QString& choice) {
                      core::BoxButtons::YesNo) != core::BoxAnswer::Yes)
       return;
     const bool index = BrowserTree::Image(node) == QLatin1String("index");
-    core::ConnectionOrMain().Execute((index ? "PURGE INDEX " : "PURGE TABLE ") + RecycleBinTarget(node));
+    core::ConnectionOrMain().Execute((index ? "PURGE INDEX " : "PURGE TABLE ") + RecycleBinTarget(node, request_.RequestDatabase));
     tvwObject_->Remove(node);
   }
 }

@@ -21,12 +21,12 @@ QString LowerPlain(const QString& quoted) {
   return quoted.startsWith(QChar('"')) ? quoted : quoted.toLower();
 }
 
-std::vector<ArgumentRow> ReadArguments(bool packaged) {
-  core::SqlBuffer = DebuggerArgumentQuery(core::RequestDatabase, packaged);
+std::vector<ArgumentRow> ReadArguments(const core::EditorRequest& r, bool packaged) {
+  core::SqlBuffer = DebuggerArgumentQuery(r.RequestDatabase, packaged);
   if (packaged)
-    return ReadArgumentRows(core::SqlBuffer, core::RequestOwner, core::RequestSubprogram, core::RequestName,
-                            core::RequestOverload, true);
-  return ReadArgumentRows(core::SqlBuffer, core::RequestOwner, core::RequestName, QString(), QString(), false);
+    return ReadArgumentRows(core::SqlBuffer, r.RequestOwner, r.RequestSubprogram, r.RequestName,
+                            r.RequestOverload, true);
+  return ReadArgumentRows(core::SqlBuffer, r.RequestOwner, r.RequestName, QString(), QString(), false);
 }
 
 }  // namespace
@@ -112,10 +112,10 @@ void FillDebuggerGrids(const DebuggerBlock& block, ui::FlexGrid* fgParameter,
   for (int i = 0; i < block.script.size(); ++i) fgScript->setTextMatrix(i, 2, block.script[i]);
 }
 
-void LaunchDebugger(bool packaged) {
-  const std::vector<ArgumentRow> rows = ReadArguments(packaged);
-  const QString callName = DebuggerCallName(core::RequestOwner, core::RequestName,
-                                            packaged ? core::RequestSubprogram : QString());
+void LaunchDebugger(const core::EditorRequest& r, bool packaged) {
+  const std::vector<ArgumentRow> rows = ReadArguments(r, packaged);
+  const QString callName = DebuggerCallName(r.RequestOwner, r.RequestName,
+                                            packaged ? r.RequestSubprogram : QString());
   const DebuggerBlock block = BuildDebuggerBlock(rows, callName, packaged);
   OpenFilledWindow<debugger::frmPLSQLDebuger>(QStringLiteral("frmPLSQLDebuger"), [&](auto& w) {
     FillDebuggerGrids(block, w.fgParameter(), w.fgScript(1));

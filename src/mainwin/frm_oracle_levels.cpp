@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/recordset_helpers.h"
 #include "core/messages.h"
+#include "core/object_kinds.h"
 #include "core/picklists.h"
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
@@ -314,18 +315,20 @@ void frmOracle::LoadObjects(Node* node) {
     const QString databaseKey = BrowserTree::Key(root);
     const QString owner = AncestorText(node, 1);
     const QString type = node->text(0).toUpper();
-    core::RequestDatabase = database;
-    core::RequestOwner = owner;
-    core::RequestType = type;
+    request_.RequestDatabase = database;
+    request_.RequestOwner = owner;
+    request_.RequestType = type;
     const QString link = GetLinkSuffix(database);
-    const bool jobs = type == QLatin1String("JOB QUEUE");
+    const core::ObjectKind* kind = core::FindObjectKind(type);
+    const core::NodeKey nodeKey = kind ? kind->nodeKey : core::NodeKey::ObjectId;
+    const bool jobs = nodeKey == core::NodeKey::JobNumber;
     const bool dbaJobs = jobs && CanSelectFrom("DBA_JOBS" + link, false);
     const QString sql = ObjectsStatementFor(type, ObjectsViewFor(link), dbaJobs, link);
     std::vector<std::pair<QString, QString>> binds{{"P_OWNER", owner}, {"P_TYPE", type},
                                                    {"P_OWNER2", owner}, {"P_TYPE2", type}};
     binds.resize(size_t(ObjectsStatementBindCount(type)));
     ado::Recordset rs = OpenQuery(sql, binds);
-    const bool links = type == QLatin1String("DATABASE LINK");
+    const bool links = nodeKey == core::NodeKey::OwnerAndName;
     const QString keyPrefix = databaseKey + (jobs ? QStringLiteral("\\J") : QStringLiteral("\\")) +
                               (links ? owner + '\\' : QString());
     BrowserTree::Pictures images(TypeImageKey(type));
@@ -356,14 +359,15 @@ void frmOracle::LoadObjectChildren(Node* node) {
     const QString owner = AncestorText(node, 2);
     const QString type = AncestorText(node, 1).toUpper();
     const QString name = node->text(0);
-    core::RequestDatabase = database;
-    core::RequestOwner = owner;
-    core::RequestType = type;
-    core::RequestName = name;
+    request_.RequestDatabase = database;
+    request_.RequestOwner = owner;
+    request_.RequestType = type;
+    request_.RequestName = name;
     const QString sql = ObjectChildrenStatement(type, GetLinkSuffix(database));
     if (sql.isEmpty()) return;
     ado::Recordset rs = OpenQuery(sql, {{"P_OWNER", owner}, {"P_NAME", name}});
-    const bool package = type == QLatin1String("PACKAGE");
+    const core::ObjectKind* kind = core::FindObjectKind(type);
+    const bool package = kind && kind->children == core::BrowserChildren::Subprograms;
     const QString keyPrefix = BrowserTree::Key(node) + '\\';
     BrowserTree::Pictures images;
     const ado::Field& childName = rs.Fields("NAME");

@@ -14,6 +14,7 @@
 #include "core/globals.h"
 #include "core/localstore.h"
 #include "core/messages.h"
+#include "core/object_kinds.h"
 #include "core/picklists.h"
 #include "core/runtime_error.h"
 #include "editors/framework/editor_request.h"
@@ -58,12 +59,27 @@ const QString kProgramFilter = QStringLiteral(
     "Functions(*.fnc)|*.fnc|Procedures (*.prc)|*.prc|Packages (*.pck)|*.pck|Package Bodies (*.bdy)|*.bdy|"
     "Type (*.typ)|*.typ|Type Bodies (*.tpb)|*.tpb|Triggers (*.trg)|*.trg|All Files (*.*)|*.*");
 
-// The request every New item leaves for the window it opens.
-void SetNewRequest(const QString& caption) {
-  core::RequestMode = QStringLiteral("new");
-  core::RequestDatabase = core::MainDatabaseName;
-  core::RequestOwner = core::CurrentUser;
-  core::RequestType = caption.toUpper();
+// The request every New item gives the window it opens.
+core::EditorRequest NewRequest(const QString& type) {
+  core::EditorRequest request;
+  request.RequestMode = QStringLiteral("new");
+  request.RequestDatabase = core::MainDatabaseName;
+  request.RequestOwner = core::CurrentUser;
+  request.RequestType = type;
+  return request;
+}
+
+// The items of a New menu, from the object kinds table.
+void AddKindItems(ui::MenuArray* menu, core::NewMenu which) {
+  for (const core::ObjectKind& kind : core::ObjectKinds())
+    if (kind.newMenu == which) menu->setItem(kind.newIndex, QString::fromLatin1(kind.newCaption));
+}
+
+// Opens a new object of the kind behind a New menu's item.
+void OpenNewKind(core::NewMenu which, int index) {
+  const core::ObjectKind* kind = core::FindNewMenuKind(which, index);
+  if (!kind) return;
+  editors::OpenObjectEditor(NewRequest(QString::fromLatin1(kind->type)), QStringLiteral("new"));
 }
 
 // Runs a click handler's body; what escapes it is shown, never dropped.
@@ -99,18 +115,9 @@ void frmOracle::BuildMenus() {
   mnuNewSub_ = new ui::MenuArray(mnuNew_->menu());
   AddItems(mnuNewSub_, {{1, "User Objects"}, {2, "System Objects"}});
   mnuNewObject_ = AddSubmenu(mnuNewSub_, 1, this, QStringLiteral("mnuNewObject"));
-  AddItems(mnuNewObject_,
-           {{11, "Table"},          {12, "Index"},          {14, "Trigger"},         {15, "View"},
-            {16, "Materialized View"}, {17, "Cluster"},     {18, "Sequence"},        {19, "Synonym"},
-            {20, "Procedure"},      {21, "Function"},       {22, "Package"},         {23, "Package body"},
-            {24, "Type"},           {25, "Type body"},      {26, "Job Queue"},       {27, "Job"},
-            {28, "Job Class"},      {29, "Program"},        {30, "Schedule"},        {31, "Window"},
-            {32, "Window Group"},   {33, "Rule"},           {34, "Rule Set"},        {35, "Consumer Group"},
-            {36, "Resource Plan"},  {37, "Indextype"},      {38, "Operator"},        {39, "Directory"},
-            {40, "Dimension"},      {41, "Context"},        {42, "Library"},         {43, "Queue"},
-            {44, "Queue Table"},    {45, "Database Link"}});
+  AddKindItems(mnuNewObject_, core::NewMenu::UserObjects);
   mnuNewSystem_ = AddSubmenu(mnuNewSub_, 2, this, QStringLiteral("mnuNewSystem"));
-  AddItems(mnuNewSystem_, {{1, "User"}, {2, "Tablespace"}, {3, "Role"}, {4, "Profile"}});
+  AddKindItems(mnuNewSystem_, core::NewMenu::SystemObjects);
 
   mnuOpen_ = AddSubmenu(mnuObject_, 12, this, QStringLiteral("mnuOpen"));
   AddItems(mnuOpen_, {{0, "SQL Script"}, {1, "SQL Script (Pivot)"}, {2, "Program File"}});
@@ -199,29 +206,21 @@ void frmOracle::mnuNew_Click(int index) {
                                         nullptr,          "frmPLSQLDebuger", "frmExplainPlan"};
   if (index < 1 || index > 6 || !windows[index]) return;
   Guarded([&] {
-    SetNewRequest(mnuNew_->item(index)->text());
-    editors::OpenEditorWindow(QString::fromLatin1(windows[index]));
+    editors::OpenEditorWindow(QString::fromLatin1(windows[index]), NewRequest(mnuNew_->item(index)->text().toUpper()));
   });
 }
 
 void frmOracle::mnuNewObject_Click(int index) {
-  Guarded([&] {
-    SetNewRequest(mnuNewObject_->item(index)->text());
-    editors::OpenObjectEditor(QStringLiteral("new"));
-  });
+  Guarded([&] { OpenNewKind(core::NewMenu::UserObjects, index); });
 }
 
 void frmOracle::mnuNewSystem_Click(int index) {
-  Guarded([&] {
-    SetNewRequest(mnuNewSystem_->item(index)->text());
-    editors::OpenObjectEditor(QStringLiteral("new"));
-  });
+  Guarded([&] { OpenNewKind(core::NewMenu::SystemObjects, index); });
 }
 
 void frmOracle::mnuOpen_Click(int index) {
   if (index < 0 || index > 2) return;
   Guarded([&] {
-    core::RequestName.clear();
     CommonDialog.filter = index == 2 ? kProgramFilter : kSqlFilter;
     if (!CommonDialog.showOpen(this) || CommonDialog.fileName.isEmpty()) return;
     const QString path = CommonDialog.fileName;
@@ -340,10 +339,12 @@ void frmOracle::mnuDBA_Click(int index) {
       case 21:
         ShowSingleWindow(QStringLiteral("frmLogMiner"));
         break;
-      case 41:
-        core::RequestDatabase = core::MainDatabaseName;
-        ShowSingleWindow(QStringLiteral("frmDBInformation"));
+      case 41: {
+        core::EditorRequest request;
+        request.RequestDatabase = core::MainDatabaseName;
+        ShowSingleWindow(QStringLiteral("frmDBInformation"), true, request);
         break;
+      }
       default:
         break;
     }

@@ -80,14 +80,14 @@ void frmOracle::tvwObject_MouseDown(Qt::MouseButton button, const QPoint& point)
   const RequestFill fill =
       RequestFillFor(tag, TextsUpToRoot(node), BrowserTree::Key(node),
                      node->parent() ? BrowserTree::Key(node->parent()) : QString());
-  core::RequestDatabase = fill.database;
-  core::RequestOwner = fill.owner;
-  core::RequestType = fill.type;
-  core::RequestName = fill.name;
-  if (fill.setObjectId) core::RequestObjectId = fill.objectId;
+  request_.RequestDatabase = fill.database;
+  request_.RequestOwner = fill.owner;
+  request_.RequestType = fill.type;
+  request_.RequestName = fill.name;
+  if (fill.setObjectId) request_.RequestObjectId = fill.objectId;
   if (fill.setSubprogram) {
-    core::RequestSubprogram = fill.subprogram;
-    core::RequestOverload = fill.overload;
+    request_.RequestSubprogram = fill.subprogram;
+    request_.RequestOverload = fill.overload;
   }
   (this->*popup)();
 }

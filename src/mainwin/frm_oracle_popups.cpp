@@ -7,6 +7,7 @@
 #include "core/frmmenu.h"
 #include "core/globals.h"
 #include "core/messages.h"
+#include "core/object_kinds.h"
 #include "core/picklists.h"
 #include "core/runtime_error.h"
 #include "editors/framework/editor_request.h"
@@ -19,11 +20,10 @@
 namespace tarvik::mainwin {
 
 using core::PopupMenuHost;
-using core::RequestDatabase;
 
 namespace {
 
-bool OnMainDatabase() { return RequestDatabase == core::MainDatabaseName; }
+bool OnMainDatabase(const core::EditorRequest& r) { return r.RequestDatabase == core::MainDatabaseName; }
 
 // Runs a popup's action with the common failure frame: the pointer back
 // to the default, the error box, the shared menu unloaded.
@@ -38,29 +38,29 @@ void PopupFrame(F&& body) {
   core::frmMenu::Unload();
 }
 
-const QStringList kNewTypeItems = {
-    "New Table",         "New View",        "New Index",        "New Procedure",
-    "New Function",      "New Package",     "New Package Body", "New Trigger",
-    "New Sequence",      "New Synonym",     "New Materialized View", "New Job Queue",
-    "New Job",           "New Job Class",   "New Program",      "New Schedule",
-    "New Window",        "New Window Group", "New Database Link", "New Operator",
-    "New Directory",     "New Type",        "New Type Body"};
-
 // "New Package Body" names the type "PACKAGE BODY".
 QString TypeOfNewItem(const QString& caption) { return caption.mid(4).toUpper(); }
 
-void OpenUserEditor(const QString& mode) {
-  core::RequestMode = mode;
-  editors::OpenEditorWindow(QStringLiteral("frmUser"));
+void OpenUserEditor(core::EditorRequest request, const QString& mode) {
+  request.RequestMode = mode;
+  editors::OpenEditorWindow(QStringLiteral("frmUser"), request);
+}
+
+// A new object of the type a "New <Type>" item names, on the request's
+// database and owner.
+void OpenNewObjectEditor(core::EditorRequest request, const QString& choice) {
+  request.RequestType = TypeOfNewItem(choice);
+  request.RequestName.clear();
+  editors::OpenObjectEditor(std::move(request), QStringLiteral("new"));
 }
 
 using Loader = void (frmOracle::*)(Node*);
 
 // "Refresh", and after a separator the items offered on the logged-on
 // database only.
-QStringList RefreshItems(const QStringList& mainOnly) {
+QStringList RefreshItems(const core::EditorRequest& r, const QStringList& mainOnly) {
   QStringList items{"Refresh"};
-  if (OnMainDatabase()) items << "-" << mainOnly;
+  if (OnMainDatabase(r)) items << "-" << mainOnly;
   return items;
 }
 
@@ -93,12 +93,12 @@ void RefreshLevel(frmOracle& window, KeyClass keyClass, Loader loadEmpty) {
 // The popup of a type folder, of users' objects or of system objects.
 void ShowFolderPopup(frmOracle& window, Loader loadEmpty) {
   PopupFrame([&] {
-    const QString choice = PopupMenuHost(&window, RefreshItems({"New"}));
+    const QString choice = PopupMenuHost(&window, RefreshItems(window.Request(), {"New"}));
     if (choice == QLatin1String("Refresh")) {
       RefreshLevel(window, KeyClass::Folder, loadEmpty);
       window.RefreshLevelIcon(window.tvwObject()->currentItem());
     } else if (choice == QLatin1String("New")) {
-      editors::OpenObjectEditor("new");
+      editors::OpenObjectEditor(window.Request(), QStringLiteral("new"));
     }
   });
 }
@@ -111,9 +111,9 @@ void frmOracle::ShowDatabasePopup() {
     if (choice == QLatin1String("Refresh")) {
       ReloadLevel(*this, &frmOracle::LoadUsers);
     } else if (choice == QLatin1String("New User")) {
-      if (core::HasSessionPrivilege("CREATE USER", true)) OpenUserEditor("new");
+      if (core::HasSessionPrivilege("CREATE USER", true)) OpenUserEditor(request_, "new");
     } else if (choice == QLatin1String("DB Information")) {
-      ShowSingleWindow(QStringLiteral("frmDBInformation"));
+      ShowSingleWindow(QStringLiteral("frmDBInformation"), true, request_);
     }
   });
 }
@@ -121,9 +121,9 @@ void frmOracle::ShowDatabasePopup() {
 void frmOracle::ShowUserPopup() {
   PopupFrame([&] {
     QStringList items{"Refresh"};
-    if (core::RequestOwner != QLatin1String("PUBLIC")) {
-      if (OnMainDatabase())
-        items << "-" << "New" << "View" << "Edit" << "Drop" << "-" << kNewTypeItems;
+    if (request_.RequestOwner != QLatin1String("PUBLIC")) {
+      if (OnMainDatabase(request_))
+        items << "-" << "New" << "View" << "Edit" << "Drop" << "-" << core::NewPopupItems(core::NewMenu::UserObjects);
       else
         items << "-" << "View";
     }
@@ -133,18 +133,16 @@ void frmOracle::ShowUserPopup() {
       RefreshLevel(*this, KeyClass::UserLevel, &frmOracle::AddUserPlaceholder);
       RefreshLevelIcon(tvwObject_->currentItem());
     } else if (lower == QLatin1String("new")) {
-      if (core::HasSessionPrivilege("CREATE USER", true)) OpenUserEditor("new");
+      if (core::HasSessionPrivilege("CREATE USER", true)) OpenUserEditor(request_, "new");
     } else if (lower == QLatin1String("view")) {
-      OpenUserEditor("view");
+      OpenUserEditor(request_, "view");
     } else if (lower == QLatin1String("edit")) {
-      if (core::RequestOwner == core::CurrentUser || core::HasSessionPrivilege("ALTER USER", true))
-        OpenUserEditor("edit");
+      if (request_.RequestOwner == core::CurrentUser || core::HasSessionPrivilege("ALTER USER", true))
+        OpenUserEditor(request_, "edit");
     } else if (lower == QLatin1String("drop")) {
       DropRequestedUser();
     } else if (choice.contains(QLatin1String("New"))) {
-      core::RequestType = TypeOfNewItem(choice);
-      core::RequestName.clear();
-      editors::OpenObjectEditor("new");
+      OpenNewObjectEditor(request_, choice);
     }
   });
 }
@@ -154,12 +152,13 @@ void frmOracle::ShowObjectTypePopup() { ShowFolderPopup(*this, &frmOracle::LoadO
 void frmOracle::ShowSystemObjectFolderPopup() {
   PopupFrame([&] {
     const QString choice =
-        PopupMenuHost(this, RefreshItems({"New Tablespace", "New Role", "New Profile"}));
+        PopupMenuHost(this, RefreshItems(request_, core::NewPopupItems(core::NewMenu::SystemObjects)));
     if (choice == QLatin1String("Refresh")) {
       ReloadLevel(*this, &frmOracle::LoadSystemTypes);
     } else if (choice.startsWith(QLatin1String("New "))) {
-      core::RequestType = TypeOfNewItem(choice);
-      editors::OpenObjectEditor("new");
+      core::EditorRequest request = request_;
+      request.RequestType = TypeOfNewItem(choice);
+      editors::OpenObjectEditor(std::move(request), QStringLiteral("new"));
     }
   });
 }
@@ -170,7 +169,7 @@ void frmOracle::ShowSystemTypePopup() { ShowFolderPopup(*this, &frmOracle::LoadS
 
 void frmOracle::ShowRecycleBinPopup() {
   PopupFrame([&] {
-    const QString choice = PopupMenuHost(this, RefreshItems({"Purge"}));
+    const QString choice = PopupMenuHost(this, RefreshItems(request_, {"Purge"}));
     if (choice == QLatin1String("Refresh")) {
       ReloadLevel(*this, &frmOracle::LoadRecycleBin);
     } else if (choice == QLatin1String("Purge")) {
@@ -182,7 +181,7 @@ void frmOracle::ShowRecycleBinPopup() {
 void frmOracle::ShowRecycleBinEntryPopup() {
   PopupFrame([&] {
     QStringList items{"Information"};
-    if (OnMainDatabase()) {
+    if (OnMainDatabase(request_)) {
       items << "-";
       if (BrowserTree::Image(tvwObject_->currentItem()) != QLatin1String("index")) items << "Restore";
       items << "Purge";
@@ -194,15 +193,15 @@ void frmOracle::ShowRecycleBinEntryPopup() {
 
 // The object popup is the framework's; the browser adds its debugger launch.
 void frmOracle::ShowObjectPopup() {
-  editors::ShowObjectPopupMenu(this, [this](const QString& choice) {
-    if (choice == QLatin1String("debugging")) LaunchDebugger(false);
+  editors::ShowObjectPopupMenu(this, request_, [this](const QString& choice) {
+    if (choice == QLatin1String("debugging")) LaunchDebugger(request_, false);
   });
 }
 
 void frmOracle::ShowSubprogramPopup() {
   PopupFrame([&] {
     if (PopupMenuHost(this, {"Debugging"}).toLower() == QLatin1String("debugging"))
-      LaunchDebugger(true);
+      LaunchDebugger(request_, true);
   });
 }
 

@@ -28,7 +28,7 @@ QWidget* FindSingleWindow(const QString& windowClass) {
   return it == openWindows().constEnd() ? nullptr : it->data();
 }
 
-QWidget* ShowSingleWindow(const QString& windowClass, bool giveFocus) {
+QWidget* ShowSingleWindow(const QString& windowClass, bool giveFocus, const core::EditorRequest& request) {
   QMdiArea* area = frmOracle::instance() ? frmOracle::instance()->mdiArea() : nullptr;
   QMdiSubWindow* activeBefore = area ? area->currentSubWindow() : nullptr;
 
@@ -42,7 +42,7 @@ QWidget* ShowSingleWindow(const QString& windowClass, bool giveFocus) {
     window->show();
     frame->raise();
   } else {
-    window = editors::CreateEditorWindow(windowClass);
+    window = editors::CreateEditorWindow(windowClass, request);
     if (!window) {
       core::ShowUnderDevelopment();
       return nullptr;

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include "core/editor_request.h"
+
 class QWidget;
 
 namespace tarvik::mainwin {
@@ -14,7 +16,9 @@ namespace tarvik::mainwin {
 // `giveFocus` it becomes the active child and takes the focus; without, the
 // child that was active stays active. Returns the window, or nullptr when the
 // class is not registered.
-QWidget* ShowSingleWindow(const QString& windowClass, bool giveFocus = true);
+// A new window takes `request`.
+QWidget* ShowSingleWindow(const QString& windowClass, bool giveFocus = true,
+                          const core::EditorRequest& request = {});
 
 // The open window of the class, or nullptr.
 QWidget* FindSingleWindow(const QString& windowClass);

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/editor_request.h"
+
 namespace tarvik::ui {
 class FlexGrid;
 }
@@ -66,6 +68,6 @@ void FillDebuggerGrids(const DebuggerBlock& block, ui::FlexGrid* fgParameter,
 // RequestOverload for a package subprogram): reads its arguments, fills a
 // new debugger window and shows it. Failures raise to the caller; a window
 // filled before a failure is not shown.
-void LaunchDebugger(bool packaged);
+void LaunchDebugger(const core::EditorRequest& request, bool packaged);
 
 }  // namespace tarvik::mainwin

@@ -52,7 +52,7 @@ void setHeader(ui::FlexGrid* g, const QStringList& captions, const QList<int>& w
 
 }  // namespace
 
-frmDBInformation::frmDBInformation(QWidget* parent) : QWidget(parent) {
+frmDBInformation::frmDBInformation(const core::EditorRequest& request, QWidget* parent) : QWidget(parent) {
   setWindowTitle(QStringLiteral("Database Information"));
   toolbar_ = new ui::Toolbar(this);
   toolbar_->setObjectName(QStringLiteral("Toolbar"));
@@ -97,12 +97,7 @@ frmDBInformation::frmDBInformation(QWidget* parent) : QWidget(parent) {
   connect(tabs_, &ui::TabStrip::Click, this, &frmDBInformation::tabClick);
 
   ui::Twips::resize(this, kMinWidth, kMinHeight);
-  database_ = core::RequestDatabase;
-  core::RequestDatabase.clear();
-  core::RequestOwner.clear();
-  core::RequestType.clear();
-  core::RequestName.clear();
-  core::RequestObjectId.clear();
+  database_ = request.RequestDatabase;
 
   core::WindowActivation::Steps steps;
   steps.fonts = [this] {

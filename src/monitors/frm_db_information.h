@@ -9,6 +9,8 @@
 
 #include <array>
 
+#include "core/editor_request.h"
+
 namespace tarvik::core {
 class WindowActivation;
 }
@@ -23,7 +25,7 @@ namespace tarvik::monitors {
 class frmDBInformation : public QWidget {
   Q_OBJECT
  public:
-  explicit frmDBInformation(QWidget* parent = nullptr);
+  explicit frmDBInformation(const core::EditorRequest& request, QWidget* parent = nullptr);
   ~frmDBInformation() override;
 
   QString InformationDatabase() const { return database_; }

@@ -11,7 +11,7 @@ namespace tarvik::monitors {
 void RegisterMonitorWindows() {
   editors::RegisterEditorWindow(QStringLiteral("frmSessions"), [] { return new frmSessions; });
   editors::RegisterEditorWindow(QStringLiteral("frmLockedObject"), [] { return new frmLockedObject; });
-  editors::RegisterEditorWindow(QStringLiteral("frmDBInformation"), [] { return new frmDBInformation; });
+  editors::RegisterEditor<frmDBInformation>(QStringLiteral("frmDBInformation"));
   editors::RegisterEditorWindow(QStringLiteral("frmLogMiner"), [] { return new frmLogMiner; });
 }
 

@@ -1,20 +1,18 @@
 #include "tools/open_source.h"
 
-#include "core/globals.h"
-#include "editors/framework/editor_request.h"
+#include "core/editor_request.h"
+#include "core/workspace.h"
 
 namespace tarvik::tools {
 
 void OpenObjectEditorAt(const QString& owner, const QString& name, const QString& type, int line) {
-  core::RequestDatabase.clear();
-  core::RequestOwner = owner;
-  core::RequestName = name;
-  core::RequestType = type;
-  core::RequestObjectId.clear();
-  editors::RequestLine = line;
-  editors::OpenObjectEditor(QStringLiteral("edit"));
-  // A window that did not take the line leaves it for nobody else.
-  editors::RequestLine = 0;
+  core::EditorRequest request;
+  request.RequestOwner = owner;
+  request.RequestName = name;
+  request.RequestType = type;
+  request.RequestMode = QStringLiteral("edit");
+  request.RequestLine = line;
+  core::CurrentWorkspace().OpenEditor(std::move(request));
 }
 
 }  // namespace tarvik::tools

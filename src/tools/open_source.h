@@ -1,6 +1,6 @@
 #pragma once
-// Opening a stored object's editor from a tool window: the one place that
-// knows how editors are reached.
+// Opening a stored object's editor from a tool window, through the
+// workspace.
 
 #include <QString>
 

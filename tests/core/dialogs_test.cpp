@@ -23,9 +23,9 @@ class SharedDialogs : public ::testing::Test {
     CurrentUser = "SCOTT";
     MainConnection->Execute("CREATE TABLE EMP_COPY (N NUMBER)");
     MainConnection->Execute("CREATE TABLE \"tab one\" (N NUMBER)");
-    RequestDatabase = MainDatabaseName;
-    RequestOwner = "SCOTT";
-    RequestType = "TABLE";
+    request.RequestDatabase = MainDatabaseName;
+    request.RequestOwner = "SCOTT";
+    request.RequestType = "TABLE";
   }
   void TearDown() override {
     Disconnect();
@@ -36,13 +36,14 @@ class SharedDialogs : public ::testing::Test {
     return !QueryScalar("SELECT COUNT(*) FROM " + name).isEmpty();
   }
 
+  EditorRequest request;
   test::DemoDatabase db_;
   ui::MsgBoxRecorder boxes_;
 };
 
 TEST_F(SharedDialogs, RenameEnablesOkOnlyForAChangedName) {
-  RequestName = "EMP_COPY";
-  frmRename dialog;
+  request.RequestName = "EMP_COPY";
+  frmRename dialog(request);
   EXPECT_EQ(dialog.windowTitle(), "Rename table SCOTT.EMP_COPY");
   EXPECT_EQ(dialog.txtNowName->text(), "EMP_COPY");
   EXPECT_TRUE(dialog.txtNowName->isReadOnly());
@@ -61,9 +62,9 @@ TEST_F(SharedDialogs, RenameEnablesOkOnlyForAChangedName) {
 }
 
 TEST_F(SharedDialogs, RenameRefusesAnotherOwnersObject) {
-  RequestOwner = "HR";
-  RequestName = "EMPLOYEES";
-  frmRename dialog;
+  request.RequestOwner = "HR";
+  request.RequestName = "EMPLOYEES";
+  frmRename dialog(request);
   dialog.txtNewName->setText("X");
   dialog.cmdOK_Click();
   ASSERT_EQ(boxes_.count(), 1);
@@ -77,25 +78,25 @@ TEST_F(SharedDialogs, RenameRefusesAnotherOwnersObject) {
 TEST_F(SharedDialogs, RenameRunsOnTheMainConnection) {
   MainConnection->Execute("CREATE TABLE RN_PROBE (N NUMBER)");
   MainConnection->Execute("RENAME RN_PROBE TO RN_PROBE2");
-  RequestName = "EMP_COPY";
+  request.RequestName = "EMP_COPY";
   {
-    frmRename dialog;
+    frmRename dialog(request);
     dialog.txtNewName->setText("EMP_NEW");
     dialog.cmdOK_Click();
     EXPECT_EQ(boxes_.count(), 0);
     EXPECT_TRUE(tableExists("EMP_NEW"));
     EXPECT_FALSE(tableExists("EMP_COPY"));
   }
-  RequestName = "tab one";  // not a plain name: RENAME must quote it
+  request.RequestName = "tab one";  // not a plain name: RENAME must quote it
   {
-    frmRename dialog;
+    frmRename dialog(request);
     dialog.txtNewName->setText("TAB_ONE");
     dialog.cmdOK_Click();
     EXPECT_EQ(boxes_.count(), 0);
     EXPECT_TRUE(tableExists("TAB_ONE"));
   }
-  RequestName = "EMP_NEW";
-  frmRename dialog;
+  request.RequestName = "EMP_NEW";
+  frmRename dialog(request);
   dialog.txtNewName->setText("TAB_ONE");  // in use
   dialog.cmdOK_Click();
   ASSERT_EQ(boxes_.count(), 1);

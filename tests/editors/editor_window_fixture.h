@@ -27,12 +27,13 @@ class EditorWindowTest : public MainWindowTest {
   template <typename Window>
   Window* OpenEditor(const QString& type, const QString& mode, const QString& owner, const QString& name,
                      const QString& database = QString(), const QString& objectId = QString()) {
-    core::RequestDatabase = database.isEmpty() ? Root() : database;
-    core::RequestOwner = owner;
-    core::RequestType = type;
-    core::RequestName = name;
-    core::RequestObjectId = objectId;
-    editors::OpenObjectEditor(mode);
+    core::EditorRequest request;
+    request.RequestDatabase = database.isEmpty() ? Root() : database;
+    request.RequestOwner = owner;
+    request.RequestType = type;
+    request.RequestName = name;
+    request.RequestObjectId = objectId;
+    editors::OpenObjectEditor(request, mode);
     return qobject_cast<Window*>(ActiveChild());
   }
   // The key the browser gives an object: its OBJECT_ID.

@@ -74,7 +74,7 @@ TEST_F(MenusTest, NewItemsFillTheRequestAndOpenNewInstances) {
   Register("frmPLSQLDebuger");
   Register("frmProcedure");
   Register("frmUser");
-  core::RequestName = "LEFT OVER";
+  window->Request().RequestName = "LEFT OVER";
   window->mnuNew_Click(1);
   window->mnuNew_Click(1);
   window->mnuNew_Click(5);
@@ -137,7 +137,7 @@ TEST_F(MenusTest, SingleWindowsOpenOnceAndThePrivilegeListsLeaveTheFocus) {
   EXPECT_EQ(ActiveChild(), sheet);
 
   // DB Information is for the main database.
-  core::RequestDatabase = "REMOTE";
+  window->Request().RequestDatabase = "REMOTE";
   window->mnuDBA_Click(41);
   ASSERT_EQ(Created("frmDBInformation").size(), 1);
   EXPECT_EQ(Created("frmDBInformation")[0]->database, Root());
@@ -241,7 +241,7 @@ TEST_F(MenusTest, OpenItemsAskForAFileAndRecordIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.item);
     ui::setFileDialogHandler([&](const ui::FileDialogCall&) { return c.path; });
-    core::RequestName = "EMP";
+    window->Request().RequestName = "EMP";
     window->mnuOpen_Click(c.item);
     ASSERT_EQ(Created().size(), ++opened);
     const StandInWindow* w = Created().last();

@@ -37,7 +37,7 @@ TEST_F(ObjectActionsTest, DropAsksRemovesTheNodeOrItsFolderAndChecksThePrivilege
   EXPECT_EQ(Value(count), "0");
   EXPECT_EQ(Child(sequences, "DESC_SEQ"), nullptr);
   EXPECT_NE(Child(sequences, "EMP_SEQ"), nullptr);
-  EXPECT_EQ(core::RequestName, "");
+  EXPECT_EQ(window->Request().RequestName, "");
 
   // The only object of its folder takes the folder with it.
   Node* typeBodies = Expand(Child(scott, "Type Body"));

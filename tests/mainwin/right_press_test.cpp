@@ -29,22 +29,22 @@ TEST_F(MainWindowTest, RightPressSelectsFillsTheRequestAndShowsThePopup) {
     for (const auto& item : items) shown.push_back(item.second);
     return 0;  // dismissed
   };
-  core::RequestObjectId = "untouched";
+  window->Request().RequestObjectId = "untouched";
   const QPoint point = window->tvwObject()->visualItemRect(folder).center();
   window->tvwObject_MouseDown(Qt::RightButton, point);
   EXPECT_EQ(window->tvwObject()->currentItem(), folder);
-  EXPECT_EQ(core::RequestDatabase, Root());
-  EXPECT_EQ(core::RequestOwner, "SCOTT");
-  EXPECT_EQ(core::RequestType, "PACKAGE");
-  EXPECT_EQ(core::RequestName, "");
-  EXPECT_EQ(core::RequestObjectId, "untouched");
+  EXPECT_EQ(window->Request().RequestDatabase, Root());
+  EXPECT_EQ(window->Request().RequestOwner, "SCOTT");
+  EXPECT_EQ(window->Request().RequestType, "PACKAGE");
+  EXPECT_EQ(window->Request().RequestName, "");
+  EXPECT_EQ(window->Request().RequestObjectId, "untouched");
   EXPECT_EQ(shown, std::vector<QString>({"Refresh", "-", "New"}));
 
   shown.clear();
   window->tvwObject_MouseDown(Qt::RightButton, window->tvwObject()->visualItemRect(pkg).center());
-  EXPECT_EQ(core::RequestType, "PACKAGE");
-  EXPECT_EQ(core::RequestName, "EMP_PKG");
-  EXPECT_EQ(core::RequestObjectId, BT::Key(pkg).mid(Root().size() + 1));
+  EXPECT_EQ(window->Request().RequestType, "PACKAGE");
+  EXPECT_EQ(window->Request().RequestName, "EMP_PKG");
+  EXPECT_EQ(window->Request().RequestObjectId, BT::Key(pkg).mid(Root().size() + 1));
   EXPECT_EQ(shown, std::vector<QString>({"New", "View", "Edit", "Rename", "Drop", "-", "Recompile"}));
   // The press left the remembered point of the double-click alone.
   EXPECT_EQ(window->LastClickX(), 0);
@@ -53,12 +53,12 @@ TEST_F(MainWindowTest, RightPressSelectsFillsTheRequestAndShowsThePopup) {
   Node* emp = Expand(Child(Expand(Child(scott, "Table")), "EMP"));
   window->tvwObject()->scrollToItem(emp->child(0));
   shown.clear();
-  core::RequestName = "before";
+  window->Request().RequestName = "before";
   window->tvwObject_MouseDown(Qt::RightButton,
                               window->tvwObject()->visualItemRect(emp->child(0)).center());
   EXPECT_EQ(window->tvwObject()->currentItem(), emp->child(0));
   EXPECT_TRUE(shown.empty());
-  EXPECT_EQ(core::RequestName, "before");
+  EXPECT_EQ(window->Request().RequestName, "before");
 
   // A press on empty space forgets the point and keeps the selection.
   window->tvwObject_MouseDown(Qt::LeftButton, window->tvwObject()->visualItemRect(emp).center());
@@ -93,7 +93,6 @@ TEST_F(MainWindowTest, ObjectPopupOpensTheEditorOrTheUnderDevelopmentBox) {
     return 0;
   };
   window->tvwObject_MouseDown(Qt::RightButton, window->tvwObject()->visualItemRect(seq).center());
-  EXPECT_EQ(core::RequestMode, "edit");
   ASSERT_EQ(boxes.count(), 1);
   EXPECT_EQ(boxes.last().title, "Tarvik");
   EXPECT_TRUE(boxes.last().prompt.contains("개 발 중"));

@@ -26,15 +26,16 @@ namespace tarvik::test {
 class StandInWindow : public QWidget {
   Q_OBJECT
  public:
-  StandInWindow(const QString& windowClass, const QString& caption, bool takesFileType)
+  StandInWindow(const core::EditorRequest& request, const QString& windowClass, const QString& caption,
+                bool takesFileType)
       : windowClass(windowClass) {
     setWindowTitle(caption);
-    // The load: takes the request as the opener left it and empties the file.
-    mode = core::RequestMode;
-    database = core::RequestDatabase;
-    owner = core::RequestOwner;
-    type = core::RequestType;
-    name = core::RequestName;
+    // The load: takes the request as the opener gave it and empties the file.
+    mode = request.RequestMode;
+    database = request.RequestDatabase;
+    owner = request.RequestOwner;
+    type = request.RequestType;
+    name = request.RequestName;
     filePath = core::OpenFilePath;
     fileType = core::OpenFileType;
     core::OpenFilePath.clear();
@@ -55,8 +56,9 @@ class StandInWorksheet : public StandInWindow {
   Q_OBJECT
  public:
   // Switches the main window's worksheet commands on, as a worksheet does.
-  StandInWorksheet(const QString& windowClass, const QString& caption, bool takesFileType)
-      : StandInWindow(windowClass, caption, takesFileType) {
+  StandInWorksheet(const core::EditorRequest& request, const QString& windowClass, const QString& caption,
+                   bool takesFileType)
+      : StandInWindow(request, windowClass, caption, takesFileType) {
     if (const auto& enable = core::mainWindowHooks().EnableToolbarButton)
       for (const char* key : {"execute", "break", "commit", "rollback"}) enable(QString::fromLatin1(key), true);
   }
@@ -86,8 +88,8 @@ class StandInTest : public MainWindowTest {
   void Register(const QString& windowClass, const QString& caption = QString(), bool takesFileType = false) {
     if (!replaced_.contains(windowClass)) replaced_.insert(windowClass, editors::EditorWindowFactoryOf(windowClass));
     const QString title = caption.isEmpty() ? windowClass : caption;
-    editors::RegisterEditorWindow(windowClass, [=, this] {
-      auto* window = new Window(windowClass, title, takesFileType);
+    editors::RegisterEditorWindow(windowClass, [=, this](const core::EditorRequest& request) {
+      auto* window = new Window(request, windowClass, title, takesFileType);
       created_ << window;
       return window;
     });

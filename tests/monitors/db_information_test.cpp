@@ -13,8 +13,9 @@ namespace {
 class DbInformation : public MonitorTest {
  protected:
   std::unique_ptr<frmDBInformation> Open(const QString& database) {
-    core::RequestDatabase = database;
-    auto w = std::make_unique<frmDBInformation>();
+    core::EditorRequest request;
+    request.RequestDatabase = database;
+    auto w = std::make_unique<frmDBInformation>(request);
     w->show();
     w->Form_Activate();
     return w;
@@ -29,7 +30,6 @@ class DbInformation : public MonitorTest {
 TEST_F(DbInformation, LoadsEachTabWhenFirstShown) {
   auto w = Open(core::MainDatabaseName);
   EXPECT_EQ(w->windowTitle(), "Database Information : " + core::MainDatabaseName);
-  EXPECT_TRUE(core::RequestDatabase.isEmpty());
   ui::FlexGrid* version = w->Grid(1);
   ASSERT_EQ(version->rows(), 6);
   EXPECT_EQ(version->textMatrix(1, 1), "Oracle Database 10g Enterprise Edition Release 10.2.0.1.0 - Production");

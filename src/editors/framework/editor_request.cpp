@@ -5,51 +5,11 @@
 
 #include "core/globals.h"
 #include "core/messages.h"
+#include "core/object_kinds.h"
 
 namespace tarvik::editors {
 
 namespace {
-
-struct Dispatch {
-  const char* type;
-  const char* windowClass;
-};
-
-// In comparison order.
-constexpr Dispatch kDispatch[] = {
-    {"TABLE", "frmTable"},
-    {"CONTEXT", "frmContext"},
-    {"CLUSTER", "frmCluster"},
-    {"VIEW", "frmView"},
-    {"MATERIALIZED VIEW", "frmMView"},
-    {"INDEX", "frmIndex"},
-    {"SEQUENCE", "frmSequence"},
-    {"DIRECTORY", "frmDirectory"},
-    {"LIBRARY", "frmLibrary"},
-    {"SYNONYM", "frmSynonym"},
-    {"QUEUE", "frmQueue"},
-    {"CONSUMER GROUP", "frmConsumerGroup"},
-    {"RESOURCE PLAN", "frmResourcePlan"},
-    {"PROGRAM", "frmSchedulerProgram"},
-    {"SCHEDULE", "frmSchedulerSchedule"},
-    {"WINDOW", "frmSchedulerWindow"},
-    {"WINDOW GROUP", "frmSchedulerWindowGroup"},
-    {"JOB", "frmSchedulerJob"},
-    {"JOB CLASS", "frmSchedulerJobClass"},
-    {"DATABASE LINK", "frmDBLink"},
-    {"JOB QUEUE", "frmJobQueue"},
-    {"USER", "frmUser"},
-    {"TABLESPACE", "frmTablespace"},
-    {"ROLE", "frmRole"},
-    {"PROFILE", "frmProfile"},
-    {"PROCEDURE", "frmProcedure"},
-    {"FUNCTION", "frmProcedure"},
-    {"PACKAGE", "frmProcedure"},
-    {"PACKAGE BODY", "frmProcedure"},
-    {"TYPE", "frmProcedure"},
-    {"TYPE BODY", "frmProcedure"},
-    {"TRIGGER", "frmProcedure"},
-};
 
 QHash<QString, EditorWindowFactory>& factories() {
   static QHash<QString, EditorWindowFactory> map;
@@ -70,14 +30,14 @@ void ShowWindow(QWidget* window) {
 
 }  // namespace
 
-QString EditorWindowClass(const QString& requestType) {
-  for (const auto& d : kDispatch)
-    if (requestType == QLatin1String(d.type)) return QString::fromLatin1(d.windowClass);
-  return QString();
-}
+QString EditorWindowClass(const QString& requestType) { return core::ObjectEditorClass(requestType); }
 
 void RegisterEditorWindow(const QString& windowClass, EditorWindowFactory factory) {
   factories().insert(windowClass, std::move(factory));
+}
+
+void RegisterEditorWindow(const QString& windowClass, std::function<QWidget*()> factory) {
+  factories().insert(windowClass, [factory = std::move(factory)](const EditorRequest&) { return factory(); });
 }
 
 bool IsEditorWindowRegistered(const QString& windowClass) {
@@ -92,39 +52,38 @@ void UnregisterEditorWindow(const QString& windowClass) { factories().remove(win
 
 void SetEditorWindowHost(EditorWindowHost h) { host() = std::move(h); }
 
-void OpenObjectEditor(const QString& mode) {
+void OpenObjectEditor(EditorRequest request, const QString& mode) {
   using namespace tarvik::core;
-  const bool linked = !RequestDatabase.isEmpty() && RequestDatabase != MainDatabaseName;
-  RequestMode = linked ? QStringLiteral("view") : mode;
-  const QString windowClass = EditorWindowClass(RequestType);
+  const bool linked = !request.RequestDatabase.isEmpty() && request.RequestDatabase != MainDatabaseName;
+  request.RequestMode = linked ? QStringLiteral("view") : mode;
+  const QString windowClass = EditorWindowClass(request.RequestType);
   const auto factory = factories().constFind(windowClass);
   if (windowClass.isEmpty() || factory == factories().constEnd()) {
     ShowUnderDevelopment();
     return;
   }
-  // A window takes the request in its load, which runs as it is created.
   // A new object has no name yet, nor the key of the object it was opened on.
-  if (RequestMode == QLatin1String("new")) {
-    RequestName.clear();
-    RequestObjectId.clear();
+  if (request.RequestMode == QLatin1String("new")) {
+    request.RequestName.clear();
+    request.RequestObjectId.clear();
   }
-  ShowWindow((*factory)());
+  ShowWindow((*factory)(request));
 }
 
-QWidget* OpenEditorWindow(const QString& windowClass) {
+QWidget* OpenEditorWindow(const QString& windowClass, const EditorRequest& request) {
   const auto factory = factories().constFind(windowClass);
   if (factory == factories().constEnd()) {
     core::ShowUnderDevelopment();
     return nullptr;
   }
-  QWidget* window = (*factory)();
+  QWidget* window = (*factory)(request);
   ShowWindow(window);
   return window;
 }
 
-QWidget* CreateEditorWindow(const QString& windowClass) {
+QWidget* CreateEditorWindow(const QString& windowClass, const EditorRequest& request) {
   const auto factory = factories().constFind(windowClass);
-  return factory == factories().constEnd() ? nullptr : (*factory)();
+  return factory == factories().constEnd() ? nullptr : (*factory)(request);
 }
 
 void ShowEditorWindow(QWidget* window) { ShowWindow(window); }

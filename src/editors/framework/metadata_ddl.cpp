@@ -3,6 +3,7 @@
 #include "core/frmedit.h"
 #include "core/globals.h"
 #include "core/messages.h"
+#include "core/object_kinds.h"
 #include "core/recordset_helpers.h"
 #include "core/runtime_error.h"
 #include "platform/ado/recordset.h"
@@ -11,9 +12,8 @@
 namespace tarvik::editors {
 
 bool MetadataTypeHasNoOwner(const QString& objectType) {
-  for (const char* type : {"DIRECTORY", "CONTEXT", "TABLESPACE", "PROFILE", "ROLE", "USER"})
-    if (objectType == QLatin1String(type)) return true;
-  return false;
+  const core::ObjectKind* kind = core::FindObjectKind(objectType);
+  return kind && kind->metadataNoOwner;
 }
 
 QString MetadataDdlQuery(const QString& objectType) {

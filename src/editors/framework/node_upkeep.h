@@ -2,9 +2,14 @@
 // Keeping the browser's loaded nodes in step after a create, drop or
 // recompile elsewhere. Only nodes that exist are touched; a part of the
 // tree not expanded yet shows the current state when it loads. All three
-// act on the main window's tree and do nothing without a main window.
+// tell the workspace, which does nothing without a main window.
 
 #include <QString>
+
+#include <utility>
+#include <vector>
+
+#include "core/editor_request.h"
 
 namespace tarvik::editors {
 
@@ -18,8 +23,8 @@ namespace tarvik::editors {
 void AddObjectNode(const QString& database, const QString& owner, const QString& objectType,
                    const QString& name, QString& objectId);
 
-// Adds a new profile's or role's node under the database's Profile or Role
-// folder (key database\PROFILE), and a new user's under the database's
+// Adds a new profile's, role's or tablespace's node under the database's
+// folder of that type (key database\PROFILE), and a new user's under the database's
 // root, each only when that node has been expanded. Errors (a key the tree
 // has already) reach the caller.
 void AddSystemObjectNode(const QString& database, const QString& folderType, const QString& name);
@@ -35,7 +40,7 @@ void RemoveObjectNode(const QString& database, const QString& owner, const QStri
 // Re-reads the INVALID state of the request's owner, type folder and, when
 // RequestName is set, object, and sets their pictures. Failures go to the
 // error box; pictures set before a failure stay.
-void RefreshObjectStatusIcons();
+void RefreshObjectStatusIcons(const core::EditorRequest& request);
 
 // The three queries, lines joined by CR LF; `view` is the objects view
 // with its link suffix.
@@ -44,5 +49,7 @@ QString TypeStatusQuery(const QString& view);
 QString ObjectStatusQuery(const QString& view);
 // The lookup of a new object's OBJECT_ID.
 QString ObjectIdQuery(const QString& linkSuffix);
+// The first field of the query's first row, "" for none or NULL.
+QString FirstQueryValue(const QString& sql, const std::vector<std::pair<QString, QString>>& binds);
 
 }  // namespace tarvik::editors

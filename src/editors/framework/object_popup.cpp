@@ -7,21 +7,20 @@
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/object_drop.h"
+#include "core/object_kinds.h"
 #include "core/picklists.h"
 #include "core/queries.h"
 #include "core/recordset_helpers.h"
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
+#include "core/workspace.h"
 #include "editors/framework/editor_request.h"
 #include "editors/framework/node_upkeep.h"
 #include "editors/framework/object_statements.h"
-#include "mainwin/filled_window.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/icon_registry.h"
 #include "platform/ui/list_view.h"
-#include "platform/ui/rich_text.h"
-#include "worksheets/frm_sql_window.h"
 
 namespace tarvik::editors {
 
@@ -29,45 +28,21 @@ using namespace tarvik::core;
 
 namespace {
 
-bool OneOf(const QString& type, std::initializer_list<const char*> types) {
-  for (const char* t : types)
-    if (type == QLatin1String(t)) return true;
-  return false;
+bool OnMainDatabase(const EditorRequest& r) {
+  return r.RequestDatabase.isEmpty() || r.RequestDatabase == MainDatabaseName;
 }
 
-bool OnMainDatabase() { return RequestDatabase.isEmpty() || RequestDatabase == MainDatabaseName; }
+const char* const kDefaultItems = "New|View|Edit|Rename|Drop";
 
-QStringList BrowserItems(const QString& type) {
-  const QStringList open{"New", "View", "Edit"};
-  if (OneOf(type, {"TABLE"})) return open + QStringList{"Rename", "Drop", "-", "Query Data"};
-  if (OneOf(type, {"VIEW"})) return open + QStringList{"Rename", "Drop", "-", "Query Data", "-", "Recompile"};
-  if (OneOf(type, {"PROCEDURE", "FUNCTION"}))
-    return open + QStringList{"Rename", "Drop", "-", "Recompile", "Debugging"};
-  if (OneOf(type, {"PACKAGE", "PACKAGE BODY", "TYPE", "TYPE BODY", "JAVA SOURCE"}))
-    return open + QStringList{"Rename", "Drop", "-", "Recompile"};
-  if (OneOf(type, {"PROFILE", "ROLE"})) return open + QStringList{"Drop"};
-  return open + QStringList{"Rename", "Drop"};
-}
-
-QStringList ListItems(const QString& type) {
-  const QStringList open{"New", "View", "Edit"};
-  if (OneOf(type, {"TABLE"})) return open + QStringList{"Rename", "Drop", "-", "Data"};
-  if (OneOf(type, {"VIEW"})) return open + QStringList{"Rename", "Drop", "-", "Data", "-", "Recompile"};
-  if (OneOf(type, {"PROCEDURE", "FUNCTION", "PACKAGE", "PACKAGE BODY", "TYPE", "TYPE BODY", "JAVA SOURCE"}))
-    return open + QStringList{"Rename", "Drop", "-", "Recompile"};
-  if (OneOf(type, {"SEQUENCE"})) return open + QStringList{"Rename", "Drop"};
-  if (OneOf(type, {"SYNONYM"})) return QStringList{"New", "View", "Rename", "Drop"};
-  if (OneOf(type, {"USER"})) return open + QStringList{"Drop"};
-  return open + QStringList{"Rename", "Drop"};
-}
+QStringList Items(const char* items) { return QString::fromLatin1(items).split('|'); }
 
 // Rename only renames the user's own objects.
-void RenameRequestedObject(QWidget* owner) {
-  if (RequestOwner != CurrentUser) {
+void RenameRequestedObject(QWidget* owner, const EditorRequest& r) {
+  if (r.RequestOwner != CurrentUser) {
     MsgBox(QStringLiteral("Rename 은 Owner만 할수 있습니다!"), BoxIcon::Exclamation, QStringLiteral("확인작업"));
     return;
   }
-  frmRename dialog(owner);
+  frmRename dialog(r, owner);
   dialog.exec();
 }
 
@@ -75,15 +50,8 @@ bool OpensEditor(const QString& choice) {
   return choice == QLatin1String("new") || choice == QLatin1String("view") || choice == QLatin1String("edit");
 }
 
-// The data of the request's table or view in a new worksheet, which runs
-// the text at its first activation.
-void OpenDataWindow(const QString& statement) {
-  mainwin::OpenFilledWindow<worksheets::frmSQLWindow>(
-      QStringLiteral("frmSQLWindow"), [&](auto& sheet) { sheet.txtSQL()->setText(statement); });
-}
-
-void BrowserDrop() {
-  const QString type = RequestType, owner = RequestOwner, name = RequestName;
+void BrowserDrop(EditorRequest& r) {
+  const QString type = r.RequestType, owner = r.RequestOwner, name = r.RequestName;
   if (owner != CurrentUser) {
     const QString privilege = DropPrivilege(type, owner);
     if (!privilege.isEmpty() && !HasSessionPrivilege(privilege, false)) {
@@ -95,26 +63,26 @@ void BrowserDrop() {
       BoxAnswer::Yes)
     return;
   ConnectionOrMain().Execute(DropObjectStatement(type, owner, name));
-  RemoveObjectNode(RequestDatabase, owner, type, RequestObjectId);
-  RequestName.clear();
-  RefreshObjectStatusIcons();
+  RemoveObjectNode(r.RequestDatabase, owner, type, r.RequestObjectId);
+  r.RequestName.clear();
+  RefreshObjectStatusIcons(r);
 }
 
-void ListDrop(ui::ListView* list, const QString& key) {
+void ListDrop(ui::ListView* list, const QString& key, const EditorRequest& r) {
   // Linked items offer no Drop, so the statement is the local one.
-  if (MsgBox(ListDropQuestion(RequestType, RequestOwner, RequestName, GetLinkSuffix(RequestDatabase)),
+  if (MsgBox(ListDropQuestion(r.RequestType, r.RequestOwner, r.RequestName, GetLinkSuffix(r.RequestDatabase)),
              BoxIcon::Question, AppTitle, BoxButtons::YesNo) != BoxAnswer::Yes)
     return;
-  ConnectionOrMain().Execute(DropObjectStatement(RequestType, RequestOwner, RequestName));
+  ConnectionOrMain().Execute(DropObjectStatement(r.RequestType, r.RequestOwner, r.RequestName));
   list->remove(key);
 }
 
-void ListRecompile(ui::ListItem* item) {
-  const QString suffix = GetLinkSuffix(RequestDatabase);
-  ConnectionOrMain().Execute(RecompileStatement(RequestType, RequestOwner, RequestName, suffix));
-  SqlBuffer = RecompiledStatusQuery(RequestOwner, RequestName, RequestType, suffix);
+void ListRecompile(ui::ListItem* item, const EditorRequest& r) {
+  const QString suffix = GetLinkSuffix(r.RequestDatabase);
+  ConnectionOrMain().Execute(RecompileStatement(r.RequestType, r.RequestOwner, r.RequestName, suffix));
+  SqlBuffer = RecompiledStatusQuery(r.RequestOwner, r.RequestName, r.RequestType, suffix);
   const QString status = QueryScalar(SqlBuffer);
-  item->setSmallIcon(ui::TypeIconKey(RequestType, status == QLatin1String("INVALID")));
+  item->setSmallIcon(ui::TypeIconKey(r.RequestType, status == QLatin1String("INVALID")));
 }
 
 // The failure frame of both popups: the pointer back, the box, the menu gone.
@@ -133,68 +101,72 @@ void PopupFrame(void (*report)(const QString&), F&& body) {
 }  // namespace
 
 QStringList ObjectPopupItems(PopupSource source, const QString& type, bool onMainDatabase) {
-  if (!onMainDatabase) {
-    const QString data = source == PopupSource::BrowserNode ? "Query Data" : "Data";
-    return OneOf(type, {"TABLE", "VIEW"}) ? QStringList{"View", "-", data} : QStringList{"View"};
-  }
-  return source == PopupSource::BrowserNode ? BrowserItems(type) : ListItems(type);
+  const ObjectKind* kind = FindObjectKind(type);
+  const bool browser = source == PopupSource::BrowserNode;
+  const QStringList items =
+      Items(kind ? (browser ? kind->browserPopup : kind->listPopup) : kDefaultItems);
+  if (onMainDatabase) return items;
+  const QString data = browser ? "Query Data" : "Data";
+  return items.contains(data) ? QStringList{"View", "-", data} : QStringList{"View"};
 }
 
-void FillRequestFromItem(const ui::ListItem& item) {
+EditorRequest RequestFromItem(const ui::ListItem& item) {
+  EditorRequest r;
   const QString text = item.text();
   const int dot = text.indexOf('.');
   const int at = text.indexOf('@');
   if (dot < 0) {
-    RequestOwner = CurrentUser;
-    RequestName = at < 0 ? text : text.left(at);
+    r.RequestOwner = CurrentUser;
+    r.RequestName = at < 0 ? text : text.left(at);
   } else {
-    RequestOwner = text.left(dot);
-    RequestName = at < 0 ? text.mid(dot + 1) : text.mid(dot + 1, at - dot - 1);
+    r.RequestOwner = text.left(dot);
+    r.RequestName = at < 0 ? text.mid(dot + 1) : text.mid(dot + 1, at - dot - 1);
   }
-  RequestType = item.tag();
+  r.RequestType = item.tag();
   const QString key = item.key();
   const int slash = key.indexOf('\\');
-  RequestDatabase = slash < 0 ? key : key.left(slash);
-  RequestObjectId = slash < 0 ? QString() : key.mid(slash + 1);
+  r.RequestDatabase = slash < 0 ? key : key.left(slash);
+  r.RequestObjectId = slash < 0 ? QString() : key.mid(slash + 1);
+  return r;
 }
 
 void ShowObjectPopupMenu(ui::ListView* list) {
   PopupFrame(&ShowPlainBox, [&] {
     ui::ListItem* item = list->selectedItem();
     if (!item) return;
-    FillRequestFromItem(*item);
+    const EditorRequest r = RequestFromItem(*item);
     const QString key = item->key();
     const QString choice =
-        PopupMenuHost(list->window(), ObjectPopupItems(PopupSource::ObjectList, RequestType, OnMainDatabase()))
+        PopupMenuHost(list->window(), ObjectPopupItems(PopupSource::ObjectList, r.RequestType, OnMainDatabase(r)))
             .toLower();
     if (OpensEditor(choice))
-      OpenObjectEditor(choice);
+      OpenObjectEditor(r, choice);
     else if (choice == QLatin1String("rename"))
-      RenameRequestedObject(list->window());
+      RenameRequestedObject(list->window(), r);
     else if (choice == QLatin1String("drop"))
-      ListDrop(list, key);
+      ListDrop(list, key, r);
     else if (choice == QLatin1String("data"))
-      OpenDataWindow(ListDataStatement(RequestOwner, RequestName, RequestDatabase));
+      CurrentWorkspace().OpenWorksheet(ListDataStatement(r.RequestOwner, r.RequestName, r.RequestDatabase));
     else if (choice == QLatin1String("recompile"))
-      ListRecompile(item);
+      ListRecompile(item, r);
   });
 }
 
-void ShowObjectPopupMenu(QWidget* owner, const BrowserItemAction& browserItem) {
+void ShowObjectPopupMenu(QWidget* owner, EditorRequest& r, const BrowserItemAction& browserItem) {
   PopupFrame(&ShowErrorBox, [&] {
     const QString choice =
-        PopupMenuHost(owner, ObjectPopupItems(PopupSource::BrowserNode, RequestType, OnMainDatabase())).toLower();
+        PopupMenuHost(owner, ObjectPopupItems(PopupSource::BrowserNode, r.RequestType, OnMainDatabase(r))).toLower();
     if (OpensEditor(choice))
-      OpenObjectEditor(choice);
+      OpenObjectEditor(r, choice);
     else if (choice == QLatin1String("rename"))
-      RenameRequestedObject(owner);
+      RenameRequestedObject(owner, r);
     else if (choice == QLatin1String("drop"))
-      BrowserDrop();
+      BrowserDrop(r);
     else if (choice == QLatin1String("query data"))
-      OpenDataWindow(QueryDataStatement(RequestOwner, RequestName, RequestDatabase));
+      CurrentWorkspace().OpenWorksheet(QueryDataStatement(r.RequestOwner, r.RequestName, r.RequestDatabase));
     else if (choice == QLatin1String("recompile")) {
-      ConnectionOrMain().Execute(RecompileStatement(RequestType, RequestOwner, RequestName));
-      RefreshObjectStatusIcons();
+      ConnectionOrMain().Execute(RecompileStatement(r.RequestType, r.RequestOwner, r.RequestName));
+      RefreshObjectStatusIcons(r);
     } else if (!choice.isEmpty() && browserItem) {
       browserItem(choice);
     }

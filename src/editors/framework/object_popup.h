@@ -1,6 +1,6 @@
 #pragma once
 // The object popup menu: New, View, Edit, Rename, Drop, Data and Recompile
-// on the object the EditorRequest describes. The browser's node popup and
+// on the object an EditorRequest describes. The browser's node popup and
 // the object lists (References, Referenced by, the find-object and
 // invalid-object tools) both show it through ShowObjectPopupMenu; the
 // differences between the two (captions, questions, what is updated
@@ -10,6 +10,8 @@
 #include <QStringList>
 
 #include <functional>
+
+#include "core/editor_request.h"
 
 class QWidget;
 
@@ -22,15 +24,15 @@ namespace tarvik::editors {
 
 enum class PopupSource { BrowserNode, ObjectList };
 
-// The items for a type (compared exactly), "-" for a separator. Objects
-// reached through a database link only read: "View", plus the data item
-// for tables and views.
+// The items for a type (compared exactly; the object kinds table's), "-"
+// for a separator. Objects reached through a database link only read:
+// "View", plus the data item for tables and views.
 QStringList ObjectPopupItems(PopupSource source, const QString& type, bool onMainDatabase);
 
-// Fills the EditorRequest from an object-list item: owner and name from
-// the text ("OWNER.NAME", "NAME" of the logged-on user, "OWNER.NAME@LINK"),
-// the type from the Tag, database and object id from the key.
-void FillRequestFromItem(const ui::ListItem& item);
+// The request of an object-list item: owner and name from the text
+// ("OWNER.NAME", "NAME" of the logged-on user, "OWNER.NAME@LINK"), the
+// type from the Tag, database and object id from the key.
+core::EditorRequest RequestFromItem(const ui::ListItem& item);
 
 // The popup of an object list, on its selected item (the caller selected
 // the item under the mouse). Drop removes the item; Recompile sets its
@@ -42,6 +44,7 @@ void ShowObjectPopupMenu(ui::ListView* list);
 // only the browser offers ("debugging") go to `browserItem`, lower-cased.
 // Failures in the error box.
 using BrowserItemAction = std::function<void(const QString& choice)>;
-void ShowObjectPopupMenu(QWidget* owner, const BrowserItemAction& browserItem);
+// Drop empties the request's name: the object is gone.
+void ShowObjectPopupMenu(QWidget* owner, core::EditorRequest& request, const BrowserItemAction& browserItem);
 
 }  // namespace tarvik::editors

@@ -52,10 +52,10 @@ QString ContextReferenceQuery(const QString& linkSuffix) {
                         "       b.OBJECT_NAME ");
 }
 
-frmContext::frmContext(QWidget* parent)
+frmContext::frmContext(const core::EditorRequest& request, QWidget* parent)
     : EditorSkeleton({QStringLiteral("CONTEXT"), QStringLiteral("Context"), QStringLiteral("|Read|Write|All"),
                       QString(), /*references=*/false},
-                     parent) {
+                     request, parent) {
   QWidget* general = AddPage(QStringLiteral("general"), QStringLiteral("General"));
   AddOwnerTextAndName(general, 630, 1020);
   cboPackageOwner = NewCombo("cboPackageOwner", ui::vbComboDropdown);

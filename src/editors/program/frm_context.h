@@ -11,7 +11,7 @@ namespace tarvik::editors {
 class frmContext : public EditorSkeleton {
   Q_OBJECT
  public:
-  explicit frmContext(QWidget* parent = nullptr);
+  explicit frmContext(const core::EditorRequest& request, QWidget* parent = nullptr);
 
   ui::ComboBox* cboPackageOwner = nullptr;
   ui::ComboBox* cboPackageName = nullptr;

@@ -67,9 +67,9 @@ QString DBLinkQuery(bool dba, const QString& linkSuffix) {
 
 // The server grants no object privilege on a link: the privilege column
 // takes whatever is typed, and the server refuses it.
-frmDBLink::frmDBLink(QWidget* parent)
+frmDBLink::frmDBLink(const core::EditorRequest& request, QWidget* parent)
     : EditorSkeleton({QStringLiteral("DATABASE LINK"), QStringLiteral("Database Link"), QStringLiteral("|"), QString()},
-                     parent) {
+                     request, parent) {
   QWidget* general = AddPage(QStringLiteral("general"), QStringLiteral("General"));
   AddOwnerTextAndName(general, 240, 630);
   chkPublic = NewCheck("chkPublic", QStringLiteral("Public"), general, 2370, 1020);

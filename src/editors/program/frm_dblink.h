@@ -14,7 +14,7 @@ namespace tarvik::editors {
 class frmDBLink : public EditorSkeleton {
   Q_OBJECT
  public:
-  explicit frmDBLink(QWidget* parent = nullptr);
+  explicit frmDBLink(const core::EditorRequest& request, QWidget* parent = nullptr);
 
   ui::CheckBox* chkPublic = nullptr;
   ui::CheckBox* chkShared = nullptr;

@@ -19,10 +19,10 @@ QString DirectoryQuery(const QString& linkSuffix) {
                         "AND     DIRECTORY_NAME = :P_NAME \r\n");
 }
 
-frmDirectory::frmDirectory(QWidget* parent)
+frmDirectory::frmDirectory(const core::EditorRequest& request, QWidget* parent)
     : EditorSkeleton({QStringLiteral("DIRECTORY"), QStringLiteral("Directory"), QStringLiteral("|Read|Write|All"),
                       QStringLiteral("DIRECTORY")},
-                     parent) {
+                     request, parent) {
   QWidget* general = AddPage(QStringLiteral("general"), QStringLiteral("General"));
   AddOwnerTextAndName(general, 630, 1020);
   txtPath = new ui::TextBox;

@@ -10,7 +10,7 @@ namespace tarvik::editors {
 class frmDirectory : public EditorSkeleton {
   Q_OBJECT
  public:
-  explicit frmDirectory(QWidget* parent = nullptr);
+  explicit frmDirectory(const core::EditorRequest& request, QWidget* parent = nullptr);
 
   ui::TextBox* txtPath = nullptr;
 

@@ -55,9 +55,9 @@ QString JobQuery(bool dba, const QString& linkSuffix) {
          QStringLiteral(" \r\nWHERE  JOB = :P_JOB ");
 }
 
-frmJobQueue::frmJobQueue(QWidget* parent)
+frmJobQueue::frmJobQueue(const core::EditorRequest& request, QWidget* parent)
     : EditorSkeleton({QStringLiteral("JOB QUEUE"), QStringLiteral("Job Queue"), QString(), QString(), false},
-                     parent) {
+                     request, parent) {
   // The browser's key of a job is "J" and its number.
   SetObjectId(ObjectId().remove(QChar('J')));
   QWidget* general = AddPage(QStringLiteral("general"), QStringLiteral("General"));

@@ -11,7 +11,7 @@ namespace tarvik::editors {
 class frmJobQueue : public EditorSkeleton {
   Q_OBJECT
  public:
-  explicit frmJobQueue(QWidget* parent = nullptr);
+  explicit frmJobQueue(const core::EditorRequest& request, QWidget* parent = nullptr);
 
   ui::TextBox* txtJob = nullptr;
   ui::RichTextBox* txtWhat = nullptr;

@@ -20,9 +20,9 @@ QString LibraryQuery(const QString& linkSuffix) {
 }
 
 // The caption word is the window's own spelling.
-frmLibrary::frmLibrary(QWidget* parent)
+frmLibrary::frmLibrary(const core::EditorRequest& request, QWidget* parent)
     : EditorSkeleton({QStringLiteral("LIBRARY"), QStringLiteral("Livrary"), QStringLiteral("|Execute|All"), QString()},
-                     parent) {
+                     request, parent) {
   QWidget* general = AddPage(QStringLiteral("general"), QStringLiteral("General"));
   AddOwnerAndName(general, 630, 1020, FieldLock::Never);
   txtFileName = new ui::TextBox;

@@ -10,7 +10,7 @@ namespace tarvik::editors {
 class frmLibrary : public EditorSkeleton {
   Q_OBJECT
  public:
-  explicit frmLibrary(QWidget* parent = nullptr);
+  explicit frmLibrary(const core::EditorRequest& request, QWidget* parent = nullptr);
 
   ui::TextBox* txtFileName = nullptr;
 

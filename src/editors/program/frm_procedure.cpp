@@ -57,8 +57,10 @@ const QString kEdit = QStringLiteral("edit");
 constexpr int kRightButton = 2;
 constexpr int kMessageCol = 2;
 
-// The kind comes from the request before the base takes it.
-EditorKind ProgramKind() { return {core::RequestType, core::RequestType, kPrivileges, QString(), true}; }
+// The kind comes from the request.
+EditorKind ProgramKind(const core::EditorRequest& request) {
+  return {request.RequestType, request.RequestType, kPrivileges, QString(), true};
+}
 
 }  // namespace
 
@@ -84,14 +86,14 @@ QString ProgramDatesQuery(const QString& linkSuffix) {
 
 // ---- the window ----
 
-frmProcedure::frmProcedure(QWidget* parent) : EditorSkeleton(ProgramKind(), parent) {
+frmProcedure::frmProcedure(const core::EditorRequest& request, QWidget* parent)
+    : EditorSkeleton(ProgramKind(request), request, parent) {
   setWindowTitle(kCaption);
   filePath_ = core::OpenFilePath;
   fileType_ = core::OpenFileType;
   core::OpenFilePath.clear();
   core::OpenFileType = 0;
-  line_ = RequestLine;
-  RequestLine = 0;
+  line_ = request.RequestLine;
   Build();
 }
 
@@ -431,15 +433,13 @@ void frmProcedure::TakeUnitOfText(const QString& text) {
 // The unit's picture in the browser follows the status the apply left.
 void frmProcedure::RefreshBrowserStatus() {
   if (ObjectName().isEmpty()) return;
-  core::RequestDatabase = ObjectDatabase().isEmpty() ? core::MainDatabaseName : ObjectDatabase();
-  core::RequestOwner = ObjectOwner();
-  core::RequestType = ObjectType();
-  core::RequestName = ObjectName();
-  core::RequestObjectId = ObjectId();
-  RefreshObjectStatusIcons();
-  for (QString* global : {&core::RequestDatabase, &core::RequestOwner, &core::RequestType, &core::RequestName,
-                          &core::RequestObjectId})
-    global->clear();
+  core::EditorRequest request;
+  request.RequestDatabase = ObjectDatabase().isEmpty() ? core::MainDatabaseName : ObjectDatabase();
+  request.RequestOwner = ObjectOwner();
+  request.RequestType = ObjectType();
+  request.RequestName = ObjectName();
+  request.RequestObjectId = ObjectId();
+  RefreshObjectStatusIcons(request);
 }
 
 void frmProcedure::ShowCreateScript() {
@@ -453,12 +453,12 @@ void frmProcedure::ShowCreateScript() {
 }
 
 void RegisterProgramWindows() {
-  RegisterEditorWindow(QStringLiteral("frmProcedure"), [] { return new frmProcedure; });
-  RegisterEditorWindow(QStringLiteral("frmDirectory"), [] { return new frmDirectory; });
-  RegisterEditorWindow(QStringLiteral("frmLibrary"), [] { return new frmLibrary; });
-  RegisterEditorWindow(QStringLiteral("frmContext"), [] { return new frmContext; });
-  RegisterEditorWindow(QStringLiteral("frmDBLink"), [] { return new frmDBLink; });
-  RegisterEditorWindow(QStringLiteral("frmJobQueue"), [] { return new frmJobQueue; });
+  RegisterEditor<frmProcedure>(QStringLiteral("frmProcedure"));
+  RegisterEditor<frmDirectory>(QStringLiteral("frmDirectory"));
+  RegisterEditor<frmLibrary>(QStringLiteral("frmLibrary"));
+  RegisterEditor<frmContext>(QStringLiteral("frmContext"));
+  RegisterEditor<frmDBLink>(QStringLiteral("frmDBLink"));
+  RegisterEditor<frmJobQueue>(QStringLiteral("frmJobQueue"));
 }
 
 }  // namespace tarvik::editors

@@ -13,9 +13,9 @@ namespace tarvik::editors {
 class frmProcedure : public EditorSkeleton {
   Q_OBJECT
  public:
-  // The load: takes the editor request and the open-file request and
-  // empties both.
-  explicit frmProcedure(QWidget* parent = nullptr);
+  // The load: takes the editor request, and the open-file request, which
+  // it empties.
+  explicit frmProcedure(const core::EditorRequest& request, QWidget* parent = nullptr);
 
   ui::RichTextBox* txtSource = nullptr;
   ui::SplitterBar* lblLineY = nullptr;

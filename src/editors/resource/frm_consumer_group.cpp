@@ -74,10 +74,10 @@ QString ConsumerGroupPlansQuery(const QString& link) {
       .join(QStringLiteral("\r\n"));
 }
 
-frmConsumerGroup::frmConsumerGroup(QWidget* parent)
+frmConsumerGroup::frmConsumerGroup(const core::EditorRequest& request, QWidget* parent)
     : EditorSkeleton({QStringLiteral("CONSUMER GROUP"), QStringLiteral("Consumer Group"), QStringLiteral("|Execute"),
                       QString(), /*references=*/false},
-                     parent) {
+                     request, parent) {
   QWidget* general = AddPage(QStringLiteral("general"), QStringLiteral("General"));
   txtOwner = NewText("txtOwner", 30);
   txtName = NewText("txtName", 30);
@@ -229,8 +229,8 @@ void frmConsumerGroup::ApplyChanges() {
 }
 
 void RegisterResourceWindows() {
-  RegisterEditorWindow(QStringLiteral("frmConsumerGroup"), [] { return new frmConsumerGroup; });
-  RegisterEditorWindow(QStringLiteral("frmResourcePlan"), [] { return new frmResourcePlan; });
+  RegisterEditor<frmConsumerGroup>(QStringLiteral("frmConsumerGroup"));
+  RegisterEditor<frmResourcePlan>(QStringLiteral("frmResourcePlan"));
 }
 
 }  // namespace tarvik::editors

@@ -12,7 +12,7 @@ namespace tarvik::editors {
 class frmConsumerGroup : public EditorSkeleton {
   Q_OBJECT
  public:
-  explicit frmConsumerGroup(QWidget* parent = nullptr);
+  explicit frmConsumerGroup(const core::EditorRequest& request, QWidget* parent = nullptr);
 
   ui::RichTextBox* txtComment = nullptr;
   ui::TextBox* txtCPUMethod = nullptr;

@@ -118,10 +118,10 @@ QString PlanGroupsQuery(const QString& link) {
       .join(QStringLiteral("\r\n"));
 }
 
-frmResourcePlan::frmResourcePlan(QWidget* parent)
+frmResourcePlan::frmResourcePlan(const core::EditorRequest& request, QWidget* parent)
     : EditorSkeleton({QStringLiteral("RESOURCE PLAN"), QStringLiteral("Resource Plan"),
                       QStringLiteral("|Read|Write|All"), QString(), /*references=*/false},
-                     parent) {
+                     request, parent) {
   QWidget* general = AddPage(QStringLiteral("general"), QStringLiteral("General"));
   BuildDirectiveGrid();
   AddPage(QStringLiteral("consumer"), QStringLiteral("Consumer"), fgConsumer, fgConsumerBack);

@@ -13,7 +13,7 @@ namespace tarvik::editors {
 class frmResourcePlan : public EditorSkeleton {
   Q_OBJECT
  public:
-  explicit frmResourcePlan(QWidget* parent = nullptr);
+  explicit frmResourcePlan(const core::EditorRequest& request, QWidget* parent = nullptr);
 
   ui::TextBox* txtCPUMethod = nullptr;
   ui::TextBox* txtActiveSession = nullptr;

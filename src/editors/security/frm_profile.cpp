@@ -44,8 +44,8 @@ QString ProfileUsersQuery(const QString& linkSuffix) {
   return "SELECT USERNAME \r\nFROM   DBA_USERS" + linkSuffix + " \r\nWHERE  PROFILE = :P_PROFILE \r\n";
 }
 
-frmProfile::frmProfile(QWidget* parent)
-    : EditorSkeleton({QStringLiteral("PROFILE"), kCaption, QString(), QString(), /*references=*/false}, parent) {
+frmProfile::frmProfile(const core::EditorRequest& request, QWidget* parent)
+    : EditorSkeleton({QStringLiteral("PROFILE"), kCaption, QString(), QString(), /*references=*/false}, request, parent) {
   setWindowTitle(kCaption);
   QWidget* general = AddPage(QStringLiteral("general"), QStringLiteral("General"));
   txtName = new ui::TextBox;

@@ -15,7 +15,7 @@ namespace tarvik::editors {
 class frmProfile : public EditorSkeleton {
   Q_OBJECT
  public:
-  explicit frmProfile(QWidget* parent = nullptr);
+  explicit frmProfile(const core::EditorRequest& request, QWidget* parent = nullptr);
 
   QGroupBox* fraResource = nullptr;
   QGroupBox* fraPassword = nullptr;

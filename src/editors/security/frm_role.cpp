@@ -81,9 +81,9 @@ QString RoleObjectGrantsQuery() {
 
 // ---- the window ----
 
-frmRole::frmRole(QWidget* parent)
+frmRole::frmRole(const core::EditorRequest& request, QWidget* parent)
     : GrantGridsEditor({QStringLiteral("ROLE"), kCaption, QString(), QString(), /*references=*/false}, Shape::Role,
-                       parent) {
+                       request, parent) {
   setWindowTitle(kCaption);
   QWidget* general = AddPage(QStringLiteral("general"), QStringLiteral(" General "));
   txtName = new ui::TextBox;

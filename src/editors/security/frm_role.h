@@ -13,7 +13,7 @@ namespace tarvik::editors {
 class frmRole : public GrantGridsEditor {
   Q_OBJECT
  public:
-  explicit frmRole(QWidget* parent = nullptr);
+  explicit frmRole(const core::EditorRequest& request, QWidget* parent = nullptr);
 
   ui::ComboBox* cboIdentifiedType = nullptr;
   ui::TextBox* txtPassword = nullptr;

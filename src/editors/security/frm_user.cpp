@@ -120,9 +120,9 @@ QString UserObjectGrantsQuery(const QString& link, bool own) {
 
 // ---- the window ----
 
-frmUser::frmUser(QWidget* parent)
+frmUser::frmUser(const core::EditorRequest& request, QWidget* parent)
     : GrantGridsEditor({QStringLiteral("USER"), kCaption, QString(), QString(), /*references=*/false}, Shape::User,
-                       parent) {
+                       request, parent) {
   setWindowTitle(kCaption);
   editedUser_ = ObjectOwner();
   QWidget* general = AddPage(QStringLiteral("general"), QStringLiteral(" General "));

@@ -13,7 +13,7 @@ namespace tarvik::editors {
 class frmUser : public GrantGridsEditor {
   Q_OBJECT
  public:
-  explicit frmUser(QWidget* parent = nullptr);
+  explicit frmUser(const core::EditorRequest& request, QWidget* parent = nullptr);
 
   ui::TextBox* txtPassword = nullptr;
   ui::ComboBox* cboDefaultTablespace = nullptr;

@@ -96,8 +96,9 @@ QString ObjectNameChoiceQuery() {
       "AND    OBJECT_NAME NOT LIKE 'BIN$%==$%' ORDER BY 1");
 }
 
-GrantGridsEditor::GrantGridsEditor(EditorKind kind, Shape shape, QWidget* parent)
-    : EditorSkeleton(std::move(kind), parent), shape_(shape) {
+GrantGridsEditor::GrantGridsEditor(EditorKind kind, Shape shape, const core::EditorRequest& request,
+                                   QWidget* parent)
+    : EditorSkeleton(std::move(kind), request, parent), shape_(shape) {
   const auto make = [this](ui::FlexGrid*& grid, ui::FlexGridData*& twin, const char* name) {
     grid = new ui::FlexGrid;
     grid->setObjectName(QString::fromLatin1(name));

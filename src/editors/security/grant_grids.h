@@ -70,7 +70,7 @@ class GrantGridsEditor : public EditorSkeleton {
   static bool AddedRow(const ui::FlexGrid* grid, int row);
 
  protected:
-  GrantGridsEditor(EditorKind kind, Shape shape, QWidget* parent);
+  GrantGridsEditor(EditorKind kind, Shape shape, const core::EditorRequest& request, QWidget* parent);
   // The three pages " Role privileges ", " System privileges " and
   // " Object privileges "; with `rowButtons` each page's grid takes "add"
   // and "delete", otherwise only the object grid's page does.

@@ -29,9 +29,9 @@ void EditableScriptPreview(const QString& text) {
 }
 
 void RegisterSecurityWindows() {
-  RegisterEditorWindow(QStringLiteral("frmRole"), [] { return new frmRole; });
-  RegisterEditorWindow(QStringLiteral("frmUser"), [] { return new frmUser; });
-  RegisterEditorWindow(QStringLiteral("frmProfile"), [] { return new frmProfile; });
+  RegisterEditor<frmRole>(QStringLiteral("frmRole"));
+  RegisterEditor<frmUser>(QStringLiteral("frmUser"));
+  RegisterEditor<frmProfile>(QStringLiteral("frmProfile"));
 }
 
 }  // namespace tarvik::editors

@@ -52,28 +52,23 @@ constexpr int kCheckSize = 195;
 const QString kNew = QStringLiteral("new");
 const QString kView = QStringLiteral("view");
 
-// Takes one request global and empties it, so the next opener starts clean.
-QString TakeRequest(QString& global) {
-  QString value = global;
-  global.clear();
-  return value;
-}
-
 QColor ModeBackColor(const QString& mode) {
   return ui::vbColor(mode == kView ? ui::vbGrey : ui::vbWindowBackground);
 }
 
 }  // namespace
 
-EditorSkeleton::EditorSkeleton(EditorKind kind, QWidget* parent) : QWidget(parent), kind_(std::move(kind)) {
+EditorSkeleton::EditorSkeleton(EditorKind kind, const core::EditorRequest& request, QWidget* parent)
+    : QWidget(parent),
+      kind_(std::move(kind)),
+      database_(request.RequestDatabase),
+      owner_(request.RequestOwner),
+      type_(request.RequestType),
+      name_(request.RequestName),
+      objectId_(request.RequestObjectId),
+      mode_(request.RequestMode) {
   BuildFrame();
   ui::Twips::resize(this, kMinWidth, kMinHeight);
-  database_ = TakeRequest(core::RequestDatabase);
-  owner_ = TakeRequest(core::RequestOwner);
-  type_ = TakeRequest(core::RequestType);
-  name_ = TakeRequest(core::RequestName);
-  objectId_ = TakeRequest(core::RequestObjectId);
-  mode_ = TakeRequest(core::RequestMode);
   const QString iconKey = ui::TypeIconKey(kind_.objectType, false);
   if (ui::ImageList1().has(iconKey)) setWindowIcon(ui::ImageList1().get(iconKey));
 

@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/editor_request.h"
+
 class QLabel;
 
 namespace tarvik::ado {
@@ -152,7 +154,7 @@ class EditorSkeleton : public QWidget {
   // The load (LoadEditorForm): takes the request, builds the frame, the
   // toolbar and the tab strip. The kind's constructor then adds its pages
   // and fields.
-  EditorSkeleton(EditorKind kind, QWidget* parent = nullptr);
+  EditorSkeleton(EditorKind kind, const core::EditorRequest& request, QWidget* parent = nullptr);
 
   // ---- building the window (the kind's constructor) ----
   // A new tab and its page; a grid given here gets the row buttons

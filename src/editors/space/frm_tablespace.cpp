@@ -12,10 +12,8 @@
 #include "core/texthelpers.h"
 #include "editors/framework/edit_tracking.h"
 #include "editors/framework/editor_request.h"
+#include "editors/framework/node_upkeep.h"
 #include "editors/storage/storage_layout.h"
-#include "mainwin/browser_nodes.h"
-#include "mainwin/browser_tree.h"
-#include "mainwin/frm_oracle.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/flexgrid.h"
@@ -91,10 +89,10 @@ QString CellText(const ui::FlexGridData* grid, int row, int col) {
 
 }  // namespace
 
-frmTablespace::frmTablespace(QWidget* parent)
+frmTablespace::frmTablespace(const core::EditorRequest& request, QWidget* parent)
     : EditorSkeleton({QStringLiteral("TABLESPACE"), QStringLiteral("Tablespace"), QString(), QString(),
                       /*references=*/false},
-                     parent) {
+                     request, parent) {
   QWidget* general = AddPage(QStringLiteral("general"), QStringLiteral("General"));
   BuildDataFileGrid();
   QWidget* files = AddPage(QStringLiteral("datafile"), QStringLiteral("Data File"), fgDataFile, fgDataFileBack);
@@ -585,7 +583,7 @@ void frmTablespace::ApplyChanges() {
     SetMode(kEdit);
     setWindowTitle(QStringLiteral("Tablespace : ") + name);
     try {
-      AddTablespaceNode(name);
+      AddSystemObjectNode(TablespaceDatabase(), QStringLiteral("TABLESPACE"), name);
     } catch (const std::exception& e) {
       core::ShowErrorBox(core::ErrorDescription(e));
     }
@@ -593,26 +591,8 @@ void frmTablespace::ApplyChanges() {
   LoadObject();
 }
 
-// The node of a created tablespace under the browser's Tablespace folder of
-// its database, where that folder has been loaded.
-void frmTablespace::AddTablespaceNode(const QString& name) {
-  auto* main = mainwin::frmOracle::instance();
-  mainwin::BrowserTree* tree = main ? main->tvwObject() : nullptr;
-  if (!tree) return;
-  const QString folderKey = TablespaceDatabase() + QStringLiteral("\\TABLESPACE");
-  mainwin::Node* folder = tree->Find(mainwin::KeyClass::Folder, folderKey);
-  if (!folder) return;
-  const mainwin::Node* first = mainwin::BrowserTree::FirstChild(folder);
-  if (first && mainwin::BrowserTree::Tag(first) == mainwin::kTagPlaceholder) return;
-  mainwin::Node* node = tree->Add(folder, mainwin::BrowserTree::Relation::Child, folderKey + QChar('\\') + name, name,
-                                  mainwin::kTagSystemItem, QStringLiteral("tablespace"));
-  tree->scrollToItem(node);
-  tree->setCurrentItem(node);
-  node->setSelected(true);
-}
-
 void RegisterSpaceWindows() {
-  RegisterEditorWindow(QStringLiteral("frmTablespace"), [] { return new frmTablespace; });
+  RegisterEditor<frmTablespace>(QStringLiteral("frmTablespace"));
 }
 
 }  // namespace tarvik::editors

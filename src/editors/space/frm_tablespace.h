@@ -11,7 +11,7 @@ namespace tarvik::editors {
 class frmTablespace : public EditorSkeleton {
   Q_OBJECT
  public:
-  explicit frmTablespace(QWidget* parent = nullptr);
+  explicit frmTablespace(const core::EditorRequest& request, QWidget* parent = nullptr);
 
   ui::ComboBox* cboType = nullptr;
   ui::TextBox* txtTablespaceGroup = nullptr;
@@ -78,7 +78,6 @@ class frmTablespace : public EditorSkeleton {
   // Changes a box from code as a click would: its current value goes to
   // FocusValue first, so the nested count sees the value before.
   void SetBox(ui::CheckBox* box, int value);
-  void AddTablespaceNode(const QString& name);
 };
 
 // Registers frmTablespace with the editor framework.

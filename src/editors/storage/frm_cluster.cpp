@@ -51,9 +51,9 @@ QFrame* NewBareFrame(QWidget* parent, const char* name, int left, int top, int w
 
 }  // namespace
 
-frmCluster::frmCluster(QWidget* parent)
+frmCluster::frmCluster(const core::EditorRequest& request, QWidget* parent)
     : EditorSkeleton({QStringLiteral("CLUSTER"), QStringLiteral("Cluster"), QString(), QString(), /*references=*/true},
-                     parent) {
+                     request, parent) {
   txtIdxChangeCnt = new ui::TextBox(this);
   txtIdxChangeCnt->setObjectName(QStringLiteral("txtIdxChangeCnt"));
   txtIdxChangeCnt->setLocked(true);

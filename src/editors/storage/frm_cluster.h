@@ -16,7 +16,7 @@ namespace tarvik::editors {
 class frmCluster : public EditorSkeleton {
   Q_OBJECT
  public:
-  explicit frmCluster(QWidget* parent = nullptr);
+  explicit frmCluster(const core::EditorRequest& request, QWidget* parent = nullptr);
 
   ui::TextBox* txtIdxChangeCnt = nullptr;  // hidden; the index's change count
   // General page

@@ -43,9 +43,9 @@ constexpr int kFirstHiddenColumn = 4;
 
 }  // namespace
 
-frmIndex::frmIndex(QWidget* parent)
+frmIndex::frmIndex(const core::EditorRequest& request, QWidget* parent)
     : EditorSkeleton({QStringLiteral("INDEX"), QStringLiteral("Index"), QString(), QString(), /*references=*/false},
-                     parent) {
+                     request, parent) {
   QWidget* general = BuildGeneralPage();
   BuildStorageFrame(general);
   BuildPartitionGrid();
@@ -166,8 +166,8 @@ void frmIndex::LayoutKindPages() {
 }
 
 void RegisterStorageWindows() {
-  RegisterEditorWindow(QStringLiteral("frmIndex"), [] { return new frmIndex; });
-  RegisterEditorWindow(QStringLiteral("frmCluster"), [] { return new frmCluster; });
+  RegisterEditor<frmIndex>(QStringLiteral("frmIndex"));
+  RegisterEditor<frmCluster>(QStringLiteral("frmCluster"));
 }
 
 }  // namespace tarvik::editors

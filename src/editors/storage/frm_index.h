@@ -13,7 +13,7 @@ namespace tarvik::editors {
 class frmIndex : public EditorSkeleton {
   Q_OBJECT
  public:
-  explicit frmIndex(QWidget* parent = nullptr);
+  explicit frmIndex(const core::EditorRequest& request, QWidget* parent = nullptr);
 
   // General page
   ui::ComboBox* cboTableOwner = nullptr;

@@ -92,7 +92,7 @@ frmStorage::frmStorage(QWidget* parent)
   Form_Load();
 }
 
-QString frmStorage::Mode() const { return core::RequestMode; }
+QString frmStorage::Mode() const { return StorageMode; }
 
 void frmStorage::Form_Load() {
   core::CenterForm(this);
@@ -105,7 +105,7 @@ void frmStorage::Form_Load() {
   for (QWidget* alterable : std::initializer_list<QWidget*>{txtPctFree, txtIniTrans, txtMaxTrans, txtNextExtent,
                                                            txtMaxExtents, chkUnlimited, txtPctIncrease})
     core::SetControlReadOnly(alterable, view);
-  core::FillTablespaceCombo(cboTablespace, QStringLiteral("WORK"), core::RequestDatabase);
+  core::FillTablespaceCombo(cboTablespace, QStringLiteral("WORK"), StorageDatabase);
 
   cboTablespace->setText(StorageSlots[1]);
   ui::TextBox* boxes[] = {nullptr, nullptr, txtPctFree, txtPctUsed, txtIniTrans, txtMaxTrans, txtInitialExtent,

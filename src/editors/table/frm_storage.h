@@ -1,8 +1,8 @@
 #pragma once
 // The storage dialog: the storage clause of one index or partition row in
 // ten fields. It knows no grid: the caller puts the row's values into
-// StorageSlots, the mode into RequestMode and the database into
-// RequestDatabase, shows the dialog, and after OK (ValueEditorAccepted)
+// StorageSlots, the mode into StorageMode and the database into
+// StorageDatabase, shows the dialog, and after OK (ValueEditorAccepted)
 // takes the values back from StorageSlots and the clause as one line, the
 // StorageSummary, from ColumnPickSelected.
 //
@@ -27,6 +27,8 @@ namespace tarvik::editors {
 // next, minextents, maxextents ("unlimited" for no limit), pctincrease.
 // Slot 0 is not used.
 inline QString StorageSlots[11];
+inline QString StorageMode;
+inline QString StorageDatabase;
 
 class frmStorage : public QDialog {
   Q_OBJECT

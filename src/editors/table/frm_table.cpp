@@ -38,8 +38,9 @@ const QString kView = QStringLiteral("view");
 
 }  // namespace
 
-frmTable::frmTable(QWidget* parent)
-    : EditorSkeleton({QStringLiteral("TABLE"), QStringLiteral("Table"), kTablePrivilegeList, QString(), true}, parent) {
+frmTable::frmTable(const core::EditorRequest& request, QWidget* parent)
+    : EditorSkeleton({QStringLiteral("TABLE"), QStringLiteral("Table"), kTablePrivilegeList, QString(), true}, request,
+                     parent) {
   setObjectName(QStringLiteral("frmTable"));
   BuildGrids();
   BuildGeneralPage(AddPage(QStringLiteral("general"), QStringLiteral(" General ")));
@@ -207,7 +208,7 @@ void frmTable::DispatchKindKey(const QString& key) {
 }
 
 void RegisterTableWindows() {
-  RegisterEditorWindow(QStringLiteral("frmTable"), [] { return new frmTable; });
+  RegisterEditor<frmTable>(QStringLiteral("frmTable"));
 }
 
 }  // namespace tarvik::editors

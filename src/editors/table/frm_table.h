@@ -54,7 +54,7 @@ enum TriggerCol : int { kTrgName = 1, kTrgBody = 10 };
 class frmTable : public EditorSkeleton {
   Q_OBJECT
  public:
-  explicit frmTable(QWidget* parent = nullptr);
+  explicit frmTable(const core::EditorRequest& request, QWidget* parent = nullptr);
   ~frmTable() override;
 
   // ---- the General page (cboOwner and txtName come from the base) ----

@@ -78,9 +78,9 @@ void frmTable::EditIndexStorage(int row) {
   for (int slot = 1; slot <= 10; ++slot)
     StorageSlots[slot] = kIndexSlotCols[slot] ? fgIdx->textMatrix(row, kIndexSlotCols[slot]) : QString();
   core::ValueEditorAccepted = false;
-  core::RequestMode = Mode() == kView ? QStringLiteral("IV") : LoadedTwin(fgIdxBack, row) ? QStringLiteral("IE")
+  StorageMode = Mode() == kView ? QStringLiteral("IV") : LoadedTwin(fgIdxBack, row) ? QStringLiteral("IE")
                                                                                            : QStringLiteral("IN");
-  core::RequestDatabase = ObjectDatabase();
+  StorageDatabase = ObjectDatabase();
   ShowStorageDialog(this, Mode() != kView);
   if (!core::ValueEditorAccepted) return;
   fgIdx->setTextMatrix(row, kIdxStorage, core::ColumnPickSelected);
@@ -121,9 +121,9 @@ void frmTable::fgPart_CellButtonClick(int row, int col) {
   for (int slot = 1; slot <= 10; ++slot) StorageSlots[slot] = fgPart->textMatrix(row, slot + kPartFirstSlot - 1);
   core::ValueEditorAccepted = false;
   const bool readOnly = Mode() == kView || !PartitionsEditable();
-  core::RequestMode = readOnly ? QStringLiteral("TV") : LoadedTwin(fgPartBack, row) ? QStringLiteral("TE")
+  StorageMode = readOnly ? QStringLiteral("TV") : LoadedTwin(fgPartBack, row) ? QStringLiteral("TE")
                                                                                     : QStringLiteral("TN");
-  core::RequestDatabase = ObjectDatabase();
+  StorageDatabase = ObjectDatabase();
   ShowStorageDialog(this, !readOnly);
   if (!core::ValueEditorAccepted) return;
   bool asLoaded = true;

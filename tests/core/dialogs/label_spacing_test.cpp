@@ -31,7 +31,7 @@ TEST(LabelSpacing, LogonAndRenameLabelsEndBeforeTheirFields) {
     ExpectClear(logon.lblTitle[1], logon.txtUserName);
     ExpectClear(logon.lblTitle[2], logon.txtPassword);
     ExpectClear(logon.lblTitle[0], logon.cboDataSource);
-    frmRename rename;
+    frmRename rename({});
     ExpectClear(rename.lblTitle[0], rename.txtNowName);
     ExpectClear(rename.lblTitle[2], rename.txtNewName);
     EXPECT_EQ(rename.txtNowName->x(), rename.txtNewName->x());

@@ -126,12 +126,13 @@ TEST_F(NodeUpkeepTest, StatusPicturesFollowARepairedBody) {
 
   Run("CREATE OR REPLACE PACKAGE BODY BROKEN_PKG AS\n  PROCEDURE RUN IS\n  BEGIN\n    NULL;\n  END RUN;\n"
       "END BROKEN_PKG;");
-  core::RequestDatabase = Root();
-  core::RequestOwner = "SCOTT";
-  core::RequestType = "PACKAGE BODY";
-  core::RequestName = "BROKEN_PKG";
-  core::RequestObjectId = BrowserTree::Key(broken).mid(Root().size() + 1);
-  editors::RefreshObjectStatusIcons();
+  core::EditorRequest request;
+  request.RequestDatabase = Root();
+  request.RequestOwner = "SCOTT";
+  request.RequestType = "PACKAGE BODY";
+  request.RequestName = "BROKEN_PKG";
+  request.RequestObjectId = BrowserTree::Key(broken).mid(Root().size() + 1);
+  editors::RefreshObjectStatusIcons(request);
   EXPECT_EQ(BrowserTree::Image(broken), "package_body");
   EXPECT_EQ(BrowserTree::Image(bodies), "object_type");
   EXPECT_EQ(BrowserTree::Image(scott), "user");
@@ -140,9 +141,9 @@ TEST_F(NodeUpkeepTest, StatusPicturesFollowARepairedBody) {
   // With the name emptied (after a drop) only the owner and folder are read.
   Run("CREATE OR REPLACE FORCE VIEW BAD_V AS SELECT * FROM NO_SUCH_TABLE");
   BrowserTree::SetImage(broken, "package_body_error");
-  core::RequestType = "VIEW";
-  core::RequestName.clear();
-  editors::RefreshObjectStatusIcons();
+  request.RequestType = "VIEW";
+  request.RequestName.clear();
+  editors::RefreshObjectStatusIcons(request);
   EXPECT_EQ(BrowserTree::Image(scott), "user_error");
   EXPECT_EQ(BrowserTree::Image(broken), "package_body_error");
 }

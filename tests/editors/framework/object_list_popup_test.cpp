@@ -11,6 +11,8 @@
 #include "core/frmmenu.h"
 #include "editors/framework/editor_request.h"
 #include "editors/framework/object_popup.h"
+#include "core/workspace.h"
+#include "mainwin/filled_window.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/icon_registry.h"
@@ -43,12 +45,12 @@ TEST(ObjectListPopup, RequestComesFromTheItemsTextKeyAndTag) {
   for (const Case& c : cases) {
     ui::ListItem* item = list.add(c.key, c.text);
     item->setTag(c.tag);
-    FillRequestFromItem(*item);
-    EXPECT_EQ(core::RequestDatabase, c.database) << c.text;
-    EXPECT_EQ(core::RequestOwner, c.owner) << c.text;
-    EXPECT_EQ(core::RequestName, c.name) << c.text;
-    EXPECT_EQ(core::RequestType, c.tag) << c.text;
-    EXPECT_EQ(core::RequestObjectId, c.objectId) << c.text;
+    const core::EditorRequest r = RequestFromItem(*item);
+    EXPECT_EQ(r.RequestDatabase, c.database) << c.text;
+    EXPECT_EQ(r.RequestOwner, c.owner) << c.text;
+    EXPECT_EQ(r.RequestName, c.name) << c.text;
+    EXPECT_EQ(r.RequestType, c.tag) << c.text;
+    EXPECT_EQ(r.RequestObjectId, c.objectId) << c.text;
   }
 }
 
@@ -73,6 +75,22 @@ TEST(ObjectListPopup, ItemsByTypeAndLinkedObjectsOnlyRead) {
             L({"New", "View", "Edit", "Rename", "Drop", "-", "Recompile", "Debugging"}));
 }
 
+// A workspace without a browser: worksheets open as the main window opens them.
+class SheetWorkspace : public core::Workspace {
+ public:
+  void ObjectCreated(const QString&, const QString&, const QString&, const QString&, const QString&) override {}
+  void SystemObjectCreated(const QString&, const QString&, const QString&) override {}
+  void UserCreated(const QString&, const QString&) override {}
+  void ObjectDropped(const QString&, const QString&, const QString&, const QString&) override {}
+  void ObjectStatusChanged(const core::EditorRequest&) override {}
+  void ObjectValid(const QString&, const QString&, const QString&) override {}
+  void OpenEditor(core::EditorRequest) override {}
+  void OpenWorksheet(const QString& text) override {
+    mainwin::OpenFilledWindow<worksheets::frmSQLWindow>(QStringLiteral("frmSQLWindow"),
+                                                        [&](auto& sheet) { sheet.txtSQL()->setText(text); });
+  }
+};
+
 class ObjectListPopupTest : public test::DemoSession {
  protected:
   void SetUp() override {
@@ -80,9 +98,11 @@ class ObjectListPopupTest : public test::DemoSession {
     LogOn("SCOTT", "TIGER");
     worksheets::RegisterWorksheetWindows();
     SetEditorWindowHost([this](QWidget* w) { opened.emplace_back(w); });
+    core::InstallWorkspace(&workspace);
     list.setSmallIcons(&ui::ImageList1());
   }
   void TearDown() override {
+    core::UninstallWorkspace(&workspace);
     SetEditorWindowHost(nullptr);
     core::popupHook() = nullptr;
     opened.clear();
@@ -111,6 +131,7 @@ class ObjectListPopupTest : public test::DemoSession {
     ShowObjectPopupMenu(&list);
   }
 
+  SheetWorkspace workspace;
   ui::ListView list;
   QStringList shown;
   std::vector<std::unique_ptr<QWidget>> opened;

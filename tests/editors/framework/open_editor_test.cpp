@@ -20,15 +20,15 @@ class OpenEditorTest : public ::testing::Test {
   void SetUp() override {
     editors::SetEditorWindowHost([this](QWidget* w) { opened.emplace_back(w); });
     MainDatabaseName = "Orcl(local)";
-    RequestDatabase = MainDatabaseName;
-    RequestOwner = "SCOTT";
-    RequestName = "EMP";
-    RequestMode.clear();
+    request.RequestDatabase = MainDatabaseName;
+    request.RequestOwner = "SCOTT";
+    request.RequestName = "EMP";
   }
   void TearDown() override {
     editors::SetEditorWindowHost(nullptr);
   }
 
+  EditorRequest request;
   ui::MsgBoxRecorder boxes;
   std::vector<std::unique_ptr<QWidget>> opened;
 };
@@ -36,8 +36,8 @@ class OpenEditorTest : public ::testing::Test {
 // A stand-in editor that keeps what its load took from the request.
 class FakeEditor : public QWidget {
  public:
-  explicit FakeEditor(const QString& windowClass = QString())
-      : windowClass(windowClass), name(RequestName), objectId(RequestObjectId), mode(RequestMode) {}
+  explicit FakeEditor(const EditorRequest& r, const QString& windowClass = QString())
+      : windowClass(windowClass), name(r.RequestName), objectId(r.RequestObjectId), mode(r.RequestMode) {}
   QString windowClass, name, objectId, mode;
 };
 
@@ -56,29 +56,27 @@ TEST(EditorDispatch, TypesChooseTheirWindowExactly) {
 }
 
 TEST_F(OpenEditorTest, TypeWithoutWindowShowsUnderDevelopment) {
-  RequestType = "JAVA SOURCE";
-  editors::OpenObjectEditor("edit");
+  request.RequestType = "JAVA SOURCE";
+  editors::OpenObjectEditor(request, "edit");
   ASSERT_EQ(boxes.count(), 1);
   EXPECT_EQ(boxes.last().title, "Tarvik");
   EXPECT_EQ(boxes.last().prompt, QString(6, ' ') + "개 발 중 . . ." + QString(20, ' '));
   EXPECT_TRUE(opened.empty());
-  EXPECT_EQ(RequestMode, "edit");
-  EXPECT_EQ(RequestName, "EMP");
 }
 
 TEST_F(OpenEditorTest, RegisteredWindowOpensNewInstances) {
-  editors::RegisterEditorWindow("frmSequence", [] { return new FakeEditor; });
-  RequestType = "SEQUENCE";
-  editors::OpenObjectEditor("edit");
-  editors::OpenObjectEditor("edit");
+  editors::RegisterEditorWindow("frmSequence", [](const EditorRequest& r) { return new FakeEditor(r); });
+  request.RequestType = "SEQUENCE";
+  editors::OpenObjectEditor(request, "edit");
+  editors::OpenObjectEditor(request, "edit");
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_NE(opened[0].get(), opened[1].get());
   EXPECT_EQ(static_cast<FakeEditor*>(opened[0].get())->name, "EMP");
 
   // "new" empties a name and an object key the opener left before the
   // window's load reads them.
-  RequestObjectId = "5012";
-  editors::OpenObjectEditor("new");
+  request.RequestObjectId = "5012";
+  editors::OpenObjectEditor(request, "new");
   ASSERT_EQ(opened.size(), 3u);
   EXPECT_EQ(static_cast<FakeEditor*>(opened[2].get())->name, "");
   EXPECT_EQ(static_cast<FakeEditor*>(opened[2].get())->objectId, "");
@@ -87,15 +85,15 @@ TEST_F(OpenEditorTest, RegisteredWindowOpensNewInstances) {
 }
 
 TEST_F(OpenEditorTest, LinkedObjectsOpenViewOnly) {
-  editors::RegisterEditorWindow("frmSynonym", [] { return new FakeEditor; });
-  RequestType = "SYNONYM";
-  RequestDatabase = "Remote";
-  editors::OpenObjectEditor("edit");
+  editors::RegisterEditorWindow("frmSynonym", [](const EditorRequest& r) { return new FakeEditor(r); });
+  request.RequestType = "SYNONYM";
+  request.RequestDatabase = "Remote";
+  editors::OpenObjectEditor(request, "edit");
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(static_cast<FakeEditor*>(opened[0].get())->mode, "view");
 
-  RequestDatabase.clear();  // empty also means the logged-on database
-  editors::OpenObjectEditor("edit");
+  request.RequestDatabase.clear();  // empty also means the logged-on database
+  editors::OpenObjectEditor(request, "edit");
   EXPECT_EQ(static_cast<FakeEditor*>(opened[1].get())->mode, "edit");
 }
 
@@ -140,11 +138,11 @@ TEST_F(OpenEditorTest, EveryTypeOfTheTableReachesItsWindow) {
   for (const auto& [type, cls] : table) {
     const QString windowClass = cls;
     replaced.emplace_back(windowClass, editors::EditorWindowFactoryOf(windowClass));
-    editors::RegisterEditorWindow(windowClass, [windowClass] { return new FakeEditor(windowClass); });
+    editors::RegisterEditorWindow(windowClass, [windowClass](const EditorRequest& r) { return new FakeEditor(r, windowClass); });
   }
   for (const auto& [type, cls] : table) {
-    RequestType = type;
-    editors::OpenObjectEditor("view");
+    request.RequestType = type;
+    editors::OpenObjectEditor(request, "view");
     ASSERT_FALSE(opened.empty());
     const auto* window = static_cast<FakeEditor*>(opened.back().get());
     EXPECT_EQ(window->windowClass, cls) << type;

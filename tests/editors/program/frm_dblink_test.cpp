@@ -3,7 +3,7 @@
 // applied link is usable at once.
 #include "editors/program/frm_dblink.h"
 #include "editors/program/frm_procedure.h"
-#include "editors/skeleton/editor_fixture.h"
+#include "editors/editor_fixture.h"
 #include "platform/ui/flexgrid.h"
 
 #include <QGroupBox>

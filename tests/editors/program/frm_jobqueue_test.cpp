@@ -3,7 +3,7 @@
 // them with the job number bound in and out.
 #include "editors/program/frm_jobqueue.h"
 #include "editors/program/frm_procedure.h"
-#include "editors/skeleton/editor_fixture.h"
+#include "editors/editor_fixture.h"
 #include "platform/ui/rich_text.h"
 
 using namespace tarvik;

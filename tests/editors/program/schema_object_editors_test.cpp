@@ -5,7 +5,7 @@
 #include "editors/program/frm_directory.h"
 #include "editors/program/frm_library.h"
 #include "editors/program/frm_procedure.h"
-#include "editors/skeleton/editor_fixture.h"
+#include "editors/editor_fixture.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/tab_strip.h"

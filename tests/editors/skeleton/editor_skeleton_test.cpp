@@ -11,7 +11,7 @@
 #include "core/globals.h"
 #include "editors/framework/edit_tracking.h"
 #include "editors/framework/qstring_printer.h"
-#include "editors/skeleton/frm_sequence.h"
+#include "editors/schema/frm_sequence.h"
 #include "mainwin/main_window_fixture.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/flexgrid.h"
@@ -28,9 +28,10 @@ namespace {
 
 // A window as OpenObjectEditor creates it, not yet activated.
 std::unique_ptr<frmSequence> NewWindow(const QString& mode) {
-  core::RequestMode = mode;
-  core::RequestName = mode == "new" ? "" : "S1";
-  return std::make_unique<frmSequence>();
+  core::EditorRequest request;
+  request.RequestMode = mode;
+  request.RequestName = mode == "new" ? "" : "S1";
+  return std::make_unique<frmSequence>(request);
 }
 
 QString ButtonStates(const ui::Toolbar* bar) {
@@ -220,12 +221,13 @@ class EditorActivationTest : public MainWindowTest {};
 TEST_F(EditorActivationTest, LaterActivationsLoadNothingAndTakeChangedFonts) {
   ASSERT_TRUE(db.isValid());
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
-  core::RequestDatabase = Root();
-  core::RequestOwner = "SCOTT";
-  core::RequestType = "SEQUENCE";
-  core::RequestName = "ORDER_SEQ";
-  core::RequestMode = "edit";
-  frmSequence w;
+  core::EditorRequest request;
+  request.RequestDatabase = Root();
+  request.RequestOwner = "SCOTT";
+  request.RequestType = "SEQUENCE";
+  request.RequestName = "ORDER_SEQ";
+  request.RequestMode = "edit";
+  frmSequence w(request);
   w.show();
   w.ActivateEditorForm();
   EXPECT_FALSE(w.FirstActivation());

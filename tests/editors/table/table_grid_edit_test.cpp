@@ -404,8 +404,8 @@ TEST_F(TableGridEditTest, StorageDialogLocksByItsMode) {
   for (const auto& m : modes) {
     SCOPED_TRACE(m.mode);
     for (int i = 1; i <= 10; ++i) StorageSlots[i] = values[i];
-    core::RequestMode = m.mode;
-    core::RequestDatabase = Root();
+    StorageMode = m.mode;
+    StorageDatabase = Root();
     frmStorage dialog;
     QString editable;
     editable += dialog.cboTablespace->locked() ? '.' : 'x';
@@ -425,7 +425,7 @@ TEST_F(TableGridEditTest, StorageDialogLocksByItsMode) {
   // OK opens only while a field differs from what was handed in.
   for (int i = 1; i <= 10; ++i) StorageSlots[i] = values[i];
   StorageSlots[9] = "unlimited";
-  core::RequestMode = "TN";
+  StorageMode = "TN";
   frmStorage dialog;
   EXPECT_EQ(dialog.chkUnlimited->value(), 1);
   EXPECT_EQ(dialog.txtMaxExtents->text(), "unlimited");
@@ -464,7 +464,7 @@ TEST_F(TableGridEditTest, StorageSummaries) {
   };
   for (const auto& c : cases) {
     for (int i = 1; i <= 10; ++i) StorageSlots[i] = c.values[i];
-    core::RequestMode = "TN";
+    StorageMode = "TN";
     frmStorage dialog;
     dialog.chkUnlimited->setValue(c.unlimited);
     EXPECT_EQ(dialog.StorageSummary(), c.summary);
@@ -485,7 +485,7 @@ TEST_F(TableGridEditTest, IndexStorageFromTheGrid) {
     return NextModal([&, next](QWidget* modal) {
       auto* dialog = qobject_cast<frmStorage*>(modal);
       ASSERT_NE(dialog, nullptr);
-      mode = core::RequestMode;
+      mode = StorageMode;
       pctUsed = dialog->txtPctUsed->text();
       Type(dialog->txtNextExtent, next);
       dialog->cmdOK->click();
@@ -528,7 +528,7 @@ TEST_F(TableGridEditTest, IndexStorageFromTheGrid) {
     NextModal look([&](QWidget* modal) {
       auto* dialog = qobject_cast<frmStorage*>(modal);
       ASSERT_NE(dialog, nullptr);
-      mode = core::RequestMode;
+      mode = StorageMode;
       EXPECT_TRUE(dialog->cmdOK->isHidden());
       dialog->cmdCancel->click();
     });
@@ -553,7 +553,7 @@ TEST_F(TableGridEditTest, PartitionStorageCountsSummaryAndValue) {
     NextModal set([&](QWidget* modal) {
       auto* dialog = qobject_cast<frmStorage*>(modal);
       ASSERT_NE(dialog, nullptr);
-      mode = core::RequestMode;
+      mode = StorageMode;
       Type(dialog->txtPctFree, "5");
       dialog->cmdOK->click();
     });
@@ -571,7 +571,7 @@ TEST_F(TableGridEditTest, PartitionStorageCountsSummaryAndValue) {
   EXPECT_FALSE(Edit(sales->fgPart, 1, kPartName, "X"));
   {
     NextModal look([&](QWidget* modal) {
-      mode = core::RequestMode;
+      mode = StorageMode;
       qobject_cast<frmStorage*>(modal)->cmdCancel->click();
     });
     ASSERT_TRUE(PressButton(sales->fgPart, 1, kPartStorage));

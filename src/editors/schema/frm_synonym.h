@@ -14,7 +14,7 @@ namespace tarvik::editors {
 class frmSynonym : public EditorSkeleton {
   Q_OBJECT
  public:
-  explicit frmSynonym(QWidget* parent = nullptr);
+  explicit frmSynonym(const core::EditorRequest& request, QWidget* parent = nullptr);
 
   ui::CheckBox* chkPublic = nullptr;
   ui::ComboBox* cboObjectDBLink = nullptr;

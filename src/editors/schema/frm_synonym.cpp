@@ -1,4 +1,4 @@
-#include "editors/skeleton/frm_synonym.h"
+#include "editors/schema/frm_synonym.h"
 
 #include <QLabel>
 #include <QScopedValueRollback>
@@ -9,9 +9,8 @@
 #include "core/recordset_helpers.h"
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
+#include "core/workspace.h"
 #include "editors/framework/edit_tracking.h"
-#include "mainwin/browser_tree.h"
-#include "mainwin/frm_oracle.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/flexgrid.h"
@@ -90,10 +89,10 @@ QString SynonymReferenceQuery(const QString& linkSuffix) {
                         "AND     OBJECT_NAME = :P_NAME ");
 }
 
-frmSynonym::frmSynonym(QWidget* parent)
+frmSynonym::frmSynonym(const core::EditorRequest& request, QWidget* parent)
     : EditorSkeleton({QStringLiteral("SYNONYM"), QStringLiteral("Synonym"), QString(), QString(),
                       /*references=*/false},
-                     parent) {
+                     request, parent) {
   QWidget* general = AddPage(QStringLiteral("general"), QStringLiteral("General"));
   AddOwnerAndName(general, 540, 930);
   chkPublic = new ui::CheckBox(QStringLiteral("Public"), general);
@@ -326,11 +325,10 @@ void frmSynonym::ApplyChanges() {
   }
   if (Mode() == kNew) {
     TakeCreatedObject();
-  } else if (auto* main = mainwin::frmOracle::instance()) {
+  } else {
     // The replaced synonym may point somewhere valid now.
     const QString base = IsMainDatabase(ObjectDatabase()) ? core::MainDatabaseName : ObjectDatabase();
-    if (mainwin::Node* node = main->tvwObject()->Find(mainwin::KeyClass::Object, base + QChar('\\') + ObjectId()))
-      mainwin::BrowserTree::SetImage(node, QStringLiteral("synonym"));
+    core::CurrentWorkspace().ObjectValid(base, Kind().objectType, ObjectId());
   }
   LoadObject();
 }

@@ -1,8 +1,8 @@
 // The synonym editor on a main window logged on to a fresh demo database.
 #include <QLabel>
 
-#include "editors/skeleton/editor_fixture.h"
-#include "editors/skeleton/frm_synonym.h"
+#include "editors/schema/editor_fixture.h"
+#include "editors/schema/frm_synonym.h"
 #include "platform/ui/list_view.h"
 
 using namespace tarvik;
@@ -11,7 +11,7 @@ using namespace tarvik::editors;
 namespace tarvik::test {
 namespace {
 
-class SynonymEditorTest : public EditorTest {
+class SynonymEditorTest : public SchemaEditorTest {
  protected:
   frmSynonym* Open(const QString& mode, const QString& owner, const QString& name,
                    const QString& database = QString()) {

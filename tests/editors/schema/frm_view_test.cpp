@@ -1,6 +1,6 @@
 // The view editor on a main window logged on to a fresh demo database.
-#include "editors/skeleton/editor_fixture.h"
-#include "editors/skeleton/frm_view.h"
+#include "editors/schema/editor_fixture.h"
+#include "editors/schema/frm_view.h"
 #include "platform/ui/flexgrid_data.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/twips.h"
@@ -12,7 +12,7 @@ using namespace tarvik::editors;
 namespace tarvik::test {
 namespace {
 
-class ViewEditorTest : public EditorTest {
+class ViewEditorTest : public SchemaEditorTest {
  protected:
   // The request carries the object's key, as the browser's does.
   frmView* Open(const QString& mode, const QString& owner, const QString& name,

@@ -1,4 +1,4 @@
-#include "editors/skeleton/frm_sequence.h"
+#include "editors/schema/frm_sequence.h"
 
 #include <QLabel>
 
@@ -8,9 +8,9 @@
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
 #include "editors/framework/editor_request.h"
-#include "editors/skeleton/frm_mview.h"
-#include "editors/skeleton/frm_synonym.h"
-#include "editors/skeleton/frm_view.h"
+#include "editors/schema/frm_mview.h"
+#include "editors/schema/frm_synonym.h"
+#include "editors/schema/frm_view.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/controls.h"
 
@@ -58,10 +58,10 @@ QString SequenceQuery(const QString& linkSuffix) {
                         "AND     SEQUENCE_NAME = ? \r\n");
 }
 
-frmSequence::frmSequence(QWidget* parent)
+frmSequence::frmSequence(const core::EditorRequest& request, QWidget* parent)
     : EditorSkeleton({QStringLiteral("SEQUENCE"), QStringLiteral("Sequence"), QStringLiteral("|Select|Alter|All"),
                       QString(), /*references=*/false},
-                     parent) {
+                     request, parent) {
   QWidget* general = AddPage(QStringLiteral("general"), QStringLiteral("General"));
   AddOwnerAndName(general, 600, 1020);
   txtLast_Number = NewTextBox("txtLast_Number");
@@ -157,11 +157,11 @@ bool frmSequence::BuildAlterStatement(QString& text) {
   }
 }
 
-void RegisterSkeletonWindows() {
-  RegisterEditorWindow(QStringLiteral("frmSequence"), [] { return new frmSequence; });
-  RegisterEditorWindow(QStringLiteral("frmSynonym"), [] { return new frmSynonym; });
-  RegisterEditorWindow(QStringLiteral("frmView"), [] { return new frmView; });
-  RegisterEditorWindow(QStringLiteral("frmMView"), [] { return new frmMView; });
+void RegisterSchemaWindows() {
+  RegisterEditor<frmSequence>(QStringLiteral("frmSequence"));
+  RegisterEditor<frmSynonym>(QStringLiteral("frmSynonym"));
+  RegisterEditor<frmView>(QStringLiteral("frmView"));
+  RegisterEditor<frmMView>(QStringLiteral("frmMView"));
 }
 
 }  // namespace tarvik::editors

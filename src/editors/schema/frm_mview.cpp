@@ -1,4 +1,4 @@
-#include "editors/skeleton/frm_mview.h"
+#include "editors/schema/frm_mview.h"
 
 #include <QLabel>
 
@@ -64,8 +64,8 @@ QString MViewClausesQuery(const QString& linkSuffix) {
 
 // ---- the window ----
 
-frmMView::frmMView(QWidget* parent)
-    : frmView(QStringLiteral("MATERIALIZED VIEW"), QStringLiteral("Materialized View"), parent) {
+frmMView::frmMView(const core::EditorRequest& request, QWidget* parent)
+    : frmView(QStringLiteral("MATERIALIZED VIEW"), QStringLiteral("Materialized View"), request, parent) {
   tw::setGeometry(cboOwner, 660, 90, 3000, 315);
   tw::setGeometry(lblTitle(1), 3750, 90, 420, 315);
   tw::setGeometry(txtName, 4230, 90, 3000, 315);

@@ -10,7 +10,7 @@ namespace tarvik::editors {
 class frmSequence : public EditorSkeleton {
   Q_OBJECT
  public:
-  explicit frmSequence(QWidget* parent = nullptr);
+  explicit frmSequence(const core::EditorRequest& request, QWidget* parent = nullptr);
 
   ui::TextBox* txtLast_Number = nullptr;
   ui::TextBox* txtIncrement_By = nullptr;
@@ -32,6 +32,6 @@ class frmSequence : public EditorSkeleton {
 QString SequenceQuery(const QString& linkSuffix);
 
 // Registers frmSequence with the editor framework.
-void RegisterSkeletonWindows();
+void RegisterSchemaWindows();
 
 }  // namespace tarvik::editors

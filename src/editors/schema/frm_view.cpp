@@ -3,7 +3,7 @@
 // dictionary (the query text from SYS.VIEW$, else over a private
 // connection) and the "column" probe.
 
-#include "editors/skeleton/frm_view.h"
+#include "editors/schema/frm_view.h"
 
 #include <QLabel>
 #include <QScopedValueRollback>
@@ -116,10 +116,12 @@ QString ReadQueryOnPrivateConnection(const QString& sql, const QString& owner, c
 
 // ---- the window ----
 
-frmView::frmView(QWidget* parent) : frmView(QStringLiteral("VIEW"), QStringLiteral("View"), parent) {}
+frmView::frmView(const core::EditorRequest& request, QWidget* parent)
+    : frmView(QStringLiteral("VIEW"), QStringLiteral("View"), request, parent) {}
 
-frmView::frmView(const QString& objectType, const QString& caption, QWidget* parent)
-    : EditorSkeleton({objectType, caption, kPrivileges, QString(), /*references=*/true}, parent) {
+frmView::frmView(const QString& objectType, const QString& caption, const core::EditorRequest& request,
+                 QWidget* parent)
+    : EditorSkeleton({objectType, caption, kPrivileges, QString(), /*references=*/true}, request, parent) {
   Build();
 }
 

@@ -8,7 +8,7 @@
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
 #include "editors/framework/object_grants.h"
-#include "editors/skeleton/frm_view.h"
+#include "editors/schema/frm_view.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/flexgrid_data.h"

@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "editor_fixture.h"
+#include "editors/framework/object_popup.h"
 #include "platform/ui/flexgrid_data.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/tab_strip.h"
@@ -16,7 +17,7 @@ using namespace tarvik::editors;
 namespace tarvik::test {
 namespace {
 
-class SequenceEditorTest : public EditorTest {
+class SequenceEditorTest : public SchemaEditorTest {
  protected:
   frmSequence* Open(const QString& mode, const QString& owner, const QString& name,
                     const QString& database = QString()) {
@@ -29,11 +30,6 @@ TEST_F(SequenceEditorTest, EditLoadsEveryFieldAndCountsNothing) {
   frmSequence* w = Open("edit", "SCOTT", "ORDER_SEQ");
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->windowTitle(), "Sequence : SCOTT.ORDER_SEQ");
-  // The request belongs to this window now.
-  EXPECT_EQ(core::RequestOwner, "");
-  EXPECT_EQ(core::RequestName, "");
-  EXPECT_EQ(core::RequestType, "");
-  EXPECT_EQ(core::RequestMode, "");
   EXPECT_EQ(w->cboOwner->text(), "SCOTT");
   EXPECT_EQ(w->txtName->text(), "ORDER_SEQ");
   EXPECT_EQ(w->txtLast_Number->text(), "1");
@@ -450,9 +446,9 @@ TEST_F(SequenceEditorTest, RightPressOnADependantShowsItsObjectMenu) {
   EXPECT_TRUE(offered.empty());
   w->ShowReferenceMenu(w->lvwRefBy, 2, 0, at.x(), at.y());
   EXPECT_EQ(w->lvwRefBy->selectedItem(), item);
-  EXPECT_FALSE(offered.empty());
-  EXPECT_EQ(core::RequestType, "SYNONYM");
-  EXPECT_EQ(core::RequestName, "INVOICE_NO");
+  // The object popup of the item's synonym.
+  EXPECT_EQ(offered, std::vector<QString>({"New", "View", "Rename", "Drop"}));
+  EXPECT_EQ(editors::RequestFromItem(*item).RequestName, "INVOICE_NO");
 }
 
 // Fields half loaded over old Tags are never applied: "apply" waits for a

@@ -5,14 +5,14 @@
 // ALL_MVIEW_COMMENTS, and gives the object a new query or new column names
 // by dropping and creating it again with its BUILD and REFRESH clauses.
 
-#include "editors/skeleton/frm_view.h"
+#include "editors/schema/frm_view.h"
 
 namespace tarvik::editors {
 
 class frmMView : public frmView {
   Q_OBJECT
  public:
-  explicit frmMView(QWidget* parent = nullptr);
+  explicit frmMView(const core::EditorRequest& request, QWidget* parent = nullptr);
 
   // CREATE MATERIALIZED VIEW with the clauses the object has (a new one:
   // BUILD IMMEDIATE, REFRESH COMPLETE ON DEMAND) and the query as typed.

@@ -1,7 +1,7 @@
 // The materialized view editor on a main window logged on to a fresh demo
 // database.
-#include "editors/skeleton/editor_fixture.h"
-#include "editors/skeleton/frm_mview.h"
+#include "editors/schema/editor_fixture.h"
+#include "editors/schema/frm_mview.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/twips.h"
 
@@ -13,7 +13,7 @@ namespace {
 
 const QString kDeptLocText = "SELECT LOC, COUNT(*) DEPT_COUNT\r\n  FROM DEPT\r\n GROUP BY LOC";
 
-class MViewEditorTest : public EditorTest {
+class MViewEditorTest : public SchemaEditorTest {
  protected:
   void TearDown() override {
     core::OracleVersion = 10.2;

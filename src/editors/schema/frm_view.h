@@ -13,7 +13,7 @@ namespace tarvik::editors {
 class frmView : public EditorSkeleton {
   Q_OBJECT
  public:
-  explicit frmView(QWidget* parent = nullptr);
+  explicit frmView(const core::EditorRequest& request, QWidget* parent = nullptr);
 
   ui::RichTextBox* txtSQL = nullptr;
   ui::SplitterBar* lblLineY = nullptr;
@@ -47,7 +47,7 @@ class frmView : public EditorSkeleton {
 
  protected:
   // The materialized view editor's window: its own type and caption word.
-  frmView(const QString& objectType, const QString& caption, QWidget* parent);
+  frmView(const QString& objectType, const QString& caption, const core::EditorRequest& request, QWidget* parent);
 
   void FirstActivate() override;
   void LoadFields() override;

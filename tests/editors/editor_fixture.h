@@ -1,11 +1,11 @@
 #pragma once
-// The editor base's windows on a main window logged on to a fresh demo
-// database, and what their tests do as the user does.
+// Editors on the editor base, on a main window logged on to a fresh demo
+// database, and what their tests do as the user does. A family's tests
+// register its windows.
 
 #include <QMdiSubWindow>
 
 #include "editors/editor_window_fixture.h"
-#include "editors/skeleton/frm_sequence.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/tab_strip.h"
 
@@ -15,7 +15,6 @@ class EditorTest : public EditorWindowTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(db.isValid()) << db.error().toStdString();
-    editors::RegisterSkeletonWindows();
   }
 
   // Adds a privilege row as the user does: "add" on the Privileges page,
