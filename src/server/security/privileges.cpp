@@ -107,11 +107,24 @@ void setEnabledRoles(sqlite3* db, std::optional<std::set<std::string>> roles) {
   invalidatePrivileges();
 }
 
-void resetConnection(sqlite3* db) {
+namespace {
+
+void forgetConnection(sqlite3* db) {
   std::lock_guard lock(gCacheMutex);
   gSetRoles.erase(db);
   for (auto it = gCache.begin(); it != gCache.end();)
     it = it->first.first == db ? gCache.erase(it) : std::next(it);
+}
+
+}  // namespace
+
+void resetConnection(sqlite3* db) {
+  forgetConnection(db);
+  // The entries go again when the connection closes (SQLite destroys a
+  // function's data then): the next connection may get the same address,
+  // to another database where the same user holds other privileges.
+  sqlite3_create_function_v2(db, "dd_privileges_of_connection", 0, SQLITE_UTF8, db, nullptr, nullptr, nullptr,
+                             [](void* handle) { forgetConnection(static_cast<sqlite3*>(handle)); });
 }
 
 void requireSysPriv(sqlite3* db, const std::string& user, const std::string& priv) {

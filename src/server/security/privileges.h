@@ -38,7 +38,8 @@ void invalidatePrivileges();
 // The roles a SET ROLE enabled on this connection (with the roles they
 // hold); nullopt goes back to the user's default roles.
 void setEnabledRoles(sqlite3* db, std::optional<std::set<std::string>> roles);
-// A new connection starts from the default roles.
+// A new connection starts from the default roles and no cached sets; what
+// was cached for it is forgotten again when it closes.
 void resetConnection(sqlite3* db);
 
 // Throws ORA-01031 unless `user` holds the system privilege.

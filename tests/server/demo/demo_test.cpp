@@ -258,3 +258,32 @@ TEST_F(Demo, ResourceManagerObjects) {
   EXPECT_EQ(rows(system(), "SELECT DISTINCT RESOURCE_CONSUMER_GROUP FROM V$SESSION WHERE USERNAME = 'SCOTT'"),
             std::vector<std::string>{"BATCH_GROUP"});
 }
+
+namespace {
+
+// SCOTT may create synonyms on ORCL but not on REMOTE. A closed
+// connection's address often comes back for the next one: what was known
+// of SCOTT on REMOTE must not follow it to ORCL.
+TEST_F(Demo, PrivilegesStayWithTheirDatabaseAcrossReusedConnections) {
+  for (int round = 0; round < 20; ++round) {
+    const std::string name = "REUSED_SYN_" + std::to_string(round);
+    {
+      auto remote = server::logon("REMOTE", "SCOTT", "TIGER");
+      try {
+        remote->execute("CREATE SYNONYM " + name + " FOR EMP");
+        ADD_FAILURE() << "created on REMOTE in round " << round;
+      } catch (const server::OraError& e) {
+        EXPECT_EQ(e.code(), 1031) << e.what();
+      }
+    }
+    auto scott = server::logon("ORCL", "SCOTT", "TIGER");
+    try {
+      scott->execute("CREATE SYNONYM " + name + " FOR EMP");
+    } catch (const server::OraError& e) {
+      FAIL() << "round " << round << ": " << e.what();
+    }
+    scott->execute("DROP SYNONYM " + name);
+  }
+}
+
+}  // namespace
