@@ -52,7 +52,9 @@ build() {
   export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
   local launcher=()
   command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-  local sanitized=()
+  # Full debug info by default; CI asks for less (TARVIK_DEBUG_INFO=-g1), since
+  # every test binary links the whole tool and a full build then needs ~6 GB.
+  local sanitized=(-DCMAKE_CXX_FLAGS_DEBUG="${TARVIK_DEBUG_INFO:--g}" -DCMAKE_C_FLAGS_DEBUG="${TARVIK_DEBUG_INFO:--g}")
   # clang for libFuzzer; line tables only, so the build stays small
   [ "$SANITIZE" = ON ] && sanitized=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
     -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only
