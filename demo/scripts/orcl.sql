@@ -1060,3 +1060,90 @@ CREATE OR REPLACE PACKAGE BODY HR.TOOL_PKG AS
 END TOOL_PKG;
 /
 ALTER TABLE HR.TOOL_ITEMS ADD (NOTE VARCHAR2(10));
+
+-- ------------------------------------------------------------
+-- Scheduler: the maintenance windows and their group, a job class,
+-- SCOTT's programs, schedules and jobs of every kind (one run of them
+-- in the log), and a window on a named schedule.
+-- ------------------------------------------------------------
+BEGIN
+  DBMS_SCHEDULER.CREATE_WINDOW(window_name => 'WEEKNIGHT_WINDOW', resource_plan => NULL,
+    start_date => TO_TIMESTAMP_TZ('2026-01-05 22:00:00 +00:00', 'YYYY-MM-DD HH24:MI:SS TZH:TZM'),
+    repeat_interval => 'FREQ=WEEKLY;BYDAY=MON,TUE,WED,THU,FRI;BYHOUR=22;BYMINUTE=0;BYSECOND=0', end_date => NULL,
+    duration => '0 08:00:00', window_priority => 'LOW', comments => 'Weeknight window for maintenance task');
+  DBMS_SCHEDULER.CREATE_WINDOW(window_name => 'WEEKEND_WINDOW', resource_plan => NULL,
+    start_date => TO_TIMESTAMP_TZ('2026-01-10 00:00:00 +00:00', 'YYYY-MM-DD HH24:MI:SS TZH:TZM'),
+    repeat_interval => 'FREQ=WEEKLY;BYDAY=SAT;BYHOUR=0;BYMINUTE=0;BYSECOND=0', end_date => NULL,
+    duration => '2 00:00:00', window_priority => 'LOW', comments => 'Weekend window for maintenance task');
+  DBMS_SCHEDULER.CREATE_WINDOW_GROUP(group_name => 'MAINTENANCE_WINDOW_GROUP',
+    window_list => 'WEEKNIGHT_WINDOW, WEEKEND_WINDOW', comments => 'Window group for Automatic Maintenance');
+  DBMS_SCHEDULER.CREATE_JOB_CLASS(job_class_name => 'BATCH_CLASS', resource_consumer_group => NULL,
+    service => 'ORCL', logging_level => DBMS_SCHEDULER.LOGGING_FULL, log_history => 60,
+    comments => 'Batch work of the demo');
+END;
+/
+GRANT CREATE JOB TO SCOTT;
+GRANT EXECUTE ON SYS.BATCH_CLASS TO SCOTT;
+
+CONNECT SCOTT/TIGER
+BEGIN
+  DBMS_SCHEDULER.CREATE_PROGRAM(program_name => 'SCOTT.PING_PROGRAM', program_type => 'PLSQL_BLOCK',
+    program_action => 'BEGIN SCOTT.PING; END;', number_of_arguments => 0, enabled => TRUE, comments => 'Pings');
+  DBMS_SCHEDULER.CREATE_PROGRAM(program_name => 'SCOTT.RAISE_PROGRAM', program_type => 'STORED_PROCEDURE',
+    program_action => 'SCOTT.RAISE_SALARY', number_of_arguments => 2, enabled => FALSE,
+    comments => 'Raises a salary');
+  DBMS_SCHEDULER.DEFINE_PROGRAM_ARGUMENT(program_name => 'SCOTT.RAISE_PROGRAM', argument_position => 1,
+    argument_name => 'P_EMPNO', argument_type => 'NUMBER');
+  DBMS_SCHEDULER.DEFINE_PROGRAM_ARGUMENT(program_name => 'SCOTT.RAISE_PROGRAM', argument_position => 2,
+    argument_name => 'P_PERCENT', argument_type => 'NUMBER', default_value => '10');
+  DBMS_SCHEDULER.ENABLE('SCOTT.RAISE_PROGRAM');
+  DBMS_SCHEDULER.CREATE_SCHEDULE(schedule_name => 'SCOTT.NIGHTLY',
+    start_date => TO_TIMESTAMP_TZ('2026-01-01 02:00:00 +00:00', 'YYYY-MM-DD HH24:MI:SS TZH:TZM'),
+    repeat_interval => 'FREQ=DAILY;BYHOUR=2;BYMINUTE=0;BYSECOND=0',
+    end_date => TO_TIMESTAMP_TZ('2036-12-31 23:59:59 +00:00', 'YYYY-MM-DD HH24:MI:SS TZH:TZM'),
+    comments => 'Every night at two');
+  DBMS_SCHEDULER.CREATE_EVENT_SCHEDULE(schedule_name => 'SCOTT.ON_ORDER',
+    start_date => TO_TIMESTAMP_TZ('2026-01-01 00:00:00 +00:00', 'YYYY-MM-DD HH24:MI:SS TZH:TZM'),
+    event_condition => 'tab.user_data.event_type = ''ORDER''', queue_spec => 'SCOTT.ORDER_EVENTS',
+    comments => 'When an order arrives');
+  DBMS_SCHEDULER.CREATE_JOB(job_name => 'SCOTT.CLEANUP_JOB', job_type => 'PLSQL_BLOCK',
+    job_action => 'BEGIN SCOTT.PING; END;',
+    start_date => TO_TIMESTAMP_TZ('2026-01-04 03:00:00 +00:00', 'YYYY-MM-DD HH24:MI:SS TZH:TZM'),
+    repeat_interval => 'FREQ=WEEKLY;BYDAY=SUN;BYHOUR=3;BYMINUTE=0;BYSECOND=0', enabled => FALSE, auto_drop => FALSE,
+    comments => 'Weekly cleanup');
+  DBMS_SCHEDULER.SET_ATTRIBUTE('SCOTT.CLEANUP_JOB', 'RAISE_EVENTS',
+    DBMS_SCHEDULER.JOB_STARTED + DBMS_SCHEDULER.JOB_FAILED);
+  DBMS_SCHEDULER.SET_ATTRIBUTE('SCOTT.CLEANUP_JOB', 'MAX_FAILURES', 3);
+  DBMS_SCHEDULER.ENABLE('SCOTT.CLEANUP_JOB');
+  DBMS_SCHEDULER.RUN_JOB('SCOTT.CLEANUP_JOB');
+  DBMS_SCHEDULER.CREATE_JOB(job_name => 'SCOTT.RAISE_JOB', program_name => 'SCOTT.RAISE_PROGRAM',
+    schedule_name => 'SCOTT.NIGHTLY', job_class => 'BATCH_CLASS', enabled => FALSE, auto_drop => FALSE,
+    comments => 'Raises 7369 nightly');
+  DBMS_SCHEDULER.SET_JOB_ARGUMENT_VALUE(job_name => 'SCOTT.RAISE_JOB', argument_name => 'P_EMPNO',
+    argument_value => '7369');
+  DBMS_SCHEDULER.CREATE_JOB(job_name => 'SCOTT.PING_JOB', program_name => 'SCOTT.PING_PROGRAM',
+    schedule_name => 'SYS.WEEKNIGHT_WINDOW', enabled => FALSE, auto_drop => FALSE);
+  DBMS_SCHEDULER.CREATE_JOB(job_name => 'SCOTT.WINDOW_GROUP_JOB', job_type => 'STORED_PROCEDURE',
+    job_action => 'SCOTT.PING', schedule_name => 'SYS.MAINTENANCE_WINDOW_GROUP', enabled => FALSE,
+    auto_drop => FALSE, comments => 'Pings in the maintenance windows');
+  DBMS_SCHEDULER.CREATE_JOB(job_name => 'SCOTT.ECHO_JOB', job_type => 'EXECUTABLE', job_action => '/bin/echo',
+    number_of_arguments => 2,
+    start_date => TO_TIMESTAMP_TZ('2026-01-01 04:00:00 +00:00', 'YYYY-MM-DD HH24:MI:SS TZH:TZM'),
+    repeat_interval => 'FREQ=MONTHLY;BYMONTHDAY=1', enabled => FALSE, auto_drop => FALSE,
+    comments => 'Echoes its arguments');
+  DBMS_SCHEDULER.SET_JOB_ARGUMENT_VALUE(job_name => 'SCOTT.ECHO_JOB', argument_position => 1, argument_value => 'scott');
+  DBMS_SCHEDULER.SET_JOB_ARGUMENT_VALUE(job_name => 'SCOTT.ECHO_JOB', argument_position => 2, argument_value => 'monthly');
+  DBMS_SCHEDULER.CREATE_JOB(job_name => 'SCOTT.ORDER_JOB', job_type => 'PLSQL_BLOCK',
+    job_action => 'BEGIN SCOTT.PING; END;', schedule_name => 'SCOTT.ON_ORDER', enabled => FALSE, auto_drop => FALSE);
+END;
+/
+GRANT EXECUTE ON SCOTT.RAISE_PROGRAM TO HR;
+GRANT ALTER ON SCOTT.CLEANUP_JOB TO HR;
+
+CONNECT SYSTEM/MANAGER
+BEGIN
+  DBMS_SCHEDULER.CREATE_WINDOW(window_name => 'NIGHT_BATCH_WINDOW', resource_plan => 'SYSTEM_PLAN',
+    schedule_name => 'SCOTT.NIGHTLY', duration => '0 03:00:00', window_priority => 'HIGH',
+    comments => 'Batch hours');
+END;
+/

@@ -6,6 +6,7 @@
 #include "server/engine/hooks.h"
 #include "server/engine/instance.h"
 #include "server/jobs/dbms_job.h"
+#include "server/jobs/scheduler.h"
 #include "server/values/oracle_functions.h"
 
 namespace tarvik::server {
@@ -16,6 +17,7 @@ void installExtensions() {
     registerConnectionSetup([](sqlite3* db) { registerOracleFunctions(db); });
     dictionary::install();
     jobs::registerDbmsJobSource();
+    jobs::registerSchedulerSource();
   });
 }
 

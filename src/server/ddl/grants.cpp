@@ -42,6 +42,11 @@ ObjectTarget grantObject(Context& c, const std::vector<std::string>& name, bool 
     return {"SYS", name[0], "DIRECTORY"};
   }
   std::optional<ObjectInfo> obj = c.session.resolveObject(name, false);
+  // scheduler objects live in a namespace of their own; classes and windows belong to SYS
+  if (!obj && name.size() <= 2) {
+    obj = c.catalog.findObject(name.size() == 2 ? name[0] : c.schema, name.back(), objectNamespace("JOB"));
+    if (!obj && name.size() == 1) obj = c.catalog.findObject("SYS", name[0], objectNamespace("JOB"));
+  }
   if (!obj) throw OraError(942, "table or view does not exist");
   if (obj->type == "DATABASE LINK" || obj->type == "CONTEXT") throw OraError(2224, "EXECUTE privilege not allowed for tables");
   return {obj->owner, obj->name, obj->type};
@@ -63,6 +68,9 @@ const std::vector<std::string>& privilegesFor(const std::string& type) {
   static const std::vector<std::string> unit = {"EXECUTE", "DEBUG"};
   static const std::vector<std::string> type_ = {"EXECUTE", "DEBUG", "UNDER"};
   static const std::vector<std::string> directory = {"READ", "WRITE"};
+  static const std::vector<std::string> job = {"ALTER"};
+  static const std::vector<std::string> program = {"ALTER", "EXECUTE"};
+  static const std::vector<std::string> jobClass = {"EXECUTE"};
   static const std::vector<std::string> none;
   if (type == "TABLE" || type == "MATERIALIZED VIEW") return table;
   if (type == "VIEW") return view;
@@ -70,6 +78,9 @@ const std::vector<std::string>& privilegesFor(const std::string& type) {
   if (type == "PROCEDURE" || type == "FUNCTION" || type == "PACKAGE" || type == "LIBRARY") return unit;
   if (type == "TYPE") return type_;
   if (type == "DIRECTORY") return directory;
+  if (type == "JOB" || type == "SCHEDULE") return job;
+  if (type == "PROGRAM") return program;
+  if (type == "JOB CLASS") return jobClass;
   return none;
 }
 

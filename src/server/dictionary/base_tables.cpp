@@ -244,6 +244,57 @@ const char* const kBaseTables[] = {
     " broken TEXT NOT NULL DEFAULT 'N', interval TEXT NOT NULL, failures INTEGER, what TEXT NOT NULL,"
     " nls_env TEXT, misc_env TEXT, instance INTEGER NOT NULL DEFAULT 0)",
 
+    // The scheduler: jobs, their argument values and runs, job classes,
+    // programs, schedules, windows and window groups.
+    "CREATE TABLE IF NOT EXISTS dd_sched_job ("
+    " owner TEXT NOT NULL, job_name TEXT NOT NULL, job_creator TEXT NOT NULL, client_id TEXT, global_uid TEXT,"
+    " program_owner TEXT, program_name TEXT, job_type TEXT, job_action TEXT, number_of_arguments INTEGER,"
+    " schedule_owner TEXT, schedule_name TEXT, schedule_type TEXT, start_date TEXT, repeat_interval TEXT,"
+    " event_queue_owner TEXT, event_queue_name TEXT, event_queue_agent TEXT, event_condition TEXT, end_date TEXT,"
+    " job_class TEXT, enabled TEXT NOT NULL DEFAULT 'FALSE', auto_drop TEXT NOT NULL DEFAULT 'TRUE',"
+    " restartable TEXT NOT NULL DEFAULT 'FALSE', state TEXT NOT NULL DEFAULT 'DISABLED',"
+    " job_priority INTEGER NOT NULL DEFAULT 3, run_count INTEGER NOT NULL DEFAULT 0, max_runs INTEGER,"
+    " failure_count INTEGER NOT NULL DEFAULT 0, max_failures INTEGER, retry_count INTEGER NOT NULL DEFAULT 0,"
+    " last_start_date TEXT, last_run_duration TEXT, next_run_date TEXT, schedule_limit TEXT,"
+    " max_run_duration TEXT, logging_level TEXT NOT NULL DEFAULT 'RUNS',"
+    " stop_on_window_close TEXT NOT NULL DEFAULT 'FALSE', raise_events TEXT, comments TEXT,"
+    " running_since TEXT, next_run_epoch INTEGER, anchor_date TEXT, PRIMARY KEY (owner, job_name))",
+    "CREATE TABLE IF NOT EXISTS dd_sched_job_arg ("
+    " owner TEXT NOT NULL, job_name TEXT NOT NULL, argument_name TEXT, argument_position INTEGER NOT NULL,"
+    " argument_type TEXT, value TEXT, out_argument TEXT NOT NULL DEFAULT 'FALSE',"
+    " PRIMARY KEY (owner, job_name, argument_position))",
+    "CREATE TABLE IF NOT EXISTS dd_sched_job_log ("
+    " log_id INTEGER PRIMARY KEY, log_date TEXT NOT NULL, owner TEXT NOT NULL, job_name TEXT NOT NULL,"
+    " job_class TEXT, operation TEXT NOT NULL, status TEXT, user_name TEXT, client_id TEXT, global_uid TEXT,"
+    " additional_info TEXT)",
+    "CREATE TABLE IF NOT EXISTS dd_sched_job_run ("
+    " log_id INTEGER PRIMARY KEY, log_date TEXT NOT NULL, owner TEXT NOT NULL, job_name TEXT NOT NULL,"
+    " status TEXT NOT NULL, error_number INTEGER NOT NULL DEFAULT 0, req_start_date TEXT,"
+    " actual_start_date TEXT, run_duration TEXT, session_id INTEGER, additional_info TEXT)",
+    "CREATE TABLE IF NOT EXISTS dd_sched_job_class ("
+    " job_class_name TEXT PRIMARY KEY, resource_consumer_group TEXT, service TEXT,"
+    " logging_level TEXT NOT NULL DEFAULT 'RUNS', log_history INTEGER, comments TEXT)",
+    "CREATE TABLE IF NOT EXISTS dd_sched_program ("
+    " owner TEXT NOT NULL, program_name TEXT NOT NULL, program_type TEXT NOT NULL, program_action TEXT,"
+    " number_of_arguments INTEGER NOT NULL DEFAULT 0, enabled TEXT NOT NULL DEFAULT 'FALSE',"
+    " detached TEXT NOT NULL DEFAULT 'FALSE', comments TEXT, PRIMARY KEY (owner, program_name))",
+    "CREATE TABLE IF NOT EXISTS dd_sched_program_arg ("
+    " owner TEXT NOT NULL, program_name TEXT NOT NULL, argument_name TEXT, argument_position INTEGER NOT NULL,"
+    " argument_type TEXT, default_value TEXT, out_argument TEXT NOT NULL DEFAULT 'FALSE',"
+    " PRIMARY KEY (owner, program_name, argument_position))",
+    "CREATE TABLE IF NOT EXISTS dd_sched_schedule ("
+    " owner TEXT NOT NULL, schedule_name TEXT NOT NULL, schedule_type TEXT NOT NULL, start_date TEXT,"
+    " repeat_interval TEXT, event_queue_owner TEXT, event_queue_name TEXT, event_queue_agent TEXT,"
+    " event_condition TEXT, end_date TEXT, comments TEXT, PRIMARY KEY (owner, schedule_name))",
+    "CREATE TABLE IF NOT EXISTS dd_sched_window ("
+    " window_name TEXT PRIMARY KEY, resource_plan TEXT, schedule_owner TEXT, schedule_name TEXT,"
+    " start_date TEXT, repeat_interval TEXT, end_date TEXT, duration TEXT, window_priority TEXT NOT NULL DEFAULT 'LOW',"
+    " next_start_date TEXT, enabled TEXT NOT NULL DEFAULT 'TRUE', active TEXT NOT NULL DEFAULT 'FALSE', comments TEXT)",
+    "CREATE TABLE IF NOT EXISTS dd_sched_window_group ("
+    " window_group_name TEXT PRIMARY KEY, enabled TEXT NOT NULL DEFAULT 'TRUE', comments TEXT)",
+    "CREATE TABLE IF NOT EXISTS dd_sched_wingroup_member ("
+    " window_group_name TEXT NOT NULL, window_name TEXT NOT NULL, PRIMARY KEY (window_group_name, window_name))",
+
     "CREATE TABLE IF NOT EXISTS dd_recyclebin ("
     " obj_id INTEGER PRIMARY KEY, owner TEXT NOT NULL, object_name TEXT NOT NULL, original_name TEXT NOT NULL,"
     " operation TEXT NOT NULL DEFAULT 'DROP', type TEXT NOT NULL, ts_name TEXT, createtime TEXT, droptime TEXT,"

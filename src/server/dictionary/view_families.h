@@ -31,6 +31,7 @@ struct Single {
 };
 
 const std::vector<Family>& schemaFamilies();
+const std::vector<Family>& schedulerFamilies();
 const std::vector<Single>& securityViews();
 const std::vector<Single>& dynamicViews();
 const std::vector<Single>& monitorViews();

@@ -75,7 +75,9 @@ void addView(std::vector<Built>& out, const std::string& name, ViewAccess access
 
 std::vector<Built> buildAll() {
   std::vector<Built> out;
-  for (const auto& f : schemaFamilies()) {
+  std::vector<Family> families = schemaFamilies();
+  families.insert(families.end(), schedulerFamilies().begin(), schedulerFamilies().end());
+  for (const auto& f : families) {
     auto cols = parseColumns(f.columns);
     // The rows of the DBA_ form; the three forms select from it.
     std::string base = std::string("FAMILY_") + f.suffix;

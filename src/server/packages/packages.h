@@ -68,6 +68,9 @@ void createResourceManagerObjects(sqlite3* db);
 // SYS.DBMS_DEBUG's PL/SQL: its types, constants and calls (new databases).
 void createDebugPackageSource(sqlite3* db);
 
+// SYS.DBMS_SCHEDULER's constants and the default job class (new databases).
+void createSchedulerObjects(sqlite3* db);
+
 // SQL functions of packages usable in queries (DBMS_METADATA.GET_DDL).
 void registerSqlFunctions(sqlite3* db);
 std::optional<FunctionBinding> resolveFunction(ServerSession& s, const std::vector<std::string>& names,

@@ -71,6 +71,7 @@ void registerMview();
 void registerDebug();
 void registerLogMiner();
 void registerResourceManager();
+void registerScheduler();
 
 namespace {
 void registerAll() {
@@ -80,6 +81,7 @@ void registerAll() {
   registerDebug();
   registerLogMiner();
   registerResourceManager();
+  registerScheduler();
 }
 }  // namespace
 
@@ -122,6 +124,7 @@ void createPackageObjects(sqlite3* db) {
     }
   }
   createDebugPackageSource(db);
+  createSchedulerObjects(db);
   for (const char* role : {"EXECUTE_CATALOG_ROLE", "DBA"})
     for (const char* p : {"DBMS_LOGMNR", "DBMS_AQADM", "DBMS_RESOURCE_MANAGER", "DBMS_RESOURCE_MANAGER_PRIVS"}) {
       Stmt st(db, "INSERT OR IGNORE INTO dd_tab_priv (grantee, owner, table_name, grantor, privilege) "

@@ -1,0 +1,81 @@
+#include <chrono>
+#include <thread>
+
+#include <sqlite3.h>
+
+#include "plsql_fixture.h"
+#include "server/jobs/job_queue.h"
+
+using namespace tarvik;
+using test::one;
+
+namespace {
+
+// Scheduler jobs run by the job queue on its own thread when they are due.
+class SchedulerQueue : public test::PlSqlTest {
+ protected:
+  void SetUp() override {
+    test::PlSqlTest::SetUp();
+    sys_->execute("GRANT CREATE JOB TO APP");
+    sys_->execute("CREATE TABLE APP.RUNS (N NUMBER)");
+  }
+  void TearDown() override { server::jobs::stopJobQueue(); }
+  std::string await(server::Session& s, const std::string& sql, const std::string& want) {
+    std::string got;
+    for (int i = 0; i < 200; ++i) {
+      got = one(s, sql);
+      if (got == want) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return got;
+  }
+};
+
+TEST_F(SchedulerQueue, DueJobsRunLogAndReschedule) {
+  // due now and every second; a failing one-time job; one not due for a year
+  run(*app_, "begin sys.dbms_scheduler.create_job(job_name => 'EVERY_SECOND', job_type => 'PLSQL_BLOCK', "
+             "job_action => 'INSERT INTO RUNS VALUES (1);', repeat_interval => 'FREQ=SECONDLY', "
+             "enabled => FALSE); sys.dbms_scheduler.set_attribute('EVERY_SECOND', 'MAX_RUNS', 2); "
+             "sys.dbms_scheduler.enable('EVERY_SECOND'); end;");
+  run(*app_, "begin sys.dbms_scheduler.create_job(job_name => 'ONCE_FAILING', job_type => 'PLSQL_BLOCK', "
+             "job_action => 'INSERT INTO NOPE VALUES (1);', enabled => TRUE, auto_drop => FALSE); end;");
+  run(*app_, "begin sys.dbms_scheduler.create_job(job_name => 'NEXT_YEAR', job_type => 'PLSQL_BLOCK', "
+             "job_action => 'INSERT INTO RUNS VALUES (5);', start_date => SYSTIMESTAMP + 365, "
+             "repeat_interval => 'FREQ=YEARLY', enabled => TRUE); end;");
+  server::jobs::startJobQueue(std::chrono::milliseconds(50));
+  // MAX_RUNS ends the repeating job after its second run; AUTO_DROP removes it
+  EXPECT_EQ(await(*app_, "SELECT COUNT(*) FROM USER_SCHEDULER_JOBS WHERE JOB_NAME = 'EVERY_SECOND'", "0"), "0");
+  EXPECT_EQ(await(*app_, "SELECT STATE FROM USER_SCHEDULER_JOBS WHERE JOB_NAME = 'ONCE_FAILING'", "FAILED"), "FAILED");
+  app_->execute("INSERT INTO RUNS VALUES (9)");  // the user's own work goes on meanwhile
+  server::jobs::stopJobQueue();
+  EXPECT_EQ(one(*app_, "SELECT SUM(N) FROM RUNS"), "11");
+  EXPECT_EQ(one(*app_, "SELECT COUNT(*) || ':' || MIN(STATUS) || ':' || MAX(OPERATION) FROM USER_SCHEDULER_JOB_LOG "
+                       "WHERE JOB_NAME = 'EVERY_SECOND'"),
+            "2:SUCCEEDED:RUN");
+  EXPECT_EQ(one(*app_, "SELECT RUN_COUNT || ':' || FAILURE_COUNT || ':' || ENABLED FROM USER_SCHEDULER_JOBS "
+                       "WHERE JOB_NAME = 'ONCE_FAILING'"),
+            "1:1:FALSE");
+  EXPECT_EQ(one(*app_, "SELECT SUBSTR(ADDITIONAL_INFO, 1, 9) FROM USER_SCHEDULER_JOB_RUN_DETAILS "
+                       "WHERE JOB_NAME = 'ONCE_FAILING'"),
+            "ORA-00942");
+  EXPECT_EQ(one(*app_, "SELECT RUN_COUNT || ':' || STATE FROM USER_SCHEDULER_JOBS WHERE JOB_NAME = 'NEXT_YEAR'"),
+            "0:SCHEDULED");
+}
+
+TEST_F(SchedulerQueue, AClaimLeftByAKilledRunIsDueAgain) {
+  run(*app_, "begin sys.dbms_scheduler.create_job(job_name => 'ONCE', job_type => 'PLSQL_BLOCK', "
+             "job_action => 'INSERT INTO RUNS VALUES (1);', enabled => TRUE); end;");
+  // A process killed while the job ran left its claim and no work behind.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(home_->dbFile().c_str(), &db), SQLITE_OK);
+  sqlite3_busy_timeout(db, 5000);
+  EXPECT_EQ(sqlite3_exec(db, "UPDATE dd_sched_job SET running_since = next_run_date, state = 'RUNNING'", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  server::jobs::startJobQueue(std::chrono::milliseconds(50));
+  EXPECT_EQ(await(*app_, "SELECT COUNT(*) FROM RUNS", "1"), "1");
+  EXPECT_EQ(await(*app_, "SELECT COUNT(*) FROM USER_SCHEDULER_JOBS", "0"), "0");
+}
+
+}  // namespace
