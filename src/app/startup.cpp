@@ -16,6 +16,7 @@
 #include "editors/storage/frm_index.h"
 #include "editors/space/frm_tablespace.h"
 #include "editors/resource/frm_consumer_group.h"
+#include "editors/scheduler/register_scheduler.h"
 #include "tools/tool_windows.h"
 #include "worksheets/frm_explain_plan.h"
 #include "worksheets/frm_pivot_window.h"
@@ -47,6 +48,7 @@ void initApplication(QApplication& app) {
   editors::RegisterStorageWindows();
   editors::RegisterSpaceWindows();
   editors::RegisterResourceWindows();
+  editors::RegisterSchedulerWindows();
   debugger::RegisterDebuggerWindows();
   exportimport::RegisterExportImportWindows();
   monitors::RegisterMonitorWindows();

@@ -139,9 +139,10 @@ void EditorSkeleton::AddOwnerTextAndName(QWidget* page, int ownerTop, int nameTo
   AddField(txtName, FieldLock::CreateOnly);
 }
 
-void EditorSkeleton::AddField(ui::TextBox* field, FieldLock lock) {
+void EditorSkeleton::AddField(ui::TextBox* field, FieldLock lock, FieldCount count) {
   fields_.push_back({field, lock});
-  connect(field, &ui::TextBox::Change, this, [this, field] { CountFieldChange(field); });
+  if (count == FieldCount::OnChange)
+    connect(field, &ui::TextBox::Change, this, [this, field] { CountFieldChange(field); });
   connect(field, &ui::TextBox::GotFocus, this, [this, field] { RememberFieldValue(field); });
 }
 
@@ -170,9 +171,10 @@ void EditorSkeleton::AddField(ui::OptionButton* field, FieldLock lock) {
 void EditorSkeleton::CountOn(QWidget* field, ui::TextBox* counter) { counters_.insert(field, counter); }
 
 // A rich-text box has no GotFocus of its own.
-void EditorSkeleton::AddField(ui::RichTextBox* field, FieldLock lock) {
+void EditorSkeleton::AddField(ui::RichTextBox* field, FieldLock lock, FieldCount count) {
   fields_.push_back({field, lock});
-  connect(field, &ui::RichTextBox::Change, this, [this, field] { CountFieldChange(field); });
+  if (count == FieldCount::OnChange)
+    connect(field, &ui::RichTextBox::Change, this, [this, field] { CountFieldChange(field); });
   field->installEventFilter(this);
 }
 

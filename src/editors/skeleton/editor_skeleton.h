@@ -171,10 +171,10 @@ class EditorSkeleton : public QWidget {
   void AddOwnerTextAndName(QWidget* page, int ownerTop, int nameTop);
   // A field whose edits are counted against its Tag and which the mode
   // locks; its font is the text font.
-  void AddField(ui::TextBox* field, FieldLock lock);
+  void AddField(ui::TextBox* field, FieldLock lock, FieldCount count = FieldCount::OnChange);
   void AddField(ui::ComboBox* field, FieldLock lock, FieldCount count = FieldCount::OnChange);
   void AddField(ui::CheckBox* field, FieldLock lock, FieldCount count = FieldCount::OnChange);
-  void AddField(ui::RichTextBox* field, FieldLock lock);
+  void AddField(ui::RichTextBox* field, FieldLock lock, FieldCount count = FieldCount::OnChange);
   void AddField(ui::OptionButton* field, FieldLock lock);
   // The Privileges page (fgPriv and its twin) and the References page.
   void AddPrivilegePage(const QString& key = QStringLiteral("privilege"),

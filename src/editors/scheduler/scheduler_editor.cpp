@@ -1,0 +1,114 @@
+#include "editors/scheduler/scheduler_editor.h"
+
+#include <QLabel>
+
+#include "core/globals.h"
+#include "core/messages.h"
+#include "core/runtime_error.h"
+#include "core/texthelpers.h"
+#include "editors/framework/dependency_lists.h"
+#include "editors/framework/object_grants.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/twips.h"
+#include "platform/ui/ui_services.h"
+
+namespace tarvik::editors {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+}  // namespace
+
+SchedulerEditor::SchedulerEditor(const QString& type, const QString& caption, const QString& privileges,
+                                 QWidget* parent)
+    : EditorSkeleton({type, caption, privileges, QString(), /*references=*/false}, parent) {}
+
+QString SchedulerEditor::PrivilegeObject() const {
+  if (cboOwner) return ObjectText();
+  return core::GetOwnerPrefix(txtOwner ? txtOwner->text() : ObjectOwner()) + ScriptName(txtName);
+}
+
+void SchedulerEditor::FillReferencedBy() {
+  FillReferencesList();
+  FillReferencedByList();
+}
+
+void SchedulerEditor::FillReferencesList() {
+  ShowReferences(lvwRef, ObjectOwner(), ObjectType(), ObjectName(), ObjectDatabase());
+}
+
+void SchedulerEditor::FillReferencedByList() {
+  ShowReferencedBy(lvwRefBy, ObjectOwner(), ObjectType(), ObjectName(), ObjectDatabase());
+}
+
+QLabel* SchedulerEditor::Place(QWidget* page, const QString& caption, QWidget* field, int left, int top, int width,
+                               int height, bool above) {
+  auto* label = new QLabel(caption, page);
+  field->setParent(page);
+  ui::Twips::setGeometry(field, left, top, width, height);
+  if (above) {
+    label->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    ui::Twips::setGeometry(label, left, top - 255, width, 240);
+  } else {
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ui::Twips::setGeometry(label, 0, top, left - 60, 300);
+  }
+  return label;
+}
+
+void SchedulerEditor::ShowCreateScript() {
+  try {
+    QString block, privileges;
+    if (!BuildCreateStatement(block)) return;
+    if (!BuildGrantScript(fgPriv, PrivilegeObject(), privileges, QString())) return;
+    ScriptPreview(block + kCrLf + kCrLf + privileges);
+  } catch (const std::exception& e) {
+    core::ShowErrorBox(core::ErrorDescription(e));
+  }
+}
+
+void SchedulerEditor::ApplyChanges() {
+  const bool creating = Mode() == QLatin1String("new");
+  QString block, privileges;
+  if (!(creating ? BuildCreateStatement(block) : BuildAlterStatement(block))) return;
+  if (creating ? !BuildGrantScript(fgPriv, PrivilegeObject(), privileges, QString())
+               : !BuildGrantRevokeScript(fgPriv, fgPrivBack, PrivilegeObject(), privileges, QString()))
+    return;
+  if (block.isEmpty() && privileges.isEmpty()) {
+    core::ShowNoticeBox(QStringLiteral("처리할 작업이 없습니다!"));
+    return;
+  }
+  bool ran = false;
+  try {
+    ui::HourglassGuard hourglass;
+    if (!block.isEmpty()) {
+      // The block runs whole, its header comment included.
+      RunStatement(block, ran);
+      if (creating) {
+        // From here the object exists: a second apply alters it.
+        TakeCreatedObject();
+        setWindowTitle(Kind().caption + QStringLiteral(" : ") + ObjectName());
+      }
+    }
+    for (const QString& statement : SplitScript(privileges)) RunStatement(statement, ran);
+  } catch (const std::exception& e) {
+    core::ShowPlainBox(core::ErrorDescription(e));
+    if (ran) LoadObject();
+    return;
+  }
+  LoadObject();
+}
+
+QString SchedulerReferenceHead(const QString& objectView, const QString& schedulerView, const QString& linkSuffix) {
+  return QStringLiteral("SELECT b.OBJECT_ID, \r\n"
+                        "       b.OWNER, \r\n"
+                        "       b.OBJECT_NAME as NAME, \r\n"
+                        "       b.OBJECT_TYPE as TYPE, \r\n"
+                        "       b.STATUS \r\n"
+                        "FROM   ") +
+         objectView + linkSuffix + QStringLiteral(" b, \r\n       ") + schedulerView + linkSuffix +
+         QStringLiteral(" a \r\n");
+}
+
+}  // namespace tarvik::editors

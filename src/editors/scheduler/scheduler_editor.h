@@ -1,0 +1,44 @@
+#pragma once
+// The frame the scheduler editors share (jobs, job classes, programs,
+// schedules, windows): the editor base with the scheduler's privilege
+// list, an apply that runs the editor's PL/SQL block whole and then its
+// GRANT and REVOKE statements one by one, the script view of the create
+// block and its grants, and the References page filled by the kind's own
+// queries where it has them.
+
+#include "editors/skeleton/editor_skeleton.h"
+
+class QLabel;
+
+namespace tarvik::editors {
+
+class SchedulerEditor : public EditorSkeleton {
+  Q_OBJECT
+ public:
+  void ApplyChanges() override;
+  void ShowCreateScript() override;
+  // The object as the privilege statements name it: the owner's prefix
+  // and the name box's text.
+  QString PrivilegeObject() const;
+
+ protected:
+  // `privileges`: the object privileges the server grants on the kind.
+  SchedulerEditor(const QString& type, const QString& caption, const QString& privileges, QWidget* parent);
+
+  // lvwRef and lvwRefBy in this order; each the generic list unless the
+  // kind has its own query.
+  void FillReferencedBy() override;
+  virtual void FillReferencesList();
+  virtual void FillReferencedByList();
+
+  // A caption and its field on a page: the caption right-aligned, ending
+  // 60 twips before the field (above it when `above`).
+  QLabel* Place(QWidget* page, const QString& caption, QWidget* field, int left, int top, int width, int height,
+                bool above = false);
+};
+
+// The head of the own References queries: the object view and the
+// scheduler view, each with the link suffix.
+QString SchedulerReferenceHead(const QString& objectView, const QString& schedulerView, const QString& linkSuffix);
+
+}  // namespace tarvik::editors

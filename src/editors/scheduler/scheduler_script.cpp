@@ -1,0 +1,288 @@
+#include "editors/scheduler/scheduler_script.h"
+
+#include <QRegularExpression>
+
+#include "core/texthelpers.h"
+
+namespace tarvik::editors {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kCalendar = QStringLiteral("CALENDAR");
+const QString kEvent = QStringLiteral("EVENT");
+const QString kProgram = QStringLiteral("PROGRAM");
+const QString kArgumentNotice = QStringLiteral("Argument 를 정확히 입력하세요!");
+constexpr int kJobWidth = 20;
+constexpr int kArgumentWidth = 18;
+constexpr int kClassWidth = 24;
+
+QString Flag(bool on) { return on ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); }
+
+QString SetAttribute(const QString& job, const QString& attribute, const QString& value) {
+  return SchedulerCall(QStringLiteral("set_attribute"), kJobWidth,
+                       {{QStringLiteral("name"), SchedulerText(job)},
+                        {QStringLiteral("attribute"), SchedulerText(attribute)},
+                        {QStringLiteral("value"), value}});
+}
+
+QString SetAttributeNull(const QString& job, const QString& attribute) {
+  return SchedulerCall(QStringLiteral("set_attribute_null"), kJobWidth,
+                       {{QStringLiteral("name"), SchedulerText(job)}, {QStringLiteral("attribute"), SchedulerText(attribute)}});
+}
+
+// set_attribute with the value, or set_attribute_null for an empty field.
+QString SetOrNull(const QString& job, const QString& attribute, const QString& field, const QString& value) {
+  return field.isEmpty() ? SetAttributeNull(job, attribute) : SetAttribute(job, attribute, value);
+}
+
+QString RaiseEventsValue(const QStringList& events) {
+  QStringList parts;
+  for (const QString& e : events) parts << QStringLiteral("sys.dbms_scheduler.") + e;
+  return parts.join(QStringLiteral(" + "));
+}
+
+bool IsCalendarOrEvent(const QString& type) { return type == kCalendar || type == kEvent; }
+
+// The rows of the argument grid that count: not deleted, with a name or a value.
+int FilledArguments(const JobState& s) {
+  int n = 0;
+  for (const auto& a : s.arguments)
+    if (!a.deleted && (!a.name.isEmpty() || !a.value.isEmpty())) ++n;
+  return n;
+}
+
+// The set_job_argument_value calls: by name where the row has one, else by
+// position (the loaded position, or the row's place among the rows).
+bool ArgumentCalls(const JobState& s, QStringList& lines, QString& notice) {
+  int place = 0;
+  for (const auto& a : s.arguments) {
+    if (a.deleted) continue;
+    ++place;
+    if (a.name.isEmpty() && a.value.isEmpty()) continue;
+    if (a.value.isEmpty()) {
+      notice = kArgumentNotice;
+      return false;
+    }
+    SchedulerArguments args{{QStringLiteral("job_name"), SchedulerText(s.jobName)}};
+    if (!a.name.isEmpty())
+      args.append({QStringLiteral("argument_name"), SchedulerText(a.name)});
+    else
+      args.append({QStringLiteral("argument_position"),
+                   SchedulerText(a.position.isEmpty() ? QString::number(place) : a.position)});
+    args.append({QStringLiteral("argument_value"), SchedulerText(a.value)});
+    lines << SchedulerCall(QStringLiteral("set_job_argument_value"), kArgumentWidth, args);
+  }
+  return true;
+}
+
+QString EnableCall(const QString& job) {
+  return SchedulerCall(QStringLiteral("enable"), kJobWidth, {{QStringLiteral("name"), SchedulerText(job)}});
+}
+
+}  // namespace
+
+QString SchedulerCall(const QString& procedure, int width, const SchedulerArguments& arguments) {
+  QStringList lines{QStringLiteral("    sys.dbms_scheduler.") + procedure};
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const bool last = i + 1 == arguments.size();
+    lines << (i == 0 ? QStringLiteral("           (") : QString(12, QChar(' '))) +
+                 arguments[i].first.leftJustified(width) + QStringLiteral("=> ") + arguments[i].second +
+                 (last ? QStringLiteral(");") : QStringLiteral(","));
+  }
+  return lines.join(kCrLf);
+}
+
+QString SchedulerText(const QString& text) { return QChar('\'') + core::EscapeLiteral(text) + QChar('\''); }
+
+QString SchedulerDate(const QString& text) {
+  return QStringLiteral("to_timestamp_tz(") + SchedulerText(text) + QStringLiteral(",'yyyy-mm-dd hh24:mi:ss.ff tzh:tzm')");
+}
+
+QString SchedulerNumber(const QString& text) {
+  static const QRegularExpression whole(QStringLiteral("^-?[0-9]+$"));
+  return whole.match(text).hasMatch() ? text : SchedulerText(text);
+}
+
+QString CheckJob(const JobState& s) {
+  if (s.ownerEmpty) return QStringLiteral("Job Owner 을 입력하세요!");
+  if (s.nameEmpty) return QStringLiteral("Job Name 을 입력하세요!");
+  if (s.loggingLevel.isEmpty()) return QStringLiteral("Logging Level 을 선택하세요!");
+  if (s.jobType.isEmpty()) return QStringLiteral("Job type 을 선택하세요!");
+  if (s.jobType == kProgram && s.program.isEmpty()) return QStringLiteral("Program Name 을 입력하세요!");
+  if (s.jobType != kProgram && s.action.isEmpty()) return QStringLiteral("Job Action 을 입력하세요!");
+  if (s.scheduleType == kCalendar && s.interval.isEmpty()) return QStringLiteral("Repeat Interval 를 입력하세요!");
+  if (s.scheduleType == kEvent && (s.condition.isEmpty() || s.queue.isEmpty()))
+    return QStringLiteral("Event Queue & Condition 을 입력하세요!");
+  if (s.schedule.isEmpty()) {
+    if (s.scheduleType == QLatin1String("SCHEDULE")) return QStringLiteral("Schedule 을 입력하세요!");
+    if (s.scheduleType == QLatin1String("WINDOW")) return QStringLiteral("Window 를 입력하세요!");
+    if (s.scheduleType == QLatin1String("WINDOW_GROUP")) return QStringLiteral("Window Group 을 입력하세요!");
+  }
+  return QString();
+}
+
+bool BuildJobCreateBlock(const JobState& s, QString& block, QString& notice) {
+  notice = CheckJob(s);
+  if (!notice.isEmpty()) return false;
+  const QString& job = s.jobName;
+  SchedulerArguments create{{QStringLiteral("job_name"), SchedulerText(job)}};
+  if (s.jobType != kProgram) {
+    create.append({QStringLiteral("job_type"), SchedulerText(s.jobType)});
+    create.append({QStringLiteral("job_action"), SchedulerText(s.action)});
+    if (const int n = FilledArguments(s); n > 0)
+      create.append({QStringLiteral("number_of_arguments"), SchedulerText(QString::number(n))});
+  } else {
+    create.append({QStringLiteral("program_name"), SchedulerText(s.program)});
+  }
+  const bool dated = IsCalendarOrEvent(s.scheduleType);
+  if (dated && !s.startDate.isEmpty()) create.append({QStringLiteral("start_date"), SchedulerDate(s.startDate)});
+  if (s.scheduleType == kCalendar && !s.interval.isEmpty())
+    create.append({QStringLiteral("repeat_interval"), SchedulerText(s.interval)});
+  if (s.scheduleType == kEvent && !s.condition.isEmpty())
+    create.append({QStringLiteral("event_condition"), SchedulerText(s.condition)});
+  if (s.scheduleType == kEvent && !s.queue.isEmpty())
+    create.append({QStringLiteral("queue_spec"), SchedulerText(s.queue)});
+  if (dated && !s.endDate.isEmpty()) create.append({QStringLiteral("end_date"), SchedulerDate(s.endDate)});
+  if (!dated) create.append({QStringLiteral("schedule_name"), SchedulerText(s.schedule)});
+  create.append({QStringLiteral("job_class"), SchedulerText(s.jobClass)});
+  // Created disabled: it is enabled at the end, once its arguments have values.
+  create.append({QStringLiteral("enabled"), Flag(false)});
+  create.append({QStringLiteral("auto_drop"), Flag(s.autoDrop)});
+  create.append({QStringLiteral("comments"), SchedulerText(s.comment)});
+  QStringList lines{QStringLiteral("/* Create Scheduler Job Script */"), QStringLiteral("begin"),
+                    SchedulerCall(QStringLiteral("create_job"), kJobWidth, create)};
+  lines << SetAttribute(job, QStringLiteral("RESTARTABLE"), Flag(s.restartable))
+        << SetAttribute(job, QStringLiteral("LOGGING_LEVEL"), QStringLiteral("sys.dbms_scheduler.LOGGING_") + s.loggingLevel)
+        << SetAttribute(job, QStringLiteral("STOP_ON_WINDOW_CLOSE"), Flag(s.stopOnWindow))
+        << SetOrNull(job, QStringLiteral("MAX_FAILURES"), s.maxFailures, SchedulerNumber(s.maxFailures))
+        << SetOrNull(job, QStringLiteral("MAX_RUNS"), s.maxRuns, SchedulerNumber(s.maxRuns))
+        << SetOrNull(job, QStringLiteral("JOB_PRIORITY"), s.priority, SchedulerNumber(s.priority))
+        << SetOrNull(job, QStringLiteral("SCHEDULE_LIMIT"), s.scheduleLimit, SchedulerText(s.scheduleLimit))
+        << (s.raiseEvents.isEmpty() ? SetAttributeNull(job, QStringLiteral("RAISE_EVENTS"))
+                                    : SetAttribute(job, QStringLiteral("RAISE_EVENTS"), RaiseEventsValue(s.raiseEvents)));
+  if (!ArgumentCalls(s, lines, notice)) return false;
+  if (s.enabled) lines << EnableCall(job);
+  lines << QStringLiteral("end;");
+  block = lines.join(kCrLf);
+  return true;
+}
+
+bool BuildJobAlterBlock(const JobState& s, const JobLoaded& loaded, QString& block, QString& notice) {
+  notice = CheckJob(s);
+  if (!notice.isEmpty()) return false;
+  const JobState& l = loaded.fields;
+  const QString& job = s.jobName;
+  QStringList calls;
+  const bool program = s.jobType == kProgram;
+  if (!program && s.jobType != l.jobType)
+    calls << SetAttribute(job, QStringLiteral("JOB_TYPE"), SchedulerText(s.jobType));
+  if (!program && s.action != l.action && !s.action.isEmpty())
+    calls << SetAttribute(job, QStringLiteral("JOB_ACTION"), SchedulerText(s.action));
+  if (const int n = FilledArguments(s); !program && n != loaded.argumentCount)
+    calls << (n > 0 ? SetAttribute(job, QStringLiteral("NUMBER_OF_ARGUMENTS"), QString::number(n))
+                    : SetAttributeNull(job, QStringLiteral("NUMBER_OF_ARGUMENTS")));
+  if (program && s.program != l.program && !s.program.isEmpty())
+    calls << SetAttribute(job, QStringLiteral("PROGRAM_NAME"), SchedulerText(s.program));
+  const bool dated = IsCalendarOrEvent(s.scheduleType);
+  if (dated && s.startDate != l.startDate)
+    calls << SetOrNull(job, QStringLiteral("START_DATE"), s.startDate, SchedulerDate(s.startDate));
+  if (s.scheduleType == kCalendar && s.interval != l.interval)
+    calls << SetOrNull(job, QStringLiteral("REPEAT_INTERVAL"), s.interval, SchedulerText(s.interval));
+  if (s.scheduleType == kEvent && s.condition != l.condition)
+    calls << SetOrNull(job, QStringLiteral("EVENT_CONDITION"), s.condition, SchedulerText(s.condition));
+  if (s.scheduleType == kEvent && s.queue != l.queue)
+    calls << SetOrNull(job, QStringLiteral("QUEUE_SPEC"), s.queue, SchedulerText(s.queue));
+  if (!dated && s.schedule != l.schedule)
+    calls << SetOrNull(job, QStringLiteral("SCHEDULE_NAME"), s.schedule, SchedulerText(s.schedule));
+  if (dated && s.endDate != l.endDate)
+    calls << SetOrNull(job, QStringLiteral("END_DATE"), s.endDate, SchedulerDate(s.endDate));
+  if (s.jobClass != l.jobClass)
+    calls << SetOrNull(job, QStringLiteral("JOB_CLASS"), s.jobClass, SchedulerText(s.jobClass));
+  if (s.comment != l.comment)
+    calls << SetOrNull(job, QStringLiteral("COMMENTS"), s.comment, SchedulerText(s.comment));
+  // Enabling waits until the arguments below have their values.
+  const bool enabling = s.enabled && !l.enabled;
+  if (s.enabled != l.enabled && !enabling) calls << SetAttribute(job, QStringLiteral("ENABLED"), Flag(s.enabled));
+  if (s.autoDrop != l.autoDrop) calls << SetAttribute(job, QStringLiteral("AUTO_DROP"), Flag(s.autoDrop));
+  if (s.restartable != l.restartable) calls << SetAttribute(job, QStringLiteral("RESTARTABLE"), Flag(s.restartable));
+  if (s.stopOnWindow != l.stopOnWindow)
+    calls << SetAttribute(job, QStringLiteral("STOP_ON_WINDOW_CLOSE"), Flag(s.stopOnWindow));
+  if (s.loggingLevel != l.loggingLevel)
+    calls << SetOrNull(job, QStringLiteral("LOGGING_LEVEL"), s.loggingLevel,
+                       QStringLiteral("sys.dbms_scheduler.LOGGING_") + s.loggingLevel);
+  if (s.maxFailures != l.maxFailures)
+    calls << SetOrNull(job, QStringLiteral("MAX_FAILURES"), s.maxFailures, SchedulerNumber(s.maxFailures));
+  if (s.maxRuns != l.maxRuns) calls << SetOrNull(job, QStringLiteral("MAX_RUNS"), s.maxRuns, SchedulerNumber(s.maxRuns));
+  if (s.priority != l.priority)
+    calls << SetOrNull(job, QStringLiteral("JOB_PRIORITY"), s.priority, SchedulerNumber(s.priority));
+  if (s.scheduleLimit != l.scheduleLimit)
+    calls << SetOrNull(job, QStringLiteral("SCHEDULE_LIMIT"), s.scheduleLimit, SchedulerText(s.scheduleLimit));
+  if (s.raiseEvents != loaded.raiseEvents)
+    calls << (s.raiseEvents.isEmpty() ? SetAttributeNull(job, QStringLiteral("RAISE_EVENTS"))
+                                      : SetAttribute(job, QStringLiteral("RAISE_EVENTS"), RaiseEventsValue(s.raiseEvents)));
+  if (!ArgumentCalls(s, calls, notice)) return false;
+  if (enabling) calls << SetAttribute(job, QStringLiteral("ENABLED"), Flag(true));
+  if (calls.isEmpty()) {
+    block.clear();
+    return true;
+  }
+  block = (QStringList{QStringLiteral("/* Alter Scheduler Job Script */"), QStringLiteral("begin")} + calls +
+           QStringList{QStringLiteral("end;")})
+              .join(kCrLf);
+  return true;
+}
+
+QString CheckJobClass(const JobClassState& s) {
+  if (s.name.isEmpty()) return QStringLiteral("Job Class Name 을 입력하세요!");
+  if (s.loggingLevel.isEmpty()) return QStringLiteral("Logging Level를 선택하세요!");
+  return QString();
+}
+
+namespace {
+
+QString ClassLogging(const QString& level) { return QStringLiteral("dbms_scheduler.logging_") + level.toLower(); }
+QString ClassHistory(const QString& history) {
+  return history.isEmpty() ? QStringLiteral("NULL") : SchedulerNumber(history);
+}
+
+}  // namespace
+
+QString BuildJobClassCreateBlock(const JobClassState& s) {
+  return QStringList{QStringLiteral("/* Create Job Class Script */"), QStringLiteral("begin"),
+                     SchedulerCall(QStringLiteral("create_job_class"), kClassWidth,
+                                   {{QStringLiteral("job_class_name"), SchedulerText(s.name)},
+                                    {QStringLiteral("resource_consumer_group"), SchedulerText(s.consumerGroup)},
+                                    {QStringLiteral("service"), SchedulerText(s.service)},
+                                    {QStringLiteral("logging_level"), ClassLogging(s.loggingLevel)},
+                                    {QStringLiteral("log_history"), ClassHistory(s.logHistory)},
+                                    {QStringLiteral("comments"), SchedulerText(s.comment)}}),
+                     QStringLiteral("end;")}
+      .join(kCrLf);
+}
+
+QString BuildJobClassAlterBlock(const JobClassState& s, const JobClassState& loaded) {
+  const QString name = SchedulerText(QStringLiteral("SYS.") + s.name);
+  QStringList calls;
+  const auto change = [&](const char* attribute, const QString& field, const QString& was, const QString& value) {
+    if (field == was) return;
+    const QString attr = SchedulerText(QString::fromLatin1(attribute));
+    calls << (field.isEmpty()
+                  ? SchedulerCall(QStringLiteral("set_attribute_null"), kClassWidth,
+                                  {{QStringLiteral("name"), name}, {QStringLiteral("attribute"), attr}})
+                  : SchedulerCall(QStringLiteral("set_attribute"), kClassWidth,
+                                  {{QStringLiteral("name"), name}, {QStringLiteral("attribute"), attr},
+                                   {QStringLiteral("value"), value}}));
+  };
+  change("RESOURCE_CONSUMER_GROUP", s.consumerGroup, loaded.consumerGroup, SchedulerText(s.consumerGroup));
+  change("SERVICE", s.service, loaded.service, SchedulerText(s.service));
+  change("LOGGING_LEVEL", s.loggingLevel, loaded.loggingLevel, ClassLogging(s.loggingLevel));
+  change("LOG_HISTORY", s.logHistory, loaded.logHistory, SchedulerNumber(s.logHistory));
+  change("COMMENTS", s.comment, loaded.comment, SchedulerText(s.comment));
+  if (calls.isEmpty()) return QString();
+  return (QStringList{QStringLiteral("/* Create Job Class Script */"), QStringLiteral("begin")} + calls +
+          QStringList{QStringLiteral("end;")})
+      .join(kCrLf);
+}
+
+}  // namespace tarvik::editors
