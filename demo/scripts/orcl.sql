@@ -1064,7 +1064,8 @@ ALTER TABLE HR.TOOL_ITEMS ADD (NOTE VARCHAR2(10));
 -- ------------------------------------------------------------
 -- Scheduler: the maintenance windows and their group, a job class,
 -- SCOTT's programs, schedules and jobs of every kind (one run of them
--- in the log), and a window on a named schedule.
+-- in the log; no grants on them, since exp and imp do not carry them),
+-- and a window on a named schedule.
 -- ------------------------------------------------------------
 BEGIN
   DBMS_SCHEDULER.CREATE_WINDOW(window_name => 'WEEKNIGHT_WINDOW', resource_plan => NULL,
@@ -1137,8 +1138,6 @@ BEGIN
     job_action => 'BEGIN SCOTT.PING; END;', schedule_name => 'SCOTT.ON_ORDER', enabled => FALSE, auto_drop => FALSE);
 END;
 /
-GRANT EXECUTE ON SCOTT.RAISE_PROGRAM TO HR;
-GRANT ALTER ON SCOTT.CLEANUP_JOB TO HR;
 
 CONNECT SYSTEM/MANAGER
 BEGIN

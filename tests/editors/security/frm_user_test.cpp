@@ -81,7 +81,7 @@ TEST_F(UserEditorTest, TheDbaRoadLoadsAndAltersAnotherUser) {
   EXPECT_EQ(GridRows(w->fgQuota), "TS_DATA|10485760\nUSERS|UNLIMITED");
   EXPECT_EQ(GridRows(w->fgRole), "CONNECT|0|1\nRESOURCE|0|1");
   EXPECT_EQ(GridRows(w->fgSystem),
-            "CREATE DATABASE LINK|0\nCREATE MATERIALIZED VIEW|0\nCREATE SYNONYM|0\nCREATE VIEW|0\n"
+            "CREATE DATABASE LINK|0\nCREATE JOB|0\nCREATE MATERIALIZED VIEW|0\nCREATE SYNONYM|0\nCREATE VIEW|0\n"
             "DEBUG CONNECT SESSION|0\nUNLIMITED TABLESPACE|0");
   EXPECT_EQ(w->ChangeCount(), 0);
   const int objectRows = w->fgObject->rows();
