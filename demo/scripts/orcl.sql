@@ -1078,7 +1078,7 @@ BEGIN
     duration => '2 00:00:00', window_priority => 'LOW', comments => 'Weekend window for maintenance task');
   DBMS_SCHEDULER.CREATE_WINDOW_GROUP(group_name => 'MAINTENANCE_WINDOW_GROUP',
     window_list => 'WEEKNIGHT_WINDOW, WEEKEND_WINDOW', comments => 'Window group for Automatic Maintenance');
-  DBMS_SCHEDULER.CREATE_JOB_CLASS(job_class_name => 'BATCH_CLASS', resource_consumer_group => NULL,
+  DBMS_SCHEDULER.CREATE_JOB_CLASS(job_class_name => 'BATCH_CLASS', resource_consumer_group => 'BATCH_GROUP',
     service => 'ORCL', logging_level => DBMS_SCHEDULER.LOGGING_FULL, log_history => 60,
     comments => 'Batch work of the demo');
 END;

@@ -465,6 +465,16 @@ void setJobAttribute(ServerSession& s, const Name& n, const std::string& attr, c
   }
 }
 
+// A job class's consumer group must be one the resource manager keeps.
+std::string consumerGroup(ServerSession& s, const Value& v) {
+  std::string group = upperText(trimmed(text(v)));
+  if (group.empty()) return group;
+  Stmt st(s.db(), "SELECT 1 FROM dd_rsrc_group WHERE consumer_group = ?1");
+  st.bind(1, group);
+  if (!st.step()) throw OraError(29368, "consumer group " + group + " does not exist");
+  return group;
+}
+
 void setClassAttribute(ServerSession& s, const Name& n, const std::string& attr, const CallArg* value) {
   const Value v = value ? value->value : Value();
   const bool null = !value || v.isNull();
@@ -472,7 +482,7 @@ void setClassAttribute(ServerSession& s, const Name& n, const std::string& attr,
     run(s.db(), std::string("UPDATE dd_sched_job_class SET ") + column + " = ?1 WHERE job_class_name = ?2",
         {val, n.name});
   };
-  if (attr == "RESOURCE_CONSUMER_GROUP") set("resource_consumer_group", opt(upperText(trimmed(text(v)))));
+  if (attr == "RESOURCE_CONSUMER_GROUP") set("resource_consumer_group", opt(consumerGroup(s, v)));
   else if (attr == "SERVICE") set("service", opt(text(v)));
   else if (attr == "LOGGING_LEVEL") set("logging_level", null ? "RUNS" : loggingLevel(v, attr));
   else if (attr == "LOG_HISTORY") set("log_history", null ? std::nullopt : opt(std::to_string(wholeNumber(v, attr, 1, 999))));
@@ -836,7 +846,7 @@ void registerClassesAndPrograms() {
     Name n = parseName(s, a.value(0, "JOB_CLASS_NAME"), "JOB_CLASS_NAME", true);
     requireManage(s);
     requireNew(s, n);
-    std::string group = upperText(trimmed(text(a.value(1, "RESOURCE_CONSUMER_GROUP"))));
+    std::string group = consumerGroup(s, a.value(1, "RESOURCE_CONSUMER_GROUP"));
     Value level = a.value(3, "LOGGING_LEVEL");
     std::string logging = level.isNull() ? "RUNS" : loggingLevel(level, "LOGGING_LEVEL");
     Value history = a.value(4, "LOG_HISTORY");

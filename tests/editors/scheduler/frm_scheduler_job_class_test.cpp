@@ -25,13 +25,15 @@ TEST_F(SchedulerJobClassTest, AClassLoadsWithTheJobsThatUseIt) {
   EXPECT_EQ(w->windowTitle(), "Scheduler Job Class : SYS.BATCH_CLASS");
   EXPECT_EQ(w->txtOwner->text(), "SYS");
   EXPECT_EQ(w->txtName->text(), "BATCH_CLASS");
+  EXPECT_EQ(w->cboConsumerGroup->text(), "BATCH_GROUP");
   EXPECT_EQ(w->txtService->text(), "ORCL");
   EXPECT_EQ(w->cboLoggingLevel->text(), "FULL");
   EXPECT_EQ(w->txtLogHistory->text(), "60");
   EXPECT_EQ(w->txtComment->text(), "Batch work of the demo");
   EXPECT_TRUE(w->txtOwner->isReadOnly());
   EXPECT_TRUE(w->txtName->isReadOnly());
-  EXPECT_EQ(Items(w->lvwRef), "");
+  EXPECT_EQ(Items(w->lvwRef), "SYS.BATCH_GROUP");
+  EXPECT_EQ(w->lvwRef->itemAt(1)->tag(), "CONSUMER GROUP");
   EXPECT_EQ(Items(w->lvwRefBy), "SCOTT.RAISE_JOB");
   EXPECT_EQ(w->lvwRefBy->itemAt(1)->tag(), "JOB");
   EXPECT_EQ(Rows(w->fgPriv), "SYS|SCOTT|EXECUTE|0|0");
@@ -44,7 +46,7 @@ TEST_F(SchedulerJobClassTest, AClassLoadsWithTheJobsThatUseIt) {
   EXPECT_EQ(Preview(w), "/* Create Job Class Script */\r\nbegin\r\n"
                         "    sys.dbms_scheduler.create_job_class\r\n"
                         "           (job_class_name          => 'BATCH_CLASS',\r\n"
-                        "            resource_consumer_group => '',\r\n"
+                        "            resource_consumer_group => 'BATCH_GROUP',\r\n"
                         "            service                 => 'ORCL',\r\n"
                         "            logging_level           => dbms_scheduler.logging_full,\r\n"
                         "            log_history             => 60,\r\n"
@@ -58,6 +60,8 @@ TEST_F(SchedulerJobClassTest, ANewClassIsCreatedUnderSysWithItsGrants) {
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->windowTitle(), "Scheduler Job Class : New");
   EXPECT_EQ(w->txtOwner->text(), "SYS");
+  EXPECT_EQ(w->cboConsumerGroup->text(), Value("SELECT MIN(CONSUMER_GROUP) FROM DBA_RSRC_CONSUMER_GROUPS"));
+  Type(w->cboConsumerGroup, "");
   Type(w->txtName, "NIGHT_CLASS");
   w->Toolbar->click("apply");
   EXPECT_EQ(LastNotice(), "Logging Level를 선택하세요!");
@@ -96,10 +100,14 @@ TEST_F(SchedulerJobClassTest, AnEditChangesTheClassInPlace) {
   EXPECT_EQ(unchanged, "");
   w->ApplyChanges();
   EXPECT_EQ(LastNotice(), "처리할 작업이 없습니다!");
+  Type(w->cboConsumerGroup, "");
   Type(w->txtService, "");
   Type(w->txtLogHistory, "90");
   Choose(w->cboLoggingLevel, "RUNS");
   EXPECT_EQ(AlterText(w), "/* Create Job Class Script */\r\nbegin\r\n"
+                          "    sys.dbms_scheduler.set_attribute_null\r\n"
+                          "           (name                    => 'SYS.BATCH_CLASS',\r\n"
+                          "            attribute               => 'RESOURCE_CONSUMER_GROUP');\r\n"
                           "    sys.dbms_scheduler.set_attribute_null\r\n"
                           "           (name                    => 'SYS.BATCH_CLASS',\r\n"
                           "            attribute               => 'SERVICE');\r\n"
@@ -116,7 +124,8 @@ TEST_F(SchedulerJobClassTest, AnEditChangesTheClassInPlace) {
   w->Toolbar->click("apply");
   EXPECT_EQ(boxes.count(), before) << LastBox();
   EXPECT_EQ(ClassRow("BATCH_CLASS"), "||RUNS|90|Batch work of the demo");
-  // Its job and grant stay with it.
+  // Its job and grant stay with it; the group is gone from its References.
+  EXPECT_EQ(Items(w->lvwRef), "");
   EXPECT_EQ(Items(w->lvwRefBy), "SCOTT.RAISE_JOB");
   EXPECT_EQ(Rows(w->fgPriv), "SYS|SCOTT|EXECUTE|0|0");
 
