@@ -101,7 +101,7 @@ class Utilities : public ::testing::Test {
     const std::string made = "'SYS\\_%' ESCAPE '\\'";
     add("object", "SELECT OBJECT_TYPE, OBJECT_NAME, SUBOBJECT_NAME, STATUS FROM DBA_OBJECTS WHERE OWNER = :1 AND "
                   "OBJECT_NAME NOT LIKE 'BIN$%' AND OBJECT_NAME NOT LIKE " + made +
-                      " AND OBJECT_TYPE NOT IN ('LOB', 'DATABASE LINK') ORDER BY 1, 2, 3");
+                      " AND OBJECT_TYPE NOT IN ('LOB', 'DATABASE LINK', 'JOB', 'PROGRAM', 'SCHEDULE') ORDER BY 1, 2, 3");
     add("column", "SELECT TABLE_NAME, COLUMN_NAME, DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE, NULLABLE, "
                   "DATA_DEFAULT, COLUMN_ID FROM ALL_TAB_COLUMNS WHERE OWNER = :1 AND TABLE_NAME NOT LIKE 'BIN$%' "
                   "AND TABLE_NAME NOT LIKE " + made + " ORDER BY 1, 9");
