@@ -99,8 +99,9 @@ QString SchedulerJobReferenceQuery(const QString& linkSuffix) {
          QStringLiteral("ORDER BY 2, 3");
 }
 
-frmSchedulerJob::frmSchedulerJob(QWidget* parent)
-    : SchedulerEditor(QStringLiteral("JOB"), QStringLiteral("Scheduler Job"), QStringLiteral("|Alter|All"), parent) {
+frmSchedulerJob::frmSchedulerJob(const core::EditorRequest& request, QWidget* parent)
+    : SchedulerEditor(QStringLiteral("JOB"), QStringLiteral("Scheduler Job"), QStringLiteral("|Alter|All"), request,
+                      parent) {
   fgArgument = NewBox<ui::FlexGrid>("fgArgument");
   fgArgumentBack = new ui::FlexGridData(this);
   fgArgumentBack->setObjectName(QStringLiteral("fgArgumentBack"));

@@ -14,7 +14,7 @@ namespace tarvik::editors {
 class frmSchedulerJob : public SchedulerEditor {
   Q_OBJECT
  public:
-  explicit frmSchedulerJob(QWidget* parent = nullptr);
+  explicit frmSchedulerJob(const core::EditorRequest& request, QWidget* parent = nullptr);
 
   ui::TextBox* txtCreator = nullptr;
   ui::TextBox* txtJobClass = nullptr;

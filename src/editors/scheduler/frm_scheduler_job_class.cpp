@@ -58,9 +58,9 @@ QString SchedulerJobClassReferencedByQuery(const QString& linkSuffix) {
          kOrderLines;
 }
 
-frmSchedulerJobClass::frmSchedulerJobClass(QWidget* parent)
+frmSchedulerJobClass::frmSchedulerJobClass(const core::EditorRequest& request, QWidget* parent)
     : SchedulerEditor(QStringLiteral("JOB CLASS"), QStringLiteral("Scheduler Job Class"), QStringLiteral("|Execute|All"),
-                      parent) {
+                      request, parent) {
   QWidget* general = AddPage(QStringLiteral("general"), QStringLiteral("General"));
   AddPrivilegePage();
   AddReferencePage();

@@ -12,7 +12,7 @@ namespace tarvik::editors {
 class frmSchedulerJobClass : public SchedulerEditor {
   Q_OBJECT
  public:
-  explicit frmSchedulerJobClass(QWidget* parent = nullptr);
+  explicit frmSchedulerJobClass(const core::EditorRequest& request, QWidget* parent = nullptr);
 
   ui::ComboBox* cboConsumerGroup = nullptr;
   ui::TextBox* txtService = nullptr;

@@ -6,8 +6,8 @@
 namespace tarvik::editors {
 
 void RegisterSchedulerWindows() {
-  RegisterEditorWindow(QStringLiteral("frmSchedulerJob"), [] { return new frmSchedulerJob; });
-  RegisterEditorWindow(QStringLiteral("frmSchedulerJobClass"), [] { return new frmSchedulerJobClass; });
+  RegisterEditor<frmSchedulerJob>(QStringLiteral("frmSchedulerJob"));
+  RegisterEditor<frmSchedulerJobClass>(QStringLiteral("frmSchedulerJobClass"));
 }
 
 }  // namespace tarvik::editors

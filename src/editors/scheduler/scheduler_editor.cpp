@@ -21,8 +21,8 @@ const QString kCrLf = QStringLiteral("\r\n");
 }  // namespace
 
 SchedulerEditor::SchedulerEditor(const QString& type, const QString& caption, const QString& privileges,
-                                 QWidget* parent)
-    : EditorSkeleton({type, caption, privileges, QString(), /*references=*/false}, parent) {}
+                                 const core::EditorRequest& request, QWidget* parent)
+    : EditorSkeleton({type, caption, privileges, QString(), /*references=*/false}, request, parent) {}
 
 QString SchedulerEditor::PrivilegeObject() const {
   if (cboOwner) return ObjectText();

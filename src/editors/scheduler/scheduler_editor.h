@@ -23,7 +23,8 @@ class SchedulerEditor : public EditorSkeleton {
 
  protected:
   // `privileges`: the object privileges the server grants on the kind.
-  SchedulerEditor(const QString& type, const QString& caption, const QString& privileges, QWidget* parent);
+  SchedulerEditor(const QString& type, const QString& caption, const QString& privileges,
+                  const core::EditorRequest& request, QWidget* parent);
 
   // lvwRef and lvwRefBy in this order; each the generic list unless the
   // kind has its own query.

@@ -5,7 +5,7 @@
 #include "editors/scheduler/frm_scheduler_job.h"
 #include "editors/scheduler/frm_scheduler_job_class.h"
 #include "editors/scheduler/register_scheduler.h"
-#include "editors/skeleton/editor_fixture.h"
+#include "editors/editor_fixture.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/rich_text.h"
