@@ -142,8 +142,20 @@ void frmOracle::BuildControls() {
     sub->setWindowIcon(window->windowIcon());
     sub->setAttribute(Qt::WA_DeleteOnClose);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // A window that closes itself (its own Close button) takes its frame
+    // along; queued, so a frame already being deleted is left alone.
+    connect(window, &QObject::destroyed, sub, &QMdiSubWindow::close, Qt::QueuedConnection);
+    // Sized before it shows, so the window lays itself out once at its own
+    // size; the frame's margins hold its title bar and borders.
+    if (sized) sub->resize(wanted.grownBy(sub->contentsMargins()));
     sub->show();
-    if (sized && !sub->isMaximized()) sub->resize(wanted + sub->size() - window->size());
+    if (sized && !sub->isMaximized()) {
+      // Opened inside the workspace where it fits.
+      const QSize area = mdiArea_->viewport()->size();
+      const QPoint at(std::max(0, std::min(sub->x(), area.width() - sub->width())),
+                      std::max(0, std::min(sub->y(), area.height() - sub->height())));
+      if (at != sub->pos()) sub->move(at);
+    }
     // A window just opened is the one the commands go to.
     mdiArea_->setActiveSubWindow(sub);
   });

@@ -4,9 +4,11 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QScreen>
 #include <QToolButton>
 
+#include "editors/framework/editor_request.h"
 #include "main_window_fixture.h"
 #include "platform/ui/twips.h"
 
@@ -91,4 +93,48 @@ TEST_F(MainWindowTest, ClosingAsksAndNoKeepsEverything) {
 }
 
 }  // namespace
+// A child that, like the editors, grows back to its least size and lays
+// its controls out in its resize event.
+class SelfLaidOut : public QWidget {
+ public:
+  explicit SelfLaidOut(QSize least) : least_(least), bar(new QLabel(this)) { resize(least); }
+  void resizeEvent(QResizeEvent*) override {
+    if (width() < least_.width() || height() < least_.height()) {
+      resize(least_.expandedTo(size()));
+      return;
+    }
+    bar->setGeometry(0, 0, width(), 10);
+  }
+  QSize least_;
+  QLabel* bar;
+};
+
+// A child opens at the size its load gave it, laid out, inside the
+// workspace, and a child that closes itself takes its frame along.
+TEST_F(MainWindowTest, ChildWindowsOpenAtTheirSizeAndCloseWithTheirFrame) {
+  ASSERT_TRUE(db.isValid());
+  ASSERT_TRUE(Start("SCOTT", "TIGER"));
+  QMdiArea* area = window->mdiArea();
+  for (const QSize twips : {QSize(7500, 6180), QSize(9000, 6180)}) {
+    auto* child = new SelfLaidOut(toPixels(twips));
+    editors::ShowEditorWindow(child);
+    QApplication::processEvents();
+    auto* frame = qobject_cast<QMdiSubWindow*>(child->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(child->size(), toPixels(twips));
+    EXPECT_EQ(child->bar->width(), child->width());
+    EXPECT_EQ(frame->size(), toPixels(twips).grownBy(frame->contentsMargins()));
+    EXPECT_TRUE(QRect(QPoint(), area->viewport()->size()).contains(frame->geometry()) ||
+                frame->pos() == QPoint(0, 0))
+        << "frame at " << frame->x() << "," << frame->y();
+    QPointer<QMdiSubWindow> watched(frame);
+    child->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull());
+  }
+  EXPECT_TRUE(area->subWindowList().isEmpty());
+}
+
 }  // namespace tarvik::test
