@@ -3,6 +3,7 @@
 #include "server/dictionary/dictionary.h"
 #include "server/security/accounts.h"
 #include "server/security/privileges.h"
+#include "server/session/change_log.h"
 #include "server/session/current.h"
 
 // SQL functions the dictionary views call: the current user and what it
@@ -79,6 +80,7 @@ void registerFunctions(sqlite3* db) {
   sqlite3_create_function(db, "dd_user", 0, flags, nullptr, fnUser, nullptr, nullptr);
   // the log views' functions
   packages::registerLogMinerFunctions(db);
+  registerScnFunctions(db);
   sqlite3_create_function(db, "dd_nls_date_format", 0, flags, nullptr, fnNlsDateFormat, nullptr, nullptr);
   sqlite3_create_function(db, "dd_can_see", 3, flags, nullptr, fnCanSee, nullptr, nullptr);
   sqlite3_create_function(db, "dd_has_priv", 1, flags, nullptr, fnHasPriv, nullptr, nullptr);

@@ -234,24 +234,23 @@ const char* kBody = R"(PACKAGE BODY DBMS_DEBUG AS
 END DBMS_DEBUG;
 )";
 
-void storeSource(sqlite3* db, const char* type, const char* text) {
-  Stmt none(db, "SELECT 1 FROM dd_source WHERE owner = 'SYS' AND name = 'DBMS_DEBUG' AND type = ?1");
-  none.bind(1, type);
+}  // namespace
+
+void storeSystemSource(sqlite3* db, const char* package, const char* type, const char* text) {
+  Stmt none(db, "SELECT 1 FROM dd_source WHERE owner = 'SYS' AND name = ?1 AND type = ?2");
+  none.bind(1, package).bind(2, type);
   if (none.step()) return;
-  none.reset();
   int line = 0;
   for (const std::string& l : plsql::sourceLines(text)) {
-    Stmt st(db, "INSERT INTO dd_source (owner, name, type, line, text) VALUES ('SYS', 'DBMS_DEBUG', ?1, ?2, ?3)");
-    st.bind(1, type).bind(2, int64_t(++line)).bind(3, l);
+    Stmt st(db, "INSERT INTO dd_source (owner, name, type, line, text) VALUES ('SYS', ?1, ?2, ?3, ?4)");
+    st.bind(1, package).bind(2, type).bind(3, int64_t(++line)).bind(4, l);
     st.run();
   }
 }
 
-}  // namespace
-
 void createDebugPackageSource(sqlite3* db) {
-  storeSource(db, "PACKAGE", kSpec);
-  storeSource(db, "PACKAGE BODY", kBody);
+  storeSystemSource(db, "DBMS_DEBUG", "PACKAGE", kSpec);
+  storeSystemSource(db, "DBMS_DEBUG", "PACKAGE BODY", kBody);
   // the compiler checks calls against the package's published subprograms
   Catalog c(db);
   auto pkg = c.findObject("SYS", "DBMS_DEBUG", objectNamespace("PACKAGE"));

@@ -1136,16 +1136,8 @@ void registerScheduler() {
 }
 
 void createSchedulerObjects(sqlite3* db) {
-  Stmt none(db, "SELECT 1 FROM dd_source WHERE owner = 'SYS' AND name = 'DBMS_SCHEDULER' AND type = 'PACKAGE'");
-  if (!none.step())
-    for (const auto& [type, source] : {std::pair{"PACKAGE", kSpec}, std::pair{"PACKAGE BODY", kBody}}) {
-      int line = 0;
-      for (const std::string& l : plsql::sourceLines(source)) {
-        Stmt st(db, "INSERT INTO dd_source (owner, name, type, line, text) VALUES ('SYS', 'DBMS_SCHEDULER', ?1, ?2, ?3)");
-        st.bind(1, type).bind(2, int64_t(++line)).bind(3, l);
-        st.run();
-      }
-    }
+  storeSystemSource(db, "DBMS_SCHEDULER", "PACKAGE", kSpec);
+  storeSystemSource(db, "DBMS_SCHEDULER", "PACKAGE BODY", kBody);
   Catalog c(db);
   if (!c.findObject("SYS", "DEFAULT_JOB_CLASS", kSchedulerNamespace)) {
     execSql(db, "INSERT OR IGNORE INTO dd_sched_job_class (job_class_name, logging_level, comments) VALUES "

@@ -68,6 +68,13 @@ void createResourceManagerObjects(sqlite3* db);
 // SYS.DBMS_DEBUG's PL/SQL: its types, constants and calls (new databases).
 void createDebugPackageSource(sqlite3* db);
 
+// Stores the PL/SQL text of a SYS package's spec or body ("PACKAGE" or
+// "PACKAGE BODY") unless the database holds it already.
+void storeSystemSource(sqlite3* db, const char* package, const char* type, const char* text);
+
+// SYS.DBMS_FLASHBACK: the current SCN (new databases).
+void createFlashbackPackageSource(sqlite3* db);
+
 // SYS.DBMS_SCHEDULER's constants and the default job class (new databases).
 void createSchedulerObjects(sqlite3* db);
 

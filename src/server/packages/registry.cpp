@@ -110,7 +110,7 @@ void createPackageObjects(sqlite3* db) {
                        Pkg{"DBMS_LOGMNR", false}, Pkg{"DBMS_SCHEDULER", true}, Pkg{"DBMS_AQADM", false},
                        Pkg{"DBMS_RESOURCE_MANAGER", false}, Pkg{"DBMS_RESOURCE_MANAGER_PRIVS", false},
                        Pkg{"DBMS_LOCK", false}, Pkg{"DBMS_UTILITY", true}, Pkg{"DBMS_SESSION", true},
-                       Pkg{"DBMS_MVIEW", true}}) {
+                       Pkg{"DBMS_MVIEW", true}, Pkg{"DBMS_FLASHBACK", false}}) {
     if (c.findObject("SYS", p.name)) continue;
     c.createObject("SYS", p.name, "PACKAGE");
     c.createObject("SYS", p.name, "PACKAGE BODY");
@@ -125,8 +125,10 @@ void createPackageObjects(sqlite3* db) {
   }
   createDebugPackageSource(db);
   createSchedulerObjects(db);
+  createFlashbackPackageSource(db);
   for (const char* role : {"EXECUTE_CATALOG_ROLE", "DBA"})
-    for (const char* p : {"DBMS_LOGMNR", "DBMS_AQADM", "DBMS_RESOURCE_MANAGER", "DBMS_RESOURCE_MANAGER_PRIVS"}) {
+    for (const char* p : {"DBMS_LOGMNR", "DBMS_AQADM", "DBMS_RESOURCE_MANAGER", "DBMS_RESOURCE_MANAGER_PRIVS",
+                          "DBMS_FLASHBACK"}) {
       Stmt st(db, "INSERT OR IGNORE INTO dd_tab_priv (grantee, owner, table_name, grantor, privilege) "
                   "VALUES (?1, 'SYS', ?2, 'SYS', 'EXECUTE')");
       st.bind(1, role).bind(2, p);

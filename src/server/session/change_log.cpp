@@ -4,10 +4,12 @@
 #include "server/session/change_log.h"
 
 #include <atomic>
+#include <cstdlib>
 
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
 #include "server/values/args.h"
+#include "server/values/datetime.h"
 
 namespace tarvik::server {
 
@@ -273,6 +275,94 @@ void switchLogFile(sqlite3* db) {
 int64_t currentScn(sqlite3* db) {
   LogPosition cur = currentLog(db);
   return std::max(lastScn(db), cur.firstChange - 1);
+}
+
+}  // namespace tarvik::server
+
+namespace tarvik::server {
+
+namespace {
+
+// The stored form of a DATE or TIMESTAMP argument, cut to the seconds the
+// log keeps; empty when the text is no date.
+std::string secondsOf(sqlite3_value* v) {
+  const auto* p = sqlite3_value_text(v);
+  std::string text = p ? reinterpret_cast<const char*>(p) : "";
+  const auto dt = values::parseStored(text);
+  if (!dt) return std::string();
+  return values::toStoredAs(*dt, values::DateKind::Date);
+}
+
+// The oldest SCN and time the log can answer for.
+std::pair<int64_t, std::string> oldestMapping(sqlite3* db) {
+  Stmt s(db, "SELECT \"FIRST_CHANGE#\", FIRST_TIME FROM \"SYS.LOGSEQ$\" ORDER BY \"SEQUENCE#\" LIMIT 1");
+  if (!s.step()) return {1, std::string()};
+  return {s.getInt(0), s.getText(1)};
+}
+
+// SCN_TO_TIMESTAMP(scn): the time of the last commit at or before the SCN
+// (the start of its log sequence when none committed there yet).
+void fnScnToTimestamp(sqlite3_context* c, int, sqlite3_value** v) {
+  if (sqlite3_value_type(v[0]) == SQLITE_NULL) return sqlite3_result_null(c);
+  sqlite3* db = sqlite3_context_db_handle(c);
+  try {
+    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(v[0]));
+    char* end = nullptr;
+    const double asked = std::strtod(text ? text : "", &end);
+    const auto [oldest, oldestTime] = oldestMapping(db);
+    if (!text || end == text || asked < double(oldest) || asked > double(currentScn(db)))
+      return sqlite3_result_error(c, "ORA-08181: specified number is not a valid system change number", -1);
+    const auto scn = static_cast<int64_t>(asked);
+    std::string time;
+    Stmt commit(db, "SELECT TIME FROM \"SYS.REDO$\" WHERE CSCN <= ?1 ORDER BY SCN DESC LIMIT 1");
+    commit.bind(1, scn);
+    if (commit.step()) {
+      time = commit.getText(0);
+    } else {
+      Stmt seq(db, "SELECT FIRST_TIME FROM \"SYS.LOGSEQ$\" WHERE \"FIRST_CHANGE#\" <= ?1 "
+                   "ORDER BY \"SEQUENCE#\" DESC LIMIT 1");
+      seq.bind(1, scn);
+      time = seq.step() ? seq.getText(0) : oldestTime;
+    }
+    const auto dt = values::parseStored(time);
+    if (!dt) return sqlite3_result_error(c, "ORA-08181: specified number is not a valid system change number", -1);
+    const std::string out = values::toStoredAs(*dt, values::DateKind::Timestamp);
+    sqlite3_result_text(c, out.c_str(), -1, SQLITE_TRANSIENT);
+  } catch (const std::exception& e) {
+    sqlite3_result_error(c, e.what(), -1);
+  }
+}
+
+// TIMESTAMP_TO_SCN(time): the SCN of the last commit at or before the
+// time; the current SCN for a time after the last commit.
+void fnTimestampToScn(sqlite3_context* c, int, sqlite3_value** v) {
+  if (sqlite3_value_type(v[0]) == SQLITE_NULL) return sqlite3_result_null(c);
+  sqlite3* db = sqlite3_context_db_handle(c);
+  try {
+    const std::string asked = secondsOf(v[0]);
+    const auto [oldest, oldestTime] = oldestMapping(db);
+    const std::string now = nowText();
+    if (asked.empty() || asked < oldestTime || asked > now)
+      return sqlite3_result_error(c, "ORA-08180: no snapshot found based on specified time", -1);
+    Stmt newest(db, "SELECT TIME FROM \"SYS.REDO$\" ORDER BY SCN DESC LIMIT 1");
+    if (!newest.step() || asked >= newest.getText(0)) return sqlite3_result_int64(c, currentScn(db));
+    Stmt commit(db, "SELECT CSCN FROM \"SYS.REDO$\" WHERE TIME <= ?1 ORDER BY SCN DESC LIMIT 1");
+    commit.bind(1, asked);
+    if (commit.step()) return sqlite3_result_int64(c, commit.getInt(0));
+    Stmt seq(db, "SELECT \"FIRST_CHANGE#\" FROM \"SYS.LOGSEQ$\" WHERE FIRST_TIME <= ?1 "
+                 "ORDER BY \"SEQUENCE#\" DESC LIMIT 1");
+    seq.bind(1, asked);
+    sqlite3_result_int64(c, seq.step() ? seq.getInt(0) : oldest);
+  } catch (const std::exception& e) {
+    sqlite3_result_error(c, e.what(), -1);
+  }
+}
+
+}  // namespace
+
+void registerScnFunctions(sqlite3* db) {
+  sqlite3_create_function(db, "ORA_SCN_TO_TIMESTAMP", 1, SQLITE_UTF8, nullptr, fnScnToTimestamp, nullptr, nullptr);
+  sqlite3_create_function(db, "ORA_TIMESTAMP_TO_SCN", 1, SQLITE_UTF8, nullptr, fnTimestampToScn, nullptr, nullptr);
 }
 
 }  // namespace tarvik::server

@@ -98,6 +98,8 @@ bool changeLogging();
 
 // The SCN the next change takes minus one.
 int64_t currentScn(sqlite3* db);
+// SCN_TO_TIMESTAMP and TIMESTAMP_TO_SCN, mapped through the log.
+void registerScnFunctions(sqlite3* db);
 
 // The literal that yields a cell's value in its column (NULL, a number,
 // a quoted text, TO_DATE(...), HEXTORAW(...)).

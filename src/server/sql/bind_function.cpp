@@ -112,6 +112,8 @@ const std::vector<BuiltinFunction>& builtins() {
       {"REGEXP_INSTR", "REGEXP_INSTR", 2, 6, {A::Text, A::Text, A::Number, A::Number, A::Number, A::Text}, R::Number},
       {"REGEXP_SUBSTR", "REGEXP_SUBSTR", 2, 5, {A::Text, A::Text, A::Number, A::Number, A::Text}, R::ArgText},
       {"ORA_HASH", "ORA_HASH", 1, 3, {A::Any, A::Number, A::Number}, R::Number},
+      {"SCN_TO_TIMESTAMP", "ORA_SCN_TO_TIMESTAMP", 1, 1, {A::Number}, R::Timestamp9},
+      {"TIMESTAMP_TO_SCN", "ORA_TIMESTAMP_TO_SCN", 1, 1, {A::Any}, R::Number},
       {"UNISTR", "UNISTR", 1, 1, {A::Text}, R::Text4000},
       {"TO_MULTI_BYTE", "TO_MULTI_BYTE", 1, 1, {A::Text}, R::Text4000},
       {"TO_SINGLE_BYTE", "TO_SINGLE_BYTE", 1, 1, {A::Text}, R::ArgText},

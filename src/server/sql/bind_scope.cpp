@@ -418,7 +418,11 @@ BoundExprPtr Binder::bindColumn(const Expr& e, Scope& scope) {
     if (const FunctionResolver* res = functionResolver()) {
       std::vector<std::string> key{"ORA$CONSTANT"};
       key.insert(key.end(), names.begin(), names.end());
-      if (auto binding = (*res)(session_, key, {})) {
+      // or a package function called without parentheses
+      // (DBMS_FLASHBACK.GET_SYSTEM_CHANGE_NUMBER)
+      auto binding = (*res)(session_, key, {});
+      if (!binding) binding = (*res)(session_, names, {});
+      if (binding) {
         auto b = std::make_unique<BoundExpr>();
         b->kind = BoundKind::Function;
         b->form = FunctionForm::External;
