@@ -68,5 +68,43 @@ TEST_F(SessionListsTest, ListsWhatTheSessionHoldsWhenOpened) {
   EXPECT_EQ(boxes.count(), 0);
 }
 
+// SET ROLE on the session changes both lists the next time they open.
+TEST_F(SessionListsTest, ReopenedListsFollowSetRole) {
+  ASSERT_TRUE(db.isValid());
+  ASSERT_TRUE(Start("SCOTT", "TIGER"));
+  const auto reopen = [&](int item, const char* cls) {
+    if (QWidget* open = mainwin::FindSingleWindow(QString::fromLatin1(cls))) {
+      open->close();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    window->mnuPrivilege_Click(item);
+    QWidget* w = mainwin::FindSingleWindow(QString::fromLatin1(cls));
+    if (auto* roles = qobject_cast<tools::frmSessionRole*>(w)) return Rows(roles->fg);
+    if (auto* privs = qobject_cast<tools::frmSessionPriv*>(w)) return Rows(privs->fg);
+    ADD_FAILURE() << cls << " did not open";
+    return QStringList();
+  };
+  const QStringList allRoles = reopen(1, "frmSessionRole");
+  const QStringList allPrivs = reopen(2, "frmSessionPriv");
+  ASSERT_TRUE(allRoles.contains("RESOURCE"));
+  ASSERT_TRUE(allPrivs.contains("CREATE TABLE"));  // through RESOURCE
+
+  core::MainConnection->Execute("SET ROLE NONE");
+  EXPECT_EQ(reopen(1, "frmSessionRole"), QStringList());
+  const QStringList direct = reopen(2, "frmSessionPriv");
+  EXPECT_EQ(direct, Column("SELECT * FROM SESSION_PRIVS"));
+  EXPECT_FALSE(direct.contains("CREATE TABLE"));
+  EXPECT_TRUE(direct.contains("CREATE VIEW"));  // granted directly
+
+  core::MainConnection->Execute("SET ROLE RESOURCE");
+  EXPECT_EQ(reopen(1, "frmSessionRole"), QStringList{"RESOURCE"});
+  EXPECT_TRUE(reopen(2, "frmSessionPriv").contains("CREATE TABLE"));
+
+  core::MainConnection->Execute("SET ROLE ALL");
+  EXPECT_EQ(reopen(1, "frmSessionRole"), allRoles);
+  EXPECT_EQ(reopen(2, "frmSessionPriv"), allPrivs);
+  EXPECT_EQ(boxes.count(), 0);
+}
+
 }  // namespace
 }  // namespace tarvik::test

@@ -38,7 +38,7 @@ void setRole(ServerSession& session, std::string_view sql) {
     std::set<std::string> except;
     if (p.acceptWord("EXCEPT")) {
       do {
-        std::string r = p.p.parseName();
+        std::string r = p.anyWord();  // CONNECT and RESOURCE are reserved words
         if (!granted.count(r)) throw OraError(1924, "role '" + r + "' not granted or does not exist");
         except.insert(r);
       } while (p.p.acceptOp(","));
@@ -52,7 +52,7 @@ void setRole(ServerSession& session, std::string_view sql) {
     std::vector<RoleChoice> named;
     do {
       RoleChoice rc;
-      rc.role = p.p.parseName();
+      rc.role = p.anyWord();
       if (p.acceptWord("IDENTIFIED")) {
         p.expectWord("BY");
         rc.password = passwordText(p);
