@@ -54,7 +54,7 @@ ToolWindowFrame::ToolWindowFrame(const QString& caption, bool withSplitter, QWid
     ApplyToolFonts();
     update();
   };
-  steps.first = [this] { RefreshToolWindow(); };
+  steps.first = [this] { FirstActivationWork(); };
   activation_ = new core::WindowActivation(this, std::move(steps));
 }
 

@@ -45,8 +45,10 @@ class ToolWindowFrame : public QWidget {
   // Places the panes in the content frame.
   virtual void LayoutToolPanes();
 
-  // The window's refresh: the first activation and "refresh" run it.
+  // The window's refresh: "refresh" runs it, and the first activation too
+  // unless the window does other work then.
   virtual void RefreshToolWindow() = 0;
+  virtual void FirstActivationWork() { RefreshToolWindow(); }
 
  protected:
   ToolWindowFrame(const QString& caption, bool withSplitter, QWidget* parent = nullptr);

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QMdiSubWindow>
 
+#include "editors/framework/qstring_printer.h"
 #include "editors/program/frm_procedure.h"
 #include "mainwin/main_window_fixture.h"
 #include "mainwin/single_windows.h"

@@ -40,6 +40,8 @@ void execute(Context& c, const Comment& s) {
   if (!s.onColumn && !s.onMaterializedView && obj->type == "MATERIALIZED VIEW")
     throw OraError(12098, "cannot comment on the materialized view");
   c.requireFor(s.owner, "", "COMMENT ANY TABLE");
+  // COMMENTS is a VARCHAR2(4000) column: longer texts (in bytes) are refused.
+  if (s.text.size() > 4000) throw OraError(1401, "inserted value too large for column");
   if (s.onColumn) {
     bool found = false;
     for (const auto& ci : c.catalog.columns(obj->id)) found = found || ci.name == s.column;

@@ -1,6 +1,7 @@
 #include "server/ddl/dispatch.h"
 
 #include "server/ddl/statements.h"
+#include "server/ddl/statistics.h"
 #include "server/engine/hooks.h"
 #include "server/session/server_session.h"
 
@@ -196,8 +197,9 @@ void registerExecutors() {
                          "PURGE"})
     registerDdlExecutor(kw, ddl);
   registerSetRole();
-  // Accepted and recorded nowhere: statistics and auditing have no effect here.
-  for (const char* kw : {"ANALYZE", "AUDIT", "NOAUDIT"})
+  registerDdlExecutor("ANALYZE", analyzeStatement);
+  // Accepted and recorded nowhere: auditing has no effect here.
+  for (const char* kw : {"AUDIT", "NOAUDIT"})
     registerDdlExecutor(kw, [](ServerSession&, std::string_view, std::vector<Param>&) -> int64_t { return 0; });
 }
 

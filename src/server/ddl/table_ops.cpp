@@ -136,6 +136,7 @@ void purgeTable(Context& c, const ObjectInfo& table) {
     exec(c, std::string("DELETE FROM ") + r.table + " WHERE " + r.ownerCol + " = ?1 AND " + r.nameCol + " = ?2",
         {owner, name});
   exec(c, "DELETE FROM dd_partition WHERE owner = ?1 AND object_name = ?2 AND object_type = 'TABLE'", {owner, name});
+  exec(c, "DELETE FROM dd_stats WHERE owner = ?1 AND object_name = ?2 AND object_type = 'TABLE'", {owner, name});
   exec(c, "DELETE FROM dd_part_key WHERE owner = ?1 AND name = ?2 AND object_type = 'TABLE'", {owner, name});
   exec(c, "DELETE FROM dd_part_object WHERE owner = ?1 AND name = ?2 AND object_type = 'TABLE'", {owner, name});
   exec(c, "DELETE FROM dd_recyclebin WHERE base_object = ?1", {std::to_string(table.id)});

@@ -144,6 +144,14 @@ const char* const kBaseTables[] = {
     " owner TEXT NOT NULL, object_name TEXT NOT NULL, object_type TEXT NOT NULL, partition_name TEXT NOT NULL,"
     " subpartition_name TEXT, position INTEGER NOT NULL, subposition INTEGER, high_value TEXT, " DD_STORAGE_COLUMNS ")",
     "CREATE INDEX IF NOT EXISTS dd_partition_obj ON dd_partition (owner, object_name)",
+    // Statistics gathered by ANALYZE and DBMS_STATS: the table's own row
+    // (empty partition names) and one per partition and subpartition.
+    "CREATE TABLE IF NOT EXISTS dd_stats ("
+    " owner TEXT NOT NULL, object_name TEXT NOT NULL, object_type TEXT NOT NULL,"
+    " partition_name TEXT NOT NULL DEFAULT '', subpartition_name TEXT NOT NULL DEFAULT '',"
+    " num_rows INTEGER, blocks INTEGER, empty_blocks INTEGER, avg_space INTEGER, chain_cnt INTEGER,"
+    " avg_row_len INTEGER, sample_size INTEGER, last_analyzed TEXT, global_stats TEXT, user_stats TEXT,"
+    " PRIMARY KEY (owner, object_name, object_type, partition_name, subpartition_name))",
     "CREATE INDEX IF NOT EXISTS dd_part_key_obj ON dd_part_key (owner, name)",
 
     "CREATE TABLE IF NOT EXISTS dd_cluster ("

@@ -29,10 +29,14 @@ const std::vector<Family>& schemaFamilies() {
        "DEPENDENCIES VARCHAR2(8), COMPRESSION VARCHAR2(8), DROPPED VARCHAR2(3)",
        "SELECT t.owner, t.table_name, t.tablespace_name, t.cluster_name, t.iot_name, 'VALID', t.pct_free, "
        "t.pct_used, t.ini_trans, t.max_trans, t.initial_extent, t.next_extent, t.min_extents, t.max_extents, "
-       "t.pct_increase, t.freelists, t.freelist_groups, t.logging, 'N', NULL, NULL, NULL, NULL, NULL, NULL, "
-       "NULL, NULL, '         1', '         1', '    ' || t.cache, 'ENABLED', NULL, NULL, t.partitioned, "
-       "t.iot_type, t.temporary, 'N', 'NO', t.buffer_pool, 'DISABLED', 'NO', 'NO', t.duration, 'DISABLED', "
-       "'YES', t.cluster_owner, t.dependencies, t.compression, t.dropped FROM dd_table t WHERE t.dropped = 'NO'",
+       "t.pct_increase, t.freelists, t.freelist_groups, t.logging, 'N', st.num_rows, st.blocks, st.empty_blocks, "
+       "st.avg_space, st.chain_cnt, st.avg_row_len, NULL, NULL, '         1', '         1', '    ' || t.cache, "
+       "'ENABLED', st.sample_size, st.last_analyzed, t.partitioned, "
+       "t.iot_type, t.temporary, 'N', 'NO', t.buffer_pool, 'DISABLED', coalesce(st.global_stats, 'NO'), "
+       "coalesce(st.user_stats, 'NO'), t.duration, 'DISABLED', "
+       "'YES', t.cluster_owner, t.dependencies, t.compression, t.dropped FROM dd_table t "
+       "LEFT JOIN dd_stats st ON st.owner = t.owner AND st.object_name = t.table_name AND st.object_type = 'TABLE' "
+       "AND st.partition_name = '' AND st.subpartition_name = '' WHERE t.dropped = 'NO'",
        "OWNER", "dd_can_see(OWNER, TABLE_NAME, 'TABLE')", false},
 
       {"TAB_COLUMNS",
@@ -302,9 +306,12 @@ const std::vector<Family>& schemaFamilies() {
        "x.object_name AND s.object_type = x.object_type AND s.partition_name = x.partition_name AND "
        "s.subpartition_name IS NOT NULL), x.high_value, length(x.high_value), x.position, x.tablespace_name, "
        "x.pct_free, x.pct_used, x.ini_trans, x.max_trans, x.initial_extent, x.next_extent, x.min_extents, "
-       "x.max_extents, x.pct_increase, x.freelists, x.freelist_groups, x.logging, x.compression, NULL, NULL, NULL, "
-       "NULL, NULL, NULL, NULL, NULL, x.buffer_pool, 'NO', 'NO' FROM dd_partition x JOIN dd_part_object p "
-       "ON p.owner = x.owner AND p.name = x.object_name AND p.object_type = x.object_type "
+       "x.max_extents, x.pct_increase, x.freelists, x.freelist_groups, x.logging, x.compression, st.num_rows, "
+       "st.blocks, st.empty_blocks, st.avg_space, st.chain_cnt, st.avg_row_len, st.sample_size, st.last_analyzed, "
+       "x.buffer_pool, coalesce(st.global_stats, 'NO'), coalesce(st.user_stats, 'NO') FROM dd_partition x "
+       "JOIN dd_part_object p ON p.owner = x.owner AND p.name = x.object_name AND p.object_type = x.object_type "
+       "LEFT JOIN dd_stats st ON st.owner = x.owner AND st.object_name = x.object_name AND st.object_type = 'TABLE' "
+       "AND st.partition_name = x.partition_name AND st.subpartition_name = '' "
        "WHERE x.object_type = 'TABLE' AND x.subpartition_name IS NULL",
        "TABLE_OWNER", "dd_can_see(TABLE_OWNER, TABLE_NAME, 'TABLE')", false},
 
@@ -318,8 +325,12 @@ const std::vector<Family>& schemaFamilies() {
        "CLUSTERING_FACTOR NUMBER, NUM_ROWS NUMBER, SAMPLE_SIZE NUMBER, LAST_ANALYZED DATE, BUFFER_POOL VARCHAR2(7), "
        "USER_STATS VARCHAR2(3), PCT_DIRECT_ACCESS NUMBER, GLOBAL_STATS VARCHAR2(3), DOMIDX_OPSTATUS VARCHAR2(6), "
        "PARAMETERS VARCHAR2(1000)",
-       "SELECT x.owner, x.object_name, 'NO', x.partition_name, 0, x.high_value, length(x.high_value), x.position, "
-       "'USABLE', x.tablespace_name, x.pct_free, x.ini_trans, x.max_trans, x.initial_extent, x.next_extent, "
+       "SELECT x.owner, x.object_name, CASE WHEN EXISTS (SELECT 1 FROM dd_partition s WHERE s.owner = x.owner "
+       "AND s.object_name = x.object_name AND s.object_type = 'INDEX' AND s.partition_name = x.partition_name "
+       "AND s.subpartition_name IS NOT NULL) THEN 'YES' ELSE 'NO' END, x.partition_name, (SELECT count(*) FROM "
+       "dd_partition s WHERE s.owner = x.owner AND s.object_name = x.object_name AND s.object_type = 'INDEX' AND "
+       "s.partition_name = x.partition_name AND s.subpartition_name IS NOT NULL), x.high_value, length(x.high_value), "
+       "x.position, 'USABLE', x.tablespace_name, x.pct_free, x.ini_trans, x.max_trans, x.initial_extent, x.next_extent, "
        "x.min_extents, x.max_extents, x.pct_increase, x.freelists, x.freelist_groups, x.logging, x.compression, "
        "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, x.buffer_pool, 'NO', NULL, 'NO', NULL, NULL "
        "FROM dd_partition x WHERE x.object_type = 'INDEX' AND x.subpartition_name IS NULL",
@@ -328,10 +339,38 @@ const std::vector<Family>& schemaFamilies() {
       {"TAB_SUBPARTITIONS",
        "TABLE_OWNER VARCHAR2(30), TABLE_NAME VARCHAR2(30), PARTITION_NAME VARCHAR2(30), "
        "SUBPARTITION_NAME VARCHAR2(30), HIGH_VALUE LONG, HIGH_VALUE_LENGTH NUMBER, SUBPARTITION_POSITION NUMBER, "
-       "TABLESPACE_NAME VARCHAR2(30)",
-       "SELECT owner, object_name, partition_name, subpartition_name, high_value, length(high_value), subposition, "
-       "tablespace_name FROM dd_partition WHERE object_type = 'TABLE' AND subpartition_name IS NOT NULL",
+       "TABLESPACE_NAME VARCHAR2(30), PCT_FREE NUMBER, PCT_USED NUMBER, INI_TRANS NUMBER, MAX_TRANS NUMBER, "
+       "INITIAL_EXTENT NUMBER, NEXT_EXTENT NUMBER, MIN_EXTENT NUMBER, MAX_EXTENT NUMBER, PCT_INCREASE NUMBER, "
+       "FREELISTS NUMBER, FREELIST_GROUPS NUMBER, LOGGING VARCHAR2(3), COMPRESSION VARCHAR2(8), NUM_ROWS NUMBER, "
+       "BLOCKS NUMBER, EMPTY_BLOCKS NUMBER, AVG_SPACE NUMBER, CHAIN_CNT NUMBER, AVG_ROW_LEN NUMBER, "
+       "SAMPLE_SIZE NUMBER, LAST_ANALYZED DATE, BUFFER_POOL VARCHAR2(7), GLOBAL_STATS VARCHAR2(3), "
+       "USER_STATS VARCHAR2(3)",
+       "SELECT x.owner, x.object_name, x.partition_name, x.subpartition_name, x.high_value, length(x.high_value), "
+       "x.subposition, x.tablespace_name, x.pct_free, x.pct_used, x.ini_trans, x.max_trans, x.initial_extent, "
+       "x.next_extent, x.min_extents, x.max_extents, x.pct_increase, x.freelists, x.freelist_groups, x.logging, "
+       "x.compression, st.num_rows, st.blocks, st.empty_blocks, st.avg_space, st.chain_cnt, st.avg_row_len, "
+       "st.sample_size, st.last_analyzed, x.buffer_pool, coalesce(st.global_stats, 'NO'), "
+       "coalesce(st.user_stats, 'NO') FROM dd_partition x LEFT JOIN dd_stats st ON st.owner = x.owner "
+       "AND st.object_name = x.object_name AND st.object_type = 'TABLE' AND st.partition_name = x.partition_name "
+       "AND st.subpartition_name = x.subpartition_name "
+       "WHERE x.object_type = 'TABLE' AND x.subpartition_name IS NOT NULL",
        "TABLE_OWNER", "dd_can_see(TABLE_OWNER, TABLE_NAME, 'TABLE')", false},
+
+      {"IND_SUBPARTITIONS",
+       "INDEX_OWNER VARCHAR2(30), INDEX_NAME VARCHAR2(30), PARTITION_NAME VARCHAR2(30), "
+       "SUBPARTITION_NAME VARCHAR2(30), HIGH_VALUE LONG, HIGH_VALUE_LENGTH NUMBER, SUBPARTITION_POSITION NUMBER, "
+       "STATUS VARCHAR2(8), TABLESPACE_NAME VARCHAR2(30), PCT_FREE NUMBER, INI_TRANS NUMBER, MAX_TRANS NUMBER, "
+       "INITIAL_EXTENT NUMBER, NEXT_EXTENT NUMBER, MIN_EXTENT NUMBER, MAX_EXTENT NUMBER, PCT_INCREASE NUMBER, "
+       "FREELISTS NUMBER, FREELIST_GROUPS NUMBER, LOGGING VARCHAR2(3), COMPRESSION VARCHAR2(8), BLEVEL NUMBER, "
+       "LEAF_BLOCKS NUMBER, DISTINCT_KEYS NUMBER, AVG_LEAF_BLOCKS_PER_KEY NUMBER, AVG_DATA_BLOCKS_PER_KEY NUMBER, "
+       "CLUSTERING_FACTOR NUMBER, NUM_ROWS NUMBER, SAMPLE_SIZE NUMBER, LAST_ANALYZED DATE, BUFFER_POOL VARCHAR2(7), "
+       "USER_STATS VARCHAR2(3), GLOBAL_STATS VARCHAR2(3)",
+       "SELECT x.owner, x.object_name, x.partition_name, x.subpartition_name, x.high_value, length(x.high_value), "
+       "x.subposition, 'USABLE', x.tablespace_name, x.pct_free, x.ini_trans, x.max_trans, x.initial_extent, "
+       "x.next_extent, x.min_extents, x.max_extents, x.pct_increase, x.freelists, x.freelist_groups, x.logging, "
+       "x.compression, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, x.buffer_pool, 'NO', 'NO' "
+       "FROM dd_partition x WHERE x.object_type = 'INDEX' AND x.subpartition_name IS NOT NULL",
+       "INDEX_OWNER", "dd_can_see(INDEX_OWNER, INDEX_NAME, 'INDEX')", false},
 
       {"TAB_PRIVS",
        "GRANTEE VARCHAR2(30), OWNER VARCHAR2(30), TABLE_NAME VARCHAR2(30), GRANTOR VARCHAR2(30), "
@@ -351,6 +390,12 @@ const std::vector<Family>& schemaFamilies() {
        "SELECT l.owner, l.library_name, l.file_spec, 'Y', o.status FROM dd_library l JOIN dd_obj o ON "
        "o.owner = l.owner AND o.name = l.library_name AND o.type = 'LIBRARY'",
        "OWNER", "dd_can_see(OWNER, LIBRARY_NAME, 'LIBRARY')"},
+
+      {"TAB_PRIVS_MADE",
+       "GRANTEE VARCHAR2(30), OWNER VARCHAR2(30), TABLE_NAME VARCHAR2(30), GRANTOR VARCHAR2(30), "
+       "PRIVILEGE VARCHAR2(40), GRANTABLE VARCHAR2(3), HIERARCHY VARCHAR2(3)",
+       "SELECT grantee, owner, table_name, grantor, privilege, grantable, hierarchy FROM dd_tab_priv",
+       "OWNER", "(GRANTOR = dd_user() OR OWNER = dd_user())", false, kAll | kUser},
 
       {"DB_LINKS",
        "OWNER VARCHAR2(30), DB_LINK VARCHAR2(128), USERNAME VARCHAR2(30), HOST VARCHAR2(2000), CREATED DATE",

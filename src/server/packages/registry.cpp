@@ -72,6 +72,7 @@ void registerDebug();
 void registerLogMiner();
 void registerResourceManager();
 void registerScheduler();
+void registerStats();
 
 namespace {
 void registerAll() {
@@ -82,6 +83,7 @@ void registerAll() {
   registerLogMiner();
   registerResourceManager();
   registerScheduler();
+  registerStats();
 }
 }  // namespace
 
@@ -110,7 +112,7 @@ void createPackageObjects(sqlite3* db) {
                        Pkg{"DBMS_LOGMNR", false}, Pkg{"DBMS_SCHEDULER", true}, Pkg{"DBMS_AQADM", false},
                        Pkg{"DBMS_RESOURCE_MANAGER", false}, Pkg{"DBMS_RESOURCE_MANAGER_PRIVS", false},
                        Pkg{"DBMS_LOCK", false}, Pkg{"DBMS_UTILITY", true}, Pkg{"DBMS_SESSION", true},
-                       Pkg{"DBMS_MVIEW", true}, Pkg{"DBMS_FLASHBACK", false}}) {
+                       Pkg{"DBMS_MVIEW", true}, Pkg{"DBMS_FLASHBACK", false}, Pkg{"DBMS_STATS", true}}) {
     if (c.findObject("SYS", p.name)) continue;
     c.createObject("SYS", p.name, "PACKAGE");
     c.createObject("SYS", p.name, "PACKAGE BODY");
