@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/fillers.h"
@@ -125,15 +126,15 @@ void frmTablespaceList::LoadDataFiles(int row) {
 void frmTablespaceList::LayoutTablespaceList() {
   const int SW = ui::Twips::width(this), SH = ui::Twips::height(this);
   const int A = SH - ui::Twips::height(cmdRefresh) - 120;
-  // Too small for both grids (a maximized window in a tiny main window): leave them.
-  if (A <= 1200) return;
-  PaneSplitRatio = BoundTablespaceSplitRatio(A, PaneSplitRatio);
-  const int upper = int(A * PaneSplitRatio - 60);
+  // A window too small for both grids (maximized in a tiny main window)
+  // gets no division by zero and no negative heights.
+  if (A > 0) PaneSplitRatio = std::clamp(BoundTablespaceSplitRatio(A, PaneSplitRatio), 0.0, 1.0);
+  const int upper = std::max(0, int(A * PaneSplitRatio - 60));
   ui::Twips::setGeometry(fgTablespace, 0, 0, SW, upper);
   const int lineTop = upper + 30;
   ui::Twips::setGeometry(lblLine, 0, lineTop, SW, 60);
   const int lowerTop = lineTop + 60 + 30;
-  ui::Twips::setGeometry(fgDataFile, 0, lowerTop, SW, A - lowerTop);
+  ui::Twips::setGeometry(fgDataFile, 0, lowerTop, SW, std::max(0, A - lowerTop));
 }
 
 void frmTablespaceList::DragTablespaceSplitter(int y) {

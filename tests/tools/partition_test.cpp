@@ -114,11 +114,17 @@ TEST_F(PartitionTest, DetailsOfTheRowWithStatisticsFromTheRows) {
   EXPECT_EQ(w->fgPartition->frozenCols(), 2);
   EXPECT_EQ(Cell(w->fgPartition, 1, "Num_rows"), "0");
 
-  // An index row reads the index views.
+  // An index row reads the index views, by the columns' headers wherever
+  // the user moved them.
   w->ChooseDetailScreen("partition");
-  w->fgObject->setRow(RowOf(w->fgObject, "SALES", "SALES_REGION_IX"));
+  w->fgObject->setColPosition(3, 1);
+  w->fgObject->setColPosition(4, 2);
+  ASSERT_EQ(w->fgObject->textMatrix(0, 1), "Index_name");
+  for (int r = 1; r < w->fgObject->rows(); ++r)
+    if (w->fgObject->textMatrix(r, 1) == "SALES_REGION_IX") w->fgObject->setRow(r);
   EXPECT_EQ(w->fgPartition->cols() - 1, 35);
   EXPECT_EQ(Cell(w->fgPartition, 1, "Partition_name"), "REG_AM");
+  EXPECT_EQ(Cell(w->fgPartition, 2, "High_value"), "MAXVALUE");
   EXPECT_EQ(boxes.count(), 0) << LastBox();
 }
 

@@ -66,6 +66,11 @@ TEST_F(SpaceWindowsTest, FreeSpaceAddsUpWithSegmentsAndFiles) {
   }
   const int users = RowOf(w->fgTablespace, 1, "USERS");
   EXPECT_EQ(Cell(w->fgTablespace, users, "Contents"), "PERMANENT");
+  // The sizes show with thousands separators, whatever lands there.
+  // Files to Min show with thousands separators (a 0 shows blank); Count as it is.
+  EXPECT_EQ(w->fgTablespace->colFormat(2) + "|" + w->fgTablespace->colFormat(8) + "|" +
+                w->fgTablespace->colFormat(9),
+            "#,###|#,###|");
   // Version 10.2 shows the tablespace's own DEF_TAB_COMPRESSION.
   EXPECT_EQ(Cell(w->fgTablespace, users, "Def_tab_compression"), "DISABLED");
   // A temporary tablespace has no data files: FILES, TOTAL and FREE% stay empty.
