@@ -729,6 +729,28 @@ CREATE OR REPLACE CONTEXT APP_CTX USING SCOTT.APP_CTX_PKG;
 GRANT EXECUTE ON SCOTT.APP_CTX_PKG TO HR;
 
 -- ------------------------------------------------------------
+-- Advanced Queuing: SCOTT's queue table for several consumers, with a
+-- normal queue (started, two subscribers, a grant) and an exception
+-- queue open for dequeue only.
+-- ------------------------------------------------------------
+BEGIN
+  SYS.DBMS_AQADM.CREATE_QUEUE_TABLE(QUEUE_TABLE => 'SCOTT.ORDERS_QT', QUEUE_PAYLOAD_TYPE => 'RAW',
+    MULTIPLE_CONSUMERS => TRUE, COMMENT => 'Orders for the warehouse');
+  SYS.DBMS_AQADM.CREATE_QUEUE(QUEUE_NAME => 'SCOTT.ORDERS_Q', QUEUE_TABLE => 'SCOTT.ORDERS_QT',
+    QUEUE_TYPE => SYS.DBMS_AQADM.NORMAL_QUEUE, MAX_RETRIES => 3, RETRY_DELAY => 60, RETENTION_TIME => 3600,
+    COMMENT => 'New orders');
+  SYS.DBMS_AQADM.CREATE_QUEUE(QUEUE_NAME => 'SCOTT.ORDERS_EQ', QUEUE_TABLE => 'SCOTT.ORDERS_QT',
+    QUEUE_TYPE => SYS.DBMS_AQADM.EXCEPTION_QUEUE, COMMENT => 'Orders that failed');
+  SYS.DBMS_AQADM.START_QUEUE(QUEUE_NAME => 'SCOTT.ORDERS_Q');
+  SYS.DBMS_AQADM.START_QUEUE(QUEUE_NAME => 'SCOTT.ORDERS_EQ', ENQUEUE => FALSE, DEQUEUE => TRUE);
+  SYS.DBMS_AQADM.ADD_SUBSCRIBER(QUEUE_NAME => 'SCOTT.ORDERS_Q', SUBSCRIBER => SYS.AQ$_AGENT('SHIPPING', NULL, NULL));
+  SYS.DBMS_AQADM.ADD_SUBSCRIBER(QUEUE_NAME => 'SCOTT.ORDERS_Q', SUBSCRIBER => SYS.AQ$_AGENT('BILLING', NULL, NULL));
+END;
+/
+GRANT ENQUEUE ON SCOTT.ORDERS_Q TO HR;
+GRANT EXECUTE ON SYS.DBMS_AQADM TO SCOTT;
+
+-- ------------------------------------------------------------
 -- Resource Manager: two consumer groups with switch privileges (SCOTT
 -- starts in BATCH_GROUP), a plan with group, subplan and OTHER_GROUPS
 -- directives, and its subplan.

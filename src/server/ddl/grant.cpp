@@ -16,7 +16,8 @@ namespace {
 const std::set<std::string>& objectPrivilegeWords() {
   static const std::set<std::string> words = {"ALTER", "DELETE", "INDEX", "INSERT", "SELECT", "UPDATE",
                                               "REFERENCES", "ON COMMIT REFRESH", "QUERY REWRITE", "DEBUG",
-                                              "FLASHBACK", "UNDER", "MERGE VIEW", "EXECUTE", "READ", "WRITE", "ALL"};
+                                              "FLASHBACK", "UNDER", "MERGE VIEW", "EXECUTE", "READ", "WRITE", "ENQUEUE",
+                                              "DEQUEUE", "ALL"};
   return words;
 }
 

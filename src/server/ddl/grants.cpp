@@ -42,11 +42,11 @@ ObjectTarget grantObject(Context& c, const std::vector<std::string>& name, bool 
     return {"SYS", name[0], "DIRECTORY"};
   }
   std::optional<ObjectInfo> obj = c.session.resolveObject(name, false);
-  // scheduler objects live in a namespace of their own; classes and windows belong to SYS
-  if (!obj && name.size() <= 2) {
-    obj = c.catalog.findObject(name.size() == 2 ? name[0] : c.schema, name.back(), objectNamespace("JOB"));
-    if (!obj && name.size() == 1) obj = c.catalog.findObject("SYS", name[0], objectNamespace("JOB"));
-  }
+  // scheduler objects and queues live in namespaces of their own; classes and windows belong to SYS
+  for (const char* kind : {"JOB", "QUEUE"})
+    if (!obj && name.size() <= 2)
+      obj = c.catalog.findObject(name.size() == 2 ? name[0] : c.schema, name.back(), objectNamespace(kind));
+  if (!obj && name.size() == 1) obj = c.catalog.findObject("SYS", name[0], objectNamespace("JOB"));
   if (!obj) throw OraError(942, "table or view does not exist");
   if (obj->type == "DATABASE LINK" || obj->type == "CONTEXT") throw OraError(2224, "EXECUTE privilege not allowed for tables");
   return {obj->owner, obj->name, obj->type};
@@ -71,6 +71,7 @@ const std::vector<std::string>& privilegesFor(const std::string& type) {
   static const std::vector<std::string> job = {"ALTER"};
   static const std::vector<std::string> program = {"ALTER", "EXECUTE"};
   static const std::vector<std::string> jobClass = {"EXECUTE"};
+  static const std::vector<std::string> queue = {"ENQUEUE", "DEQUEUE"};
   static const std::vector<std::string> none;
   if (type == "TABLE" || type == "MATERIALIZED VIEW") return table;
   if (type == "VIEW") return view;
@@ -81,6 +82,7 @@ const std::vector<std::string>& privilegesFor(const std::string& type) {
   if (type == "JOB" || type == "SCHEDULE") return job;
   if (type == "PROGRAM") return program;
   if (type == "JOB CLASS") return jobClass;
+  if (type == "QUEUE") return queue;
   return none;
 }
 

@@ -233,7 +233,8 @@ void dropSchema(Context& c, const UserInfo& info, const std::vector<ObjectInfo>&
   for (const char* t : {"dd_constraint", "dd_cons_column", "dd_index", "dd_view", "dd_comment", "dd_source",
                         "dd_error", "dd_procedure", "dd_argument", "dd_trigger", "dd_dependency", "dd_db_link", "dd_db_link_shared", "dd_library",
                         "dd_table", "dd_cluster", "dd_cluster_column", "dd_partition", "dd_part_object",
-                        "dd_part_key", "dd_external", "dd_external_location", "dd_clu_column", "dd_recyclebin", "dd_tab_priv"})
+                        "dd_part_key", "dd_external", "dd_external_location", "dd_clu_column", "dd_recyclebin", "dd_tab_priv",
+                        "dd_queue_table", "dd_queue", "dd_queue_subscriber"})
     exec(c, std::string("DELETE FROM ") + t + " WHERE owner = ?1", {name});
   exec(c, "DELETE FROM dd_ind_column WHERE index_owner = ?1", {name});
   exec(c, "DELETE FROM dd_job WHERE schema_user = ?1", {name});

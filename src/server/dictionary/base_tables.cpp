@@ -227,6 +227,20 @@ const char* const kBaseTables[] = {
     "CREATE TABLE IF NOT EXISTS dd_context ("
     " namespace TEXT PRIMARY KEY, schema TEXT NOT NULL, package TEXT NOT NULL, type TEXT NOT NULL)",
 
+    // Advanced Queuing: queue tables, their queues and the queues' subscribers.
+    "CREATE TABLE IF NOT EXISTS dd_queue_table ("
+    " owner TEXT NOT NULL, queue_table TEXT NOT NULL, type TEXT NOT NULL, object_type TEXT, sort_order TEXT,"
+    " recipients TEXT NOT NULL, message_grouping TEXT NOT NULL, compatible TEXT NOT NULL, primary_instance INTEGER,"
+    " secondary_instance INTEGER, user_comment TEXT, secure TEXT NOT NULL, PRIMARY KEY (owner, queue_table))",
+    "CREATE TABLE IF NOT EXISTS dd_queue ("
+    " owner TEXT NOT NULL, name TEXT NOT NULL, queue_table TEXT NOT NULL, queue_type TEXT NOT NULL,"
+    " max_retries INTEGER, retry_delay INTEGER, enqueue_enabled INTEGER NOT NULL, dequeue_enabled INTEGER NOT NULL,"
+    " retention TEXT, user_comment TEXT, PRIMARY KEY (owner, name))",
+    "CREATE TABLE IF NOT EXISTS dd_queue_subscriber ("
+    " owner TEXT NOT NULL, queue_name TEXT NOT NULL, consumer_name TEXT NOT NULL, address TEXT NOT NULL,"
+    " protocol INTEGER, transformation TEXT, delivery_mode TEXT NOT NULL, queue_to_queue TEXT NOT NULL, rule TEXT,"
+    " PRIMARY KEY (owner, queue_name, consumer_name, address))",
+
     "CREATE TABLE IF NOT EXISTS dd_directory ("
     " directory_name TEXT PRIMARY KEY, directory_path TEXT NOT NULL)",
 

@@ -397,6 +397,35 @@ const std::vector<Family>& schemaFamilies() {
        "SELECT grantee, owner, table_name, grantor, privilege, grantable, hierarchy FROM dd_tab_priv",
        "OWNER", "(GRANTOR = dd_user() OR OWNER = dd_user())", false, kAll | kUser},
 
+      {"QUEUE_TABLES",
+       "OWNER VARCHAR2(30), QUEUE_TABLE VARCHAR2(30), TYPE VARCHAR2(7), OBJECT_TYPE VARCHAR2(61), "
+       "SORT_ORDER VARCHAR2(22), RECIPIENTS VARCHAR2(8), MESSAGE_GROUPING VARCHAR2(13), COMPATIBLE VARCHAR2(6), "
+       "PRIMARY_INSTANCE NUMBER, SECONDARY_INSTANCE NUMBER, OWNER_INSTANCE NUMBER, USER_COMMENT VARCHAR2(50), "
+       "SECURE VARCHAR2(3)",
+       "SELECT owner, queue_table, type, object_type, sort_order, recipients, message_grouping, compatible, "
+       "primary_instance, secondary_instance, 1, user_comment, secure FROM dd_queue_table",
+       "OWNER", "dd_can_see(OWNER, QUEUE_TABLE, 'QUEUE')"},
+
+      // ENQUEUE_ENABLED and DEQUEUE_ENABLED are padded as Oracle pads them
+      {"QUEUES",
+       "OWNER VARCHAR2(30), NAME VARCHAR2(30), QUEUE_TABLE VARCHAR2(30), QID NUMBER, QUEUE_TYPE VARCHAR2(20), "
+       "MAX_RETRIES NUMBER, RETRY_DELAY NUMBER, ENQUEUE_ENABLED VARCHAR2(7), DEQUEUE_ENABLED VARCHAR2(7), "
+       "RETENTION VARCHAR2(40), USER_COMMENT VARCHAR2(50), NETWORK_NAME VARCHAR2(64)",
+       "SELECT q.owner, q.name, q.queue_table, o.obj_id, q.queue_type, q.max_retries, q.retry_delay, "
+       "CASE WHEN q.enqueue_enabled THEN '  YES  ' ELSE '  NO   ' END, "
+       "CASE WHEN q.dequeue_enabled THEN '  YES  ' ELSE '  NO   ' END, q.retention, q.user_comment, NULL "
+       "FROM dd_queue q JOIN dd_obj o ON o.owner = q.owner AND o.name = q.name AND o.type = 'QUEUE'",
+       "OWNER", "dd_can_see(OWNER, NAME, 'QUEUE')"},
+
+      {"QUEUE_SUBSCRIBERS",
+       "OWNER VARCHAR2(30), QUEUE_NAME VARCHAR2(30), QUEUE_TABLE VARCHAR2(30), CONSUMER_NAME VARCHAR2(30), "
+       "ADDRESS VARCHAR2(1024), PROTOCOL NUMBER, TRANSFORMATION VARCHAR2(61), DELIVERY_MODE VARCHAR2(22), "
+       "QUEUE_TO_QUEUE VARCHAR2(5)",
+       "SELECT s.owner, s.queue_name, q.queue_table, s.consumer_name, nullif(s.address, ''), s.protocol, "
+       "s.transformation, s.delivery_mode, s.queue_to_queue FROM dd_queue_subscriber s JOIN dd_queue q ON "
+       "q.owner = s.owner AND q.name = s.queue_name",
+       "OWNER", "dd_can_see(OWNER, QUEUE_NAME, 'QUEUE')"},
+
       {"DB_LINKS",
        "OWNER VARCHAR2(30), DB_LINK VARCHAR2(128), USERNAME VARCHAR2(30), HOST VARCHAR2(2000), CREATED DATE",
        "SELECT owner, db_link, username, host, created FROM dd_db_link",

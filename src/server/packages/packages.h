@@ -78,6 +78,10 @@ void createFlashbackPackageSource(sqlite3* db);
 // SYS.DBMS_SCHEDULER's constants and the default job class (new databases).
 void createSchedulerObjects(sqlite3* db);
 
+// SYS.DBMS_AQADM's constants and SYS.AQ$_AGENT, the object type of a
+// queue's subscriber (new databases).
+void createAqObjects(sqlite3* db);
+
 // SQL functions of packages usable in queries (DBMS_METADATA.GET_DDL).
 void registerSqlFunctions(sqlite3* db);
 std::optional<FunctionBinding> resolveFunction(ServerSession& s, const std::vector<std::string>& names,

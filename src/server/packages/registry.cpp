@@ -73,6 +73,7 @@ void registerLogMiner();
 void registerResourceManager();
 void registerScheduler();
 void registerStats();
+void registerAqAdmin();
 
 namespace {
 void registerAll() {
@@ -84,6 +85,7 @@ void registerAll() {
   registerResourceManager();
   registerScheduler();
   registerStats();
+  registerAqAdmin();
 }
 }  // namespace
 
@@ -128,6 +130,7 @@ void createPackageObjects(sqlite3* db) {
   createDebugPackageSource(db);
   createSchedulerObjects(db);
   createFlashbackPackageSource(db);
+  createAqObjects(db);
   for (const char* role : {"EXECUTE_CATALOG_ROLE", "DBA"})
     for (const char* p : {"DBMS_LOGMNR", "DBMS_AQADM", "DBMS_RESOURCE_MANAGER", "DBMS_RESOURCE_MANAGER_PRIVS",
                           "DBMS_FLASHBACK"}) {
