@@ -26,6 +26,7 @@
 #include "editors/program/frm_dblink.h"
 #include "editors/program/frm_directory.h"
 #include "editors/program/frm_jobqueue.h"
+#include "editors/program/frm_queue.h"
 #include "editors/program/frm_library.h"
 #include "editors/program/program_text.h"
 #include "editors/skeleton/error_pane.h"
@@ -459,6 +460,7 @@ void RegisterProgramWindows() {
   RegisterEditor<frmContext>(QStringLiteral("frmContext"));
   RegisterEditor<frmDBLink>(QStringLiteral("frmDBLink"));
   RegisterEditor<frmJobQueue>(QStringLiteral("frmJobQueue"));
+  RegisterEditor<frmQueue>(QStringLiteral("frmQueue"));
 }
 
 }  // namespace tarvik::editors
