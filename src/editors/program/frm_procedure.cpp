@@ -394,8 +394,10 @@ void frmProcedure::ApplyChanges() {
   const QString object = PrivilegeObject();
   const bool built = ObjectOwner().isEmpty() ? BuildGrantScript(fgPriv, object, script, QString())
                                              : BuildGrantRevokeScript(fgPriv, fgPrivBack, object, script, QString());
+  // After a failure the window keeps its edits; the next apply passes over
+  // what ran.
   if (!built) {
-    if (ran) LoadObject();
+    if (ran) RefreshBrowserStatus();
     return;
   }
   try {
@@ -403,11 +405,7 @@ void frmProcedure::ApplyChanges() {
     for (const QString& statement : SplitScript(script)) RunStatement(statement, ran);
   } catch (const std::exception& e) {
     core::ShowErrorBox(core::ErrorDescription(e));
-    // What ran stays done: the window shows the unit as the server has it.
-    if (ran) {
-      LoadObject();
-      RefreshBrowserStatus();
-    }
+    if (ran) RefreshBrowserStatus();
     return;
   }
   LoadObject();

@@ -350,29 +350,27 @@ void frmResourcePlan::ApplyChanges() {
   try {
     ui::HourglassGuard hourglass;
     RunStatement(block, ran);
-    if (creating) {
-      // from here a second apply must not create the plan again; the
-      // package stores the name in upper case
-      const QString name = txtName->text().trimmed().toUpper();
-      SetObject(ObjectOwner(), ObjectType(), name);
-      SetMode(kEdit);
-      txtName->setText(name);
-      txtName->setTag(name);
-      setWindowTitle(QStringLiteral("Resource Plan : ") + name);
-      try {
-        QString id = ObjectId();
-        AddObjectNode(ObjectDatabase(), ObjectOwner(), ObjectType(), name, id);
-        SetObjectId(id);
-      } catch (const std::exception& e) {
-        core::ShowErrorBox(core::ErrorDescription(e));
-      }
-    }
     for (const QString& statement : SplitScript(privileges)) RunStatement(statement, ran);
   } catch (const std::exception& e) {
+    // the window keeps its edits; the next apply passes over what ran
     core::ShowPlainBox(core::ErrorDescription(e));
-    // what ran stays done: the window shows the plan as the server has it
-    if (ran) LoadObject();
     return;
+  }
+  if (creating) {
+    // the package stores the name in upper case
+    const QString name = txtName->text().trimmed().toUpper();
+    SetObject(ObjectOwner(), ObjectType(), name);
+    SetMode(kEdit);
+    txtName->setText(name);
+    txtName->setTag(name);
+    setWindowTitle(QStringLiteral("Resource Plan : ") + name);
+    try {
+      QString id = ObjectId();
+      AddObjectNode(ObjectDatabase(), ObjectOwner(), ObjectType(), name, id);
+      SetObjectId(id);
+    } catch (const std::exception& e) {
+      core::ShowErrorBox(core::ErrorDescription(e));
+    }
   }
   LoadObject();
 }

@@ -82,20 +82,17 @@ void SchedulerEditor::ApplyChanges() {
   bool ran = false;
   try {
     ui::HourglassGuard hourglass;
-    if (!block.isEmpty()) {
-      // The block runs whole, its header comment included.
-      RunStatement(block, ran);
-      if (creating) {
-        // From here the object exists: a second apply alters it.
-        TakeCreatedObject();
-        setWindowTitle(Kind().caption + QStringLiteral(" : ") + ObjectName());
-      }
-    }
+    // The block runs whole, its header comment included.
+    if (!block.isEmpty()) RunStatement(block, ran);
     for (const QString& statement : SplitScript(privileges)) RunStatement(statement, ran);
   } catch (const std::exception& e) {
+    // The window keeps its edits; the next apply passes over what ran.
     core::ShowPlainBox(core::ErrorDescription(e));
-    if (ran) LoadObject();
     return;
+  }
+  if (creating && !block.isEmpty()) {
+    TakeCreatedObject();
+    setWindowTitle(Kind().caption + QStringLiteral(" : ") + ObjectName());
   }
   LoadObject();
 }

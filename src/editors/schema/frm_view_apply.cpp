@@ -161,10 +161,9 @@ bool frmView::CreateRoadScript(QString& script) {
   }
 }
 
-void frmView::AfterFailedApply(bool ran, bool /*created*/) {
-  // What ran stays done: the window shows the object as the server has it.
-  if (ran) LoadObject();
-}
+// The window keeps its edits and mode: the next apply passes over the
+// statements that already ran.
+void frmView::AfterFailedApply(bool /*ran*/, bool /*created*/) {}
 
 void frmView::ApplyChanges() {
   QString create, script;
@@ -189,14 +188,13 @@ void frmView::ApplyChanges() {
       RunStatement(statement, ran);
       ++done;
     }
-    // From here a second apply must not create the object again.
-    if (!statements.isEmpty() && Mode() == QLatin1String("new")) TakeCreatedObject();
     for (const QString& piece : SplitScript(script)) RunStatement(piece, ran);
   } catch (const std::exception& e) {
     core::ShowErrorBox(core::ErrorDescription(e));
     AfterFailedApply(ran, done == statements.size());
     return;
   }
+  if (!statements.isEmpty() && Mode() == QLatin1String("new")) TakeCreatedObject();
   LoadObject();
 }
 

@@ -304,26 +304,22 @@ void frmRole::ApplyChanges() {
   bool ran = false;
   try {
     ui::HourglassGuard hourglass;
-    for (const QString& statement : SplitScript(script)) {
-      RunStatement(statement, ran);
-      if (creating && Mode() == kNew) {
-        // The role exists from here: a second apply must not create it again.
-        const QString stored = StoredIdentifier(txtName->text());
-        SetObject(QString(), ObjectType(), stored);
-        SetMode(QStringLiteral("edit"));
-        setWindowTitle(kCaption + QStringLiteral(" : ") + stored);
-        try {
-          AddSystemObjectNode(ObjectDatabase(), QStringLiteral("ROLE"), stored);
-        } catch (const std::exception& e) {
-          core::ShowErrorBox(core::ErrorDescription(e));
-        }
-      }
-    }
+    for (const QString& statement : SplitScript(script)) RunStatement(statement, ran);
   } catch (const std::exception& e) {
+    // The window keeps its edits; the next apply passes over what ran.
     core::ShowErrorBox(core::ErrorDescription(e));
-    // What ran stays done: the window shows the role as the server has it.
-    if (ran) LoadObject();
     return;
+  }
+  if (creating) {
+    const QString stored = StoredIdentifier(txtName->text());
+    SetObject(QString(), ObjectType(), stored);
+    SetMode(QStringLiteral("edit"));
+    setWindowTitle(kCaption + QStringLiteral(" : ") + stored);
+    try {
+      AddSystemObjectNode(ObjectDatabase(), QStringLiteral("ROLE"), stored);
+    } catch (const std::exception& e) {
+      core::ShowErrorBox(core::ErrorDescription(e));
+    }
   }
   LoadObject();
 }

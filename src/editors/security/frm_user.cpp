@@ -509,26 +509,22 @@ void frmUser::ApplyChanges() {
   bool ran = false;
   try {
     ui::HourglassGuard hourglass;
-    for (const QString& statement : SplitScript(script)) {
-      RunStatement(statement, ran);
-      if (creating && Mode() == kNew) {
-        // The user exists from here: a second apply must not create it again.
-        editedUser_ = StoredIdentifier(txtName->text());
-        SetObject(editedUser_, ObjectType(), QString());
-        SetMode(kEdit);
-        setWindowTitle(kCaption + QStringLiteral(" : ") + editedUser_);
-        try {
-          AddUserNode(ObjectDatabase(), editedUser_);
-        } catch (const std::exception& e) {
-          core::ShowErrorBox(core::ErrorDescription(e));
-        }
-      }
-    }
+    for (const QString& statement : SplitScript(script)) RunStatement(statement, ran);
   } catch (const std::exception& e) {
+    // The window keeps its edits; the next apply passes over what ran.
     core::ShowErrorBox(core::ErrorDescription(e));
-    // What ran stays done: the window shows the user as the server has it.
-    if (ran) LoadObject();
     return;
+  }
+  if (creating) {
+    editedUser_ = StoredIdentifier(txtName->text());
+    SetObject(editedUser_, ObjectType(), QString());
+    SetMode(kEdit);
+    setWindowTitle(kCaption + QStringLiteral(" : ") + editedUser_);
+    try {
+      AddUserNode(ObjectDatabase(), editedUser_);
+    } catch (const std::exception& e) {
+      core::ShowErrorBox(core::ErrorDescription(e));
+    }
   }
   LoadObject();
   core::ShowNoticeBox(QStringLiteral("작업내용이 변경되었습니다!"));

@@ -75,19 +75,15 @@ void EditorSkeleton::ApplyChanges() {
   bool ran = false;
   try {
     ui::HourglassGuard hourglass;
-    if (!ddl.isEmpty()) {
-      RunStatement(ddl, ran);
-      // From here a second apply must not create the object again.
-      if (creating) TakeCreatedObject();
-    }
+    if (!ddl.isEmpty()) RunStatement(ddl, ran);
     for (const QString& statement : SplitScript(privileges)) RunStatement(statement, ran);
   } catch (const std::exception& e) {
+    // The window keeps its edits and mode; what ran is passed over by the
+    // next apply.
     core::ShowPlainBox(core::ErrorDescription(e));
-    // What ran stays done: the window shows the object as the server has
-    // it, so the next apply starts from there.
-    if (ran) LoadObject();
     return;
   }
+  if (creating) TakeCreatedObject();
   LoadObject();
 }
 
@@ -99,8 +95,10 @@ bool EditorSkeleton::ReplaceWhenChanged(QString& text, std::initializer_list<con
 }
 
 void EditorSkeleton::RunStatement(const QString& sql, bool& ran) {
+  if (appliedStatements_.contains(sql)) return;
   if (!core::MainConnection) throw core::RuntimeError(core::ErrObjectNotSet);
   core::MainConnection->Execute(sql);
+  appliedStatements_ << sql;
   ran = true;
 }
 

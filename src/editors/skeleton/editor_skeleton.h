@@ -275,7 +275,11 @@ class EditorSkeleton : public QWidget {
   // else nothing.
   bool ReplaceWhenChanged(QString& text, std::initializer_list<const QWidget*> defining);
   // Runs one statement on the main connection; `ran` turns true once it did.
+  // A statement that already ran in an apply that failed later is passed
+  // over: the window kept its edits, so the next apply builds it again.
   void RunStatement(const QString& sql, bool& ran);
+  // What ran is the loaded state again (a load, the count back at 0).
+  void ForgetAppliedStatements() { appliedStatements_.clear(); }
   // Right after the CREATE ran: mode "edit", owner and name as the server
   // stored them, caption and the browser node.
   void TakeCreatedObject();
@@ -311,6 +315,7 @@ class EditorSkeleton : public QWidget {
   EditorKind kind_;
   QString database_, owner_, type_, name_, objectId_, mode_;
   QString focusValue_;
+  QStringList appliedStatements_;
   double splitRatio_ = 0.5;
   bool loadFailed_ = false;
   core::WindowActivation* activation_ = nullptr;

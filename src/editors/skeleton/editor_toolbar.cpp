@@ -73,6 +73,11 @@ void EditorSkeleton::BuildFrame() {
   ui::Twips::resize(txtChangeCnt, 600, 285);
   txtChangeCnt->hide();
   connect(txtChangeCnt, &ui::TextBox::Change, this, &EditorSkeleton::UpdateApplyButton);
+  // Back at the loaded state (a load, or every edit undone): nothing that
+  // ran before is left for an apply to pass over.
+  connect(txtChangeCnt, &ui::TextBox::Change, this, [this] {
+    if (ChangeCount() == 0) ForgetAppliedStatements();
+  });
 
   tabObject = new ui::TabStrip(this);
   tabObject->setObjectName(QStringLiteral("tabObject"));
@@ -85,6 +90,7 @@ void EditorSkeleton::BuildFrame() {
 void EditorSkeleton::DispatchToolbarKey(const QString& key) {
   try {
     if (key == QLatin1String("refresh")) {
+      ForgetAppliedStatements();
       LoadObject();
     } else if (key == QLatin1String("apply")) {
       ApplyChanges();

@@ -571,10 +571,8 @@ void frmTablespace::ApplyChanges() {
     const QStringList statements = creating ? QStringList{script} : SplitScript(script);
     for (const QString& statement : statements) RunStatement(statement, ran);
   } catch (const std::exception& e) {
+    // the window keeps its edits; the next apply passes over what ran
     core::ShowPlainBox(core::ErrorDescription(e));
-    // what ran stays done: the window shows the server's state, so the next
-    // apply does not run it again
-    if (ran) LoadObject();
     return;
   }
   if (creating) {

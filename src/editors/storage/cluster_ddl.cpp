@@ -185,7 +185,6 @@ void frmCluster::CreateCluster() {
   if (!BuildCreateStatement(cluster)) return;
   if (!txtIdxName->text().isEmpty() && chkHash->value() != 1 && !BuildClusterIndexStatement(index)) return;
   const bool recreate = ClusterExists();
-  bool created = false;
   try {
     if (recreate && !ConfirmDropOfStoredTables()) return;
     ui::HourglassGuard hourglass;
@@ -199,21 +198,19 @@ void frmCluster::CreateCluster() {
       chkRecreate->setValue(0);
     }
     RunStatement(cluster, ran);
-    created = true;
-    if (Mode() == QLatin1String("new")) {
-      TakeCreatedObject();
-    } else {
-      dropped_ = false;
-      chkRecreate->setValue(0);
-      chkIdxRecreate->setValue(0);
-    }
     if (!index.isEmpty()) RunStatement(index, ran);
   } catch (const std::exception& e) {
+    // The window keeps its edits for the next apply, which passes over
+    // what already ran.
     core::ShowErrorBox(core::ErrorDescription(e));
-    // The created cluster is shown as the server has it; a cluster only
-    // dropped keeps the fields for the next CREATE.
-    if (created) LoadObject();
     return;
+  }
+  if (Mode() == QLatin1String("new")) {
+    TakeCreatedObject();
+  } else {
+    dropped_ = false;
+    chkRecreate->setValue(0);
+    chkIdxRecreate->setValue(0);
   }
   LoadObject();
 }
@@ -243,7 +240,6 @@ void frmCluster::AlterCluster() {
     if (!index.isEmpty()) RunStatement(index, ran);
   } catch (const std::exception& e) {
     core::ShowErrorBox(core::ErrorDescription(e));
-    if (ran) LoadObject();
     return;
   }
   LoadObject();

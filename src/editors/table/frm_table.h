@@ -234,7 +234,7 @@ class frmTable : public EditorSkeleton {
 
   bool loadInProgress_ = false;
   bool loadFailed_ = false;
-  bool recreatePending_ = false;  // a recreate's DROP ran, its CREATE did not yet  // the last load stopped half way: its state must not be applied
+  bool recreatePending_ = false;  // a recreate's DROP ran, its CREATE did not yet
   double constraintSplitRatio_ = 0.5;
   QString referencedTablesOwner_, referencedTables_;  // the "Ref table" list last read, by owner
   QString clusterOwner_, clusterName_;  // the cluster of the table as the properties gave it

@@ -123,26 +123,22 @@ void frmTable::ApplyChanges() {
 
   // The CREATE TABLE statement is the first, or the second after the DROP.
   const int createAt = creating ? (dropping ? 1 : 0) : -1;
-  bool ran = false, created = false;
+  bool ran = false;
   try {
     ui::HourglassGuard hourglass;
     for (int i = 0; i < statements.size(); ++i) {
       RunStatement(statements[i], ran);
-      // From here on a second apply must not run this statement again.
+      // From here on a second apply must not drop the table again.
       if (dropping && i == 0) recreatePending_ = true;
-      if (i == createAt) {
-        created = true;
-        recreatePending_ = false;
-        if (Mode() == kNew) TakeCreatedObject();
-      }
+      if (i == createAt) recreatePending_ = false;
     }
   } catch (const std::exception& e) {
+    // The window keeps its edits, count and mode; the next apply builds the
+    // script again and passes over the statements that already ran.
     core::ShowErrorBox(core::ErrorDescription(e));
-    // What ran stays done; once the table exists as the server holds it, the
-    // window shows that, so the next apply starts from there.
-    if (creating ? created : ran) LoadObject();
     return;
   }
+  if (Mode() == kNew) TakeCreatedObject();
   LoadObject();
   txtChangeCnt->setText(QStringLiteral("0"));
 }

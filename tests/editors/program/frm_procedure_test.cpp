@@ -322,7 +322,7 @@ TEST_F(ProgramEditorTest, PrivilegesRunAfterTheTextAndThePreviewShowsBoth) {
   EXPECT_EQ(w->fgPrivBack->rows(), 4);
 
   // a changed text and a GRANT the server refuses (no such grantee): the
-  // error box, the text stays applied and the window reloads
+  // error box, the text stays applied and the window keeps its edits
   AddGrant(w, "NOBODY", "Execute");
   Edit(w, kPing + "\r\n-- pinged");
   w->Toolbar->click("apply");
@@ -331,8 +331,8 @@ TEST_F(ProgramEditorTest, PrivilegesRunAfterTheTextAndThePreviewShowsBoth) {
   EXPECT_EQ(Grants("PING", "DBA_TAB_PRIVS"), "ADAMS EXECUTE, HR EXECUTE, PUBLIC DEBUG");
   EXPECT_EQ(Value("SELECT TEXT FROM ALL_SOURCE WHERE OWNER = 'SCOTT' AND NAME = 'PING' AND LINE = 6"), "-- pinged");
   EXPECT_EQ(w->txtSource->text(), kPing + "\r\n-- pinged");
-  EXPECT_EQ(w->fgPriv->rows(), 4) << "reloaded: the refused row is gone";
-  EXPECT_EQ(w->txtChangeCnt->text(), "0");
+  EXPECT_EQ(w->fgPriv->rows(), 5) << "the refused row stays for a retry";
+  EXPECT_NE(w->txtChangeCnt->text(), "0");
 }
 
 // A new unit: the text alone decides what is created; the window then

@@ -162,7 +162,7 @@ TEST_F(ResourcePlanEditorTest, CreatesAPlanWithItsDirectivesAndReloadsIt) {
   EXPECT_EQ(Value("SELECT OBJECT_TYPE FROM DBA_OBJECTS WHERE OBJECT_NAME = 'NIGHT_PLAN'"), "RESOURCE PLAN");
 
   // a privilege the server refuses after the plan was made: the error, and
-  // the window stays on the plan, so the next apply does not create it again
+  // the window keeps its edits; the next apply does not create it again
   auto* other = Open("new", QString());
   Type(other->txtName, "EMPTY_PLAN");
   other->tabObject->select("privilege");
@@ -173,10 +173,12 @@ TEST_F(ResourcePlanEditorTest, CreatesAPlanWithItsDirectivesAndReloadsIt) {
   other->CountPrivilegeEdit(1, kPrivGrantee);
   other->fgPriv->setTextMatrix(1, kPrivPrivilege, "Read");
   other->CountPrivilegeEdit(1, kPrivPrivilege);
-  EXPECT_TRUE(Apply(other).startsWith("ORA-")) << LastBox();
-  EXPECT_EQ(other->Mode(), "edit");
-  EXPECT_EQ(other->windowTitle(), "Resource Plan : EMPTY_PLAN");
+  const QString refused = Apply(other);
+  EXPECT_TRUE(refused.startsWith("ORA-")) << LastBox();
+  EXPECT_EQ(other->Mode(), "new");
+  EXPECT_EQ(other->fgPriv->textMatrix(1, kPrivPrivilege), "Read");
   EXPECT_EQ(Value("SELECT NUM_PLAN_DIRECTIVES FROM DBA_RSRC_PLANS WHERE PLAN = 'EMPTY_PLAN'"), "0");
+  EXPECT_EQ(Apply(other), refused) << "the retry stops at the grant again, not at the create";
 }
 
 TEST_F(ResourcePlanEditorTest, ChangesAPlanRowByRow) {

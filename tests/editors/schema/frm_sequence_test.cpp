@@ -323,16 +323,23 @@ TEST_F(SequenceEditorTest, AFailedGrantAfterTheCreateIsRetriedWithoutCreatingAga
   EXPECT_EQ(boxes.last().prompt, "ORA-01917: user or role 'NOBODY' does not exist");
   EXPECT_EQ(boxes.last().title, "Tarvik");
   EXPECT_EQ(boxes.last().icon(), 0);
-  // The sequence exists: the window already shows it as the server has it.
-  EXPECT_EQ(w->Mode(), "edit");
-  EXPECT_EQ(w->windowTitle(), "Sequence : SCOTT.RETRY_SEQ");
-  EXPECT_EQ(w->fgPriv->rows(), 1);
-  EXPECT_EQ(w->txtChangeCnt->text(), "0");
+  // The sequence exists; the window keeps its edits and stays new.
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM USER_SEQUENCES WHERE SEQUENCE_NAME = 'RETRY_SEQ'"), "1");
+  EXPECT_EQ(w->Mode(), "new");
+  EXPECT_EQ(w->windowTitle(), "Sequence : New");
+  EXPECT_EQ(w->fgPriv->textMatrix(1, 2), "NOBODY");
+  EXPECT_NE(w->txtChangeCnt->text(), "0");
 
-  AddGrant(w, "HR", "Select");
+  // The retry passes over the CREATE that ran.
+  bool cancel = false;
+  w->GuardPrivilegeEdit(1, 2, &cancel);
+  w->fgPriv->setTextMatrix(1, 2, "HR");
+  w->CountPrivilegeEdit(1, 2);
   boxes.clear();
   w->Toolbar->click("apply");
   EXPECT_EQ(boxes.count(), 0);
+  EXPECT_EQ(w->Mode(), "edit");
+  EXPECT_EQ(w->windowTitle(), "Sequence : SCOTT.RETRY_SEQ");
   EXPECT_EQ(Rows(w->fgPriv), "SCOTT|HR|SELECT|0|0");
 }
 

@@ -349,13 +349,19 @@ TEST_F(ViewEditorTest, AFailedGrantAfterTheCreateIsNotFollowedByASecondCreate) {
   w->Toolbar->click("apply");
   ASSERT_EQ(boxes.count(), 1);
   EXPECT_EQ(boxes.last().prompt, "ORA-01917: user or role 'NOBODY' does not exist");
-  EXPECT_EQ(w->Mode(), "edit");
-  EXPECT_EQ(w->windowTitle(), "View : SCOTT.RETRY_V");
-  EXPECT_EQ(w->fgPriv->rows(), 1);
-  AddGrant(w, "HR", "Select");
+  // The window keeps its edits and stays new; the retry passes over the
+  // CREATE that ran.
+  EXPECT_EQ(w->Mode(), "new");
+  EXPECT_EQ(w->windowTitle(), "View : Create View");
+  EXPECT_EQ(w->fgPriv->textMatrix(1, 2), "NOBODY");
+  bool cancel = false;
+  w->GuardPrivilegeEdit(1, 2, &cancel);
+  w->fgPriv->setTextMatrix(1, 2, "HR");
+  w->CountPrivilegeEdit(1, 2);
   boxes.clear();
   w->Toolbar->click("apply");
   EXPECT_EQ(boxes.count(), 0) << LastBox();
+  EXPECT_EQ(w->windowTitle(), "View : SCOTT.RETRY_V");
   EXPECT_EQ(Rows(w->fgPriv), "SCOTT|HR|SELECT|0|0");
 }
 

@@ -270,22 +270,28 @@ TEST_F(RoleEditorTest, RefusedStatementsStopTheApplyAndTheWindowShowsWhatRan) {
   EXPECT_EQ(w->Mode(), "new");
 
   // A grant that fails after the CREATE: the role stays created, the
-  // window turns to it, and the next apply does not create it again.
+  // window keeps its edits, and the next apply does not create it again.
   boxes.clear();
   frmRole* v = Open("new", "");
   ASSERT_NE(v, nullptr);
   Type(v->txtName, "HALF_ROLE");
   Tick(v, v->fgRole, "CONNECT", 2, 1);
   AddObjectRow(v, "SCOTT", "TABLE", "NO_SUCH_TABLE", "SELECT", false);
+  const int count = v->ChangeCount();
   v->Toolbar->click("apply");
   ASSERT_EQ(boxes.count(), 1);
-  EXPECT_TRUE(boxes.last().prompt.startsWith("ORA-")) << LastBox();
-  EXPECT_EQ(v->Mode(), "edit");
-  EXPECT_EQ(v->windowTitle(), "Role : HALF_ROLE");
+  const QString refused = boxes.last().prompt;
+  EXPECT_TRUE(refused.startsWith("ORA-")) << LastBox();
+  EXPECT_EQ(v->Mode(), "new");
+  EXPECT_EQ(v->windowTitle(), "Role : New");
   EXPECT_EQ(Value("SELECT count(*) FROM DBA_ROLES WHERE ROLE = 'HALF_ROLE'"), "1");
-  EXPECT_EQ(Boxes(v->fgRole, "CONNECT"), "10");
-  EXPECT_EQ(v->fgObject->rows(), 1);
-  EXPECT_EQ(v->ChangeCount(), 0);
+  EXPECT_EQ(v->fgObject->rows(), 2);
+  EXPECT_EQ(v->ChangeCount(), count);
+  // The retry fails where the first apply stopped, not on the CREATE.
+  boxes.clear();
+  v->Toolbar->click("apply");
+  ASSERT_EQ(boxes.count(), 1);
+  EXPECT_EQ(boxes.last().prompt, refused);
 }
 
 TEST_F(RoleEditorTest, ViewListsOnlyWhatTheRoleHolds) {

@@ -459,8 +459,8 @@ TEST_F(TablespaceEditorTest, FileChangesNameTheFileTheServerHas) {
   EXPECT_EQ(Rows(w->fgDataFile, 1), "files01.dbf\nfiles02.dbf");
 }
 
-// A failing statement stops the script; what ran before it stays done and
-// the window shows the server's state again, so it is not run twice.
+// A failing statement stops the script; what ran before it stays done, the
+// window keeps its edits, and the retry passes over what ran.
 TEST_F(TablespaceEditorTest, AFailingStatementStopsTheScript) {
   auto* w = Open("edit", "TS_IDX");
   ASSERT_NE(w, nullptr);
@@ -475,7 +475,11 @@ TEST_F(TablespaceEditorTest, AFailingStatementStopsTheScript) {
   TypeCell(w, row, 2, "5M");
   EXPECT_EQ(Apply(w), "ORA-01119: error in creating database file 'ts_data01.dbf'");
   EXPECT_EQ(boxes.last().title, "Tarvik");
-  EXPECT_EQ(Rows(w->fgDataFile, 1), "ts_idx01.dbf\nts_idx02.dbf");
+  EXPECT_EQ(Rows(w->fgDataFile, 1), "ts_idx01.dbf\nts_idx02.dbf\nts_data01.dbf\nts_idx03.dbf");
+  EXPECT_NE(w->ChangeCount(), 0);
+  TypeCell(w, row - 1, 1, "ts_idx04.dbf");
+  EXPECT_EQ(Apply(w), "");
+  EXPECT_EQ(Rows(w->fgDataFile, 1), "ts_idx01.dbf\nts_idx02.dbf\nts_idx04.dbf\nts_idx03.dbf");
   EXPECT_EQ(w->ChangeCount(), 0);
 }
 

@@ -229,25 +229,35 @@ TEST_F(TableApplyTest, RecreateAsksForTheRowsAndCanBeRetried) {
   EXPECT_EQ(w->txtChangeCnt->text(), "0");
 }
 
-// A failing statement stops the run; what ran before it stays, and the
-// window shows the table as the server now has it.
-TEST_F(TableApplyTest, AFailedStatementLeavesWhatRanAndReloads) {
+// A failing statement stops the run; what ran before it stays done, the
+// window keeps every edit, its count and its mode, and the next apply
+// passes over the statements that already ran.
+TEST_F(TableApplyTest, AFailedApplyKeepsTheEditsAndTheRetryPassesOverWhatRan) {
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
   frmTable* w = Open("edit", "SCOTT", "ED_DEPT");
   ASSERT_NE(w, nullptr);
   AddRow(w, "column", w->fgCol, {{kColName, "LOC"}, {kColType, "varchar2(13)"}, {kColNull, "1"}});
   AddRow(w, "constraint", w->fgCon, {{kConName, "ED_DEPT_CK"}, {kConType, "Check"}, {kConCondition, "NOPE > 0"}});
+  const QString count = w->txtChangeCnt->text();
   boxes.clear();
   w->Toolbar->click("apply");
   ASSERT_EQ(boxes.count(), 1);
   EXPECT_EQ(boxes.last().title, "작업오류");
   EXPECT_EQ(boxes.last().prompt, "ORA-00904: \"NOPE\": invalid identifier");
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM USER_TAB_COLUMNS WHERE TABLE_NAME = 'ED_DEPT' AND COLUMN_NAME = 'LOC'"), "1");
   EXPECT_EQ(Rows(w->fgCol, kColType), "DEPTNO|number(2)\nDNAME|varchar2(14)\nLOC|varchar2(13)");
-  EXPECT_EQ(Rows(w->fgCon, kConType), "ED_DEPT_PK|Primary");
+  EXPECT_EQ(Rows(w->fgCon, kConType), "ED_DEPT_PK|Primary\nED_DEPT_CK|Check");
+  EXPECT_EQ(w->txtChangeCnt->text(), count);
+  EXPECT_TRUE(w->Toolbar->buttonEnabled("apply"));
+
+  Edit(w->fgCon, 2, kConCondition, "DEPTNO > 0");
+  Apply(w);
+  EXPECT_EQ(Value("SELECT SEARCH_CONDITION FROM USER_CONSTRAINTS WHERE CONSTRAINT_NAME = 'ED_DEPT_CK'"), "DEPTNO > 0");
+  EXPECT_EQ(Rows(w->fgCon, kConType), "ED_DEPT_PK|Primary\nED_DEPT_CK|Check");
   EXPECT_EQ(w->txtChangeCnt->text(), "0");
 
-  // A new table whose CREATE ran is the window's table from then on, also
-  // when a later statement fails.
+  // A new table whose CREATE ran and whose next statement failed stays new;
+  // the retry does not create it again.
   frmTable* n = Open("new", "SCOTT", "");
   ASSERT_NE(n, nullptr);
   Type(n->txtName, "NT2");
@@ -261,10 +271,16 @@ TEST_F(TableApplyTest, AFailedStatementLeavesWhatRanAndReloads) {
   n->Toolbar->click("apply");
   ASSERT_EQ(boxes.count(), 1);
   EXPECT_EQ(boxes.last().title, "작업오류");
+  EXPECT_EQ(n->Mode(), "new");
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM USER_TABLES WHERE TABLE_NAME = 'NT2'"), "1");
+  EXPECT_EQ(n->fgCol->textMatrix(2, kColComments), "a comment without its column");
+
+  Edit(n->fgCol, 2, kColComments, "");
+  Apply(n);
   EXPECT_EQ(n->Mode(), "edit");
   EXPECT_EQ(n->windowTitle(), "Table : SCOTT.NT2");
-  EXPECT_EQ(Value("SELECT COUNT(*) FROM USER_TABLES WHERE TABLE_NAME = 'NT2'"), "1");
   EXPECT_EQ(Rows(n->fgCol, kColType), "ID|number");
+  EXPECT_EQ(n->txtChangeCnt->text(), "0");
 }
 
 // A change that writes no statement has nothing to apply.
