@@ -54,7 +54,7 @@ ui::CheckBox* NewCheckBox(const char* name, const QString& caption) {
 
 void PlaceField(QWidget* parent, const QString& caption, QWidget* field, int left, int top, int width) {
   auto* label = new QLabel(caption, parent);
-  ui::Twips::placeLabelBefore(label, 0, top + 45, left, 0, kCaptionGap);
+  ui::Twips::placeLabelBefore(label, left, top + 45, left, 0, kCaptionGap);
   field->setParent(parent);
   ui::Twips::setGeometry(field, left, top, width, kFieldHeight);
 }
