@@ -1087,7 +1087,7 @@ ALTER TABLE HR.TOOL_ITEMS ADD (NOTE VARCHAR2(10));
 -- Scheduler: the maintenance windows and their group, a job class,
 -- SCOTT's programs, schedules and jobs of every kind (one run of them
 -- in the log; no grants on them, since exp and imp do not carry them),
--- and a window on a named schedule.
+-- and a window on a named schedule with a group of its own.
 -- ------------------------------------------------------------
 BEGIN
   DBMS_SCHEDULER.CREATE_WINDOW(window_name => 'WEEKNIGHT_WINDOW', resource_plan => NULL,
@@ -1166,5 +1166,7 @@ BEGIN
   DBMS_SCHEDULER.CREATE_WINDOW(window_name => 'NIGHT_BATCH_WINDOW', resource_plan => 'SYSTEM_PLAN',
     schedule_name => 'SCOTT.NIGHTLY', duration => '0 03:00:00', window_priority => 'HIGH',
     comments => 'Batch hours');
+  DBMS_SCHEDULER.CREATE_WINDOW_GROUP(group_name => 'BATCH_WINDOW_GROUP',
+    window_list => 'NIGHT_BATCH_WINDOW, WEEKEND_WINDOW', comments => 'Batch and weekend hours');
 END;
 /

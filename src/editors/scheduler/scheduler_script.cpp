@@ -285,4 +285,286 @@ QString BuildJobClassAlterBlock(const JobClassState& s, const JobClassState& loa
       .join(kCrLf);
 }
 
+// ---- programs ----
+
+namespace {
+
+constexpr int kProgramWidth = 20;
+constexpr int kScheduleWidth = 16;
+
+QString Block(const QString& header, const QStringList& calls) {
+  return (QStringList{header, QStringLiteral("begin")} + calls + QStringList{QStringLiteral("end;")}).join(kCrLf);
+}
+
+QString NameCall(const QString& procedure, int width, const QString& name) {
+  return SchedulerCall(procedure, width, {{QStringLiteral("name"), SchedulerText(name)}});
+}
+
+QString SetValue(int width, const QString& object, const QString& attribute, const QString& field,
+                 const QString& value) {
+  if (field.isEmpty())
+    return SchedulerCall(QStringLiteral("set_attribute_null"), width,
+                         {{QStringLiteral("name"), SchedulerText(object)},
+                          {QStringLiteral("attribute"), SchedulerText(attribute)}});
+  return SchedulerCall(QStringLiteral("set_attribute"), width,
+                       {{QStringLiteral("name"), SchedulerText(object)},
+                        {QStringLiteral("attribute"), SchedulerText(attribute)},
+                        {QStringLiteral("value"), value}});
+}
+
+// A row that defines an argument: a loaded one not removed, an added one
+// with something typed into it.
+bool Counted(const ProgramArgumentRow& a) {
+  return !a.deleted && (a.loaded || !a.name.isEmpty() || !a.type.isEmpty() || !a.defaultValue.isEmpty());
+}
+
+int CountedArguments(const ProgramState& s) {
+  int n = 0;
+  for (const auto& a : s.arguments) n += Counted(a) ? 1 : 0;
+  return n;
+}
+
+// The position a row defines: its cell, else its place among the counted rows.
+QString PositionOf(const ProgramArgumentRow& a, int place) {
+  return a.position.isEmpty() ? QString::number(place) : a.position;
+}
+
+QString DefineArgument(const QString& program, const ProgramArgumentRow& a, const QString& position) {
+  return SchedulerCall(QStringLiteral("define_program_argument"), kArgumentWidth,
+                       {{QStringLiteral("program_name"), SchedulerText(program)},
+                        {QStringLiteral("argument_position"), SchedulerText(position)},
+                        {QStringLiteral("argument_name"), SchedulerText(a.name)},
+                        {QStringLiteral("argument_type"), SchedulerText(a.type)},
+                        {QStringLiteral("default_value"), SchedulerText(a.defaultValue)},
+                        {QStringLiteral("out_argument"), Flag(a.out)}});
+}
+
+bool SameArgument(const ProgramArgumentRow& a, const ProgramArgumentRow& b) {
+  return a.name == b.name && a.position == b.position && a.type == b.type && a.defaultValue == b.defaultValue &&
+         a.out == b.out;
+}
+
+}  // namespace
+
+QString CheckProgram(const ProgramState& s) {
+  return s.program.section(QChar('.'), -1).isEmpty() ? QStringLiteral("Program Name 을 입력하세요!") : QString();
+}
+
+QString BuildProgramCreateBlock(const ProgramState& s) {
+  QStringList calls{SchedulerCall(QStringLiteral("create_program"), kProgramWidth,
+                                  {{QStringLiteral("program_name"), SchedulerText(s.program)},
+                                   {QStringLiteral("program_type"), SchedulerText(s.type)},
+                                   {QStringLiteral("program_action"), SchedulerText(s.action)},
+                                   {QStringLiteral("number_of_arguments"),
+                                    SchedulerText(QString::number(CountedArguments(s)))},
+                                   // Created disabled: it is enabled once its arguments are defined.
+                                   {QStringLiteral("enabled"), Flag(false)},
+                                   {QStringLiteral("comments"), SchedulerText(s.comment)}})};
+  int place = 0;
+  for (const auto& a : s.arguments)
+    if (Counted(a)) calls << DefineArgument(s.program, a, PositionOf(a, ++place));
+  if (s.detached) calls << SetValue(kProgramWidth, s.program, QStringLiteral("DETACHED"), Flag(true), Flag(true));
+  if (s.enabled) calls << NameCall(QStringLiteral("enable"), kProgramWidth, s.program);
+  return Block(QStringLiteral("/* Create Program Script */"), calls);
+}
+
+QString BuildProgramAlterBlock(const ProgramState& s, const ProgramState& loaded) {
+  QStringList calls;
+  const bool wasEnabled = loaded.enabled;
+  if (wasEnabled && !s.enabled) calls << NameCall(QStringLiteral("disable"), kProgramWidth, s.program);
+  // Removed arguments go first, so the count below never leaves one out of range.
+  bool argumentsChanged = false;
+  for (qsizetype i = 0; i < s.arguments.size(); ++i) {
+    const auto& a = s.arguments[i];
+    if (!a.loaded || !a.deleted || i >= loaded.arguments.size()) continue;
+    calls << SchedulerCall(QStringLiteral("drop_program_argument"), kArgumentWidth,
+                           {{QStringLiteral("program_name"), SchedulerText(s.program)},
+                            {QStringLiteral("argument_position"), SchedulerText(loaded.arguments[i].position)}});
+    argumentsChanged = true;
+  }
+  if (const int n = CountedArguments(s); n != CountedArguments(loaded)) {
+    calls << SetValue(kProgramWidth, s.program, QStringLiteral("NUMBER_OF_ARGUMENTS"), QString::number(n),
+                      QString::number(n));
+    argumentsChanged = true;
+  }
+  int place = 0;
+  for (qsizetype i = 0; i < s.arguments.size(); ++i) {
+    const auto& a = s.arguments[i];
+    if (!Counted(a)) continue;
+    ++place;
+    if (a.loaded && i < loaded.arguments.size() && SameArgument(a, loaded.arguments[i])) continue;
+    calls << DefineArgument(s.program, a, PositionOf(a, place));
+    argumentsChanged = true;
+  }
+  if (s.type != loaded.type)
+    calls << SetValue(kProgramWidth, s.program, QStringLiteral("PROGRAM_TYPE"), s.type, SchedulerText(s.type));
+  if (s.action != loaded.action)
+    calls << SetValue(kProgramWidth, s.program, QStringLiteral("PROGRAM_ACTION"), s.action, SchedulerText(s.action));
+  if (s.comment != loaded.comment)
+    calls << SetValue(kProgramWidth, s.program, QStringLiteral("COMMENTS"), s.comment, SchedulerText(s.comment));
+  if (s.detached != loaded.detached)
+    calls << SetValue(kProgramWidth, s.program, QStringLiteral("DETACHED"), Flag(s.detached), Flag(s.detached));
+  // Changed arguments may have left the program disabled: enable it again.
+  if (s.enabled && (!wasEnabled || argumentsChanged))
+    calls << NameCall(QStringLiteral("enable"), kProgramWidth, s.program);
+  if (calls.isEmpty()) return QString();
+  return Block(QStringLiteral("/* Create Program Script */"), calls);
+}
+
+// ---- schedules ----
+
+QString CheckSchedule(const ScheduleState& s) {
+  return s.schedule.section(QChar('.'), -1).isEmpty() ? QStringLiteral("Schedule Name 을 입력하세요!") : QString();
+}
+
+QString BuildScheduleCreateBlock(const ScheduleState& s) {
+  const bool calendar = s.type == kCalendar;
+  SchedulerArguments args{{QStringLiteral("schedule_name"), SchedulerText(s.schedule)}};
+  if (!s.startDate.isEmpty()) args.append({QStringLiteral("start_date"), SchedulerDate(s.startDate)});
+  if (calendar) {
+    args.append({QStringLiteral("repeat_interval"), SchedulerText(s.interval)});
+  } else {
+    args.append({QStringLiteral("event_condition"), SchedulerText(s.condition)});
+    args.append({QStringLiteral("queue_spec"), SchedulerText(s.queue)});
+  }
+  if (!s.endDate.isEmpty()) args.append({QStringLiteral("end_date"), SchedulerDate(s.endDate)});
+  args.append({QStringLiteral("comments"), SchedulerText(s.comment)});
+  return Block(QStringLiteral("/* Create Schedule Script */"),
+               {SchedulerCall(calendar ? QStringLiteral("create_schedule") : QStringLiteral("create_event_schedule"),
+                              kScheduleWidth, args)});
+}
+
+QString BuildScheduleAlterBlock(const ScheduleState& s, const ScheduleState& loaded) {
+  QStringList calls;
+  const QString& name = s.schedule;
+  const bool calendar = s.type == kCalendar;
+  const bool retyped = s.type != loaded.type;
+  if (s.startDate != loaded.startDate)
+    calls << SetValue(kScheduleWidth, name, QStringLiteral("START_DATE"), s.startDate, SchedulerDate(s.startDate));
+  // A new type takes all of its fields, which turns the stored schedule over.
+  if (calendar && (retyped || s.interval != loaded.interval))
+    calls << SetValue(kScheduleWidth, name, QStringLiteral("REPEAT_INTERVAL"), s.interval, SchedulerText(s.interval));
+  if (!calendar && (retyped || s.condition != loaded.condition))
+    calls << SetValue(kScheduleWidth, name, QStringLiteral("EVENT_CONDITION"), s.condition, SchedulerText(s.condition));
+  if (!calendar && (retyped || s.queue != loaded.queue))
+    calls << SetValue(kScheduleWidth, name, QStringLiteral("QUEUE_SPEC"), s.queue, SchedulerText(s.queue));
+  if (s.endDate != loaded.endDate)
+    calls << SetValue(kScheduleWidth, name, QStringLiteral("END_DATE"), s.endDate, SchedulerDate(s.endDate));
+  if (s.comment != loaded.comment)
+    calls << SetValue(kScheduleWidth, name, QStringLiteral("COMMENTS"), s.comment, SchedulerText(s.comment));
+  if (calls.isEmpty()) return QString();
+  return Block(QStringLiteral("/* Create Schedule Script */"), calls);
+}
+
+// ---- windows ----
+
+namespace {
+
+constexpr int kWindowWidth = 16;
+constexpr int kGroupWidth = 14;
+
+QString TextOrNull(const QString& text) { return text.isEmpty() ? QStringLiteral("NULL") : SchedulerText(text); }
+QString WindowDateOrNull(const QString& text) {
+  return text.isEmpty() ? QStringLiteral("NULL") : SchedulerWindowDate(text);
+}
+
+}  // namespace
+
+QString SchedulerWindowDate(const QString& text) {
+  return QStringLiteral("to_timestamp_tz(") + SchedulerText(text) + QStringLiteral(",'yyyy.mm.dd hh24:mi:ss.ff tzh:tzm')");
+}
+
+QString CheckWindow(const WindowState& s) {
+  return s.name.isEmpty() ? QStringLiteral("Window Name 을 입력하세요!") : QString();
+}
+
+QString BuildWindowCreateBlock(const WindowState& s) {
+  SchedulerArguments args{{QStringLiteral("window_name"), SchedulerText(s.name)},
+                          {QStringLiteral("resource_plan"), TextOrNull(s.resourcePlan)}};
+  if (s.type == kCalendar) {
+    args.append({QStringLiteral("start_date"), WindowDateOrNull(s.startDate)});
+    args.append({QStringLiteral("repeat_interval"), TextOrNull(s.interval)});
+    args.append({QStringLiteral("end_date"), WindowDateOrNull(s.endDate)});
+  } else {
+    args.append({QStringLiteral("schedule_name"), TextOrNull(s.schedule)});
+  }
+  args.append({QStringLiteral("duration"), TextOrNull(s.duration)});
+  args.append({QStringLiteral("window_priority"), SchedulerText(s.priority.isEmpty() ? QStringLiteral("LOW") : s.priority)});
+  args.append({QStringLiteral("comments"), SchedulerText(s.comment)});
+  QStringList calls{SchedulerCall(QStringLiteral("create_window"), kWindowWidth, args)};
+  if (s.enabled) calls << NameCall(QStringLiteral("enable"), kWindowWidth, s.name);
+  return Block(QStringLiteral("/* Create Window Script */"), calls);
+}
+
+QString BuildWindowAlterBlock(const WindowState& s, const WindowState& loaded) {
+  QStringList calls;
+  const QString& name = s.name;
+  const auto change = [&](const char* attribute, const QString& field, const QString& value) {
+    calls << SetValue(kWindowWidth, name, QString::fromLatin1(attribute), field, value);
+  };
+  // The window goes out of use before it changes, and back into use after.
+  if (!s.enabled && loaded.enabled) calls << NameCall(QStringLiteral("disable"), kWindowWidth, name);
+  if (s.resourcePlan != loaded.resourcePlan) change("RESOURCE_PLAN", s.resourcePlan, SchedulerText(s.resourcePlan));
+  // A new type takes all of its fields, which turns the stored window over.
+  const bool retyped = (s.type == kCalendar) != (loaded.type == kCalendar);
+  if (s.type == kCalendar) {
+    if (retyped || s.startDate != loaded.startDate)
+      change("START_DATE", s.startDate, SchedulerWindowDate(s.startDate));
+    if (retyped || s.interval != loaded.interval) change("REPEAT_INTERVAL", s.interval, SchedulerText(s.interval));
+    if (retyped || s.endDate != loaded.endDate) change("END_DATE", s.endDate, SchedulerWindowDate(s.endDate));
+  } else if (retyped || s.schedule != loaded.schedule) {
+    change("SCHEDULE_NAME", s.schedule, SchedulerText(s.schedule));
+  }
+  if (s.duration != loaded.duration) change("DURATION", s.duration, SchedulerText(s.duration));
+  if (s.priority != loaded.priority)
+    change("WINDOW_PRIORITY", s.priority, SchedulerText(s.priority.isEmpty() ? QStringLiteral("LOW") : s.priority));
+  if (s.comment != loaded.comment) change("COMMENTS", s.comment, SchedulerText(s.comment));
+  if (s.enabled && !loaded.enabled) calls << NameCall(QStringLiteral("enable"), kWindowWidth, name);
+  if (!s.active && loaded.active)
+    calls << SchedulerCall(QStringLiteral("close_window"), kWindowWidth,
+                           {{QStringLiteral("window_name"), SchedulerText(name)}});
+  if (calls.isEmpty()) return QString();
+  return Block(QStringLiteral("/* Alter Window Script */"), calls);
+}
+
+// ---- window groups ----
+
+namespace {
+
+QString GroupMemberCall(const char* procedure, const QString& group, const QString& window) {
+  return SchedulerCall(QString::fromLatin1(procedure), kGroupWidth,
+                       {{QStringLiteral("grouP_NAME"), SchedulerText(group)},
+                        {QStringLiteral("window_list"), SchedulerText(window)}});
+}
+
+}  // namespace
+
+QString CheckWindowGroup(const WindowGroupState& s) {
+  return s.name.isEmpty() ? QStringLiteral("Window Group Name 을 입력하세요!") : QString();
+}
+
+QString BuildWindowGroupCreateBlock(const WindowGroupState& s) {
+  QStringList calls{SchedulerCall(QStringLiteral("create_window_group"), kGroupWidth,
+                                  {{QStringLiteral("grouP_NAME"), SchedulerText(s.name)},
+                                   {QStringLiteral("window_list"), QStringLiteral("NULL")},
+                                   {QStringLiteral("comments"), SchedulerText(s.comment)}})};
+  for (const QString& w : s.members) calls << GroupMemberCall("add_window_group_member", s.name, w);
+  if (!s.enabled) calls << NameCall(QStringLiteral("disable"), kGroupWidth, s.name);
+  return Block(QStringLiteral("/* Create Window Group Script */"), calls);
+}
+
+QString BuildWindowGroupAlterBlock(const WindowGroupState& s, const WindowGroupState& loaded) {
+  QStringList calls;
+  for (const QString& w : loaded.members)
+    if (!s.members.contains(w)) calls << GroupMemberCall("remove_window_group_member", s.name, w);
+  for (const QString& w : s.members)
+    if (!loaded.members.contains(w)) calls << GroupMemberCall("add_window_group_member", s.name, w);
+  if (s.comment != loaded.comment)
+    calls << SetValue(kGroupWidth, s.name, QStringLiteral("COMMENTS"), s.comment, SchedulerText(s.comment));
+  if (s.enabled != loaded.enabled)
+    calls << NameCall(s.enabled ? QStringLiteral("enable") : QStringLiteral("disable"), kGroupWidth, s.name);
+  if (calls.isEmpty()) return QString();
+  return Block(QStringLiteral("/* Create Window Group Script */"), calls);
+}
+
 }  // namespace tarvik::editors

@@ -66,4 +66,59 @@ QString BuildJobClassCreateBlock(const JobClassState& s);
 // left its loaded value; "" when none did.
 QString BuildJobClassAlterBlock(const JobClassState& s, const JobClassState& loaded);
 
+// One row of the program's argument grid, as the grid holds it now.
+struct ProgramArgumentRow {
+  QString name, position, type, defaultValue;
+  bool out = false;
+  bool loaded = false;   // a row the load brought
+  bool deleted = false;  // a loaded row the user removed (hidden)
+};
+
+// The program window as the builders read it.
+struct ProgramState {
+  QString program;  // owner, ".", name as the block names the program
+  QString type, action, comment;
+  bool enabled = false, detached = false;
+  QList<ProgramArgumentRow> arguments;
+};
+QString CheckProgram(const ProgramState& s);
+QString BuildProgramCreateBlock(const ProgramState& s);
+// The program changed in place; `loaded` holds the loaded values, its
+// argument rows beside the window's row for row. "" when nothing differs.
+QString BuildProgramAlterBlock(const ProgramState& s, const ProgramState& loaded);
+
+// The schedule window as the builders read it.
+struct ScheduleState {
+  QString schedule;  // owner, ".", name as the block names the schedule
+  QString type, startDate, endDate, interval, condition, queue, comment;
+};
+QString CheckSchedule(const ScheduleState& s);
+QString BuildScheduleCreateBlock(const ScheduleState& s);
+// The schedule changed in place; "" when nothing differs.
+QString BuildScheduleAlterBlock(const ScheduleState& s, const ScheduleState& loaded);
+
+// The scheduler window as the builders read it.
+struct WindowState {
+  QString name, resourcePlan, type, schedule, startDate, endDate, interval, duration, priority, comment;
+  bool enabled = false, active = false;
+};
+QString CheckWindow(const WindowState& s);
+// create_window in its named-schedule or calendar form, then enable.
+QString BuildWindowCreateBlock(const WindowState& s);
+// The window changed in place; "" when nothing differs.
+QString BuildWindowAlterBlock(const WindowState& s, const WindowState& loaded);
+// A date as the window's blocks write it.
+QString SchedulerWindowDate(const QString& text);
+
+// The window group as the builders read it: its member windows in list order.
+struct WindowGroupState {
+  QString name, comment;
+  bool enabled = true;
+  QStringList members;
+};
+QString CheckWindowGroup(const WindowGroupState& s);
+QString BuildWindowGroupCreateBlock(const WindowGroupState& s);
+// Members added and removed, comment and Enabled changed; "" when nothing differs.
+QString BuildWindowGroupAlterBlock(const WindowGroupState& s, const WindowGroupState& loaded);
+
 }  // namespace tarvik::editors

@@ -316,6 +316,13 @@ const char* const kBaseTables[] = {
     " window_group_name TEXT PRIMARY KEY, enabled TEXT NOT NULL DEFAULT 'TRUE', comments TEXT)",
     "CREATE TABLE IF NOT EXISTS dd_sched_wingroup_member ("
     " window_group_name TEXT NOT NULL, window_name TEXT NOT NULL, PRIMARY KEY (window_group_name, window_name))",
+    // A window's next opening by its schedule, and while it is open, when it closes.
+    "CREATE TABLE IF NOT EXISTS dd_sched_window_run ("
+    " window_name TEXT PRIMARY KEY, next_start_epoch INTEGER, opened_date TEXT, close_epoch INTEGER,"
+    " manual_duration TEXT)",
+    "CREATE TABLE IF NOT EXISTS dd_sched_window_log ("
+    " log_id INTEGER PRIMARY KEY, log_date TEXT NOT NULL, window_name TEXT NOT NULL, operation TEXT NOT NULL,"
+    " status TEXT, user_name TEXT, additional_info TEXT)",
 
     "CREATE TABLE IF NOT EXISTS dd_recyclebin ("
     " obj_id INTEGER PRIMARY KEY, owner TEXT NOT NULL, object_name TEXT NOT NULL, original_name TEXT NOT NULL,"

@@ -28,6 +28,10 @@ const std::vector<Single>& dynamicViews() {
        "max(coalesce((SELECT CSCN FROM \"SYS.REDO$\" ORDER BY SCN DESC LIMIT 1), 0), (SELECT max(\"FIRST_CHANGE#\") - 1 FROM \"SYS.LOGSEQ$\")), "
        "'NO', 'NO', 'NO', name "
        "FROM dd_database"},
+      // The plan in force: the resource plan of the open window.
+      {"V$RSRC_PLAN", ViewAccess::Catalog, "ID NUMBER, NAME VARCHAR2(32), IS_TOP_PLAN VARCHAR2(5)",
+       "SELECT p.rowid, p.plan, 'TRUE' FROM dd_rsrc_plan p JOIN dd_sched_window w ON w.resource_plan = p.plan "
+       "WHERE w.active = 'TRUE'"},
       {"V$INSTANCE", ViewAccess::Catalog,
        "INSTANCE_NUMBER NUMBER, INSTANCE_NAME VARCHAR2(16), HOST_NAME VARCHAR2(64), VERSION VARCHAR2(17), "
        "STARTUP_TIME DATE, STATUS VARCHAR2(12), PARALLEL VARCHAR2(3), THREAD# NUMBER, ARCHIVER VARCHAR2(7), "

@@ -95,7 +95,11 @@ const std::vector<Family>& schedulerFamilies() {
        "MANUAL_DURATION VARCHAR2(30), COMMENTS VARCHAR2(240)",
        "SELECT window_name, resource_plan, schedule_owner, schedule_name, "
        "CASE WHEN schedule_name IS NULL THEN 'CALENDAR' ELSE 'NAMED' END, start_date, repeat_interval, end_date, "
-       "duration, window_priority, next_start_date, NULL, enabled, active, NULL, NULL, comments FROM dd_sched_window",
+       "duration, window_priority, next_start_date, (SELECT max(l.log_date) FROM dd_sched_window_log l WHERE "
+       "l.window_name = w.window_name AND l.operation = 'OPEN'), enabled, active, (SELECT r.opened_date FROM "
+       "dd_sched_window_run r WHERE r.window_name = w.window_name AND r.manual_duration IS NOT NULL), (SELECT "
+       "r.manual_duration FROM dd_sched_window_run r WHERE r.window_name = w.window_name), comments "
+       "FROM dd_sched_window w",
        "", "1", false, kAll | kDba},
 
       {"SCHEDULER_WINDOW_GROUPS",
@@ -103,6 +107,13 @@ const std::vector<Family>& schedulerFamilies() {
        "NEXT_START_WINDOW VARCHAR2(30), COMMENTS VARCHAR2(240)",
        "SELECT g.window_group_name, g.enabled, (SELECT count(*) FROM dd_sched_wingroup_member m "
        "WHERE m.window_group_name = g.window_group_name), NULL, NULL, g.comments FROM dd_sched_window_group g",
+       "", "1", false, kAll | kDba},
+
+      {"SCHEDULER_WINDOW_LOG",
+       "LOG_ID NUMBER, LOG_DATE" TSTZ ", WINDOW_NAME VARCHAR2(65), OPERATION VARCHAR2(30), STATUS VARCHAR2(30), "
+       "USER_NAME VARCHAR2(30), CLIENT_ID VARCHAR2(64), GLOBAL_UID VARCHAR2(32), ADDITIONAL_INFO VARCHAR2(4000)",
+       "SELECT log_id, log_date, window_name, operation, status, user_name, NULL, NULL, additional_info "
+       "FROM dd_sched_window_log",
        "", "1", false, kAll | kDba},
 
       {"SCHEDULER_WINGROUP_MEMBERS", "WINDOW_GROUP_NAME VARCHAR2(30), WINDOW_NAME VARCHAR2(30)",

@@ -407,6 +407,154 @@ bool runSchedulerJob(const std::shared_ptr<Instance>& database, const std::strin
   return !failed;
 }
 
+int64_t intervalSeconds(const std::string& text) {
+  long long days = 0, h = 0, m = 0;
+  double sec = 0;
+  char sign = '+';
+  std::string t = text;
+  if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
+    sign = t[0];
+    t = t.substr(1);
+  }
+  if (std::sscanf(t.c_str(), "%lld %lld:%lld:%lf", &days, &h, &m, &sec) != 4) return -1;
+  int64_t total = days * 86400 + h * 3600 + m * 60 + static_cast<int64_t>(sec);
+  return sign == '-' ? -1 : total;
+}
+
+std::string openWindowName(sqlite3* db) {
+  Stmt st(db, "SELECT window_name FROM dd_sched_window WHERE active = 'TRUE'");
+  return st.step() ? st.getText(0) : std::string();
+}
+
+namespace {
+
+void logWindow(sqlite3* db, const std::string& window, const char* operation, const std::string& user,
+               const std::string& info) {
+  Stmt log(db, "INSERT INTO dd_sched_window_log (log_id, log_date, window_name, operation, user_name, "
+               "additional_info) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+  log.bind(1, Catalog(db).nextNumber("SCHEDULER_LOG_SEQ", 1)).bind(2, tstzNow()).bind(3, window).bind(4, operation);
+  log.bindOpt(5, user.empty() ? std::nullopt : std::optional<std::string>(user));
+  log.bindOpt(6, info.empty() ? std::nullopt : std::optional<std::string>(info));
+  log.run();
+}
+
+// The enabled jobs that follow the window, directly or through a group.
+const char* const kWindowJobs =
+    "enabled = 'TRUE' AND schedule_owner = 'SYS' AND (schedule_name = ?1 OR schedule_name IN (SELECT "
+    "window_group_name FROM dd_sched_wingroup_member WHERE window_name = ?1))";
+
+}  // namespace
+
+void openWindow(sqlite3* db, const std::string& window, int64_t closeUtc, const std::string& manualDuration,
+                const std::string& user) {
+  const std::string now = tstzNow();
+  Stmt up(db, "UPDATE dd_sched_window SET active = 'TRUE' WHERE window_name = ?1");
+  up.bind(1, window);
+  up.run();
+  Stmt run(db, "INSERT INTO dd_sched_window_run (window_name, opened_date, close_epoch, manual_duration) VALUES "
+               "(?1, ?2, ?3, ?4) ON CONFLICT (window_name) DO UPDATE SET opened_date = excluded.opened_date, "
+               "close_epoch = excluded.close_epoch, manual_duration = excluded.manual_duration");
+  run.bind(1, window).bind(2, now).bind(3, closeUtc);
+  run.bindOpt(4, manualDuration.empty() ? std::nullopt : std::optional<std::string>(manualDuration));
+  run.run();
+  logWindow(db, window, "OPEN", user, manualDuration.empty() ? "" : "REASON=\"manually opened\"");
+  // Its jobs are due now.
+  Stmt due(db, std::string("UPDATE dd_sched_job SET next_run_date = ?2, next_run_epoch = ?3 WHERE running_since IS "
+                           "NULL AND ") + kWindowJobs);
+  due.bind(1, window).bind(2, now).bind(3, utcSeconds(now));
+  due.run();
+}
+
+void closeWindow(sqlite3* db, const std::string& window, const std::string& user) {
+  Stmt up(db, "UPDATE dd_sched_window SET active = 'FALSE' WHERE window_name = ?1");
+  up.bind(1, window);
+  up.run();
+  Stmt run(db, "UPDATE dd_sched_window_run SET opened_date = NULL, close_epoch = NULL, manual_duration = NULL "
+               "WHERE window_name = ?1");
+  run.bind(1, window);
+  run.run();
+  logWindow(db, window, "CLOSE", user, "");
+  // Jobs that stop with the window and have not started in it wait for
+  // its next opening.
+  Stmt stop(db, std::string("SELECT owner, job_name FROM dd_sched_job WHERE stop_on_window_close = 'TRUE' AND "
+                            "running_since IS NULL AND next_run_epoch <= ?2 AND ") + kWindowJobs);
+  stop.bind(1, window).bind(2, utcSeconds(tstzNow()));
+  std::vector<std::pair<std::string, std::string>> stopped;
+  while (stop.step()) stopped.emplace_back(stop.getText(0), stop.getText(1));
+  for (const auto& [owner, job] : stopped) {
+    Stmt log(db, "INSERT INTO dd_sched_job_log (log_id, log_date, owner, job_name, operation, status, user_name, "
+                 "additional_info) VALUES (?1, ?2, ?3, ?4, 'RUN', 'STOPPED', ?3, 'REASON=\"window closed\"')");
+    log.bind(1, Catalog(db).nextNumber("SCHEDULER_LOG_SEQ", 1)).bind(2, tstzNow()).bind(3, owner).bind(4, job);
+    log.run();
+    Stmt later(db, "UPDATE dd_sched_job SET next_run_date = NULL, next_run_epoch = NULL WHERE owner = ?1 AND "
+                   "job_name = ?2");
+    later.bind(1, owner).bind(2, job);
+    later.run();
+  }
+}
+
+void forgetWindowSchedule(sqlite3* db, const std::string& window) {
+  Stmt st(db, "UPDATE dd_sched_window_run SET next_start_epoch = NULL WHERE window_name = ?1");
+  st.bind(1, window);
+  st.run();
+  Stmt w(db, "UPDATE dd_sched_window SET next_start_date = NULL WHERE window_name = ?1");
+  w.bind(1, window);
+  w.run();
+}
+
+void windowRound(ServerSession& admin) {
+  sqlite3* db = admin.db();
+  const int64_t now = utcSeconds(tstzNow());
+  {
+    std::vector<std::string> over;
+    Stmt st(db, "SELECT w.window_name FROM dd_sched_window w JOIN dd_sched_window_run r ON r.window_name = "
+                "w.window_name WHERE w.active = 'TRUE' AND r.close_epoch <= ?1");
+    st.bind(1, now);
+    while (st.step()) over.push_back(st.getText(0));
+    for (const auto& w : over) closeWindow(db, w, "");
+  }
+  struct Due {
+    std::string name, duration;
+    std::optional<int64_t> next;
+  };
+  std::vector<Due> windows;
+  {
+    Stmt st(db, "SELECT w.window_name, w.duration, r.next_start_epoch FROM dd_sched_window w LEFT JOIN "
+                "dd_sched_window_run r ON r.window_name = w.window_name WHERE w.enabled = 'TRUE' "
+                "ORDER BY CASE w.window_priority WHEN 'HIGH' THEN 0 ELSE 1 END, w.window_name");
+    while (st.step())
+      windows.push_back({st.getText(0), col(st, 1), st.isNull(2) ? std::nullopt : std::optional(st.getInt(2))});
+  }
+  for (auto& w : windows) {
+    const Schedule sched = schedulesOf(db, "WINDOW", "SYS", w.name, {}).front();
+    auto store = [&](const std::optional<NextRun>& n) {
+      Stmt run(db, "INSERT INTO dd_sched_window_run (window_name, next_start_epoch) VALUES (?1, ?2) ON CONFLICT "
+                   "(window_name) DO UPDATE SET next_start_epoch = excluded.next_start_epoch");
+      run.bind(1, w.name);
+      if (n) run.bind(2, n->utc);
+      else run.bindNull(2);
+      run.run();
+      Stmt date(db, "UPDATE dd_sched_window SET next_start_date = ?1 WHERE window_name = ?2");
+      if (n) date.bind(1, n->date);
+      else date.bindNull(1);
+      date.bind(2, w.name);
+      date.run();
+      w.next = n ? std::optional(n->utc) : std::nullopt;
+    };
+    try {
+      if (!w.next) store(evaluate(admin, sched, now, false));
+      if (!w.next || *w.next > now) continue;
+      const int64_t length = std::max<int64_t>(intervalSeconds(w.duration), 0);
+      // A moment missed while the database was closed is not made up.
+      if (*w.next + length > now && openWindowName(db).empty()) openWindow(db, w.name, *w.next + length, "", "");
+      store(evaluate(admin, sched, std::max(*w.next, now), false));
+    } catch (const std::exception&) {
+      // A schedule that cannot be read opens nothing.
+      store(std::nullopt);
+    }
+  }
+}
+
 void registerSchedulerSource() {
   registerJobSource("DBMS_SCHEDULER", [](const std::shared_ptr<Instance>& database, const std::atomic<bool>& stopping) {
     static std::mutex seenMutex;
@@ -423,6 +571,7 @@ void registerSchedulerSource() {
       if (first)
         execSql(admin->db(), "UPDATE dd_sched_job SET running_since = NULL, state = CASE WHEN enabled = 'TRUE' "
                              "THEN 'SCHEDULED' ELSE 'DISABLED' END WHERE running_since IS NOT NULL");
+      windowRound(*admin);
       Stmt st(admin->db(), "SELECT owner, job_name FROM dd_sched_job WHERE enabled = 'TRUE' AND running_since IS "
                            "NULL AND next_run_epoch <= ?1 ORDER BY job_priority, next_run_epoch, owner, job_name");
       st.bind(1, utcSeconds(tstzNow()));

@@ -48,6 +48,26 @@ bool runSchedulerJob(const std::shared_ptr<Instance>& database, const std::strin
 // The job queue's source of scheduler work (registered once).
 void registerSchedulerSource();
 
+// Windows. One is open at a time; while it is open its resource plan is the
+// plan in force and the jobs that follow it (or a group holding it) are
+// due. Each open and close is logged.
+// Seconds of an interval text "+DDD HH:MI:SS"; -1 when it is none.
+int64_t intervalSeconds(const std::string& text);
+// The open window, "" for none.
+std::string openWindowName(sqlite3* db);
+// Opens `window` until `closeUtc`; `manualDuration` is the duration
+// OPEN_WINDOW asked for ("" when the schedule opened it).
+void openWindow(sqlite3* db, const std::string& window, int64_t closeUtc, const std::string& manualDuration,
+                const std::string& user);
+// Closes an open window; jobs that must stop with it and are still due
+// are not started in it.
+void closeWindow(sqlite3* db, const std::string& window, const std::string& user);
+// The window's next opening is worked out again (its schedule changed).
+void forgetWindowSchedule(sqlite3* db, const std::string& window);
+// One round: closes the window whose time is over, opens the one whose
+// schedule says so.
+void windowRound(ServerSession& admin);
+
 // Drops a job's rows and its object (AUTO_DROP, DROP_JOB).
 void dropJobRows(sqlite3* db, const std::string& owner, const std::string& job);
 

@@ -307,6 +307,16 @@ void checkRunnable(ServerSession& s, const Name& n) {
       throw OraError(27457, "argument " + std::to_string(i) + " of job \"" + n.full() + "\" has no value");
 }
 
+// Before a program is enabled: each of its arguments is defined.
+void checkProgramArguments(ServerSession& s, const Name& n) {
+  Stmt p(s.db(), "SELECT number_of_arguments, (SELECT count(*) FROM dd_sched_program_arg g WHERE g.owner "
+                 "= p.owner AND g.program_name = p.program_name AND g.argument_position <= p.number_of_arguments) "
+                 "FROM dd_sched_program p WHERE owner = ?1 AND program_name = ?2");
+  p.bind(1, n.owner).bind(2, n.name);
+  if (p.step() && p.getInt(1) < p.getInt(0))
+    throw OraError(27456, "not all arguments of program \"" + n.full() + "\" have been defined");
+}
+
 void setEnabled(ServerSession& s, const Name& n, bool on) {
   run(s.db(), "UPDATE dd_sched_job SET enabled = ?1 WHERE owner = ?2 AND job_name = ?3",
       {on ? "TRUE" : "FALSE", n.owner, n.name});
@@ -475,6 +485,16 @@ std::string consumerGroup(ServerSession& s, const Value& v) {
   return group;
 }
 
+// A window's resource plan: one the resource manager keeps.
+std::string resourcePlan(ServerSession& s, const Value& v) {
+  std::string plan = upperText(trimmed(text(v)));
+  if (plan.empty()) return plan;
+  Stmt st(s.db(), "SELECT 1 FROM dd_rsrc_plan WHERE plan = ?1");
+  st.bind(1, plan);
+  if (!st.step()) throw OraError(29358, "resource plan " + plan + " does not exist");
+  return plan;
+}
+
 void setClassAttribute(ServerSession& s, const Name& n, const std::string& attr, const CallArg* value) {
   const Value v = value ? value->value : Value();
   const bool null = !value || v.isNull();
@@ -506,12 +526,20 @@ void setProgramAttribute(ServerSession& s, const Name& n, const std::string& att
     set("program_action", text(v));
   } else if (attr == "NUMBER_OF_ARGUMENTS") {
     set("number_of_arguments", std::to_string(null ? 0 : wholeNumber(v, attr, 0, 255)));
+    // More arguments than are defined: the program waits for them disabled.
+    try {
+      checkProgramArguments(s, n);
+    } catch (const OraError&) {
+      set("enabled", std::string("FALSE"));
+    }
   } else if (attr == "COMMENTS") {
     set("comments", opt(text(v)));
   } else if (attr == "DETACHED") {
     set("detached", value && valueFlag(*value, attr) ? "TRUE" : "FALSE");
   } else if (attr == "ENABLED") {
-    set("enabled", value && valueFlag(*value, attr) ? "TRUE" : "FALSE");
+    const bool on = value && valueFlag(*value, attr);
+    if (on) checkProgramArguments(s, n);
+    set("enabled", on ? "TRUE" : "FALSE");
   } else {
     throw OraError(27469, attr + " is not a valid program attribute");
   }
@@ -526,20 +554,81 @@ void setScheduleAttribute(ServerSession& s, const Name& n, const std::string& at
   if (attr == "START_DATE" || attr == "END_DATE") {
     set(attr == "START_DATE" ? "start_date" : "end_date", opt(tstzOf(s, v, attr)));
   } else if (attr == "REPEAT_INTERVAL") {
+    // A calendar from now on: an event schedule leaves its event behind.
+    if (text(v).empty()) throw OraError(27451, "REPEAT_INTERVAL cannot be NULL");
     checkRepeat(s, text(v));
     set("repeat_interval", opt(text(v)));
-  } else if (attr == "EVENT_CONDITION") {
-    set("event_condition", opt(text(v)));
-  } else if (attr == "QUEUE_SPEC") {
-    auto q = queueSpec(s, text(v));
-    set("event_queue_owner", q[0]);
-    set("event_queue_name", q[1]);
-    set("event_queue_agent", q[2]);
+    set("schedule_type", std::string("CALENDAR"));
+    for (const char* column : {"event_condition", "event_queue_owner", "event_queue_name", "event_queue_agent"})
+      set(column, std::nullopt);
+  } else if (attr == "EVENT_CONDITION" || attr == "QUEUE_SPEC") {
+    // An event from now on: a calendar schedule leaves its interval behind.
+    if (text(v).empty()) throw OraError(27451, attr + " cannot be NULL");
+    if (attr == "EVENT_CONDITION") {
+      set("event_condition", opt(text(v)));
+    } else {
+      auto q = queueSpec(s, text(v));
+      set("event_queue_owner", q[0]);
+      set("event_queue_name", q[1]);
+      set("event_queue_agent", q[2]);
+    }
+    set("schedule_type", std::string("EVENT"));
+    set("repeat_interval", std::nullopt);
   } else if (attr == "COMMENTS") {
     set("comments", opt(text(v)));
   } else {
     throw OraError(27469, attr + " is not a valid schedule attribute");
   }
+}
+
+std::string durationOf(ServerSession& s, const Value& duration);
+
+void setWindowAttribute(ServerSession& s, const Name& n, const std::string& attr, const CallArg* value) {
+  const Value v = value ? value->value : Value();
+  const bool null = !value || v.isNull();
+  auto set = [&](const char* column, const std::optional<std::string>& val) {
+    run(s.db(), std::string("UPDATE dd_sched_window SET ") + column + " = ?1 WHERE window_name = ?2", {val, n.name});
+  };
+  bool schedule = true;
+  if (attr == "RESOURCE_PLAN") {
+    std::optional<std::string> plan;
+    if (!null) plan = resourcePlan(s, v);
+    set("resource_plan", plan);
+    schedule = false;
+  } else if (attr == "WINDOW_PRIORITY") {
+    std::string priority = upperText(trimmed(text(v)));
+    if (priority != "LOW" && priority != "HIGH") invalidValue(priority.empty() ? "NULL" : priority, attr);
+    set("window_priority", priority);
+    schedule = false;
+  } else if (attr == "DURATION") {
+    if (null) throw OraError(27451, "DURATION cannot be NULL");
+    set("duration", durationOf(s, v));
+  } else if (attr == "SCHEDULE_NAME") {
+    // A named schedule from now on: the window's own calendar goes.
+    if (null) throw OraError(27451, "SCHEDULE_NAME cannot be NULL");
+    Name sched = parseName(s, v, "SCHEDULE_NAME");
+    require(s, sched, "SCHEDULE", "schedule");
+    set("schedule_owner", sched.owner);
+    set("schedule_name", sched.name);
+    for (const char* column : {"start_date", "repeat_interval", "end_date"}) set(column, std::nullopt);
+  } else if (attr == "REPEAT_INTERVAL" || attr == "START_DATE" || attr == "END_DATE") {
+    // A calendar of its own from now on: a named schedule goes.
+    if (attr == "REPEAT_INTERVAL") {
+      if (null) throw OraError(27451, "REPEAT_INTERVAL cannot be NULL");
+      checkRepeat(s, text(v));
+      set("repeat_interval", text(v));
+    } else {
+      set(attr == "START_DATE" ? "start_date" : "end_date", opt(tstzOf(s, v, attr)));
+    }
+    set("schedule_owner", std::nullopt);
+    set("schedule_name", std::nullopt);
+  } else if (attr == "COMMENTS") {
+    set("comments", null ? std::nullopt : opt(text(v)));
+    schedule = false;
+  } else {
+    throw OraError(27469, attr + " is not a valid window attribute");
+  }
+  if (schedule) jobs::forgetWindowSchedule(s.db(), n.name);
 }
 
 void setAttribute(ServerSession& s, const CallArgs& a, bool null) {
@@ -562,6 +651,14 @@ void setAttribute(ServerSession& s, const CallArgs& a, bool null) {
   } else if (o.type == "SCHEDULE") {
     requireAlter(s, n);
     setScheduleAttribute(s, n, attr, value);
+  } else if (o.type == "WINDOW") {
+    requireManage(s);
+    setWindowAttribute(s, n, attr, value);
+  } else if (o.type == "WINDOW GROUP") {
+    requireManage(s);
+    if (attr != "COMMENTS") throw OraError(27469, attr + " is not a valid window group attribute");
+    run(s.db(), "UPDATE dd_sched_window_group SET comments = ?1 WHERE window_group_name = ?2",
+        {value && !value->value.isNull() ? opt(text(value->value)) : std::nullopt, n.name});
   } else {
     requireManage(s);
     throw OraError(27469, attr + " is not a valid " + upperText(o.type) + " attribute");
@@ -794,14 +891,7 @@ void registerJobs() {
           setEnabled(s, n, on);
         } else if (o.type == "PROGRAM") {
           requireAlter(s, n);
-          if (on) {
-            Stmt p(s.db(), "SELECT number_of_arguments, (SELECT count(*) FROM dd_sched_program_arg g WHERE g.owner "
-                           "= p.owner AND g.program_name = p.program_name) FROM dd_sched_program p WHERE owner = ?1 "
-                           "AND program_name = ?2");
-            p.bind(1, n.owner).bind(2, n.name);
-            if (p.step() && p.getInt(1) < p.getInt(0))
-              throw OraError(27456, "not all arguments of program \"" + n.full() + "\" have been defined");
-          }
+          if (on) checkProgramArguments(s, n);
           run(s.db(), "UPDATE dd_sched_program SET enabled = ?1 WHERE owner = ?2 AND program_name = ?3",
               {on ? "TRUE" : "FALSE", n.owner, n.name});
         } else if (o.type == "WINDOW") {
@@ -938,6 +1028,37 @@ void registerClassesAndPrograms() {
          out ? "TRUE" : "FALSE"});
     txn.commit();
   });
+  registerProcedure("DBMS_SCHEDULER", "DROP_PROGRAM_ARGUMENT", [](ServerSession& s, const CallArgs& a) {
+    a.check({"PROGRAM_NAME", "ARGUMENT_POSITION", "ARGUMENT_NAME"});
+    s.commitWork();
+    Name n = parseName(s, a.value(0, "PROGRAM_NAME"), "PROGRAM_NAME");
+    require(s, n, "PROGRAM", "program");
+    requireAlter(s, n);
+    std::optional<std::string> position;
+    if (const CallArg* byName = a.find(99, "ARGUMENT_NAME")) {
+      const std::string name = text(byName->value);
+      if (name.empty()) throw OraError(27451, "ARGUMENT_NAME cannot be NULL");
+      Stmt st(s.db(), "SELECT argument_position FROM dd_sched_program_arg WHERE owner = ?1 AND program_name = ?2 AND "
+                      "argument_name = ?3");
+      st.bind(1, n.owner).bind(2, n.name).bind(3, namePart(name, name));
+      if (!st.step()) throw OraError(27473, "argument " + name + " does not exist");
+      position = std::to_string(st.getInt(0));
+    } else {
+      position = std::to_string(wholeNumber(a.value(1, "ARGUMENT_POSITION"), "ARGUMENT_POSITION", 1, 255));
+      Stmt st(s.db(), "SELECT 1 FROM dd_sched_program_arg WHERE owner = ?1 AND program_name = ?2 AND "
+                      "argument_position = ?3");
+      st.bind(1, n.owner).bind(2, n.name).bind(3, int64_t(std::stoll(*position)));
+      if (!st.step()) throw OraError(27473, "argument " + *position + " does not exist");
+    }
+    ddl::Atomic txn(s.db());
+    run(s.db(), "DELETE FROM dd_sched_program_arg WHERE owner = ?1 AND program_name = ?2 AND argument_position = ?3",
+        {n.owner, n.name, position});
+    // A program missing an argument cannot stay enabled.
+    run(s.db(), "UPDATE dd_sched_program SET enabled = 'FALSE' WHERE owner = ?1 AND program_name = ?2 AND "
+                "number_of_arguments >= ?3", {n.owner, n.name, position});
+    Catalog(s.db()).touch(require(s, n, "PROGRAM", "program").id);
+    txn.commit();
+  });
   registerProcedure("DBMS_SCHEDULER", "DROP_PROGRAM", [](ServerSession& s, const CallArgs& a) {
     a.check({"PROGRAM_NAME", "FORCE"});
     s.commitWork();
@@ -960,6 +1081,21 @@ void registerClassesAndPrograms() {
       txn.commit();
     }
   });
+}
+
+// A window's duration as interval text; ORA-27465 for anything else.
+std::string durationOf(ServerSession& s, const Value& duration) {
+  std::vector<Param> params{{"D", duration}};
+  std::string d;
+  try {
+    auto c = s.executeNested("SELECT TO_CHAR(CAST(:D AS INTERVAL DAY(3) TO SECOND(0))) FROM DUAL", params);
+    std::vector<Value> row;
+    if (c->fetch(row) && !row.empty() && !row[0].isNull()) d = row[0].raw();
+  } catch (const OraError&) {
+    invalidValue(text(duration), "DURATION");
+  }
+  if (jobs::intervalSeconds(d) <= 0) invalidValue(text(duration), "DURATION");
+  return d;
 }
 
 void registerSchedulesAndWindows() {
@@ -1031,18 +1167,7 @@ void registerSchedulesAndWindows() {
     checkRepeat(s, repeat);
     Value duration = a.value(99, "DURATION");
     if (duration.isNull()) throw OraError(27451, "DURATION cannot be NULL");
-    std::optional<std::string> d;
-    {
-      std::vector<Param> params{{"D", duration}};
-      try {
-        auto c = s.executeNested("SELECT TO_CHAR(CAST(:D AS INTERVAL DAY(3) TO SECOND(0))) FROM DUAL",
-                                 params);
-        std::vector<Value> row;
-        if (c->fetch(row) && !row.empty() && !row[0].isNull()) d = row[0].raw();
-      } catch (const OraError&) {
-        invalidValue(text(duration), "DURATION");
-      }
-    }
+    std::optional<std::string> d = durationOf(s, duration);
     std::string priority = upperText(trimmed(text(a.value(99, "WINDOW_PRIORITY"))));
     if (priority.empty()) priority = "LOW";
     if (priority != "LOW" && priority != "HIGH") invalidValue(priority, "WINDOW_PRIORITY");
@@ -1050,7 +1175,7 @@ void registerSchedulesAndWindows() {
     run(s.db(), "INSERT INTO dd_sched_window (window_name, resource_plan, schedule_owner, schedule_name, start_date, "
                 "repeat_interval, end_date, duration, window_priority, comments) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, "
                 "?8, ?9, ?10)",
-        {n.name, opt(upperText(trimmed(text(a.value(1, "RESOURCE_PLAN"))))), sched ? opt(sched->owner) : std::nullopt,
+        {n.name, opt(resourcePlan(s, a.value(1, "RESOURCE_PLAN"))), sched ? opt(sched->owner) : std::nullopt,
          sched ? opt(sched->name) : std::nullopt, opt(tstzOf(s, a.value(99, "START_DATE"), "START_DATE")),
          opt(repeat), opt(tstzOf(s, a.value(99, "END_DATE"), "END_DATE")), d, priority,
          opt(text(a.value(99, "COMMENTS")))});
@@ -1096,12 +1221,85 @@ void registerSchedulesAndWindows() {
           run(s.db(), "DELETE FROM dd_sched_window_group WHERE window_group_name = ?1", {n.name});
           run(s.db(), "DELETE FROM dd_sched_wingroup_member WHERE window_group_name = ?1", {n.name});
         } else {
+          if (jobs::openWindowName(s.db()) == n.name) jobs::closeWindow(s.db(), n.name, s.context().user);
           run(s.db(), "DELETE FROM dd_sched_window WHERE window_name = ?1", {n.name});
+          run(s.db(), "DELETE FROM dd_sched_window_run WHERE window_name = ?1", {n.name});
           run(s.db(), "DELETE FROM dd_sched_wingroup_member WHERE window_name = ?1", {n.name});
         }
         dropObjectRows(s, o);
         txn.commit();
       }
+    });
+  }
+}
+
+void registerWindowCalls() {
+  registerProcedure("DBMS_SCHEDULER", "OPEN_WINDOW", [](ServerSession& s, const CallArgs& a) {
+    a.check({"WINDOW_NAME", "DURATION", "FORCE"});
+    s.commitWork();
+    Name n = parseName(s, a.value(0, "WINDOW_NAME"), "WINDOW_NAME", true);
+    require(s, n, "WINDOW", "window");
+    requireManage(s);
+    std::string duration;
+    if (Value d = a.value(1, "DURATION"); !d.isNull()) duration = durationOf(s, d);
+    std::string length = duration;
+    if (length.empty()) {
+      Stmt st(s.db(), "SELECT duration FROM dd_sched_window WHERE window_name = ?1");
+      st.bind(1, n.name);
+      if (st.step() && !st.isNull(0)) length = st.getText(0);
+    }
+    const std::string open = jobs::openWindowName(s.db());
+    if (!open.empty() && !flag(a, 2, "FORCE", false))
+      throw OraError(27480, "window \"SYS." + open + "\" is currently open");
+    ddl::Atomic txn(s.db());
+    if (!open.empty()) jobs::closeWindow(s.db(), open, s.context().user);
+    jobs::openWindow(s.db(), n.name, jobs::utcSeconds(jobs::tstzNow()) + std::max<int64_t>(jobs::intervalSeconds(length), 0),
+                     duration.empty() ? length : duration, s.context().user);
+    txn.commit();
+  });
+  registerProcedure("DBMS_SCHEDULER", "CLOSE_WINDOW", [](ServerSession& s, const CallArgs& a) {
+    a.check({"WINDOW_NAME"});
+    s.commitWork();
+    Name n = parseName(s, a.value(0, "WINDOW_NAME"), "WINDOW_NAME", true);
+    require(s, n, "WINDOW", "window");
+    requireManage(s);
+    // A window that is not open stays as it is.
+    if (jobs::openWindowName(s.db()) != n.name) return;
+    ddl::Atomic txn(s.db());
+    jobs::closeWindow(s.db(), n.name, s.context().user);
+    txn.commit();
+  });
+  for (const char* proc : {"ADD_WINDOW_GROUP_MEMBER", "REMOVE_WINDOW_GROUP_MEMBER"}) {
+    const bool add = std::string(proc) == "ADD_WINDOW_GROUP_MEMBER";
+    registerProcedure("DBMS_SCHEDULER", proc, [add](ServerSession& s, const CallArgs& a) {
+      a.check({"GROUP_NAME", "WINDOW_LIST"});
+      s.commitWork();
+      Name g = parseName(s, a.value(0, "GROUP_NAME"), "GROUP_NAME", true);
+      ObjectInfo o = require(s, g, "WINDOW GROUP", "window group");
+      requireManage(s);
+      Value list = a.value(1, "WINDOW_LIST");
+      if (list.isNull()) throw OraError(27451, "WINDOW_LIST cannot be NULL");
+      std::vector<std::string> windows;
+      for (const auto& w : nameList(list)) {
+        Name wn = parseName(s, Value::text(w), "WINDOW_LIST", true);
+        require(s, wn, "WINDOW", "window");
+        windows.push_back(wn.name);
+      }
+      ddl::Atomic txn(s.db());
+      for (const auto& w : windows)
+        run(s.db(),
+            add ? "INSERT OR IGNORE INTO dd_sched_wingroup_member VALUES (?1, ?2)"
+                : "DELETE FROM dd_sched_wingroup_member WHERE window_group_name = ?1 AND window_name = ?2",
+            {g.name, w});
+      // The jobs on the group follow its windows as they are now.
+      Stmt jobsOn(s.db(), "SELECT owner, job_name FROM dd_sched_job WHERE schedule_owner = 'SYS' AND "
+                          "schedule_name = ?1");
+      jobsOn.bind(1, g.name);
+      std::vector<std::pair<std::string, std::string>> affected;
+      while (jobsOn.step()) affected.emplace_back(jobsOn.getText(0), jobsOn.getText(1));
+      for (const auto& [owner, job] : affected) jobs::storeNextRun(s, owner, job, false);
+      Catalog(s.db()).touch(o.id);
+      txn.commit();
     });
   }
 }
@@ -1133,6 +1331,7 @@ void registerScheduler() {
   registerJobs();
   registerClassesAndPrograms();
   registerSchedulesAndWindows();
+  registerWindowCalls();
 }
 
 void createSchedulerObjects(sqlite3* db) {

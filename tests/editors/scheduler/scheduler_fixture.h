@@ -4,6 +4,10 @@
 
 #include "editors/scheduler/frm_scheduler_job.h"
 #include "editors/scheduler/frm_scheduler_job_class.h"
+#include "editors/scheduler/frm_scheduler_program.h"
+#include "editors/scheduler/frm_scheduler_schedule.h"
+#include "editors/scheduler/frm_scheduler_window.h"
+#include "editors/scheduler/frm_scheduler_window_group.h"
 #include "editors/scheduler/register_scheduler.h"
 #include "editors/editor_fixture.h"
 #include "platform/ui/flexgrid.h"

@@ -79,3 +79,46 @@ TEST_F(SchedulerQueue, AClaimLeftByAKilledRunIsDueAgain) {
 }
 
 }  // namespace
+
+// Windows open on their schedule and close when their duration is over;
+// while one is open its plan is in force and its jobs run.
+TEST_F(SchedulerQueue, WindowsOpenOnTheirScheduleAndCloseByTheirDuration) {
+  run(*sys_, "begin sys.dbms_scheduler.create_window(window_name => 'SOON_WINDOW', resource_plan => 'SYSTEM_PLAN', "
+             "start_date => SYSTIMESTAMP + 1 / 86400, repeat_interval => 'FREQ=DAILY', "
+             "duration => '+000 00:00:02', comments => 'opens in a second'); end;");
+  run(*sys_, "begin sys.dbms_scheduler.create_job(job_name => 'APP.IN_WINDOW', job_type => 'PLSQL_BLOCK', "
+             "job_action => 'INSERT INTO APP.RUNS VALUES (7);', schedule_name => 'SYS.SOON_WINDOW', "
+             "enabled => TRUE, auto_drop => FALSE); end;");
+  server::jobs::startJobQueue(std::chrono::milliseconds(50));
+  EXPECT_EQ(await(*sys_, "SELECT ACTIVE FROM DBA_SCHEDULER_WINDOWS WHERE WINDOW_NAME = 'SOON_WINDOW'", "TRUE"), "TRUE");
+  EXPECT_EQ(one(*sys_, "SELECT NAME FROM V$RSRC_PLAN"), "SYSTEM_PLAN");
+  EXPECT_EQ(await(*sys_, "SELECT COUNT(*) FROM APP.RUNS", "1"), "1");
+  EXPECT_EQ(await(*sys_, "SELECT ACTIVE FROM DBA_SCHEDULER_WINDOWS WHERE WINDOW_NAME = 'SOON_WINDOW'", "FALSE"),
+            "FALSE");
+  server::jobs::stopJobQueue();
+  EXPECT_EQ(one(*sys_, "SELECT COUNT(*) FROM V$RSRC_PLAN"), "0");
+  EXPECT_EQ(one(*sys_, "SELECT COUNT(*) || ':' || MIN(OPERATION) || ':' || MAX(OPERATION) FROM "
+                       "DBA_SCHEDULER_WINDOW_LOG WHERE WINDOW_NAME = 'SOON_WINDOW'"),
+            "2:CLOSE:OPEN");
+  // The next opening is tomorrow's.
+  EXPECT_EQ(one(*sys_, "SELECT CASE WHEN NEXT_START_DATE > SYSTIMESTAMP + 0.9 THEN 'tomorrow' END FROM "
+                       "DBA_SCHEDULER_WINDOWS WHERE WINDOW_NAME = 'SOON_WINDOW'"),
+            "tomorrow");
+}
+
+// A window opened by hand closes when the duration it was opened for is over.
+TEST_F(SchedulerQueue, AWindowOpenedByHandClosesByItsDuration) {
+  run(*sys_, "begin sys.dbms_scheduler.create_window(window_name => 'LATER_WINDOW', resource_plan => NULL, "
+             "start_date => SYSTIMESTAMP + 30, repeat_interval => 'FREQ=WEEKLY', duration => '+000 04:00:00'); "
+             "sys.dbms_scheduler.open_window(window_name => 'LATER_WINDOW', duration => '+000 00:00:01'); end;");
+  EXPECT_EQ(one(*sys_, "SELECT ACTIVE || ':' || MANUAL_DURATION FROM DBA_SCHEDULER_WINDOWS "
+                       "WHERE WINDOW_NAME = 'LATER_WINDOW'"),
+            "TRUE:+000 00:00:01");
+  server::jobs::startJobQueue(std::chrono::milliseconds(50));
+  EXPECT_EQ(await(*sys_, "SELECT ACTIVE FROM DBA_SCHEDULER_WINDOWS WHERE WINDOW_NAME = 'LATER_WINDOW'", "FALSE"),
+            "FALSE");
+  server::jobs::stopJobQueue();
+  EXPECT_EQ(one(*sys_, "SELECT COUNT(*) FROM DBA_SCHEDULER_WINDOW_LOG WHERE WINDOW_NAME = 'LATER_WINDOW' AND "
+                       "OPERATION = 'CLOSE'"),
+            "1");
+}
