@@ -492,7 +492,8 @@ QString BuildWindowCreateBlock(const WindowState& s) {
   args.append({QStringLiteral("window_priority"), SchedulerText(s.priority.isEmpty() ? QStringLiteral("LOW") : s.priority)});
   args.append({QStringLiteral("comments"), SchedulerText(s.comment)});
   QStringList calls{SchedulerCall(QStringLiteral("create_window"), kWindowWidth, args)};
-  if (s.enabled) calls << NameCall(QStringLiteral("enable"), kWindowWidth, s.name);
+  // The server creates a window enabled: a cleared box disables it.
+  calls << NameCall(s.enabled ? QStringLiteral("enable") : QStringLiteral("disable"), kWindowWidth, s.name);
   return Block(QStringLiteral("/* Create Window Script */"), calls);
 }
 

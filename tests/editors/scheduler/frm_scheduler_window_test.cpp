@@ -101,6 +101,7 @@ TEST_F(SchedulerWindowTest, ANewWindowIsCreatedFromTheDefaults) {
   TypeRich(w, w->txtInterval, "FREQ=DAILY;BYHOUR=12");
   Type(w->txtDuration, "+000 01:00:00");
   TypeRich(w, w->txtComment, "Kim's lunch");
+  Tick(w->chkEnabled, 0);  // created disabled
   EXPECT_EQ(CreateText(w), "/* Create Window Script */\r\nbegin\r\n"
                            "    sys.dbms_scheduler.create_window\r\n"
                            "           (window_name     => 'LUNCH_WINDOW',\r\n"
@@ -112,12 +113,12 @@ TEST_F(SchedulerWindowTest, ANewWindowIsCreatedFromTheDefaults) {
                            "            duration        => '+000 01:00:00',\r\n"
                            "            window_priority => 'LOW',\r\n"
                            "            comments        => 'Kim''s lunch');\r\n"
-                           "    sys.dbms_scheduler.enable\r\n"
+                           "    sys.dbms_scheduler.disable\r\n"
                            "           (name            => 'LUNCH_WINDOW');\r\n"
                            "end;");
   w->Toolbar->click("apply");
   ASSERT_EQ(boxes.count(), 1) << LastBox();
-  EXPECT_EQ(Window("LUNCH_WINDOW"), "||CALENDAR|FREQ=DAILY;BYHOUR=12|+000 01:00:00|LOW|TRUE|FALSE|Kim's lunch");
+  EXPECT_EQ(Window("LUNCH_WINDOW"), "||CALENDAR|FREQ=DAILY;BYHOUR=12|+000 01:00:00|LOW|FALSE|FALSE|Kim's lunch");
   EXPECT_EQ(Value("SELECT OWNER || ':' || OBJECT_TYPE FROM DBA_OBJECTS WHERE OBJECT_NAME = 'LUNCH_WINDOW'"),
             "SYS:WINDOW");
   EXPECT_EQ(w->Mode(), "edit");
