@@ -66,9 +66,12 @@ QString MViewClausesQuery(const QString& linkSuffix) {
 
 frmMView::frmMView(const core::EditorRequest& request, QWidget* parent)
     : frmView(QStringLiteral("MATERIALIZED VIEW"), QStringLiteral("Materialized View"), request, parent) {
-  tw::setGeometry(cboOwner, 660, 90, 3000, 315);
-  tw::setGeometry(lblTitle(1), 3750, 90, 420, 315);
-  tw::setGeometry(txtName, 4230, 90, 3000, 315);
+  // Each caption ends before its box, past the box before it; a wider one
+  // moves the box's left edge.
+  const int ownerLeft = tw::placeLabelBefore(lblTitle(0), 60, 120, 660, 30, 60);
+  tw::setGeometry(cboOwner, ownerLeft, 90, 660 + 3000 - ownerLeft, 315);
+  const int nameLeft = tw::placeLabelBefore(lblTitle(1), 3750, 120, 4230, 3690, 60);
+  tw::setGeometry(txtName, nameLeft, 90, 4230 + 3000 - nameLeft, 315);
   Toolbar->setButtonToolTip(QStringLiteral("column"), QString());
 }
 

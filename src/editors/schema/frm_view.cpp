@@ -128,10 +128,11 @@ frmView::frmView(const QString& objectType, const QString& caption, const core::
 void frmView::Build() {
   QWidget* sql = AddPage(QStringLiteral("sql"), QStringLiteral(" SQL Statement "));
   AddOwnerAndName(sql, 90, 90);
-  tw::setGeometry(lblTitle(0), 60, 90, 570, 315);
-  tw::setGeometry(cboOwner, 690, 90, 2700, 315);
-  tw::setGeometry(lblTitle(1), 3750, 90, 570, 315);
-  tw::setGeometry(txtName, 4380, 90, 2700, 315);
+  // Each caption ends before its box; a wider one moves the box's left edge.
+  const int ownerLeft = tw::placeLabelBefore(lblTitle(0), 60, 120, 690, 30, 60);
+  tw::setGeometry(cboOwner, ownerLeft, 90, 690 + 2700 - ownerLeft, 315);
+  const int nameLeft = tw::placeLabelBefore(lblTitle(1), 3750, 120, 4380, 3450, 60);
+  tw::setGeometry(txtName, nameLeft, 90, 4380 + 2700 - nameLeft, 315);
   txtSQL = new ui::RichTextBox(sql);
   txtSQL->setObjectName(QStringLiteral("txtSQL"));
   AddField(txtSQL, FieldLock::Editable);
@@ -153,8 +154,8 @@ void frmView::Build() {
   txtComment = new ui::TextBox;
   txtComment->setObjectName(QStringLiteral("txtComment"));
   AddTitledField(columns, 2, QStringLiteral("Comment"), txtComment, 90);
-  tw::setGeometry(lblTitle(2), 60, 90, 840, 315);
-  tw::setGeometry(txtComment, 960, 90, 6210, 315);
+  const int commentLeft = tw::placeLabelBefore(lblTitle(2), 60, 120, 960, 30, 60);
+  tw::setGeometry(txtComment, commentLeft, 90, 960 + 6210 - commentLeft, 315);
   fgCol = new ui::FlexGrid(columns);
   fgCol->setObjectName(QStringLiteral("fgCol"));
   fgCol->setRows(1);

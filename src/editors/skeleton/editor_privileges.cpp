@@ -50,6 +50,9 @@ void EditorSkeleton::AddReferencePage(const QString& key, const QString& caption
   lblRef->setObjectName(QStringLiteral("lblRef"));
   lblRefBy = new QLabel(QStringLiteral("Referenced by"), page);
   lblRefBy->setObjectName(QStringLiteral("lblRefBy"));
+  // The captions are one line of their text high, above the lists.
+  lblRef->adjustSize();
+  lblRefBy->adjustSize();
   for (ui::ListView** list : {&lvwRef, &lvwRefBy}) {
     *list = new ui::ListView(page);
     (*list)->setSmallIcons(&ui::ImageList1());

@@ -7,6 +7,8 @@
 #include <QFrame>
 #include <QGroupBox>
 
+#include <algorithm>
+
 #include "core/fillers.h"
 #include "core/frmmenu.h"
 #include "core/globals.h"
@@ -19,6 +21,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/flexgrid_data.h"
+#include "platform/ui/frame_caption.h"
 #include "platform/ui/tab_strip.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
@@ -78,6 +81,7 @@ void frmCluster::BuildGeneralPage() {
   fraRecreate = NewBareFrame(page, "fraRecreate", 2040, 960, 1500, 255);
   chkRecreate = NewCheckBox("chkRecreate", QStringLiteral("Recreate cluster"));
   PlaceCheckBox(fraRecreate, chkRecreate, 30, 30);
+  GrowToHold(fraRecreate, chkRecreate);
   fraRecreate->hide();
   connect(chkRecreate, &ui::CheckBox::Click, this, &frmCluster::ApplyEditMode);
   fraClusterColumn = NewFrame(page, "fraClusterColumn", QStringLiteral("Columns"), 120, 1200, 3420, 1440);
@@ -103,7 +107,8 @@ void frmCluster::BuildColumnGrid() {
   fgCol->setColComboList(2, kColumnTypes);
   // A cell opens only when the handlers below open it.
   fgCol->setEditable(ui::flexEDNone);
-  ui::Twips::setGeometry(fgCol, 180, 210, 3060, 1140);
+  // The grid starts below the frame's caption.
+  ui::Twips::setGeometry(fgCol, 180, 300, 3060, 1050);
   CopyGrid(fgCol, fgBackCol);
   connect(fgCol, &ui::FlexGrid::AfterRowColChange, this, [this](int, int, int row, int col) {
     if (columnsEditable_ && row > 0 && col > 0) fgCol->editCell();
@@ -131,8 +136,10 @@ void frmCluster::BuildKindFrames(QWidget* page) {
   fraClusterType = NewFrame(page, "fraClusterType", QStringLiteral("      Index         Hash"), 3720, 150, 3420, 1230);
   chkIndex = NewCheckBox("chkIndex", QStringLiteral("Index"));
   chkHash = NewCheckBox("chkHash", QStringLiteral("Hash"));
+  // The frame's caption lies under the pair, which carries its words.
+  ui::DrawCaptionUnderControls(fraClusterType);
   PlaceCheckBox(page, chkIndex, 3870, 150);
-  PlaceCheckBox(page, chkHash, 4680, 150);
+  PlaceCheckBox(page, chkHash, std::max(4680, ui::Twips::left(chkIndex) + ui::Twips::width(chkIndex) + 60), 150);
   txtHashkeys = NewTextBox("txtHashkeys");
   chkSingleTable = NewCheckBox("chkSingleTable", QString());
   txtHashFunction = NewTextBox("txtHashFunction");
@@ -146,7 +153,9 @@ void frmCluster::BuildKindFrames(QWidget* page) {
   chkCache = NewCheckBox("chkCache", QStringLiteral("Cache"));
   PlaceCheckBox(fraProperty, chkParallel, 690, 263);
   txtParallel->setParent(fraProperty);
-  ui::Twips::setGeometry(txtParallel, 1560, 210, 600, 315);
+  // The degree box stands after the caption of Parallel, its right edge kept.
+  const int degreeLeft = std::max(1560, ui::Twips::left(chkParallel) + ui::Twips::width(chkParallel) + 60);
+  ui::Twips::setGeometry(txtParallel, degreeLeft, 210, 1560 + 600 - degreeLeft, 315);
   PlaceCheckBox(fraProperty, chkRowDependencies, 690, 570);
   PlaceCheckBox(fraProperty, chkCache, 690, 870);
   connect(chkIndex, &ui::CheckBox::Click, this, &frmCluster::IndexClicked);

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QSignalBlocker>
 
+#include <algorithm>
+
 #include "platform/ui/controls.h"
 #include "platform/ui/twips.h"
 
@@ -52,17 +54,27 @@ ui::CheckBox* NewCheckBox(const char* name, const QString& caption) {
   return box;
 }
 
+// A caption wider than the room before the field pushes the field's left
+// edge, never its right one.
 void PlaceField(QWidget* parent, const QString& caption, QWidget* field, int left, int top, int width) {
   auto* label = new QLabel(caption, parent);
-  ui::Twips::placeLabelBefore(label, left, top + 45, left, 0, kCaptionGap);
+  const int fieldLeft = ui::Twips::placeLabelBefore(label, left, top + 45, left, 0, kCaptionGap);
   field->setParent(parent);
-  ui::Twips::setGeometry(field, left, top, width, kFieldHeight);
+  const bool check = qobject_cast<ui::CheckBox*>(field) != nullptr;
+  ui::Twips::setGeometry(field, fieldLeft, top, std::max(width - (fieldLeft - left), kCheckHeight),
+                         check ? kCheckHeight : kFieldHeight);
 }
 
 void PlaceCheckBox(QWidget* parent, ui::CheckBox* box, int left, int top) {
   box->setParent(parent);
   box->adjustSize();
   ui::Twips::setGeometry(box, left, top, ui::Twips::width(box), kCheckHeight);
+}
+
+void GrowToHold(QWidget* frame, QWidget* control) {
+  using namespace ui::Twips;
+  resize(frame, std::max(width(frame), left(control) + width(control) + 60),
+         std::max(height(frame), top(control) + height(control) + 30));
 }
 
 void PlacePercent(QWidget* parent, QWidget* field) {
@@ -102,6 +114,7 @@ void PlaceExtentColumn(QWidget* frame, const StorageFields& f, int left, int top
   PlaceField(frame, QStringLiteral("Min Extents"), f.minExtents, left, top + 2 * kLine, 900);
   PlaceField(frame, QStringLiteral("Max Extents"), f.maxExtents, left, top + 3 * kLine, 900);
   PlaceCheckBox(frame, f.unlimited, left + 990, top + 3 * kLine + 60);
+  GrowToHold(frame, f.unlimited);
   PlaceField(frame, QStringLiteral("Increase"), f.pctIncrease, left, top + 4 * kLine, 900);
   PlacePercent(frame, f.pctIncrease);
 }

@@ -32,6 +32,9 @@ void PlaceField(QWidget* parent, const QString& caption, QWidget* field, int lef
 void PlaceCheckBox(QWidget* parent, ui::CheckBox* box, int left, int top);
 // The "%" after a field.
 void PlacePercent(QWidget* parent, QWidget* field);
+// Grows a frame to hold a control placed in it, with a margin, when the
+// control's caption in the font used passes the frame's edge.
+void GrowToHold(QWidget* frame, QWidget* control);
 
 // The storage fields made, named after the window's members with `infix`
 // behind the type ("txtPctFree", "txtIdxPctFree"). Limited, free space

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "core/globals.h"
 #include "core/picklists.h"
 #include "core/texthelpers.h"
@@ -40,16 +42,21 @@ frmStorage::frmStorage(QWidget* parent)
     box->setObjectName(QString::fromLatin1(name));
     const int left = slot <= 5 ? kLeftColumn : kRightColumn;
     const int top = kRowTops[(slot - 1) % 5];
+    // A caption wider than its room pushes the box's left edge, not its right.
     const int fieldLeft = tw::placeLabelBefore(new QLabel(caption, frame), left, top + 30, left, 30);
-    tw::setGeometry(box, fieldLeft, top, 900, 300);
-    if (percent) tw::setGeometry(new QLabel(QStringLiteral("%"), frame), fieldLeft + 945, top + 30, 200, 240);
+    tw::setGeometry(box, fieldLeft, top, 900 - (fieldLeft - left), 300);
+    if (percent) {
+      auto* sign = new QLabel(QStringLiteral("%"), frame);
+      sign->adjustSize();
+      tw::move(sign, left + 945, top + 30);
+    }
   };
   cboTablespace = new ui::ComboBox(frame);
   cboTablespace->setObjectName(QStringLiteral("cboTablespace"));
   cboTablespace->setStyle(ui::vbComboDropdown);
-  tw::setGeometry(cboTablespace, tw::placeLabelBefore(new QLabel(QStringLiteral("Tablespace"), frame), kLeftColumn,
-                                                       kRowTops[0] + 30, kLeftColumn, 30),
-                  kRowTops[0], 2400, 315);
+  const int tablespaceLeft =
+      tw::placeLabelBefore(new QLabel(QStringLiteral("Tablespace"), frame), kLeftColumn, kRowTops[0] + 30, kLeftColumn, 30);
+  tw::setGeometry(cboTablespace, tablespaceLeft, kRowTops[0], 2400 - (tablespaceLeft - kLeftColumn), 315);
   field(txtPctFree, "txtPctFree", QStringLiteral("Free"), 2, true);
   field(txtPctUsed, "txtPctUsed", QStringLiteral("Used"), 3, true);
   field(txtIniTrans, "txtIniTrans", QStringLiteral("Initial Trans"), 4, false);
@@ -61,7 +68,12 @@ frmStorage::frmStorage(QWidget* parent)
   field(txtPctIncrease, "txtPctIncrease", QStringLiteral("Increase"), 10, true);
   chkUnlimited = new ui::CheckBox(QStringLiteral("Unlimited"), frame);
   chkUnlimited->setObjectName(QStringLiteral("chkUnlimited"));
-  tw::setGeometry(chkUnlimited, 5640, 1350, 1000, 240);
+  // As wide as its caption: the frame and the dialog grow to hold it.
+  chkUnlimited->adjustSize();
+  tw::setGeometry(chkUnlimited, 5640, 1350, tw::width(chkUnlimited), 240);
+  const int grow = std::max(0, 5640 + tw::width(chkUnlimited) + 60 - tw::width(frame));
+  tw::resize(frame, tw::width(frame) + grow, tw::height(frame));
+  tw::resize(this, tw::width(this) + grow, tw::height(this));
 
   txtChangeCnt = new ui::TextBox(this);
   txtChangeCnt->setObjectName(QStringLiteral("txtChangeCnt"));
@@ -71,10 +83,10 @@ frmStorage::frmStorage(QWidget* parent)
   tw::setGeometry(txtChangeCnt, 90, 2190, 600, 285);
   cmdOK = new QPushButton(QStringLiteral("OK"), this);
   cmdOK->setObjectName(QStringLiteral("cmdOK"));
-  tw::setGeometry(cmdOK, 4890, 2190, 900, 360);
+  tw::setGeometry(cmdOK, 4890 + grow, 2190, 900, 360);
   cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
   cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-  tw::setGeometry(cmdCancel, 5850, 2190, 900, 360);
+  tw::setGeometry(cmdCancel, 5850 + grow, 2190, 900, 360);
 
   for (ui::TextBox* box : {txtPctFree, txtPctUsed, txtIniTrans, txtMaxTrans, txtInitialExtent, txtNextExtent,
                            txtMinExtents, txtMaxExtents, txtPctIncrease}) {

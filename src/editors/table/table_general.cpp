@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "core/fillers.h"
 #include "core/frmedit.h"
 #include "core/globals.h"
@@ -19,6 +21,7 @@
 #include "platform/ado/recordset.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/flexgrid.h"
+#include "platform/ui/frame_caption.h"
 #include "platform/ui/rich_text.h"
 #include "platform/ui/tab_strip.h"
 #include "platform/ui/twips.h"
@@ -54,22 +57,30 @@ QGroupBox* NewFrame(QWidget* parent, const char* name, const QString& caption, i
   return frame;
 }
 
-// A field at its place in `parent`, its caption ending just before it.
+// Grows a frame to hold a control placed in it, with a margin.
+void GrowToHold(QWidget* frame, QWidget* control) {
+  tw::resize(frame, std::max(tw::width(frame), tw::left(control) + tw::width(control) + 60), tw::height(frame));
+}
+
+// A field at its place in `parent`, its caption ending just before it. A
+// caption wider than the room before the field pushes the field's left
+// edge, never its right one, so the next field stays clear.
 void Place(QWidget* parent, const QString& caption, QWidget* field, int left, int top, int width,
-           int height = kTextHeight) {
+           int height = kTextHeight, int minLeft = 30) {
   field->setParent(parent);
   int fieldLeft = left;
   if (!caption.isEmpty()) {
     auto* label = new QLabel(caption, parent);
-    fieldLeft = tw::placeLabelBefore(label, left, top + 30, left, 30);
+    fieldLeft = tw::placeLabelBefore(label, left, top + 30, left, minLeft);
   }
-  tw::setGeometry(field, fieldLeft, top, width, height);
+  tw::setGeometry(field, fieldLeft, top, std::max(width - (fieldLeft - left), 195), height);
 }
 
-// A "%" after a field.
+// A "%" after a field, as wide as its text.
 void Percent(QWidget* parent, QWidget* field) {
   auto* label = new QLabel(QStringLiteral("%"), parent);
-  tw::setGeometry(label, tw::left(field) + tw::width(field) + 45, tw::top(field) + 30, 200, 240);
+  label->adjustSize();
+  tw::move(label, tw::left(field) + tw::width(field) + 45, tw::top(field) + 30);
 }
 
 QPushButton* NewButton(QWidget* parent, const char* name, int left, int top) {
@@ -108,7 +119,9 @@ void frmTable::BuildGeneralPage(QWidget* page) {
   for (const auto& [text, top] : {std::pair{"Warring: this will delete all data,", 240},
                                   std::pair{"triggers, and foreign key references", 450}}) {
     auto* warning = new QLabel(QString::fromLatin1(text), fraRecreate);
-    tw::setGeometry(warning, 180, top, 3000, 210);
+    tw::setGeometry(warning, 180, top, tw::toTwips(warning->sizeHint().width()), 210);
+    // The frame grows to hold its lines in the font used.
+    tw::resize(fraRecreate, std::max(tw::width(fraRecreate), 180 + tw::width(warning) + 60), tw::height(fraRecreate));
   }
   connect(chkRecreate, &ui::CheckBox::Click, this, &frmTable::chkRecreate_Click);
 
@@ -133,7 +146,11 @@ void frmTable::BuildKindFrames(QWidget* page) {
   kindFrames_[2] = fraTemporary;
   kindFrames_[3] = fraPartition;
   kindFrames_[4] = fraExternal;
-  for (QGroupBox* frame : kindFrames_) frame->hide();
+  // Their caption lies under the kind combo and its "Type" label.
+  for (QGroupBox* frame : kindFrames_) {
+    ui::DrawCaptionUnderControls(frame);
+    frame->hide();
+  }
   BuildPhysicalFrame(fraPhysical);
 
   cboCluster = NewCombo("cboCluster", ui::vbComboDropdown);
@@ -209,9 +226,11 @@ void frmTable::BuildPhysicalFrame(QGroupBox* frame) {
   fraStorage = NewFrame(frame, "fraStorage", QString(), 150, 930, 6675, 2205);
   cboTablespace = NewCombo("cboTablespace", ui::vbComboDropdown);
   Place(fraStorage, QStringLiteral("Tablespace"), cboTablespace, 1020, 0, 2400, kComboHeight);
+  // The right column's captions start after the left column's "%".
+  constexpr int kRightCaptions = 3660;
   const auto text = [this](ui::TextBox*& box, const char* name, const QString& caption, int left, int top, int width) {
     box = NewText(name);
-    Place(fraStorage, caption, box, left, top, width);
+    Place(fraStorage, caption, box, left, top, width, kTextHeight, left >= 4710 ? kRightCaptions : 30);
   };
   text(txtPctFree, "txtPctFree", QStringLiteral("Free"), 1020, 360, 750);
   Percent(fraStorage, txtPctFree);
@@ -224,7 +243,11 @@ void frmTable::BuildPhysicalFrame(QGroupBox* frame) {
   text(txtMinExtents, "txtMinExtents", QStringLiteral("Min Extents"), 4710, 720, 900);
   text(txtMaxExtents, "txtMaxExtents", QStringLiteral("Max Extents"), 4710, 1080, 900);
   chkUnlimited = Named(new ui::CheckBox(QStringLiteral("Unlimited"), fraStorage), "chkUnlimited");
-  tw::setGeometry(chkUnlimited, 5700, 1140, 1000, 240);
+  // As wide as its caption; its frames grow to hold it.
+  tw::setGeometry(chkUnlimited, 5700, 1140, tw::toTwips(chkUnlimited->sizeHint().width()), 240);
+  GrowToHold(fraStorage, chkUnlimited);
+  tw::resize(fraOverflow, tw::width(fraStorage), tw::height(fraOverflow));
+  for (QGroupBox* kind : kindFrames_) GrowToHold(kind, fraStorage);
   text(txtPctIncrease, "txtPctIncrease", QStringLiteral("Increase"), 4710, 1440, 900);
   Percent(fraStorage, txtPctIncrease);
   text(txtFreelists, "txtFreelists", QStringLiteral("Freelists"), 1020, 1800, 450);

@@ -78,6 +78,10 @@ FlexGrid::FlexGrid(QWidget* parent)
     if (first == 0) applyHeaders();
   });
   connect(data_, &QAbstractItemModel::modelReset, this, [this] { applyHeaders(); });
+  connect(data_, &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation o, int first, int last) {
+    if (o == Qt::Horizontal)
+      for (int c = first; c <= last; ++c) applyColWidth(c);
+  });
   connect(qApp, &QApplication::focusChanged, this, &FlexGrid::onFocusChanged);
 
   cellButton_ = new QToolButton(viewport());
@@ -729,7 +733,12 @@ void FlexGrid::applyColHidden(int c) {
 void FlexGrid::applyColWidth(int c) {
   if (c < 0 || c >= cols()) return;
   const int tw = data_->colWidth(c);
-  const int px = tw >= 0 ? Twips::toPixels(tw) : Twips::toPixels(kDefaultColWidthTwips);
+  int px = tw >= 0 ? Twips::toPixels(tw) : Twips::toPixels(kDefaultColWidthTwips);
+  // A header is never cut: the column shows at least its header's width
+  // in the font used, whatever width it keeps.
+  if (px > 0 && fixedRows() >= 1 && !(c == 0 && fixedCols() >= 1) &&
+      !data_->headerData(c, Qt::Horizontal).toString().isEmpty())
+    px = std::max(px, horizontalHeader()->sectionSizeHint(c));
   inWidthSync_ = true;
   if (c == 0 && fixedCols() >= 1) verticalHeader()->setFixedWidth(px);
   if (horizontalHeader()->sectionSize(c) != px && !horizontalHeader()->isSectionHidden(c))
@@ -956,7 +965,10 @@ void FlexGrid::scrollContentsBy(int dx, int dy) {
 void FlexGrid::changeEvent(QEvent* e) {
   QTableView::changeEvent(e);
   // The grid font is set property by property; rows follow its height.
-  if (e->type() == QEvent::FontChange) applyRowHeight();
+  if (e->type() == QEvent::FontChange) {
+    applyRowHeight();
+    for (int c = 0; c < cols(); ++c) applyColWidth(c);
+  }
 }
 
 void FlexGrid::resizeEvent(QResizeEvent* e) {
