@@ -1,9 +1,12 @@
 #include "core/frmconnect.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QFont>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <algorithm>
@@ -24,6 +27,27 @@ namespace tarvik::core {
 
 namespace {
 constexpr int kHKeyLocalMachine = static_cast<int>(0x80000002u);
+
+// Enter in the Database box presses OK at once, whether or not the box has
+// just completed an alias inline; the first Enter is never spent on the
+// completion.
+class EnterPressesOk : public QObject {
+ public:
+  EnterPressesOk(QComboBox* box, QPushButton* ok) : QObject(box), box_(box), ok_(ok) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if ((key != Qt::Key_Return && key != Qt::Key_Enter) || box_->view()->isVisible()) return false;
+    ok_->click();
+    return true;
+  }
+
+ private:
+  QComboBox* box_;
+  QPushButton* ok_;
+};
 
 QString trimSpaces(QString text) {
   while (text.startsWith(QChar(' '))) text.remove(0, 1);
@@ -146,6 +170,9 @@ frmConnect::frmConnect(QWidget* parent) : QDialog(parent) {
   connect(cmdLogon, &QPushButton::clicked, this, &frmConnect::cmdLogon_Click);
   connect(cmdOK, &QPushButton::clicked, this, &frmConnect::cmdOK_Click);
   connect(cmdCancel, &QPushButton::clicked, this, &frmConnect::cmdCancel_Click);
+  auto* enter = new EnterPressesOk(cboDataSource, cmdOK);
+  cboDataSource->installEventFilter(enter);
+  if (cboDataSource->lineEdit()) cboDataSource->lineEdit()->installEventFilter(enter);
   // Choosing a database moves on to OK, as a Tab would.
   connect(cboDataSource, qOverload<int>(&QComboBox::activated), this, [this](int) { cmdOK->setFocus(Qt::TabFocusReason); });
 

@@ -61,6 +61,22 @@ TEST_F(LogonDialog, OffersTheDemoAliasesAndLogsOn) {
   EXPECT_EQ(CurrentDataSource, "ORCL");
 }
 
+// Enter in the Database box presses OK: the first Enter logs on.
+TEST_F(LogonDialog, EnterInTheDatabaseBoxLogsOnAtOnce) {
+  frmConnect dialog;
+  dialog.show();
+  dialog.txtUserName->setText("scott");
+  dialog.txtPassword->setText("tiger");
+  dialog.cboDataSource->setFocus();
+  QSignalSpy finished(&dialog, &QDialog::finished);
+  QTest::keyClicks(dialog.cboDataSource, "ORCL");
+  QTest::keyClick(dialog.cboDataSource, Qt::Key_Return);
+  ASSERT_EQ(finished.count(), 1);
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(CurrentUser, "SCOTT");
+  EXPECT_EQ(boxes_.count(), 0);
+}
+
 TEST_F(LogonDialog, WholeLogonInTheUserNameBox) {
   frmConnect dialog;
   dialog.txtUserName->setText("scott/tiger@orcl");
