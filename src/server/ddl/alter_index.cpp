@@ -35,6 +35,21 @@ void renameIndex(Context& c, const ObjectInfo& obj, const AlterIndex& s) {
   if (auto tobj = c.catalog.findObject(t.getText(0), t.getText(1))) createSqliteIndex(c, *tobj, ix.owner, s.newName, nullptr);
 }
 
+// REBUILD REVERSE / NOREVERSE: the index's type says whether its keys are
+// stored reversed.
+void reverseKeys(Context& c, const ObjectInfo& obj, bool reverse) {
+  auto type = texts(c, "SELECT index_type FROM dd_index WHERE obj_id = ?1", {std::to_string(obj.id)});
+  if (type.empty()) return;
+  std::string t = type[0];
+  if (t.find("BITMAP") != std::string::npos) {
+    if (reverse) throw OraError(28605, "bitmap indexes cannot be reversed");
+    return;
+  }
+  if (t.size() > 4 && t.compare(t.size() - 4, 4, "/REV") == 0) t.resize(t.size() - 4);
+  if (t != "NORMAL" && t != "FUNCTION-BASED NORMAL") return;
+  exec(c, "UPDATE dd_index SET index_type = ?1 WHERE obj_id = ?2", {reverse ? t + "/REV" : t, std::to_string(obj.id)});
+}
+
 void changeAttributes(Context& c, const ObjectInfo& obj, const AlterIndex& s) {
   const QualifiedName& ix = s.index;
   const Storage& st = s.storage;
@@ -59,6 +74,7 @@ void changeAttributes(Context& c, const ObjectInfo& obj, const AlterIndex& s) {
   }
   if (s.rebuild && partitioned) throw OraError(14086, "a partitioned index may not be rebuilt as a whole");
   storeStorage(c.db, "dd_index", "obj_id = ?", {std::to_string(obj.id)}, st);
+  if (s.reverse) reverseKeys(c, obj, *s.reverse);
 }
 
 }  // namespace
@@ -77,7 +93,11 @@ std::unique_ptr<AlterIndex> parseAlterIndex(DdlParser& p) {
   s->rebuild = p.acceptWord("REBUILD");
   if (s->rebuild && p.acceptWord("PARTITION")) s->partition = p.p.parseName();
   for (;;) {
-    if ((p.peekWord("MONITORING") || p.peekWord("NOMONITORING")) && p.peekWord("USAGE", 1)) {
+    if (p.peekWord("REVERSE") || p.peekWord("NOREVERSE")) {
+      if (!s->rebuild || !s->partition.empty()) p.fail(14125, "REVERSE/NOREVERSE may not be specified in this context");
+      if (s->reverse) p.fail(14122, "only one REVERSE or NOREVERSE clause may be specified");
+      s->reverse = p.acceptWord("REVERSE") || !p.acceptWord("NOREVERSE");
+    } else if ((p.peekWord("MONITORING") || p.peekWord("NOMONITORING")) && p.peekWord("USAGE", 1)) {
       p.p.next();
       p.p.next();
     } else if (!p.storageClause(s->storage) && !p.acceptWord("UNUSABLE") && !p.acceptWord("COALESCE")) {

@@ -92,7 +92,8 @@ std::unique_ptr<CreateCluster> parseCreateCluster(DdlParser& p) {
 void execute(Context& c, const CreateCluster& s) {
   const QualifiedName& cl = s.cluster;
   c.requireFor(cl.owner, "CREATE CLUSTER", "CREATE ANY CLUSTER");
-  if (c.catalog.findObject(cl.owner, cl.name)) throw OraError(955, "name is already used by an existing object");
+  if (c.catalog.findObject(cl.owner, cl.name, objectNamespace("CLUSTER")))
+    throw OraError(955, "name is already used by an existing object");
   for (size_t i = 0; i < s.columns.size(); ++i)
     for (size_t j = 0; j < i; ++j)
       if (s.columns[i].name == s.columns[j].name) throw OraError(957, "duplicate column name");

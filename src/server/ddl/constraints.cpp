@@ -5,6 +5,7 @@
 
 #include "server/ddl/table_def.h"
 #include "server/security/privileges.h"
+#include "server/engine/index_names.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
 #include "server/sql/token.h"
@@ -194,7 +195,7 @@ void enforceUnique(Context& c, const ObjectInfo& table, const std::string& const
   if (table.store.empty()) return;
   auto type = texts(c, "SELECT constraint_type FROM dd_constraint WHERE owner = ?1 AND constraint_name = ?2",
                     {table.owner, constraint});
-  const std::string name = table.owner + "." + constraint, store = Catalog::storeName(table.owner, constraint);
+  const std::string name = table.owner + "." + constraint, store = indexStoreName(c.db, table.owner, constraint);
   if (!type.empty() && type[0] == "P") {
     for (const auto& col : columns)
       if (exists(c, "SELECT 1 FROM " + quoteIdent(table.store) + " WHERE " + quoteStore(col) + " IS NULL LIMIT 1", {}))
@@ -215,7 +216,7 @@ void enforceUnique(Context& c, const ObjectInfo& table, const std::string& const
 }
 
 void dropUniqueEnforcement(Context& c, const std::string& owner, const std::string& constraint) {
-  execSql(c.db, "DROP INDEX IF EXISTS " + quoteIdent(Catalog::storeName(owner, constraint)));
+  dropSqliteIndex(c, owner, constraint);
 }
 
 std::vector<ConstraintDef> storeConstraints(Context& c, const std::string& owner, const std::string& table,

@@ -1,12 +1,15 @@
 // CREATE [UNIQUE|BITMAP] INDEX on a table's columns and expressions, or on
 // a cluster; LOCAL and GLOBAL partitioned indexes.
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "server/ddl/statements.h"
 #include "server/ddl/table_def.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
+#include "server/sql/token.h"
 
 namespace tarvik::server::ddl {
 
@@ -22,6 +25,42 @@ IndexColumn parseIndexColumn(DdlParser& p) {
   if (p.acceptWord("DESC")) ic.descending = true;
   else p.acceptWord("ASC");
   return ic;
+}
+
+// An index expression as the dictionary keeps it: column names quoted, other
+// words upper-cased, blanks only between two words.
+std::string expressionForm(const std::string& text, const std::vector<ColumnInfo>& tableCols) {
+  const auto tokens = sql::tokenize(text);
+  std::string out;
+  bool lastWord = false;
+  for (size_t i = 0; i + 1 < tokens.size(); ++i) {
+    const sql::Token& t = tokens[i];
+    std::string piece;
+    bool word = true;
+    switch (t.kind) {
+      case sql::TokenKind::Ident: {
+        const bool call = tokens[i + 1].isOp("(");
+        const bool column = !call && std::any_of(tableCols.begin(), tableCols.end(),
+                                                 [&](const ColumnInfo& col) { return col.name == t.text; });
+        piece = column ? quoteIdent(t.text) : t.text;
+        break;
+      }
+      case sql::TokenKind::QuotedIdent:
+        piece = quoteIdent(t.text);
+        break;
+      case sql::TokenKind::String:
+      case sql::TokenKind::Number:
+        piece = text.substr(t.begin, t.end - t.begin);
+        break;
+      default:
+        piece = t.text;
+        word = false;
+    }
+    if (word && lastWord) out += ' ';
+    out += piece;
+    lastWord = word;
+  }
+  return out;
 }
 
 // Where the index is built: its columns, its type of table and its tablespace.
@@ -72,6 +111,15 @@ IndexTarget tableTarget(Context& c, const CreateIndex& s) {
         throw OraError(957, "duplicate column name");
   IndexTarget t;
   t.columns = s.columns;
+  for (auto& ic : t.columns) {
+    if (!ic.expression.empty()) {
+      ic.expression = expressionForm(ic.expression, tableCols);
+    } else if (ic.descending && s.options.bitmap) {
+      ic.descending = false;  // a bitmap index has no order
+    } else if (ic.descending) {
+      ic.expression = quoteIdent(ic.name);  // a descending key is kept as an expression of the column
+    }
+  }
   if (obj->temporary) t.temporary = true;
   return t;
 }
@@ -97,13 +145,34 @@ void refuseSameColumns(Context& c, const CreateIndex& s, const IndexTarget& t) {
   }
 }
 
-// An expression's column is named SYS_NCnnnnn$.
-void nameExpressions(Context& c, std::vector<IndexColumn>& cols) {
+// An expression's column is a hidden column of the table, SYS_NCnnnnn$ after
+// the table's own columns and the hidden ones made before; an expression the
+// table already indexes keeps the column it has.
+void nameExpressions(Context& c, const CreateIndex& s, std::vector<IndexColumn>& cols) {
+  std::map<std::string, std::string> known;
+  long long top = 0;
+  if (auto t = c.catalog.findObject(s.table.owner, s.table.name)) top = static_cast<long long>(c.catalog.columns(t->id).size());
+  Stmt st(c.db, "SELECT column_name, column_expression FROM dd_ind_column WHERE table_owner = ?1 AND table_name = ?2 "
+                "AND column_expression IS NOT NULL");
+  st.bind(1, s.table.owner).bind(2, s.table.name);
+  while (st.step()) {
+    const std::string name = st.getText(0);
+    known.emplace(st.getText(1), name);
+    long long n = 0;
+    if (std::sscanf(name.c_str(), "SYS_NC%lld$", &n) == 1) top = std::max(top, n);
+  }
+  st.reset();
   for (auto& ic : cols) {
     if (ic.expression.empty()) continue;
+    auto it = known.find(ic.expression);
+    if (it != known.end()) {
+      ic.name = it->second;
+      continue;
+    }
     char buf[32];
-    std::snprintf(buf, sizeof buf, "SYS_NC%05lld$", static_cast<long long>(c.catalog.nextNumber("SYS_NC_SEQ", 1)));
+    std::snprintf(buf, sizeof buf, "SYS_NC%05lld$", ++top);
     ic.name = buf;
+    known.emplace(ic.expression, ic.name);
   }
 }
 
@@ -136,6 +205,7 @@ std::string indexType(const CreateIndex& s, const IndexTarget& t) {
   bool functionBased = false;
   for (const auto& col : t.columns) functionBased = functionBased || !col.expression.empty();
   std::string type = s.options.bitmap ? "BITMAP" : t.tableType == "CLUSTER" ? "CLUSTER" : "NORMAL";
+  if (s.reverse) type += "/REV";
   return functionBased ? "FUNCTION-BASED " + type : type;
 }
 
@@ -156,6 +226,12 @@ std::unique_ptr<CreateIndex> parseCreateIndex(DdlParser& p, const CreateOptions&
     p.p.expectOp(")");
   }
   for (;;) {
+    if (p.acceptWord("REVERSE")) {
+      if (s->reverse) p.fail(14122, "only one REVERSE or NOREVERSE clause may be specified");
+      s->reverse = true;
+      continue;
+    }
+    if (p.acceptWord("NOREVERSE")) p.fail(14125, "REVERSE/NOREVERSE may not be specified in this context");
     if (p.storageClause(s->storage)) continue;
     if (p.acceptWord("LOCAL")) {
       s->local = true;
@@ -174,6 +250,7 @@ std::unique_ptr<CreateIndex> parseCreateIndex(DdlParser& p, const CreateOptions&
 
 void execute(Context& c, const CreateIndex& s) {
   if (s.options.unique && s.options.bitmap) throw OraError(968, "missing INDEX keyword");
+  if (s.options.bitmap && s.reverse) throw OraError(28605, "bitmap indexes cannot be reversed");
   c.requireFor(s.index.owner, s.table.owner == s.index.owner ? "" : "CREATE ANY INDEX", "CREATE ANY INDEX");
   IndexTarget t = s.onCluster ? clusterTarget(c, s) : tableTarget(c, s);
   const std::string type = indexType(s, t);
@@ -182,7 +259,7 @@ void execute(Context& c, const CreateIndex& s) {
   if (t.tablespace.empty()) t.tablespace = s.storage.tablespace ? *s.storage.tablespace : c.defaultTablespace(s.index.owner);
   if (!s.onCluster) refuseSameColumns(c, s, t);
   Atomic txn(c.db);
-  nameExpressions(c, t.columns);
+  nameExpressions(c, s, t.columns);
   std::optional<PartitioningDef> global = s.global;
   if (global) namePartitions(c, *global);
   bool partitioned = s.local || global.has_value();

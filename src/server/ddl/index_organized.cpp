@@ -3,6 +3,7 @@
 
 #include "server/ddl/dispatch.h"
 #include "server/engine/hooks.h"
+#include "server/engine/index_names.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
 
@@ -17,7 +18,7 @@ ScanOrderInfo keyOrder(ServerSession& s, const ObjectInfo& table) {
                   "k.status = 'ENABLED' WHERE t.obj_id = ?1 AND t.iot_type = 'IOT'");
   st.bind(1, table.id);
   if (!st.step()) return order;
-  const std::string index = Catalog::storeName(st.getText(0), st.getText(1));
+  const std::string index = indexStoreName(s.db(), st.getText(0), st.getText(1));
   Stmt made(s.db(), "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1");
   made.bind(1, index);
   if (!made.step()) return order;

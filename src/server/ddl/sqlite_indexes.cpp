@@ -8,8 +8,10 @@
 #include <cctype>
 
 #include "server/ddl/table_def.h"
+#include "server/engine/index_names.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
+#include "server/sql/token.h"
 
 namespace tarvik::server::ddl {
 
@@ -34,6 +36,15 @@ std::string expressionSql(Context& c, const std::string& expression, const std::
     out += ch;
   }
   return out;
+}
+
+// The column a descending key names: its expression is that column alone.
+std::optional<std::string> keyColumn(const std::string& expression, const std::vector<ColumnInfo>& cols) {
+  const auto tokens = sql::tokenize(expression);
+  if (tokens.size() != 2 || !tokens[0].isName()) return std::nullopt;
+  for (const auto& col : cols)
+    if (col.name == tokens[0].text) return col.name;
+  return std::nullopt;
 }
 
 struct IndexRow {
@@ -63,7 +74,8 @@ void createSqliteIndex(Context& c, const ObjectInfo& table, const std::string& o
   bool expression = false;
   while (ic.step()) {
     std::string item;
-    if (!ic.isNull(2)) {
+    std::optional<std::string> column = ic.isNull(2) ? std::optional<std::string>(ic.getText(0)) : keyColumn(ic.getText(2), cols);
+    if (!column) {
       expression = true;
       try {
         item = expressionSql(c, ic.getText(2), cols);
@@ -71,7 +83,7 @@ void createSqliteIndex(Context& c, const ObjectInfo& table, const std::string& o
         return;  // an expression SQLite cannot index is kept in the dictionary only
       }
     } else {
-      item = quoteStore(ic.getText(0));
+      item = quoteStore(*column);
     }
     if (ic.getText(1) == "DESC") item += " DESC";
     list += (list.empty() ? "" : ", ") + item;
@@ -80,9 +92,10 @@ void createSqliteIndex(Context& c, const ObjectInfo& table, const std::string& o
   // The engine checks unique keys by their columns: a unique expression is
   // left to the dictionary.
   bool unique = row->uniqueness == "UNIQUE" && !expression;
-  std::string sql = std::string(unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + quoteIdent(Catalog::storeName(owner, index)) +
-                    " ON " + quoteIdent(table.store) + " (" + list + ")";
-  c.catalog.claimSqliteName(Catalog::storeName(owner, index));
+  const std::string store = indexStoreName(c.db, owner, index);
+  std::string sql = std::string(unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + quoteIdent(store) + " ON " +
+                    quoteIdent(table.store) + " (" + list + ")";
+  c.catalog.claimSqliteName(store);
   execSql(c.db, "SAVEPOINT tarvik_index");
   int rc = sqlite3_exec(c.db, sql.c_str(), nullptr, nullptr, nullptr);
   int extended = sqlite3_extended_errcode(c.db);
@@ -98,7 +111,10 @@ void createSqliteIndex(Context& c, const ObjectInfo& table, const std::string& o
 }
 
 void dropSqliteIndex(Context& c, const std::string& owner, const std::string& index) {
-  execSql(c.db, "DROP INDEX IF EXISTS " + quoteIdent(Catalog::storeName(owner, index)));
+  const std::string store = Catalog::storeName(owner, index);
+  for (const std::string& name : {store, store + "\""})
+    if (exists(c, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1 COLLATE NOCASE", {name}))
+      execSql(c.db, "DROP INDEX " + quoteIdent(name));
 }
 
 void createTableIndexes(Context& c, const ObjectInfo& table) {

@@ -126,6 +126,7 @@ struct CreateIndex : Node<DdlKind::CreateIndex> {
   std::vector<IndexColumn> columns;  // an expression's name is given when it is stored
   Storage storage;
   bool local = false;
+  bool reverse = false;
   std::optional<PartitioningDef> global;
 };
 
@@ -135,6 +136,7 @@ struct AlterIndex : Node<DdlKind::AlterIndex> {
   bool rebuild = false;
   std::string partition;  // REBUILD PARTITION
   bool any = false;  // some attribute given
+  std::optional<bool> reverse;  // REBUILD REVERSE / NOREVERSE
   Storage storage;
 };
 

@@ -77,6 +77,7 @@ std::optional<OraError> compileView(Context& c, const ObjectInfo& view) {
   }
   const std::string store = Catalog::storeName(view.owner, view.name);
   execSql(c.db, "DROP VIEW IF EXISTS " + quoteIdent(store));
+  c.catalog.claimSqliteName(store);
   execSql(c.db, "CREATE VIEW " + quoteIdent(store) + " AS " + select);
   exec(c, "UPDATE \"SYS.OBJ$\" SET STORE = ?1 WHERE \"OBJ#\" = ?2", {store, std::to_string(view.id)});
   for (size_t i = 0; i < cols.size(); ++i) cols[i].position = static_cast<int>(i + 1);

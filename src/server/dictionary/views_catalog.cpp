@@ -98,6 +98,14 @@ const std::vector<Family>& schemaFamilies() {
        "AND c.column_name = x.column_name), 0), x.descend FROM dd_ind_column x",
        "INDEX_OWNER", "dd_can_see(TABLE_OWNER, TABLE_NAME, 'TABLE')", false},
 
+      // The expressions of function-based indexes (a descending key is one).
+      {"IND_EXPRESSIONS",
+       "INDEX_OWNER VARCHAR2(30), INDEX_NAME VARCHAR2(30), TABLE_OWNER VARCHAR2(30), TABLE_NAME VARCHAR2(30), "
+       "COLUMN_EXPRESSION LONG, COLUMN_POSITION NUMBER",
+       "SELECT index_owner, index_name, table_owner, table_name, column_expression, column_position "
+       "FROM dd_ind_column WHERE column_expression IS NOT NULL",
+       "INDEX_OWNER", "dd_can_see(TABLE_OWNER, TABLE_NAME, 'TABLE')", false},
+
       {"CONSTRAINTS",
        "OWNER VARCHAR2(30), CONSTRAINT_NAME VARCHAR2(30), CONSTRAINT_TYPE VARCHAR2(1), TABLE_NAME VARCHAR2(30), "
        "SEARCH_CONDITION LONG, R_OWNER VARCHAR2(30), R_CONSTRAINT_NAME VARCHAR2(30), DELETE_RULE VARCHAR2(9), "

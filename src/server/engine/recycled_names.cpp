@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "server/engine/catalog.h"
+#include "server/engine/index_names.h"
 #include "server/engine/sqlite_util.h"
 
 namespace tarvik::server {
@@ -27,7 +28,34 @@ std::string holderOf(sqlite3* db, const std::string& name) {
 
 }  // namespace
 
+std::string indexStoreName(sqlite3* db, const std::string& owner, const std::string& name) {
+  const std::string plain = Catalog::storeName(owner, name);
+  const std::string moved = plain + "\"";
+  Stmt st(db, "SELECT name, type FROM sqlite_master WHERE name IN (?1, ?2) COLLATE NOCASE");
+  st.bind(1, plain).bind(2, moved);
+  bool plainTaken = false;
+  while (st.step()) {
+    if (st.getText(1) == "index") return st.getText(0);
+    if (st.getText(0) == plain) plainTaken = true;
+  }
+  return plainTaken ? moved : plain;
+}
+
 void Catalog::claimSqliteName(const std::string& name) {
+  // An index of the name (Oracle's indexes live apart from tables) moves to
+  // its other spelling (indexStoreName).
+  std::string indexSql;
+  {
+    Stmt ix(db_, "SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?1 COLLATE NOCASE AND sql IS NOT NULL");
+    ix.bind(1, name);
+    if (ix.step()) indexSql = ix.getText(0);
+  }
+  const std::string quoted = quoteIdent(name);
+  if (const size_t at = indexSql.find(quoted); at != std::string::npos) {
+    execSql(db_, "DROP INDEX " + quoted);
+    execSql(db_, indexSql.replace(at, quoted.size(), quoteIdent(name + "\"")));
+    return;
+  }
   const std::string table = holderOf(db_, name);
   if (table.empty()) return;
   int64_t id = 0;

@@ -109,7 +109,7 @@ void createPackageObjects(sqlite3* db) {
     const char* name;
     bool toPublic;
   };
-  for (const Pkg& p : {Pkg{"DBMS_APPLICATION_INFO", true}, Pkg{"DBMS_JOB", true}, Pkg{"DBMS_OUTPUT", true},
+  for (const Pkg& p : {Pkg{"STANDARD", true}, Pkg{"DBMS_APPLICATION_INFO", true}, Pkg{"DBMS_JOB", true}, Pkg{"DBMS_OUTPUT", true},
                        Pkg{"DBMS_METADATA", true}, Pkg{"DBMS_SYSTEM", false}, Pkg{"DBMS_DEBUG", true},
                        Pkg{"DBMS_LOGMNR", false}, Pkg{"DBMS_SCHEDULER", true}, Pkg{"DBMS_AQADM", false},
                        Pkg{"DBMS_RESOURCE_MANAGER", false}, Pkg{"DBMS_RESOURCE_MANAGER_PRIVS", false},
@@ -118,7 +118,8 @@ void createPackageObjects(sqlite3* db) {
     if (c.findObject("SYS", p.name)) continue;
     c.createObject("SYS", p.name, "PACKAGE");
     c.createObject("SYS", p.name, "PACKAGE BODY");
-    if (std::string(p.name) != "DBMS_SYSTEM" && !c.findObject("PUBLIC", p.name))
+    // STANDARD's names are seen without a prefix, so it has no synonym
+    if (std::string(p.name) != "DBMS_SYSTEM" && std::string(p.name) != "STANDARD" && !c.findObject("PUBLIC", p.name))
       c.createSynonym("PUBLIC", p.name, SynonymInfo{"SYS", p.name, ""});
     if (p.toPublic) {
       Stmt st(db, "INSERT OR IGNORE INTO dd_tab_priv (grantee, owner, table_name, grantor, privilege) "

@@ -109,6 +109,11 @@ void compileUnit(Context& c, const ObjectInfo& obj, const std::string& source, c
     c.addDependency(obj.owner, obj.name, obj.type, tOwner, info.trigger.table.back(), "TABLE");
   }
   std::set<std::string> seen;
+  // every unit is compiled against the package that defines the language
+  if (!(obj.owner == "SYS" && obj.name == "STANDARD") && c.catalog.findObject("SYS", "STANDARD")) {
+    c.addDependency(obj.owner, obj.name, obj.type, "SYS", "STANDARD", "PACKAGE");
+    seen.insert("SYS.STANDARD");
+  }
   for (const auto& ref : info.references) {
     auto target = c.catalog.findObject(ref[0], ref[1]);
     if (!target || target->id == obj.id || target->type == "PACKAGE BODY") continue;
@@ -196,6 +201,13 @@ void execute(Context& c, const CreateStoredUnit& s) {
   std::optional<ObjectInfo> old;
   for (const auto& x : c.catalog.findObjects(owner, name))
     if (x.subname.empty() && objectNamespace(x.type) == objectNamespace(type)) old = x;
+  if (old && type == "TRIGGER") {
+    if (!s.options.orReplace) throw OraError(4081, "trigger '" + name + "' already exists");
+    auto on = texts(c, "SELECT table_owner || '.' || table_name FROM dd_trigger WHERE owner = ?1 AND trigger_name = ?2",
+                    {owner, name});
+    if (!on.empty() && !on[0].empty() && on[0] != info.trigger.table[0] + "." + info.trigger.table[1])
+      throw OraError(4095, "trigger '" + name + "' already exists on another table, cannot replace it");
+  }
   if (old && (!s.options.orReplace || old->type != type)) throw OraError(955, "name is already used by an existing object");
 
   Atomic txn(c.db);

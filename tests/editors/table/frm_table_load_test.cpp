@@ -65,9 +65,9 @@ TEST_F(TableEditorTest, EveryKindLoadsAsTheDictionaryReportsIt) {
        "PK_EMP|Primary|EMPNO||||||1|0|0|1|0|*|PK_EMP|1\n"
        "FK_DEPTNO|Foreign|DEPTNO|SCOTT|DEPT|DEPTNO|No Action||1|0|0|1|0|*||0",
        pk + "\nSCOTT|EMP_DEPTNO_IX|Normal|DEPTNO|" + kUsers64K + "|\nSCOTT|EMP_JOB_BIX|Bitmap|JOB|" + kUsers64K +
-           "|\nSCOTT|EMP_NAME_JOB_IX|Normal|ENAME,JOB|tablespace USERS pctfree 20 initrans 4 maxtrans 255 storage ( "
+           "|\nSCOTT|EMP_NAME_JOB_IX|Normal|ENAME,SYS_NC00009$|tablespace USERS pctfree 20 initrans 4 maxtrans 255 storage ( "
            "initial 64K next 128K minextents 1 maxextents unlimited pctincrease 0 )|\n"
-           "SCOTT|EMP_UPPER_NAME_IX|Normal|SYS_NC00001$|" +
+           "SCOTT|EMP_UPPER_NAME_IX|Normal|SYS_NC00010$|" +
            kUsers64K + "|"},
       // Sizes of NVARCHAR2 and RAW columns are kept; NOT NULL checks stay
       // off the grid, a check that merely mentions IS NOT NULL stays on it.

@@ -184,7 +184,7 @@ TEST_F(Demo, BrowserQueries) {
                                       "TMP_TX_WORK|NO|<null>|<null>|Y"}));
   EXPECT_EQ(rows(*scott, "SELECT INDEX_NAME, COLUMN_NAME, DESCEND FROM USER_IND_COLUMNS WHERE TABLE_NAME = 'EMP' "
                          "AND INDEX_NAME = 'EMP_NAME_JOB_IX' ORDER BY COLUMN_POSITION"),
-            (std::vector<std::string>{"EMP_NAME_JOB_IX|ENAME|ASC", "EMP_NAME_JOB_IX|JOB|DESC"}));
+            (std::vector<std::string>{"EMP_NAME_JOB_IX|ENAME|ASC", "EMP_NAME_JOB_IX|SYS_NC00009$|DESC"}));
 }
 
 TEST_F(Demo, AnonymousBlocks) {
