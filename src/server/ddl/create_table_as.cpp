@@ -12,33 +12,6 @@
 
 namespace tarvik::server::ddl {
 
-namespace {
-
-const sql::Select& firstBranch(const sql::Select& s) {
-  return s.members.empty() ? s : firstBranch(*s.members.front());
-}
-
-// Pseudo-columns and sequence values are expressions, though they read like names.
-bool plainColumn(const sql::Expr& e) {
-  if (e.kind != sql::ExprKind::Column || e.parenthesized) return false;
-  if (e.quotedName) return true;
-  const std::string& last = e.names.back();
-  if (e.names.size() > 1) return last != "NEXTVAL" && last != "CURRVAL";
-  for (const char* pseudo : {"ROWNUM", "LEVEL", "SYSDATE", "SYSTIMESTAMP", "USER", "UID", "CURRENT_DATE",
-                             "CURRENT_TIMESTAMP", "LOCALTIMESTAMP", "CONNECT_BY_ISLEAF", "CONNECT_BY_ISCYCLE"})
-    if (last == pseudo) return false;
-  return true;
-}
-
-// Without a column list each expression of the select list needs an alias.
-void requireNames(const sql::Select& query) {
-  for (const auto& it : firstBranch(query).items)
-    if (!it.star && !it.hasAlias && !plainColumn(*it.expr))
-      throw OraError(998, "must name this expression with a column alias");
-}
-
-}  // namespace
-
 void createTableAs(Context& c, const CreateTable& t) {
   if (t.asColumns.empty()) requireNames(*t.asQuery);
   const sql::Translation query = translateQuery(c, *t.asQuery, t.statement);

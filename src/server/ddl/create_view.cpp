@@ -13,6 +13,22 @@ namespace tarvik::server::ddl {
 
 namespace {
 
+const sql::Select& firstBranch(const sql::Select& s) {
+  return s.members.empty() ? s : firstBranch(*s.members.front());
+}
+
+// Pseudo-columns and sequence values are expressions, though they read like names.
+bool plainColumn(const sql::Expr& e) {
+  if (e.kind != sql::ExprKind::Column || e.parenthesized) return false;
+  if (e.quotedName) return true;
+  const std::string& last = e.names.back();
+  if (e.names.size() > 1) return last != "NEXTVAL" && last != "CURRVAL";
+  for (const char* pseudo : {"ROWNUM", "LEVEL", "SYSDATE", "SYSTIMESTAMP", "USER", "UID", "CURRENT_DATE",
+                             "CURRENT_TIMESTAMP", "LOCALTIMESTAMP", "CONNECT_BY_ISLEAF", "CONNECT_BY_ISCYCLE"})
+    if (last == pseudo) return false;
+  return true;
+}
+
 // A replaced view keeps its identity and grants; its comments go, as
 // Oracle drops them with the old definition.
 void dropOldView(Context& c, const ObjectInfo& old, const QualifiedName& v) {
@@ -105,12 +121,22 @@ sql::Translation translateQuery(Context& c, const sql::Select& query, std::strin
   return tr.translateQuery(query);
 }
 
+// Without a column list each expression of the select list needs an alias.
+void requireNames(const sql::Select& query) {
+  for (const auto& it : firstBranch(query).items)
+    if (!it.star && !it.hasAlias && !plainColumn(*it.expr))
+      throw OraError(998, "must name this expression with a column alias");
+}
+
+
 std::string querySelect(const sql::Translation& t, const std::vector<std::string>& names,
                         std::vector<ColumnInfo>& cols) {
   if (!names.empty() && names.size() != t.columns.size())
-    throw OraError(names.size() < t.columns.size() ? 1730 : 1731,
-                   names.size() < t.columns.size() ? "invalid number of column names specified"
-                                                   : "circular view definition encountered");
+    throw OraError(1730, "invalid number of column names specified");
+  for (size_t i = 0; i < t.columns.size(); ++i)
+    for (size_t j = 0; j < i; ++j)
+      if ((names.empty() ? t.columns[i].name == t.columns[j].name : names[i] == names[j]))
+        throw OraError(957, "duplicate column name");
   std::string select = "SELECT ";
   for (size_t i = 0; i < t.columns.size(); ++i) {
     ColumnInfo c;
@@ -161,6 +187,7 @@ void execute(Context& c, const CreateView& s) {
   std::string select;
   std::optional<OraError> error;
   try {
+    if (s.columns.empty()) requireNames(*s.select);
     select = querySelect(translateQuery(c, *s.select, s.statement), s.columns, cols);
   } catch (const OraError& e) {
     if (!s.options.force) throw;

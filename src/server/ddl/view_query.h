@@ -16,9 +16,13 @@ namespace tarvik::server::ddl {
 // spans point into (Oracle names expression columns after it).
 sql::Translation translateQuery(Context& c, const sql::Select& query, std::string_view statement);
 
+// Without a column list each expression of a query's select list needs an
+// alias (ORA-00998).
+void requireNames(const sql::Select& query);
+
 // The columns a translated query gives, renamed by `names` when there are
-// any (ORA-01730/01731 when their count differs), and the SQLite SELECT
-// that reads them under those names.
+// any (ORA-01730 when their count differs, ORA-00957 for a name given
+// twice), and the SQLite SELECT that reads them under those names.
 std::string querySelect(const sql::Translation& t, const std::vector<std::string>& names,
                         std::vector<ColumnInfo>& cols);
 

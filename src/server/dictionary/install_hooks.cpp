@@ -47,7 +47,7 @@ std::string anyPrivilegeOf(const ObjectInfo& o, Access what) {
   }
 }
 
-void accessCheck(ServerSession& s, const ObjectInfo& o, Access what) {
+void privilegeCheck(ServerSession& s, const ObjectInfo& o, Access what) {
   const std::string& user = s.context().user;
   if (user == "SYS" || o.owner == user) return;
   auto privs = security::privilegesOf(s.db(), user);
@@ -67,6 +67,23 @@ void accessCheck(ServerSession& s, const ObjectInfo& o, Access what) {
   if (o.type == "PROCEDURE" || o.type == "FUNCTION" || o.type == "PACKAGE")
     throw OraError(6550, "line 1, column 7:\nPLS-00201: identifier '" + o.owner + "." + o.name + "' must be declared");
   throw OraError(942, "table or view does not exist");
+}
+
+// The rows of a table in an index cluster are placed by the cluster's
+// index: until it exists the table takes no DML.
+void refuseUnindexedCluster(ServerSession& s, const ObjectInfo& o) {
+  Stmt st(s.db(), "SELECT 1 FROM dd_table t JOIN dd_cluster k ON k.owner = t.cluster_owner AND "
+                  "k.cluster_name = t.cluster_name WHERE t.obj_id = ?1 AND k.cluster_type = 'INDEX' AND NOT EXISTS "
+                  "(SELECT 1 FROM dd_index i WHERE i.table_owner = k.owner AND i.table_name = k.cluster_name AND "
+                  "i.table_type = 'CLUSTER')");
+  st.bind(1, o.id);
+  if (st.step()) throw OraError(2032, "clustered tables cannot be used before the cluster index is built");
+}
+
+void accessCheck(ServerSession& s, const ObjectInfo& o, Access what) {
+  privilegeCheck(s, o, what);
+  if (o.type == "TABLE" && (what == Access::Insert || what == Access::Update || what == Access::Delete))
+    refuseUnindexedCluster(s, o);
 }
 
 LinkTarget resolveLink(ServerSession& s, const std::string& link) {
