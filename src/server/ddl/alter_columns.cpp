@@ -256,6 +256,9 @@ std::string renamedIn(const std::string& text, const std::string& from, const st
 
 void addColumns(Context& c, Alteration& a) {
   const bool rows = tableHasRows(c, a.table);
+  std::vector<ColumnInfo> all = a.cols;
+  all.insert(all.end(), a.s.addColumns.begin(), a.s.addColumns.end());
+  checkOneLong(all);
   for (size_t i = 0; i < a.s.addColumns.size(); ++i) {
     ColumnInfo col = a.s.addColumns[i];
     for (size_t j = 0; j < i; ++j)
@@ -264,6 +267,7 @@ void addColumns(Context& c, Alteration& a) {
       throw OraError(1430, "column being added already exists in table");
     if (!col.nullable && col.defaultText.empty() && rows)
       throw OraError(1758, "table must be empty to add mandatory (NOT NULL) column");
+    checkDefaultForm(col.defaultText, all);
     if (!a.table.store.empty()) {
       // The rows there take the default, read through SQLite's column default.
       std::string dflt = !col.defaultText.empty() && rows ? defaultLiteral(c, col) : "NULL";
@@ -288,7 +292,10 @@ void changeColumn(Context& c, Alteration& a, const ColumnChange& ch) {
     retype(c, a, col, typed);
     col = typed;
   }
-  if (ch.defaultText) col.defaultText = *ch.defaultText;
+  if (ch.defaultText) {
+    checkDefaultForm(*ch.defaultText, a.cols);
+    col.defaultText = *ch.defaultText;
+  }
   if (ch.nullity == ColumnChange::Nullity::NotNull) {
     if (!col.nullable) throw OraError(1442, "column to be modified to NOT NULL is already NOT NULL");
     col.nullable = false;

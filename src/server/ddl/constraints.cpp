@@ -20,6 +20,37 @@ std::string rowExpressionSql(Context& c, const std::string& expression, const st
   return tr.translateStandalone(*e, &cols).sql;
 }
 
+void checkConditionForm(const std::string& condition) {
+  const auto toks = sql::tokenize(condition);
+  for (size_t i = 0; i + 1 < toks.size(); ++i) {
+    const sql::Token& t = toks[i];
+    if (t.kind != sql::TokenKind::Ident) continue;
+    if (t.text == "SELECT") throw OraError(2251, "subquery not allowed here");
+    if (toks[i + 1].isOp(".") || (i > 0 && toks[i - 1].isOp("."))) continue;
+    for (const char* w : {"SYSDATE", "SYSTIMESTAMP", "CURRENT_DATE", "CURRENT_TIMESTAMP", "LOCALTIMESTAMP", "UID",
+                          "USER", "USERENV"})
+      if (t.text == w) throw OraError(2436, "date or system variable wrongly specified in CHECK constraint");
+  }
+}
+
+void checkDefaultForm(const std::string& defaultText, const std::vector<ColumnInfo>& cols) {
+  if (defaultText.empty()) return;
+  const auto toks = sql::tokenize(defaultText);
+  for (size_t i = 0; i + 1 < toks.size(); ++i) {
+    const sql::Token& t = toks[i];
+    if (!t.isName() || toks[i + 1].isOp("(") || toks[i + 1].isOp(".") || (i > 0 && toks[i - 1].isOp("."))) continue;
+    for (const auto& col : cols)
+      if (col.name == t.text) throw OraError(984, "column not allowed here");
+  }
+}
+
+void checkOneLong(const std::vector<ColumnInfo>& cols) {
+  const auto longs = std::count_if(cols.begin(), cols.end(), [](const ColumnInfo& col) {
+    return col.dataType == "LONG" || col.dataType == "LONG RAW";
+  });
+  if (longs > 1) throw OraError(1754, "a table may contain only one column of type LONG");
+}
+
 namespace {
 
 struct ConstraintRow {
@@ -239,6 +270,7 @@ std::vector<ConstraintDef> storeConstraints(Context& c, const std::string& owner
     if (k.type == ConstraintType::Primary && ++primaryKeys > 1)
       throw OraError(2260, "table can have only one primary key");
     if (k.type == ConstraintType::Check && !k.notNull) {
+      checkConditionForm(k.condition);
       rowExpressionSql(c, k.condition, cols);
       k.columns = conditionColumns(k.condition, cols);
     }

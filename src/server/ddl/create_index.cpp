@@ -101,9 +101,11 @@ IndexTarget tableTarget(Context& c, const CreateIndex& s) {
   auto tableCols = c.catalog.columns(obj->id);
   for (const auto& ic : s.columns) {
     if (!ic.expression.empty()) continue;
-    bool found = false;
-    for (const auto& col : tableCols) found = found || col.name == ic.name;
-    if (!found) throw OraError(904, "\"" + ic.name + "\": invalid identifier");
+    auto col = std::find_if(tableCols.begin(), tableCols.end(), [&](const ColumnInfo& x) { return x.name == ic.name; });
+    if (col == tableCols.end()) throw OraError(904, "\"" + ic.name + "\": invalid identifier");
+    if (col->dataType == "LONG" || col->dataType == "LONG RAW") throw OraError(997, "illegal use of LONG datatype");
+    if (col->dataType == "CLOB" || col->dataType == "NCLOB" || col->dataType == "BLOB" || col->dataType == "BFILE")
+      throw OraError(2327, "cannot create index on expression with datatype LOB");
   }
   for (size_t i = 0; i < s.columns.size(); ++i)
     for (size_t j = 0; j < i; ++j)

@@ -307,6 +307,8 @@ void execute(Context& c, const CreateTable& t) {
   for (size_t i = 0; i < t.columns.size(); ++i)
     for (size_t j = 0; j < i; ++j)
       if (t.columns[i].name == t.columns[j].name) throw OraError(957, "duplicate column name");
+  checkOneLong(t.columns);
+  for (const auto& col : t.columns) checkDefaultForm(col.defaultText, t.columns);
   if (t.iot && std::none_of(t.constraints.begin(), t.constraints.end(),
                             [](const ConstraintDef& k) { return k.type == ConstraintType::Primary; }))
     throw OraError(25175, "no PRIMARY KEY constraint found");

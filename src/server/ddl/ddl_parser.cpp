@@ -148,7 +148,15 @@ bool DdlParser::storageClause(Storage& s) {
   for (const Num& n : {Num{"PCTFREE", &Storage::pctFree}, Num{"PCTUSED", &Storage::pctUsed},
                        Num{"INITRANS", &Storage::iniTrans}, Num{"MAXTRANS", &Storage::maxTrans}}) {
     if (acceptWord(n.word)) {
-      s.*(n.field) = integer();
+      const int64_t v = integer();
+      const bool trans = n.field == &Storage::iniTrans || n.field == &Storage::maxTrans;
+      if (trans && (v < 1 || v > 255))
+        fail(n.field == &Storage::iniTrans ? 2207 : 2209,
+             n.field == &Storage::iniTrans ? "invalid INITRANS option value" : "invalid MAXTRANS option value");
+      if (!trans && (v < 0 || v > 99)) fail(2211, "invalid value for PCTFREE or PCTUSED");
+      s.*(n.field) = v;
+      if (s.pctFree && s.pctUsed && *s.pctFree + *s.pctUsed > 100)
+        fail(4000, "the sum of PCTUSED and PCTFREE cannot exceed 100");
       return true;
     }
   }

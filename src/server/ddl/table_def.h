@@ -30,6 +30,13 @@ std::vector<ConstraintDef> storeConstraints(Context& c, const std::string& owner
 // row named "new"; a column the table does not have fails as Oracle fails
 // (ORA-00904).
 std::string rowExpressionSql(Context& c, const std::string& expression, const std::vector<ColumnInfo>& cols);
+// What Oracle keeps out of a CHECK condition: subqueries (ORA-02251), and
+// dates and users the session gives (ORA-02436).
+void checkConditionForm(const std::string& condition);
+// A column's DEFAULT may not name a column of its table (ORA-00984).
+void checkDefaultForm(const std::string& defaultText, const std::vector<ColumnInfo>& cols);
+// A table holds one LONG or LONG RAW column at most (ORA-01754).
+void checkOneLong(const std::vector<ColumnInfo>& cols);
 // Checks the table's rows against an enabled CHECK or foreign-key
 // constraint (ADD, ENABLE): ORA-02293 / ORA-02298 / ORA-02296 when some break it.
 void validateConstraint(Context& c, const std::string& owner, const std::string& name);
