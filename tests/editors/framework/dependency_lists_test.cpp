@@ -63,7 +63,7 @@ TEST_F(DependencyLists, PackageAndBodyOnBothSides) {
   EXPECT_EQ(KeyOf(1), core::MainDatabaseName + '\\' + ObjectId("SCOTT", "EMP_PKG", "PACKAGE BODY"));
   ShowReferences(&list, "SCOTT", "PACKAGE BODY", "EMP_PKG", core::MainDatabaseName);
   EXPECT_EQ(Items(), QStringList({"SCOTT.EMP_PKG|PACKAGE|package", "SCOTT.EMP_SEQ|SEQUENCE|sequence",
-                                  "SCOTT.EMP|TABLE|table"}));
+                                  "SCOTT.EMP|TABLE|table", "SYS.STANDARD|PACKAGE|package"}));
   // An invalid body shows the error picture.
   ShowReferencedBy(&list, "SCOTT", "PACKAGE", "BROKEN_PKG", core::MainDatabaseName);
   EXPECT_EQ(Items(), QStringList({"SCOTT.BROKEN_PKG|PACKAGE BODY|package_body_error"}));

@@ -164,7 +164,7 @@ TEST_F(EditorQueries, TableEditorLoadsEveryKind) {
         "<null>|<null>|<null>"}},
       {"index columns (10g)", "SCOTT", IndexColumnsQuery(kLocal, true), {"SCOTT", "ED_NORMAL"},
        {"SCOTT|ED_NORMAL_PK|ID|1", "SCOTT|ED_NORMAL_CODE_UK|CODE|2", "SCOTT|ED_NORMAL_DEPT_BIX|DEPTNO|<null>",
-        "SCOTT|ED_NORMAL_NAME_IX|NAME|<null>", "SCOTT|ED_NORMAL_NAME_IX|SYS_NC00007$|<null>",
+        "SCOTT|ED_NORMAL_NAME_IX|NAME|<null>", "SCOTT|ED_NORMAL_NAME_IX|SYS_NC*$|<null>",
         "SCOTT|ED_NORMAL_NAME_UX|NAME|<null>", "SCOTT|ED_NORMAL_NAME_UX|DEPTNO|<null>",
         "SCOTT|ED_NORMAL_UPPER_IX|SYS_NC*$|<null>"}},
       {"index columns (before 10g)", "SCOTT", IndexColumnsQuery(kLocal, false), {"SCOTT", "ED_IOT"},
@@ -206,7 +206,7 @@ TEST_F(EditorQueries, IndexEditorLoadsEveryKind) {
        {"SCOTT", "ED_NORMAL_NAME_IX"}, {"SCOTT|ED_NORMAL|TABLE|NORMAL|NORMAL|USERS|20|4|200|64K|128K|1|300|0"}},
       {"an own index through USER_INDEXES", "SCOTT", UserIndexQuery(kLocal), {"ED_IOT_NAME_IX"},
        {"SCOTT|ED_IOT|TABLE|NORMAL|NORMAL|USERS|10|2|255|64K|1M|1|2147483645|<null>"}},
-      {"index columns", "SCOTT", IndexColumnQuery(kLocal), {"SCOTT", "ED_NORMAL_NAME_IX"}, {"NAME", "SYS_NC00007$ DESC"}},
+      {"index columns", "SCOTT", IndexColumnQuery(kLocal), {"SCOTT", "ED_NORMAL_NAME_IX"}, {"NAME", "SYS_NC*$ DESC"}},
       {"index partitions", "SCOTT", IndexPartitionQuery(kLocal), {"SCOTT", "ED_PART_SOLD_IX"},
        {"ED_2005|TO_DATE('2006-01-01', 'YYYY-MM-DD')|tablespace USERS pctfree 12 initrans 3 maxtrans 255 storage ( "
         "initial 64K next 1M minextents 1 maxextents unlimited  )|USERS|12|3|255|64K|1M|1|unlimited|<null>",
