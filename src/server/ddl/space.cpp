@@ -11,6 +11,7 @@
 
 #include "server/api.h"
 #include "server/engine/sqlite_util.h"
+#include "server/security/accounts.h"
 
 namespace tarvik::server::ddl {
 
@@ -160,6 +161,7 @@ void refuseAllocation(const Tablespace& ts) {
 bool addExtent(sqlite3* db, const Tablespace& ts, Segment& s, int64_t* wanted = nullptr) {
   const int64_t blocks = nextExtentBlocks(ts, s);
   if (wanted) *wanted = blocks;
+  security::checkQuota(db, s.owner, ts.name, blocks * kBlockSize, s.extents == 0);
   auto place = findSpace(db, ts.name, blocks);
   if (!place) return false;
   Stmt ext(db, "INSERT INTO dd_extent (seg_id, extent_id, file_id, block_id, blocks) VALUES (?1, ?2, ?3, ?4, ?5)");

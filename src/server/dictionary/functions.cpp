@@ -1,7 +1,6 @@
 #include <sqlite3.h>
 
 #include "server/dictionary/dictionary.h"
-#include "server/security/accounts.h"
 #include "server/security/privileges.h"
 #include "server/session/change_log.h"
 #include "server/session/current.h"
@@ -58,12 +57,6 @@ void fnEnabledGrantee(sqlite3_context* ctx, int, sqlite3_value** argv) {
   guarded(ctx, [&] { sqlite3_result_int(ctx, currentPrivileges(ctx)->reaches(textArg(argv[0])) ? 1 : 0); });
 }
 
-void fnQuotaBytes(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  guarded(ctx, [&] {
-    sqlite3_result_int64(ctx, security::usedBytes(sqlite3_context_db_handle(ctx), textArg(argv[0]), textArg(argv[1])));
-  });
-}
-
 }  // namespace
 
 }  // namespace tarvik::server::dictionary
@@ -85,7 +78,6 @@ void registerFunctions(sqlite3* db) {
   sqlite3_create_function(db, "dd_can_see", 3, flags, nullptr, fnCanSee, nullptr, nullptr);
   sqlite3_create_function(db, "dd_has_priv", 1, flags, nullptr, fnHasPriv, nullptr, nullptr);
   sqlite3_create_function(db, "dd_is_enabled_grantee", 1, flags, nullptr, fnEnabledGrantee, nullptr, nullptr);
-  sqlite3_create_function(db, "dd_quota_bytes", 2, flags, nullptr, fnQuotaBytes, nullptr, nullptr);
 }
 
 bool mayRead(sqlite3* db, const std::string& user, const ViewDef& view) {

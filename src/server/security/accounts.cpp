@@ -200,15 +200,32 @@ void forgetAccount(sqlite3* db, const std::string& user) {
   }
 }
 
-int64_t usedBytes(sqlite3* db, const std::string& owner, const std::string& tablespace) {
-  Stmt st(db,
-          "SELECT coalesce(sum(coalesce(s.initial_extent, t.initial_extent, 65536)), 0) FROM "
-          "(SELECT tablespace_name, initial_extent FROM dd_table WHERE owner = ?1 AND tablespace_name = ?2 "
-          "UNION ALL SELECT tablespace_name, initial_extent FROM dd_index WHERE owner = ?1 AND tablespace_name = ?2) s "
-          "LEFT JOIN dd_tablespace t ON t.tablespace_name = s.tablespace_name");
-  st.bind(1, owner).bind(2, tablespace);
-  st.step();
-  return st.getInt(0);
+void checkQuota(sqlite3* db, const std::string& owner, const std::string& tablespace, int64_t moreBytes,
+                bool newSegment) {
+  if (owner == "SYS") return;
+  // UNLIMITED TABLESPACE counts however it reaches the owner, whatever
+  // roles the session that made the statement has enabled.
+  {
+    Stmt st(db, "WITH RECURSIVE g(name) AS (SELECT ?1 UNION SELECT 'PUBLIC' UNION SELECT r.granted_role "
+                "FROM dd_role_priv r JOIN g ON r.grantee = g.name) "
+                "SELECT 1 FROM dd_sys_priv WHERE privilege = 'UNLIMITED TABLESPACE' AND grantee IN g");
+    st.bind(1, owner);
+    if (st.step()) return;
+  }
+  Stmt q(db, "SELECT max_bytes FROM dd_quota WHERE username = ?1 AND tablespace_name = ?2");
+  q.bind(1, owner).bind(2, tablespace);
+  const bool hasQuota = q.step() && q.getInt(0) != 0;
+  if (!hasQuota && newSegment) throw OraError(1950, "no privileges on tablespace '" + tablespace + "'");
+  const int64_t most = hasQuota ? q.getInt(0) : 0;
+  if (most < 0) return;
+  // Dropped objects in the recycle bin give their space back before a
+  // quota is exceeded, so they do not count here.
+  Stmt used(db, "SELECT coalesce(sum(bytes), 0) FROM dd_segment WHERE owner = ?1 AND tablespace_name = ?2 "
+                "AND segment_name NOT LIKE 'BIN$%'");
+  used.bind(1, owner).bind(2, tablespace);
+  used.step();
+  if (used.getInt(0) + moreBytes > most)
+    throw OraError(1536, "space quota exceeded for tablespace '" + tablespace + "'");
 }
 
 }  // namespace tarvik::server::security

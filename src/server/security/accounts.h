@@ -34,7 +34,11 @@ void rememberPassword(sqlite3* db, const std::string& user, const std::string& p
 // Forgets a dropped user's logon state and password history.
 void forgetAccount(sqlite3* db, const std::string& user);
 
-// The bytes of the owner's segments in the tablespace.
-int64_t usedBytes(sqlite3* db, const std::string& owner, const std::string& tablespace);
+// Before a segment of `owner` takes `moreBytes` more in `tablespace`:
+// ORA-01950 for a new segment where the owner has no quota, ORA-01536 when
+// the owner's segments there would pass the quota. SYS and holders of
+// UNLIMITED TABLESPACE pass.
+void checkQuota(sqlite3* db, const std::string& owner, const std::string& tablespace, int64_t moreBytes,
+                bool newSegment);
 
 }  // namespace tarvik::server::security
