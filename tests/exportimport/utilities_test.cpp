@@ -202,6 +202,7 @@ TEST_F(Utilities, TheDemoSchemasSurviveExportDropAndImport) {
 TEST_F(Utilities, AnImportIntoAnotherUserRemapsOwnersInTheCode) {
   const Outcome exp = Exp({"USERID=SYSTEM/MANAGER@ORCL", "FILE=" + File("scott.dmp"), "OWNER=SCOTT"});
   ASSERT_EQ(exp.exitCode, 0) << exp.output.toStdString();
+  Execute("GRANT UNLIMITED TABLESPACE TO ZED");
   const Outcome imp = Imp({"USERID=SYSTEM/MANAGER@ORCL", "FILE=" + File("scott.dmp"), "FROMUSER=SCOTT", "TOUSER=ZED"});
   EXPECT_EQ(imp.exitCode, 0) << imp.output.toStdString();
   EXPECT_TRUE(imp.output.contains("\n. importing SCOTT's objects into ZED\n")) << imp.output.toStdString();
@@ -249,6 +250,7 @@ TEST_F(Utilities, TablesWithQueryIgnoreShowRowsAndCommit) {
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM ADAMS.EMP")[0][0], "1:3");
 
   // ROWS=N creates the objects only.
+  Execute("ALTER USER JONES QUOTA UNLIMITED ON USERS");
   const Outcome noRows = Imp({"USERID=SYSTEM/MANAGER@ORCL", "FILE=" + File("emp.dmp"), "FROMUSER=SCOTT", "TOUSER=JONES",
                           "ROWS=N"});
   EXPECT_EQ(noRows.exitCode, 0) << noRows.output.toStdString();

@@ -36,6 +36,7 @@ TEST_F(MainWindowTest, UserRefreshAddsThePlaceholderAndTheErrorIcon) {
   EXPECT_EQ(BT::Image(views), "object_type_error");
 
   // Once the view is fixed, Refresh of the loaded user reads it back valid.
+  core::MainConnection->Execute("ALTER USER ZED QUOTA 1M ON USERS");
   core::MainConnection->Execute("CREATE TABLE ZED.NOWHERE (ID NUMBER)");
   core::MainConnection->Execute("ALTER VIEW ZED.LOST_V COMPILE");
   Choose(zed, "Refresh");

@@ -23,7 +23,7 @@ class LogMiner : public ::testing::Test {
  protected:
   void SetUp() override {
     sys_ = home_.sys();
-    for (const char* sql : {"CREATE USER ANN IDENTIFIED BY ANN", "GRANT CREATE SESSION, CREATE TABLE TO ANN",
+    for (const char* sql : {"CREATE USER ANN IDENTIFIED BY ANN DEFAULT TABLESPACE USERS", "GRANT CREATE SESSION, CREATE TABLE TO ANN",
                             "ALTER USER ANN QUOTA UNLIMITED ON USERS",
                             "CREATE TABLE ANN.T (ID NUMBER, NAME VARCHAR2(4000), D DATE, N NUMBER)"})
       sys_->execute(sql);

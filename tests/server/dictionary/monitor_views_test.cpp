@@ -22,7 +22,7 @@ class MonitorViews : public ::testing::Test {
  protected:
   void SetUp() override {
     sys_ = home_.sys();
-    for (const char* sql : {"CREATE USER ANN IDENTIFIED BY ANN", "GRANT CREATE SESSION, CREATE TABLE TO ANN",
+    for (const char* sql : {"CREATE USER ANN IDENTIFIED BY ANN DEFAULT TABLESPACE USERS", "GRANT CREATE SESSION, CREATE TABLE TO ANN",
                             "ALTER USER ANN QUOTA UNLIMITED ON USERS", "CREATE TABLE ANN.T (ID NUMBER, V VARCHAR2(20))",
                             "INSERT INTO ANN.T VALUES (1, 'one')", "INSERT INTO ANN.T VALUES (2, 'two')"})
       sys_->execute(sql);

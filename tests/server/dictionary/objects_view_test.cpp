@@ -16,7 +16,7 @@ class ObjectsView : public ::testing::Test {
  protected:
   void SetUp() override {
     sys_ = home_.sys();
-    for (const char* sql : {"CREATE USER ANN IDENTIFIED BY ANN",
+    for (const char* sql : {"CREATE USER ANN IDENTIFIED BY ANN DEFAULT TABLESPACE USERS",
                             "GRANT CREATE SESSION, CREATE TABLE, CREATE SEQUENCE, CREATE VIEW TO ANN",
                             "ALTER USER ANN QUOTA UNLIMITED ON USERS"})
       sys_->execute(sql);

@@ -18,7 +18,7 @@ class SqlRegistry : public ::testing::Test {
  protected:
   void SetUp() override {
     sys_ = home_.sys();
-    for (const char* sql : {"CREATE USER ANN IDENTIFIED BY ANN", "GRANT CREATE SESSION, CREATE TABLE TO ANN",
+    for (const char* sql : {"CREATE USER ANN IDENTIFIED BY ANN DEFAULT TABLESPACE USERS", "GRANT CREATE SESSION, CREATE TABLE TO ANN",
                             "ALTER USER ANN QUOTA UNLIMITED ON USERS"})
       sys_->execute(sql);
     ann_ = home_.logon("ANN", "ANN");

@@ -29,7 +29,7 @@ class OracleHome : public ::testing::Test {
         << "NOWHERE = (DESCRIPTION = (CONNECT_DATA = (SERVICE_NAME = NOWHERE)))\n";
     std::ofstream(home.parent_path() / "scripts" / "scripted.sql")
         << "-- a creation script\n"
-        << "CREATE USER APP IDENTIFIED BY secret;\n"
+        << "CREATE USER APP IDENTIFIED BY secret QUOTA UNLIMITED ON SYSTEM;\n"
         << "GRANT CREATE SESSION, CREATE TABLE TO APP;\n"
         << "CONNECT APP/secret\n"
         << "CREATE TABLE NOTES (ID NUMBER,\n  TXT VARCHAR2(20));\n"
