@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench_support.h"
+#include "bench_tool_session.h"
 #include "core/globals.h"
 #include "core/logon.h"
 #include "editors/program/frm_procedure.h"
@@ -48,17 +49,8 @@ std::string Script() {
   return text.toStdString();
 }
 
-struct ProgramEditorBench {
-  bench::BenchHome home{"BENCH", Script()};
-  bool ready = false;
-
-  ProgramEditorBench() {
-    core::ProgramFolder = QString::fromStdString(home.programFolder());
-    core::SetRowStateMarkers();
-    core::LogOn("BENCH", "BENCH", "BENCH", core::MainConnection);
-    ready = core::MainConnection && core::CurrentUser == "BENCH";
-  }
-  ~ProgramEditorBench() { core::Disconnect(); }
+struct ProgramEditorBench : bench::ToolSession {
+  ProgramEditorBench() : ToolSession(Script()) {}
 
   std::unique_ptr<editors::frmProcedure> Open() const {
     core::EditorRequest request;

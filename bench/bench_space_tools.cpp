@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench_support.h"
+#include "bench_tool_session.h"
 #include "core/globals.h"
 #include "core/logon.h"
 #include "platform/ado/connection.h"
@@ -51,24 +52,10 @@ std::string Script(int64_t tables, int64_t partitioned, int64_t partitions) {
   return text.toStdString();
 }
 
-struct SpaceBench {
-  bench::BenchHome home;
-  bool ready = false;
-
-  SpaceBench(int64_t tables, int64_t partitioned, int64_t partitions)
-      : home("BENCH", Script(tables, partitioned, partitions)) {
-    core::ProgramFolder = QString::fromStdString(home.programFolder());
-    core::SetRowStateMarkers();
-    core::LogOn("BENCH", "BENCH", "BENCH", core::MainConnection);
-    ready = core::MainConnection && core::CurrentUser == "BENCH";
-  }
-  ~SpaceBench() { core::Disconnect(); }
-};
-
 void BM_FreeSpaceList(benchmark::State& state) {
   ui::MsgBoxRecorder boxes;  // a failure must not wait for a click
   const int64_t tables = state.range(0);
-  SpaceBench bench(tables, 0, 0);
+  bench::ToolSession bench(Script(tables, 0, 0));
   if (!bench.ready) {
     state.SkipWithError("the benchmark database could not be built");
     return;
@@ -89,7 +76,7 @@ BENCHMARK(BM_FreeSpaceList)
 void BM_PartitionList(benchmark::State& state) {
   ui::MsgBoxRecorder boxes;
   const int64_t tables = state.range(0), partitions = state.range(1);
-  SpaceBench bench(0, tables, partitions);
+  bench::ToolSession bench(Script(0, tables, partitions));
   if (!bench.ready) {
     state.SkipWithError("the benchmark database could not be built");
     return;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench_support.h"
+#include "bench_tool_session.h"
 #include "core/globals.h"
 #include "core/logon.h"
 #include "editors/table/frm_table.h"
@@ -46,22 +47,9 @@ std::string Script() {
   return text.toStdString();
 }
 
-struct TableEditorBench {
-  bench::BenchHome home{"BENCH", Script()};
-  bool ready = false;
-
-  TableEditorBench() {
-    core::ProgramFolder = QString::fromStdString(home.programFolder());
-    core::SetRowStateMarkers();
-    core::LogOn("BENCH", "BENCH", "BENCH", core::MainConnection);
-    ready = core::MainConnection && core::CurrentUser == "BENCH";
-  }
-  ~TableEditorBench() { core::Disconnect(); }
-};
-
 void BM_OpenTableEditorOnABigTable(benchmark::State& state) {
   ui::MsgBoxRecorder boxes;  // a failure must not wait for a click
-  TableEditorBench bench;
+  bench::ToolSession bench(Script());
   if (!bench.ready) {
     state.SkipWithError("the benchmark database could not be built");
     return;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench_support.h"
+#include "bench_tool_session.h"
 #include "core/globals.h"
 #include "core/logon.h"
 #include "platform/ado/connection.h"
@@ -54,23 +55,10 @@ std::string Script(int64_t units, int64_t lines, int64_t invalid) {
   return text.toStdString();
 }
 
-struct ToolsBench {
-  bench::BenchHome home;
-  bool ready = false;
-
-  ToolsBench(int64_t units, int64_t lines, int64_t invalid) : home("BENCH", Script(units, lines, invalid)) {
-    core::ProgramFolder = QString::fromStdString(home.programFolder());
-    core::SetRowStateMarkers();
-    core::LogOn("BENCH", "BENCH", "BENCH", core::MainConnection);
-    ready = core::MainConnection && core::CurrentUser == "BENCH";
-  }
-  ~ToolsBench() { core::Disconnect(); }
-};
-
 void BM_FindSource(benchmark::State& state) {
   ui::MsgBoxRecorder boxes;  // a failure must not wait for a click
   const int64_t units = state.range(0);
-  ToolsBench bench(units, 500, 0);
+  bench::ToolSession bench(Script(units, 500, 0));
   if (!bench.ready) {
     state.SkipWithError("the benchmark database could not be built");
     return;
@@ -93,7 +81,7 @@ BENCHMARK(BM_FindSource)
 void BM_RecompileInvalidUnits(benchmark::State& state) {
   ui::MsgBoxRecorder boxes;
   const int64_t count = state.range(0);
-  ToolsBench bench(0, 0, count);
+  bench::ToolSession bench(Script(0, 0, count));
   if (!bench.ready) {
     state.SkipWithError("the benchmark database could not be built");
     return;

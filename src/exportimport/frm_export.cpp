@@ -285,92 +285,63 @@ void frmExport::SelectScope(const QString& scope) {
 void frmExport::CheckNode(const QString& key) { tvwObject_->node(key)->setChecked(true); }
 
 void frmExport::ReadParameterText(const QString& text) {
-  ParameterTokenizer t(text);
-  QString defaultOwner = core::CurrentUser;
-  QString key, value;
   using Form = ParameterTokenizer::Form;
-  // The forms a key takes; a bare value must not be empty.
-  auto takeBare = [&] { return t.TakeBare(&value) && !value.isEmpty(); };
-  auto takeQuotedOrBare = [&] { return t.ValueForm() == Form::Quoted ? t.TakeQuoted(&value) : takeBare(); };
-  auto takeList = [&](QStringList* items) {
+  auto takeList = [](ParameterTokenizer& t, QStringList* items) {
+    QString value;
     if (t.ValueForm() == Form::List) {
       if (!t.TakeList(&value)) return false;
       *items = value.split(',');
       return true;
     }
-    if (!takeBare()) return false;
+    if (!t.TakeFilledBare(&value)) return false;
     *items = QStringList{value};
     return true;
   };
-  const std::pair<const char*, ui::CheckBox*> flags[] = {
-      {"ROWS", chkRows_},       {"GRANTS", chkGrants_},           {"CONSTRAINTS", chkConstraints_},
-      {"INDEXES", chkIndexes_}, {"TRIGGERS", chkTriggers_},       {"DIRECT", chkDirect_},
-      {"CONSISTENT", chkConsistent_}, {"RECORD", chkRecord_},     {"COMPRESS", chkCompress_}};
-  const std::pair<const char*, ui::TextBox*> texts[] = {
-      {"BUFFER", txtBuffer_}, {"RECORDLENGTH", txtRecordLength_}, {"FEEDBACK", txtFeedback_}};
-
-  while (t.NextKey(&key)) {
-    bool ok = true;
-    QStringList items;
-    ui::CheckBox* flag = nullptr;
-    ui::TextBox* box = nullptr;
-    for (const auto& [k, c] : flags)
-      if (key == QLatin1String(k)) flag = c;
-    for (const auto& [k, c] : texts)
-      if (key == QLatin1String(k)) box = c;
-    if (key == QLatin1String("USERID")) {
-      ok = takeBare() && value.contains('/');
-      if (ok) {
-        defaultOwner = value.left(value.indexOf('/')).toUpper();
-        if (defaultOwner != core::CurrentUser) core::ShowNoticeBox(OtherUserNotice(core::CurrentUser, defaultOwner));
-      }
-    } else if (key == QLatin1String("FILE")) {
-      ok = takeQuotedOrBare();
-      if (ok) txtDumpFile()->setText(value);
-    } else if (key == QLatin1String("TABLES")) {
-      ok = takeList(&items);
-      if (ok) {
-        SelectScope("Table");
-        for (const QString& item : items) {
-          const qsizetype dot = item.indexOf('.');
-          const QString owner = dot >= 0 ? CleanItem(item.left(dot)) : defaultOwner;
-          const QString table = CleanItem(dot >= 0 ? item.mid(dot + 1) : item);
-          tvwObject_->node(owner)->setExpandedState(true);
-          CheckNode(owner + "\\" + table);
+  ReadParameters(
+      text,
+      {{"ROWS", chkRows_},
+       {"GRANTS", chkGrants_},
+       {"CONSTRAINTS", chkConstraints_},
+       {"INDEXES", chkIndexes_},
+       {"TRIGGERS", chkTriggers_},
+       {"DIRECT", chkDirect_},
+       {"CONSISTENT", chkConsistent_},
+       {"RECORD", chkRecord_},
+       {"COMPRESS", chkCompress_}},
+      {{"BUFFER", txtBuffer_}, {"RECORDLENGTH", txtRecordLength_}, {"FEEDBACK", txtFeedback_}}, cboStatistics_,
+      [&](ParameterTokenizer& t, const QString& key, bool* ok) {
+        QString value;
+        QStringList items;
+        if (key == QLatin1String("TABLES")) {
+          *ok = takeList(t, &items);
+          if (*ok) {
+            SelectScope("Table");
+            for (const QString& item : items) {
+              const qsizetype dot = item.indexOf('.');
+              // A table without its owner belongs to the file's user.
+              const QString owner = dot >= 0 ? CleanItem(item.left(dot)) : parameterUser_;
+              const QString table = CleanItem(dot >= 0 ? item.mid(dot + 1) : item);
+              tvwObject_->node(owner)->setExpandedState(true);
+              CheckNode(owner + "\\" + table);
+            }
+          }
+        } else if (key == QLatin1String("OWNER") || key == QLatin1String("TABLESPACES")) {
+          *ok = takeList(t, &items);
+          if (*ok) {
+            SelectScope(key == QLatin1String("OWNER") ? "User" : "Tablespace");
+            for (const QString& item : items) CheckNode(CleanItem(item));
+          }
+        } else if (key == QLatin1String("FULL")) {
+          *ok = t.TakeFilledBare(&value);
+          if (*ok && value.toUpper() == QLatin1String("Y")) SelectScope("Full");
+        } else if (key == QLatin1String("QUERY")) {
+          *ok = t.ValueForm() == Form::Quoted && t.TakeQuoted(&value);
+          if (*ok) txtQuery_->setText(value);
+        } else {
+          return false;
         }
-      }
-    } else if (key == QLatin1String("OWNER") || key == QLatin1String("TABLESPACES")) {
-      ok = takeList(&items);
-      if (ok) {
-        SelectScope(key == QLatin1String("OWNER") ? "User" : "Tablespace");
-        for (const QString& item : items) CheckNode(CleanItem(item));
-      }
-    } else if (key == QLatin1String("FULL")) {
-      ok = takeBare();
-      if (ok && value.toUpper() == QLatin1String("Y")) SelectScope("Full");
-    } else if (flag) {
-      ok = t.TakeBare(&value) && (value.toUpper() == QLatin1String("Y") || value.toUpper() == QLatin1String("N"));
-      if (ok) flag->setValue(value.toUpper() == QLatin1String("Y") ? 1 : 0);
-    } else if (box) {
-      ok = takeBare();
-      if (ok) box->setText(value);
-    } else if (key == QLatin1String("STATISTICS")) {
-      ok = takeBare();
-      if (ok) cboStatistics_->setText(value);
-    } else if (key == QLatin1String("QUERY")) {
-      ok = t.ValueForm() == Form::Quoted && t.TakeQuoted(&value);
-      if (ok) txtQuery_->setText(value);
-    } else if (key == QLatin1String("LOG")) {
-      ok = takeQuotedOrBare();
-    } else {
-      core::ShowNoticeBox(UnknownKeyNotice(key));
-      ok = t.ValueForm() == Form::Bare ? takeBare() : t.TakeAny(&value);
-    }
-    if (!ok) {
-      core::ShowNoticeBox(BadValueNotice(key));
-      return;
-    }
-  }
+        return true;
+      });
 }
 
 void frmExport::LayoutGeneral() {

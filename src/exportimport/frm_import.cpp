@@ -141,78 +141,48 @@ ParameterBuild frmImport::BuildText(bool withPassword) {
 
 void frmImport::ReadParameterText(const QString& text) {
   SelectScope("User");
-  ParameterTokenizer t(text);
-  QString key, value;
   using Form = ParameterTokenizer::Form;
-  auto takeBare = [&] { return t.TakeBare(&value) && !value.isEmpty(); };
-  auto takeQuotedOrBare = [&] { return t.ValueForm() == Form::Quoted ? t.TakeQuoted(&value) : takeBare(); };
-  // A list is kept as written, without its parentheses.
-  auto takeListOrBare = [&](bool upperBare) {
-    if (t.ValueForm() == Form::List) return t.TakeList(&value);
-    t.TakeBare(&value);
-    if (upperBare) value = value.toUpper();
-    return true;
-  };
-  const std::pair<const char*, ui::CheckBox*> flags[] = {
-      {"ROWS", chkRows_},     {"GRANTS", chkGrants_}, {"CONSTRAINTS", chkConstraints_}, {"INDEXES", chkIndexes_},
-      {"COMMIT", chkCommit_}, {"IGNORE", chkIgnore_}, {"SHOW", chkShow_},               {"DESTROY", chkDestroy_}};
-  const std::pair<const char*, ui::TextBox*> texts[] = {
-      {"BUFFER", txtBuffer_}, {"RECORDLENGTH", txtRecordLength_}, {"FEEDBACK", txtFeedback_}};
-  const std::pair<const char*, ui::TextBox*> names[] = {
-      {"TABLES", txtTables_}, {"FROMUSER", txtFromUser_}, {"TOUSER", txtToUser_}};
-
-  while (t.NextKey(&key)) {
-    bool ok = true;
-    ui::CheckBox* flag = nullptr;
-    ui::TextBox *box = nullptr, *name = nullptr;
-    for (const auto& [k, c] : flags)
-      if (key == QLatin1String(k)) flag = c;
-    for (const auto& [k, c] : texts)
-      if (key == QLatin1String(k)) box = c;
-    for (const auto& [k, c] : names)
-      if (key == QLatin1String(k)) name = c;
-    if (key == QLatin1String("USERID")) {
-      ok = takeBare() && value.contains('/');
-      if (ok) {
-        const QString user = value.left(value.indexOf('/')).toUpper();
-        if (user != core::CurrentUser) core::ShowNoticeBox(OtherUserNotice(core::CurrentUser, user));
-      }
-    } else if (key == QLatin1String("FILE")) {
-      ok = takeQuotedOrBare();
-      if (ok) txtDumpFile()->setText(value);
-    } else if (name) {
-      ok = takeListOrBare(name == txtTables_);
-      if (ok) {
-        SelectScope(name == txtTables_ ? "Table" : "User");
-        name->setText(value);
-        ok = !name->text().isEmpty();
-      }
-    } else if (key == QLatin1String("FULL")) {
-      ok = takeBare();
-      if (ok && value.toUpper() == QLatin1String("Y")) SelectScope("Full");
-    } else if (key == QLatin1String("TABLESPACES")) {
-      ok = t.ValueForm() == Form::List ? t.TakeList(&value) : takeBare();
-      if (ok) SelectScope("Tablespace");
-    } else if (flag) {
-      ok = t.TakeBare(&value) && (value.toUpper() == QLatin1String("Y") || value.toUpper() == QLatin1String("N"));
-      if (ok) flag->setValue(value.toUpper() == QLatin1String("Y") ? 1 : 0);
-    } else if (box) {
-      ok = takeBare();
-      if (ok) box->setText(value);
-    } else if (key == QLatin1String("STATISTICS")) {
-      ok = takeBare();
-      if (ok) cboStatistics_->setText(value);
-    } else if (key == QLatin1String("LOG")) {
-      ok = takeQuotedOrBare();
-    } else {
-      core::ShowNoticeBox(UnknownKeyNotice(key));
-      ok = t.ValueForm() == Form::Bare ? takeBare() : t.TakeAny(&value);
-    }
-    if (!ok) {
-      core::ShowNoticeBox(BadValueNotice(key));
-      return;
-    }
-  }
+  ReadParameters(
+      text,
+      {{"ROWS", chkRows_},
+       {"GRANTS", chkGrants_},
+       {"CONSTRAINTS", chkConstraints_},
+       {"INDEXES", chkIndexes_},
+       {"COMMIT", chkCommit_},
+       {"IGNORE", chkIgnore_},
+       {"SHOW", chkShow_},
+       {"DESTROY", chkDestroy_}},
+      {{"BUFFER", txtBuffer_}, {"RECORDLENGTH", txtRecordLength_}, {"FEEDBACK", txtFeedback_}}, cboStatistics_,
+      [&](ParameterTokenizer& t, const QString& key, bool* ok) {
+        QString value;
+        ui::TextBox* name = key == QLatin1String("TABLES")     ? txtTables_
+                            : key == QLatin1String("FROMUSER") ? txtFromUser_
+                            : key == QLatin1String("TOUSER")   ? txtToUser_
+                                                               : nullptr;
+        if (name) {
+          // A list is kept as written, without its parentheses.
+          if (t.ValueForm() == Form::List) {
+            *ok = t.TakeList(&value);
+          } else {
+            t.TakeBare(&value);
+            if (name == txtTables_) value = value.toUpper();
+          }
+          if (*ok) {
+            SelectScope(name == txtTables_ ? "Table" : "User");
+            name->setText(value);
+            *ok = !name->text().isEmpty();
+          }
+        } else if (key == QLatin1String("FULL")) {
+          *ok = t.TakeFilledBare(&value);
+          if (*ok && value.toUpper() == QLatin1String("Y")) SelectScope("Full");
+        } else if (key == QLatin1String("TABLESPACES")) {
+          *ok = t.ValueForm() == Form::List ? t.TakeList(&value) : t.TakeFilledBare(&value);
+          if (*ok) SelectScope("Tablespace");
+        } else {
+          return false;
+        }
+        return true;
+      });
 }
 
 void frmImport::LayoutGeneral() {

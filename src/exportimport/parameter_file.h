@@ -88,6 +88,10 @@ class ParameterTokenizer {
   bool TakeList(QString* listText);
   // Whichever form the value has.
   bool TakeAny(QString* value);
+  // A bare value that is not empty.
+  bool TakeFilledBare(QString* value) { return TakeBare(value) && !value->isEmpty(); }
+  // A quoted value, or a bare one that is not empty.
+  bool TakeQuotedOrBare(QString* value) { return ValueForm() == Form::Quoted ? TakeQuoted(value) : TakeFilledBare(value); }
 
  private:
   void moveTo(qsizetype next);  // 1-based; 0 ends the text

@@ -236,6 +236,54 @@ void UtilityWindow::ReadParameterFile() {
   }
 }
 
+void UtilityWindow::ReadParameters(const QString& text,
+                                   std::initializer_list<std::pair<const char*, ui::CheckBox*>> flags,
+                                   std::initializer_list<std::pair<const char*, ui::TextBox*>> texts,
+                                   ui::ComboBox* statistics, const OwnKeyReader& own) {
+  ParameterTokenizer t(text);
+  parameterUser_ = core::CurrentUser;
+  QString key, value;
+  while (t.NextKey(&key)) {
+    bool ok = true;
+    ui::CheckBox* flag = nullptr;
+    ui::TextBox* box = nullptr;
+    for (const auto& [k, c] : flags)
+      if (key == QLatin1String(k)) flag = c;
+    for (const auto& [k, c] : texts)
+      if (key == QLatin1String(k)) box = c;
+    if (own(t, key, &ok)) {
+    } else if (key == QLatin1String("USERID")) {
+      ok = t.TakeFilledBare(&value) && value.contains('/');
+      if (ok) {
+        parameterUser_ = value.left(value.indexOf('/')).toUpper();
+        if (parameterUser_ != core::CurrentUser)
+          core::ShowNoticeBox(OtherUserNotice(core::CurrentUser, parameterUser_));
+      }
+    } else if (key == QLatin1String("FILE")) {
+      ok = t.TakeQuotedOrBare(&value);
+      if (ok) txtDumpFile()->setText(value);
+    } else if (flag) {
+      ok = t.TakeBare(&value) && (value.toUpper() == QLatin1String("Y") || value.toUpper() == QLatin1String("N"));
+      if (ok) flag->setValue(value.toUpper() == QLatin1String("Y") ? 1 : 0);
+    } else if (box) {
+      ok = t.TakeFilledBare(&value);
+      if (ok) box->setText(value);
+    } else if (key == QLatin1String("STATISTICS")) {
+      ok = t.TakeFilledBare(&value);
+      if (ok) statistics->setText(value);
+    } else if (key == QLatin1String("LOG")) {
+      ok = t.TakeQuotedOrBare(&value);
+    } else {
+      core::ShowNoticeBox(UnknownKeyNotice(key));
+      ok = t.ValueForm() == ParameterTokenizer::Form::Bare ? t.TakeFilledBare(&value) : t.TakeAny(&value);
+    }
+    if (!ok) {
+      core::ShowNoticeBox(BadValueNotice(key));
+      return;
+    }
+  }
+}
+
 void UtilityWindow::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   if (isMinimized()) return;

@@ -6,6 +6,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <initializer_list>
+#include <utility>
+
 #include "exportimport/parameter_file.h"
 
 class QLabel;
@@ -16,6 +20,8 @@ class WindowActivation;
 }
 namespace tarvik::ui {
 class CommonDialog;
+class CheckBox;
+class ComboBox;
 class RichTextBox;
 class TabStrip;
 class TextBox;
@@ -69,6 +75,19 @@ class UtilityWindow : public QWidget {
   bool BuildParameterFile(ParameterBuild* out = nullptr);
   void SaveParameterFileAs();
   void ReadParameterFile();
+
+  // A window's reader of its own keys: true when it knows `key`, with `*ok`
+  // cleared by a bad value.
+  using OwnKeyReader = std::function<bool(ParameterTokenizer& t, const QString& key, bool* ok)>;
+  // Reads a parameter file's text into the window: here the keys both
+  // utilities read alike (USERID, FILE, LOG, STATISTICS, the Y/N flags and
+  // the text boxes), the others through `own`; the first bad value stops the
+  // read with its notice.
+  void ReadParameters(const QString& text, std::initializer_list<std::pair<const char*, ui::CheckBox*>> flags,
+                      std::initializer_list<std::pair<const char*, ui::TextBox*>> texts, ui::ComboBox* statistics,
+                      const OwnKeyReader& own);
+  // The user the file's USERID names, the session's until one is read.
+  QString parameterUser_;
 
   void resizeEvent(QResizeEvent* e) override;
   void closeEvent(QCloseEvent* e) override;

@@ -13,13 +13,13 @@
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
 #include "platform/ado/recordset.h"
+#include "platform/ui/design_size.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/tab_strip.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
 #include "platform/ui/ui_services.h"
 #include "platform/win/varianttext.h"
-#include "worksheets/sql_pane.h"
 
 namespace tarvik::monitors {
 
@@ -117,7 +117,7 @@ void frmDBInformation::Form_Activate() { activation_->Activate(); }
 
 void frmDBInformation::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  if (!worksheets::KeepDesignSize(this, kMinWidth, kMinHeight)) layout();
+  if (!ui::KeepDesignSize(this, kMinWidth, kMinHeight)) layout();
 }
 
 void frmDBInformation::layout() {

@@ -24,6 +24,7 @@
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/design_size.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/icon_registry.h"
 #include "platform/ui/list_view.h"
@@ -31,7 +32,6 @@
 #include "platform/ui/tab_strip.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
-#include "worksheets/sql_pane.h"
 
 namespace tarvik::monitors {
 
@@ -551,7 +551,7 @@ void frmLogMiner::DragColumnSplitter(int y) {
 
 void frmLogMiner::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  if (!worksheets::KeepDesignSize(this, kMinWidth, kMinHeight)) layout();
+  if (!ui::KeepDesignSize(this, kMinWidth, kMinHeight)) layout();
 }
 
 void frmLogMiner::layout() {

@@ -20,11 +20,11 @@
 #include "platform/ado/command.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/design_size.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/rich_text.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
-#include "worksheets/sql_pane.h"
 
 namespace tarvik::monitors {
 
@@ -193,7 +193,7 @@ void SessionPanesWindow::resizeEvent(QResizeEvent* e) {
 }
 
 void SessionPanesWindow::Resize() {
-  if (worksheets::KeepDesignSize(this, kMinWidth, kMinHeight)) return;
+  if (ui::KeepDesignSize(this, kMinWidth, kMinHeight)) return;
   const int tbHeight = ui::Twips::toTwips(toolbar_->sizeHint().height());
   ui::Twips::setGeometry(toolbar_, 0, 30, ui::Twips::toTwips(width()), tbHeight);
   LayoutSessionPanes();

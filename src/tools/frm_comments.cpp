@@ -1,7 +1,6 @@
 #include "tools/frm_comments.h"
 
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QResizeEvent>
 
 #include "core/fillers.h"
@@ -14,6 +13,7 @@
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/design_size.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/tab_strip.h"
 #include "platform/ui/toolbar.h"
@@ -143,8 +143,7 @@ void frmComments::DispatchKey(const QString& key) {
   } else if (key == QLatin1String("refresh")) {
     LoadComments();
   } else if (key == QLatin1String("close")) {
-    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
-    (frame ? static_cast<QWidget*>(frame) : this)->close();
+    ui::FrameOf(this)->close();
   }
 }
 
@@ -249,20 +248,9 @@ void frmComments::ApplyComments() {
 
 void frmComments::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
-  QWidget* outer = frame ? static_cast<QWidget*>(frame) : this;
-  if (outer->isMinimized() || inResize_) return;
+  if (ui::FrameOf(this)->isMinimized() || inResize_) return;
   inResize_ = true;
-  if (!outer->isMaximized()) {
-    const int w = ui::Twips::width(this), h = ui::Twips::height(this);
-    if (w < 7500 || h < 6180) {
-      const QSize want = ui::Twips::toPixels(QSize(std::max(w, 7500), std::max(h, 6180)));
-      if (outer == this)
-        resize(want);
-      else
-        outer->resize(outer->size() + (want - size()));
-    }
-  }
+  ui::GrowToDesignSize(this, 7500, 6180);
   const int W = ui::Twips::width(this), H = ui::Twips::height(this);
   ui::Twips::move(Toolbar, 0, 30);
   ui::Twips::move(fraRange, W - ui::Twips::width(fraRange), 0);

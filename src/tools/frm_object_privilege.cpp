@@ -1,7 +1,6 @@
 #include "tools/frm_object_privilege.h"
 
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QResizeEvent>
 
 #include "core/fillers.h"
@@ -15,6 +14,7 @@
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/design_size.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/flexgrid_data.h"
 #include "platform/ui/tab_strip.h"
@@ -70,11 +70,6 @@ ui::FlexGrid* MakeGrid(QWidget* parent, const char* name, const QStringList& ids
   grid->setAllowUserResizing(true);
   grid->setEditable(ui::flexEDNone);
   return grid;
-}
-
-QWidget* FrameOf(QWidget* w) {
-  auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
-  return sub ? static_cast<QWidget*>(sub) : w;
 }
 
 }  // namespace
@@ -223,7 +218,7 @@ void frmObjectPrivilege::DispatchKey(const QString& key) {
   } else if (key == QLatin1String("apply")) {
     ApplyGrantChanges();
   } else if (key == QLatin1String("close")) {
-    FrameOf(this)->close();
+    ui::FrameOf(this)->close();
   }
 }
 
@@ -342,19 +337,9 @@ void frmObjectPrivilege::ApplyGrantChanges() {
 
 void frmObjectPrivilege::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  QWidget* outer = FrameOf(this);
-  if (outer->isMinimized() || inResize_) return;
+  if (ui::FrameOf(this)->isMinimized() || inResize_) return;
   inResize_ = true;
-  if (!outer->isMaximized()) {
-    const int w = ui::Twips::width(this), h = ui::Twips::height(this);
-    if (w < 7500 || h < 6180) {
-      const QSize want = ui::Twips::toPixels(QSize(std::max(w, 7500), std::max(h, 6180)));
-      if (outer == this)
-        resize(want);
-      else
-        outer->resize(outer->size() + (want - size()));
-    }
-  }
+  ui::GrowToDesignSize(this, 7500, 6180);
   const int W = ui::Twips::width(this), H = ui::Twips::height(this);
   ui::Twips::move(Toolbar, 0, 30);
   const int T = 30 + ui::Twips::height(Toolbar) + 30;

@@ -1,7 +1,6 @@
 #include "tools/frm_tablespace_list.h"
 
 #include <QEvent>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QResizeEvent>
 
@@ -17,6 +16,7 @@
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/design_size.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/twips.h"
 #include "tools/tool_grids.h"
@@ -26,11 +26,6 @@ namespace tarvik::tools {
 namespace {
 
 double Round5(double v) { return std::round(v * 100000.0) / 100000.0; }
-
-QWidget* FrameOf(QWidget* w) {
-  auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
-  return sub ? static_cast<QWidget*>(sub) : w;
-}
 
 }  // namespace
 
@@ -57,7 +52,7 @@ frmTablespaceList::frmTablespaceList(QWidget* parent) : QWidget(parent) {
     ui::Twips::resize(b, 900, 360);
   }
   connect(cmdRefresh, &QPushButton::clicked, this, &frmTablespaceList::LoadTablespaceList);
-  connect(cmdClose, &QPushButton::clicked, this, [this] { FrameOf(this)->close(); });
+  connect(cmdClose, &QPushButton::clicked, this, [this] { ui::FrameOf(this)->close(); });
   connect(fgTablespace, &ui::FlexGrid::AfterRowColChange, this, [this](int oldRow, int, int newRow, int) {
     if (newRow != oldRow && newRow > 0) LoadDataFiles(newRow);
   });
@@ -146,19 +141,9 @@ void frmTablespaceList::DragTablespaceSplitter(int y) {
 
 void frmTablespaceList::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  QWidget* outer = FrameOf(this);
-  if (outer->isMinimized() || inResize_) return;
+  if (ui::FrameOf(this)->isMinimized() || inResize_) return;
   inResize_ = true;
-  if (!outer->isMaximized()) {
-    const int w = ui::Twips::width(this), h = ui::Twips::height(this);
-    if (w < 7500 || h < 6180) {
-      const QSize want = ui::Twips::toPixels(QSize(std::max(w, 7500), std::max(h, 6180)));
-      if (outer == this)
-        resize(want);
-      else
-        outer->resize(outer->size() + (want - size()));
-    }
-  }
+  ui::GrowToDesignSize(this, 7500, 6180);
   LayoutTablespaceList();
   const int SW = ui::Twips::width(this), SH = ui::Twips::height(this);
   ui::Twips::move(cmdClose, SW - ui::Twips::width(cmdClose) - 60, SH - ui::Twips::height(cmdClose) - 60);

@@ -1,12 +1,12 @@
 #include "tools/tool_window_frame.h"
 
-#include <QMdiSubWindow>
 #include <QResizeEvent>
 
 #include <cmath>
 
 #include "core/activation.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/design_size.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
 
@@ -18,11 +18,6 @@ constexpr int kMinWidth = 7500;
 constexpr int kMinHeight = 6180;
 
 double Round5(double v) { return std::round(v * 100000.0) / 100000.0; }
-
-QWidget* FrameOf(QWidget* w) {
-  auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
-  return sub ? static_cast<QWidget*>(sub) : w;
-}
 
 }  // namespace
 
@@ -76,7 +71,7 @@ void ToolWindowFrame::DispatchToolKey(const QString& key) {
   } else if (key == QLatin1String("apply")) {
     ApplyToolWindow();
   } else if (key == QLatin1String("close")) {
-    FrameOf(this)->close();
+    ui::FrameOf(this)->close();
   } else {
     DispatchOwnKey(key);
   }
@@ -95,21 +90,11 @@ void ToolWindowFrame::resizeEvent(QResizeEvent* e) {
 
 void ToolWindowFrame::ResizeToolWindow() {
   if (inResize_) return;
-  QWidget* frame = FrameOf(this);
-  if (frame->isMinimized()) return;
+  if (ui::FrameOf(this)->isMinimized()) return;
   inResize_ = true;
   // A normal window never gets smaller than its opening size; a maximized
   // one takes what the main window gives it.
-  if (!frame->isMaximized()) {
-    const int w = ui::Twips::width(this), h = ui::Twips::height(this);
-    if (w < kMinWidth || h < kMinHeight) {
-      const QSize want = ui::Twips::toPixels(QSize(std::max(w, kMinWidth), std::max(h, kMinHeight)));
-      if (frame == this)
-        resize(want);
-      else
-        frame->resize(frame->size() + (want - size()));
-    }
-  }
+  ui::GrowToDesignSize(this, kMinWidth, kMinHeight);
   ui::Twips::move(Toolbar, 0, 30);
   const int top = LayoutHeaderRow(30 + ui::Twips::height(Toolbar));
   ui::Twips::setGeometry(fraBorder1, 0, top, ui::Twips::width(this), std::max(0, ui::Twips::height(this) - top));

@@ -13,6 +13,7 @@
 #include "platform/ado/command.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/design_size.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/rich_text.h"
 #include "platform/ui/status_bar.h"
@@ -257,7 +258,7 @@ void frmExplainPlan::DragPaneSplitter(QWidget* source, QWidget* target, int, int
 
 void frmExplainPlan::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  if (!KeepDesignSize(this, kMinWidth, kMinHeight)) LayoutWorksheet();
+  if (!ui::KeepDesignSize(this, kMinWidth, kMinHeight)) LayoutWorksheet();
 }
 
 // ---------------------------------------------------------------- activation
@@ -274,7 +275,7 @@ void frmExplainPlan::firstActivate() {
       core::ShowErrorBox(core::ErrorDescription(e));
     }
   }
-  if (!KeepDesignSize(this, kMinWidth, kMinHeight)) LayoutWorksheet();
+  if (!ui::KeepDesignSize(this, kMinWidth, kMinHeight)) LayoutWorksheet();
 }
 
 void RegisterExplainPlanWindow() {

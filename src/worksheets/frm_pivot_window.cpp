@@ -15,6 +15,7 @@
 #include "core/runtime_error.h"
 #include "editors/framework/editor_request.h"
 #include "platform/ado/recordset.h"
+#include "platform/ui/design_size.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/rich_text.h"
 #include "platform/ui/status_bar.h"
@@ -297,7 +298,7 @@ void frmPivotWindow::resizeEvent(QResizeEvent* e) {
 }
 
 void frmPivotWindow::Form_Resize() {
-  if (KeepDesignSize(this, kMinWidth, kMinHeight)) return;
+  if (ui::KeepDesignSize(this, kMinWidth, kMinHeight)) return;
   const int room = clientHeight() - statusHeight();
   if (picData_->isHidden()) {
     sqlHeight_ = room;

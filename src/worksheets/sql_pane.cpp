@@ -1,6 +1,5 @@
 #include "worksheets/sql_pane.h"
 
-#include <QMdiSubWindow>
 
 #include <algorithm>
 
@@ -74,24 +73,6 @@ void ShowSqlHistoryList(const SqlPaneControls& pane, bool shown, double& splitRa
     pane.history->hide();
     LayoutSqlPane(pane, splitRatio);
   }
-}
-
-bool KeepDesignSize(QWidget* window, int widthTwips, int heightTwips) {
-  auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
-  QWidget* frame = sub ? static_cast<QWidget*>(sub) : window;
-  if (frame->isMinimized()) return true;
-  if (frame->isMaximized()) return false;
-  const int missingWidth = ui::Twips::toPixels(widthTwips) - window->width();
-  const int missingHeight = ui::Twips::toPixels(heightTwips) - window->height();
-  if (missingWidth > 0) {
-    frame->resize(frame->width() + missingWidth, frame->height());
-    return true;
-  }
-  if (missingHeight > 0) {
-    frame->resize(frame->width(), frame->height() + missingHeight);
-    return true;
-  }
-  return false;
 }
 
 }  // namespace tarvik::worksheets

@@ -40,10 +40,4 @@ void DragSqlPaneSplitter(const SqlPaneControls& pane, QWidget* source, QWidget* 
 // editor and the grid shown again.
 void ShowSqlHistoryList(const SqlPaneControls& pane, bool shown, double& splitRatio);
 
-// The resize rule: a window in its normal state smaller than its design
-// size grows back to it (through its MDI frame when it has one). True when
-// the window is not to be laid out now: it is minimised, or it grew and the
-// resize that follows lays it out.
-bool KeepDesignSize(QWidget* window, int widthTwips, int heightTwips);
-
 }  // namespace tarvik::worksheets

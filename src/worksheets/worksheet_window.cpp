@@ -14,6 +14,7 @@
 #include "core/runtime_error.h"
 #include "platform/ui/common_dialog.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/design_size.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/rich_text.h"
 #include "platform/ui/status_bar.h"
@@ -262,7 +263,7 @@ SqlPaneControls WorksheetWindow::paneControls() const {
 
 void WorksheetWindow::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  if (!KeepDesignSize(this, kMinWidth, kMinHeight)) LayoutWorksheet();
+  if (!ui::KeepDesignSize(this, kMinWidth, kMinHeight)) LayoutWorksheet();
 }
 
 void WorksheetWindow::showResultGrid(bool on) {
