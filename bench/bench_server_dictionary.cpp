@@ -17,6 +17,8 @@
 
 #include "bench_support.h"
 #include "mainwin/browser_statements.h"
+#include "platform/ado/connection.h"
+#include "platform/ado/recordset.h"
 #include "server/api.h"
 #include "server/engine/instance.h"
 
@@ -93,6 +95,33 @@ void BM_SelectOneFromDual(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SelectOneFromDual)->Apply(tableSizes);
+
+// The same statement as a window sends it: through the client layer's
+// connection, its value read from the recordset.
+void BM_ClientSelectOneFromDual(benchmark::State& state) {
+  auto& db = schema(state.range(0));
+  tarvik::ado::Connection c;
+  c.Open("Provider=OraOLEDB.Oracle;Data Source=" + QString::fromStdString(db.home.service()), "BENCH", "BENCH");
+  for (auto _ : state) {
+    tarvik::ado::Recordset rs = c.Execute("SELECT 1 FROM DUAL");
+    benchmark::DoNotOptimize(rs.Fields(0).Value());
+  }
+  c.Close();
+}
+BENCHMARK(BM_ClientSelectOneFromDual)->Apply(tableSizes);
+
+// Its floor: SQLite prepares, steps and finalizes the same query on a copy
+// of the file.
+void BM_SqliteSelectOneFromDualOfSchema(benchmark::State& state) {
+  sqlite3* db = schema(state.range(0)).raw();
+  for (auto _ : state) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT 1 FROM \"SYS.DUAL\"", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+  }
+}
+BENCHMARK(BM_SqliteSelectOneFromDualOfSchema)->Apply(tableSizes);
 
 // A new text every time: nothing of an earlier statement is reused.
 void BM_SelectNewLiteralFromDual(benchmark::State& state) {

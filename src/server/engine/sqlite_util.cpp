@@ -357,6 +357,21 @@ void WriteTxn::commit() {
   done_ = true;
 }
 
+ReadTxn::ReadTxn(sqlite3* db) : db_(db) {
+  if (!sqlite3_get_autocommit(db)) return;
+  Stmt(db, "BEGIN").run();
+  active_ = true;
+}
+
+// COMMIT, not ROLLBACK: a lookup may have made a table in TEMP (a global
+// temporary table's rows) that the session now counts on.
+void ReadTxn::end() {
+  if (!active_) return;
+  active_ = false;
+  if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK && !sqlite3_get_autocommit(db_))
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 std::string nowText() {
   std::time_t t = std::time(nullptr);
   std::tm tm{};

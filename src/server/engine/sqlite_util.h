@@ -105,6 +105,25 @@ class WriteTxn {
   bool done_ = false;
 };
 
+// One read transaction over a statement's catalog lookups: each lookup
+// would otherwise begin and end a read transaction of its own. Begun only
+// when no transaction is open; what runs inside writes nothing to the
+// database file (a write would have to upgrade a snapshot another
+// connection may have moved past). end() finishes it early.
+class ReadTxn {
+ public:
+  explicit ReadTxn(sqlite3* db);
+  ~ReadTxn() { end(); }
+  ReadTxn(const ReadTxn&) = delete;
+  ReadTxn& operator=(const ReadTxn&) = delete;
+  bool active() const { return active_; }
+  void end();
+
+ private:
+  sqlite3* db_;
+  bool active_ = false;
+};
+
 // Current time as 'YYYY-MM-DD HH24:MI:SS' in local time.
 std::string nowText();
 

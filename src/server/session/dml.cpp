@@ -145,8 +145,12 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
 int64_t ServerSession::runDml(const sql::Statement& st, std::vector<Param>& params) {
   detachCursors();
   lastInsertRowid_.clear();
-  sql::Translator tr(*this, &params, st.bindCount);
-  sql::DmlPlan plan = translate(tr, st);
+  ReadTxn lookups(db_);
+  LookupsScope lookupsScope(*this, &lookups);
+  sql::DmlPlan plan = translateInLookups([&] {
+    sql::Translator tr(*this, &params, st.bindCount);
+    return translate(tr, st);
+  });
   const bool direct = autoCommit_ && callDepth_ <= 1 && overlays_.empty();
   return retryLockWaits(plan.table.id, [&] { return writeDml(st, plan, params, direct); });
 }

@@ -212,14 +212,20 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
   sql::Parser parser(sql);
   sql::Statement st = parser.parseStatement();
   using K = sql::StatementKind;
-  if (st.kind == K::Select || st.kind == K::Insert || st.kind == K::Update || st.kind == K::Delete)
+  // the statement's lookups share one read transaction (ended before it runs)
+  std::optional<ReadTxn> lookups;
+  LookupsScope lookupsScope(*this, nullptr);
+  if (st.kind == K::Select || st.kind == K::Insert || st.kind == K::Update || st.kind == K::Delete) {
+    lookups_ = &lookups.emplace(db_);
     if (auto remote = runRemote(st, sql, params)) return remote;
+  }
   switch (st.kind) {
     case K::Select:
       return runSelect(st, sql, params);
     case K::Insert:
     case K::Update:
     case K::Delete: {
+      endLookups();  // INSTEAD OF triggers write
       const TriggerFiring* fire = triggerFiring();
       std::optional<int64_t> instead;
       if (fire && fire->insteadOf && st.link.empty())
@@ -301,10 +307,14 @@ void bindStatementParams(sqlite3_stmt* st, const std::vector<Param>& params, int
 
 std::unique_ptr<Cursor> ServerSession::runSelect(const sql::Statement& st, std::string_view sql,
                                                  std::vector<Param>& params) {
-  sql::Translator tr(*this, &params, st.bindCount);
-  tr.setSourceText(sql);
-  if (sql::PlsqlValueScope::take()) tr.setPlsqlValue();
-  sql::Translation t = tr.translateQuery(*st.select);
+  const bool plsqlValue = sql::PlsqlValueScope::take();
+  auto translate = [&] {
+    sql::Translator tr(*this, &params, st.bindCount);
+    tr.setSourceText(sql);
+    if (plsqlValue) tr.setPlsqlValue();
+    return tr.translateQuery(*st.select);
+  };
+  sql::Translation t = translateInLookups(translate);
   if (st.select->forUpdate) lockForUpdate(t, params, st.bindCount);
   // kept by the connection: a query asked again with other values is not prepared again
   sqlite3_stmt* stmt = prepareStatement(db_, t.sql);

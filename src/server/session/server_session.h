@@ -236,6 +236,38 @@ class ServerSession : public Session {
     ~CallScope();
   };
   static int progress(void* session);
+  // The read transaction of the running statement's lookups (run()), if
+  // one is open; ended before the statement reads or writes its rows.
+  ReadTxn* lookups_ = nullptr;
+  // Makes `txn` the running statement's lookups until the scope ends.
+  struct LookupsScope {
+    ServerSession& s;
+    ReadTxn* outer;
+    LookupsScope(ServerSession& session, ReadTxn* txn) : s(session), outer(session.lookups_) { s.lookups_ = txn; }
+    ~LookupsScope() { s.lookups_ = outer; }
+    LookupsScope(const LookupsScope&) = delete;
+    LookupsScope& operator=(const LookupsScope&) = delete;
+  };
+  void endLookups() {
+    if (lookups_) lookups_->end();
+  }
+  // Translates inside the lookups' read transaction, then ends it. Should
+  // a write among the lookups (a unit compiled at its first use) find the
+  // snapshot moved on by another connection (ORA-00054 at once), the
+  // translation runs again outside it.
+  template <class Translate>
+  auto translateInLookups(Translate translate) {
+    try {
+      auto out = translate();
+      endLookups();
+      return out;
+    } catch (const OraError& e) {
+      const bool retry = e.code() == 54 && lookups_ && lookups_->active();
+      endLookups();
+      if (!retry) throw;
+    }
+    return translate();
+  }
   bool killNoticeGiven_ = false;
   std::map<int64_t, Overlay> overlays_;
   std::map<int64_t, int64_t> currval_;
