@@ -29,6 +29,8 @@ void setAttributes(Context& c, Alteration& a) {
   const std::string id = std::to_string(a.table.id);
   storeStorage(c.db, "dd_table", "obj_id = ?", {id}, s);
   if (s.cache) exec(c, "UPDATE dd_table SET cache = ?1 WHERE obj_id = ?2", {*s.cache ? "Y" : "N", id});
+  if (a.s.rowMovement)
+    exec(c, "UPDATE dd_table SET row_movement = ?1 WHERE obj_id = ?2", {*a.s.rowMovement ? "ENABLED" : "DISABLED", id});
 }
 
 void apply(Context& c, Alteration& a) {

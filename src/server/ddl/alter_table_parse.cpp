@@ -103,6 +103,7 @@ void parseAttributes(DdlParser& p, AlterTable& t) {
     if (p.storageClause(t.storage)) {
       any = true;
     } else if ((p.peekWord("ENABLE") || p.peekWord("DISABLE")) && p.peekWord("ROW", 1)) {
+      t.rowMovement = p.peekWord("ENABLE");
       p.p.next();
       p.p.next();
       p.expectWord("MOVEMENT");

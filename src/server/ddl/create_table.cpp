@@ -86,6 +86,7 @@ bool tableClause(DdlParser& p, CreateTable& t) {
     }
     t.nestedTables.emplace_back(std::move(column), std::move(storage));
   } else if ((p.peekWord("ENABLE") || p.peekWord("DISABLE")) && p.peekWord("ROW", 1)) {
+    t.rowMovement = p.peekWord("ENABLE");
     p.p.next();
     p.p.next();
     p.expectWord("MOVEMENT");
@@ -131,6 +132,8 @@ void insertTableRow(Context& c, const TableRow& r, const Storage& s, const Creat
   if (!t || t->including.empty() || r.iotType != "IOT") st.bindNull(14); else st.bind(14, t->including);
   st.bind(15, t && t->external ? 1 : 0).bind(16, s.rowDependencies && *s.rowDependencies ? "ENABLED" : "DISABLED");
   st.run();
+  if (t && t->rowMovement && *t->rowMovement)
+    exec(c, "UPDATE dd_table SET row_movement = 'ENABLED' WHERE obj_id = ?1", {std::to_string(r.id)});
   Storage rest = s;
   rest.tablespace.reset();
   storeStorage(c.db, "dd_table", "obj_id = ?", {std::to_string(r.id)}, rest);
@@ -341,6 +344,7 @@ void execute(Context& c, const CreateTable& t) {
     Storage defaults = t.storage;
     defaults.tablespace = defaultTs;
     storePartitions(c, name.owner, name.name, "TABLE", *partitioning, defaults);
+    indexPartitionKey(c, *c.catalog.findObjectById(id));
   }
   if (t.cluster) {
     storeClusterColumns(c, t);

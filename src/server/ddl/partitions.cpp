@@ -86,4 +86,20 @@ void storePartitions(Context& c, const std::string& owner, const std::string& na
   }
 }
 
+void indexPartitionKey(Context& c, const ObjectInfo& table) {
+  if (table.store.empty()) return;
+  auto type = texts(c, "SELECT partitioning_type FROM dd_part_object WHERE owner = ?1 AND name = ?2 AND "
+                       "object_type = 'TABLE'", {table.owner, table.name});
+  if (type.empty() || type[0] == "HASH") return;
+  auto cols = texts(c, "SELECT column_name FROM dd_part_key WHERE owner = ?1 AND name = ?2 AND object_type = "
+                       "'TABLE' AND sub = 0 ORDER BY column_position", {table.owner, table.name});
+  if (cols.empty()) return;
+  std::string list;
+  for (const auto& col : cols) list += (list.empty() ? "" : ", ") + quoteStore(col);
+  execSql(c.db, "CREATE INDEX IF NOT EXISTS " + quoteIdent(partitionKeyIndex(table.store)) + " ON " +
+                    quoteIdent(table.store) + " (" + list + ")");
+}
+
+std::string partitionKeyIndex(const std::string& store) { return store + "\"$KEY"; }
+
 }  // namespace tarvik::server::ddl

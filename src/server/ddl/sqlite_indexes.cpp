@@ -138,6 +138,7 @@ void createTableIndexes(Context& c, const ObjectInfo& table) {
     if (!keys) createSqliteIndex(c, table, owner, index, nullptr);
   }
   for (const auto& [key, index] : enforced) enforceUnique(c, table, key, constraintColumns(c, table.owner, key));
+  indexPartitionKey(c, table);
 }
 
 void dropTableIndexes(Context& c, const ObjectInfo& table) {

@@ -67,6 +67,7 @@ struct CreateTable : Node<DdlKind::CreateTable> {
   std::vector<std::string> clusterColumns;
   std::optional<ExternalTable> external;
   std::optional<PartitioningDef> partitioning;
+  std::optional<bool> rowMovement;  // ENABLE / DISABLE ROW MOVEMENT
   std::string duration;  // SYS$TRANSACTION / SYS$SESSION of a temporary table
   // NESTED TABLE column STORE AS storage_table
   std::vector<std::pair<std::string, std::string>> nestedTables;
@@ -103,6 +104,7 @@ struct AlterTable : Node<DdlKind::AlterTable> {
   std::vector<std::string> dropColumns;       // DropColumns
   bool cascade = false;                       // DropConstraint, DropPrimaryKey, DropColumns
   Storage storage;                            // Attributes
+  std::optional<bool> rowMovement;            // Attributes: ENABLE / DISABLE ROW MOVEMENT
 };
 
 struct DropTable : Node<DdlKind::DropTable> {

@@ -73,6 +73,11 @@ void showClusterAttributes(Context& c, const std::string& owner, const std::stri
 void namePartitions(Context& c, PartitioningDef& part);
 // Partitions take the attributes of `defaults` (the table's or index's
 // own) where they give none.
+// The SQLite index on a RANGE or LIST partitioned table's key, which lets
+// a query that names a partition read only its rows (no Oracle index: its
+// name holds a double quote, which no Oracle name does).
+void indexPartitionKey(Context& c, const ObjectInfo& table);
+std::string partitionKeyIndex(const std::string& store);
 void storePartitions(Context& c, const std::string& owner, const std::string& name, const std::string& objectType,
                      const PartitioningDef& part, const Storage& defaults);
 

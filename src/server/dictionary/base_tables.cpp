@@ -91,7 +91,8 @@ const char* const kBaseTables[] = {
     " cache TEXT NOT NULL DEFAULT 'N', temporary TEXT NOT NULL DEFAULT 'N', duration TEXT,"
     " iot_type TEXT, iot_name TEXT, cluster_owner TEXT, cluster_name TEXT, partitioned TEXT NOT NULL DEFAULT 'NO',"
     " pct_threshold INTEGER, include_column TEXT, external INTEGER NOT NULL DEFAULT 0, dropped TEXT NOT NULL DEFAULT 'NO',"
-    " dependencies TEXT NOT NULL DEFAULT 'DISABLED', UNIQUE (owner, table_name))",
+    " dependencies TEXT NOT NULL DEFAULT 'DISABLED', row_movement TEXT NOT NULL DEFAULT 'DISABLED',"
+    " UNIQUE (owner, table_name))",
     "CREATE TABLE IF NOT EXISTS dd_external ("
     " owner TEXT NOT NULL, table_name TEXT NOT NULL, type_name TEXT, directory_name TEXT,"
     " access_parameters TEXT, reject_limit TEXT, location TEXT, PRIMARY KEY (owner, table_name))",

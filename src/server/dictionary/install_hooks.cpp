@@ -1,6 +1,7 @@
 #include <filesystem>
 
 #include "server/ddl/dispatch.h"
+#include "server/ddl/partition_rows.h"
 #include "server/ddl/space.h"
 #include "server/dictionary/dictionary.h"
 #include "server/dictionary/install.h"
@@ -118,6 +119,7 @@ void install() {
   });
   ddl::registerExecutors();
   ddl::registerScanOrder();
+  ddl::registerPartitionRouting();
   ddl::registerViewCompiler();
   setLogonCheck(security::checkLogon);
   setAccessCheck(accessCheck);

@@ -32,7 +32,7 @@ const std::vector<Family>& schemaFamilies() {
        "t.pct_increase, t.freelists, t.freelist_groups, t.logging, 'N', st.num_rows, st.blocks, st.empty_blocks, "
        "st.avg_space, st.chain_cnt, st.avg_row_len, NULL, NULL, '         1', '         1', '    ' || t.cache, "
        "'ENABLED', st.sample_size, st.last_analyzed, t.partitioned, "
-       "t.iot_type, t.temporary, 'N', 'NO', t.buffer_pool, 'DISABLED', coalesce(st.global_stats, 'NO'), "
+       "t.iot_type, t.temporary, 'N', 'NO', t.buffer_pool, t.row_movement, coalesce(st.global_stats, 'NO'), "
        "coalesce(st.user_stats, 'NO'), t.duration, 'DISABLED', "
        "'YES', t.cluster_owner, t.dependencies, t.compression, t.dropped FROM dd_table t "
        "LEFT JOIN dd_stats st ON st.owner = t.owner AND st.object_name = t.table_name AND st.object_type = 'TABLE' "

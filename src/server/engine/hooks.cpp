@@ -20,6 +20,7 @@ struct Hooks {
   std::optional<LinkResolver> links;
   std::optional<ScanOrder> scanOrder;
   std::optional<ViewCompiler> views;
+  std::optional<PartitionSeam> partitions;
 };
 Hooks& hooks() {
   static Hooks h;
@@ -93,6 +94,12 @@ void setScanOrder(ScanOrder fn) {
 ScanOrderInfo scanOrder(ServerSession& s, const ObjectInfo& table) {
   return hooks().scanOrder ? (*hooks().scanOrder)(s, table) : ScanOrderInfo{};
 }
+
+void setPartitionSeam(PartitionSeam fn) {
+  if (fn.filter || fn.route) hooks().partitions = std::move(fn);
+  else hooks().partitions.reset();
+}
+const PartitionSeam* partitionSeam() { return hooks().partitions ? &*hooks().partitions : nullptr; }
 
 void setLinkResolver(LinkResolver fn) {
   if (fn) hooks().links = std::move(fn);

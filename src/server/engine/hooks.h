@@ -16,6 +16,7 @@
 
 #include "server/api.h"
 #include "server/engine/catalog.h"
+#include "server/session/dml_rows.h"
 
 namespace tarvik::server {
 
@@ -148,6 +149,25 @@ struct ScanOrderInfo {
 using ScanOrder = std::function<ScanOrderInfo(ServerSession&, const ObjectInfo& table)>;
 void setScanOrder(ScanOrder fn);
 ScanOrderInfo scanOrder(ServerSession& s, const ObjectInfo& table);
+
+// Partitioned tables. A row's partition follows from its key, so the rows
+// of one partition are those its condition over the key selects.
+// `filter`: the SQLite condition over the table's bare columns that holds
+// for the rows of the named partition (or subpartition); ORA-02149 when
+// the table has none of that name, ORA-14501 when it is not partitioned.
+// `route`: checks the rows a DML statement writes (INSERT: the new rows;
+// UPDATE: row id first, then the new values) against the partitions:
+// ORA-14400 for a row that fits none, ORA-14402 for an update that moves a
+// row while the table does not allow row movement, ORA-14401 for a row
+// outside the partition the statement named (`named`, `sub`).
+struct PartitionSeam {
+  std::function<std::string(ServerSession&, const ObjectInfo& table, const std::string& name, bool sub)> filter;
+  std::function<void(ServerSession&, const ObjectInfo& table, const std::vector<ColumnInfo>& columns,
+                     RowChange::Kind kind, const dml::Rows& rows, const std::string& named, bool sub)>
+      route;
+};
+void setPartitionSeam(PartitionSeam fn);
+const PartitionSeam* partitionSeam();
 
 // A database link named in `name@link`: the database file it reaches and
 // the user it connects as there. Throw ORA-02019 for an unknown link. A

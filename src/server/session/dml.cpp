@@ -124,6 +124,8 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
   }
   if (kind != RowChange::Kind::Delete)
     for (auto& r : rows) checkRow(r, kind == RowChange::Kind::Update ? 1 : 0, plan.table, plan.columns, kind == RowChange::Kind::Update);
+  if (const PartitionSeam* parts = partitionSeam(); parts && parts->route && kind != RowChange::Kind::Delete)
+    parts->route(*this, plan.table, plan.columns, kind, rows, st.partition, st.subpartition);
   runRowCheck(*this, kind, plan, rows);
   DmlRunner runner(*this, direct);
   runner.apply(plan.table, plan.columns, kind, rows);

@@ -101,6 +101,8 @@ struct TableRef {
   Kind kind = Kind::Table;
   std::vector<std::string> names;  // [schema.]name
   std::string link;                // @link
+  std::string partition;           // t PARTITION (p), t SUBPARTITION (s)
+  bool subpartition = false;
   std::string alias;
   SelectPtr select;                // Subquery
   ExprPtr collection;              // Collection: TABLE(expr), THE(subquery)
@@ -180,6 +182,8 @@ struct Statement {
   // Insert / Update / Delete target
   std::vector<std::string> table;
   std::string link;
+  std::string partition;  // the target's PARTITION (p) or SUBPARTITION (s); also LOCK TABLE
+  bool subpartition = false;
   std::string alias;
   std::vector<std::string> columns;          // INSERT column list
   std::vector<std::vector<ExprPtr>> values;  // INSERT VALUES rows

@@ -2,6 +2,7 @@
 // the values with the columns' defaults, the rows' condition; standalone
 // expressions of CHECK constraints and DEFAULT values.
 
+#include "server/engine/hooks.h"
 #include "server/session/server_session.h"
 #include "server/sql/binder.h"
 #include "server/sql/parser.h"
@@ -37,6 +38,11 @@ std::unique_ptr<BoundDml> Binder::newDml(const Statement& st, Access what) {
   out->kind = st.kind;
   out->table = dmlTarget(st, what);
   out->columns = session_.catalog().columns(out->table.id);
+  if (!st.partition.empty() && st.kind == StatementKind::Insert) {
+    const PartitionSeam* parts = partitionSeam();
+    if (!parts || !parts->filter) throw OraError(14501, "object is not partitioned");
+    parts->filter(session_, out->table, st.partition, st.subpartition);  // the partition must exist
+  }
   return out;
 }
 
@@ -69,6 +75,8 @@ std::unique_ptr<BoundFrom> Binder::dmlSource(const Statement& st, BoundDml& out,
   TableRef ref;
   ref.names = st.table;
   ref.alias = st.alias;
+  ref.partition = st.partition;
+  ref.subpartition = st.subpartition;
   (void)out;
   return bindTable(ref, *holders_.back(), scope);
 }

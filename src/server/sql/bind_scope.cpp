@@ -147,7 +147,12 @@ std::unique_ptr<BoundFrom> Binder::bindTable(const TableRef& t, BoundSelect& own
   from->source = &src;
   if (obj.type == "TABLE") from->order = scanOrder(session_, obj);
   from->overlay = session_.overlay(obj.id);
-  if (from->overlay) {
+  if (!t.partition.empty()) {
+    const PartitionSeam* parts = partitionSeam();
+    if (obj.type != "TABLE" || !parts || !parts->filter) throw OraError(14501, "object is not partitioned");
+    from->filter = parts->filter(session_, obj, t.partition, t.subpartition);
+  }
+  if (from->overlay || !from->filter.empty()) {
     src.hasRowid = true;
     src.rowidSql = src.sqlAlias + ".\"ROWID$\"";
   } else if (obj.type == "TABLE") {

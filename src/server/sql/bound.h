@@ -167,6 +167,7 @@ struct BoundFrom {
   std::string store;                 // Table: the SQLite table or view
   const Overlay* overlay = nullptr;  // Table: the transaction's changes to it
   ScanOrderInfo order;               // Table: the order its rows come in (index-organized)
+  std::string filter;                // Table: the named partition's condition over its columns
   BoundExprPtr collection;           // Collection: TABLE(expr), THE(subquery)
   bool spread = false;               // Collection: of objects, a column per attribute
   BoundSelectPtr select;             // Subquery

@@ -310,6 +310,16 @@ TableRefPtr Parser::parseFromItem() {
   return left;
 }
 
+// PARTITION (p) or SUBPARTITION (s) after a table's name.
+void Parser::parsePartitionName(std::string& name, bool& sub) {
+  if (!(peekKeyword("PARTITION") || peekKeyword("SUBPARTITION")) || !peekOp("(", 1)) return;
+  sub = peekKeyword("SUBPARTITION");
+  next();
+  expectOp("(");
+  name = parseName();
+  expectOp(")");
+}
+
 TableRefPtr Parser::parseTablePrimary() {
   auto t = std::make_unique<TableRef>();
   if (peekOp("(")) {
@@ -348,6 +358,7 @@ TableRefPtr Parser::parseTablePrimary() {
     t->kind = TableRef::Kind::Table;
     t->names = parseQualifiedName();
     t->link = parseLinkOpt();
+    parsePartitionName(t->partition, t->subpartition);
   }
   t->alias = parseAliasOpt(false);
   return t;

@@ -98,6 +98,7 @@ void Parser::parseTransaction(Statement& st) {
     st.kind = StatementKind::LockTable;
     expectKeyword("TABLE");
     st.table = parseQualifiedName();
+    parsePartitionName(st.partition, st.subpartition);
     expectKeyword("IN");
     std::string mode;
     while (peek().kind == TokenKind::Ident && !peekKeyword("MODE")) mode += (mode.empty() ? "" : " ") + next().text;
@@ -180,6 +181,7 @@ void Parser::parseDmlTarget(Statement& st) {
   if (peekOp("(")) fail(903, "invalid table name");
   st.table = parseQualifiedName();
   st.link = parseLinkOpt();
+  parsePartitionName(st.partition, st.subpartition);
   const Token& t = peek();
   if (t.kind == TokenKind::QuotedIdent || (t.kind == TokenKind::Ident && !isReservedWord(t.text) && !isClauseWord(t.text)))
     st.alias = next().text;

@@ -74,6 +74,7 @@ class Parser {
   TableRefPtr parseTablePrimary();
   std::string parseAliasOpt(bool allowAs);
   std::string parseLinkOpt();
+  void parsePartitionName(std::string& name, bool& sub);
 
   ExprPtr parseOr();
   ExprPtr parseAnd();
