@@ -51,6 +51,7 @@ void apply(Context& c, Alteration& a) {
     case A::DropPrimaryKey: return dropPrimaryKey(c, a);
     case A::DropColumns: return dropColumns(c, a);
     case A::Attributes: return setAttributes(c, a);
+    case A::Partition: return changePartitions(c, a);
   }
 }
 

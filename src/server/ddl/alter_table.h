@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "server/ddl/context.h"
+#include "server/ddl/ddl_parser.h"
 #include "server/ddl/syntax.h"
 
 namespace tarvik::server::ddl {
@@ -32,6 +33,10 @@ void addColumns(Context& c, Alteration& a);
 void changeColumn(Context& c, Alteration& a, const ColumnChange& ch);
 void renameColumn(Context& c, Alteration& a);
 void dropColumns(Context& c, Alteration& a);
+
+// ALTER TABLE ... PARTITION forms (alter_partitions.cpp).
+bool parsePartitionChange(DdlParser& p, AlterTable& t);
+void changePartitions(Context& c, Alteration& a);
 
 void modifyConstraint(Context& c, Alteration& a);
 void renameConstraint(Context& c, Alteration& a);

@@ -1,6 +1,7 @@
 // ALTER TABLE read into its tree: one action (ADD, MODIFY, RENAME, DROP or
 // physical attributes) and what it applies to.
 
+#include "server/ddl/alter_table.h"
 #include "server/ddl/statements.h"
 #include "server/ddl/table_def.h"
 #include "server/engine/sqlite_util.h"
@@ -120,6 +121,10 @@ void parseAttributes(DdlParser& p, AlterTable& t) {
 std::unique_ptr<AlterTable> parseAlterTable(DdlParser& p) {
   auto t = std::make_unique<AlterTable>();
   t->table = p.name();
+  if (parsePartitionChange(p, *t)) {
+    p.end();
+    return t;
+  }
   if (p.acceptWord("ADD")) parseAdd(p, *t);
   else if (p.acceptWord("MODIFY")) parseModify(p, *t);
   else if (p.acceptWord("RENAME")) parseRename(p, *t);

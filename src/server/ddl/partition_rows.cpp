@@ -423,6 +423,42 @@ std::optional<PartScheme> partitionScheme(ServerSession& s, const ObjectInfo& t)
   return scheme;
 }
 
+std::vector<std::vector<PartBound>> evaluateBounds(ServerSession& s, const PartScheme& scheme, const std::string& text,
+                                                  bool sub) {
+  std::vector<const ColumnInfo*> cols;
+  for (size_t k : sub ? scheme.subKeys : scheme.keys) cols.push_back(&scheme.columns[k]);
+  PartNode node;
+  std::vector<std::pair<size_t, size_t>> pending;
+  std::vector<std::string> texts;
+  readBounds(text, (sub ? scheme.subType : scheme.type) == "LIST", cols, node, pending, texts);
+  std::vector<BoundItem> items;
+  for (size_t i = 0; i < pending.size(); ++i)
+    items.push_back({texts[i], cols[std::min(pending[i].second, cols.size() - 1)],
+                     &node.bounds[pending[i].first][pending[i].second]});
+  evaluate(s, items);
+  return node.bounds;
+}
+
+int compareRangeBounds(const std::vector<PartBound>& a, const std::vector<PartBound>& b) {
+  for (size_t j = 0; j < a.size() && j < b.size(); ++j) {
+    const bool ma = a[j].kind == PartBound::Kind::Max, mb = b[j].kind == PartBound::Kind::Max;
+    if (ma || mb) {
+      if (ma && mb) continue;
+      return ma ? 1 : -1;
+    }
+    int c = compareCells(a[j].cell, b[j].cell);
+    if (c) return c;
+  }
+  return 0;
+}
+
+bool sameListValue(const PartBound& a, const PartBound& b) {
+  if (a.kind != b.kind) return false;
+  return a.kind != PartBound::Kind::Value || compareCells(a.cell, b.cell) == 0;
+}
+
+std::vector<std::string> boundItems(const std::string& text) { return splitItems(text); }
+
 PartPlace placeRow(const PartScheme& scheme, const dml::Row& row, size_t first) {
   PartPlace place;
   place.part = placeAmong(scheme.type, scheme.parts, keyOf(row, first, scheme.keys));

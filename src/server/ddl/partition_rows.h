@@ -55,6 +55,17 @@ PartPlace placeRow(const PartScheme& scheme, const dml::Row& row, size_t first);
 // one subpartition of it (sub >= 0).
 std::string partitionCondition(const PartScheme& scheme, size_t part, int sub = -1);
 
+// A bound list as typed (a RANGE bound, or the values of a LIST
+// partition) evaluated for the key (`sub`: the subpartitioning key).
+std::vector<std::vector<PartBound>> evaluateBounds(ServerSession& s, const PartScheme& scheme, const std::string& text,
+                                                  bool sub);
+// RANGE bounds in order, MAXVALUE above every value.
+int compareRangeBounds(const std::vector<PartBound>& a, const std::vector<PartBound>& b);
+// Two LIST values alike (NULL matches NULL, DEFAULT matches DEFAULT).
+bool sameListValue(const PartBound& a, const PartBound& b);
+// The items of a bound list as typed: "10, MAXVALUE" gives two.
+std::vector<std::string> boundItems(const std::string& text);
+
 // Finds a partition or subpartition by name: ORA-02149 when there is none.
 PartPlace findPartition(const PartScheme& scheme, const std::string& name, bool sub);
 

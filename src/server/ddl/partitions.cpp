@@ -70,20 +70,22 @@ void storePartitions(Context& c, const std::string& owner, const std::string& na
   po.run();
   storeKey(c, owner, name, objectType, part.columns, 0);
   storeKey(c, owner, name, objectType, part.subColumns, 1);
-  const PartitionRow row{owner, name, objectType, defaults};
   int pos = 1;
-  for (const auto& p : part.partitions) {
-    storePartition(c, row, p, nullptr, pos, 0);
-    int subpos = 1;
-    if (p.subpartitions.empty() && part.subCount > 0) {
-      for (int64_t i = 0; i < part.subCount; ++i) {
-        PartitionDef sub{c.systemName("SYS_SUBP"), "", p.storage, {}};
-        storePartition(c, row, sub, &p.name, pos, subpos++);
-      }
+  for (const auto& p : part.partitions) storeOnePartition(c, owner, name, objectType, defaults, p, pos++, part.subCount);
+}
+
+void storeOnePartition(Context& c, const std::string& owner, const std::string& name, const std::string& objectType,
+                       const Storage& defaults, const PartitionDef& p, int pos, int64_t subCount) {
+  const PartitionRow row{owner, name, objectType, defaults};
+  storePartition(c, row, p, nullptr, pos, 0);
+  int subpos = 1;
+  if (p.subpartitions.empty() && subCount > 0) {
+    for (int64_t i = 0; i < subCount; ++i) {
+      PartitionDef sub{c.systemName("SYS_SUBP"), "", p.storage, {}};
+      storePartition(c, row, sub, &p.name, pos, subpos++);
     }
-    for (const auto& sub : p.subpartitions) storePartition(c, row, sub, &p.name, pos, subpos++);
-    ++pos;
   }
+  for (const auto& sub : p.subpartitions) storePartition(c, row, sub, &p.name, pos, subpos++);
 }
 
 void indexPartitionKey(Context& c, const ObjectInfo& table) {

@@ -88,10 +88,27 @@ struct ColumnChange {
   ConstraintDef notNull;  // the NOT NULL constraint's name and state
 };
 
+// ALTER TABLE ... ADD / DROP / TRUNCATE / SPLIT / MERGE / EXCHANGE / MOVE /
+// RENAME PARTITION (or SUBPARTITION).
+struct PartitionChange {
+  enum class Kind { Add, Drop, Truncate, Split, Merge, Exchange, Move, Rename };
+  Kind kind = Kind::Add;
+  bool sub = false;                 // SUBPARTITION
+  std::vector<std::string> names;   // the partitions it works on (MERGE: two)
+  PartitionDef def;                 // ADD: the new one; MERGE: INTO; MOVE: attributes
+  std::string splitBound;           // SPLIT: AT (...) or VALUES (...), as typed
+  std::vector<PartitionDef> into;   // SPLIT INTO: the two new partitions
+  QualifiedName exchangeTable;      // EXCHANGE ... WITH TABLE
+  bool withoutValidation = false;
+  bool updateGlobal = false;        // UPDATE GLOBAL INDEXES (or UPDATE INDEXES)
+  bool updateLocal = false;         // UPDATE INDEXES
+  std::string newName;              // RENAME ... TO
+};
+
 struct AlterTable : Node<DdlKind::AlterTable> {
   enum class Action {
     Add, ModifyConstraint, ModifyColumns, RenameColumn, RenameConstraint, RenameTable,
-    DropConstraint, DropPrimaryKey, DropColumns, Attributes
+    DropConstraint, DropPrimaryKey, DropColumns, Attributes, Partition
   };
   QualifiedName table;
   Action action = Action::Attributes;
@@ -105,6 +122,7 @@ struct AlterTable : Node<DdlKind::AlterTable> {
   bool cascade = false;                       // DropConstraint, DropPrimaryKey, DropColumns
   Storage storage;                            // Attributes
   std::optional<bool> rowMovement;            // Attributes: ENABLE / DISABLE ROW MOVEMENT
+  PartitionChange partition;                  // Partition
 };
 
 struct DropTable : Node<DdlKind::DropTable> {

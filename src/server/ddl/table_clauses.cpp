@@ -154,8 +154,6 @@ bool parseOutOfLineConstraint(DdlParser& p, std::vector<ConstraintDef>& constrai
   return true;
 }
 
-namespace {
-
 // ( PARTITION [name] [VALUES ...] storage [( SUBPARTITION ... )], ... )
 PartitionDef parsePartition(DdlParser& p, bool subpartitioned) {
   PartitionDef part;
@@ -181,8 +179,6 @@ PartitionDef parsePartition(DdlParser& p, bool subpartitioned) {
   }
   return part;
 }
-
-}  // namespace
 
 PartitioningDef parsePartitioning(DdlParser& p, bool hashCountAllowed) {
   PartitioningDef d;

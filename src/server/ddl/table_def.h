@@ -19,6 +19,8 @@ void parseColumnDef(DdlParser& p, ColumnInfo& col, std::vector<ConstraintDef>& c
 bool parseOutOfLineConstraint(DdlParser& p, std::vector<ConstraintDef>& constraints);
 // [NOT] DEFERRABLE, INITIALLY ..., ENABLE/DISABLE, [NO]VALIDATE, [NO]RELY, USING INDEX ...
 void parseConstraintState(DdlParser& p, ConstraintDef& k);
+// PARTITION [name] [VALUES ...] storage [( SUBPARTITION ... )]
+PartitionDef parsePartition(DdlParser& p, bool subpartitioned);
 PartitioningDef parsePartitioning(DdlParser& p, bool hashCountAllowed = true);
 
 // Writes the constraints of a table into the dictionary (system names,
@@ -78,6 +80,10 @@ void namePartitions(Context& c, PartitioningDef& part);
 // name holds a double quote, which no Oracle name does).
 void indexPartitionKey(Context& c, const ObjectInfo& table);
 std::string partitionKeyIndex(const std::string& store);
+// One partition at `pos` with its subpartitions (those given, else
+// `subCount` with system names).
+void storeOnePartition(Context& c, const std::string& owner, const std::string& name, const std::string& objectType,
+                       const Storage& defaults, const PartitionDef& p, int pos, int64_t subCount);
 void storePartitions(Context& c, const std::string& owner, const std::string& name, const std::string& objectType,
                      const PartitioningDef& part, const Storage& defaults);
 
