@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "server/ddl/partition_rows.h"
 #include "server/ddl/statements.h"
 #include "server/ddl/view_query.h"
 #include "server/engine/sqlite_util.h"
@@ -54,6 +55,7 @@ void createTableAs(Context& c, const CreateTable& t) {
     std::string names;
     for (const auto& col : table.columns) names += (names.empty() ? "" : ", ") + quoteStore(col.name);
     execSql(c.db, "INSERT INTO " + quoteIdent(created->store) + " (" + names + ") " + select);
+    if (t.partitioning) checkRowsPlaced(c.session, *created);
   }
   txn.commit();
   // ON COMMIT DELETE ROWS loses them at the statement's own commit

@@ -72,6 +72,18 @@ BoundCache& boundCache(ServerSession& s) {
 
 bool isTimeType(const std::string& type) { return type == "DATE" || type.rfind("TIMESTAMP", 0) == 0; }
 
+// A CHAR key's rows hold blank-padded values: so do its bounds, which then
+// compare as Oracle compares CHAR values.
+Cell padded(Cell x, const ColumnInfo& col) {
+  if (x.type != SQLITE_TEXT || (col.dataType != "CHAR" && col.dataType != "NCHAR")) return x;
+  const int64_t width = col.charLength > 0 ? col.charLength : col.length;
+  int64_t chars = 0;
+  for (unsigned char ch : x.s)
+    if ((ch & 0xC0) != 0x80) ++chars;
+  if (chars < width) x.s.append(static_cast<size_t>(width - chars), ' ');
+  return x;
+}
+
 // Evaluates the bound items not yet known, in one query.
 struct BoundItem {
   std::string text;
@@ -98,7 +110,7 @@ void evaluate(ServerSession& s, std::vector<BoundItem>& items) {
     std::vector<Value> row;
     if (!cur->fetch(row)) continue;
     for (size_t i = from; i < to && i - from < row.size(); ++i)
-      cache.cells[keyOf(*missing[i])] = dml::cellOf(row[i - from], *missing[i]->column);
+      cache.cells[keyOf(*missing[i])] = padded(dml::cellOf(row[i - from], *missing[i]->column), *missing[i]->column);
   }
   for (auto& b : items) b.target->cell = cache.cells[keyOf(b)];
 }
@@ -491,6 +503,19 @@ PartPlace findPartition(const PartScheme& scheme, const std::string& name, bool 
         if (scheme.parts[i].subs[j].name == name) return {static_cast<int>(i), static_cast<int>(j)};
   }
   throw OraError(2149, "Specified partition does not exist");
+}
+
+void checkRowsPlaced(ServerSession& s, const ObjectInfo& t) {
+  auto scheme = partitionScheme(s, t);
+  if (!scheme || t.store.empty()) return;
+  std::string list;
+  for (const auto& c : scheme->columns) list += (list.empty() ? "" : ", ") + quoteStore(c.name);
+  Stmt rows(s.db(), "SELECT " + list + " FROM " + quoteIdent(t.store));
+  dml::Row r(scheme->columns.size());
+  while (rows.step()) {
+    for (size_t k = 0; k < r.size(); ++k) r[k] = dml::readCell(rows.raw(), static_cast<int>(k));
+    if (placeRow(*scheme, r, 0).part < 0) throw OraError(14400, "inserted partition key does not map to any partition");
+  }
 }
 
 void registerPartitionRouting() {

@@ -69,6 +69,10 @@ std::vector<std::string> boundItems(const std::string& text);
 // Finds a partition or subpartition by name: ORA-02149 when there is none.
 PartPlace findPartition(const PartScheme& scheme, const std::string& name, bool sub);
 
+// Every row of the table falls into a partition (ORA-14400 otherwise):
+// for rows written past the DML (CREATE TABLE ... AS SELECT).
+void checkRowsPlaced(ServerSession& s, const ObjectInfo& table);
+
 // Registers the engine's seam and the hash function SQLite conditions use.
 void registerPartitionRouting();
 

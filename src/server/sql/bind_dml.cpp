@@ -107,8 +107,12 @@ void Binder::bindInsertValues(const Statement& st, BoundDml& out, const std::vec
     const auto& row = st.values[0];
     if (row.size() != given) countMismatch(row.size(), given);
     for (size_t k = 0; k < given; ++k) {
-      if (isDefault(*row[k])) useDefault[k] = true;  // replaced by the column's default below
-      else values[k] = bindExpr(*row[k], scope);
+      if (isDefault(*row[k])) {
+        useDefault[k] = true;  // replaced by the column's default below
+      } else {
+        values[k] = bindExpr(*row[k], scope);
+        refuseGroupFunctions(*values[k]);
+      }
     }
   }
   // the values in the statement's order, then the defaults in the table's
@@ -170,6 +174,7 @@ void Binder::bindAssignment(const Assignment& a, BoundDml& out, Scope& scope, st
     multi.emplace_back();
   } else if (a.columns.size() == 1) {
     vals.push_back(bindExpr(*a.value, scope));
+    refuseGroupFunctions(*vals.back());
     multi.emplace_back();
   } else {
     BoundSelectPtr sub = bindSelect(*a.value->select, &scope, false);
