@@ -21,6 +21,11 @@ using dml::Cell;
 
 namespace {
 
+bool exists(sqlite3* db, const std::string& sql) {
+  Stmt st(db, sql);
+  return st.step();
+}
+
 std::string trim(const std::string& s) {
   size_t b = s.find_first_not_of(" \t\r\n"), e = s.find_last_not_of(" \t\r\n");
   return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
@@ -381,7 +386,8 @@ std::optional<PartScheme> partitionScheme(ServerSession& s, const ObjectInfo& t)
     k.bind(1, t.owner).bind(2, t.name);
     while (k.step()) (k.getInt(1) ? scheme.subKeys : scheme.keys).push_back(position(k.getText(0)));
   }
-  {
+  // a database made before tables kept their row movement has none
+  if (exists(db, "SELECT 1 FROM pragma_table_info('dd_table') WHERE name = 'row_movement'")) {
     Stmt m(db, "SELECT row_movement FROM dd_table WHERE obj_id = ?1");
     m.bind(1, t.id);
     scheme.rowMovement = m.step() && m.getText(0) == "ENABLED";
