@@ -435,12 +435,14 @@ std::shared_ptr<Channel> controlled(ServerSession& s) {
 
 // Waits (the channel locked) until `ready`; false on the time-out or when
 // the target has gone. A killed target still reports the end of its run,
-// so it gets a moment for that.
+// so it gets a moment for that. A cancel of the control's call ends it
+// with ORA-01013.
 template <class Ready>
-bool await(Channel& c, std::unique_lock<std::mutex>& lk, Ready ready) {
+bool await(ServerSession& control, Channel& c, std::unique_lock<std::mutex>& lk, Ready ready) {
   const auto deadline = Clock::now() + std::chrono::seconds(c.timeout);
   std::optional<Clock::time_point> deadSince;
   while (!ready()) {
+    control.checkCancel();
     if (c.targetGone) return false;
     if (c.targetDead()) {
       if (!deadSince) deadSince = Clock::now();
@@ -497,7 +499,7 @@ int synchronize(ServerSession& s, RuntimeInfo& out) {
     return c->state == Channel::State::Stopped ||
            (c->state == Channel::State::Exited && !c->exitTold && c->stopRun > c->seenRun);
   };
-  if (!await(*c, lk, ready)) return kTimeout;
+  if (!await(s, *c, lk, ready)) return kTimeout;
   out = c->info;
   c->seenRun = c->stopRun;
   if (c->state == Channel::State::Exited) c->exitTold = true;
@@ -520,7 +522,7 @@ int resume(ServerSession& s, int flags, RuntimeInfo& out) {
     ++c->resumes;
     c->cv.notify_all();
   }
-  if (!await(*c, lk, [&] { return c->events != since; })) return kTimeout;
+  if (!await(s, *c, lk, [&] { return c->events != since; })) return kTimeout;
   out = c->info;
   c->seenRun = c->stopRun;
   if (c->state == Channel::State::Exited) c->exitTold = true;

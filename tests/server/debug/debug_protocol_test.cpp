@@ -563,6 +563,56 @@ TEST_F(DebugProtocol, ControlCallsTimeOutOrEndWhenTheTargetIsGone) {
   EXPECT_EQ(value("X").first, 29);
 }
 
+// A cancel of the control's waiting SYNCHRONIZE or CONTINUE ends that call
+// at once with ORA-01013; the control and the target go on working.
+TEST_F(DebugProtocol, CancelEndsAWaitingControlCall) {
+  openSessions();
+  EXPECT_EQ(setTimeout(60), 60);
+  // Starts `block` on the control without blocking, cancels it once it
+  // waits, and returns how long the cancel took.
+  auto cancelWhileWaiting = [&](const QString& block) {
+    auto& p = control_->Parameters();
+    for (const QString& n : infoBinds())
+      p.Add(n, QVariant(), ORAPARM_OUTPUT, n == "P_NAME" || n == "P_OWNER" || n == "p_dblink" ? ORATYPE_VARCHAR2 : ORATYPE_NUMBER);
+    auto call = control_->CreateSql(block, ORASQL_NONBLK);
+    QThread::msleep(300);
+    EXPECT_EQ(call->NonBlockingState(), ORASQL_STILL_EXECUTING);
+    QElapsedTimer t;
+    t.start();
+    call->Cancel();
+    const qint64 took = t.elapsed();
+    EXPECT_TRUE(control_->LastServerErrText().startsWith("ORA-01013: user requested cancel of current operation"))
+        << control_->LastServerErrText().toStdString();
+    control_->LastServerErrReset();
+    for (const QString& n : infoBinds()) p.Remove(n);
+    return took;
+  };
+
+  // nothing started: SYNCHRONIZE would wait out its 60 s
+  EXPECT_LT(cancelWhileWaiting(debugger::SynchronizeBlock()), 5000);
+
+  // the target runs on into a row another session holds: CONTINUE waits
+  auto system = open("system/manager");
+  system->BeginTrans();
+  system->ExecuteSQL("UPDATE SCOTT.DEPT SET LOC = LOC WHERE DEPTNO = 10");
+  start("begin \n    UPDATE SCOTT.DEPT SET LOC = LOC WHERE DEPTNO = 10; \n    ROLLBACK; \nend; \n");
+  EXPECT_EQ(synchronize().rst, 0);
+  control_->Parameters().Add("p_breakflags", kRun, ORAPARM_INPUT, ORATYPE_NUMBER);
+  control_->Parameters().Add("p_msg", QVariant(), ORAPARM_OUTPUT, ORATYPE_VARCHAR2);
+  EXPECT_LT(cancelWhileWaiting(debugger::ContinueBlock()), 5000);
+  control_->Parameters().Remove("p_breakflags");
+  control_->Parameters().Remove("p_msg");
+  EXPECT_EQ(statement_->NonBlockingState(), ORASQL_STILL_EXECUTING);
+
+  // the row freed, the target ends its run and the next CONTINUE reports the end
+  system->Rollback();
+  system->Close();
+  Stop end = resume(kRun);
+  EXPECT_EQ(end.rst, 0);
+  EXPECT_EQ(end.where(), "end");
+  EXPECT_EQ(finish(), "");
+}
+
 // Debugging needs DEBUG CONNECT SESSION; another schema's unit is stepped
 // into and breakable only with DEBUG on it.
 TEST_F(DebugProtocol, PrivilegesGuardTheSessionsAndOtherSchemasUnits) {
