@@ -16,6 +16,7 @@
 #include "platform/ado/state.h"
 #include "platform/win/files.h"
 #include "platform/win/registry.h"
+#include "server/logon_warning.h"
 
 namespace tarvik::ado {
 
@@ -219,6 +220,9 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
   }
   d_->provider = provider;
   d_->errors.Clear();
+  // A logon that succeeds with a warning (ORA-28002) leaves it in Errors.
+  if (d_->session)
+    if (auto warning = server::logonWarning(*d_->session)) d_->errors.Append(detail::serverError(*warning));
 }
 
 void Connection::Close() {

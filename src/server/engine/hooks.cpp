@@ -71,8 +71,8 @@ void setLogonCheck(LogonCheck fn) {
   if (fn) hooks().logon = std::move(fn);
   else hooks().logon.reset();
 }
-void checkLogon(sqlite3* db, const UserInfo& user, bool passwordOk) {
-  if (hooks().logon) (*hooks().logon)(db, user, passwordOk);
+LogonTerms checkLogon(sqlite3* db, const UserInfo& user, bool passwordOk) {
+  return hooks().logon ? (*hooks().logon)(db, user, passwordOk) : LogonTerms{};
 }
 
 void registerBootstrapStep(BootstrapStep fn) { hooks().bootstrap.push_back(std::move(fn)); }

@@ -100,13 +100,20 @@ struct TriggerFiring {
 void setTriggerFiring(TriggerFiring fn);
 const TriggerFiring* triggerFiring();
 
+// What a logon that was let in brings along: a warning for the client
+// (ORA-28002) and the session's time limits in minutes (none: unlimited).
+struct LogonTerms {
+  std::optional<OraError> warning;
+  std::optional<double> idleMinutes;
+  std::optional<double> connectMinutes;
+};
 // Called at logon once the user is known, with whether the password
 // matched: a match may still be refused (ORA-28000 locked, ORA-01045 no
 // CREATE SESSION, ORA-28001 ...); a mismatch is counted (the caller
-// refuses it). Default: allow.
-using LogonCheck = std::function<void(sqlite3* db, const UserInfo& user, bool passwordOk)>;
+// refuses it). Default: allow, without limits.
+using LogonCheck = std::function<LogonTerms(sqlite3* db, const UserInfo& user, bool passwordOk)>;
 void setLogonCheck(LogonCheck fn);
-void checkLogon(sqlite3* db, const UserInfo& user, bool passwordOk);
+LogonTerms checkLogon(sqlite3* db, const UserInfo& user, bool passwordOk);
 
 // Extra work when a new database is created, after the core catalog and
 // before the creation script runs: base tables, dictionary views, roles,

@@ -32,6 +32,7 @@ namespace {
 std::mutex gHomeMutex;
 std::string gHome;
 std::atomic<int> gLockWait{3000};
+std::atomic<int> gResourceMinute{60000};
 
 std::mutex gInstancesMutex;
 std::map<std::string, std::weak_ptr<Instance>> gInstances;
@@ -73,6 +74,8 @@ std::string oracleHome() {
 
 void setLockWaitTimeout(int ms) { gLockWait = ms; }
 int lockWaitTimeout() { return gLockWait; }
+void setResourceMinute(int ms) { gResourceMinute = ms; }
+int resourceMinute() { return gResourceMinute; }
 
 // ---- tnsnames.ora --------------------------------------------------------
 

@@ -98,6 +98,10 @@ void configureConnection(sqlite3* db);
 // Time a DML waits for another session's row lock before ORA-00054.
 void setLockWaitTimeout(int milliseconds);
 int lockWaitTimeout();
+// The length of a minute of the profiles' IDLE_TIME and CONNECT_TIME (tests
+// shorten it).
+void setResourceMinute(int milliseconds);
+int resourceMinute();
 
 // Installs the dictionary/DDL/PL/SQL extensions once per process.
 void installExtensions();

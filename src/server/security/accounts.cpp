@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
+
 #include "server/api.h"
 #include "server/engine/catalog.h"
 #include "server/engine/sqlite_util.h"
@@ -93,10 +95,10 @@ std::optional<double> numericLimit(sqlite3* db, const std::string& profile, cons
   }
 }
 
-void checkLogon(sqlite3* db, const UserInfo& user, bool passwordOk) {
+LogonTerms checkLogon(sqlite3* db, const UserInfo& user, bool passwordOk) {
   Stmt st(db, "SELECT ACCOUNT_STATUS, LOCK_DATE, EXPIRY_DATE, PTIME FROM \"SYS.USER$\" WHERE NAME = ?1");
   st.bind(1, user.name);
-  if (!st.step()) return;
+  if (!st.step()) return {};
   const std::string was = st.getText(0);
   Status status = splitStatus(was);
   const std::string lockDate = st.getText(1), expiryDate = st.getText(2), passwordTime = st.getText(3);
@@ -111,7 +113,7 @@ void checkLogon(sqlite3* db, const UserInfo& user, bool passwordOk) {
       setUserColumn(db, user.name, "LOCK_DATE", nowText());
       setUserColumn(db, user.name, "ACCOUNT_STATUS", joinStatus(status));
     }
-    return;
+    return {};
   }
 
   if (status.lock == "LOCKED(TIMED)") {
@@ -130,6 +132,7 @@ void checkLogon(sqlite3* db, const UserInfo& user, bool passwordOk) {
     std::string now = joinStatus(status);
     if (now != was) setUserColumn(db, user.name, "ACCOUNT_STATUS", now);
   };
+  std::optional<double> graceLeft;  // days
   if (status.expiry.empty()) {
     auto life = numericLimit(db, user.profile, "PASSWORD_LIFE_TIME");
     auto age = daysSince(db, passwordTime);
@@ -139,10 +142,12 @@ void checkLogon(sqlite3* db, const UserInfo& user, bool passwordOk) {
       status.expiry = "EXPIRED(GRACE)";
       setUserColumn(db, user.name, "EXPIRY_DATE", grace ? inDays(db, *grace) : std::string());
       if (grace && *grace <= 0) status.expiry = "EXPIRED";
+      graceLeft = grace;
     }
   } else if (status.expiry == "EXPIRED(GRACE)") {
-    auto left = daysSince(db, expiryDate);
-    if (left && *left >= 0) status.expiry = "EXPIRED";
+    auto since = daysSince(db, expiryDate);
+    if (since && *since >= 0) status.expiry = "EXPIRED";
+    if (since) graceLeft = -*since;
   }
   if (status.expiry == "EXPIRED") {
     store();
@@ -160,6 +165,14 @@ void checkLogon(sqlite3* db, const UserInfo& user, bool passwordOk) {
   }
   store();
   if (failedLogons(db, user.name) != 0) setFailedLogons(db, user.name, 0);
+  LogonTerms terms;
+  if (status.expiry == "EXPIRED(GRACE)" && graceLeft) {
+    const auto days = static_cast<long long>(std::ceil(*graceLeft));
+    terms.warning = OraError(28002, "the password will expire within " + std::to_string(days) + " days");
+  }
+  terms.idleMinutes = numericLimit(db, user.profile, "IDLE_TIME");
+  terms.connectMinutes = numericLimit(db, user.profile, "CONNECT_TIME");
+  return terms;
 }
 
 void checkPasswordReuse(sqlite3* db, const std::string& user, const std::string& profile,

@@ -6,11 +6,7 @@
 #include <optional>
 #include <string>
 
-struct sqlite3;
-
-namespace tarvik::server {
-struct UserInfo;
-}
+#include "server/engine/hooks.h"
 
 namespace tarvik::server::security {
 
@@ -23,8 +19,10 @@ std::optional<double> numericLimit(sqlite3* db, const std::string& profile, cons
 // At logon, once the user is known. A wrong password counts towards
 // FAILED_LOGIN_ATTEMPTS (the caller then refuses with ORA-01017); a right
 // one meets the lock, CREATE SESSION, expiry and SESSIONS_PER_USER checks
-// (ORA-28000, ORA-01045, ORA-28001, ORA-02391) and clears the count.
-void checkLogon(sqlite3* db, const UserInfo& user, bool passwordOk);
+// (ORA-28000, ORA-01045, ORA-28001, ORA-02391) and clears the count. A
+// logon let in during the grace period is warned (ORA-28002); the profile's
+// IDLE_TIME and CONNECT_TIME go with it to the session.
+LogonTerms checkLogon(sqlite3* db, const UserInfo& user, bool passwordOk);
 
 // A new password for an existing user: PASSWORD_REUSE_TIME/MAX (ORA-28007).
 void checkPasswordReuse(sqlite3* db, const std::string& user, const std::string& profile,

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "server/engine/instance.h"
+#include "server/logon_warning.h"
 #include "server/engine/sqlite_util.h"
 #include "server/jobs/job_queue.h"
 #include "server/session/server_session.h"
@@ -72,12 +73,14 @@ std::unique_ptr<ServerSession> openSession(const std::shared_ptr<Instance>& inst
     Catalog c(db);
     auto u = c.findUser(user);
     if (!u || u->isRole) throw OraError(1017, "invalid username/password; logon denied");
+    LogonTerms terms;
     if (!trusted) {
       bool passwordOk = u->passwordHash == passwordHash(user, password);
-      checkLogon(db, *u, passwordOk);
+      terms = checkLogon(db, *u, passwordOk);
       if (!passwordOk) throw OraError(1017, "invalid username/password; logon denied");
     }
     auto s = std::make_unique<ServerSession>(inst, db, *u, info);
+    s->setLogonTerms(std::move(terms));
     db = nullptr;  // the session owns it now
     registerSession(*inst, *s, *u, info);
     inst->addSession(s.get());
@@ -86,6 +89,11 @@ std::unique_ptr<ServerSession> openSession(const std::shared_ptr<Instance>& inst
     closeConnection(db);
     throw;
   }
+}
+
+std::optional<OraError> logonWarning(const Session& session) {
+  const auto* s = dynamic_cast<const ServerSession*>(&session);
+  return s ? s->logonWarning() : std::nullopt;
 }
 
 std::unique_ptr<Session> logon(const std::string& alias, const std::string& user, const std::string& password,

@@ -88,6 +88,7 @@ ServerSession::CallScope::~CallScope() {
   if (!outer) return;
   if (std::uncaught_exceptions() > exceptions) s.cancelPending_.store(false);
   s.call_.store(0);
+  s.lastCall_ = std::chrono::steady_clock::now();
   s.instance_->registry().noteActive(s.ctx_.sid, false);
 }
 
@@ -143,6 +144,22 @@ void ServerSession::checkAlive() {
   killed_ = true;
   tearDown();
   throw OraError(28, "your session has been killed");
+}
+
+void ServerSession::checkTimeLimits() {
+  const auto now = std::chrono::steady_clock::now();
+  auto past = [&](std::chrono::steady_clock::time_point since, const std::optional<double>& minutes) {
+    return minutes && std::chrono::duration<double, std::milli>(now - since).count() > *minutes * resourceMinute();
+  };
+  if (past(loggedOn_, terms_.connectMinutes)) {
+    tearDown();
+    throw OraError(2399, "exceeded maximum connect time, you are being logged off");
+  }
+  if (past(lastCall_, terms_.idleMinutes)) {
+    tearDown();
+    throw OraError(2396, "exceeded maximum idle time, please connect again");
+  }
+  lastCall_ = now;
 }
 
 namespace {
@@ -204,6 +221,7 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
   if (!nested) {
     call.emplace(*this);
     checkAlive();
+    checkTimeLimits();
     checkCancel();
     noteCall(sql, params);
   }

@@ -90,6 +90,9 @@ class ServerSession : public Session {
   int serial() const override { return ctx_.serial; }
   int64_t audsid() const override { return ctx_.audsid; }
   std::string userName() const override { return ctx_.user; }
+  std::optional<OraError> logonWarning() const { return terms_.warning; }
+  // What the logon let the session in with: its warning and time limits.
+  void setLogonTerms(LogonTerms terms) { terms_ = std::move(terms); }
 
   // For the engine's parts and the executors (DDL, PL/SQL, dictionary).
   sqlite3* db() const { return db_; }
@@ -188,6 +191,9 @@ class ServerSession : public Session {
   void runAlterSystem(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
   int64_t runDdl(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
   void checkAlive();
+  // At the start of a call: a session past its profile's CONNECT_TIME
+  // (ORA-02399) or idle past its IDLE_TIME (ORA-02396) is ended.
+  void checkTimeLimits();
   void noteCall(std::string_view sql, const std::vector<Param>& params);
   void detachCursors();
   Overlay& ensureOverlay(const ObjectInfo& table, const std::vector<ColumnInfo>& columns);
@@ -269,6 +275,9 @@ class ServerSession : public Session {
     return translate();
   }
   bool killNoticeGiven_ = false;
+  LogonTerms terms_;
+  std::chrono::steady_clock::time_point loggedOn_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point lastCall_ = loggedOn_;  // the last call's start or end
   std::map<int64_t, Overlay> overlays_;
   std::map<int64_t, int64_t> currval_;
   struct RowNumber {

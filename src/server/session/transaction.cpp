@@ -57,12 +57,14 @@ void ServerSession::rollbackWork() {
 void ServerSession::commit() {
   SessionContextScope scope(&ctx_);
   checkAlive();
+  checkTimeLimits();
   commitWork();
 }
 
 void ServerSession::rollback() {
   SessionContextScope scope(&ctx_);
   checkAlive();
+  checkTimeLimits();
   rollbackWork();
 }
 

@@ -2,6 +2,9 @@
 
 #include <QTimer>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/ado/command.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
@@ -73,6 +76,21 @@ TEST_F(AdoServer, LogonWithEitherProviderAndAnyPasswordCase) {
   c.Open(QStringLiteral("Provider=OraOLEDB.Oracle;Data Source=CLIENTDB;User ID=x;Password=y"), QStringLiteral("scott"),
          QStringLiteral("tiger"));
   EXPECT_EQ(c.State(), adStateOpen);
+}
+
+TEST_F(AdoServer, ALogonInThePasswordsGracePeriodOpensWithItsWarningInErrors) {
+  Connection sys = open(QStringLiteral("Provider=OraOLEDB.Oracle;Data Source=CLIENTDB;User ID=sys;Password=change_on_install"));
+  sys.Execute(QStringLiteral("CREATE PROFILE ADO_GRACE LIMIT PASSWORD_LIFE_TIME 1/86400 PASSWORD_GRACE_TIME 3"));
+  sys.Execute(QStringLiteral("CREATE USER ADO_GRACE IDENTIFIED BY PW PROFILE ADO_GRACE"));
+  sys.Execute(QStringLiteral("GRANT CREATE SESSION TO ADO_GRACE"));
+  EXPECT_EQ(sys.Errors().Count(), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  Connection c = open(QStringLiteral("Provider=OraOLEDB.Oracle;Data Source=CLIENTDB;User ID=ado_grace;Password=pw"));
+  EXPECT_EQ(c.State(), adStateOpen);
+  ASSERT_EQ(c.Errors().Count(), 1);
+  EXPECT_EQ(c.Errors()[0].Description(), QStringLiteral("ORA-28002: the password will expire within 3 days"));
+  EXPECT_EQ(c.Errors()[0].NativeError(), 28002);
+  EXPECT_EQ(scalar(c, QStringLiteral("SELECT USER FROM DUAL")), QStringLiteral("ADO_GRACE"));
 }
 
 TEST_F(AdoServer, ParametersBindByPositionWhateverTheirNames) {

@@ -14,6 +14,7 @@
 
 #include "server/api.h"
 #include "server/engine/instance.h"
+#include "server/logon_warning.h"
 
 namespace fs = std::filesystem;
 
@@ -135,19 +136,27 @@ class Runner {
     hs >> word;
     if (word == "connect") {
       // connect USER/PASSWORD [as NAME] | connect USER/PASSWORD error TEXT
-      std::string cred, as, name, expectError;
+      // | connect USER/PASSWORD warning TEXT (the logon succeeds with it)
+      std::string cred, as, name, expectError, expectWarning;
       hs >> cred >> as;
+      if (as == "as") hs >> name >> as;
       if (as == "error") std::getline(hs, expectError);
-      else hs >> name;
+      else if (as == "warning") std::getline(hs, expectWarning);
       expectError = trim(expectError);
+      expectWarning = trim(expectWarning);
       if (name.empty()) name = cred.substr(0, cred.find('/'));
       size_t slash = cred.find('/');
       c.sql = head;
       try {
         auto s = server::logon("CASES", cred.substr(0, slash), cred.substr(slash + 1));
+        const auto warning = server::logonWarning(*s);
+        const std::string warned = warning ? warning->what() : "";
         if (!expectError.empty()) {
           fail(c, "  logon succeeded, expected " + expectError);
+        } else if (warned != expectWarning) {
+          fail(c, "  logon warned \"" + warned + "\", expected \"" + expectWarning + "\"");
         } else {
+          if (!expectWarning.empty()) ++totals_.passed;
           sessions_[name] = std::move(s);
           current_ = name;
         }
@@ -184,6 +193,13 @@ class Runner {
       std::string v;
       hs >> v;
       session().setAutoCommit(v == "on");
+      return i + 1;
+    }
+    if (word == "minute") {
+      // minute MS: the length of a minute of IDLE_TIME and CONNECT_TIME
+      int ms = 0;
+      hs >> ms;
+      server::setResourceMinute(ms);
       return i + 1;
     }
     if (word == "locktimeout") {
