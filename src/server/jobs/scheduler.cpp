@@ -542,9 +542,11 @@ void windowRound(ServerSession& admin) {
       w.next = n ? std::optional(n->utc) : std::nullopt;
     };
     try {
-      if (!w.next) store(evaluate(admin, sched, now, false));
-      if (!w.next || *w.next > now) continue;
       const int64_t length = std::max<int64_t>(intervalSeconds(w.duration), 0);
+      // A window not yet planned looks back over its duration, so a start
+      // that passed before the queue's first round still opens it.
+      if (!w.next) store(evaluate(admin, sched, now - length - 1, false));
+      if (!w.next || *w.next > now) continue;
       // A moment missed while the database was closed is not made up.
       if (*w.next + length > now && openWindowName(db).empty()) openWindow(db, w.name, *w.next + length, "", "");
       store(evaluate(admin, sched, std::max(*w.next, now), false));
