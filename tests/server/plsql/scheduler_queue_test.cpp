@@ -106,6 +106,16 @@ TEST_F(SchedulerQueue, WindowsOpenOnTheirScheduleAndCloseByTheirDuration) {
             "tomorrow");
 }
 
+// A window whose start passed before the queue's first round, still within
+// its duration, opens at that round.
+TEST_F(SchedulerQueue, AWindowWhoseStartJustPassedOpensAtOnce) {
+  run(*sys_, "begin sys.dbms_scheduler.create_window(window_name => 'LATE_WINDOW', resource_plan => 'SYSTEM_PLAN', "
+             "start_date => SYSTIMESTAMP - 2 / 86400, repeat_interval => 'FREQ=DAILY', "
+             "duration => '+000 00:01:00'); end;");
+  server::jobs::startJobQueue(std::chrono::milliseconds(50));
+  EXPECT_EQ(await(*sys_, "SELECT ACTIVE FROM DBA_SCHEDULER_WINDOWS WHERE WINDOW_NAME = 'LATE_WINDOW'", "TRUE"), "TRUE");
+}
+
 // A window opened by hand closes when the duration it was opened for is over.
 TEST_F(SchedulerQueue, AWindowOpenedByHandClosesByItsDuration) {
   run(*sys_, "begin sys.dbms_scheduler.create_window(window_name => 'LATER_WINDOW', resource_plan => NULL, "
