@@ -16,7 +16,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
-  fonts-nanum
+  fonts-nanum fonts-liberation
 )
 
 install_packages() {

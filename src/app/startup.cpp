@@ -7,6 +7,7 @@
 #include "debugger/frm_plsql_debuger.h"
 #include "exportimport/frm_export.h"
 #include "monitors/register.h"
+#include "platform/ui/design_font.h"
 #include "platform/ui/icon_registry.h"
 #include "server/jobs/job_queue.h"
 #include "editors/program/frm_procedure.h"
@@ -38,6 +39,7 @@ void initApplication(QApplication& app) {
   app.setApplicationName(QStringLiteral("Tarvik"));
   app.setApplicationDisplayName(QString());
   app.setWindowIcon(ui::ApplicationIcon());
+  ui::UseDesignFont();
   worksheets::RegisterWorksheetWindows();
   worksheets::RegisterPivotWindow();
   worksheets::RegisterExplainPlanWindow();

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include "platform/ui/design_font.h"
 #include "support/child_process.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
   qputenv("QT_LOGGING_RULES", "qt.qpa.*=false");
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tarvik"));
+  // Windows are measured in the font the program draws them in.
+  tarvik::ui::UseDesignFont();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

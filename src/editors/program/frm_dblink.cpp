@@ -34,6 +34,8 @@ ui::CheckBox* NewCheck(const char* name, const QString& caption, QWidget* page, 
   ui::Twips::setGeometry(box, left, top + 60, 195, 195);
   auto* label = new QLabel(caption, page);
   ui::Twips::setGeometry(label, left + 255, top, 1200, 315);
+  // As wide as its text: the next check box stands 1200 twips on.
+  label->resize(label->sizeHint().width(), label->height());
   return box;
 }
 

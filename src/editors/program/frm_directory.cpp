@@ -24,10 +24,10 @@ frmDirectory::frmDirectory(const core::EditorRequest& request, QWidget* parent)
                       QStringLiteral("DIRECTORY")},
                      request, parent) {
   QWidget* general = AddPage(QStringLiteral("general"), QStringLiteral("General"));
-  AddOwnerTextAndName(general, 630, 1020);
+  AddOwnerTextAndName(general, 630, 1020, 990);
   txtPath = new ui::TextBox;
   txtPath->setObjectName(QStringLiteral("txtPath"));
-  AddTitledField(general, 2, QStringLiteral("Path"), txtPath, 1410);
+  AddTitledField(general, 2, QStringLiteral("Path"), txtPath, 1410, 990);
   ui::Twips::resize(txtPath, 5370, ui::Twips::height(txtPath));
   AddField(txtPath, FieldLock::Editable);
   AddPrivilegePage();

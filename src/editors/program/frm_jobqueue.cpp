@@ -82,9 +82,13 @@ frmJobQueue::frmJobQueue(const core::EditorRequest& request, QWidget* parent)
   AddTitledField(general, 6, QStringLiteral("This Date"), txtThisDate, 3060);
   AddTitledField(general, 7, QStringLiteral("Total Time"), txtTotalTime, 2670);
   AddTitledField(general, 8, QStringLiteral("Failures"), txtFailures, 3060);
+  // The right-hand column ends inside the page (7380 twips at the least
+  // window width); each caption ends just before its box.
   for (const auto& [index, box] : {std::pair{7, txtTotalTime}, std::pair{8, txtFailures}}) {
-    ui::Twips::setGeometry(lblTitle(index), 5400, ui::Twips::top(box), 1000, 315);
-    ui::Twips::setGeometry(box, 6500, ui::Twips::top(box), 1200, 315);
+    const int top = ui::Twips::top(box);
+    const int left = ui::Twips::placeLabelBefore(lblTitle(index), 5460, top, 6360, 5460);
+    lblTitle(index)->resize(lblTitle(index)->width(), ui::Twips::toPixels(315));
+    ui::Twips::setGeometry(box, left, top, 6360 + 960 - left, 315);
   }
   AddTitledField(general, 9, QStringLiteral("NLS"), txtNLS, 3450);
   ui::Twips::resize(txtNLS, 5000, 900);

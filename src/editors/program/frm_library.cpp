@@ -24,10 +24,10 @@ frmLibrary::frmLibrary(const core::EditorRequest& request, QWidget* parent)
     : EditorSkeleton({QStringLiteral("LIBRARY"), QStringLiteral("Livrary"), QStringLiteral("|Execute|All"), QString()},
                      request, parent) {
   QWidget* general = AddPage(QStringLiteral("general"), QStringLiteral("General"));
-  AddOwnerAndName(general, 630, 1020, FieldLock::Never);
+  AddOwnerAndName(general, 630, 1020, FieldLock::Never, 990);
   txtFileName = new ui::TextBox;
   txtFileName->setObjectName(QStringLiteral("txtFileName"));
-  AddTitledField(general, 2, QStringLiteral("File Name"), txtFileName, 1410);
+  AddTitledField(general, 2, QStringLiteral("File Name"), txtFileName, 1410, 990);
   ui::Twips::resize(txtFileName, 5370, ui::Twips::height(txtFileName));
   AddField(txtFileName, FieldLock::Editable);
   AddPrivilegePage();

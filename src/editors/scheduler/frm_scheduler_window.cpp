@@ -1,5 +1,8 @@
 #include "editors/scheduler/frm_scheduler_window.h"
 
+#include <QLabel>
+#include <tuple>
+
 #include "core/fillers.h"
 #include "core/globals.h"
 #include "core/messages.h"
@@ -11,6 +14,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/rich_text.h"
 #include "platform/ui/toolbar.h"
+#include "platform/ui/twips.h"
 
 namespace tarvik::editors {
 
@@ -80,8 +84,12 @@ frmSchedulerWindow::frmSchedulerWindow(const core::EditorRequest& request, QWidg
   Place(general, QStringLiteral("Interval"), txtInterval, 1320, 2685, 5850, 750);
   Place(general, QStringLiteral("Duration"), txtDuration, 1320, 3495, 3000, 300);
   Place(general, QStringLiteral("Priority"), cboPriority, 1320, 3855, 900, 315);
-  Place(general, QStringLiteral("Enabled"), chkEnabled, 3420, 3915, 195, 195);
-  Place(general, QStringLiteral("Active"), chkActive, 5040, 3915, 195, 195);
+  // Each check box is followed by its caption.
+  for (const auto& [caption, box, left] : {std::tuple{"Enabled", chkEnabled, 3420}, std::tuple{"Active", chkActive, 5040}}) {
+    QLabel* label = Place(general, QString::fromLatin1(caption), box, left, 3915, 195, 195);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->move(ui::Twips::toPixels(left + 195 + 60), ui::Twips::toPixels(3855));
+  }
   Place(general, QStringLiteral("Comment"), txtComment, 1320, 4230, 5850, 600);
   txtOwner->setMaxLength(30);
   txtName->setMaxLength(30);

@@ -1,5 +1,7 @@
 #include "editors/scheduler/frm_scheduler_window_group.h"
 
+#include <algorithm>
+
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/recordset_helpers.h"
@@ -85,6 +87,8 @@ frmSchedulerWindowGroup::frmSchedulerWindowGroup(const core::EditorRequest& requ
   chkSelected->setParent(general);
   chkSelected->setText(QStringLiteral("Selected List"));
   ui::Twips::setGeometry(chkSelected, 5790, 720, 1230, 195);
+  // As wide as its caption in the font used.
+  chkSelected->resize(std::max(chkSelected->width(), chkSelected->sizeHint().width()), chkSelected->height());
   Place(general, QStringLiteral("Enabled"), chkEnabled, 1140, 3810, 195, 195);
   Place(general, QStringLiteral("Comment"), txtComment, 1140, 4110, 5880, 600);
   txtOwner->setMaxLength(30);

@@ -1,5 +1,7 @@
 #include "editors/scheduler/scheduler_editor.h"
 
+#include <algorithm>
+
 #include <QLabel>
 
 #include "core/globals.h"
@@ -51,8 +53,12 @@ QLabel* SchedulerEditor::Place(QWidget* page, const QString& caption, QWidget* f
     label->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     ui::Twips::setGeometry(label, left, top - 255, width, 240);
   } else {
+    // As wide as its text and ending 60 twips before its field: a caption
+    // box reaching back to the page's edge would lie over another column.
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    ui::Twips::setGeometry(label, 0, top, left - 60, 300);
+    const int room = ui::Twips::toPixels(left - 60);
+    const int width = std::min(room, label->sizeHint().width());
+    label->setGeometry(room - width, ui::Twips::toPixels(top), width, ui::Twips::toPixels(300));
   }
   return label;
 }

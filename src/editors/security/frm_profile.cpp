@@ -30,7 +30,10 @@ namespace tw = ui::Twips;
 const QString kCaption = QStringLiteral("Profile");
 constexpr int kBoxWidth = 1500;
 constexpr int kBoxHeight = 315;
-constexpr int kLabelWidth = 1950;
+// The password group's captions are shorter: its labels are narrower, so
+// both groups fit the page at the window's least width.
+constexpr int kResourceLabelWidth = 1950;
+constexpr int kPasswordLabelWidth = 1770;
 constexpr int kRowStep = 390;
 constexpr int kGroupTop = 600;
 
@@ -65,20 +68,22 @@ frmProfile::frmProfile(const core::EditorRequest& request, QWidget* parent)
     auto* label = new QLabel(QString::fromLatin1(limit.label), group);
     label->setObjectName(QStringLiteral("lblLimit%1").arg(i));
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    tw::setGeometry(label, 60, top, kLabelWidth, kBoxHeight);
+    const int labelWidth = limit.password ? kPasswordLabelWidth : kResourceLabelWidth;
+    tw::setGeometry(label, 60, top, labelWidth, kBoxHeight);
     auto* box = new ui::ComboBox(group);
     box->setObjectName(QString::fromLatin1(limit.box));
     box->setStyle(ui::vbComboDropdown);
     box->addItem(QStringLiteral("DEFAULT"));
     box->addItem(i + 1 == kProfileLimits.size() ? QStringLiteral("NULL") : QStringLiteral("UNLIMITED"));
     box->setCurrentIndex(-1);
-    tw::setGeometry(box, 60 + kLabelWidth + 90, top, kBoxWidth, kBoxHeight);
+    tw::setGeometry(box, 60 + labelWidth + 90, top, kBoxWidth, kBoxHeight);
     Limits[i] = box;
     AddField(box, FieldLock::Editable);
   }
-  const int groupWidth = 60 + kLabelWidth + 90 + kBoxWidth + 90;
-  tw::setGeometry(fraResource, 60, kGroupTop, groupWidth, 300 + kRowStep * resourceRow + 60);
-  tw::setGeometry(fraPassword, 60 + groupWidth + 60, kGroupTop, groupWidth, 300 + kRowStep * resourceRow + 60);
+  const int resourceWidth = 60 + kResourceLabelWidth + 90 + kBoxWidth + 90;
+  const int passwordWidth = 60 + kPasswordLabelWidth + 90 + kBoxWidth + 90;
+  tw::setGeometry(fraResource, 60, kGroupTop, resourceWidth, 300 + kRowStep * resourceRow + 60);
+  tw::setGeometry(fraPassword, 60 + resourceWidth + 60, kGroupTop, passwordWidth, 300 + kRowStep * resourceRow + 60);
 
   QWidget* users = AddPage(QStringLiteral("user"), QStringLiteral("User"));
   lvwUser = new ui::ListView(users);

@@ -42,9 +42,8 @@ namespace tw = ui::Twips;
 
 constexpr int kMinWidth = 7500;
 constexpr int kMinHeight = 6180;
-// The General page: captions end at x 2190, fields start at 2370.
-constexpr int kTitleRight = 2190;
-constexpr int kFieldLeft = 2370;
+// The General page's captions end this far before their fields.
+constexpr int kTitleGap = 180;
 constexpr int kFieldWidth = 3000;
 constexpr int kFieldHeight = 315;
 constexpr int kCheckSize = 195;
@@ -103,38 +102,39 @@ QWidget* EditorSkeleton::AddPage(const QString& key, const QString& caption, ui:
   return frame;
 }
 
-void EditorSkeleton::AddTitledField(QWidget* page, int index, const QString& caption, QWidget* field, int top) {
+void EditorSkeleton::AddTitledField(QWidget* page, int index, const QString& caption, QWidget* field, int top,
+                                    int fieldLeft) {
   auto* title = new QLabel(caption, page);
   title->setObjectName(QStringLiteral("lblTitle%1").arg(index));
   title->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   const bool check = qobject_cast<ui::CheckBox*>(field) != nullptr;
   const int fieldHeight = check ? kCheckSize : kFieldHeight;
-  ui::Twips::setGeometry(title, 0, top, kTitleRight, kFieldHeight);
+  ui::Twips::setGeometry(title, 0, top, fieldLeft - kTitleGap, kFieldHeight);
   field->setParent(page);
-  ui::Twips::setGeometry(field, kFieldLeft, top + (kFieldHeight - fieldHeight) / 2, check ? kCheckSize : kFieldWidth,
+  ui::Twips::setGeometry(field, fieldLeft, top + (kFieldHeight - fieldHeight) / 2, check ? kCheckSize : kFieldWidth,
                          fieldHeight);
   titles_.insert(index, title);
 }
 
-void EditorSkeleton::AddOwnerAndName(QWidget* page, int ownerTop, int nameTop, FieldLock ownerLock) {
+void EditorSkeleton::AddOwnerAndName(QWidget* page, int ownerTop, int nameTop, FieldLock ownerLock, int fieldLeft) {
   cboOwner = new ui::ComboBox;
   cboOwner->setObjectName(QStringLiteral("cboOwner"));
   cboOwner->setStyle(ui::vbComboDropdown);
   txtName = new ui::TextBox;
   txtName->setObjectName(QStringLiteral("txtName"));
-  AddTitledField(page, 0, QStringLiteral("Owner"), cboOwner, ownerTop);
-  AddTitledField(page, 1, QStringLiteral("Name"), txtName, nameTop);
+  AddTitledField(page, 0, QStringLiteral("Owner"), cboOwner, ownerTop, fieldLeft);
+  AddTitledField(page, 1, QStringLiteral("Name"), txtName, nameTop, fieldLeft);
   AddField(cboOwner, ownerLock);
   AddField(txtName, FieldLock::CreateOnly);
 }
 
-void EditorSkeleton::AddOwnerTextAndName(QWidget* page, int ownerTop, int nameTop) {
+void EditorSkeleton::AddOwnerTextAndName(QWidget* page, int ownerTop, int nameTop, int fieldLeft) {
   txtOwner = new ui::TextBox;
   txtOwner->setObjectName(QStringLiteral("txtOwner"));
   txtName = new ui::TextBox;
   txtName->setObjectName(QStringLiteral("txtName"));
-  AddTitledField(page, 0, QStringLiteral("Owner"), txtOwner, ownerTop);
-  AddTitledField(page, 1, QStringLiteral("Name"), txtName, nameTop);
+  AddTitledField(page, 0, QStringLiteral("Owner"), txtOwner, ownerTop, fieldLeft);
+  AddTitledField(page, 1, QStringLiteral("Name"), txtName, nameTop, fieldLeft);
   core::SetControlReadOnly(txtOwner, true);
   AddField(txtName, FieldLock::CreateOnly);
 }

@@ -161,14 +161,17 @@ class EditorSkeleton : public QWidget {
   // ("add", "delete") while its page is shown.
   QWidget* AddPage(const QString& key, const QString& caption, ui::FlexGrid* grid = nullptr,
                    ui::FlexGridData* twin = nullptr);
-  // A right-aligned caption lblTitle(index) ending at x 2190, and the
-  // field placed at x 2370 (3000 wide unless the field is a check box).
-  void AddTitledField(QWidget* page, int index, const QString& caption, QWidget* field, int top);
+  // A right-aligned caption lblTitle(index) ending 180 twips before the
+  // field, and the field placed at x `fieldLeft` (3000 wide unless the
+  // field is a check box).
+  void AddTitledField(QWidget* page, int index, const QString& caption, QWidget* field, int top,
+                      int fieldLeft = 2370);
   // The owner combo and the name box of the General page.
-  void AddOwnerAndName(QWidget* page, int ownerTop, int nameTop, FieldLock ownerLock = FieldLock::CreateOnly);
+  void AddOwnerAndName(QWidget* page, int ownerTop, int nameTop, FieldLock ownerLock = FieldLock::CreateOnly,
+                       int fieldLeft = 2370);
   // The owner as a text box that is always locked and counts nothing
   // (objects whose owner the server decides), and the name box.
-  void AddOwnerTextAndName(QWidget* page, int ownerTop, int nameTop);
+  void AddOwnerTextAndName(QWidget* page, int ownerTop, int nameTop, int fieldLeft = 2370);
   // A field whose edits are counted against its Tag and which the mode
   // locks; its font is the text font.
   void AddField(ui::TextBox* field, FieldLock lock, FieldCount count = FieldCount::OnChange);

@@ -116,6 +116,7 @@ void frmTable::BuildGeneralPage(QWidget* page) {
   chkRecreate = NewCheck("chkRecreate");
   chkRecreate->setParent(fraRecreate);
   tw::setGeometry(chkRecreate, 150, 0, 195, 195);
+  ui::PlaceOverCaptionBlanks(fraRecreate, chkRecreate);
   for (const auto& [text, top] : {std::pair{"Warring: this will delete all data,", 240},
                                   std::pair{"triggers, and foreign key references", 450}}) {
     auto* warning = new QLabel(QString::fromLatin1(text), fraRecreate);

@@ -6,6 +6,8 @@
 #include <QStyleFactory>
 #include <QStyleOptionComplex>
 
+#include <algorithm>
+
 namespace tarvik::ui {
 
 namespace {
@@ -36,6 +38,21 @@ void DrawCaptionUnderControls(QGroupBox* frame) {
   auto* style = new NoCaptionStyle;
   style->setParent(frame);
   frame->setStyle(style);
+}
+
+void PlaceOverCaptionBlanks(QGroupBox* frame, QWidget* control) {
+  QStyleOptionGroupBox option;
+  option.initFrom(frame);
+  option.text = frame->title();
+  option.lineWidth = 1;
+  option.textAlignment = frame->alignment();
+  option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+  const QRect label = frame->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, frame);
+  const QString title = frame->title();
+  qsizetype blanks = 0;
+  while (blanks < title.size() && title.at(blanks) == QChar(' ')) ++blanks;
+  const int words = label.left() + frame->fontMetrics().horizontalAdvance(title.left(blanks));
+  control->move(std::max(0, words - control->width() - 3), control->y());
 }
 
 }  // namespace tarvik::ui

@@ -1,0 +1,165 @@
+#include "support/layout_check.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
+#include <QTabBar>
+#include <QToolBar>
+#include <QTreeView>
+#include <QTableView>
+
+#include <algorithm>
+#include <vector>
+
+namespace tarvik::test {
+
+namespace {
+
+// What is drawn for the user: a control, or the words of a frame's caption.
+struct Piece {
+  QRect rect;  // in the window's coordinates
+  QString name;
+};
+
+bool IsControl(const QWidget* w) {
+  return qobject_cast<const QLabel*>(w) || qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
+         qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QAbstractScrollArea*>(w) ||
+         qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QToolBar*>(w) ||
+         qobject_cast<const QTabBar*>(w);
+}
+
+QString NameOf(const QWidget* w) {
+  if (!w->objectName().isEmpty()) return w->objectName();
+  QString text;
+  if (auto* label = qobject_cast<const QLabel*>(w)) text = label->text();
+  if (auto* button = qobject_cast<const QAbstractButton*>(w)) text = button->text();
+  return QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(" \"") + text + QChar('"');
+}
+
+int TextWidth(const QFontMetrics& fm, const QString& text) {
+  int width = 0;
+  for (const QString& line : text.split(QChar('\n'))) width = std::max(width, fm.horizontalAdvance(line));
+  return width;
+}
+
+// The words of a frame's caption where the style draws them; the leading
+// blanks are left out (they make room for a control placed over them).
+QRect CaptionRect(QGroupBox* box) {
+  QStyleOptionGroupBox opt;
+  opt.initFrom(box);
+  opt.text = box->title();
+  opt.lineWidth = 1;
+  opt.textAlignment = box->alignment();
+  opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+  QRect label = box->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box);
+  if (label.isEmpty()) return {};
+  const QString title = box->title();
+  qsizetype lead = 0;
+  while (lead < title.size() && title.at(lead) == QChar(' ')) ++lead;
+  const QFontMetrics fm = box->fontMetrics();
+  return {label.left() + fm.horizontalAdvance(title.left(lead)), label.top(),
+          fm.horizontalAdvance(title.trimmed()), label.height()};
+}
+
+QString Fault(const QString& name, int need, int has) {
+  return QStringLiteral("%1: text needs %2 px, has %3").arg(name).arg(need).arg(has);
+}
+
+void HeaderFaults(const QString& name, QAbstractItemView* view, QStringList& faults) {
+  QHeaderView* header = nullptr;
+  if (auto* tree = qobject_cast<QTreeView*>(view)) header = tree->header();
+  if (auto* table = qobject_cast<QTableView*>(view)) header = table->horizontalHeader();
+  if (!header || header->isHidden() || !view->model()) return;
+  const QFontMetrics fm(header->font());
+  const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+  int last = -1;
+  for (int c = 0; c < header->count(); ++c)
+    if (!header->isSectionHidden(c) && header->sectionSize(c) > 0) last = c;
+  for (int c = 0; c < header->count(); ++c) {
+    const int width = header->sectionSize(c);
+    if (header->isSectionHidden(c) || width <= 0) continue;
+    if (c == last && header->stretchLastSection()) continue;
+    const QString text = view->model()->headerData(c, Qt::Horizontal).toString();
+    if (text.isEmpty()) continue;
+    const int need = fm.horizontalAdvance(text) + margins;
+    if (need > width)
+      faults << QStringLiteral("%1: header \"%2\" needs %3 px, has %4").arg(name, text).arg(need).arg(width);
+  }
+}
+
+void TextFaults(QWidget* w, QStringList& faults) {
+  const QString name = NameOf(w);
+  if (auto* label = qobject_cast<QLabel*>(w)) {
+    if (label->wordWrap() || label->text().isEmpty() || label->textFormat() == Qt::RichText) return;
+    const int need = TextWidth(label->fontMetrics(), label->text());
+    const QRect room = label->contentsRect();
+    if (need > room.width()) faults << Fault(name, need, room.width());
+    if (label->fontMetrics().height() > room.height() + 2)
+      faults << QStringLiteral("%1: text needs %2 px high, has %3").arg(name).arg(label->fontMetrics().height()).arg(room.height());
+  } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+    auto* button = static_cast<QAbstractButton*>(w);
+    if (button->text().trimmed().isEmpty()) return;
+    const int need = button->sizeHint().width();
+    if (need > button->width()) faults << Fault(name, need, button->width());
+  } else if (auto* push = qobject_cast<QPushButton*>(w)) {
+    const int need = TextWidth(push->fontMetrics(), push->text()) + 4;
+    if (!push->text().isEmpty() && need > push->width()) faults << Fault(name, need, push->width());
+  } else if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
+    HeaderFaults(name, view, faults);
+  }
+}
+
+void Collect(QWidget* window, QWidget* parent, std::vector<Piece>& pieces, QStringList& faults) {
+  for (QObject* o : parent->children()) {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w || w->isWindow() || !w->isVisibleTo(window)) continue;
+    const QRect inWindow(w->mapTo(window, QPoint(0, 0)), w->size());
+    if (!parent->rect().contains(w->geometry()))
+      faults << QStringLiteral("%1: lies outside %2").arg(NameOf(w), NameOf(parent));
+    if (IsControl(w)) {
+      const auto* label = qobject_cast<QLabel*>(w);
+      // A toolbar draws only its buttons: the rest of its strip may hold
+      // another control, as a window's top right corner does.
+      QRect drawn = inWindow;
+      if (auto* bar = qobject_cast<QToolBar*>(w)) drawn = bar->childrenRect().translated(inWindow.topLeft());
+      if (!label || !label->text().trimmed().isEmpty()) pieces.push_back({drawn, NameOf(w)});
+      TextFaults(w, faults);
+      continue;
+    }
+    if (auto* box = qobject_cast<QGroupBox*>(w); box && !box->title().trimmed().isEmpty()) {
+      const QRect caption = CaptionRect(box);
+      if (!caption.isEmpty())
+        pieces.push_back({caption.translated(w->mapTo(window, QPoint(0, 0))), NameOf(w) + QStringLiteral(" caption")});
+    }
+    Collect(window, w, pieces, faults);
+  }
+}
+
+}  // namespace
+
+QStringList LayoutFaults(QWidget* window) {
+  std::vector<Piece> pieces;
+  QStringList faults;
+  Collect(window, window, pieces, faults);
+  for (size_t i = 0; i < pieces.size(); ++i)
+    for (size_t j = i + 1; j < pieces.size(); ++j) {
+      const QRect both = pieces[i].rect.intersected(pieces[j].rect);
+      // A pixel of rounding between neighbours placed in twips is no overlap.
+      if (both.width() > 1 && both.height() > 1)
+        faults << QStringLiteral("%1 overlaps %2").arg(pieces[i].name, pieces[j].name);
+    }
+  return faults;
+}
+
+}  // namespace tarvik::test
