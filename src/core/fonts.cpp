@@ -10,7 +10,12 @@ namespace tarvik::core {
 void ApplyFontSetting(QWidget* control, const FontSetting& font) {
   QFont f = control->font();
   if (!font.FontName.isEmpty()) f.setFamily(font.FontName);
-  if (font.FontSize > 0) f.setPointSize(font.FontSize);
+  // Whole points are drawn at the nearest whole pixel height, as on the
+  // screens the sizes were chosen for: 8 points give the design font's 8.25.
+  if (font.FontSize > 0) {
+    const double dpi = control->logicalDpiY();
+    f.setPointSizeF(std::round(font.FontSize * dpi / 72.0) * 72.0 / dpi);
+  }
   f.setBold(font.Bold);
   f.setItalic(font.Italic);
   f.setStrikeOut(font.Strikethrough);
