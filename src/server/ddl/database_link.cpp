@@ -51,13 +51,16 @@ void execute(Context& c, const CreateDatabaseLink& s) {
   c.catalog.createObject(owner, s.name, "DATABASE LINK");
   Stmt st(c.db, "INSERT INTO dd_db_link (owner, db_link, username, password, host, created) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
   st.bind(1, owner).bind(2, s.name);
-  if (s.user.empty()) st.bindNull(3).bindNull(4); else st.bind(3, s.user).bind(4, s.password);
+  // the password is kept as a user's is: its verifier, which the link's
+  // logon presents to the remote database
+  if (s.user.empty()) st.bindNull(3).bindNull(4); else st.bind(3, s.user).bind(4, passwordHash(s.user, s.password));
   st.bind(5, s.host).bind(6, nowText());
   st.run();
   if (s.shared) {
     Stmt shared(c.db, "INSERT INTO dd_db_link_shared (owner, db_link, auth_user, auth_password) VALUES (?1, ?2, ?3, ?4)");
     shared.bind(1, owner).bind(2, s.name);
-    if (s.authUser.empty()) shared.bindNull(3).bindNull(4); else shared.bind(3, s.authUser).bind(4, s.authPassword);
+    if (s.authUser.empty()) shared.bindNull(3).bindNull(4);
+    else shared.bind(3, s.authUser).bind(4, passwordHash(s.authUser, s.authPassword));
     shared.run();
   }
   txn.commit();

@@ -96,10 +96,10 @@ LinkTarget resolveLink(ServerSession& s, const std::string& link) {
   if (!st.step()) throw OraError(2019, "connection description for remote database not found");
   const bool currentUser = st.isNull(0);
   std::string user = currentUser ? s.context().user : st.getText(0);
-  std::string password = currentUser ? std::string() : st.getText(1);
+  std::string verifier = currentUser ? std::string() : st.getText(1);
   std::string service = resolveAlias(st.getText(2));
   auto inst = Instance::forService(service);
-  return {inst->path(), user, password, currentUser};
+  return {inst->path(), user, verifier, currentUser};
 }
 
 }  // namespace

@@ -179,13 +179,13 @@ const PartitionSeam* partitionSeam();
 // A database link named in `name@link`: the database file it reaches and
 // the user it connects as there. Throw ORA-02019 for an unknown link. A
 // statement whose tables all carry the same link runs on a session of that
-// database opened for that user with the link's password (ORA-01017 when
-// it is wrong there); a CURRENT_USER link connects as the session's user
-// without one. Without a resolver every link is unknown.
+// database opened for that user with the verifier of the link's password
+// (ORA-01017 when it is wrong there); a CURRENT_USER link connects as the
+// session's user without one. Without a resolver every link is unknown.
 struct LinkTarget {
   std::string databasePath;  // SQLite file of the remote database
   std::string user;          // the user the link connects as
-  std::string password;      // the link's password; unused when trusted
+  std::string verifier;      // the link's password as stored; unused when trusted
   bool trusted = false;      // a CURRENT_USER link: the user is known already
 };
 using LinkResolver = std::function<LinkTarget(ServerSession&, const std::string& link)>;

@@ -120,7 +120,8 @@ void put(char (&dst)[N], std::string_view v) {
   size_t n = std::min(v.size(), N - 1);
   while (n > 0 && n < v.size() && (static_cast<unsigned char>(v[n]) & 0xC0) == 0x80) --n;
   std::memcpy(dst, v.data(), n);
-  dst[n] = '\0';
+  // nothing of a longer text before it stays behind in the file
+  std::memset(dst + n, 0, N - n);
 }
 
 template <size_t N>
@@ -378,6 +379,35 @@ void SessionRegistry::noteCall(int sid, uint32_t hash, std::string_view sql, int
   entry->executions.fetch_add(1, std::memory_order_relaxed);
   entry->parseCalls.fetch_add(1, std::memory_order_relaxed);
   entry->lastActive.store(t, std::memory_order_relaxed);
+}
+
+void SessionRegistry::rewriteCall(int sid, uint32_t hash, std::string_view sql) {
+  if (Slot* s = map_->slot(sid); s && s->sqlHash == hash) {
+    beginWrite(s->seq);
+    put(s->texts[s->current], sql);
+    endWrite(s->seq);
+  }
+  const uint32_t key = hash | 0x80000000u;
+  for (int p = 0; p < kProbes; ++p) {
+    SqlEntry& e = map_->sql[(hash + static_cast<uint32_t>(p)) % kSqlEntries];
+    if (e.key.load(std::memory_order_acquire) != key) continue;
+    SpinLock lock(e.lock);
+    beginWrite(e.seq);
+    put(e.text, sql);
+    endWrite(e.seq);
+    break;
+  }
+  // the values bound to it may be what the password was built from
+  for (int p = 0; p < kProbes; ++p) {
+    BindEntry& e = map_->binds[(hash + static_cast<uint32_t>(p)) % kBindEntries];
+    if (e.key.load(std::memory_order_acquire) != key) continue;
+    SpinLock lock(e.lock);
+    beginWrite(e.seq);
+    e.count = 0;
+    std::memset(static_cast<void*>(e.binds), 0, sizeof e.binds);
+    endWrite(e.seq);
+    break;
+  }
 }
 
 void SessionRegistry::noteBinds(uint32_t hash, const std::vector<BindValue>& binds) {

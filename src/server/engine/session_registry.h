@@ -112,6 +112,9 @@ class SessionRegistry {
   // to PREV_*), the application's module, action and client info, lock waits.
   void noteCall(int sid, uint32_t hash, std::string_view sql, int64_t parsingUser, std::string_view module,
                 std::string_view action, std::string_view clientInfo);
+  // The session's running statement (and its SQL area entry) now reads
+  // `sql`; its captured binds are forgotten.
+  void rewriteCall(int sid, uint32_t hash, std::string_view sql);
   // The statement's bind values, kept as its last capture.
   void noteBinds(uint32_t hash, const std::vector<BindValue>& binds);
   // A top-level call of the session starts (true) or ends (false).

@@ -108,9 +108,8 @@ std::string databaseLinkDdl(sqlite3* db, const std::string& name, const std::str
   std::string s = "\n  CREATE " + std::string(owner == "PUBLIC" ? "PUBLIC " : "") + "DATABASE LINK " + q(name);
   if (st.isNull(0))
     s += "\n   CONNECT TO CURRENT_USER";
-  else  // the password itself never leaves the dictionary
-    s += "\n   CONNECT TO " + q(st.getText(0)) + " IDENTIFIED BY VALUES " +
-         literal(passwordHash(st.getText(0), st.getText(1)));
+  else  // the dictionary keeps only the password's verifier
+    s += "\n   CONNECT TO " + q(st.getText(0)) + " IDENTIFIED BY VALUES " + literal(st.getText(1));
   if (!st.isNull(2)) s += "\n   USING " + literal(st.getText(2));
   return s;
 }

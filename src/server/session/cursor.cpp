@@ -153,7 +153,10 @@ bool ServerCursor::fetch(std::vector<Value>& row) {
     ++fetched_;
     return true;
   }
-  if (!st_) return false;
+  if (!st_) {
+    if (cut_) throw OraError(1002, "fetch out of sequence");
+    return false;
+  }
   std::optional<SessionContextScope> scope;
   std::optional<ServerSession::CallScope> call;
   if (session_) {
@@ -173,6 +176,25 @@ void ServerCursor::detach() {
   std::vector<Value> row;
   int64_t rid = kNoRow;
   while (st_ && readRow(row, rid)) buffered_.emplace_back(row, rid);
+}
+
+void ServerCursor::detachOrCut() {
+  if (!st_) return;
+  constexpr size_t kRows = 10000;
+  constexpr size_t kBytes = size_t{16} << 20;
+  std::optional<SessionContextScope> scope;
+  if (session_) scope.emplace(&session_->context());
+  std::vector<Value> row;
+  int64_t rid = kNoRow;
+  size_t bytes = 0;
+  while (st_ && buffered_.size() < kRows && bytes < kBytes && readRow(row, rid)) {
+    for (const Value& v : row) bytes += v.raw().size();
+    buffered_.emplace_back(row, rid);
+  }
+  if (!st_) return;
+  release();
+  buffered_.clear();
+  cut_ = true;
 }
 
 }  // namespace tarvik::server

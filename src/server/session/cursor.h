@@ -39,6 +39,10 @@ class ServerCursor : public Cursor {
   // Reads the remaining rows into memory and lets go of SQLite, before the
   // session writes (a pending read would see its own writes half done).
   void detach();
+  // The same at the end of a transaction, which never reads a large result
+  // through: a rest of more than a few thousand rows is let go instead, and
+  // the next fetch fails with ORA-01002.
+  void detachOrCut();
   // The session is going away: no more rows.
   void orphan();
 
@@ -57,6 +61,7 @@ class ServerCursor : public Cursor {
   std::vector<int> classes_;  // each column's type class, worked out once
   std::deque<std::pair<std::vector<Value>, int64_t>> buffered_;
   bool detached_ = false;
+  bool cut_ = false;
   int64_t rid_ = kNoRow;
   int64_t fetched_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <functional>
 
 #include "server/engine/instance.h"
 #include "server/logon_warning.h"
@@ -62,10 +63,13 @@ ClientInfo defaults(ClientInfo info) {
 
 }  // namespace
 
-// A session on an open instance; the password is checked unless empty
-// `password` is passed with `trusted` (internal sessions, creation scripts).
-std::unique_ptr<ServerSession> openSession(const std::shared_ptr<Instance>& inst, const std::string& userName,
-                                           const std::string& password, const ClientInfo& rawInfo, bool trusted) {
+namespace {
+
+using PasswordCheck = std::function<bool(const std::string& user, const std::string& storedHash)>;
+
+std::unique_ptr<ServerSession> openChecked(const std::shared_ptr<Instance>& inst, const std::string& userName,
+                                           const PasswordCheck& passwordMatches, const ClientInfo& rawInfo,
+                                           bool trusted) {
   ClientInfo info = defaults(rawInfo);
   std::string user = foldUser(userName);
   sqlite3* db = inst->connect();
@@ -75,7 +79,7 @@ std::unique_ptr<ServerSession> openSession(const std::shared_ptr<Instance>& inst
     if (!u || u->isRole) throw OraError(1017, "invalid username/password; logon denied");
     LogonTerms terms;
     if (!trusted) {
-      bool passwordOk = u->passwordHash == passwordHash(user, password);
+      bool passwordOk = passwordMatches(user, u->passwordHash);
       terms = checkLogon(db, *u, passwordOk);
       if (!passwordOk) throw OraError(1017, "invalid username/password; logon denied");
     }
@@ -89,6 +93,29 @@ std::unique_ptr<ServerSession> openSession(const std::shared_ptr<Instance>& inst
     closeConnection(db);
     throw;
   }
+}
+
+}  // namespace
+
+// A session on an open instance; the password is checked unless empty
+// `password` is passed with `trusted` (internal sessions, creation scripts).
+std::unique_ptr<ServerSession> openSession(const std::shared_ptr<Instance>& inst, const std::string& userName,
+                                           const std::string& password, const ClientInfo& info, bool trusted) {
+  return openChecked(
+      inst, userName, [&](const std::string& user, const std::string& stored) { return stored == passwordHash(user, password); },
+      info, trusted);
+}
+
+// A link made before links kept verifiers holds its password in clear: it
+// still logs on.
+std::unique_ptr<ServerSession> openLinkSession(const std::shared_ptr<Instance>& inst, const std::string& userName,
+                                               const std::string& verifier, const ClientInfo& info, bool trusted) {
+  return openChecked(
+      inst, userName,
+      [&](const std::string& user, const std::string& stored) {
+        return stored == verifier || stored == passwordHash(user, verifier);
+      },
+      info, trusted);
 }
 
 std::optional<OraError> logonWarning(const Session& session) {

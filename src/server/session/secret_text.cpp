@@ -3,6 +3,7 @@
 // old password after it, is masked in the statement's tokens (comments
 // between the words change nothing) and wherever the words stand in the
 // text (string literals of a PL/SQL block too).
+#include <algorithm>
 #include <cctype>
 #include <utility>
 #include <vector>
@@ -44,31 +45,85 @@ size_t maskWord(std::string& s, size_t at) {
   return at + 8;
 }
 
-// The statement's own words, read as the parser reads them: comments
-// between IDENTIFIED, BY, the password and REPLACE hide nothing.
-void maskByTokens(std::string& s) {
+bool mayHoldPassword(std::string_view sql) {
+  const std::string s(sql);
+  for (size_t at = 0; at < s.size(); ++at)
+    if (wordAt(s, at, "IDENTIFIED")) return true;
+  return false;
+}
+
+// The passwords of a statement, read as the parser reads it (comments
+// between IDENTIFIED, BY, the password and REPLACE hide nothing): the
+// tokens' byte ranges in the text.
+std::vector<std::pair<size_t, size_t>> passwordRanges(std::string_view sql) {
+  std::vector<std::pair<size_t, size_t>> ranges;
   // most statements hold no password: they are not read twice
-  bool any = false;
-  for (size_t at = 0; at < s.size() && !any; ++at) any = wordAt(s, at, "IDENTIFIED");
-  if (!any) return;
+  if (!mayHoldPassword(sql)) return ranges;
   std::vector<sql::Token> t;
   try {
-    t = sql::tokenize(s);
+    t = sql::tokenize(sql);
   } catch (const OraError&) {
-    return;  // text that does not tokenize is left to the word scan below
+    return ranges;  // text that does not tokenize is left to the word scan
   }
-  std::vector<std::pair<size_t, size_t>> ranges;
   auto password = [&](size_t k) { return k < t.size() && t[k].kind != sql::TokenKind::End; };
   for (size_t i = 0; i + 1 < t.size(); ++i) {
     if (!t[i].isIdent("IDENTIFIED") || !t[i + 1].isIdent("BY") || !password(i + 2)) continue;
     ranges.emplace_back(t[i + 2].begin, t[i + 2].end);
     if (i + 3 < t.size() && t[i + 3].isIdent("REPLACE") && password(i + 4)) ranges.emplace_back(t[i + 4].begin, t[i + 4].end);
   }
-  for (auto r = ranges.rbegin(); r != ranges.rend(); ++r)
-    if (r->second > r->first && r->second <= s.size()) s.replace(r->first, r->second - r->first, "********");
+  std::erase_if(ranges, [&](const auto& r) { return r.second <= r.first || r.second > sql.size(); });
+  return ranges;
+}
+
+void maskByTokens(std::string& s) {
+  const auto ranges = passwordRanges(s);
+  for (auto r = ranges.rbegin(); r != ranges.rend(); ++r) s.replace(r->first, r->second - r->first, "********");
 }
 
 }  // namespace
+
+std::vector<std::string> passwordsIn(std::string_view sql) {
+  std::vector<std::string> out;
+  for (const auto& [b, e] : passwordRanges(sql)) {
+    std::string_view p = sql.substr(b, e - b);
+    if (p.size() >= 2 && p.front() == '"' && p.back() == '"') p = p.substr(1, p.size() - 2);
+    if (!p.empty()) out.emplace_back(p);
+  }
+  return out;
+}
+
+// A statement built at run time (concatenated, from a variable or a bind)
+// holds the password only as pieces of the text that built it: every
+// whole occurrence goes, and so does every string or number literal that is
+// a piece of one.
+std::string maskSecrets(std::string_view text, const std::vector<std::string>& secrets) {
+  std::string s(text);
+  if (secrets.empty()) return s;
+  std::vector<std::pair<size_t, size_t>> ranges;
+  try {
+    for (const sql::Token& t : sql::tokenize(s)) {
+      if (t.kind != sql::TokenKind::String && t.kind != sql::TokenKind::Number) continue;
+      if (t.text.empty()) continue;
+      for (const auto& secret : secrets)
+        if (secret.find(t.text) != std::string::npos) {
+          ranges.emplace_back(t.begin, t.end);
+          break;
+        }
+    }
+  } catch (const OraError&) {
+    // a text that does not tokenize loses the whole occurrences below
+  }
+  for (auto r = ranges.rbegin(); r != ranges.rend(); ++r)
+    if (r->second > r->first && r->second <= s.size()) {
+      const bool quoted = s[r->first] == '\'' && s[r->second - 1] == '\'' && r->second - r->first >= 2;
+      s.replace(r->first, r->second - r->first, quoted ? "'********'" : "********");
+    }
+  for (const auto& secret : secrets)
+    if (secret.size() >= 4)  // a shorter one would take every such run of letters with it
+      for (size_t at = s.find(secret); at != std::string::npos; at = s.find(secret, at + 8))
+      s.replace(at, secret.size(), "********");
+  return s;
+}
 
 std::string maskPasswords(std::string_view sql) {
   std::string s(sql);

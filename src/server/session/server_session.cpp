@@ -63,6 +63,10 @@ void ServerSession::detachCursors() {
   for (ServerCursor* c : std::set<ServerCursor*>(cursors_)) c->detach();
 }
 
+void ServerSession::detachCursorsAtEnd() {
+  for (ServerCursor* c : std::set<ServerCursor*>(cursors_)) c->detachOrCut();
+}
+
 // A cancel holds until a call fails: SQLite's own interrupt is forgotten
 // when it comes between two statements, and a cancel between two calls (a
 // client fetching row after row) would be lost, so the progress handler
@@ -197,11 +201,25 @@ std::vector<BindValue> captureBinds(const std::vector<Param>& params) {
 // The statement goes into the registry (V$SESSION, V$SQLTEXT, the SQL
 // area): memory shared with the other processes, never the database file.
 void ServerSession::noteCall(std::string_view sql, const std::vector<Param>& params) {
-  const std::string kept = maskPasswords(sql);
-  const uint32_t hash = sqlHash(kept);
-  instance_->registry().noteCall(ctx_.sid, hash, kept, ctx_.userId, ctx_.module, ctx_.action, ctx_.clientInfo);
-  if (!params.empty() && kept == sql) instance_->registry().noteBinds(hash, captureBinds(params));
+  callText_ = maskPasswords(sql);
+  callHash_ = sqlHash(callText_);
+  instance_->registry().noteCall(ctx_.sid, callHash_, callText_, ctx_.userId, ctx_.module, ctx_.action, ctx_.clientInfo);
+  if (!params.empty() && callText_ == sql) instance_->registry().noteBinds(callHash_, captureBinds(params));
 }
+
+void ServerSession::forgetSecrets(const std::vector<std::string>& secrets) {
+  std::string masked = maskSecrets(callText_, secrets);
+  instance_->registry().rewriteCall(ctx_.sid, callHash_, masked);
+  callText_ = std::move(masked);
+}
+
+namespace {
+
+// The session whose top-level call runs on this thread: an autonomous
+// transaction's statements belong to their caller's call.
+thread_local ServerSession* tCallOwner = nullptr;
+
+}  // namespace
 
 void ServerSession::noteApplication() {
   instance_->registry().noteApplication(ctx_.sid, ctx_.module, ctx_.action, ctx_.clientInfo);
@@ -218,12 +236,20 @@ std::unique_ptr<Cursor> ServerSession::executeNested(std::string_view sql, std::
 std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Param>& params, bool nested) {
   SessionContextScope scope(&ctx_);
   std::optional<CallScope> call;
+  struct OwnerScope {
+    ServerSession* saved = tCallOwner;
+    ~OwnerScope() { tCallOwner = saved; }
+  } owner;
   if (!nested) {
     call.emplace(*this);
     checkAlive();
     checkTimeLimits();
     checkCancel();
     noteCall(sql, params);
+    tCallOwner = this;
+  } else if (tCallOwner) {
+    // a password set by a statement built at run time
+    if (auto secrets = passwordsIn(sql); !secrets.empty()) tCallOwner->forgetSecrets(secrets);
   }
   // triggers and functions that run SQL which fires them again stop here
   RecursionGuard depth(callDepth_, Recursion::SqlLevel);
@@ -520,7 +546,7 @@ std::unique_ptr<Cursor> ServerSession::runRemote(const sql::Statement& st, std::
     info.osUser = ctx_.osUser;
     info.machine = ctx_.machine;
     std::unique_ptr<Session> remote =
-        openSession(Instance::openFile(t.databasePath, "", false), t.user, t.password, info, t.trusted);
+        openLinkSession(Instance::openFile(t.databasePath, "", false), t.user, t.verifier, info, t.trusted);
     it = links_.emplace(link, std::move(remote)).first;
   }
   it->second->setAutoCommit(autoCommit_);

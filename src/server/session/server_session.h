@@ -195,7 +195,12 @@ class ServerSession : public Session {
   // (ORA-02399) or idle past its IDLE_TIME (ORA-02396) is ended.
   void checkTimeLimits();
   void noteCall(std::string_view sql, const std::vector<Param>& params);
+  // A statement run inside the call (dynamic SQL) set these passwords: the
+  // call's kept text and binds lose them.
+  void forgetSecrets(const std::vector<std::string>& secrets);
   void detachCursors();
+  // At COMMIT and ROLLBACK: a large rest of a result is let go, not read.
+  void detachCursorsAtEnd();
   Overlay& ensureOverlay(const ObjectInfo& table, const std::vector<ColumnInfo>& columns);
   void dropOverlays();
   // Records in the registry the lock this session waits for (0: none).
@@ -234,6 +239,9 @@ class ServerSession : public Session {
   std::atomic<uint64_t> call_{0};
   std::atomic<bool> cancelPending_{false};
   uint64_t calls_ = 0;
+  // The running top-level statement as the registry keeps it.
+  std::string callText_;
+  uint32_t callHash_ = 0;
   struct CallScope {
     ServerSession& s;
     bool outer;
@@ -309,6 +317,10 @@ class ServerSession : public Session {
 // autonomous transactions).
 std::unique_ptr<ServerSession> openSession(const std::shared_ptr<Instance>& inst, const std::string& userName,
                                            const std::string& password, const ClientInfo& info, bool trusted);
+// The same for a database link's logon, which presents the verifier its
+// dictionary keeps in place of the password.
+std::unique_ptr<ServerSession> openLinkSession(const std::shared_ptr<Instance>& inst, const std::string& userName,
+                                               const std::string& verifier, const ClientInfo& info, bool trusted);
 
 // Executes the statements of a creation script as SYS, following CONNECT
 // lines; returns the errors (statement and ORA- text), the script goes on
@@ -331,5 +343,10 @@ uint32_t sqlHash(std::string_view text);
 // The statement with its passwords masked, as the server keeps its text
 // (secret_text.cpp).
 std::string maskPasswords(std::string_view sql);
+// The passwords a statement gives (IDENTIFIED BY, REPLACE), unquoted.
+std::vector<std::string> passwordsIn(std::string_view sql);
+// `text` without the given passwords: whole occurrences, and string or
+// number literals that are pieces of one.
+std::string maskSecrets(std::string_view text, const std::vector<std::string>& secrets);
 
 }  // namespace tarvik::server

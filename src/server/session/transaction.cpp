@@ -19,7 +19,7 @@ void ServerSession::commitWork() {
     clearTransactionTemporaries();
     return;
   }
-  detachCursors();
+  detachCursorsAtEnd();
   {
     WriteTxn txn(db_);
     for (const auto& [id, o] : overlays_) {
@@ -45,9 +45,9 @@ void ServerSession::rollbackWork() {
   for (auto& [name, remote] : links_)
     if (remote->isOpen() && remote->inTransaction()) remote->rollback();
   bool had = !overlays_.empty() || lockedForUpdate_;
-  // Open cursors are read to their end only when there is something to undo
-  // under them: a rollback of nothing leaves a large result paged lazily.
-  if (had) detachCursors();
+  // Open cursors are let go of only when there is something to undo under
+  // them: a rollback of nothing leaves a large result paged lazily.
+  if (had) detachCursorsAtEnd();
   dropOverlays();
   for (auto& [key, e] : extensions_) e->ended(false);
   lockedForUpdate_ = false;

@@ -106,3 +106,74 @@ TEST_F(SqlRegistry, PasswordsAreMaskedWhateverCommentsStandBetween) {
 }
 
 }  // namespace
+
+// Passwords that reach the server inside dynamic SQL: concatenated, from a
+// variable, from a bind, in pieces, through an autonomous procedure, in a
+// database link. The statements really run, and no byte of any file the
+// server keeps holds one of them afterwards.
+TEST_F(SqlRegistry, PasswordsOfDynamicStatementsAreMaskedEverywhere) {
+  sys_->execute("GRANT CREATE PROCEDURE, CREATE DATABASE LINK TO ANN");
+  sys_->execute("CREATE USER LINKED IDENTIFIED BY \"Link Secret 9\"");
+  sys_->execute("GRANT CREATE SESSION TO LINKED");
+  ann_->execute(
+      "CREATE PROCEDURE SETPW (p VARCHAR2) AS PRAGMA AUTONOMOUS_TRANSACTION; "
+      "BEGIN EXECUTE IMMEDIATE 'ALTER USER ann IDENTIFIED BY ' || p; END;");
+  struct Case {
+    std::string block;
+    std::string bound;   // the bind :B's value, when the block has one
+    std::string secret;  // the password the block sets
+    std::string kept;    // what the registry keeps of the block
+  };
+  const std::vector<Case> cases = {
+      {"BEGIN EXECUTE IMMEDIATE 'ALTER USER ann IDENTIFIED BY ' || 'dynsecret1'; END;", "", "dynsecret1",
+       "BEGIN EXECUTE IMMEDIATE 'ALTER USER ann IDENTIFIED BY ' || '********'; END;"},
+      {"DECLARE v VARCHAR2(30) := 'dynsecret2'; BEGIN EXECUTE IMMEDIATE 'alter user ann identified by ' || v; END;", "",
+       "dynsecret2",
+       "DECLARE v VARCHAR2(30) := '********'; BEGIN EXECUTE IMMEDIATE 'alter user ann identified by ' || v; END;"},
+      {"BEGIN EXECUTE IMMEDIATE 'ALTER USER ann IDENTIFIED BY ' || 'dyn' || 'secret3'; END;", "", "dynsecret3",
+       "BEGIN EXECUTE IMMEDIATE 'ALTER USER ann IDENTIFIED BY ' || '********' || '********'; END;"},
+      {"BEGIN EXECUTE IMMEDIATE 'ALTER USER ann IDENTIFIED BY ' || :B; END;", "dynsecret4", "dynsecret4",
+       "BEGIN EXECUTE IMMEDIATE 'ALTER USER ann IDENTIFIED BY ' || :B; END;"},
+      {"BEGIN EXECUTE IMMEDIATE :B; END;", "ALTER USER ann IDENTIFIED BY dynsecret5", "dynsecret5",
+       "BEGIN EXECUTE IMMEDIATE :B; END;"},
+      {"DECLARE v VARCHAR2(30) := 'Dyn Secret 6'; BEGIN EXECUTE IMMEDIATE 'ALTER USER ann IDENTIFIED BY \"' || v || '\"'; "
+       "END;",
+       "", "Dyn Secret 6",
+       "DECLARE v VARCHAR2(30) := '********'; BEGIN EXECUTE IMMEDIATE 'ALTER USER ann IDENTIFIED BY ********'; END;"},
+      {"BEGIN SETPW('dynsecret7'); END;", "", "dynsecret7", "BEGIN SETPW('********'); END;"},
+  };
+  for (const auto& c : cases) {
+    std::vector<server::Param> params;
+    if (!c.bound.empty()) params.push_back(test::bind(Value::text(c.bound)));
+    ann_->execute(c.block, params);
+    EXPECT_EQ(annStatements().first, c.kept) << c.block;
+    EXPECT_EQ(test::rows(*sys_, "SELECT VALUE_STRING FROM V$SQL_BIND_CAPTURE b, V$SESSION s WHERE s.USERNAME = 'ANN' "
+                                "AND b.HASH_VALUE = s.SQL_HASH_VALUE"),
+              std::vector<std::string>{})
+        << c.block;
+    // the password was set
+    EXPECT_NO_THROW(home_.logon("ANN", c.secret)) << c.block;
+  }
+  // A link made with a password from a variable logs on with it, and keeps
+  // it nowhere a view or the file would show it.
+  ann_->execute(
+      "DECLARE v VARCHAR2(30) := 'Link Secret 9'; BEGIN EXECUTE IMMEDIATE 'CREATE DATABASE LINK BACK CONNECT TO LINKED "
+      "IDENTIFIED BY \"' || v || '\" USING ''TEST'''; END;");
+  ann_->execute("CREATE DATABASE LINK WRONG CONNECT TO LINKED IDENTIFIED BY \"Link Secret\" USING 'TEST'");
+  EXPECT_EQ(test::rows(*ann_, "SELECT USER FROM DUAL@BACK"), std::vector<std::string>{"LINKED"});
+  EXPECT_EQ(test::errorOf(*ann_, "SELECT USER FROM DUAL@WRONG"), 1017);
+  const std::string ddl = test::one(*ann_, "SELECT DBMS_METADATA.GET_DDL('DB_LINK', 'BACK') FROM DUAL");
+  EXPECT_EQ(ddl.find("Link Secret"), std::string::npos) << ddl;
+  EXPECT_NE(ddl.find("IDENTIFIED BY VALUES '"), std::string::npos) << ddl;
+
+  ann_.reset();
+  sys_.reset();
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.home())) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream file(entry.path(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    for (const char* secret : {"dynsecret", "Dyn Secret", "secret3", "Link Secret", "LINK SECRET"})
+      EXPECT_EQ(bytes.str().find(secret), std::string::npos) << secret << " in " << entry.path();
+  }
+}

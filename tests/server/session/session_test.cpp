@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -241,5 +242,64 @@ void holdAnUncommittedChange() {
   for (int i = 0; i < 120 && getppid() != 1; ++i) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 const test::ChildEntry holdsAnUncommittedChange("holds-an-uncommitted-change", holdAnUncommittedChange);
+
+}  // namespace
+
+namespace {
+
+// Lets the process's address space grow by `room` bytes more at most.
+void capAddressSpace(size_t room) {
+  std::ifstream status("/proc/self/status");
+  size_t kb = 0;
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmSize:", 0) == 0) kb = std::stoull(line.substr(7));
+  rlimit limit{};
+  limit.rlim_cur = limit.rlim_max = kb * 1024 + room;
+  setrlimit(RLIMIT_AS, &limit);
+}
+
+// COMMIT and ROLLBACK with a change pending and a result of 100,000,000
+// rows open, under a memory cap such a result never fits: the end of the
+// transaction never reads it through. A small rest stays readable; the
+// large result is let go, and its next fetch says so.
+TEST(TransactionEnd, LetsGoOfALargeOpenResultInsteadOfReadingIt) {
+  struct Case {
+    const char* end;
+    const char* expected;  // rows of the small result read after it, the large one's next fetch, P's rows
+  };
+  for (const Case& c : {Case{"COMMIT", "99|ORA-01002: fetch out of sequence|1"},
+                        Case{"ROLLBACK", "99|ORA-01002: fetch out of sequence|0"}}) {
+    SCOPED_TRACE(c.end);
+    const test::ChildOutcome r = test::runInChild(
+        [&] {
+          test::TestHome home;
+          auto s = home.sys();
+          s->execute("CREATE TABLE H (N NUMBER)");
+          s->execute("INSERT INTO H SELECT LEVEL FROM DUAL CONNECT BY LEVEL <= 100");
+          s->execute("CREATE TABLE P (N NUMBER)");
+          auto other = home.sys();
+          s->setAutoCommit(false);
+          s->execute("INSERT INTO P VALUES (1)");
+          auto small = s->execute("SELECT N FROM H ORDER BY N");
+          auto large = s->execute("SELECT a.N FROM H a, H b, H c, H d");
+          std::vector<server::Value> row;
+          if (!small->fetch(row) || !large->fetch(row)) return std::string("no first rows");
+          capAddressSpace(size_t{1} << 30);
+          s->execute(c.end);
+          int rest = 0;
+          while (small->fetch(row)) ++rest;
+          std::string next;
+          try {
+            next = large->fetch(row) ? "a row" : "no row";
+          } catch (const server::OraError& e) {
+            next = e.what();
+          }
+          return std::to_string(rest) + "|" + next + "|" + one(*other, "SELECT COUNT(*) FROM P");
+        },
+        std::chrono::seconds(120));
+    EXPECT_EQ(r.ending, "");
+    EXPECT_EQ(r.output, c.expected);
+  }
+}
 
 }  // namespace
