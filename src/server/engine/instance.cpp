@@ -189,6 +189,9 @@ sqlite3* Instance::connect() {
     throw OraError(1034, "ORACLE not available");
   }
   keepStatements(db);
+  // its very first read waits like every later one: another connection
+  // may be resetting the WAL at that moment
+  sqlite3_busy_timeout(db, 10000);
   try {
     schemaConnectionOpened(db);
     configureConnection(db);

@@ -405,3 +405,107 @@ TEST_F(SideBySide, ALogonGoesAheadWhileAnotherProcessWrites) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- logons under load -------------------------------------------------------
+
+// One process of the load, by TARVIK_CHILD_ROLE: "deadlock" updates two rows
+// of PAR in an order that closes cycles with the other such processes,
+// "writer" commits inserts and deletes, "logon" logs on, reads and logs off
+// again and again. Each writes what failed into a file of its own.
+void underLoad() {
+  const char* h = std::getenv("TARVIK_CHILD_HOME");
+  const char* role = std::getenv("TARVIK_CHILD_ROLE");
+  const int n = std::atoi(std::getenv("TARVIK_CHILD_INDEX"));
+  if (!h || !role) _exit(2);
+  server::setOracleHome(h);
+  server::setLockWaitTimeout(10000);
+  std::ofstream out(std::filesystem::path(h) / ("load-" + std::string(role) + std::to_string(n)));
+  const auto until = Clock::now() + std::chrono::seconds(6);
+  int rounds = 0;
+  while (Clock::now() < until) {
+    ++rounds;
+    try {
+      if (std::string(role) == "logon") {
+        std::unique_ptr<server::Session> s;
+        try {
+          s = server::logon("TEST", "SCOTT", "TIGER");
+        } catch (const server::OraError& e) {
+          out << "logon round " << rounds << ": " << e.what() << "\n";
+          continue;
+        }
+        one(*s, "SELECT count(*) FROM PAR");
+        one(*s, "SELECT count(*) FROM CHI c, PAR p WHERE c.PID = p.ID");
+        continue;
+      }
+      static std::unique_ptr<server::Session> s;
+      if (!s) {
+        s = server::logon("TEST", "SCOTT", "TIGER");
+        s->setAutoCommit(false);
+      }
+      try {
+        if (std::string(role) == "deadlock") {
+          const int first = 1 + (n + rounds) % 2, second = 3 - first;
+          s->execute("UPDATE PAR SET NAME = 'd" + std::to_string(n) + "' WHERE ID = " + std::to_string(first));
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          s->execute("UPDATE PAR SET NAME = 'e" + std::to_string(n) + "' WHERE ID = " + std::to_string(second));
+        } else {
+          const std::string id = std::to_string(1000 + n * 100000 + rounds);
+          s->execute("INSERT INTO PAR VALUES (" + id + ", 'w')");
+          s->execute("DELETE FROM PAR WHERE ID = " + id);
+        }
+        s->commit();
+      } catch (const server::OraError& e) {
+        s->rollback();
+        if (e.code() == 60) std::ofstream(std::filesystem::path(h) / "deadlocks", std::ios::app) << "60\n";
+        else if (e.code() != 54) throw;  // a DML's wait may also end past its time
+      }
+    } catch (const server::OraError& e) {
+      out << role << " read round " << rounds << ": " << e.what() << "\n";
+    }
+  }
+  out.flush();
+  _exit(0);
+}
+const test::ChildEntry loadEntry("under-load", underLoad);
+
+// Eight processes: four close deadlock cycles, two commit writes, two log on
+// and read again and again. No logon and no read fails as "resource busy".
+TEST_F(SideBySide, LogonsAndReadsNeverFailBusyUnderLoad) {
+  a.reset();
+  b.reset();
+  std::vector<pid_t> pids;
+  const std::pair<const char*, int> roles[] = {{"deadlock", 0}, {"deadlock", 1}, {"deadlock", 2}, {"deadlock", 3},
+                                               {"writer", 0},   {"writer", 1},   {"logon", 0},    {"logon", 1}};
+  for (const auto& [role, index] : roles) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+      setenv("TARVIK_CHILD_HOME", home.home().c_str(), 1);
+      setenv("TARVIK_CHILD_ROLE", role, 1);
+      setenv("TARVIK_CHILD_INDEX", std::to_string(index).c_str(), 1);
+      setenv("TARVIK_CHILD_ENTRY", "under-load", 1);
+      execl(exe.c_str(), exe.c_str(), nullptr);
+      _exit(127);
+    }
+    pids.push_back(pid);
+  }
+  for (pid_t pid : pids) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::string failures;
+  for (const auto& [role, index] : roles) {
+    std::ifstream in(home.home() / ("load-" + std::string(role) + std::to_string(index)));
+    std::stringstream text;
+    text << in.rdbuf();
+    failures += text.str();
+  }
+  EXPECT_EQ(failures, "");
+  // the load did close deadlock cycles
+  EXPECT_TRUE(std::filesystem::exists(home.home() / "deadlocks"));
+}
+
+}  // namespace
