@@ -1,10 +1,12 @@
 #include "exportimport/parameter_file.h"
 
+#include "core/script_lines.h"
+
 namespace tarvik::exportimport {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using core::kCrLf;
 
 QString UserIdItem(const ParameterLogon& logon, bool withPassword) {
   return QStringLiteral("USERID=") + logon.user + "/" + (withPassword ? logon.password : QString()) + "@" +

@@ -8,6 +8,7 @@
 #include "core/messages.h"
 #include "core/picklists.h"
 #include "core/runtime_error.h"
+#include "core/script_lines.h"
 #include "core/texthelpers.h"
 #include "platform/ado/command.h"
 #include "platform/ado/connection.h"
@@ -24,7 +25,7 @@ namespace tarvik::tools {
 namespace {
 
 const QString kAllTables = QStringLiteral("[All Tables]");
-const QString kCrLf = QStringLiteral("\r\n");
+using core::kCrLf;
 
 ui::FlexGrid* MakeGrid(QWidget* parent, const char* name, const QString& second, int secondWidth, int thirdWidth) {
   auto* grid = new ui::FlexGrid(parent);

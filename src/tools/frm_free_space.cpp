@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/runtime_error.h"
+#include "core/script_lines.h"
 #include "platform/ado/command.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
@@ -17,7 +18,7 @@
 namespace tarvik::tools {
 
 namespace {
-const QString kCrLf = QStringLiteral("\r\n");
+using core::kCrLf;
 }
 
 QString FreeSpaceListQuery(double oracleVersion) {

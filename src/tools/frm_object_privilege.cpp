@@ -8,6 +8,7 @@
 #include "core/messages.h"
 #include "core/picklists.h"
 #include "core/runtime_error.h"
+#include "core/script_lines.h"
 #include "core/texthelpers.h"
 #include "editors/framework/edit_tracking.h"
 #include "platform/ado/command.h"
@@ -26,7 +27,7 @@ namespace tarvik::tools {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using core::kCrLf;
 const QStringList kAliases = {"SELE", "INSE", "UPDA", "DELE", "EXEC", "DEBU", "ALTE",
                               "REFE", "INDE", "FLAS", "REFR", "REWR", "UNDE"};
 // The kinds a user grants on (FUNCTION among them).

@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/runtime_error.h"
+#include "core/script_lines.h"
 #include "core/texthelpers.h"
 #include "platform/ado/command.h"
 #include "platform/ado/connection.h"
@@ -20,7 +21,7 @@ namespace tarvik::tools {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using core::kCrLf;
 const QStringList kListColumns = {"OWNER",  "TABLE_NAME",          "INDEX_NAME",   "P_TYPE",
                                   "PART_KEY_COLUMNS", "S_TYPE", "SUBPART_KEY_COLUMNS", "INDEX_COLUMNS"};
 

@@ -5,6 +5,7 @@
 #include "core/picklists.h"
 #include "core/recordset_helpers.h"
 #include "core/runtime_error.h"
+#include "core/script_lines.h"
 #include "core/texthelpers.h"
 #include "editors/framework/node_upkeep.h"
 #include "platform/ado/command.h"
@@ -20,7 +21,7 @@ namespace tarvik::editors {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using core::kCrLf;
 const QString kJob = QStringLiteral("           (job       => Job_No,");
 const QString kMask = QStringLiteral("','yyyy-mm-dd hh24:mi:ss')");
 

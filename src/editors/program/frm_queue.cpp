@@ -10,6 +10,7 @@
 #include "core/picklists.h"
 #include "core/recordset_helpers.h"
 #include "core/runtime_error.h"
+#include "core/script_lines.h"
 #include "core/texthelpers.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/controls.h"
@@ -23,7 +24,7 @@ namespace tarvik::editors {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using core::kCrLf;
 const QString kNormal = QStringLiteral("NORMAL_QUEUE");
 const QString kException = QStringLiteral("EXCEPTION_QUEUE");
 const QString kNonPersistent = QStringLiteral("NON_PERSISTENT_QUEUE");

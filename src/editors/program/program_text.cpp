@@ -2,13 +2,14 @@
 
 #include <QRegularExpression>
 
+#include "core/script_lines.h"
 #include "core/texthelpers.h"
 
 namespace tarvik::editors {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using core::kCrLf;
 
 bool IsBlank(QChar c) { return c == QChar(' ') || c == QChar('\t'); }
 

@@ -2,11 +2,13 @@
 
 #include <QRegularExpression>
 
+#include "core/script_lines.h"
+
 namespace tarvik::editors {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using core::kCrLf;
 const QString kNoGroupName = QStringLiteral("Consumer Group Name 을 입력하세요!");
 const QString kNoPlanName = QStringLiteral("Resource Plan Name 을 입력하세요!");
 const QString kGrantFault = QStringLiteral("Object 권한설정에 문제가 있습니다. 확인하세요!");

@@ -7,6 +7,7 @@
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/runtime_error.h"
+#include "core/script_lines.h"
 #include "core/texthelpers.h"
 #include "editors/framework/dependency_lists.h"
 #include "editors/framework/object_grants.h"
@@ -18,7 +19,7 @@ namespace tarvik::editors {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using core::kCrLf;
 
 }  // namespace
 

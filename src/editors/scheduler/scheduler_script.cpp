@@ -2,13 +2,14 @@
 
 #include <QRegularExpression>
 
+#include "core/script_lines.h"
 #include "core/texthelpers.h"
 
 namespace tarvik::editors {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using core::kCrLf;
 const QString kCalendar = QStringLiteral("CALENDAR");
 const QString kEvent = QStringLiteral("EVENT");
 const QString kProgram = QStringLiteral("PROGRAM");

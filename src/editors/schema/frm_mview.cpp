@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "core/recordset_helpers.h"
 #include "core/runtime_error.h"
+#include "core/script_lines.h"
 #include "core/texthelpers.h"
 #include "editors/framework/object_grants.h"
 #include "platform/ado/recordset.h"
@@ -22,7 +23,7 @@ namespace {
 
 namespace tw = ui::Twips;
 
-const QString kCrLf = QStringLiteral("\r\n");
+using core::kCrLf;
 
 core::TextBinds OwnerAndName(const QString& owner, const QString& name) {
   return {{QStringLiteral("P_OWNER"), owner}, {QStringLiteral("P_NAME"), name}};

@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "core/recordset_helpers.h"
 #include "core/runtime_error.h"
+#include "core/script_lines.h"
 #include "core/texthelpers.h"
 #include "editors/framework/editor_request.h"
 #include "editors/schema/frm_mview.h"
@@ -18,7 +19,7 @@ namespace tarvik::editors {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using core::kCrLf;
 const QString kIndent = QStringLiteral("       ");
 const QString kNoName = QStringLiteral("Sequence Name 을 입력하세요!");
 

@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/runtime_error.h"
+#include "core/script_lines.h"
 #include "core/texthelpers.h"
 #include "editors/framework/object_grants.h"
 #include "editors/schema/frm_view.h"
@@ -19,7 +20,7 @@ namespace tarvik::editors {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using core::kCrLf;
 const QString kNothingToDo = QStringLiteral("처리할 작업이 없습니다!");
 const QString kInstructionTitle = QStringLiteral("작업지시");
 

@@ -9,9 +9,11 @@
 
 #include <vector>
 
+#include "core/script_lines.h"
+
 namespace tarvik::editors {
 
-inline const QString kCrLf = QStringLiteral("\r\n");
+using core::kCrLf;
 
 // A granted role or system privilege: what the row holds now and what its
 // twin held when loaded. A row the user added was not granted when loaded;

@@ -1,10 +1,12 @@
 #include "editors/space/tablespace_script.h"
 
+#include "core/script_lines.h"
+
 namespace tarvik::editors {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using core::kCrLf;
 const QString kTemporary = QStringLiteral("TEMPORARY");
 const QString kUndo = QStringLiteral("UNDO");
 // Markers of the data-file rows (column 0).

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/script_lines.h"
 #include "editors/framework/storage_fields.h"
 
 namespace tarvik::ui {
@@ -16,7 +17,7 @@ class TextBox;
 
 namespace tarvik::editors {
 
-inline const QString kCrLf = QStringLiteral("\r\n");
+using core::kCrLf;
 
 // "    " and the clause.
 QString ClauseLine(const QString& clause);

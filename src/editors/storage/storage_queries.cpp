@@ -2,11 +2,13 @@
 
 #include <QStringList>
 
+#include "core/script_lines.h"
+
 namespace tarvik::editors {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using core::kCrLf;
 
 QString Lines(const QStringList& lines) { return lines.join(kCrLf); }
 

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include "core/script_lines.h"
+
 namespace tarvik::ui {
 class FlexGridData;
 }
@@ -55,7 +57,7 @@ bool BuildAlterTableScript(const TableScriptState& state, QString& script);
 // ---- shared by the two builders ----
 namespace script {
 
-inline const QString kCrLf = QStringLiteral("\r\n");
+using core::kCrLf;
 
 // A name cell as a statement writes it: a loaded row's unchanged name as
 // the dictionary spells it (quoted where it needs), a typed one as typed.
