@@ -10,6 +10,7 @@
 #include "core/messages.h"
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
+#include "core/typed_text.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/twips.h"
@@ -22,7 +23,7 @@ constexpr int kMinHeight = 2100;
 }  // namespace
 
 QString RenameStatement(const QString& name, const QString& newName) {
-  return QStringLiteral("RENAME ") + QuoteIdent(name) + QStringLiteral(" TO ") + newName;
+  return QStringLiteral("RENAME ") + QuoteIdent(name) + QStringLiteral(" TO ") + TypedIdent(newName);
 }
 
 frmRename::frmRename(const EditorRequest& request, QWidget* parent) : QDialog(parent) {

@@ -16,7 +16,8 @@ class TextBox;
 namespace tarvik::core {
 
 // The statement OK runs: "RENAME <name> TO <new name>", the current name
-// quoted where it needs it, the new name as typed.
+// quoted where it needs it, the new name as typed once it is one
+// identifier (core::TypedIdent throws otherwise).
 QString RenameStatement(const QString& name, const QString& newName);
 
 class frmRename : public QDialog {

@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/logon.h"
 #include "core/queries.h"
+#include "core/runtime_error.h"
 #include "main_connection.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/flexgrid.h"
@@ -73,6 +74,9 @@ TEST_F(SharedDialogs, RenameRefusesAnotherOwnersObject) {
   EXPECT_EQ(boxes_.last().prompt, QStringLiteral("Rename 은 Owner만 할수 있습니다!"));
   EXPECT_EQ(RenameStatement("EMP", "EMP2"), "RENAME EMP TO EMP2");
   EXPECT_EQ(RenameStatement("tab one", "T"), "RENAME \"tab one\" TO T");
+  // The new name is one identifier or nothing runs.
+  EXPECT_EQ(RenameStatement("EMP", "\"e m;p\""), "RENAME EMP TO \"e m;p\"");
+  EXPECT_THROW(RenameStatement("EMP", "X;\r\nDROP TABLE DEPT"), RuntimeError);
 }
 
 TEST_F(SharedDialogs, RenameRunsOnTheMainConnection) {

@@ -10,6 +10,7 @@
 #include "core/recordset_helpers.h"
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
+#include "core/typed_text.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/flexgrid.h"
 
@@ -150,7 +151,7 @@ bool BuildGrantRevokeScript(const ui::FlexGridData& grid, const ui::FlexGridData
       }
       if (privilege.isEmpty()) continue;
       if (twin.textMatrix(row, kPrivPrivilege).isEmpty())
-        script += Grant(privilege, on, grantee, OptionsOf(grid, row), true);
+        script += Grant(core::TypedPrivilege(privilege), on, core::TypedIdent(grantee), OptionsOf(grid, row), true);
       else
         script += ChangedOptions(grid, twin, row, on);
     }
@@ -177,7 +178,7 @@ bool BuildGrantScript(const ui::FlexGridData& grid, const QString& objectName, Q
       const QString privilege = grid.textMatrix(row, kPrivPrivilege);
       const QString grantee = grid.textMatrix(row, kPrivGrantee);
       if (!hidden && !privilege.isEmpty() && !grantee.isEmpty())
-        script += Grant(privilege, on, grantee, OptionsOf(grid, row), false);
+        script += Grant(core::TypedPrivilege(privilege), on, core::TypedIdent(grantee), OptionsOf(grid, row), false);
       else if (!grantee.isEmpty() || (!privilege.isEmpty() && !hidden))
         core::ShowNoticeBox(QStringLiteral("권한설정에 문제가 있습니다. 확인하세요!"));
     }

@@ -10,6 +10,7 @@
 #include "core/recordset_helpers.h"
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
+#include "core/typed_text.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/twips.h"
@@ -191,13 +192,14 @@ bool frmDBLink::BuildCreateStatement(QString& text) {
     text = QStringLiteral("/* Create or replace Database Link Script */") + crlf + QStringLiteral("CREATE ") +
            (shared ? QStringLiteral("SHARED ") : QString()) +
            (chkPublic->value() == 1 ? QStringLiteral("PUBLIC ") : QString()) + QStringLiteral("DATABASE LINK ") +
-           txtName->text() + crlf + QStringLiteral("CONNECT TO ") +
+           (txtName->text() == txtName->tag() ? txtName->text() : core::TypedIdent(txtName->text(), true)) + crlf + QStringLiteral("CONNECT TO ") +
            (currentUser ? QStringLiteral("CURRENT_USER ")
-                        : txtConnectUser->text() + QStringLiteral(" IDENTIFIED BY ") + txtConnectPassword->text()) +
+                        : core::TypedIdent(txtConnectUser->text()) + QStringLiteral(" IDENTIFIED BY ") +
+                              core::TypedPassword(txtConnectPassword->text())) +
            crlf;
     if (shared)
-      text += QStringLiteral("AUTHENTICATED BY ") + txtAuthUser->text() + QStringLiteral(" IDENTIFIED BY ") +
-              txtAuthPassword->text() + crlf;
+      text += QStringLiteral("AUTHENTICATED BY ") + core::TypedIdent(txtAuthUser->text()) +
+              QStringLiteral(" IDENTIFIED BY ") + core::TypedPassword(txtAuthPassword->text()) + crlf;
     text += QStringLiteral("USING '") + core::EscapeLiteral(txtConnectString->text()) + QChar('\'');
     return true;
   } catch (const std::exception& e) {

@@ -18,6 +18,7 @@
 #include "core/recordset_helpers.h"
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
+#include "core/typed_text.h"
 #include "editors/framework/edit_tracking.h"
 #include "editors/framework/editor_request.h"
 #include "editors/framework/node_upkeep.h"
@@ -372,7 +373,7 @@ void frmProcedure::EditPageRows(const QString& key) { EditGridRow(key, fgPriv, f
 
 QString frmProcedure::PrivilegeObject() const {
   const QString name = txtName->text();
-  return core::GetOwnerPrefix(txtOwner->text()) + (name == txtName->tag() ? core::QuoteIdent(name) : name);
+  return core::GetOwnerPrefix(txtOwner->text()) + (name == txtName->tag() ? core::QuoteIdent(name) : core::TypedIdent(name));
 }
 
 void frmProcedure::ApplyChanges() {

@@ -8,6 +8,7 @@
 #include "core/runtime_error.h"
 #include "core/script_lines.h"
 #include "core/texthelpers.h"
+#include "core/typed_text.h"
 #include "editors/framework/object_grants.h"
 #include "editors/schema/frm_view.h"
 #include "platform/ui/controls.h"
@@ -77,7 +78,7 @@ bool frmView::CheckCreateFields() {
 QString frmView::ColumnName(int row) const {
   const QString name = fgCol->textMatrix(row, 1);
   const bool loaded = row < fgColBack->rows() && fgColBack->textMatrix(row, 1) == name && !name.isEmpty();
-  return loaded ? core::QuoteIdent(name) : name;
+  return loaded ? core::QuoteIdent(name) : core::TypedIdent(name);
 }
 
 QString frmView::ColumnList() const {

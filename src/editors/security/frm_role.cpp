@@ -8,6 +8,7 @@
 #include "core/recordset_helpers.h"
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
+#include "core/typed_text.h"
 #include "editors/framework/edit_tracking.h"
 #include "editors/framework/node_upkeep.h"
 #include "editors/security/security_windows.h"
@@ -136,7 +137,7 @@ RoleState frmRole::State() const {
   s.name = SecurityScriptName(txtName);
   s.identified = cboIdentifiedType->text();
   s.identifiedLoaded = cboIdentifiedType->tag();
-  s.password = txtPassword->text();
+  s.password = txtPassword->text() == txtPassword->tag() ? txtPassword->text() : core::TypedPassword(txtPassword->text());
   s.passwordLoaded = txtPassword->tag();
   s.roles = RoleGridEntries(fgRole, fgRoleBack, true);
   s.systemPrivileges = RoleGridEntries(fgSystem, fgSystemBack, false);

@@ -9,6 +9,7 @@
 #include "core/recordset_helpers.h"
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
+#include "core/typed_text.h"
 #include "editors/framework/edit_tracking.h"
 #include "editors/framework/node_upkeep.h"
 #include "editors/security/security_windows.h"
@@ -217,25 +218,30 @@ bool frmUser::GridClicksAct() const {
 UserState frmUser::State() const {
   UserState s;
   s.name = SecurityScriptName(txtName);
-  s.password = txtPassword->text();
-  s.defaultTablespace = cboDefaultTablespace->text();
-  s.defaultTablespaceLoaded = cboDefaultTablespace->tag();
-  s.temporaryTablespace = cboTemporaryTablespace->text();
-  s.temporaryTablespaceLoaded = cboTemporaryTablespace->tag();
-  s.profile = cboProfile->text();
-  s.profileLoaded = cboProfile->tag();
+  s.password = core::TypedPassword(txtPassword->text());
+  // Names from the lists or as loaded are the dictionary's; typed ones are checked.
+  const auto name = [](const ui::ComboBox* box) {
+    return SecurityNameText(box->text(), box->text() == box->tag() || Listed(box, box->text()));
+  };
+  s.defaultTablespace = name(cboDefaultTablespace);
+  s.defaultTablespaceLoaded = SecurityNameText(cboDefaultTablespace->tag(), true);
+  s.temporaryTablespace = name(cboTemporaryTablespace);
+  s.temporaryTablespaceLoaded = SecurityNameText(cboTemporaryTablespace->tag(), true);
+  s.profile = name(cboProfile);
+  s.profileLoaded = SecurityNameText(cboProfile->tag(), true);
   s.passwordExpire = chkPasswordExpire->value() == 1;
   s.passwordExpireLoaded = chkPasswordExpire->tag().toInt() == 1;
   s.accountLock = chkAccountLock->value() == 1;
   s.accountLockLoaded = chkAccountLock->tag().toInt() == 1;
   for (int r = 1; r < fgQuota->rows(); ++r) {
     QuotaRow q;
-    q.tablespace = fgQuota->textMatrix(r, 1);
     q.quota = fgQuota->textMatrix(r, 2);
     if (r < fgQuotaBack->rows()) {
-      q.loadedTablespace = fgQuotaBack->textMatrix(r, 1);
+      q.loadedTablespace = SecurityNameText(fgQuotaBack->textMatrix(r, 1), true);
       q.loadedQuota = fgQuotaBack->textMatrix(r, 2);
     }
+    const QString tablespace = fgQuota->textMatrix(r, 1);
+    q.tablespace = SecurityNameText(tablespace, r < fgQuotaBack->rows() && tablespace == fgQuotaBack->textMatrix(r, 1));
     q.deleted = fgQuota->rowHidden(r);
     s.quotas.push_back(q);
   }

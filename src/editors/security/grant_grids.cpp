@@ -8,7 +8,9 @@
 #include "core/messages.h"
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
+#include "core/typed_text.h"
 #include "editors/framework/edit_tracking.h"
+#include "editors/security/security_windows.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/flexgrid.h"
@@ -54,11 +56,7 @@ void SetColumns(ui::FlexGrid* grid, ui::FlexGridData* twin, std::initializer_lis
 
 // A loaded name is written as the statement needs it (a plain upper-case
 // one bare, the roles CONNECT and RESOURCE included); a typed one as typed.
-QString LoadedName(const QString& text, const QString& loaded) {
-  static const QRegularExpression plain(QStringLiteral("^[A-Z][A-Z0-9_$#]*$"));
-  if (text.isEmpty() || text != loaded || plain.match(text).hasMatch()) return text;
-  return core::QuoteIdent(text);
-}
+QString LoadedName(const QString& text, const QString& loaded) { return SecurityNameText(text, text == loaded); }
 
 bool Ticked(double value) { return value != 0; }
 
@@ -167,7 +165,7 @@ std::vector<GrantEntry> GrantGridsEditor::RoleGridEntries(const ui::FlexGrid* gr
     const bool twinRow = r < twin->rows();
     GrantEntry e;
     e.name = grid->textMatrix(r, 1);
-    if (roles) e.name = LoadedName(e.name, twinRow ? twin->textMatrix(r, 1) : QString());
+    e.name = roles ? LoadedName(e.name, twinRow ? twin->textMatrix(r, 1) : QString()) : core::TypedPrivilege(e.name);
     e.granted = Ticked(grid->valueMatrix(r, 2));
     e.admin = Ticked(grid->valueMatrix(r, 3));
     e.loadedGranted = twinRow && Ticked(twin->valueMatrix(r, 2));
@@ -183,7 +181,7 @@ std::vector<UserGrantRow> GrantGridsEditor::UserGridRows(const ui::FlexGrid* gri
   for (int r = 1; r < grid->rows(); ++r) {
     const QString loadedName = r < twin->rows() ? twin->textMatrix(r, 1) : QString();
     UserGrantRow row;
-    row.name = roles ? LoadedName(grid->textMatrix(r, 1), loadedName) : grid->textMatrix(r, 1);
+    row.name = roles ? LoadedName(grid->textMatrix(r, 1), loadedName) : core::TypedPrivilege(grid->textMatrix(r, 1));
     row.admin = Ticked(grid->valueMatrix(r, 2));
     row.loaded = !loadedName.isEmpty();
     row.deleted = grid->rowHidden(r);
@@ -212,9 +210,9 @@ std::vector<ObjectGrant> GrantGridsEditor::ObjectRows() const {
       g.loadedGrantable = Ticked(fgObjectBack->valueMatrix(r, kObjGrantable));
       g.loadedHierarchy = Ticked(fgObjectBack->valueMatrix(r, kObjHierarchy));
     } else {
-      g.owner = fgObject->textMatrix(r, kObjOwner);
-      g.object = fgObject->textMatrix(r, kObjName);
-      g.privilege = fgObject->textMatrix(r, kObjPrivilege);
+      g.owner = core::TypedIdent(fgObject->textMatrix(r, kObjOwner));
+      g.object = core::TypedIdent(fgObject->textMatrix(r, kObjName));
+      g.privilege = core::TypedPrivilege(fgObject->textMatrix(r, kObjPrivilege));
     }
     g.grantable = Ticked(fgObject->valueMatrix(r, kObjGrantable));
     g.hierarchy = Ticked(fgObject->valueMatrix(r, kObjHierarchy));

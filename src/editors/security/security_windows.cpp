@@ -6,6 +6,8 @@
 
 #include "core/frmedit.h"
 #include "core/globals.h"
+#include "core/texthelpers.h"
+#include "core/typed_text.h"
 #include "editors/framework/editor_request.h"
 #include "editors/security/frm_role.h"
 #include "editors/security/frm_user.h"
@@ -14,9 +16,11 @@
 
 namespace tarvik::editors {
 
-QString SecurityScriptName(const ui::TextBox* name) {
-  const QString text = name->text();
-  if (text.isEmpty() || text != name->tag()) return text;
+QString SecurityScriptName(const ui::TextBox* name) { return SecurityNameText(name->text(), name->text() == name->tag()); }
+
+QString SecurityNameText(const QString& text, bool loaded) {
+  if (text.isEmpty()) return text;
+  if (!loaded) return core::TypedIdent(text);
   static const QRegularExpression plain(QStringLiteral("^[A-Z][A-Z0-9_$#]*$"));
   if (plain.match(text).hasMatch()) return text;
   return QChar('"') + QString(text).replace(QChar('"'), QStringLiteral("\"\"")) + QChar('"');

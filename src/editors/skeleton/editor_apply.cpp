@@ -10,6 +10,7 @@
 #include "core/messages.h"
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
+#include "core/typed_text.h"
 #include "editors/framework/node_upkeep.h"
 #include "editors/framework/object_grants.h"
 #include "editors/skeleton/editor_skeleton.h"
@@ -24,6 +25,12 @@ namespace {
 
 const QString kNothingToDo = QStringLiteral("처리할 작업이 없습니다!");
 
+// A plain typed name in upper case; a quoted one (or one the builder will
+// refuse) keeps what the user typed.
+QString PlainUpper(const QString& typed) {
+  return typed.trimmed().startsWith(QChar('"')) || !core::TypedNameFault(typed).isEmpty() ? typed : typed.toUpper();
+}
+
 }  // namespace
 
 bool EditorSkeleton::PrepareCreateNames(const QString& noNameNotice) {
@@ -32,13 +39,13 @@ bool EditorSkeleton::PrepareCreateNames(const QString& noNameNotice) {
     if (cboOwner->text().isEmpty())
       cboOwner->setText(core::CurrentUser);
     else if (creating)
-      cboOwner->setText(cboOwner->text().toUpper());
+      cboOwner->setText(PlainUpper(cboOwner->text()));
   }
   if (txtName->text().isEmpty()) {
     core::ShowNoticeBox(noNameNotice);
     return false;
   }
-  if (creating) txtName->setText(txtName->text().toUpper());
+  if (creating) txtName->setText(PlainUpper(txtName->text()));
   return true;
 }
 

@@ -19,6 +19,7 @@
 #include "core/recordset_helpers.h"
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
+#include "core/typed_text.h"
 #include "editors/framework/dependency_lists.h"
 #include "editors/framework/edit_tracking.h"
 #include "editors/framework/object_grants.h"
@@ -220,20 +221,28 @@ void EditorSkeleton::SnapshotFieldTags() {
 
 QString EditorSkeleton::ScriptName(const ui::TextBox* field) {
   const QString text = field->text();
-  return text == field->tag() ? core::QuoteIdent(text) : text;
+  return text == field->tag() ? core::QuoteIdent(text) : core::TypedIdent(text);
 }
 
+bool EditorSkeleton::Listed(const ui::ComboBox* field, const QString& text) {
+  for (int i = 0; i < field->listCount(); ++i)
+    if (field->list(i) == text) return true;
+  return false;
+}
+
+// An item of the list came from the dictionary as well.
 QString EditorSkeleton::ScriptName(const ui::ComboBox* field) {
   const QString text = field->text();
-  return text == field->tag() ? core::QuoteIdent(text) : text;
+  if (text.isEmpty()) return text;
+  return text == field->tag() || Listed(field, text) ? core::QuoteIdent(text) : core::TypedIdent(text);
 }
 
 QString EditorSkeleton::OwnerPrefix(const ui::ComboBox* field) {
   const QString text = field->text();
-  if (text == field->tag()) return core::GetOwnerPrefix(text);
-  // A typed owner goes as typed.
+  if (text == field->tag() || Listed(field, text)) return core::GetOwnerPrefix(text);
+  // A typed owner goes as typed, once it is one identifier.
   if (text.isEmpty() || text == core::CurrentUser || text == QLatin1String("PUBLIC")) return QString();
-  return text + QChar('.');
+  return core::TypedIdent(text) + QChar('.');
 }
 
 QString EditorSkeleton::ObjectText() const {

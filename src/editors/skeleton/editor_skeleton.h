@@ -149,6 +149,8 @@ class EditorSkeleton : public QWidget {
 
   // The owner-prefixed object as scripts name it (see ScriptName).
   QString ObjectText() const;
+  // Whether the text is one of the combo box's items.
+  static bool Listed(const ui::ComboBox* field, const QString& text);
 
  protected:
   // The load (LoadEditorForm): takes the request, builds the frame, the
@@ -231,8 +233,10 @@ class EditorSkeleton : public QWidget {
   void CountCellEdit(ui::FlexGrid* grid, ui::FlexGridData* twin, int row, int col);
 
   // ---- names in scripts ----
-  // A name the window loaded (the field still holds its Tag) in the form a
-  // statement needs (quoted unless plain upper case); typed text as typed.
+  // A name the window loaded (the field still holds its Tag, or a combo box
+  // one of its items) in the form a statement needs (quoted unless plain
+  // upper case); typed text as typed once it is one identifier, else it
+  // throws saying what is wrong with it (core::TypedIdent).
   static QString ScriptName(const ui::TextBox* field);
   static QString ScriptName(const ui::ComboBox* field);
   // The owner and a dot as a script names it (a loaded one quoted where it

@@ -10,6 +10,7 @@
 #include "core/recordset_helpers.h"
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
+#include "core/typed_text.h"
 #include "editors/framework/edit_tracking.h"
 #include "editors/framework/editor_request.h"
 #include "editors/framework/node_upkeep.h"
@@ -76,8 +77,15 @@ QGroupBox* Frame(QWidget* parent, const char* name, const QString& caption, int 
   return frame;
 }
 
-TextField Text(const ui::TextBox* box) { return {box->text(), box->tag()}; }
 TextField Text(const ui::ComboBox* box) { return {box->text(), box->tag()}; }
+// A typed value the statements take as SQL text ends no statement: the
+// alter script is cut at ";" CR LF.
+TextField Fragment(const ui::TextBox* box) {
+  return {box->text() == box->tag() ? box->text() : core::TypedFragment(box->text()), box->tag()};
+}
+QString FragmentCell(const QString& text, const QString& loaded) {
+  return text == loaded ? text : core::TypedFragment(text);
+}
 CheckField Check(const ui::CheckBox* box) { return {box->value(), box->tag()}; }
 
 int CellNumber(const ui::FlexGridData* grid, int row, int col) {
@@ -476,15 +484,18 @@ TablespaceState frmTablespace::State() const {
   // a name loaded from the dictionary as a statement must write it
   s.name = {ScriptName(txtName), txtName->tag()};
   s.type = Text(cboType);
-  s.tablespaceGroup = Text(txtTablespaceGroup);
-  s.blockSize = Text(txtBlockSize);
-  s.uniformSize = Text(txtUniformSize);
-  s.minExtent = Text(txtMinExtent);
-  s.initialExtent = Text(txtInitialExtent);
-  s.nextExtent = Text(txtNextExtent);
-  s.minExtents = Text(txtMinExtents);
-  s.maxExtents = Text(txtMaxExtents);
-  s.pctIncrease = Text(txtPctIncrease);
+  s.tablespaceGroup = {txtTablespaceGroup->text() == txtTablespaceGroup->tag()
+                           ? txtTablespaceGroup->text()
+                           : core::TypedIdent(txtTablespaceGroup->text()),
+                       txtTablespaceGroup->tag()};
+  s.blockSize = Fragment(txtBlockSize);
+  s.uniformSize = Fragment(txtUniformSize);
+  s.minExtent = Fragment(txtMinExtent);
+  s.initialExtent = Fragment(txtInitialExtent);
+  s.nextExtent = Fragment(txtNextExtent);
+  s.minExtents = Fragment(txtMinExtents);
+  s.maxExtents = Fragment(txtMaxExtents);
+  s.pctIncrease = Fragment(txtPctIncrease);
   s.bigFile = Check(chkBigFile);
   s.dictionary = Check(chkDictionary);
   s.local = Check(chkLocal);
@@ -502,10 +513,10 @@ TablespaceState frmTablespace::State() const {
     DataFileRow row;
     row.marker = fgDataFile->textMatrix(r, 0);
     row.file = fgDataFile->textMatrix(r, 1);
-    row.size = fgDataFile->textMatrix(r, 2);
+    row.size = FragmentCell(fgDataFile->textMatrix(r, 2), CellText(fgDataFileBack, r, 2));
     row.autoextend = CellNumber(grid, r, 3);
-    row.next = fgDataFile->textMatrix(r, 4);
-    row.max = fgDataFile->textMatrix(r, 5);
+    row.next = FragmentCell(fgDataFile->textMatrix(r, 4), CellText(fgDataFileBack, r, 4));
+    row.max = FragmentCell(fgDataFile->textMatrix(r, 5), CellText(fgDataFileBack, r, 5));
     row.online = CellNumber(grid, r, 6);
     row.loadedFile = CellText(fgDataFileBack, r, 1);
     row.loadedSize = CellText(fgDataFileBack, r, 2);
@@ -521,7 +532,8 @@ TablespaceState frmTablespace::State() const {
 bool frmTablespace::BuildCreateStatement(QString& text) {
   try {
     TablespaceState state = State();
-    state.name.text = txtName->text();  // a CREATE writes the name as typed
+    // a CREATE writes the name as typed (once it is one identifier)
+    state.name.text = txtName->text() == txtName->tag() ? txtName->text() : core::TypedIdent(txtName->text());
     const TablespaceScript script = BuildCreateTablespaceScript(state);
     if (!script.ok) {
       core::ShowNoticeBox(script.notice);

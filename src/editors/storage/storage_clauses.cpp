@@ -2,6 +2,8 @@
 
 #include "core/globals.h"
 #include "core/texthelpers.h"
+#include "core/typed_text.h"
+#include "editors/skeleton/editor_skeleton.h"
 #include "platform/ui/controls.h"
 
 namespace tarvik::editors {
@@ -36,15 +38,21 @@ bool Changed(const ui::TextBox* field) { return field->text() != field->tag(); }
 bool Changed(const ui::ComboBox* field) { return field->text() != field->tag(); }
 bool Changed(const ui::CheckBox* box) { return box->value() != TagNumber(box->tag()); }
 
-QString NameText(const QString& text, const QString& tag) { return text == tag ? core::QuoteIdent(text) : text; }
+QString NameText(const QString& text, const QString& tag) {
+  return text == tag ? core::QuoteIdent(text) : core::TypedIdent(text);
+}
 QString NameText(const ui::TextBox* field) { return NameText(field->text(), field->tag()); }
-QString NameText(const ui::ComboBox* field) { return NameText(field->text(), field->tag()); }
+QString NameText(const ui::ComboBox* field) {
+  // An item of the list came from the dictionary.
+  return EditorSkeleton::Listed(field, field->text()) && !field->text().isEmpty() ? core::QuoteIdent(field->text())
+                                                                                   : NameText(field->text(), field->tag());
+}
 
 QString OwnerPrefix(const ui::ComboBox* owner) {
   const QString text = owner->text();
-  if (text == owner->tag()) return core::GetOwnerPrefix(text);
+  if (text == owner->tag() || EditorSkeleton::Listed(owner, text)) return core::GetOwnerPrefix(text);
   if (text.isEmpty() || text == core::CurrentUser || text == QLatin1String("PUBLIC")) return QString();
-  return text + QChar('.');
+  return core::TypedIdent(text) + QChar('.');
 }
 
 int TagNumber(const QString& tag) { return tag.trimmed().toInt(); }

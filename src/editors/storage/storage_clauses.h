@@ -37,8 +37,9 @@ bool Changed(const ui::ComboBox* field);
 // A check box's value differs from the number in its Tag.
 bool Changed(const ui::CheckBox* box);
 
-// A name as statements write it: a loaded one (still equal to its Tag)
-// quoted where it needs it, a typed one as typed.
+// A name as statements write it: a loaded one (still equal to its Tag, or
+// an item of a combo box's list) quoted where it needs it, a typed one as
+// typed once it is one identifier (core::TypedIdent throws otherwise).
 QString NameText(const QString& text, const QString& tag);
 QString NameText(const ui::TextBox* field);
 QString NameText(const ui::ComboBox* field);

@@ -47,7 +47,7 @@ QString ColumnSection(const TableScriptState& s) {
   for (int r = 1; r < col->rows(); ++r) {
     const QString marker = Marker(col, r);
     if (marker == core::RowStateInserted) {
-      QString line = QStringLiteral("ALTER TABLE ") + s.target + QStringLiteral(" ADD (") + Cell(col, r, kColName) +
+      QString line = QStringLiteral("ALTER TABLE ") + s.target + QStringLiteral(" ADD (") + Name(col, back, r, kColName) +
                      QChar(' ') + Cell(col, r, kColType);
       if (!Cell(col, r, kColDefault).isEmpty()) line += QStringLiteral(" DEFAULT ") + Cell(col, r, kColDefault);
       if (!Ticked(col, r, kColNull)) line += QStringLiteral(" NOT NULL ");
@@ -55,7 +55,7 @@ QString ColumnSection(const TableScriptState& s) {
     } else if (marker == core::RowStateChanged) {
       if (Differs(col, back, r, kColName))
         Line(section, QStringLiteral("ALTER TABLE ") + s.target + QStringLiteral(" RENAME COLUMN ") +
-                          core::QuoteIdent(Cell(back, r, kColName)) + QStringLiteral(" TO ") + Cell(col, r, kColName) +
+                          core::QuoteIdent(Cell(back, r, kColName)) + QStringLiteral(" TO ") + Name(col, back, r, kColName) +
                           QChar(';'));
       Line(section, ModifyColumn(s, r));
     } else if (marker == core::RowStateDeleted) {
@@ -141,7 +141,7 @@ QString AlterIndex(const TableScriptState& s, int r) {
   const QString index = OwnerPrefix(idx, back, r, kIdxOwner) + Name(idx, back, r, kIdxName);
   if (Differs(idx, back, r, kIdxName))
     Line(text, QStringLiteral("ALTER INDEX ") + core::GetOwnerPrefix(Cell(back, r, kIdxOwner)) +
-                   core::QuoteIdent(Cell(back, r, kIdxName)) + QStringLiteral(" RENAME TO ") + Cell(idx, r, kIdxName) +
+                   core::QuoteIdent(Cell(back, r, kIdxName)) + QStringLiteral(" RENAME TO ") + Name(idx, back, r, kIdxName) +
                    QChar(';'));
   const auto changed = [&](int col) { return Differs(idx, back, r, col) && !Cell(idx, r, col).isEmpty(); };
   const bool storage = changed(kIdxNext) || changed(kIdxMaxExtents) || changed(kIdxPctIncrease);
@@ -174,9 +174,9 @@ QString IndexSection(const TableScriptState& s) {
     if (marker == core::RowStateInserted && own) {
       const QString type = Cell(idx, r, kIdxType);
       Line(section, QStringLiteral("CREATE ") + (type == QLatin1String("Normal") ? QString() : type.toLower() + ' ') +
-                        QStringLiteral("INDEX ") + OwnerPrefix(idx, back, r, kIdxOwner) + Cell(idx, r, kIdxName));
+                        QStringLiteral("INDEX ") + OwnerPrefix(idx, back, r, kIdxOwner) + Name(idx, back, r, kIdxName));
       if (!Cell(idx, r, kIdxColumns).isEmpty())
-        Line(section, QStringLiteral("    ON ") + s.target + QChar('(') + Cell(idx, r, kIdxColumns) + QChar(')'));
+        Line(section, QStringLiteral("    ON ") + s.target + QChar('(') + NameList(idx, back, r, kIdxColumns) + QChar(')'));
       section += IndexAttributeLines(idx, r, IndexClause::CreateIndex) + QChar(';') + kCrLf;
     } else if (marker == core::RowStateChanged) {
       section += AlterIndex(s, r);

@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
+#include "core/typed_text.h"
 #include "editors/table/frm_table.h"
 #include "editors/table/table_scripts.h"
 #include "platform/ado/connection.h"
@@ -23,6 +24,39 @@ const QString kNew = QStringLiteral("new");
 ScriptField Scripted(const ui::TextBox* box) { return {box->text(), box->tag()}; }
 ScriptField Scripted(const ui::ComboBox* box) { return {box->text(), box->tag()}; }
 
+// A field the statements take as SQL text (a size, a number): a typed value
+// must end no statement, so the cut at ";" CR LF never runs a part of it.
+ScriptField Fragment(const ui::TextBox* box) {
+  const QString text = box->text();
+  return {text == box->tag() ? text : core::TypedFragment(text), box->tag()};
+}
+
+// A name field: as loaded or picked from its list, the dictionary's name
+// (quoted where it needs); typed, one identifier (else it throws).
+QString NameForm(const ui::ComboBox* box, const QString& text) {
+  if (text.isEmpty()) return text;
+  return text == box->tag() || EditorSkeleton::Listed(box, text) ? core::QuoteIdent(text) : core::TypedIdent(text);
+}
+ScriptField ScriptedName(const ui::ComboBox* box) {
+  return {NameForm(box, box->text()), box->tag().isEmpty() ? QString() : core::QuoteIdent(box->tag())};
+}
+
+// The typed cells the statements take as SQL text (types, defaults,
+// conditions, sizes) are checked the same way; names are checked where the
+// builders write them.
+void CheckTypedCells(const ui::FlexGridData* grid, const ui::FlexGridData* twin, std::initializer_list<int> cols,
+                     QString (*check)(const QString&) = core::TypedFragment) {
+  for (int r = 1; r < grid->rows(); ++r) {
+    if (grid->rowHidden(r)) continue;
+    for (int c : cols) {
+      const QString text = grid->textMatrix(r, c);
+      if (r < twin->rows() && twin->textMatrix(r, 0) == core::RowStateUnchanged && text == twin->textMatrix(r, c))
+        continue;
+      check(text);
+    }
+  }
+}
+
 }  // namespace
 
 // The table as statements name it: as typed for a new table, as loaded
@@ -31,7 +65,7 @@ QString frmTable::TargetName() const {
   if (Mode() != kNew) return core::GetOwnerPrefix(ObjectOwner()) + core::QuoteIdent(ObjectName());
   const QString owner = cboOwner->text();
   const bool own = owner.isEmpty() || owner == core::CurrentUser || owner == QLatin1String("PUBLIC");
-  return (own ? QString() : owner + QChar('.')) + txtName->text();
+  return (own ? QString() : core::TypedIdent(owner) + QChar('.')) + core::TypedIdent(txtName->text());
 }
 
 TableScriptState frmTable::ScriptState() const {
@@ -41,23 +75,27 @@ TableScriptState frmTable::ScriptState() const {
   s.recreate = chkRecreate->value() != 0 && !recreatePending_;
   s.oracleVersion = core::OracleVersion;
   s.comment = Scripted(txtComment);
-  s.tablespace = Scripted(cboTablespace);
-  s.pctFree = Scripted(txtPctFree);
-  s.pctUsed = Scripted(txtPctUsed);
-  s.iniTrans = Scripted(txtIniTrans);
-  s.maxTrans = Scripted(txtMaxTrans);
-  s.initialExtent = Scripted(txtInitialExtent);
-  s.nextExtent = Scripted(txtNextExtent);
-  s.minExtents = Scripted(txtMinExtents);
-  s.maxExtents = Scripted(txtMaxExtents);
-  s.pctIncrease = Scripted(txtPctIncrease);
-  s.freelists = Scripted(txtFreelists);
-  s.freelistGroups = Scripted(txtFreelistGroups);
+  s.tablespace = ScriptedName(cboTablespace);
+  s.pctFree = Fragment(txtPctFree);
+  s.pctUsed = Fragment(txtPctUsed);
+  s.iniTrans = Fragment(txtIniTrans);
+  s.maxTrans = Fragment(txtMaxTrans);
+  s.initialExtent = Fragment(txtInitialExtent);
+  s.nextExtent = Fragment(txtNextExtent);
+  s.minExtents = Fragment(txtMinExtents);
+  s.maxExtents = Fragment(txtMaxExtents);
+  s.pctIncrease = Fragment(txtPctIncrease);
+  s.freelists = Fragment(txtFreelists);
+  s.freelistGroups = Fragment(txtFreelistGroups);
   s.bufferPool = Scripted(cboBufferPool);
-  s.pctThreshold = Scripted(txtPctThreshold);
-  s.including = Scripted(txtIncluding);
-  s.cluster = Scripted(cboCluster);
-  s.clusterColumns = Scripted(txtClusterColumn);
+  s.bufferPool.text = core::TypedFragment(s.bufferPool.text);
+  s.pctThreshold = Fragment(txtPctThreshold);
+  s.including = {txtIncluding->text() == txtIncluding->tag() ? txtIncluding->text() : core::TypedIdent(txtIncluding->text()),
+                 txtIncluding->tag()};
+  s.cluster = ScriptedName(cboCluster);
+  s.clusterColumns = {txtClusterColumn->text() == txtClusterColumn->tag() ? txtClusterColumn->text()
+                                                                          : script::TypedNameList(txtClusterColumn->text()),
+                      txtClusterColumn->tag()};
   s.unlimited = chkUnlimited->value();
   s.logging = chkLogging->value();
   s.compress = chkCompress->value();
@@ -71,6 +109,12 @@ TableScriptState frmTable::ScriptState() const {
   s.indexesBack = fgIdxBack;
   s.privileges = fgPriv->gridData();
   s.privilegesBack = fgPrivBack;
+  CheckTypedCells(s.columns, s.columnsBack, {kColType, kColDefault});
+  CheckTypedCells(s.constraints, s.constraintsBack, {kConCondition});
+  CheckTypedCells(s.indexes, s.indexesBack,
+                  {kIdxPctFree, kIdxIniTrans, kIdxMaxTrans, kIdxInitial, kIdxNext, kIdxMinExtents, kIdxMaxExtents,
+                   kIdxPctIncrease});
+  CheckTypedCells(s.indexes, s.indexesBack, {kIdxTablespace}, [](const QString& text) { return core::TypedIdent(text); });
   return s;
 }
 

@@ -6,7 +6,9 @@
 
 #include "core/globals.h"
 #include "core/messages.h"
+#include "core/runtime_error.h"
 #include "core/texthelpers.h"
+#include "core/typed_text.h"
 #include "editors/table/frm_table.h"
 #include "editors/table/table_scripts.h"
 #include "platform/ui/flexgrid_data.h"
@@ -33,12 +35,13 @@ bool AsLoaded(const ui::FlexGridData* grid, const ui::FlexGridData* twin, int ro
 
 QString Name(const ui::FlexGridData* grid, const ui::FlexGridData* twin, int row, int col) {
   const QString text = grid->textMatrix(row, col);
-  return AsLoaded(grid, twin, row, col) && !text.isEmpty() ? core::QuoteIdent(text) : text;
+  return AsLoaded(grid, twin, row, col) && !text.isEmpty() ? core::QuoteIdent(text) : core::TypedIdent(text);
 }
 
 QString NameList(const ui::FlexGridData* grid, const ui::FlexGridData* twin, int row, int col) {
   const QString text = grid->textMatrix(row, col);
-  if (!AsLoaded(grid, twin, row, col) || text.isEmpty()) return text;
+  if (text.isEmpty()) return text;
+  if (!AsLoaded(grid, twin, row, col)) return TypedNameList(text);
   QStringList names = text.split(QChar(','));
   for (QString& name : names) name = core::QuoteIdent(name.trimmed());
   return names.join(QChar(','));
@@ -48,7 +51,31 @@ QString OwnerPrefix(const ui::FlexGridData* grid, const ui::FlexGridData* twin, 
   const QString owner = grid->textMatrix(row, col);
   if (AsLoaded(grid, twin, row, col)) return core::GetOwnerPrefix(owner);
   if (owner.isEmpty() || owner == core::CurrentUser || owner == QLatin1String("PUBLIC")) return QString();
-  return owner + QChar('.');
+  return core::TypedIdent(owner) + QChar('.');
+}
+
+QString TypedNameList(const QString& typed) {
+  // Commas inside a quoted name stay in it.
+  QStringList names;
+  QString name;
+  bool quoted = false;
+  for (const QChar c : typed) {
+    if (c == QChar('"')) quoted = !quoted;
+    if (c == QChar(',') && !quoted) {
+      names << name;
+      name.clear();
+    } else {
+      name += c;
+    }
+  }
+  names << name;
+  // Each name as typed (blanks around it kept) once it is one identifier.
+  for (const QString& part : names) {
+    if (core::TypedIdent(part).isEmpty())
+      throw core::RuntimeError(core::ErrInvalidCall,
+                               QStringLiteral("The name list ") + typed + QStringLiteral(" has an empty name."));
+  }
+  return typed;
 }
 
 // A line: CR LF, then the text.

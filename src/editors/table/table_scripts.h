@@ -60,10 +60,14 @@ namespace script {
 using core::kCrLf;
 
 // A name cell as a statement writes it: a loaded row's unchanged name as
-// the dictionary spells it (quoted where it needs), a typed one as typed.
+// the dictionary spells it (quoted where it needs), a typed one as typed
+// once it is one identifier (else it throws saying what is wrong).
 QString Name(const ui::FlexGridData* grid, const ui::FlexGridData* twin, int row, int col);
 // The same for a list of names joined by commas.
 QString NameList(const ui::FlexGridData* grid, const ui::FlexGridData* twin, int row, int col);
+// A list of names the user typed, joined by commas: each checked as
+// TypedIdent checks a name (throws with what is wrong), blanks kept.
+QString TypedNameList(const QString& typed);
 // An owner and a dot before a name, nothing for the logged-on user, an
 // empty owner and PUBLIC; a loaded owner quoted where it needs.
 QString OwnerPrefix(const ui::FlexGridData* grid, const ui::FlexGridData* twin, int row, int col);

@@ -1,0 +1,122 @@
+#include "core/typed_text.h"
+
+#include <QRegularExpression>
+
+#include "core/messages.h"
+#include "core/runtime_error.h"
+
+namespace tarvik::core {
+
+namespace {
+
+// Letters beyond ASCII (Hangul) are plain too, as the server reads them.
+bool PlainStart(QChar c) { return c.isLetter(); }
+bool PlainPart(QChar c) {
+  if (c.unicode() < 0x80) return c.isLetterOrNumber() || c == QChar('_') || c == QChar('$') || c == QChar('#');
+  return c.isLetterOrNumber();
+}
+
+// What is wrong with one part of a name: empty for a plain name or a
+// well-formed quoted one.
+QString PartFault(const QString& part) {
+  if (part.startsWith(QChar('"'))) {
+    if (part.size() < 2 || !part.endsWith(QChar('"')) || part.mid(1, part.size() - 2).contains(QChar('"')))
+      return QStringLiteral("a double quote may only enclose the whole name.");
+    if (part.size() == 2) return QStringLiteral("a name in double quotes may not be empty.");
+    if (part.contains(QChar(0))) return QStringLiteral("a name may not hold a NUL character.");
+    return QString();
+  }
+  if (part.isEmpty()) return QStringLiteral("a name may not be empty.");
+  for (const QChar c : part) {
+    if (PlainPart(c)) continue;
+    if (c == QChar('"')) return QStringLiteral("a double quote may only enclose the whole name.");
+    if (c == QChar('\r') || c == QChar('\n'))
+      return QStringLiteral("a line break is allowed only in a name enclosed in double quotes.");
+    if (c.isSpace()) return QStringLiteral("a blank is allowed only in a name enclosed in double quotes.");
+    return QStringLiteral("the character ") + c + QStringLiteral(" is allowed only in a name enclosed in double quotes.");
+  }
+  if (!PlainStart(part[0]))
+    return QStringLiteral("a name not enclosed in double quotes must begin with a letter.");
+  return QString();
+}
+
+}  // namespace
+
+QString TypedNameFault(const QString& typed, bool dotted) {
+  const QString text = typed.trimmed();
+  if (text.isEmpty()) return QString();
+  if (!dotted || text.startsWith(QChar('"'))) return PartFault(text);
+  for (const QString& part : text.split(QChar('.'))) {
+    // A quoted part of a dotted name is no identifier the statements take.
+    if (part.startsWith(QChar('"'))) return QStringLiteral("a double quote may only enclose the whole name.");
+    if (QString fault = PartFault(part); !fault.isEmpty()) return fault;
+  }
+  return QString();
+}
+
+QString TypedIdent(const QString& typed, bool dotted) {
+  const QString fault = TypedNameFault(typed, dotted);
+  if (!fault.isEmpty())
+    throw RuntimeError(ErrInvalidCall, QStringLiteral("The name ") + typed + QStringLiteral(" is not valid: ") + fault);
+  return typed.trimmed();
+}
+
+QString TypedFragment(const QString& typed) {
+  enum class In { Code, Literal, QuotedName, BlockComment };
+  In in = In::Code;
+  QString fault;
+  const qsizetype n = typed.size();
+  for (qsizetype i = 0; i < n && fault.isEmpty(); ++i) {
+    const QChar c = typed[i];
+    const QChar next = i + 1 < n ? typed[i + 1] : QChar();
+    switch (in) {
+      case In::Code:
+        if (c == QChar(';'))
+          fault = QStringLiteral("a ; is allowed only between quotes.");
+        else if (c == QChar('-') && next == QChar('-'))
+          fault = QStringLiteral("a comment with -- would hide the rest of the statement.");
+        else if (c == QChar('/') && next == QChar('*'))
+          in = In::BlockComment, ++i;
+        else if (c == QChar('\''))
+          in = In::Literal;
+        else if (c == QChar('"'))
+          in = In::QuotedName;
+        break;
+      case In::Literal:
+        if (c == QChar('\'')) {
+          if (next == QChar('\''))
+            ++i;
+          else
+            in = In::Code;
+        }
+        break;
+      case In::QuotedName:
+        if (c == QChar('"')) in = In::Code;
+        break;
+      case In::BlockComment:
+        if (c == QChar('*') && next == QChar('/')) in = In::Code, ++i;
+        break;
+    }
+  }
+  if (fault.isEmpty() && in != In::Code) fault = QStringLiteral("it leaves a quote or a comment open.");
+  if (!fault.isEmpty())
+    throw RuntimeError(ErrInvalidCall, QStringLiteral("The value ") + typed + QStringLiteral(" is not valid: ") + fault);
+  return typed;
+}
+
+QString TypedPassword(const QString& typed) {
+  const QString fault = TypedNameFault(typed);
+  if (!fault.isEmpty()) throw RuntimeError(ErrInvalidCall, QStringLiteral("The password is not valid: ") + fault);
+  return typed.trimmed();
+}
+
+QString TypedPrivilege(const QString& typed) {
+  static const QRegularExpression words(QStringLiteral("^[A-Za-z_]+( [A-Za-z_]+)*$"));
+  const QString text = typed.trimmed();
+  if (!text.isEmpty() && !words.match(text).hasMatch())
+    throw RuntimeError(ErrInvalidCall, QStringLiteral("The privilege ") + typed +
+                                           QStringLiteral(" is not valid: it is words of letters and _ between single blanks."));
+  return text;
+}
+
+}  // namespace tarvik::core

@@ -1,0 +1,31 @@
+#pragma once
+// Names and values the user typed, checked before a statement is built with
+// them: what goes into SQL as typed is one identifier (or a value that ends
+// no statement), anything else is refused saying what is wrong with it.
+
+#include <QString>
+
+namespace tarvik::core {
+
+// A name the user typed, as a statement writes it: trimmed, and otherwise as
+// typed when it is one identifier (a plain name in any case, or a name in
+// double quotes holding no further double quote; with `dotted`, plain parts
+// joined by dots too). Anything else throws RuntimeError(ErrInvalidCall)
+// saying what is wrong with the name, before a statement is built with it.
+QString TypedIdent(const QString& typed, bool dotted = false);
+// What TypedIdent finds wrong with the name; empty when nothing is.
+QString TypedNameFault(const QString& typed, bool dotted = false);
+// A password the user typed for IDENTIFIED BY, checked as a name is; the
+// refusal does not repeat it.
+QString TypedPassword(const QString& typed);
+// A value the user typed that a statement takes as SQL text (a type, a
+// default, a condition, a size), as typed when it ends no statement: no
+// ";" and no line comment outside quotes, every quote and comment closed.
+// Anything else throws RuntimeError(ErrInvalidCall) saying so, so a
+// script cut at ";" CR LF never runs what came from inside the value.
+QString TypedFragment(const QString& typed);
+// A privilege the user typed (words of letters and "_" between single
+// blanks, "SELECT", "CREATE ANY TABLE"), trimmed; else it throws.
+QString TypedPrivilege(const QString& typed);
+
+}  // namespace tarvik::core
