@@ -236,6 +236,22 @@ TEST_F(DebuggerRun, BreakpointsAreStoredRestoredAndRefused) {
   EXPECT_EQ(storeRows("WHERE SID = " + sid), "");
 }
 
+// The launch's block for a unit whose name and arguments need quotes binds
+// them by their quoted names, and the call runs.
+TEST_F(DebuggerRun, QuotedArgumentNamesAreBoundAndTheCallRuns) {
+  core::MainConnection->Execute("CREATE PROCEDURE \"P'Q\" (\"a'b\" IN NUMBER, \"c d\" IN OUT VARCHAR2) IS BEGIN "
+                                "\"c d\" := \"c d\" || \"a'b\"; END;");
+  frmPLSQLDebuger* w = open({"begin ", "    \"P'Q\"(\"a'b\" => :\"a'b\", ", "          \"c d\" => :\"c d\"); ", "end; "},
+                            {{"\"a'b\"", "NUMBER", "5"}, {"\"c d\"", "VARCHAR2", "x"}});
+  w->toolbar()->click("start");
+  ASSERT_EQ(boxes_.count(), 0) << boxes_.last().prompt.toStdString();
+  w->toolbar()->click("run");
+  EXPECT_EQ(stop(w), "idle");
+  EXPECT_EQ(boxes_.count(), 0) << (boxes_.count() ? boxes_.last().prompt.toStdString() : "");
+  EXPECT_EQ(w->fgParameter()->textMatrix(2, 3), "x5");
+  core::MainConnection->Execute("DROP PROCEDURE \"P'Q\"");
+}
+
 // Bad input ends in a clear message and a window that goes on working.
 TEST_F(DebuggerRun, BadInputIsRefusedAndTheWindowStaysUsable) {
   auto scott = server::logon("ORCL", "SCOTT", "TIGER");

@@ -52,6 +52,19 @@ TEST(DebuggerBlock, ArgumentNamesThatNeedQuotesKeepThem) {
   EXPECT_EQ(block.parameters, Parameters({{quoted, "NUMBER"}, {"\"Mixed\"\"q\"", "DATE"}, {"", ""}}));
 }
 
+// A unit named "P'Q" with arguments "a'b" and "c d": the block the
+// debugger runs (its run is in the debugger's tests).
+TEST(DebuggerBlock, QuotedUnitAndArgumentNames) {
+  const QString saved = core::CurrentUser;
+  core::CurrentUser = "SCOTT";
+  const DebuggerBlock block = BuildDebuggerBlock({{"a'b", "NUMBER", 1}, {"c d", "VARCHAR2", 2}},
+                                                 DebuggerCallName("SCOTT", "P'Q", ""), false);
+  core::CurrentUser = saved;
+  EXPECT_EQ(block.script, QStringList({"begin ", "    \"P'Q\"(\"a'b\" => :\"a'b\", ", "          \"c d\" => :\"c d\"); ",
+                                       "end; ", ""}));
+  EXPECT_EQ(block.parameters, Parameters({{"\"a'b\"", "NUMBER"}, {"\"c d\"", "VARCHAR2"}, {"", ""}}));
+}
+
 TEST(DebuggerBlock, OneArgumentStaysOnTheCallLine) {
   const DebuggerBlock block =
       BuildDebuggerBlock({{"", "NUMBER", 0}, {"P_EMPNO", "NUMBER", 1}}, "get_salary", false);

@@ -76,6 +76,23 @@ TEST_F(MainWindowTest, CallTemplateQuotesArgumentNamesThatNeedIt) {
   EXPECT_EQ(boxes.count(), 0) << (boxes.count() ? boxes.last().prompt.toStdString() : "");
 }
 
+// Quoted names with an apostrophe and a blank: the template names them as
+// the server knows them, and filled in it runs.
+TEST_F(MainWindowTest, CallTemplateWithQuotedNamesRunsOnceFilled) {
+  ASSERT_TRUE(db.isValid());
+  ASSERT_TRUE(Start("SCOTT", "TIGER"));
+  Run("CREATE TABLE PQ_LOG (V VARCHAR2(40))");
+  Run("CREATE PROCEDURE \"P'Q\" (\"a'b\" NUMBER, \"c d\" VARCHAR2) IS BEGIN "
+      "INSERT INTO PQ_LOG VALUES (\"c d\" || \"a'b\"); END;");
+  EXPECT_EQ(BuildCallTemplate(Root(), "SCOTT", "P'Q", "", ""), "\"P'Q\"(\"a'b\" =>  , \"c d\" => )");
+  Run("BEGIN \"P'Q\"(\"a'b\" => 7 , \"c d\" => 'x'); END;");
+  Run("BEGIN SCOTT.\"P'Q\"(\"c d\" => 'y', \"a'b\" => 8); END;");
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM PQ_LOG WHERE V IN ('x7', 'y8')"), "2");
+  EXPECT_EQ(boxes.count(), 0) << (boxes.count() ? boxes.last().prompt.toStdString() : "");
+  // A quoted name is matched with its case: "A'B" is no argument of it.
+  EXPECT_THROW(Run("BEGIN \"P'Q\"(\"A'B\" => 7 , \"c d\" => 'x'); END;"), std::exception);
+}
+
 TEST_F(MainWindowTest, CallTemplateThroughALinkAndItsFailure) {
   ASSERT_TRUE(db.isValid());
   REQUIRE_BROWSER_VIEWS();

@@ -8,6 +8,16 @@ std::vector<QString> BindMarkers(const QString& sql) {
   auto isName = [](QChar c) { return c.isLetterOrNumber() || c == '_' || c == '$' || c == '#'; };
   for (qsizetype i = 0; i < n;) {
     const QChar c = sql.at(i);
+    if (c == ':' && i + 1 < n && sql.at(i + 1) == '"') {
+      // A quoted bind name (:"a b") is named with its quotes, as its
+      // parameter is.
+      const qsizetype close = sql.indexOf(QChar('"'), i + 2);
+      if (close > i + 2) {
+        out.push_back(sql.mid(i + 1, close - i));
+        i = close + 1;
+        continue;
+      }
+    }
     if (c == '\'' || c == '"') {
       // A literal or quoted name; '' and "" stay inside.
       for (++i; i < n; ++i) {

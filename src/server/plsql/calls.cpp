@@ -447,7 +447,9 @@ std::vector<std::pair<std::string, Range>> Runner::arguments(Range r) {
   for (; k < r.e; ++k) {
     const Token& t = toks_[k];
     if (depth == 0 && t.isOp("=>") && k == cur.b + 1) {
-      name = values::asciiUpperText(toks_[cur.b].text);
+      // A quoted formal's name keeps its case: "a'b" => ...
+      const Token& formal = toks_[cur.b];
+      name = formal.kind == TokenKind::QuotedIdent ? formal.text : values::asciiUpperText(formal.text);
       cur.b = k + 1;
       continue;
     }

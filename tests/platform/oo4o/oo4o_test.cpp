@@ -106,8 +106,9 @@ TEST_F(Oo4o, NamedParametersBindByNameAndMissingOnesFail) {
 }
 
 TEST_F(Oo4o, BindMarkersSkipLiteralsCommentsAndAssignments) {
-  const auto m = BindMarkers(QStringLiteral("select ':x', \":y\" /* :z */ from t -- :w\n where a = :A and b := :b_1"));
-  EXPECT_EQ(m, (std::vector<QString>{QStringLiteral("A"), QStringLiteral("b_1")}));
+  const auto m = BindMarkers(QStringLiteral("select ':x', \":y\" /* :z */ from t -- :w\n where a = :A and b := :b_1 "
+                                            "and c = :\"a'b c\""));
+  EXPECT_EQ(m, (std::vector<QString>{QStringLiteral("A"), QStringLiteral("b_1"), QStringLiteral("\"a'b c\"")}));
 }
 
 TEST_F(Oo4o, DynasetFieldsCarryOracleTypeCodes) {
