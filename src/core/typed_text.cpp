@@ -58,7 +58,7 @@ QString TypedIdent(const QString& typed, bool dotted) {
   const QString fault = TypedNameFault(typed, dotted);
   if (!fault.isEmpty())
     throw RuntimeError(ErrInvalidCall, QStringLiteral("The name ") + typed + QStringLiteral(" is not valid: ") + fault);
-  return typed.trimmed();
+  return typed;
 }
 
 QString TypedFragment(const QString& typed) {
@@ -107,7 +107,7 @@ QString TypedFragment(const QString& typed) {
 QString TypedPassword(const QString& typed) {
   const QString fault = TypedNameFault(typed);
   if (!fault.isEmpty()) throw RuntimeError(ErrInvalidCall, QStringLiteral("The password is not valid: ") + fault);
-  return typed.trimmed();
+  return typed;
 }
 
 QString TypedPrivilege(const QString& typed) {

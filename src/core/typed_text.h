@@ -7,8 +7,8 @@
 
 namespace tarvik::core {
 
-// A name the user typed, as a statement writes it: trimmed, and otherwise as
-// typed when it is one identifier (a plain name in any case, or a name in
+// A name the user typed, as a statement writes it: as typed (blanks around
+// it kept) when it is one identifier (a plain name in any case, or a name in
 // double quotes holding no further double quote; with `dotted`, plain parts
 // joined by dots too). Anything else throws RuntimeError(ErrInvalidCall)
 // saying what is wrong with the name, before a statement is built with it.

@@ -26,7 +26,7 @@ TEST(TypedIdent, OneIdentifierAsTypedElseWhatIsWrong) {
   const QString quote = "a double quote may only enclose the whole name.";
   const std::tuple<QString, bool, QString, QString> cases[] = {
       {"emp", false, "emp", ""},
-      {" Emp_1$# ", false, "Emp_1$#", ""},
+      {" Emp_1$# ", false, " Emp_1$# ", ""},
       {"\"GW T\"", false, "\"GW T\"", ""},
       {"\"a;\r\nDROP TABLE CANARY;\r\n--\"", false, "\"a;\r\nDROP TABLE CANARY;\r\n--\"", ""},
       {"사원", false, "사원", ""},

@@ -340,8 +340,8 @@ void frmResourcePlan::ApplyChanges() {
   QString block, privileges;
   if (creating) {
     if (!BuildCreateStatement(block)) return;
-    // a new plan's grants name it without its owner
-    BuildGrantScript(fgPriv, txtName->text(), privileges, QString());
+    // a new plan's grants name it without its owner, as one identifier
+    if (!BuildGrantScript(fgPriv, ScriptName(txtName), privileges, QString())) return;
   } else {
     if (!BuildAlterStatement(block)) return;
     if (!BuildGrantRevokeScript(fgPriv, fgPrivBack, GrantObject(), privileges, QString())) return;

@@ -25,11 +25,9 @@ namespace {
 
 const QString kNothingToDo = QStringLiteral("처리할 작업이 없습니다!");
 
-// A plain typed name in upper case; a quoted one (or one the builder will
-// refuse) keeps what the user typed.
-QString PlainUpper(const QString& typed) {
-  return typed.trimmed().startsWith(QChar('"')) || !core::TypedNameFault(typed).isEmpty() ? typed : typed.toUpper();
-}
+// A typed name in upper case; one the builder will refuse keeps what the
+// user typed, so the refusal shows it.
+QString PlainUpper(const QString& typed) { return core::TypedNameFault(typed).isEmpty() ? typed.toUpper() : typed; }
 
 }  // namespace
 

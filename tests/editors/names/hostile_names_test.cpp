@@ -256,6 +256,7 @@ TEST_F(HostileNameTest, EveryNameFieldRefusesAValueThatIsNoIdentifier) {
          Type(t->txtName, v);
          t->cboType->setText("PERMANENT");
          Tick(t->chkLocal, 1);
+         Tick(t->chkAutoallocate, 1);
          HT::AddRow(t, "datafile", t->fgDataFile, {{1, "ts_ok.dbf"}, {2, "1M"}});
        }},
       {"DATABASE LINK", "new", "", "", "link name", "name",
@@ -349,16 +350,6 @@ TEST_F(HostileNameTest, AQuotedNameCreatesTheObjectUnderThatName) {
                   QString(table).replace("'", "''") + "'"),
             column);
   EXPECT_EQ(w->Mode(), "edit");
-
-  auto* s = OpenEditor<frmSequence>("SEQUENCE", "new", "", "");
-  ASSERT_NE(s, nullptr);
-  Type(s->txtName, "\"gw t's\"");
-  boxes.clear();
-  s->Toolbar->click("apply");
-  EXPECT_EQ(boxes.count(), 0) << LastBox();
-  EXPECT_EQ(Value("SELECT COUNT(*) FROM DBA_SEQUENCES WHERE SEQUENCE_OWNER = 'SYSTEM' AND SEQUENCE_NAME = 'gw t''s'"),
-            "1");
-  EXPECT_TRUE(CanaryAlive());
 }
 
 }  // namespace

@@ -231,13 +231,14 @@ TEST_F(QueueEditorTest, ANewQueueIsCreatedGrantedAndReloaded) {
 TEST_F(QueueEditorTest, BadInputIsRefusedByTheServerAndCreatesNothing) {
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
   struct Case {
-    const char *name, *retries, *prefix;
+    const char *name, *retries, *prefix, *title;
   };
   const Case cases[] = {
-      {"Q2", "", "ORA-00936"},          // "max_retries => ," has no value
-      {"Q2", "abc", "ORA-06550"},       // a word is no number
-      {"Q2", "-1", "ORA-24013"},        // a negative number
-      {"Q2')); end; --", "1", "ORA-44003"},  // an apostrophe stays inside the literal
+      {"Q2", "", "ORA-00936", "Tarvik"},     // "max_retries => ," has no value
+      {"Q2", "abc", "ORA-06550", "Tarvik"},  // a word is no number
+      {"Q2", "-1", "ORA-24013", "Tarvik"},   // a negative number
+      // a name that is no identifier is refused before anything runs
+      {"Q2')); end; --", "1", "The name Q2')); end; -- is not valid: the character ' is allowed only", "작업오류"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.retries);
@@ -252,7 +253,7 @@ TEST_F(QueueEditorTest, BadInputIsRefusedByTheServerAndCreatesNothing) {
     w->Toolbar->click("apply");
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_TRUE(boxes.last().prompt.startsWith(c.prefix)) << LastBox();
-    EXPECT_EQ(boxes.last().title, "Tarvik");
+    EXPECT_EQ(boxes.last().title, QString::fromUtf8(c.title));
     EXPECT_EQ(w->Mode(), "new");
     EXPECT_EQ(w->windowTitle(), "Queue : New");
   }
