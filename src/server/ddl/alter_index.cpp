@@ -113,7 +113,7 @@ void execute(Context& c, const AlterIndex& s) {
   const QualifiedName& ix = s.index;
   auto obj = c.catalog.findObject(ix.owner, ix.name, objectNamespace("INDEX"));
   if (!obj) throw OraError(1418, "specified index does not exist");
-  c.requireFor(ix.owner, "", "ALTER ANY INDEX");
+  requireOnIndex(c, ix, "ALTER ANY INDEX");
   Atomic txn(c.db);
   if (!s.newName.empty()) renameIndex(c, *obj, s);
   else changeAttributes(c, *obj, s);

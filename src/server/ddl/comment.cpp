@@ -39,7 +39,7 @@ void execute(Context& c, const Comment& s) {
   // A materialized view's own comment is set through its own keyword.
   if (!s.onColumn && !s.onMaterializedView && obj->type == "MATERIALIZED VIEW")
     throw OraError(12098, "cannot comment on the materialized view");
-  c.requireFor(s.owner, "", "COMMENT ANY TABLE");
+  c.requireOn(s.owner, s.table, obj->type, "COMMENT ANY TABLE", OraError(942, "table or view does not exist"));
   // COMMENTS is a VARCHAR2(4000) column: longer texts (in bytes) are refused.
   if (s.text.size() > 4000) throw OraError(1401, "inserted value too large for column");
   if (s.onColumn) {

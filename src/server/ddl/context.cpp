@@ -59,6 +59,28 @@ void Context::requireFor(const std::string& owner, const std::string& own, const
   throw OraError(1031, "insufficient privileges");
 }
 
+void Context::requireOn(const std::string& owner, const std::string& name, const std::string& type,
+                        const std::string& any, const OraError& missing, const std::string& onObject) {
+  if (owner == user || has(any) || (!onObject.empty() && privs().hasOn(owner, name, onObject))) return;
+  refuseOn(owner, name, type, missing);
+}
+
+void Context::refuseOn(const std::string& owner, const std::string& name, const std::string& type,
+                       const OraError& missing) {
+  const bool dual = owner == "SYS" && name == "DUAL";  // everyone reads it
+  if (!dual && !security::maySee(privs(), owner, name, type)) throw missing;
+  throw OraError(1031, "insufficient privileges");
+}
+
+void requireOnIndex(Context& c, const QualifiedName& index, const std::string& any) {
+  if (index.owner == c.user || c.has(any)) return;
+  std::string tableOwner = index.owner, table = index.name;
+  Stmt st(c.db, "SELECT table_owner, table_name FROM dd_index WHERE owner = ?1 AND index_name = ?2");
+  st.bind(1, index.owner).bind(2, index.name);
+  if (st.step()) tableOwner = st.getText(0), table = st.getText(1);
+  c.refuseOn(tableOwner, table, "TABLE", OraError(1418, "specified index does not exist"));
+}
+
 std::string Context::systemName(const char* prefix) {
   int64_t n = catalog.nextNumber("SYSTEM_NAME_SEQ", 5000);
   char buf[64];

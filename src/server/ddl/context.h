@@ -36,6 +36,15 @@ class Context {
   void require(const std::string& sysPriv);  // ORA-01031
   // Own schema needs `own`, another's needs `any` (ORA-01031).
   void requireFor(const std::string& owner, const std::string& own, const std::string& any);
+  // Another schema's existing object needs `any` (or the object privilege
+  // `onObject` on it). A user who cannot even see the object is told it
+  // does not exist (`missing`), as if it were not there; one who can gets
+  // ORA-01031. An index is seen through its table: pass the table.
+  void requireOn(const std::string& owner, const std::string& name, const std::string& type, const std::string& any,
+                 const OraError& missing, const std::string& onObject = {});
+  // The same refusal, when the statement's own rule already said no.
+  [[noreturn]] void refuseOn(const std::string& owner, const std::string& name, const std::string& type,
+                             const OraError& missing);
 
   // A new system name: SYS_C0nnnnn for constraints, SYS_P... as Oracle forms them.
   std::string systemName(const char* prefix = "SYS_C");
@@ -72,6 +81,10 @@ class Atomic {
   bool done_ = false;
   std::optional<SchemaChange> change_;
 };
+
+// Another schema's index needs `any`; one whose table the user cannot see
+// does not exist for him (ORA-01418).
+void requireOnIndex(Context& c, const QualifiedName& index, const std::string& any);
 
 // A re-created object (OR REPLACE) keeps its OBJECT_ID and CREATED.
 std::string createdOf(Context& c, int64_t objectId);

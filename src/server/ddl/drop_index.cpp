@@ -30,7 +30,7 @@ void execute(Context& c, const DropIndex& s) {
   const QualifiedName& ix = s.index;
   auto obj = c.catalog.findObject(ix.owner, ix.name, objectNamespace("INDEX"));
   if (!obj) throw OraError(1418, "specified index does not exist");
-  c.requireFor(ix.owner, "", "DROP ANY INDEX");
+  requireOnIndex(c, ix, "DROP ANY INDEX");
   if (exists(c, "SELECT 1 FROM dd_constraint WHERE index_owner = ?1 AND index_name = ?2", {ix.owner, ix.name}))
     throw OraError(2429, "cannot drop index used for enforcement of unique/primary key");
   Atomic txn(c.db);

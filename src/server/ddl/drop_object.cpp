@@ -8,12 +8,14 @@ namespace tarvik::server::ddl {
 
 namespace {
 
-[[noreturn]] void notFound(const DropObject& s) {
-  if (s.type == "SEQUENCE") throw OraError(2289, "sequence does not exist");
-  if (s.type == "SYNONYM") throw OraError(1434, "private synonym to be dropped does not exist");
-  if (s.type == "VIEW") throw OraError(942, "table or view does not exist");
-  throw OraError(4043, "object " + s.object.name + " does not exist");
+OraError notFoundError(const DropObject& s) {
+  if (s.type == "SEQUENCE") return OraError(2289, "sequence does not exist");
+  if (s.type == "SYNONYM") return OraError(1434, "private synonym to be dropped does not exist");
+  if (s.type == "VIEW") return OraError(942, "table or view does not exist");
+  return OraError(4043, "object " + s.object.name + " does not exist");
 }
+
+[[noreturn]] void notFound(const DropObject& s) { throw notFoundError(s); }
 
 std::string dropAnyPrivilege(const std::string& type) {
   if (type == "VIEW") return "DROP ANY VIEW";
@@ -56,7 +58,8 @@ void execute(Context& c, const DropObject& s) {
   for (const auto& o : c.catalog.findObjects(q.owner, q.name))
     if (o.type == s.type && o.subname.empty()) obj = o;
   if (!obj) notFound(s);
-  c.requireFor(q.owner, "", dropAnyPrivilege(s.type));
+  if (s.type == "SYNONYM" || s.type == "TRIGGER") c.requireFor(q.owner, "", dropAnyPrivilege(s.type));
+  else c.requireOn(q.owner, q.name, s.type, dropAnyPrivilege(s.type), notFoundError(s));
   Atomic txn(c.db);
   c.invalidateDependants(q.owner, q.name);
   dropOne(c, *obj);

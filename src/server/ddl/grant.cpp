@@ -76,8 +76,10 @@ void grantOnObject(Context& c, const Grant& s) {
   if (o.owner != c.user && !c.has("GRANT ANY OBJECT PRIVILEGE")) {
     for (const auto& p : expanded)
       if (!exists(c, "SELECT 1 FROM dd_tab_priv WHERE owner = ?1 AND table_name = ?2 AND privilege = ?3 AND "
-                     "grantable = 'YES' AND grantee = ?4", {o.owner, o.name, p, c.user}))
+                     "grantable = 'YES' AND grantee = ?4", {o.owner, o.name, p, c.user})) {
+        if (o.type == "TABLE" || o.type == "VIEW") c.refuseOn(o.owner, o.name, o.type, OraError(942, "table or view does not exist"));
         throw OraError(1031, "insufficient privileges");
+      }
   }
   if (s.hierarchyOption) {
     for (const auto& p : s.privileges)

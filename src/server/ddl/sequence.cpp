@@ -162,12 +162,9 @@ SequenceInfo toInfo(const Settings& s, Number next) {
   return q;
 }
 
-// Altering another user's sequence takes ALTER on it or ALTER ANY SEQUENCE;
-// one the user cannot see does not exist for him.
+// Altering another user's sequence takes ALTER on it or ALTER ANY SEQUENCE.
 void requireAlter(Context& c, const ObjectInfo& obj) {
-  if (obj.owner == c.user || c.has("ALTER ANY SEQUENCE") || c.privs().hasOn(obj.owner, obj.name, "ALTER")) return;
-  if (!security::maySee(c.privs(), obj.owner, obj.name, "SEQUENCE")) throw OraError(2289, "sequence does not exist");
-  throw OraError(1031, "insufficient privileges");
+  c.requireOn(obj.owner, obj.name, "SEQUENCE", "ALTER ANY SEQUENCE", OraError(2289, "sequence does not exist"), "ALTER");
 }
 
 }  // namespace

@@ -143,7 +143,7 @@ void gatherTableStatistics(ServerSession& s, const std::string& owner, const std
   Context c(s);
   auto obj = c.catalog.findObject(owner, table);
   if (!obj || obj->type != "TABLE") throw OraError(942, "table or view does not exist");
-  c.requireFor(owner, "", "ANALYZE ANY");
+  c.requireOn(owner, table, "TABLE", "ANALYZE ANY", OraError(942, "table or view does not exist"));
 
   // Bytes of a row: each column's stored size, a length byte per column and
   // a row header of three bytes, as the blocks hold them.
@@ -219,7 +219,7 @@ void deleteTableStatistics(ServerSession& s, const std::string& owner, const std
   Context c(s);
   auto obj = c.catalog.findObject(owner, table);
   if (!obj || obj->type != "TABLE") throw OraError(942, "table or view does not exist");
-  c.requireFor(owner, "", "ANALYZE ANY");
+  c.requireOn(owner, table, "TABLE", "ANALYZE ANY", OraError(942, "table or view does not exist"));
   Atomic txn(c.db);
   exec(c, "DELETE FROM dd_stats WHERE owner = ?1 AND object_name = ?2 AND object_type = 'TABLE'", {owner, table});
   txn.commit();

@@ -19,7 +19,7 @@ struct Ref {
 ObjectInfo tableToChange(Context& c, const QualifiedName& t, const std::string& anyPrivilege) {
   auto obj = c.catalog.findObject(t.owner, t.name);
   if (!obj || obj->type != "TABLE") throw OraError(942, "table or view does not exist");
-  c.requireFor(t.owner, "", anyPrivilege);
+  c.requireOn(t.owner, t.name, "TABLE", anyPrivilege, OraError(942, "table or view does not exist"));
   if (c.session.tableLockedByOthers(obj->id))
     throw OraError(54, "resource busy and acquire with NOWAIT specified");
   return *obj;

@@ -67,6 +67,7 @@ void privilegeCheck(ServerSession& s, const ObjectInfo& o, Access what) {
   if (privs->hasAnyOn(o.owner, o.name)) throw OraError(1031, "insufficient privileges");
   if (o.type == "PROCEDURE" || o.type == "FUNCTION" || o.type == "PACKAGE")
     throw OraError(6550, "line 1, column 7:\nPLS-00201: identifier '" + o.owner + "." + o.name + "' must be declared");
+  if (o.type == "SEQUENCE") throw OraError(2289, "sequence does not exist");
   throw OraError(942, "table or view does not exist");
 }
 

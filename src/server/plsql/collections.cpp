@@ -105,6 +105,7 @@ Variable* Runner::element(Variable& var, const Variable& index, bool create, con
 std::optional<Variable> Runner::schemaCollection(const std::vector<std::string>& names) {
   auto type = s_.resolveObject(names, false);
   if (!type || type->type != "TYPE") return std::nullopt;
+  checkTypeUse(s_, *type);
   // TYPE name [FORCE] {AS | IS} {TABLE OF ... | VARRAY(n) OF ...}
   Runner source(s_, sourceOf(s_, *type, "TYPE"), nullptr);
   const auto& t = source.toks_;

@@ -63,6 +63,7 @@ bool storeObjectText(Variable& x, const Variable& v) {
 std::optional<Variable> Runner::schemaObject(const std::vector<std::string>& names) {
   auto o = s_.resolveObject(names, false);
   if (!o || o->type != "TYPE") return std::nullopt;
+  checkTypeUse(s_, *o);
   auto type = types::findUserType(s_.db(), o->owner, o->name);
   if (!type || type->isCollection()) return std::nullopt;
   auto r = std::make_unique<Record>();

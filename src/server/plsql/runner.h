@@ -355,6 +355,9 @@ bool usable(ServerSession& s, ObjectInfo& o);
 // EXECUTE on a unit, refused as the compiler reports an unknown name, at
 // the call's place.
 void checkExecute(ServerSession& s, const ObjectInfo& unit, const Token& t);
+// EXECUTE on a schema type a declaration names; without it the type is an
+// unknown name.
+void checkTypeUse(ServerSession& s, const ObjectInfo& type);
 // A statement the runner reads but does not run.
 OraError unsupported(const Statement& st, const std::vector<Token>& toks);
 

@@ -344,6 +344,16 @@ bool usable(ServerSession& s, ObjectInfo& o) {
   return o.status == "VALID";
 }
 
+void checkTypeUse(ServerSession& s, const ObjectInfo& type) {
+  if (type.owner == "SYS") return;  // the dictionary's own types serve everyone
+  try {
+    checkAccess(s, type, Access::Execute);
+  } catch (const OraError& e) {
+    if (e.code() != 942 && e.code() != 6550) throw;
+    throw OraError(6550, "PLS-00201: identifier '" + type.owner + "." + type.name + "' must be declared");
+  }
+}
+
 // EXECUTE on a unit, refused as the compiler reports an unknown name, at
 // the call's place.
 void checkExecute(ServerSession& s, const ObjectInfo& unit, const Token& t) {

@@ -249,8 +249,10 @@ void execute(Context& c, const AlterCompile& s) {
   std::optional<ObjectInfo> obj;
   for (const auto& x : c.catalog.findObjects(q.owner, q.name))
     if (x.type == type) obj = x;
-  if (!obj) throw OraError(4043, "object " + q.name + " does not exist");
-  c.requireFor(q.owner, "", anyPrivilegeFor(type, false));
+  const OraError missing = type == "VIEW" ? OraError(942, "table or view does not exist")
+                                          : OraError(4043, "object " + q.name + " does not exist");
+  if (!obj) throw missing;
+  c.requireOn(q.owner, q.name, type, anyPrivilegeFor(type, false), missing);
   Atomic txn(c.db);
   std::vector<std::string> types{type};
   if (targetType != type) types = {targetType};

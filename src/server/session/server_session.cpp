@@ -682,12 +682,13 @@ void ServerSession::runAlterSystem(const sql::Statement& st, std::string_view sq
     (*ex)(*this, sql, params);
     return;
   }
+  // every form needs the privilege, also those that change nothing here
+  if (!security::privilegesOf(db_, ctx_.user)->has("ALTER SYSTEM")) throw OraError(1031, "insufficient privileges");
   const auto& w = st.words;
   if (w.size() >= 3 && w[0] == "KILL" && w[1] == "SESSION") {
     std::string t = st.killTarget;
     size_t comma = t.find(',');
     if (comma == std::string::npos) throw OraError(26, "missing or invalid session ID");
-    if (!security::privilegesOf(db_, ctx_.user)->has("ALTER SYSTEM")) throw OraError(1031, "insufficient privileges");
     int sid = std::atoi(t.substr(0, comma).c_str());
     int serial = std::atoi(t.substr(comma + 1).c_str());
     const bool immediate = std::find(w.begin(), w.end(), "IMMEDIATE") != w.end();
@@ -697,7 +698,6 @@ void ServerSession::runAlterSystem(const sql::Statement& st, std::string_view sq
   if (w.size() >= 2 && w[0] == "FLUSH") return;
   if ((w.size() >= 2 && w[0] == "SWITCH" && w[1] == "LOGFILE") ||
       (w.size() >= 3 && w[0] == "ARCHIVE" && w[1] == "LOG" && w[2] == "CURRENT")) {
-    if (!security::privilegesOf(db_, ctx_.user)->has("ALTER SYSTEM")) throw OraError(1031, "insufficient privileges");
     switchLogFile(db_);
     return;
   }

@@ -26,10 +26,11 @@ bool isDefault(const Expr& e) {
 ObjectInfo Binder::dmlTarget(const Statement& st, Access what) {
   if (!st.link.empty()) throw OraError(2019, "connection description for remote database not found");
   ObjectInfo obj = *session_.resolveObject(st.table, true);
-  if (obj.type == "VIEW" || obj.type == "MATERIALIZED VIEW")
-    throw OraError(1732, "data manipulation operation not legal on this view");
-  if (obj.type != "TABLE") throw OraError(942, "table or view does not exist");
+  if (obj.type != "TABLE" && obj.type != "VIEW" && obj.type != "MATERIALIZED VIEW")
+    throw OraError(942, "table or view does not exist");
+  // a view the user may not touch is no view for him
   checkAccess(session_, obj, what);
+  if (obj.type != "TABLE") throw OraError(1732, "data manipulation operation not legal on this view");
   return obj;
 }
 
