@@ -139,7 +139,9 @@ TEST_F(JobQueue, AClaimLeftByAKilledRunIsDueAgain) {
   EXPECT_EQ(one(*app_, "SELECT COUNT(*) FROM USER_JOBS WHERE THIS_DATE IS NOT NULL"), "1");
   server::jobs::startJobQueue(std::chrono::milliseconds(50));
   EXPECT_EQ(await(*app_, "SELECT COUNT(*) FROM RUNS", "1"), "1");
-  EXPECT_EQ(one(*app_, "SELECT COUNT(*) FROM USER_JOBS WHERE THIS_DATE IS NULL AND LAST_DATE IS NOT NULL"), "1");
+  // The job's row is written after its work commits, so it may lag the work a moment.
+  EXPECT_EQ(await(*app_, "SELECT COUNT(*) FROM USER_JOBS WHERE THIS_DATE IS NULL AND LAST_DATE IS NOT NULL", "1"),
+            "1");
 }
 
 }  // namespace
