@@ -10,6 +10,7 @@
 #include "core/texthelpers.h"
 #include "core/typed_text.h"
 #include "editors/framework/object_grants.h"
+#include "editors/skeleton/recreate_trial.h"
 #include "editors/schema/frm_view.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/flexgrid.h"
@@ -186,6 +187,9 @@ void frmView::ApplyChanges() {
   int done = 0;
   try {
     ui::HourglassGuard hourglass;
+    // A road that drops the object before it creates it again is tried
+    // whole first.
+    if (statements.size() > 1) TryRecreate(statements + SplitScript(script));
     for (const QString& statement : statements) {
       RunStatement(statement, ran);
       ++done;

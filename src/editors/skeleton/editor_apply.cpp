@@ -14,7 +14,9 @@
 #include "editors/framework/node_upkeep.h"
 #include "editors/framework/object_grants.h"
 #include "editors/skeleton/editor_skeleton.h"
+#include "editors/skeleton/recreate_trial.h"
 #include "platform/ado/connection.h"
+#include "platform/ado/ddl_trial.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/ui_services.h"
@@ -105,6 +107,11 @@ void EditorSkeleton::RunStatement(const QString& sql, bool& ran) {
   core::MainConnection->Execute(sql);
   appliedStatements_ << sql;
   ran = true;
+}
+
+void TryRecreate(const QStringList& statements) {
+  if (!core::MainConnection) throw core::RuntimeError(core::ErrObjectNotSet);
+  if (!statements.isEmpty()) ado::TryDdl(*core::MainConnection, statements);
 }
 
 // The window becomes one opened on the object the server now holds, under

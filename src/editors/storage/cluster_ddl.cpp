@@ -10,6 +10,7 @@
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
 #include "editors/framework/edit_tracking.h"
+#include "editors/skeleton/recreate_trial.h"
 #include "editors/storage/frm_cluster.h"
 #include "editors/storage/index_ddl.h"
 #include "editors/storage/storage_clauses.h"
@@ -190,9 +191,10 @@ void frmCluster::CreateCluster() {
     ui::HourglassGuard hourglass;
     bool ran = false;
     if (recreate) {
-      RunStatement(QStringLiteral("DROP CLUSTER ") + OwnerPrefix(cboOwner) + NameText(txtName) +
-                       QStringLiteral(" INCLUDING TABLES CASCADE CONSTRAINTS"),
-                   ran);
+      const QString drop = QStringLiteral("DROP CLUSTER ") + OwnerPrefix(cboOwner) + NameText(txtName) +
+                           QStringLiteral(" INCLUDING TABLES CASCADE CONSTRAINTS");
+      TryRecreate(index.isEmpty() ? QStringList{drop, cluster} : QStringList{drop, cluster, index});
+      RunStatement(drop, ran);
       // Gone now: a failed CREATE is retried without dropping again.
       dropped_ = true;
       chkRecreate->setValue(0);
@@ -231,13 +233,16 @@ void frmCluster::AlterCluster() {
     core::ShowNoticeBox(kNothingToDo);
     return;
   }
+  QStringList statements;
+  if (!cluster.isEmpty()) statements << cluster;
+  if (dropIndex)
+    statements << QStringLiteral("DROP INDEX ") + OwnerPrefix(cboOwner) + core::QuoteIdent(txtIdxName->tag());
+  if (!index.isEmpty()) statements << index;
   bool ran = false;
   try {
     ui::HourglassGuard hourglass;
-    if (!cluster.isEmpty()) RunStatement(cluster, ran);
-    if (dropIndex)
-      RunStatement(QStringLiteral("DROP INDEX ") + OwnerPrefix(cboOwner) + core::QuoteIdent(txtIdxName->tag()), ran);
-    if (!index.isEmpty()) RunStatement(index, ran);
+    if (dropIndex) TryRecreate(statements);
+    for (const QString& statement : statements) RunStatement(statement, ran);
   } catch (const std::exception& e) {
     core::ShowErrorBox(core::ErrorDescription(e));
     return;

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "core/script_lines.h"
+#include "editors/framework/column_types.h"
 
 namespace tarvik::editors {
 
@@ -149,18 +150,12 @@ QString ClusterQuery(const QString& link) {
 }
 
 QString ClusterColumnQuery(const QString& link) {
-  return Lines({
-      QStringLiteral("SELECT a.COLUMN_NAME, "),
-      QStringLiteral("       lower(a.DATA_TYPE) || decode(a.DATA_TYPE, 'VARCHAR2', '(' || a.DATA_LENGTH || ')', "),
-      QStringLiteral("           'CHAR', '(' || a.DATA_LENGTH || ')', "),
-      QStringLiteral("           'NUMBER', decode( nvl(a.DATA_PRECISION, 0), 0, '', "),
-      QStringLiteral("               decode( nvl(a.DATA_SCALE, 0), 0, '(' || a.DATA_PRECISION || ')', "),
-      QStringLiteral("                   '(' || a.DATA_PRECISION || ',' || a.DATA_SCALE || ')'))) as TYPE "),
-      QStringLiteral("FROM   ALL_TAB_COLUMNS") + link + QStringLiteral(" a "),
-      QStringLiteral("WHERE  a.OWNER = :P_OWNER "),
-      QStringLiteral("AND    a.TABLE_NAME = :P_NAME "),
-      QStringLiteral("ORDER BY a.COLUMN_ID "),
-  });
+  QStringList lines{QStringLiteral("SELECT a.COLUMN_NAME, ")};
+  lines << ColumnTypeLines();
+  lines.last() += QStringLiteral(" ");
+  lines << QStringLiteral("FROM   ALL_TAB_COLUMNS") + link + QStringLiteral(" a ") << QStringLiteral("WHERE  a.OWNER = :P_OWNER ")
+        << QStringLiteral("AND    a.TABLE_NAME = :P_NAME ") << QStringLiteral("ORDER BY a.COLUMN_ID ");
+  return Lines(lines);
 }
 
 QString ClusterIndexQuery(const QString& view, const QString& link) {

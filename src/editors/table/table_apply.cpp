@@ -8,6 +8,7 @@
 #include "core/texthelpers.h"
 #include "core/typed_text.h"
 #include "editors/table/frm_table.h"
+#include "editors/skeleton/recreate_trial.h"
 #include "editors/table/table_scripts.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
@@ -170,6 +171,7 @@ void frmTable::ApplyChanges() {
   bool ran = false;
   try {
     ui::HourglassGuard hourglass;
+    if (dropping) TryRecreate(statements);
     for (int i = 0; i < statements.size(); ++i) {
       RunStatement(statements[i], ran);
       // From here on a second apply must not drop the table again.

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "core/texthelpers.h"
+#include "editors/framework/column_types.h"
 
 namespace tarvik::editors {
 
@@ -192,24 +193,17 @@ QString ExternalLocationsQuery(const QString& link) {
                 QStringLiteral("AND    TABLE_NAME = :P_NAME ")});
 }
 
-// RAW, NVARCHAR2 and NCHAR keep their sizes too, so a recreated column is
-// the column that was loaded.
 QString TableColumnsQuery(const QString& link) {
-  return Lines({QStringLiteral("SELECT a.COLUMN_NAME, "),
-                QStringLiteral("       lower(a.DATA_TYPE) || decode(a.DATA_TYPE, 'VARCHAR2', '(' || a.DATA_LENGTH || ')', "),
-                QStringLiteral("           'CHAR', '(' || a.DATA_LENGTH || ')', "),
-                QStringLiteral("           'RAW', '(' || a.DATA_LENGTH || ')', "),
-                QStringLiteral("           'NVARCHAR2', '(' || a.CHAR_LENGTH || ')', "),
-                QStringLiteral("           'NCHAR', '(' || a.CHAR_LENGTH || ')', "),
-                QStringLiteral("           'NUMBER', decode( nvl(a.DATA_PRECISION, 0), 0, '', "),
-                QStringLiteral("               decode( nvl(a.DATA_SCALE, 0), 0, '(' || a.DATA_PRECISION || ')', "),
-                QStringLiteral("                   '(' || a.DATA_PRECISION || ',' || a.DATA_SCALE || ')'))) as TYPE, "),
-                QStringLiteral("       decode(a.NULLABLE, 'Y', 1, 0), "), QStringLiteral("       a.DATA_DEFAULT, "),
-                QStringLiteral("       b.COMMENTS "),
-                QStringLiteral("FROM   ALL_TAB_COLUMNS%1 a, ALL_COL_COMMENTS%1 b ").arg(link),
-                QStringLiteral("WHERE  b.OWNER = a.OWNER "), QStringLiteral("AND    b.TABLE_NAME = a.TABLE_NAME "),
-                QStringLiteral("AND    b.COLUMN_NAME = a.COLUMN_NAME "), QStringLiteral("AND    a.OWNER = :P_OWNER "),
-                QStringLiteral("AND    a.TABLE_NAME = :P_NAME "), QStringLiteral("ORDER BY a.COLUMN_ID ")});
+  QStringList l{QStringLiteral("SELECT a.COLUMN_NAME, ")};
+  l << ColumnTypeLines();
+  l.last() += QStringLiteral(", ");
+  l << QStringLiteral("       decode(a.NULLABLE, 'Y', 1, 0), ") << QStringLiteral("       a.DATA_DEFAULT, ")
+    << QStringLiteral("       b.COMMENTS ")
+    << QStringLiteral("FROM   ALL_TAB_COLUMNS%1 a, ALL_COL_COMMENTS%1 b ").arg(link)
+    << QStringLiteral("WHERE  b.OWNER = a.OWNER ") << QStringLiteral("AND    b.TABLE_NAME = a.TABLE_NAME ")
+    << QStringLiteral("AND    b.COLUMN_NAME = a.COLUMN_NAME ") << QStringLiteral("AND    a.OWNER = :P_OWNER ")
+    << QStringLiteral("AND    a.TABLE_NAME = :P_NAME ") << QStringLiteral("ORDER BY a.COLUMN_ID ");
+  return Lines(l);
 }
 
 QString ConstraintsQuery(const QString& link) {

@@ -57,8 +57,15 @@ const std::vector<Family>& schemaFamilies() {
        "NULL, coalesce(c.char_length, 0), c.char_used, 'NO', 'NO', 'NONE' FROM dd_col c "
        "UNION ALL "
        "SELECT k.owner, k.cluster_name, k.column_name, k.data_type, NULL, NULL, k.data_length, k.data_precision, "
-       "k.data_scale, 'Y', k.position, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
-       "'NO', 'NO', NULL, 0, NULL, 'NO', 'NO', 'NONE' FROM dd_cluster_column k",
+       "k.data_scale, 'Y', k.position, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+       "CASE WHEN k.data_type IN ('CHAR','VARCHAR2') THEN 'CHAR_CS' "
+       "WHEN k.data_type IN ('NCHAR','NVARCHAR2') THEN 'NCHAR_CS' END, "
+       "CASE WHEN k.data_type IN ('CHAR','VARCHAR2','NCHAR','NVARCHAR2') THEN k.data_length END, 'NO', 'NO', NULL, "
+       // A national character key keeps two bytes per character, as a table's column does.
+       "CASE WHEN k.data_type IN ('NCHAR','NVARCHAR2') THEN k.data_length / 2 "
+       "WHEN k.data_type IN ('CHAR','VARCHAR2') THEN k.data_length ELSE 0 END, "
+       "CASE WHEN k.data_type IN ('NCHAR','NVARCHAR2') THEN 'C' WHEN k.data_type IN ('CHAR','VARCHAR2') THEN 'B' END, "
+       "'NO', 'NO', 'NONE' FROM dd_cluster_column k",
        "OWNER", "dd_can_see(OWNER, TABLE_NAME, 'TABLE')", false},
 
       {"INDEXES",

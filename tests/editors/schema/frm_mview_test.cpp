@@ -153,19 +153,23 @@ TEST_F(MViewEditorTest, ANewQueryRecreatesItWithItsClausesCommentsAndGrants) {
   EXPECT_EQ(Value("SELECT COUNT(*) FROM USER_MVIEWS WHERE MVIEW_NAME = 'JOB_MV'"), "1");
 }
 
-// Dropped and refused when created again: the window keeps the definition
-// and creates the object at its next apply.
-TEST_F(MViewEditorTest, ARecreateRefusedAfterTheDropLeavesANewWindow) {
+// A new query the server would refuse to create is tried before the DROP:
+// the materialized view stays as it was, the window keeps the new query,
+// and the next apply recreates it with its comments and grants.
+TEST_F(MViewEditorTest, ARecreateThatCannotBeCreatedDropsNothing) {
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
   frmMView* w = Open("edit", "SCOTT", "DEPT_LOC_MV");
   ASSERT_NE(w, nullptr);
+  const QString rows = Value("SELECT COUNT(*) FROM DEPT_LOC_MV");
   TypeQuery(w, "SELECT LOC, COUNT(*) DEPT_COUNT FROM DEPT WHERE DEPTNO > 10 GROUP BY LOC");
   AsSystem("REVOKE CREATE MATERIALIZED VIEW FROM SCOTT");
   w->Toolbar->click("apply");
   ASSERT_EQ(boxes.count(), 1);
   EXPECT_EQ(boxes.last().prompt, "ORA-01031: insufficient privileges");
-  EXPECT_EQ(w->Mode(), "new");
-  EXPECT_EQ(w->windowTitle(), "Materialized View : New");
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM USER_MVIEWS WHERE MVIEW_NAME = 'DEPT_LOC_MV'"), "1");
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM DEPT_LOC_MV"), rows);
+  EXPECT_EQ(w->Mode(), "edit");
+  EXPECT_EQ(w->windowTitle(), "Materialized View : SCOTT.DEPT_LOC_MV");
   EXPECT_EQ(w->txtSQL->text(), "SELECT LOC, COUNT(*) DEPT_COUNT FROM DEPT WHERE DEPTNO > 10 GROUP BY LOC");
 
   AsSystem("GRANT CREATE MATERIALIZED VIEW TO SCOTT");

@@ -666,28 +666,68 @@ TEST_F(ClusterEditorTest, RecreateAsksBeforeItDropsTheStoredTables) {
   EXPECT_EQ(Counters(w), "0/0");
 }
 
-// Once the DROP ran, a CREATE the server refuses is retried without
-// dropping again, from the fields as the user left them.
-TEST_F(ClusterEditorTest, ARecreateWhoseCreateFailsIsRetried) {
+// Key columns of RAW, NVARCHAR2 and NCHAR load with their sizes, so a
+// recreate writes the cluster that was loaded.
+TEST_F(ClusterEditorTest, KeysKeepTheirSizesThroughARecreate) {
+  AsSystem("CREATE CLUSTER SCOTT.SIZED_CLU (K RAW(16), N NVARCHAR2(10), C NCHAR(3)) SIZE 100");
+  AsSystem("CREATE INDEX SCOTT.SIZED_CLU_IX ON CLUSTER SCOTT.SIZED_CLU");
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
-  frmCluster* w = OpenCluster("edit", "SCOTT", "ORDER_HASH_CLU");
+  frmCluster* w = OpenCluster("edit", "SCOTT", "SIZED_CLU");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(Rows(w->fgCol), "K|raw(16)\nN|nvarchar2(10)\nC|nchar(3)");
+  Tick(w->chkRecreate, 1);
+  Type(w->txtSize, "200");
+  w->Toolbar->click("apply");
+  EXPECT_EQ(boxes.count(), 0) << LastBox();
+  EXPECT_EQ(Value("SELECT KEY_SIZE FROM USER_CLUSTERS WHERE CLUSTER_NAME = 'SIZED_CLU'"), "200");
+  EXPECT_EQ(Rows(w->fgCol), "K|raw(16)\nN|nvarchar2(10)\nC|nchar(3)");
+  EXPECT_EQ(Counters(w), "0/0");
+}
+
+// A recreate whose CREATE the server would refuse is tried before the
+// DROP: the cluster keeps its tables and their rows, the window its edits
+// and its Recreate box, and the next apply recreates it.
+TEST_F(ClusterEditorTest, ARecreateWhoseCreateCannotRunDropsNothing) {
+  AsSystem("INSERT INTO SCOTT.CLU_EMP SELECT EMPNO, ENAME, DEPTNO FROM SCOTT.EMP");
+  ASSERT_TRUE(Start("SCOTT", "TIGER"));
+  frmCluster* w = OpenCluster("edit", "SCOTT", "EMP_DEPT_CLU");
   ASSERT_NE(w, nullptr);
   Tick(w->chkRecreate, 1);
-  Type(w->txtHashkeys, "many");
-  Type(w->txtHashFunction, "ORDER_ID");
+  Type(w->cboTablespace, "NO_SUCH_TS");
+  boxes.answer(ui::vbYes);
+  w->Toolbar->click("apply");
+  ASSERT_EQ(boxes.count(), 2) << LastBox();
+  EXPECT_EQ(boxes.last().title, "작업오류");
+  EXPECT_EQ(boxes.last().prompt, "ORA-00959: tablespace 'NO_SUCH_TS' does not exist");
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM USER_TABLES WHERE CLUSTER_NAME = 'EMP_DEPT_CLU'"), "2");
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM CLU_EMP"), "14");
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM USER_INDEXES WHERE INDEX_NAME = 'EMP_DEPT_CLU_IX'"), "1");
+  EXPECT_EQ(w->chkRecreate->value(), 1);
+  EXPECT_EQ(w->cboTablespace->text(), "NO_SUCH_TS");
+
+  // The refused index of a recreated index is tried as well.
+  Type(w->cboTablespace, "USERS");
+  Tick(w->chkRecreate, 0);
+  Tick(w->chkIdxRecreate, 1);
+  Type(w->txtIdxName, "EMP_DEPT_CLU_IX2");
+  Type(w->cboIdxTablespace, "NO_SUCH_TS");
+  boxes.clear();
   w->Toolbar->click("apply");
   ASSERT_EQ(boxes.count(), 1);
-  EXPECT_EQ(boxes.last().title, "작업오류");
-  EXPECT_EQ(Value("SELECT COUNT(*) FROM USER_CLUSTERS WHERE CLUSTER_NAME = 'ORDER_HASH_CLU'"), "0");
-  EXPECT_EQ(w->chkRecreate->value(), 0);
-  EXPECT_EQ(w->txtHashkeys->text(), "many");
-  EXPECT_FALSE(Locked(w->txtHashkeys));
+  EXPECT_EQ(boxes.last().prompt, "ORA-00959: tablespace 'NO_SUCH_TS' does not exist");
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM USER_INDEXES WHERE INDEX_NAME = 'EMP_DEPT_CLU_IX'"), "1");
+
+  Type(w->cboIdxTablespace, "USERS");
+  Tick(w->chkIdxRecreate, 0);
+  Type(w->txtIdxName, "EMP_DEPT_CLU_IX");
+  Tick(w->chkRecreate, 1);
+  Type(w->txtPctFree, "15");
   boxes.clear();
-  Type(w->txtHashkeys, "500");
   w->Toolbar->click("apply");
-  EXPECT_EQ(boxes.count(), 0);
-  EXPECT_EQ(General(w), "0|1|500|1|COLUMN|0||0|0|USERS|256|10|40|2|255|64K|1M|1||1|");
-  EXPECT_TRUE(Locked(w->txtHashkeys));
+  ASSERT_EQ(boxes.count(), 1) << LastBox();
+  EXPECT_EQ(boxes.last().title, "확인작업");
+  EXPECT_EQ(Value("SELECT PCT_FREE FROM USER_CLUSTERS WHERE CLUSTER_NAME = 'EMP_DEPT_CLU'"), "15");
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM USER_TABLES WHERE CLUSTER_NAME = 'EMP_DEPT_CLU'"), "0");
   EXPECT_EQ(Counters(w), "0/0");
 }
 

@@ -189,9 +189,10 @@ TEST_F(TableApplyTest, CreateRefusesAnIncompleteDefinition) {
   EXPECT_EQ(Value("SELECT COUNT(*) FROM USER_TABLES WHERE TABLE_NAME = 'BAD'"), "0");
 }
 
-// A recreate asks before its DROP takes rows; once the DROP ran and the
-// CREATE failed, the next apply creates only.
-TEST_F(TableApplyTest, RecreateAsksForTheRowsAndCanBeRetried) {
+// A recreate asks before its DROP takes rows, and a recreate whose CREATE
+// the server would refuse drops nothing: the table keeps its rows and the
+// window its edits.
+TEST_F(TableApplyTest, RecreateAsksForTheRowsAndDropsNothingWhenTheCreateCannotRun) {
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
   frmTable* w = Open("edit", "SCOTT", "SALGRADE");
   ASSERT_NE(w, nullptr);
@@ -207,22 +208,29 @@ TEST_F(TableApplyTest, RecreateAsksForTheRowsAndCanBeRetried) {
   EXPECT_EQ(Value("SELECT COUNT(*) FROM SALGRADE"), "5");
   EXPECT_EQ(w->txtChangeCnt->text(), "1");
 
-  // A type the server refuses: the DROP runs, the CREATE fails.
+  // A type the server refuses: tried before the DROP, so nothing runs.
   Edit(w->fgCol, 1, kColType, "numbr");
   boxes.clear();
   boxes.answer(ui::vbYes);
   w->Toolbar->click("apply");
   ASSERT_EQ(boxes.count(), 2);
   EXPECT_EQ(boxes.last().title, "작업오류");
-  EXPECT_EQ(Value("SELECT COUNT(*) FROM USER_TABLES WHERE TABLE_NAME = 'SALGRADE'"), "0");
+  EXPECT_EQ(boxes.last().prompt, "ORA-00902: invalid datatype");
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM SALGRADE"), "5");
+  EXPECT_EQ(Value("SELECT PCT_FREE FROM USER_TABLES WHERE TABLE_NAME = 'SALGRADE'"), "10");
+  EXPECT_EQ(w->chkRecreate->value(), 1);
+  EXPECT_EQ(w->fgCol->textMatrix(1, kColType), "numbr");
   QString script;
   ASSERT_TRUE(w->BuildCreateStatement(script));
-  EXPECT_TRUE(script.startsWith("/* Create Table */\r\nCREATE TABLE SALGRADE\r\n")) << script.toStdString();
-  EXPECT_EQ(w->Mode(), "edit");
-  EXPECT_FALSE(w->cboTablespace->locked());
+  EXPECT_TRUE(script.startsWith("DROP TABLE SALGRADE;\r\n\r\n/* Create Table */\r\nCREATE TABLE SALGRADE\r\n"))
+      << script.toStdString();
 
   Edit(w->fgCol, 1, kColType, "number");
-  Apply(w);
+  boxes.clear();
+  boxes.answer(ui::vbYes);
+  w->Toolbar->click("apply");
+  ASSERT_EQ(boxes.count(), 1) << LastBox();
+  EXPECT_EQ(boxes.last().prompt, question);
   EXPECT_EQ(Value("SELECT PCT_FREE FROM USER_TABLES WHERE TABLE_NAME = 'SALGRADE'"), "30");
   EXPECT_EQ(Value("SELECT COUNT(*) FROM SALGRADE"), "0");
   EXPECT_EQ(Rows(w->fgCol, kColType), "GRADE|number\nLOSAL|number\nHISAL|number");
