@@ -196,6 +196,22 @@ void storeLocalPartitions(Context& c, const CreateIndex& s, const IndexTarget& t
     pd.storage.tablespace = ps.getText(2);
     d.partitions.push_back(std::move(pd));
   }
+  // Partitions listed in the statement take their names and attributes,
+  // one for each of the table's, in order.
+  if (!s.localPartitions.empty()) {
+    if (s.localPartitions.size() != d.partitions.size())
+      throw OraError(14024, "number of partitions of LOCAL index must equal that of the underlying table");
+    for (size_t i = 0; i < d.partitions.size(); ++i) {
+      const PartitionDef& own = s.localPartitions[i];
+      PartitionDef& pd = d.partitions[i];
+      if (!own.name.empty()) pd.name = own.name;
+      std::optional<std::string> tablespace = pd.storage.tablespace;
+      pd.storage = own.storage;
+      if (!pd.storage.tablespace) pd.storage.tablespace = tablespace;
+      else if (!exists(c, "SELECT 1 FROM dd_tablespace WHERE tablespace_name = ?1", {*pd.storage.tablespace}))
+        throw OraError(959, "tablespace '" + *pd.storage.tablespace + "' does not exist");
+    }
+  }
   Storage defaults = s.storage;
   if (!defaults.tablespace) defaults.tablespace = t.tablespace;
   storePartitions(c, s.index.owner, s.index.name, "INDEX", d, defaults);
@@ -237,7 +253,12 @@ std::unique_ptr<CreateIndex> parseCreateIndex(DdlParser& p, const CreateOptions&
     if (p.storageClause(s->storage)) continue;
     if (p.acceptWord("LOCAL")) {
       s->local = true;
-      if (p.p.peekOp("(")) p.parenthesized();
+      if (p.p.acceptOp("(")) {
+        do {
+          s->localPartitions.push_back(parsePartition(p, false));
+        } while (p.p.acceptOp(","));
+        p.p.expectOp(")");
+      }
       continue;
     }
     if (p.acceptWord("GLOBAL")) {

@@ -146,6 +146,7 @@ struct CreateIndex : Node<DdlKind::CreateIndex> {
   std::vector<IndexColumn> columns;  // an expression's name is given when it is stored
   Storage storage;
   bool local = false;
+  std::vector<PartitionDef> localPartitions;  // LOCAL (PARTITION ...): names and attributes, in table order
   bool reverse = false;
   std::optional<PartitioningDef> global;
 };

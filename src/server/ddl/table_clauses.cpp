@@ -158,8 +158,12 @@ bool parseOutOfLineConstraint(DdlParser& p, std::vector<ConstraintDef>& constrai
 PartitionDef parsePartition(DdlParser& p, bool subpartitioned) {
   PartitionDef part;
   p.expectWord("PARTITION");
-  if (!p.peekWord("VALUES") && !p.p.peekOp(",") && !p.p.peekOp(")") && !p.peekWord("TABLESPACE"))
-    part.name = p.p.parseName();
+  // The name may be left out: what follows is then a clause.
+  bool named = !p.p.peekOp(",") && !p.p.peekOp(")") && !p.p.peekOp("(");
+  for (const char* clause : {"VALUES", "TABLESPACE", "PCTFREE", "PCTUSED", "INITRANS", "MAXTRANS", "STORAGE",
+                             "LOGGING", "NOLOGGING", "COMPRESS", "NOCOMPRESS"})
+    named = named && !p.peekWord(clause);
+  if (named) part.name = p.p.parseName();
   if (p.acceptWord("VALUES")) {
     if (p.acceptWord("LESS")) p.expectWord("THAN");
     part.highValue = p.parenthesized();
