@@ -48,6 +48,7 @@ struct ObjectKind {
   const char* dropCall = "";      // the package procedure of a drop by package
   const char* dropArgument = "";  // its argument name (pending area calls)
   bool metadataNoOwner = false;   // dbms_metadata.get_ddl takes no schema
+  const char* metadataType = "";  // dbms_metadata.get_ddl's name of the type when it differs ("DB_LINK")
   // The entry of the New menus: the menu, the item's index and caption,
   // and the place among the "New <Type>" items of a user's (or the system
   // folder's) popup; 0 when the popup does not offer it.

@@ -16,6 +16,11 @@ bool MetadataTypeHasNoOwner(const QString& objectType) {
   return kind && kind->metadataNoOwner;
 }
 
+QString MetadataObjectType(const QString& objectType) {
+  const core::ObjectKind* kind = core::FindObjectKind(objectType);
+  return kind && *kind->metadataType ? QString::fromLatin1(kind->metadataType) : objectType;
+}
+
 QString MetadataDdlQuery(const QString& objectType) {
   return MetadataTypeHasNoOwner(objectType) ? QStringLiteral("SELECT dbms_metadata.get_ddl(:P_TYPE, :P_NAME) FROM DUAL")
                                             : QStringLiteral(
@@ -28,7 +33,7 @@ void GetMetadataDdl(const QString& name, const QString& objectType, const QStrin
     ui::HourglassGuard hourglass;
     ado::Recordset rs;
     try {
-      core::TextBinds binds{{"P_TYPE", objectType}, {"P_NAME", name}};
+      core::TextBinds binds{{"P_TYPE", MetadataObjectType(objectType)}, {"P_NAME", name}};
       if (!MetadataTypeHasNoOwner(objectType)) binds.push_back({"P_OWNER", owner});
       rs = core::RunBoundQuery(MetadataDdlQuery(objectType), binds);
       ddl = core::FieldText(rs.Fields(0));  // no row fails here

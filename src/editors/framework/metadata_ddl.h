@@ -13,6 +13,9 @@ namespace tarvik::editors {
 // no viewer; ValueEditorText then keeps what it held.
 void GetMetadataDdl(const QString& name, const QString& objectType, const QString& owner);
 
+// The name dbms_metadata.get_ddl knows a request type by ("PACKAGE BODY"
+// is "PACKAGE_BODY"); the type itself when the names agree.
+QString MetadataObjectType(const QString& objectType);
 // True when the type is asked without an owner.
 bool MetadataTypeHasNoOwner(const QString& objectType);
 // The statement for a type: three binds (type, name, owner) or two.

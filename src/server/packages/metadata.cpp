@@ -170,6 +170,19 @@ std::string objectDdl(sqlite3* db, const std::string& type, const std::string& n
     return "\n  CREATE OR REPLACE FORCE VIEW " + q(owner) + "." + q(name) + viewColumns(db, view) + " AS \n  " +
            st.getText(0);
   }
+  if (type == "MATERIALIZED VIEW") {
+    Stmt st(db, "SELECT query, obj_id, build_mode, refresh_method, refresh_mode, rewrite_enabled FROM dd_mview "
+                "WHERE owner = ?1 AND mview_name = ?2");
+    st.bind(1, owner).bind(2, name);
+    if (!st.step()) throw notFound();
+    ObjectInfo mview;
+    mview.id = st.getInt(1);
+    const std::string method = st.getText(3), mode = st.getText(4);
+    const std::string refresh = method == "NEVER" ? "NEVER REFRESH" : "REFRESH " + method + " ON " + mode;
+    return "\n  CREATE MATERIALIZED VIEW " + q(owner) + "." + q(name) + viewColumns(db, mview) + "\n  BUILD " +
+           st.getText(2) + "\n  " + refresh + "\n  " + (st.getText(5) == "Y" ? "ENABLE" : "DISABLE") +
+           " QUERY REWRITE\n  AS " + st.getText(0);
+  }
   if (type == "PROCEDURE" || type == "FUNCTION" || type == "PACKAGE" || type == "PACKAGE BODY" || type == "TRIGGER" ||
       type == "TYPE" || type == "TYPE BODY") {
     std::string s = sourceDdl(db, owner, name, type);
@@ -207,8 +220,10 @@ std::string objectDdl(sqlite3* db, const std::string& type, const std::string& n
     std::string cols;
     while (cs.step()) cols += (cols.empty() ? "" : ", ") + cs.getText(0) + (cs.getText(1) == "DESC" ? " DESC" : "");
     std::string kind = st.getText(2) == "UNIQUE" ? "UNIQUE " : st.getText(3).find("BITMAP") != std::string::npos ? "BITMAP " : "";
+    const bool reverse = st.getText(3).find("/REV") != std::string::npos;
     return "\n  CREATE " + kind + "INDEX " + q(owner) + "." + q(name) + " ON " + q(st.getText(0)) + "." +
-           q(st.getText(1)) + " (" + cols + ") " + (st.isNull(4) ? "" : "\n  TABLESPACE " + q(st.getText(4)));
+           q(st.getText(1)) + " (" + cols + ") " + (reverse ? "REVERSE " : "") +
+           (st.isNull(4) ? "" : "\n  TABLESPACE " + q(st.getText(4)));
   }
   if (auto ddl = systemObjectDdl(db, type, name, owner)) {
     if (ddl->empty()) throw notFound();

@@ -56,6 +56,15 @@ TEST(MetadataDdlForms, TypesWithoutASchemaTakeTwoBinds) {
   EXPECT_EQ(MetadataDdlQuery("role"), "SELECT dbms_metadata.get_ddl(:P_TYPE, :P_NAME, :P_OWNER) FROM DUAL");
 }
 
+// The browser's type names as dbms_metadata knows them.
+TEST(MetadataDdlForms, TypesTakeTheirMetadataNames) {
+  const std::pair<const char*, const char*> names[] = {
+      {"MATERIALIZED VIEW", "MATERIALIZED_VIEW"}, {"PACKAGE BODY", "PACKAGE_BODY"}, {"TYPE BODY", "TYPE_BODY"},
+      {"DATABASE LINK", "DB_LINK"}, {"PACKAGE", "PACKAGE"}, {"TABLE", "TABLE"}, {"NO SUCH KIND", "NO SUCH KIND"},
+  };
+  for (const auto& [type, metadata] : names) EXPECT_EQ(MetadataObjectType(type), metadata) << type;
+}
+
 TEST_F(MetadataDdl, EveryDemoKindAsTheEditorsPassIt) {
   struct Case {
     const char *name, *type, *owner, *direct;
@@ -75,6 +84,7 @@ TEST_F(MetadataDdl, EveryDemoKindAsTheEditorsPassIt) {
       {"ADDRESS_T", "TYPE BODY", "SCOTT", "'TYPE_BODY', 'ADDRESS_T', 'SCOTT'"},
       {"EMP_AUDIT", "TRIGGER", "SCOTT", "'TRIGGER', 'EMP_AUDIT', 'SCOTT'"},
       {"REMOTE", "DATABASE LINK", "SCOTT", "'DB_LINK', 'REMOTE', 'SCOTT'"},
+      {"DEPT_LOC_MV", "MATERIALIZED VIEW", "SCOTT", "'MATERIALIZED_VIEW', 'DEPT_LOC_MV', 'SCOTT'"},
       // Without a schema: the editors' owner is not passed on.
       {"DATA_DIR", "DIRECTORY", "SCOTT", "'DIRECTORY', 'DATA_DIR'"},
       {"TS_DATA", "TABLESPACE", "", "'TABLESPACE', 'TS_DATA'"},
