@@ -129,6 +129,56 @@ void requireNames(const sql::Select& query) {
 }
 
 
+namespace {
+
+// A column of a view's query as the dictionary keeps it, under its name.
+ColumnInfo viewColumn(const ColumnDesc& d, const std::string& name) {
+  ColumnInfo c;
+  c.name = name;
+  c.dataType = d.typeName == "NULL" ? "VARCHAR2" : d.typeName;
+  c.length = d.size;
+  c.charLength = (d.type == OraType::Varchar2 || d.type == OraType::Char) ? d.size : 0;
+  c.precision = d.precision ? d.precision : -1;
+  c.scale = d.hasScale ? d.scale : kNoScale;
+  c.nullable = d.nullable;
+  return c;
+}
+
+// The one link all tables of a query are read through (DUAL aside); ""
+// when one of them is local or two links are named.
+std::string remoteLink(const sql::Select& query) {
+  std::string link;
+  for (const sql::TableRef* r : queryTables(query)) {
+    const bool dual = r->link.empty() && ((r->names.size() == 1 && r->names[0] == "DUAL") ||
+                                          (r->names.size() == 2 && r->names[0] == "SYS" && r->names[1] == "DUAL"));
+    if (dual) continue;
+    if (r->link.empty() || (!link.empty() && r->link != link)) return {};
+    link = r->link;
+  }
+  return link;
+}
+
+// The columns of a query read through a link, as the linked database
+// describes them (no row is read).
+std::vector<ColumnInfo> remoteColumns(Context& c, const CreateView& s) {
+  std::vector<Param> none;
+  std::unique_ptr<Cursor> rows = c.session.executeNested("SELECT * FROM (" + s.text + ")", none);
+  const std::vector<ColumnDesc> described = rows->columns();
+  rows->close();
+  if (!s.columns.empty() && s.columns.size() != described.size())
+    throw OraError(1730, "invalid number of column names specified");
+  std::vector<ColumnInfo> cols;
+  for (size_t i = 0; i < described.size(); ++i) {
+    cols.push_back(viewColumn(described[i], s.columns.empty() ? described[i].name : s.columns[i]));
+    cols.back().position = static_cast<int>(i + 1);
+    for (size_t j = 0; j < i; ++j)
+      if (cols[j].name == cols[i].name) throw OraError(957, "duplicate column name");
+  }
+  return cols;
+}
+
+}  // namespace
+
 std::string querySelect(const sql::Translation& t, const std::vector<std::string>& names,
                         std::vector<ColumnInfo>& cols) {
   if (!names.empty() && names.size() != t.columns.size())
@@ -139,14 +189,7 @@ std::string querySelect(const sql::Translation& t, const std::vector<std::string
         throw OraError(957, "duplicate column name");
   std::string select = "SELECT ";
   for (size_t i = 0; i < t.columns.size(); ++i) {
-    ColumnInfo c;
-    c.name = names.empty() ? t.columns[i].name : names[i];
-    c.dataType = t.columns[i].typeName == "NULL" ? "VARCHAR2" : t.columns[i].typeName;
-    c.length = t.columns[i].size;
-    c.charLength = (t.columns[i].type == OraType::Varchar2 || t.columns[i].type == OraType::Char) ? t.columns[i].size : 0;
-    c.precision = t.columns[i].precision ? t.columns[i].precision : -1;
-    c.scale = t.columns[i].hasScale ? t.columns[i].scale : kNoScale;
-    c.nullable = t.columns[i].nullable;
+    const ColumnInfo c = viewColumn(t.columns[i], names.empty() ? t.columns[i].name : names[i]);
     cols.push_back(c);
     select += (i ? ", " : "") + quoteIdent(t.sqlNames[i]) + " AS " + quoteStore(c.name);
   }
@@ -186,9 +229,13 @@ void execute(Context& c, const CreateView& s) {
   std::vector<ColumnInfo> cols;
   std::string select;
   std::optional<OraError> error;
+  // A query whose tables are all behind one link has no SQLite view: a
+  // statement reading the view runs its query on the linked database.
+  const bool remote = !remoteLink(*s.select).empty();
   try {
     if (s.columns.empty()) requireNames(*s.select);
-    select = querySelect(translateQuery(c, *s.select, s.statement), s.columns, cols);
+    if (remote) cols = remoteColumns(c, s);
+    else select = querySelect(translateQuery(c, *s.select, s.statement), s.columns, cols);
   } catch (const OraError& e) {
     if (!s.options.force) throw;
     error = e;
@@ -199,8 +246,10 @@ void execute(Context& c, const CreateView& s) {
     created = createdOf(c, old->id);
     dropOldView(c, *old, v);
   }
-  int64_t id = !error ? c.catalog.createView(v.owner, v.name, select, cols)
-                      : createInvalidView(c, v, *error, viewErrorPlace(c, s.text, s.select.get(), *error));
+  int64_t id = error    ? createInvalidView(c, v, *error, viewErrorPlace(c, s.text, s.select.get(), *error))
+               : remote ? c.catalog.createObject(v.owner, v.name, "VIEW")
+                        : c.catalog.createView(v.owner, v.name, select, cols);
+  if (remote && !error) c.catalog.setColumns(id, cols);
   if (old) {
     keepIdentity(c, id, old->id, created);
     id = old->id;

@@ -6,6 +6,7 @@
 #include <exception>
 #include <thread>
 
+#include "server/engine/hooks.h"
 #include "server/engine/instance.h"
 #include "server/engine/recursion_guard.h"
 #include "server/engine/sqlite_util.h"
@@ -390,6 +391,47 @@ struct LinkUse {
   std::vector<RemoteSynonym> synonyms;
 };
 
+void walkSelect(const sql::Select& s, LinkUse& u);
+std::string stripLinks(std::string_view sql, const std::vector<RemoteSynonym>& synonyms = {});
+
+// A view whose query reads through one link only (it has no SQLite view
+// of its own) counts as that link: the text sent holds its query, without
+// its "@link" parts, as an inline view named like the view.
+bool remoteView(const ObjectInfo& view, const std::vector<std::string>& names, LinkUse& u) {
+  if (view.type != "VIEW" || !view.store.empty() || view.status != "VALID") return false;
+  std::string text;
+  {
+    Stmt st(u.session->db(), "SELECT text FROM dd_view WHERE obj_id = ?1");
+    st.bind(1, view.id);
+    if (!st.step()) return false;
+    text = st.getText(0);
+  }
+  LinkUse inner;
+  inner.session = u.session;
+  walkSelect(*sql::parseSelect(text), inner);
+  if (inner.links.size() != 1 || inner.local) return false;
+  checkAccess(*u.session, view, Access::Select);
+  std::string query = stripLinks(text, inner.synonyms);
+  // The view's own column names rename its query's: the linked database
+  // tells what the query calls them.
+  const std::vector<ColumnInfo> named = u.session->catalog().columns(view.id);
+  std::vector<Param> none;
+  std::unique_ptr<Cursor> described = u.session->executeNested("SELECT * FROM (" + text + ")", none);
+  const std::vector<ColumnDesc> given = described->columns();
+  described->close();
+  bool renamed = false;
+  for (size_t i = 0; i < given.size() && i < named.size(); ++i) renamed = renamed || given[i].name != named[i].name;
+  if (renamed && given.size() == named.size()) {
+    std::string list;
+    for (size_t i = 0; i < given.size(); ++i)
+      list += (i ? ", " : "") + quoteIdent(given[i].name) + " AS " + quoteIdent(named[i].name);
+    query = "SELECT " + list + " FROM (" + query + ")";
+  }
+  u.links.insert(*inner.links.begin());
+  u.synonyms.push_back({names, "(" + query + ")"});
+  return true;
+}
+
 // Local names that are synonyms for `object@link` count as that link.
 bool remoteSynonym(const std::vector<std::string>& names, LinkUse& u) {
   if (!u.session) return false;
@@ -400,15 +442,14 @@ bool remoteSynonym(const std::vector<std::string>& names, LinkUse& u) {
   } catch (const OraError&) {
     return false;  // a broken synonym fails where the statement runs
   }
-  if (!o || link.empty()) return false;
+  if (o && link.empty()) return remoteView(*o, names, u);
+  if (!o) return false;
   auto syn = u.session->catalog().synonym(o->id);
   if (!syn) return false;
   u.links.insert(link);
   u.synonyms.push_back({names, (syn->owner.empty() ? "" : quoteIdent(syn->owner) + ".") + quoteIdent(syn->name)});
   return true;
 }
-
-void walkSelect(const sql::Select& s, LinkUse& u);
 
 void walkExpr(const sql::Expr* e, LinkUse& u) {
   if (!e) return;
@@ -469,7 +510,7 @@ std::optional<size_t> tableNameAt(const std::vector<sql::Token>& toks, size_t i,
 
 // The statement text without its "@link" parts, synonyms for remote
 // objects replaced by their targets (keeping the synonym as the alias).
-std::string stripLinks(std::string_view sql, const std::vector<RemoteSynonym>& synonyms = {}) {
+std::string stripLinks(std::string_view sql, const std::vector<RemoteSynonym>& synonyms) {
   auto toks = sql::tokenize(sql);
   std::string out;
   size_t at = 0;

@@ -114,7 +114,8 @@ std::unique_ptr<BoundFrom> Binder::bindTable(const TableRef& t, BoundSelect& own
     }
   }
   std::string link;
-  ObjectInfo obj = *session_.resolveObject(t.names, true, &link);
+  // A name behind a link is not looked for here.
+  ObjectInfo obj = t.link.empty() ? *session_.resolveObject(t.names, true, &link) : ObjectInfo{};
   if (!t.link.empty() || !link.empty()) {
     const LinkResolver* lr = linkResolver();
     if (!lr) throw OraError(2019, "connection description for remote database not found");
@@ -125,6 +126,10 @@ std::unique_ptr<BoundFrom> Binder::bindTable(const TableRef& t, BoundSelect& own
     throw OraError(obj.type == "SEQUENCE" ? 2201 : 4044,
                    obj.type == "SEQUENCE" ? "sequence not allowed here"
                                           : "procedure, function, package, or type is not allowed here");
+  // A view over a link has no SQLite view: only a statement whose tables
+  // are all behind that link reads it (on the linked database).
+  if (obj.type == "VIEW" && obj.status == "VALID" && obj.store.empty())
+    throw OraError(2019, "connection description for remote database not found");
   checkAccess(session_, obj, Access::Select);
   // a view that a change made INVALID (or a FORCE view that never
   // compiled) compiles again before it is read

@@ -63,7 +63,7 @@ class Links : public ::testing::Test {
     auto here = server::logon("HERE", "SYS", "CHANGE_ON_INSTALL");
     for (const char* sql :
          {"CREATE USER APP IDENTIFIED BY APP DEFAULT TABLESPACE USERS QUOTA UNLIMITED ON USERS",
-          "GRANT CREATE SESSION, CREATE DATABASE LINK, CREATE TABLE, CREATE SYNONYM, CREATE TRIGGER TO APP",
+          "GRANT CREATE SESSION, CREATE DATABASE LINK, CREATE TABLE, CREATE SYNONYM, CREATE TRIGGER, CREATE VIEW TO APP",
           "CREATE TABLE APP.LOCAL_T (A NUMBER)",
           "CREATE PUBLIC DATABASE LINK FARLINK CONNECT TO SCOTT IDENTIFIED BY TIGER USING 'FAR'",
           "CREATE PUBLIC DATABASE LINK BOSSLINK CONNECT TO BOSS IDENTIFIED BY B USING 'FAR'",
@@ -190,6 +190,45 @@ TEST_F(Links, SynonymsAndTriggersNamingRemoteObjects) {
   // one statement reaches one database
   EXPECT_EQ(errorOf(*app_, "SELECT COUNT(*) FROM FAR_EMP, LOCAL_T"), 2019);
   EXPECT_EQ(errorOf(*app_, "DROP SYNONYM FAR_EMP"), 0);
+}
+
+// A view whose tables are all behind one link: created with the columns
+// the linked database describes, and read there under its own names.
+TEST_F(Links, ViewsOverALink) {
+  ASSERT_EQ(errorOf(*app_, "CREATE VIEW FAR_RICH AS SELECT ENAME, SAL FROM EMP@FARLINK WHERE SAL > 1000"), 0);
+  ASSERT_EQ(errorOf(*app_, "CREATE OR REPLACE VIEW FAR_PAY (NAME, PAY) AS SELECT E.ENAME, E.SAL * 2 FROM "
+                           "SCOTT.EMP@FARLINK E"),
+            0);
+  struct Case {
+    const char* sql;
+    Rows expected;
+  };
+  const Case cases[] = {
+      {"SELECT ENAME, SAL FROM FAR_RICH ORDER BY SAL", {"ALLEN|1600", "KING|5000"}},
+      {"SELECT R.ENAME FROM APP.FAR_RICH R WHERE R.SAL = 5000", {"KING"}},
+      {"SELECT NAME, PAY FROM FAR_PAY WHERE PAY < 2000", {"SMITH|1600"}},
+      {"SELECT COUNT(*) FROM FAR_PAY P, EMP@FARLINK E WHERE P.NAME = E.ENAME", {"3"}},
+      {"SELECT COLUMN_NAME || ' ' || DATA_TYPE FROM USER_TAB_COLUMNS WHERE TABLE_NAME = 'FAR_PAY' ORDER BY COLUMN_ID",
+       {"NAME VARCHAR2", "PAY NUMBER"}},
+      {"SELECT STATUS FROM USER_OBJECTS WHERE OBJECT_NAME = 'FAR_RICH'", {"VALID"}},
+      {"SELECT REFERENCED_NAME || '@' || REFERENCED_LINK_NAME FROM USER_DEPENDENCIES WHERE NAME = 'FAR_RICH'",
+       {"EMP@FARLINK"}},
+  };
+  for (const Case& c : cases) expectRows(*app_, c.sql, c.expected);
+  // one statement reaches one database; the view stays usable
+  EXPECT_EQ(errorOf(*app_, "SELECT COUNT(*) FROM FAR_RICH, LOCAL_T"), 2019);
+  EXPECT_EQ(errorOf(*app_, "CREATE VIEW MIXED AS SELECT A FROM LOCAL_T, EMP@FARLINK"), 2019);
+  EXPECT_EQ(errorOf(*app_, "CREATE VIEW BAD_NAMES (ONE) AS SELECT ENAME, SAL FROM EMP@FARLINK"), 1730);
+  EXPECT_EQ(errorOf(*app_, "CREATE VIEW NO_SUCH AS SELECT * FROM NOPE@FARLINK"), 942);
+  expectRows(*app_, "SELECT COUNT(*) FROM FAR_RICH", {"2"});
+  // another user reads it only with a grant
+  auto boss = server::logon("HERE", "SYS", "CHANGE_ON_INSTALL");
+  boss->execute("CREATE USER PEEK IDENTIFIED BY PEEK");
+  boss->execute("GRANT CREATE SESSION TO PEEK");
+  auto peek = server::logon("HERE", "PEEK", "PEEK");
+  EXPECT_EQ(errorOf(*peek, "SELECT COUNT(*) FROM APP.FAR_RICH"), 942);
+  EXPECT_EQ(errorOf(*app_, "DROP VIEW FAR_RICH"), 0);
+  EXPECT_EQ(errorOf(*app_, "DROP VIEW FAR_PAY"), 0);
 }
 
 TEST_F(Links, ALinkedSessionKilledThereIsOpenedAgain) {
