@@ -327,8 +327,21 @@ void frmEdit::cmdHome_Click() {
   VScroll->setValue(0);
 }
 
+namespace {
+
+// The text box gives every line break back as CR LF; a value whose line
+// breaks are bare LFs (a CLOB, most text from the server) keeps them, so
+// its size counts one byte each and OK hands it back as it came.
+QString InValueLineBreaks(QString shown) {
+  if (ValueEditorText.contains(QChar('\n')) && !ValueEditorText.contains(QLatin1String("\r\n")))
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  return shown;
+}
+
+}  // namespace
+
 void frmEdit::txtEdit_Change() {
-  lblLength->setText(FormatByteCount(ByteLength(txtEdit->text())) + QStringLiteral(" Bytes"));
+  lblLength->setText(FormatByteCount(ByteLength(InValueLineBreaks(txtEdit->text()))) + QStringLiteral(" Bytes"));
 }
 
 void frmEdit::Form_Resize() {
@@ -345,7 +358,7 @@ void frmEdit::Form_Resize() {
 }
 
 void frmEdit::cmdOK_Click() {
-  ValueEditorText = txtEdit->text();
+  ValueEditorText = InValueLineBreaks(txtEdit->text());
   ValueEditorAccepted = true;
   done(QDialog::Accepted);
 }

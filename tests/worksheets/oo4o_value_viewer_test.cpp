@@ -38,8 +38,8 @@ TEST_F(OO4OValueViewerTest, AClobOfFiveMegabytesArrivesWhole) {
   }
   auto window = Open(QStringLiteral("SELECT BROCHURE_ID, BODY_TEXT FROM PM.BROCHURES WHERE BROCHURE_ID IN (2, 3, 9) ORDER BY 1"));
   ASSERT_EQ(window->fg()->rows(), 4);
-  // The text box shows each line break as CR LF.
-  const QString shownLength = core::FormatByteCount(body.size() + body.count(QChar('\n'))) + QStringLiteral(" Bytes");
+  // A line break counts as the one LF the CLOB holds, though the text box shows CR LF.
+  const QString shownLength = core::FormatByteCount(body.size()) + QStringLiteral(" Bytes");
   const struct {
     int row;
     QString length;

@@ -69,6 +69,9 @@ void instr(Args& a) {
 
 void length(Args& a) {
   a.requireCount(1, 1);
+  // An empty LOB (EMPTY_CLOB(), EMPTY_BLOB()) is a zero-length BLOB: not
+  // NULL, as an empty text is, but a LOB of length 0.
+  if (sqlite3_value_type(a.raw(0)) == SQLITE_BLOB && sqlite3_value_bytes(a.raw(0)) == 0) return a.resultInt(0);
   const auto s = a.text(0);
   if (!s) return a.resultNull();
   a.resultInt(static_cast<int64_t>(utf8Chars(*s).size()));

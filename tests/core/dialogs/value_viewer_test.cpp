@@ -114,6 +114,30 @@ TEST_F(ValueViewerTest, EditInValueEditorWritesBackOnlyOnOk) {
   }
 }
 
+// The text box shows every line break as CR LF; a value that holds bare
+// LFs (a CLOB) counts them one byte each and gets them back on OK.
+TEST_F(ValueViewerTest, LineBreaksCountAndComeBackAsTheValueHoldsThem) {
+  const struct {
+    QString value, length, typed, back;
+  } cases[] = {
+      {"a\nb\n새", "6 Bytes", "a\nb\nc\n", "a\nb\nc\n"},
+      {"a\r\nb", "4 Bytes", "x\ny", "x\r\ny"},
+      {"ab", "2 Bytes", "x\ny", "x\r\ny"},
+  };
+  for (const auto& c : cases) {
+    ValueEditorText = c.value;
+    test::NextModal modal([&](QWidget* w) {
+      auto* v = qobject_cast<frmEdit*>(w);
+      ASSERT_NE(v, nullptr);
+      EXPECT_EQ(v->lblLength->text(), c.length);
+      v->txtEdit->setText(c.typed);
+      v->cmdOK->click();
+    });
+    ShowSharedValueViewer();
+    EXPECT_EQ(ValueEditorText, c.back) << c.value.toStdString();
+  }
+}
+
 TEST_F(ValueViewerTest, SmallPictureIsCentredWithItsFileSize) {
   const qint64 size = writePicture(40, 30);
   ValueEditorKind = "IMAGE";
