@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <algorithm>
+#include <utility>
 
 #include "platform/ui/flexgrid_delegate.h"
 #include "platform/ui/platform_error.h"
@@ -96,6 +97,9 @@ FlexGrid::FlexGrid(QWidget* parent)
   frozenView_->setModel(data_);
   frozenView_->setSelectionModel(selectionModel());
   frozenView_->setItemDelegate(delegate_);
+  // The overlay only paints: the grid owns every editor, so the delegate's
+  // commit and close requests are the grid's alone.
+  disconnect(delegate_, nullptr, frozenView_, nullptr);
   frozenView_->setFocusPolicy(Qt::NoFocus);
   frozenView_->setAttribute(Qt::WA_TransparentForMouseEvents);
   frozenView_->setFrameShape(QFrame::NoFrame);
@@ -466,6 +470,12 @@ QString FlexGrid::effectiveComboList(int r, int c) const {
 
 bool FlexGrid::isEditing() const { return !editor_.isNull(); }
 
+bool FlexGrid::isListCell(int r, int c) const {
+  if (!isDataCell(r, c) || isCheckCell(r, c)) return false;
+  const ComboListSpec spec = parseComboList(effectiveComboList(r, c));
+  return !spec.button && (spec.editable || !spec.items.isEmpty());
+}
+
 void FlexGrid::editCell() {
   if (!isDataCell(row_, col_)) return;
   startEdit(QString(), false);
@@ -827,6 +837,7 @@ void FlexGrid::keyPressEvent(QKeyEvent* e) {
 }
 
 void FlexGrid::mousePressEvent(QMouseEvent* e) {
+  listOnRelease_ = false;
   setMouseCell(e->position().toPoint());
   if (focusPolicy() != Qt::NoFocus && !hasFocus() && !isEditing()) setFocus(Qt::MouseFocusReason);
   const QPoint gridPos = viewport()->mapTo(this, e->position().toPoint());
@@ -854,18 +865,26 @@ void FlexGrid::mousePressEvent(QMouseEvent* e) {
     }
     if (!changeCurrent(r, c)) return;
     if (editable_ == flexEDKbdMouse && isCheckCell(r, c)) toggleCheck();
+    else listOnRelease_ = editable_ == flexEDKbdMouse;
   } else if (editable_ == flexEDKbdMouse) {
     if (isCheckCell(r, c)) toggleCheck();
+    else if (isListCell(r, c)) listOnRelease_ = true;
     else startEdit(QString(), true);
   }
 }
 
+// A list cell opens its list when the click is over, after Click, whose
+// handler may still choose the list. Opened during the press, the list
+// would take the release as a choice and close at once.
 void FlexGrid::mouseReleaseEvent(QMouseEvent* e) {
   setMouseCell(e->position().toPoint());
+  const bool openList = std::exchange(listOnRelease_, false) && e->button() == Qt::LeftButton;
   if (pressed_ && e->button() == Qt::LeftButton) {
     pressed_ = false;
     emit Click();
   }
+  if (openList && !isEditing() && isListCell(row_, col_) && mouseRow_ == row_ && mouseCol_ == col_)
+    startEdit(QString(), true);
 }
 
 void FlexGrid::mouseDoubleClickEvent(QMouseEvent* e) {

@@ -222,6 +222,8 @@ class FlexGrid : public QTableView {
   friend class FlexGridDelegate;
   bool isDataCell(int r, int c) const;
   bool isCheckCell(int r, int c) const;
+  // A cell whose editor is a drop-down list.
+  bool isListCell(int r, int c) const;
   // Moves the current cell with the events; false when cancelled.
   bool changeCurrent(int r, int c);
   void syncSelection();
@@ -266,6 +268,7 @@ class FlexGrid : public QTableView {
   bool inWidthSync_ = false;
   bool pressWasOnCurrent_ = false;
   bool pressed_ = false;
+  bool listOnRelease_ = false;  // the press chose a cell whose list opens at the release
   bool hasFocusInside_ = false;
   QString comboList_;
   QString tag_;

@@ -1,7 +1,10 @@
 // The sequence editor on a main window logged on to a fresh demo database,
 // opened as the browser and the main menu open it.
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTest>
 
 #include "editor_fixture.h"
 #include "editors/framework/object_popup.h"
@@ -10,6 +13,7 @@
 #include "platform/ui/tab_strip.h"
 #include "platform/ui/twips.h"
 #include "platform/ui/vb_types.h"
+#include "support/qt_warnings.h"
 
 using namespace tarvik;
 using namespace tarvik::editors;
@@ -89,6 +93,53 @@ TEST_F(SequenceEditorTest, PrivilegesAndDependantsOfASequence) {
   w->fgPriv->setTextMatrix(2, 4, "0");
   w->CountPrivilegeEdit(2, 4);
   EXPECT_EQ(w->txtChangeCnt->text(), "0");
+}
+
+// The user clicks the cells of an added privilege row: each list opens at
+// the click, a choice writes the cell and counts, and Qt has nothing to say.
+TEST_F(SequenceEditorTest, ClickingTheCellsOfAnAddedGrantOpensTheirLists) {
+  ASSERT_TRUE(Start("SCOTT", "TIGER"));
+  frmSequence* w = Open("edit", "SCOTT", "INVOICE_SEQ");
+  ASSERT_NE(w, nullptr);
+  QtWarnings warnings;
+  ui::FlexGrid* grid = w->fgPriv;
+  w->tabObject->select("privilege");
+  w->Toolbar->click("add");
+  ASSERT_EQ(grid->rows(), 4);
+  auto click = [grid](int row, int col) {
+    const QPoint at = grid->visualRect(grid->gridData()->index(row, col)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return grid->viewport()->findChild<QComboBox*>("flexGridEditor");
+  };
+  auto choose = [](QComboBox* list, const QString& item) {
+    const int index = list->findText(item);
+    ASSERT_GE(index, 0) << item.toStdString();
+    list->setCurrentIndex(index);
+    list->hidePopup();
+    emit list->activated(index);
+    QCoreApplication::processEvents();
+  };
+
+  QComboBox* grantees = click(3, 2);
+  ASSERT_NE(grantees, nullptr);
+  EXPECT_TRUE(grantees->view()->isVisible());
+  EXPECT_EQ(grantees->itemText(grantees->count() - 1), "PUBLIC");
+  choose(grantees, "HR");
+  QComboBox* privileges = click(3, 3);
+  ASSERT_NE(privileges, nullptr);
+  EXPECT_TRUE(privileges->view()->isVisible());
+  EXPECT_EQ(privileges->count(), 3);
+  choose(privileges, "Alter");
+  EXPECT_FALSE(grid->isEditing());
+  EXPECT_EQ(Rows(grid), "SCOTT|HR|SELECT|1|0\nSCOTT|PUBLIC|ALTER|0|0\n|HR|Alter||");
+  EXPECT_TRUE(Enabled(w, "apply"));
+
+  // The grantee of a loaded grant names what its REVOKE takes back: no list.
+  EXPECT_EQ(click(1, 2), nullptr);
+  EXPECT_FALSE(grid->isEditing());
+  EXPECT_TRUE(warnings.all().isEmpty()) << warnings.text();
+  EXPECT_EQ(boxes.count(), 0);
 }
 
 TEST_F(SequenceEditorTest, CountFollowsFieldsAwayFromTheirLoadedValues) {

@@ -5,6 +5,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
+#include <QAbstractItemView>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -13,6 +15,7 @@
 
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/platform_error.h"
+#include "support/qt_warnings.h"
 
 namespace tarvik::ui {
 namespace {
@@ -522,6 +525,84 @@ TEST_F(FlexGridTest, FrozenColumnsStayInViewAndAreClickedAndEditedThere) {
   EXPECT_GE(grid->visualRect(grid->gridData()->index(2, 3)).left(), 160);
   grid->setFrozenCols(0);
   EXPECT_FALSE(overlay->isVisible());
+}
+
+// The drop-down arrow of an open list editor, in the editor's coordinates.
+QPoint ArrowOf(QComboBox* combo) {
+  QStyleOptionComboBox opt;
+  opt.initFrom(combo);
+  opt.editable = combo->isEditable();
+  opt.subControls = QStyle::SC_All;
+  return combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, combo).center();
+}
+
+// A click on a list cell opens its list at once, after Click (a Click
+// handler may still set the per-edit list); its arrow closes and reopens
+// it, and a choice ends the edit, all without Qt's warnings.
+TEST_F(FlexGridTest, AClickOnAListCellOpensItsListAndTheArrowWorksQuietly) {
+  test::QtWarnings warnings;
+  grid->setEditable(flexEDKbdMouse);
+  grid->setColComboList(2, "|SCOTT|HR|PUBLIC");
+  grid->setColComboList(3, "Select|Insert");
+  grid->setRowCol(1, 1);
+  events.clear();
+  click(2, 2);
+  EXPECT_EQ(events, (Events{"MouseDown 1", "BeforeRowColChange 2,2", "AfterRowColChange 2,2", "Click",
+                            "BeforeEdit 2,2"}));
+  auto* combo = editor<QComboBox>();
+  ASSERT_NE(combo, nullptr);
+  QApplication::processEvents();
+  EXPECT_TRUE(combo->view()->isVisible()) << "the list is open";
+  combo->hidePopup();
+  for (int i = 0; i < 2; ++i) {
+    QTest::mouseClick(combo, Qt::LeftButton, {}, ArrowOf(combo));
+    QApplication::processEvents();
+    EXPECT_TRUE(combo->view()->isVisible()) << "the arrow opens the list, click " << i;
+    EXPECT_TRUE(grid->isEditing());
+    combo->hidePopup();
+    QApplication::processEvents();
+  }
+  events.clear();
+  combo->setCurrentIndex(1);
+  emit combo->activated(1);
+  QApplication::processEvents();
+  EXPECT_FALSE(grid->isEditing());
+  EXPECT_EQ(grid->textMatrix(2, 2), "HR");
+  EXPECT_EQ(events, (Events{"ChangeEdit", "AfterEdit 2,2"}));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  // A closed list the same way; a cancelled BeforeEdit opens nothing.
+  click(3, 3);
+  auto* closed = editor<QComboBox>();
+  ASSERT_NE(closed, nullptr);
+  EXPECT_FALSE(closed->isEditable());
+  EXPECT_TRUE(closed->view()->isVisible());
+  closed->hidePopup();
+  grid->finishEditing(false);
+  QApplication::processEvents();
+  cancelEdit = true;
+  click(4, 3);
+  EXPECT_FALSE(grid->isEditing());
+  cancelEdit = false;
+
+  // With frozen columns the overlay draws through the same delegate; an
+  // edit ended by the focus leaving is still the grid's alone.
+  grid->setFrozenCols(1);
+  QWidget other;
+  other.setFocusPolicy(Qt::StrongFocus);
+  other.show();
+  grid->activateWindow();
+  grid->setFocus();
+  grid->setRowCol(5, 1);
+  QTest::keyClick(grid.get(), Qt::Key_Z);
+  ASSERT_TRUE(grid->isEditing());
+  editor<QLineEdit>()->setFocus();
+  other.activateWindow();
+  other.setFocus();
+  QApplication::processEvents();
+  EXPECT_FALSE(grid->isEditing());
+  EXPECT_EQ(grid->textMatrix(5, 1), "z");
+  EXPECT_TRUE(warnings.all().isEmpty()) << warnings.text();
 }
 
 TEST(FlexGridData, TwinCopyTakesCountsAndTextsAndValuesReadLeadingNumbers) {
