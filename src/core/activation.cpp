@@ -27,6 +27,9 @@ bool WindowActivation::eventFilter(QObject* watched, QEvent* e) {
     case QEvent::WindowActivate:
       if (!qobject_cast<QMdiSubWindow*>(window_->parentWidget())) Activate();
       break;
+    case QEvent::WindowDeactivate:
+      if (steps_.deactivate && !qobject_cast<QMdiSubWindow*>(window_->parentWidget())) steps_.deactivate();
+      break;
     case QEvent::Show:
       attach();
       if (firstAtShow_ && first_) Activate();
@@ -41,13 +44,17 @@ bool WindowActivation::eventFilter(QObject* watched, QEvent* e) {
 }
 
 // An MDI child is activated through its frame, which can change when the
-// window is re-parented.
+// window is re-parented, and is deactivated when the frame loses the
+// active state.
 void WindowActivation::attach() {
   auto* frame = qobject_cast<QMdiSubWindow*>(window_->parentWidget());
   if (!frame || frame == frame_) return;
   if (frame_) disconnect(frame_, nullptr, this, nullptr);
   frame_ = frame;
   connect(frame, &QMdiSubWindow::aboutToActivate, this, &WindowActivation::Activate);
+  connect(frame, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates oldState, Qt::WindowStates newState) {
+    if (steps_.deactivate && (oldState & Qt::WindowActive) && !(newState & Qt::WindowActive)) steps_.deactivate();
+  });
 }
 
 }  // namespace tarvik::core

@@ -2,7 +2,8 @@
 // What a window does when it is activated, whether it is a top-level window
 // or the content of an MDI child (whose frame is what gets activated): the
 // stored fonts re-applied when they changed since the window last applied
-// them, and its first-activation work, once.
+// them, and its first-activation work, once; and what it does when it loses
+// the activation.
 
 #include <QObject>
 #include <QPointer>
@@ -20,6 +21,7 @@ class WindowActivation : public QObject {
     std::function<void()> each;   // every activation, first
     std::function<void()> fonts;  // when FontGeneration moved since the last time
     std::function<void()> first;  // the first activation only, last
+    std::function<void()> deactivate;  // the window (or its MDI frame) lost the activation
   };
   // With `firstAtShow`, the first show counts as the first activation too:
   // dialogs that some window systems (and offscreen) activate late or never.

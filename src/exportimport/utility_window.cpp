@@ -75,7 +75,7 @@ UtilityWindow::UtilityWindow(const QString& caption, const QString& utility, con
   txtParFile_ = new ui::RichTextBox(this);
   txtParFile_->hide();
 
-  activation_ = new core::WindowActivation(this, {nullptr, [this] { ApplyFonts(); }, [this] { SetDefaults(); }});
+  activation_ = new core::WindowActivation(this, {nullptr, [this] { ApplyFonts(); }, [this] { SetDefaults(); }, nullptr});
 }
 
 UtilityWindow::~UtilityWindow() {

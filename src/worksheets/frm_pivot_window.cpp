@@ -2,15 +2,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QTimer>
 
 #include "core/activation.h"
 #include "core/fonts.h"
 #include "core/globals.h"
-#include "core/mainhooks.h"
 #include "core/messages.h"
 #include "core/runtime_error.h"
 #include "editors/framework/editor_request.h"
@@ -21,6 +18,7 @@
 #include "platform/ui/status_bar.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
+#include "worksheets/main_commands.h"
 #include "worksheets/sql_pane.h"
 
 namespace tarvik::worksheets {
@@ -121,8 +119,8 @@ frmPivotWindow::frmPivotWindow(QWidget* parent) : QWidget(parent) {
     core::ApplyFontSetting(fg_, core::GridFont);
     SyncMainCommandState();
   };
+  steps.deactivate = [this] { Form_Deactivate(); };
   activation_ = new core::WindowActivation(this, std::move(steps));
-  installEventFilter(this);
 }
 
 frmPivotWindow::~frmPivotWindow() { closeRecordset(); }
@@ -215,61 +213,17 @@ void frmPivotWindow::Form_Deactivate() {
   SyncMainCommandState();
 }
 
-// Activated: Execute on, Break off. Deactivated or closed: Execute, Break,
-// Commit, Rollback and SQL Trace off, unless the window activated in its
-// place takes commands and has set them itself already.
+// Activated: Execute on; Break, Commit, Rollback and SQL Trace off (the
+// window takes none of them). Deactivated or closed: all off, unless
+// another command window was activated in its place and holds them.
 void frmPivotWindow::SyncMainCommandState() {
-  const auto& hooks = core::mainWindowHooks();
-  auto button = [&hooks](const char* key, bool on) {
-    if (hooks.EnableToolbarButton) hooks.EnableToolbarButton(QString::fromLatin1(key), on);
-  };
-  auto item = [&hooks](int index, bool on) {
-    if (hooks.EnableSessionItem) hooks.EnableSessionItem(index, on);
-  };
-  if (active_) {
-    button("execute", true);
-    item(11, true);
-    button("break", false);
-    item(12, false);
+  if (!active_) {
+    ReleaseMainCommands(this);
     return;
   }
-  if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
-    if (QMdiArea* area = frame->mdiArea())
-      if (QMdiSubWindow* current = area->currentSubWindow(); current && current != frame && current->widget() &&
-                                                             current->widget()->metaObject()->indexOfMethod(
-                                                                 "subToolbar(QString)") >= 0)
-        return;
-  for (const char* key : {"execute", "break", "commit", "rollback"}) button(key, false);
-  for (int index = 11; index <= 15; ++index) item(index, false);
-}
-
-bool frmPivotWindow::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == this) {
-    switch (e->type()) {
-      case QEvent::WindowDeactivate:
-        if (!qobject_cast<QMdiSubWindow*>(parentWidget())) Form_Deactivate();
-        break;
-      case QEvent::Show:
-      case QEvent::ParentChange:
-        watchFrame();
-        break;
-      default:
-        break;
-    }
-  }
-  return QWidget::eventFilter(watched, e);
-}
-
-// An MDI child is deactivated when its frame loses the active state.
-void frmPivotWindow::watchFrame() {
-  auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
-  if (!frame || frame == frame_) return;
-  if (frame_) disconnect(frame_, nullptr, this, nullptr);
-  frame_ = frame;
-  connect(frame, &QMdiSubWindow::windowStateChanged, this,
-          [this](Qt::WindowStates oldState, Qt::WindowStates newState) {
-            if ((oldState & Qt::WindowActive) && !(newState & Qt::WindowActive)) Form_Deactivate();
-          });
+  MainCommands state;
+  state.execute = true;
+  TakeMainCommands(this, state);
 }
 
 void frmPivotWindow::closeEvent(QCloseEvent* e) {

@@ -87,14 +87,12 @@ class frmPivotWindow : public QWidget {
  protected:
   void closeEvent(QCloseEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   friend class PivotDragTracker;
 
   void buildControls();
   void buildPivotArea();
-  void watchFrame();
 
   // Layout, all in twips.
   void Form_Resize();
@@ -132,7 +130,6 @@ class frmPivotWindow : public QWidget {
   std::vector<QLabel*> lblCol_;  // 0: the hidden template
   PivotDragTracker* drag_ = nullptr;
   core::WindowActivation* activation_ = nullptr;
-  QPointer<QWidget> frame_;
 
   PivotFieldState fields_;
   PivotFill fill_;

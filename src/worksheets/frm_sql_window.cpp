@@ -122,6 +122,8 @@ ResultColumn frmSQLWindow::resultColumn(int field) {
 
 bool frmSQLWindow::resultAtEnd() { return !recordset_ || recordset_->Eof(); }
 
+bool frmSQLWindow::resultUpdatable() const { return recordset_ && recordset_->Updatable(); }
+
 // Fields are read by position, so two columns of one name keep their own
 // values.
 void frmSQLWindow::readRecord(QString& bookmark, QStringList& cells) {

@@ -49,6 +49,7 @@ class frmSQLWindow : public WorksheetWindow {
   void releaseResult() noexcept override;
   ResultColumn resultColumn(int field) override;
   bool resultAtEnd() override;
+  bool resultUpdatable() const override;
   void readRecord(QString& bookmark, QStringList& cells) override;
   void reportFailure(const std::exception& error) override;
 

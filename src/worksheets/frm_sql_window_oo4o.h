@@ -68,6 +68,7 @@ class frmSQLWindowOO4O : public WorksheetWindow {
   bool resultAtEnd() override;
   void readRecord(QString& bookmark, QStringList& cells) override;
   bool editableAfterFetch(bool) const override;
+  bool resultUpdatable() const override { return editableAfterFetch(true); }
   void reportFailure(const std::exception& error) override;
   int secondsDecimals() const override { return 2; }
   bool takesPaste() const override { return false; }

@@ -5,7 +5,6 @@
 #include "core/frmedit.h"
 #include "core/globals.h"
 #include "core/large_values.h"
-#include "core/mainhooks.h"
 #include "core/messages.h"
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
@@ -60,17 +59,7 @@ void frmSQLWindowOO4O::PostChanges() {
     }
   } catch (const std::exception& e) {
     core::ShowErrorBox(core::ErrorDescription(e));
-    if (posted > 0) {
-      const auto& hooks = core::mainWindowHooks();
-      if (hooks.EnableToolbarButton) {
-        hooks.EnableToolbarButton(QStringLiteral("commit"), true);
-        hooks.EnableToolbarButton(QStringLiteral("rollback"), true);
-      }
-      if (hooks.EnableSessionItem) {
-        hooks.EnableSessionItem(13, true);
-        hooks.EnableSessionItem(14, true);
-      }
-    }
+    if (posted > 0) KeepMainCommitForPostedWork();
     return;
   }
   if (posted > 0) {

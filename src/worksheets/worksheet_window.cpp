@@ -3,13 +3,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QMdiSubWindow>
 #include <QTimer>
 
 #include "core/activation.h"
 #include "core/fonts.h"
 #include "core/globals.h"
-#include "core/mainhooks.h"
 #include "core/messages.h"
 #include "core/runtime_error.h"
 #include "platform/ui/common_dialog.h"
@@ -21,6 +19,7 @@
 #include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
 #include "platform/ui/ui_services.h"
+#include "worksheets/main_commands.h"
 #include "worksheets/sql_pane.h"
 
 namespace tarvik::worksheets {
@@ -35,14 +34,6 @@ constexpr int kMinHeight = 6180;
 ui::CommonDialog& scriptDialog() {
   static ui::CommonDialog dialog;
   return dialog;
-}
-
-// The worksheet whose state the main window's commands show: the one
-// activated last. MDI activates the new child before the old one hears of
-// its deactivation, so only the owner may switch the commands off.
-QPointer<WorksheetWindow>& commandOwner() {
-  static QPointer<WorksheetWindow> owner;
-  return owner;
 }
 
 struct ButtonSpec {
@@ -97,8 +88,7 @@ WorksheetWindow::WorksheetWindow(const QString& caption, QWidget* parent) : QWid
   core::WindowActivation::Steps steps;
   steps.each = [this] {
     active_ = true;
-    commandOwner() = this;
-    SyncMainCommandState();
+    TakeMainCommands(this, mainCommands());
     LayoutWorksheet();
   };
   steps.fonts = [this] {
@@ -106,6 +96,7 @@ WorksheetWindow::WorksheetWindow(const QString& caption, QWidget* parent) : QWid
     core::ApplyFontSetting(txtSQL_, core::EditorFont);
   };
   steps.first = [this] { firstActivate(); };
+  steps.deactivate = [this] { Form_Deactivate(); };
   activation_ = new core::WindowActivation(this, std::move(steps));
 }
 
@@ -190,7 +181,10 @@ QString WorksheetWindow::statusText() const { return statusBar_->panelText(QStri
 
 void WorksheetWindow::setStatus(const QString& text) { statusBar_->setPanelText(QStringLiteral("msg"), text); }
 
-void WorksheetWindow::setButtonEnabled(const QString& key, bool on) { toolbar_->setButtonEnabled(key, on); }
+void WorksheetWindow::setButtonEnabled(const QString& key, bool on) {
+  toolbar_->setButtonEnabled(key, on);
+  if (key == QLatin1String("commit") || key == QLatin1String("rollback")) SyncMainCommandState();
+}
 
 bool WorksheetWindow::buttonEnabled(const QString& key) const { return toolbar_->buttonEnabled(key); }
 
@@ -210,7 +204,7 @@ void WorksheetWindow::Form_Activate() { activation_->Activate(); }
 void WorksheetWindow::Form_Deactivate() {
   if (!active_) return;
   active_ = false;
-  SyncMainCommandState();
+  ReleaseMainCommands(this);
 }
 
 void WorksheetWindow::firstActivate() {
@@ -226,31 +220,25 @@ void WorksheetWindow::firstActivate() {
   LayoutWorksheet();
 }
 
-// Execute, break, commit, rollback and SQL trace of the main window follow
-// the active worksheet; a worksheet that is not active leaves them alone,
-// and one that loses the activation switches them off.
+// The main window's Execute, Break, Commit and Rollback follow the active
+// worksheet's own buttons; SQL Trace is offered while it is active. Work a
+// failed post left in the transaction keeps Commit and Rollback on there.
+MainCommands WorksheetWindow::mainCommands() const {
+  MainCommands state;
+  state.execute = buttonEnabled(QStringLiteral("execute"));
+  state.breakRun = buttonEnabled(QStringLiteral("break"));
+  state.commit = buttonEnabled(QStringLiteral("commit")) || postedWorkKept_;
+  state.trace = true;
+  return state;
+}
+
 void WorksheetWindow::SyncMainCommandState() {
-  if (commandOwner() != this) return;
-  if (!active_) commandOwner() = nullptr;
-  const auto& hooks = core::mainWindowHooks();
-  const bool idle = active_ && !executing_;
-  const bool running = active_ && executing_;
-  const bool session = active_ && hasSession();
-  auto button = [&hooks](const char* key, bool on) {
-    if (hooks.EnableToolbarButton) hooks.EnableToolbarButton(QString::fromLatin1(key), on);
-  };
-  auto item = [&hooks](int index, bool on) {
-    if (hooks.EnableSessionItem) hooks.EnableSessionItem(index, on);
-  };
-  button("execute", idle);
-  item(11, idle);
-  button("break", running);
-  item(12, running);
-  button("commit", session);
-  item(13, session);
-  button("rollback", session);
-  item(14, session);
-  item(15, active_);
+  if (active_) UpdateMainCommands(this, mainCommands());
+}
+
+void WorksheetWindow::KeepMainCommitForPostedWork() {
+  postedWorkKept_ = true;
+  SyncMainCommandState();
 }
 
 // ---------------------------------------------------------------- layout
@@ -286,6 +274,7 @@ void WorksheetWindow::subToolbar(const QString& key) {
   } else if (k == QLatin1String("break")) {
     setButtonEnabled(QStringLiteral("break"), false);
     breakRequested_ = true;
+    SyncMainCommandState();
   } else if (k == QLatin1String("next")) {
     ExecuteStatement(QStringLiteral("Next"));
   } else if (k == QLatin1String("last")) {
@@ -329,6 +318,7 @@ void WorksheetWindow::commitOrRollback(bool commit) {
   if (!hasSession()) return;
   try {
     endTransaction(commit);
+    postedWorkKept_ = false;
     setButtonEnabled(QStringLiteral("commit"), false);
     setButtonEnabled(QStringLiteral("rollback"), false);
   } catch (const std::exception& e) {
@@ -355,8 +345,16 @@ void WorksheetWindow::applyTraceButton() {
   SyncMainCommandState();
 }
 
+// A result the session cannot write back (a join, a grouping) takes no
+// edits: the user hears it when asking for edit mode, in the server's words
+// for such a change, rather than at the post.
 void WorksheetWindow::applyEditModeButton() {
   const bool on = editMode();
+  if (on && !resultUpdatable()) {
+    toolbar_->setButtonValue(QStringLiteral("lock"), 0);
+    core::ShowNoticeBox(QStringLiteral("ORA-01732: data manipulation operation not legal on this view"));
+    return;
+  }
   toolbar_->setButtonImage(QStringLiteral("lock"), on ? QStringLiteral("unlock") : QStringLiteral("lock"));
   setButtonEnabled(QStringLiteral("add"), on);
   setButtonEnabled(QStringLiteral("delete"), on);

@@ -14,6 +14,7 @@
 #include <exception>
 #include <memory>
 
+#include "worksheets/main_commands.h"
 #include "worksheets/sql_history.h"
 #include "worksheets/sql_pane.h"
 
@@ -117,6 +118,8 @@ class WorksheetWindow : public QWidget {
   virtual void readRecord(QString& bookmark, QStringList& cells) = 0;
   // Edit mode is offered once a result is fetched to its end.
   virtual bool editableAfterFetch(bool atEnd) const { return atEnd; }
+  // The result's rows can be written back.
+  virtual bool resultUpdatable() const = 0;
   // Writes the grid's marked rows back.
   virtual void PostChanges() = 0;
   // The failure of a run: the status text and the error boxes.
@@ -139,6 +142,9 @@ class WorksheetWindow : public QWidget {
   void ResetPostedRows();
   // Re-evaluates which of the main window's commands this window offers.
   void SyncMainCommandState();
+  // A post that stopped after some rows went in: the main window keeps
+  // Commit and Rollback on until the transaction ends.
+  void KeepMainCommitForPostedWork();
 
   // The concrete worksheet's destructor calls it: the window leaves the
   // main window's commands and its session closes.
@@ -162,6 +168,7 @@ class WorksheetWindow : public QWidget {
   void applyEditModeButton();
   void pasteClipboard();
   void showStatusMessage(const QString& key);
+  MainCommands mainCommands() const;
 
   // The run (worksheet_fetch.cpp).
   bool startFirst();
@@ -194,6 +201,7 @@ class WorksheetWindow : public QWidget {
   bool executing_ = false;
   bool closeAfterRun_ = false;
   bool active_ = false;
+  bool postedWorkKept_ = false;
   int fieldCount_ = 0;
 };
 

@@ -315,7 +315,11 @@ TEST_F(WorksheetTest, TheActiveWorksheetDrivesTheMainCommands) {
   window->txtSQL()->setText(QStringLiteral("SELECT * FROM SCOTT.EMP"));
   window->subToolbar(QStringLiteral("execute"));
   EXPECT_EQ(breakStates, QList<bool>({true, false})) << "break is offered while the statement runs";
-  EXPECT_TRUE(buttons["execute"] && buttons["commit"] && buttons["rollback"]);
+  EXPECT_TRUE(buttons["execute"]);
+  EXPECT_FALSE(buttons["commit"] || items[13]) << "a query leaves nothing to commit, as the window's own button";
+  window->txtSQL()->setText(QStringLiteral("UPDATE SCOTT.EMP SET SAL = SAL WHERE EMPNO = 7369"));
+  window->subToolbar(QStringLiteral("execute"));
+  EXPECT_TRUE(buttons["commit"] && buttons["rollback"]);
   EXPECT_TRUE(items[13] && items[14]);
 
   window->Form_Deactivate();

@@ -160,16 +160,36 @@ TEST_F(EditingTest, ColumnsOfOneNamePostIntoTheirOwnFields) {
             "ACCOUNTING TALLINN");
 }
 
+// Edit mode on a result that cannot be written back is refused when it is
+// asked for, in the server's words, so no edit is made only to fail at the
+// post.
 TEST_F(EditingTest, AJoinedResultIsReadOnly) {
-  auto window = EditDept(
+  auto window = Run(
       QStringLiteral("SELECT e.ENAME, d.DNAME FROM SCOTT.EMP e, SCOTT.DEPT d WHERE e.DEPTNO = d.DEPTNO AND "
                      "e.EMPNO = 7369"));
-  ASSERT_TRUE(Type(*window, 1, 3, QStringLiteral("JONES")));
-  window->subToolbar(QStringLiteral("change"));
+  window->show();
+  ASSERT_TRUE(On(*window, "lock")) << window->statusText().toStdString();
+  window->Toolbar()->click(QStringLiteral("lock"));
   ASSERT_EQ(boxes_->count(), 1);
-  EXPECT_TRUE(boxes_->last().prompt.startsWith("Current Recordset does not support updating"));
-  EXPECT_EQ(Marker(*window, 1), core::RowStateChanged);
+  EXPECT_EQ(boxes_->last().title, "작업지시");
+  EXPECT_EQ(boxes_->last().prompt, "ORA-01732: data manipulation operation not legal on this view");
+  EXPECT_FALSE(window->editMode());
+  EXPECT_EQ(window->Toolbar()->buttonImage("lock"), "lock");
+  EXPECT_FALSE(On(*window, "add") || On(*window, "delete") || On(*window, "change"));
+  EXPECT_FALSE(Type(*window, 1, 3, QStringLiteral("JONES")));
+  EXPECT_EQ(Marker(*window, 1), core::RowStateUnchanged);
   EXPECT_EQ(Own(*window, QStringLiteral("SELECT ENAME FROM SCOTT.EMP WHERE EMPNO = 7369")), "SMITH");
+
+  // A grouping says the same; the next single-table result edits as before.
+  Execute(*window, QStringLiteral("SELECT DEPTNO, COUNT(*) AS N FROM SCOTT.EMP GROUP BY DEPTNO"));
+  window->Toolbar()->click(QStringLiteral("lock"));
+  EXPECT_EQ(boxes_->count(), 2);
+  EXPECT_FALSE(window->editMode());
+  Execute(*window, QStringLiteral("SELECT DEPTNO, DNAME FROM SCOTT.DEPT ORDER BY DEPTNO"));
+  window->Toolbar()->click(QStringLiteral("lock"));
+  EXPECT_EQ(boxes_->count(), 2);
+  EXPECT_TRUE(window->editMode());
+  EXPECT_TRUE(Type(*window, 1, 4, QStringLiteral("BOOKS")));
 }
 
 TEST_F(EditingTest, DeletingAddedAndFetchedRowsMovesToTheNearestVisibleRow) {
