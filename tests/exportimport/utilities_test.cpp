@@ -257,6 +257,45 @@ TEST_F(Utilities, TablesWithQueryIgnoreShowRowsAndCommit) {
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM JONES.DEPT")[0][0], "1:0");
 }
 
+// Rows go in as array inserts: a row the database refuses is reported in
+// its place among the feedback dots, and the rows after it load, whatever
+// the array size and commit unit.
+TEST_F(Utilities, ARejectedRowIsReportedInItsPlaceAndTheRestLoad) {
+  const Outcome exp = Exp({"USERID=SCOTT/TIGER@ORCL", "FILE=" + File("dept.dmp"), "TABLES=DEPT"});
+  ASSERT_EQ(exp.exitCode, 0) << exp.output.toStdString();
+  const QStringList batching[] = {{}, {"BUFFER=200", "COMMIT=Y"}, {"BUFFER=100", "COMMIT=Y"}};
+  for (const QStringList& extra : batching) {
+    Execute("BEGIN EXECUTE IMMEDIATE 'DROP TABLE ADAMS.DEPT'; EXCEPTION WHEN OTHERS THEN NULL; END;");
+    Execute("CREATE TABLE ADAMS.DEPT (DEPTNO NUMBER(2) CONSTRAINT DEPT_KEY PRIMARY KEY, DNAME VARCHAR2(14), "
+            "LOC VARCHAR2(13))");
+    Execute("INSERT INTO ADAMS.DEPT VALUES (20, 'KEPT', 'HERE')");
+    Execute("COMMIT");
+    const Outcome imp = Imp(QStringList{"USERID=SYSTEM/MANAGER@ORCL", "FILE=" + File("dept.dmp"), "FROMUSER=SCOTT",
+                                        "TOUSER=ADAMS", "IGNORE=Y", "FEEDBACK=1", "CONSTRAINTS=N", "INDEXES=N",
+                                        "GRANTS=N"} +
+                            extra);
+    EXPECT_EQ(imp.exitCode, 0) << imp.output.toStdString();
+    EXPECT_EQ(imp.output,
+              "\nImport: Release 10.2.0.1.0 - Production on DATE\n\n"
+              "Connected to: " + QString::fromStdString(Rows("SELECT BANNER FROM V$VERSION WHERE ROWNUM = 1")[0][0].substr(2)) +
+                  "\n\n"
+                  "Export file created by EXPORT:V10.02.01 via conventional path\n"
+                  ". importing SCOTT's objects into ADAMS\n"
+                  "\n"
+                  ".IMP-00019: row rejected due to ORACLE error 1\n"
+                  "IMP-00003: ORACLE error 1 encountered\n"
+                  "ORA-00001: unique constraint (ADAMS.DEPT_KEY) violated\n"
+                  "..\n"
+                  ". . importing table                           \"DEPT\"         3 rows imported\n"
+                  "Import terminated successfully with warnings.\n")
+        << extra.join(' ').toStdString();
+    EXPECT_EQ(Rows("SELECT DEPTNO, DNAME FROM ADAMS.DEPT ORDER BY 1"),
+              (std::vector<std::vector<std::string>>{
+                  {"1:10", "2:ACCOUNTING"}, {"1:20", "2:KEPT"}, {"1:30", "2:SALES"}, {"1:40", "2:OPERATIONS"}}))
+        << extra.join(' ').toStdString();
+  }
+}
+
 TEST_F(Utilities, ExportIsAnOrdinarySessionThatSeesOnlyCommittedRows) {
   std::unique_ptr<Session> scott = tarvik::server::logon("ORCL", "SCOTT", "TIGER");
   scott->setAutoCommit(false);

@@ -4,15 +4,19 @@
 // (dml_runner.cpp), taking row locks that make other sessions wait.
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <set>
 #include <thread>
 
+#include "server/array_dml.h"
 #include "server/engine/instance.h"
+#include "server/engine/recursion_guard.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/change_log.h"
 #include "server/session/dml_runner.h"
 #include "server/session/server_session.h"
+#include "server/sql/parser.h"
 #include "server/sql/translator.h"
 
 namespace tarvik::server {
@@ -104,13 +108,14 @@ ServerSession::OverlayUndo::~OverlayUndo() {
 // One try at the statement: its rows read, checked and written in one
 // SQLite transaction; LockConflict when another session holds a row.
 int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& plan, std::vector<Param>& params,
-                                bool direct, const DmlRowIds* ids) {
+                                bool direct, const DmlRowIds* ids, const ArraySets* array) {
   OverlayUndo undo(*this);
   JournalMark mark(*this);
   const RowChange::Kind kind = kindOf(st.kind);
   const bool outermost = sqlite3_get_autocommit(db_);
   WriteTxn txn(db_);
-  Rows rows = readRows(db_, plan.select, params, st.bindCount);
+  Rows rows = array ? readRowsOfSets(db_, array->selects, array->selectOfSet, *array->sets, st.bindCount)
+                    : readRows(db_, plan.select, params, st.bindCount);
   if (ids && ids->only) std::erase_if(rows, [&](const Row& r) { return !ids->only->count(r[0].i); });
   if (ids && ids->changed && kind != RowChange::Kind::Insert)
     for (const auto& r : rows) ids->changed->insert(r[0].i);
@@ -155,6 +160,90 @@ int64_t ServerSession::runDml(const sql::Statement& st, std::vector<Param>& para
   });
   const bool direct = autoCommit_ && callDepth_ <= 1 && overlays_.empty();
   return retryLockWaits(plan.table.id, [&] { return writeDml(st, plan, params, direct); });
+}
+
+std::optional<int64_t> ServerSession::runArrayInsert(std::string_view sql, std::vector<std::vector<Param>>& sets) {
+  RecursionGuard depth(callDepth_, Recursion::SqlLevel);
+  sql::Parser parser(sql);
+  const sql::Statement st = parser.parseStatement();
+  if (st.kind != sql::StatementKind::Insert || st.values.empty() || !st.link.empty()) return std::nullopt;
+  detachCursors();
+  lastInsertRowid_.clear();
+  ReadTxn lookups(db_);
+  LookupsScope lookupsScope(*this, &lookups);
+  ArraySets array;
+  array.sets = &sets;
+  std::optional<sql::DmlPlan> plan = translateInLookups([&]() -> std::optional<sql::DmlPlan> {
+    // views (INSTEAD OF triggers) and tables behind a link take the sets one by one
+    std::string link;
+    const auto target = resolveObject(st.table, false, &link);
+    if (!target || !link.empty() || target->type != "TABLE") return std::nullopt;
+    std::optional<sql::DmlPlan> first;
+    std::map<std::vector<Value::Kind>, size_t> byKinds;
+    array.selects.clear();
+    array.selectOfSet.clear();
+    for (auto& set : sets) {
+      std::vector<Value::Kind> kinds;
+      kinds.reserve(set.size());
+      for (const auto& p : set) kinds.push_back(p.value.kind());
+      auto [it, added] = byKinds.emplace(std::move(kinds), array.selects.size());
+      if (added) {
+        sql::Translator tr(*this, &set, st.bindCount);
+        sql::DmlPlan p = tr.translateInsert(st);
+        array.selects.push_back(p.select);
+        if (!first) first = std::move(p);
+      }
+      array.selectOfSet.push_back(it->second);
+    }
+    return first;
+  });
+  if (!plan) return std::nullopt;
+  const bool direct = autoCommit_ && callDepth_ <= 1 && overlays_.empty();
+  std::vector<Param> none;
+  return retryLockWaits(plan->table.id, [&] { return writeDml(st, *plan, none, direct, nullptr, &array); });
+}
+
+// The sets go as one statement; when it fails, they run again one by one
+// up to the one that fails, so the sets before it are done, as Oracle
+// leaves them.
+int64_t ServerSession::executeArray(std::string_view sql, std::vector<std::vector<Param>>& sets, size_t& done) {
+  done = 0;
+  if (sets.empty()) return 0;
+  SessionContextScope scope(&ctx_);
+  {
+    CallScope call(*this);
+    checkAlive();
+    checkTimeLimits();
+    checkCancel();
+    noteCall(sql, sets.front());
+    try {
+      if (std::optional<int64_t> n = runArrayInsert(sql, sets)) {
+        if (autoCommit_) commitWork();
+        done = sets.size();
+        return *n;
+      }
+    } catch (const OraError& e) {
+      // a cancel, a kill or a lost session end the call as they stand
+      if (e.code() == 1013 || e.code() == 28 || e.code() == 1012) throw;
+    }
+  }
+  int64_t rows = 0;
+  for (auto& set : sets) {
+    rows += run(sql, set, false)->rowsAffected();
+    ++done;
+  }
+  return rows;
+}
+
+int64_t executeArray(Session& session, std::string_view sql, std::vector<std::vector<Param>>& sets, size_t& done) {
+  if (auto* s = dynamic_cast<ServerSession*>(&session)) return s->executeArray(sql, sets, done);
+  done = 0;
+  int64_t rows = 0;
+  for (auto& set : sets) {
+    rows += session.execute(sql, set)->rowsAffected();
+    ++done;
+  }
+  return rows;
 }
 
 int64_t ServerSession::retryLockWaits(int64_t tableId, const std::function<int64_t()>& attempt) {

@@ -182,6 +182,37 @@ Rows readRows(sqlite3* db, const std::string& select, const std::vector<Param>& 
   return rows;
 }
 
+Rows readRowsOfSets(sqlite3* db, const std::vector<std::string>& selects, const std::vector<size_t>& selectOfSet,
+                    const std::vector<std::vector<Param>>& sets, int bindCount) {
+  struct Prepared {
+    sqlite3_stmt* s = nullptr;
+    ~Prepared() { sqlite3_finalize(s); }
+  };
+  std::vector<Prepared> prepared(selects.size());
+  for (size_t k = 0; k < selects.size(); ++k) {
+    const int rc = sqlite3_prepare_v2(db, selects[k].c_str(), -1, &prepared[k].s, nullptr);
+    if (rc != SQLITE_OK) throwSqlite(db, rc, selects[k]);
+  }
+  Rows rows;
+  rows.reserve(sets.size());
+  for (size_t i = 0; i < sets.size(); ++i) {
+    sqlite3_stmt* q = prepared[selectOfSet[i]].s;
+    sqlite3_reset(q);
+    bindStatementParams(q, sets[i], bindCount);
+    const int ncol = sqlite3_column_count(q);
+    for (;;) {
+      const int rc = sqlite3_step(q);
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) throwSqlite(db, rc);
+      Row row;
+      row.reserve(static_cast<size_t>(ncol));
+      for (int c = 0; c < ncol; ++c) row.push_back(readCell(q, c));
+      rows.push_back(std::move(row));
+    }
+  }
+  return rows;
+}
+
 int64_t allocateRowids(sqlite3* db, const ObjectInfo& t, int64_t n) {
   Stmt s(db, "SELECT max(ifnull((SELECT HWM FROM \"SYS.ROWHWM$\" WHERE \"OBJ#\" = ?), 0), "
              "ifnull((SELECT max(rowid) FROM " + quoteIdent(t.store) + "), 0))");

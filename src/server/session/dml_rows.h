@@ -32,6 +32,11 @@ void bindCell(sqlite3_stmt* st, int i, const Cell& x);
 // Runs the statement that yields the rows to write, parameters bound.
 Rows readRows(sqlite3* db, const std::string& select, const std::vector<Param>& params, int bindCount);
 
+// The same, once per set of parameters, each set by the statement
+// `selects[selectOfSet[i]]`, each prepared once; the rows in the sets' order.
+Rows readRowsOfSets(sqlite3* db, const std::vector<std::string>& selects, const std::vector<size_t>& selectOfSet,
+                    const std::vector<std::vector<Param>>& sets, int bindCount);
+
 // Checks a new row image (from `first` on) against the columns: NOT NULL
 // (ORA-01400/01407), length (ORA-12899), precision (ORA-01438); pads CHAR
 // values.

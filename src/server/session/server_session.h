@@ -73,6 +73,8 @@ class ServerSession : public Session {
   // Session
   std::unique_ptr<Cursor> execute(std::string_view sql, std::vector<Param>& params) override;
   using Session::execute;
+  // Array DML (server/array_dml.h).
+  int64_t executeArray(std::string_view sql, std::vector<std::vector<Param>>& sets, size_t& done);
   void setAutoCommit(bool on) override { autoCommit_ = on; }
   bool autoCommit() const override { return autoCommit_; }
   void commit() override;
@@ -172,8 +174,18 @@ class ServerSession : public Session {
     const std::set<int64_t>* only = nullptr;
     std::set<int64_t>* changed = nullptr;
   };
+  // The sets of binds of an array INSERT, each read by the plan made for
+  // its values' kinds (a bind's type follows its value).
+  struct ArraySets {
+    const std::vector<std::vector<Param>>* sets = nullptr;
+    std::vector<std::string> selects;
+    std::vector<size_t> selectOfSet;
+  };
   int64_t writeDml(const sql::Statement& st, const sql::DmlPlan& plan, std::vector<Param>& params, bool direct,
-                   const DmlRowIds* ids = nullptr);
+                   const DmlRowIds* ids = nullptr, const ArraySets* array = nullptr);
+  // Every set's row in one statement; nullopt when the statement is no
+  // INSERT ... VALUES into a table of this database.
+  std::optional<int64_t> runArrayInsert(std::string_view sql, std::vector<std::vector<Param>>& sets);
   // Runs `attempt` again while another session holds a row it needs.
   int64_t retryLockWaits(int64_t tableId, const std::function<int64_t()>& attempt);
   // A failed statement forgets the overlay tables it created.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 
+#include "server/array_dml.h"
 #include "server/utilities/dump_file.h"
 #include "server/utilities/exporter.h"
 #include "server/utilities/owner_remap.h"
@@ -50,7 +51,8 @@ class Importer {
     ignore_ = p.Flag("IGNORE", false);
     show_ = p.Flag("SHOW", false);
     feedback_ = p.Number("FEEDBACK", 0);
-    commitEvery_ = std::max(1L, p.Number("BUFFER", 100000) / 100);
+    buffer_ = std::max(1L, p.Number("BUFFER", 100000));
+    commitEvery_ = std::max(1L, buffer_ / 100);
     const auto from = p.List("FROMUSER"), to = p.List("TOUSER");
     for (size_t i = 0; i < from.size(); ++i) {
       const std::string f = Upper(from[i]);
@@ -167,25 +169,58 @@ class Importer {
     insert_ = "INSERT INTO " + QuoteName(target_) + "." + QuoteName(table_) + " (" + cols + ") VALUES (" + marks + ")";
   }
 
+  // Rows go to the database as array inserts of up to BUFFER bytes (and
+  // BUFFER/100 rows), each batch one call; COMMIT=Y commits after each.
   void Row(std::vector<Value>& values) {
     if (!loading_) return;
-    params_.resize(values.size());
+    std::vector<Param> set(values.size());
     for (size_t i = 0; i < values.size(); ++i) {
-      params_[i].value = std::move(values[i]);
-      params_[i].type = i < types_.size() ? types_[i] : OraType::Varchar2;
-      params_[i].direction = ParamDirection::In;
+      batchBytes_ += values[i].raw().size();
+      set[i].value = std::move(values[i]);
+      set[i].type = i < types_.size() ? types_[i] : OraType::Varchar2;
+      set[i].direction = ParamDirection::In;
     }
+    batch_.push_back(std::move(set));
+    if (static_cast<long>(batch_.size()) >= commitEvery_ || static_cast<long>(batchBytes_) >= buffer_) Flush();
+  }
+
+  // A row the database refuses is reported in its place and the rows after
+  // it go on, one by one for the rest of that array (a table that refuses
+  // many rows does not pay for an array per row).
+  void Flush() {
+    std::vector<std::vector<Param>> sets = std::move(batch_);
+    batch_.clear();
+    batchBytes_ = 0;
+    if (sets.empty()) return;
+    size_t done = 0;
     try {
-      s_.session().execute(insert_, params_);
-      ++count_;
+      executeArray(s_.session(), insert_, sets, done);
+      for (size_t i = 0; i < done; ++i) Imported();
     } catch (const OraError& e) {
-      out_.Line("IMP-00019: row rejected due to ORACLE error " + std::to_string(e.code()));
-      out_.Line("IMP-00003: ORACLE error " + std::to_string(e.code()) + " encountered");
-      out_.Line(e.what());
-      warnings_ = true;
+      for (size_t i = 0; i < done; ++i) Imported();
+      Rejected(e);
+      for (size_t i = done + 1; i < sets.size(); ++i) {
+        try {
+          s_.session().execute(insert_, sets[i]);
+          Imported();
+        } catch (const OraError& row) {
+          Rejected(row);
+        }
+      }
     }
-    if (commit_ && count_ > 0 && count_ % commitEvery_ == 0) s_.session().commit();
-    if (feedback_ > 0 && count_ > 0 && count_ % feedback_ == 0) {
+    if (commit_) s_.session().commit();
+  }
+
+  void Rejected(const OraError& e) {
+    out_.Line("IMP-00019: row rejected due to ORACLE error " + std::to_string(e.code()));
+    out_.Line("IMP-00003: ORACLE error " + std::to_string(e.code()) + " encountered");
+    out_.Line(e.what());
+    warnings_ = true;
+  }
+
+  void Imported() {
+    ++count_;
+    if (feedback_ > 0 && count_ % feedback_ == 0) {
       if (!dots_) out_.Line();
       out_.Text(".");
       dots_ = true;
@@ -194,6 +229,7 @@ class Importer {
 
   void TableEnd() {
     if (!loading_) return;
+    Flush();
     s_.session().commit();
     if (dots_) out_.Line();
     out_.Line(". . importing table " + Padded("\"" + table_ + "\"", 32) + Padded(std::to_string(count_), 10) +
@@ -235,14 +271,15 @@ class Importer {
   UtilityOutput& out_;
   UtilitySession& s_;
   bool full_, rows_, grants_, constraints_, indexes_, commit_, ignore_, show_;
-  long feedback_, commitEvery_;
+  long feedback_, buffer_, commitEvery_;
   std::set<std::string> fromUsers_, tables_, targets_;
   std::map<std::string, std::string> map_;
   std::string createdBy_, owner_, target_, table_, insert_;
   bool selected_ = false, skipTable_ = false, loading_ = false, dots_ = false, warnings_ = false;
   long count_ = 0;
   std::vector<OraType> types_;
-  std::vector<Param> params_;
+  std::vector<std::vector<Param>> batch_;
+  size_t batchBytes_ = 0;
 };
 
 int Unsuccessful(UtilityOutput& out) {
