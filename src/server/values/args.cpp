@@ -81,6 +81,19 @@ std::optional<std::string> Args::text(int k) const {
   return s;
 }
 
+std::optional<std::string_view> Args::textView(int k, std::string& scratch) const {
+  if (k < argc_ && type(k) == SQLITE_TEXT) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv_[k]));
+    const auto n = static_cast<size_t>(sqlite3_value_bytes(argv_[k]));
+    if (!p || n == 0) return std::nullopt;
+    return std::string_view(p, n);
+  }
+  auto t = text(k);
+  if (!t) return std::nullopt;
+  scratch = std::move(*t);
+  return std::string_view(scratch);
+}
+
 void Args::result(const Number& n) { resultNumber(ctx_, n); }
 
 void Args::result(const std::optional<Number>& n) {

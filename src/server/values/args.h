@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "server/api.h"
 #include "server/values/failure.h"
@@ -36,6 +37,9 @@ class Args {
   std::optional<int64_t> integer(int k) const;
   // Text form: numbers in TM9, binaries in hex; '' gives nullopt.
   std::optional<std::string> text(int k) const;
+  // The same without a copy while SQLite holds the argument as text;
+  // `scratch` keeps a converted form. Valid until the call returns.
+  std::optional<std::string_view> textView(int k, std::string& scratch) const;
 
   void resultNull() { sqlite3_result_null(ctx_); }
   void result(const Number& n);

@@ -199,16 +199,18 @@ void oraLike(Args& a) {
     if (!escape) return a.resultNull();
     if (utf8Chars(*escape).size() != 1) fail("ORA-01425: escape character must be character string of length 1");
   }
-  const auto text = a.text(0), pattern = a.text(1);
+  // read in place: a scan calls this once per row
+  std::string textScratch, patternScratch;
+  const auto text = a.textView(0, textScratch), pattern = a.textView(1, patternScratch);
   if (!text || !pattern) return a.resultNull();
   auto* cached = static_cast<LikePattern*>(sqlite3_get_auxdata(a.context(), 1));
   if (!cached || cached->source != *pattern || cached->escape != escape.value_or("")) {
-    cached = new LikePattern(compilePattern(*pattern, escape));
+    cached = new LikePattern(compilePattern(std::string(*pattern), escape));
     sqlite3_set_auxdata(a.context(), 1, cached, [](void* p) { delete static_cast<LikePattern*>(p); });
     cached = static_cast<LikePattern*>(sqlite3_get_auxdata(a.context(), 1));
     if (!cached) {
       // SQLite may drop the data at once; match with a fresh compile.
-      return a.resultInt(likeMatch(*text, compilePattern(*pattern, escape)) ? 1 : 0);
+      return a.resultInt(likeMatch(*text, compilePattern(std::string(*pattern), escape)) ? 1 : 0);
     }
   }
   a.resultInt(likeMatch(*text, *cached) ? 1 : 0);

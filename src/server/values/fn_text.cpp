@@ -85,8 +85,22 @@ void lower(Args& a) {
 
 void upper(Args& a) {
   a.requireCount(1, 2);  // NLS_UPPER: the NLS parameter changes nothing here
-  const auto s = a.text(0);
-  a.resultText(s ? std::optional(utf8Upper(*s)) : std::nullopt);
+  // A scan runs UPPER(column) once per row: the text is read in place and
+  // ASCII, the common case, goes straight into the buffer SQLite keeps.
+  std::string scratch;
+  const auto s = a.textView(0, scratch);
+  if (!s) return a.resultNull();
+  if (std::none_of(s->begin(), s->end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    auto* out = static_cast<char*>(sqlite3_malloc64(s->size()));
+    if (!out) return sqlite3_result_error_nomem(a.context());
+    for (size_t i = 0; i < s->size(); ++i) {
+      const char c = (*s)[i];
+      out[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    }
+    sqlite3_result_text64(a.context(), out, s->size(), sqlite3_free, SQLITE_UTF8);
+    return;
+  }
+  a.resultText(utf8Upper(*s));
 }
 
 void initcap(Args& a) {
