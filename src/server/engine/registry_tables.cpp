@@ -55,6 +55,11 @@ struct Cursor {
   std::vector<BindCaptureRow> binds;
   size_t row = 0;
   size_t size() const { return sessions.size() + statements.size() + cursors.size() + binds.size(); }
+  // The last times written as text: rows of one scan mostly share a few
+  // seconds, and the conversion costs more than the rest of a row.
+  int64_t times[2] = {-1, -1};
+  std::string timeTexts[2];
+  size_t nextTime = 0;
 };
 
 std::string timeText(int64_t t) {
@@ -64,6 +69,17 @@ std::string timeText(int64_t t) {
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
   return buf;
+}
+
+// A time as text through the cursor's memo of the last two.
+const std::string& timeTextOf(Cursor& c, int64_t t) {
+  for (size_t i = 0; i < 2; ++i)
+    if (c.times[i] == t) return c.timeTexts[i];
+  const size_t i = c.nextTime;
+  c.nextTime ^= 1;
+  c.times[i] = t;
+  c.timeTexts[i] = timeText(t);
+  return c.timeTexts[i];
 }
 
 // Empty texts read as NULL, as Oracle has no empty string.
@@ -168,7 +184,7 @@ int eof(sqlite3_vtab_cursor* vc) {
   return c->row >= c->size();
 }
 
-void sessionColumn(sqlite3_context* ctx, const SessionRow& r, int col) {
+void sessionColumn(sqlite3_context* ctx, Cursor& c, const SessionRow& r, int col) {
   switch (col) {
     case 0: sqlite3_result_int64(ctx, r.sid); break;
     case 1: sqlite3_result_int64(ctx, r.serial); break;
@@ -185,8 +201,8 @@ void sessionColumn(sqlite3_context* ctx, const SessionRow& r, int col) {
     case 12: text(ctx, r.token); break;
     case 13: text(ctx, "USER"); break;
     case 14: text(ctx, r.status); break;
-    case 15: text(ctx, timeText(r.logonTime)); break;
-    case 16: text(ctx, timeText(r.lastCall)); break;
+    case 15: text(ctx, timeTextOf(c, r.logonTime)); break;
+    case 16: text(ctx, timeTextOf(c, r.lastCall)); break;
     case 17: text(ctx, r.module); break;
     case 18: text(ctx, r.action); break;
     case 19: text(ctx, r.clientInfo); break;
@@ -204,12 +220,12 @@ void sessionColumn(sqlite3_context* ctx, const SessionRow& r, int col) {
   }
 }
 
-void statementColumn(sqlite3_context* ctx, const SqlAreaRow& r, int col) {
+void statementColumn(sqlite3_context* ctx, Cursor& c, const SqlAreaRow& r, int col) {
   switch (col) {
     case 0: sqlite3_result_int64(ctx, r.hash); break;
     case 1: text(ctx, r.text); break;
-    case 2: text(ctx, timeText(r.firstLoad)); break;
-    case 3: text(ctx, timeText(r.lastActive)); break;
+    case 2: text(ctx, timeTextOf(c, r.firstLoad)); break;
+    case 3: text(ctx, timeTextOf(c, r.lastActive)); break;
     case 4: sqlite3_result_int64(ctx, r.executions); break;
     case 5: sqlite3_result_int64(ctx, r.parseCalls); break;
     case 6: sqlite3_result_int64(ctx, 0); break;
@@ -229,14 +245,14 @@ void openCursorColumn(sqlite3_context* ctx, const OpenCursorRow& r, int col) {
   }
 }
 
-void bindColumn(sqlite3_context* ctx, const BindCaptureRow& r, int col) {
+void bindColumn(sqlite3_context* ctx, Cursor& c, const BindCaptureRow& r, int col) {
   switch (col) {
     case 0: sqlite3_result_int64(ctx, r.hash); break;
     case 1: sqlite3_result_int64(ctx, r.bind.position); break;
     case 2: text(ctx, r.bind.name); break;
     case 3: text(ctx, r.bind.datatype); break;
     case 4: text(ctx, r.bind.value); break;
-    case 5: text(ctx, timeText(r.captured)); break;
+    case 5: text(ctx, timeTextOf(c, r.captured)); break;
     default: sqlite3_result_null(ctx); break;
   }
 }
@@ -244,10 +260,10 @@ void bindColumn(sqlite3_context* ctx, const BindCaptureRow& r, int col) {
 int column(sqlite3_vtab_cursor* vc, sqlite3_context* ctx, int col) {
   auto* c = reinterpret_cast<Cursor*>(vc);
   switch (reinterpret_cast<Table*>(vc->pVtab)->kind) {
-    case Kind::Sessions: sessionColumn(ctx, c->sessions[c->row], col); break;
-    case Kind::SqlArea: statementColumn(ctx, c->statements[c->row], col); break;
+    case Kind::Sessions: sessionColumn(ctx, *c, c->sessions[c->row], col); break;
+    case Kind::SqlArea: statementColumn(ctx, *c, c->statements[c->row], col); break;
     case Kind::OpenCursors: openCursorColumn(ctx, c->cursors[c->row], col); break;
-    case Kind::BindCapture: bindColumn(ctx, c->binds[c->row], col); break;
+    case Kind::BindCapture: bindColumn(ctx, *c, c->binds[c->row], col); break;
   }
   return SQLITE_OK;
 }
