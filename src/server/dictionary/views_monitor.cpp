@@ -26,10 +26,10 @@ namespace {
 // that ran from the cache: one load, no sorts, no disk reads.
 #define SQLAREA_SELECT                                                                                          \
   "SELECT a.SQL_TEXT, 8192, 1024, 4096, 0, 1, 1, 0, 0, a.EXECUTIONS, a.EXECUTIONS, a.EXECUTIONS, 0, 1, "       \
-  "replace(a.FIRST_LOAD_TIME, ' ', '/'), 0, a.PARSE_CALLS, 0, a.EXECUTIONS, 0, 0, 0, 0, a.ROWS_PROCESSED, "    \
+  "a.FIRST_LOAD_TIME, 0, a.PARSE_CALLS, 0, a.EXECUTIONS, 0, 0, 0, 0, a.ROWS_PROCESSED, "    \
   "coalesce(a.COMMAND_TYPE, 3), 'ALL_ROWS', 1, a.\"PARSING_USER#\", a.\"PARSING_USER#\", "                   \
   "(SELECT u.NAME FROM \"SYS.USER$\" u WHERE u.\"USER#\" = a.\"PARSING_USER#\"), printf('%016X', a.HASH_VALUE), " \
-  "a.HASH_VALUE, lower(printf('%013X', a.HASH_VALUE)), a.MODULE, 0, a.ACTION, 0, 0, 0, a.LAST_ACTIVE_TIME "    \
+  "a.HASH_VALUE, printf('%013x', a.HASH_VALUE), a.MODULE, 0, a.ACTION, 0, 0, 0, a.LAST_ACTIVE_TIME "    \
   "FROM \"SYS.SQLAREA$\" a"
 
 }  // namespace
@@ -42,14 +42,14 @@ const std::vector<Single>& monitorViews() {
        "SADDR RAW(8), SID NUMBER, USER_NAME VARCHAR2(30), ADDRESS RAW(8), HASH_VALUE NUMBER, SQL_ID VARCHAR2(13), "
        "SQL_TEXT VARCHAR2(60)",
        "SELECT printf('%016X', 1000000 + c.SID), c.SID, c.USERNAME, printf('%016X', c.HASH_VALUE), c.HASH_VALUE, "
-       "lower(printf('%013X', c.HASH_VALUE)), (SELECT substr(a.SQL_TEXT, 1, 60) FROM \"SYS.SQLAREA$\" a "
+       "printf('%013x', c.HASH_VALUE), (SELECT substr(a.SQL_TEXT, 1, 60) FROM \"SYS.SQLAREA$\" a "
        "WHERE a.HASH_VALUE = c.HASH_VALUE) FROM \"SYS.OPEN_CURSOR$\" c"},
       {"V$SQL_BIND_CAPTURE", ViewAccess::Catalog,
        "ADDRESS RAW(8), HASH_VALUE NUMBER, SQL_ID VARCHAR2(13), CHILD_ADDRESS RAW(8), CHILD_NUMBER NUMBER, "
        "NAME VARCHAR2(30), POSITION NUMBER, DUP_POSITION NUMBER, DATATYPE NUMBER, DATATYPE_STRING VARCHAR2(15), "
        "CHARACTER_SID NUMBER, PRECISION NUMBER, SCALE NUMBER, MAX_LENGTH NUMBER, WAS_CAPTURED VARCHAR2(3), "
        "LAST_CAPTURED DATE, VALUE_STRING VARCHAR2(4000)",
-       "SELECT printf('%016X', HASH_VALUE), HASH_VALUE, lower(printf('%013X', HASH_VALUE)), "
+       "SELECT printf('%016X', HASH_VALUE), HASH_VALUE, printf('%013x', HASH_VALUE), "
        "printf('%016X', HASH_VALUE + 1), 0, NAME, POSITION, NULL, CASE WHEN DATATYPE_STRING = 'NUMBER' THEN 2 "
        "WHEN DATATYPE_STRING = 'DATE' THEN 12 WHEN DATATYPE_STRING = 'TIMESTAMP' THEN 180 ELSE 1 END, "
        "DATATYPE_STRING, CASE WHEN DATATYPE_STRING LIKE 'VARCHAR2%' THEN 873 END, NULL, NULL, "

@@ -55,31 +55,30 @@ struct Cursor {
   std::vector<BindCaptureRow> binds;
   size_t row = 0;
   size_t size() const { return sessions.size() + statements.size() + cursors.size() + binds.size(); }
-  // The last times written as text: rows of one scan mostly share a few
-  // seconds, and the conversion costs more than the rest of a row.
+  // The last time each time column wrote as text: rows of one scan mostly
+  // share a few seconds, and the conversion costs more than the rest of a row.
   int64_t times[2] = {-1, -1};
   std::string timeTexts[2];
-  size_t nextTime = 0;
 };
 
-std::string timeText(int64_t t) {
+// "YYYY-MM-DD HH:MM:SS", or with `separator` between the date and the time.
+std::string timeText(int64_t t, char separator = ' ') {
   std::time_t tt = static_cast<std::time_t>(t);
   std::tm tm{};
   localtime_r(&tt, &tm);
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+  buf[10] = separator;
   return buf;
 }
 
-// A time as text through the cursor's memo of the last two.
-const std::string& timeTextOf(Cursor& c, int64_t t) {
-  for (size_t i = 0; i < 2; ++i)
-    if (c.times[i] == t) return c.timeTexts[i];
-  const size_t i = c.nextTime;
-  c.nextTime ^= 1;
-  c.times[i] = t;
-  c.timeTexts[i] = timeText(t);
-  return c.timeTexts[i];
+// The time of column `slot` (0 or 1) through the cursor's memo.
+const std::string& timeTextOf(Cursor& c, int slot, int64_t t, char separator = ' ') {
+  if (c.times[slot] != t) {
+    c.times[slot] = t;
+    c.timeTexts[slot] = timeText(t, separator);
+  }
+  return c.timeTexts[slot];
 }
 
 // Empty texts read as NULL, as Oracle has no empty string.
@@ -201,8 +200,8 @@ void sessionColumn(sqlite3_context* ctx, Cursor& c, const SessionRow& r, int col
     case 12: text(ctx, r.token); break;
     case 13: text(ctx, "USER"); break;
     case 14: text(ctx, r.status); break;
-    case 15: text(ctx, timeTextOf(c, r.logonTime)); break;
-    case 16: text(ctx, timeTextOf(c, r.lastCall)); break;
+    case 15: text(ctx, timeTextOf(c, 0, r.logonTime)); break;
+    case 16: text(ctx, timeTextOf(c, 1, r.lastCall)); break;
     case 17: text(ctx, r.module); break;
     case 18: text(ctx, r.action); break;
     case 19: text(ctx, r.clientInfo); break;
@@ -224,8 +223,8 @@ void statementColumn(sqlite3_context* ctx, Cursor& c, const SqlAreaRow& r, int c
   switch (col) {
     case 0: sqlite3_result_int64(ctx, r.hash); break;
     case 1: text(ctx, r.text); break;
-    case 2: text(ctx, timeTextOf(c, r.firstLoad)); break;
-    case 3: text(ctx, timeTextOf(c, r.lastActive)); break;
+    case 2: text(ctx, timeTextOf(c, 0, r.firstLoad, '/')); break;  // as V$SQLAREA shows it
+    case 3: text(ctx, timeTextOf(c, 1, r.lastActive)); break;
     case 4: sqlite3_result_int64(ctx, r.executions); break;
     case 5: sqlite3_result_int64(ctx, r.parseCalls); break;
     case 6: sqlite3_result_int64(ctx, 0); break;
@@ -252,7 +251,7 @@ void bindColumn(sqlite3_context* ctx, Cursor& c, const BindCaptureRow& r, int co
     case 2: text(ctx, r.bind.name); break;
     case 3: text(ctx, r.bind.datatype); break;
     case 4: text(ctx, r.bind.value); break;
-    case 5: text(ctx, timeTextOf(c, r.captured)); break;
+    case 5: text(ctx, timeTextOf(c, 0, r.captured)); break;
     default: sqlite3_result_null(ctx); break;
   }
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <regex>
 #include <thread>
 
 #include "server/api.h"
@@ -62,6 +64,13 @@ TEST_F(MonitorViews, OpenCursorsSqlAreaAndBindCaptureAgree) {
                            " AND a.HASH_VALUE = c.HASH_VALUE AND a.ADDRESS = c.ADDRESS AND a.SQL_TEXT = '" + text +
                            "' AND a.EXECUTIONS >= 1 AND a.PARSING_SCHEMA_NAME = 'ANN'"),
             "1");
+  // its first load as Oracle writes it, and its SQL_ID the hash value in 13 hex digits
+  const std::string entry =
+      one(*sys_, "SELECT FIRST_LOAD_TIME || ' ' || SQL_ID || ' ' || HASH_VALUE FROM V$SQLAREA WHERE SQL_TEXT = '" + text + "'");
+  EXPECT_TRUE(std::regex_match(entry, std::regex(R"(\d{4}-\d\d-\d\d/\d\d:\d\d:\d\d [0-9a-f]{13} \d+)"))) << entry;
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%013lx", std::stoul(entry.substr(entry.rfind(' ') + 1)));
+  EXPECT_EQ(entry.substr(20, 13), hex);
   EXPECT_EQ(rows(*sys_, "SELECT b.NAME, b.POSITION, b.DATATYPE_STRING, b.VALUE_STRING FROM SYS.V_$SQL_BIND_CAPTURE b, "
                         "V$SQLAREA a WHERE a.HASH_VALUE = b.HASH_VALUE AND a.SQL_TEXT = '" + text + "'"),
             std::vector<std::string>{":P_ID|1|NUMBER|2"});
