@@ -123,9 +123,11 @@ void UtilityWindow::Toolbar_ButtonClick(const QString& key) {
 }
 
 void UtilityWindow::tabObject_Click() {
-  QWidget* page = tabObject_->selectedIndex() == 2 ? logPage_ : general_;
-  page->show();
-  page->raise();
+  // The page left is hidden, not only covered: its fields take no Tab.
+  const bool log = tabObject_->selectedIndex() == 2;
+  general_->setVisible(!log);
+  logPage_->setVisible(log);
+  (log ? logPage_ : general_)->raise();
 }
 
 void UtilityWindow::cmdPath_Click() {

@@ -60,11 +60,14 @@ double lowerBand(const PaneFrame& f, const PanePlaces& p) {
   return f.height - (p.fgSession.top + p.fgSession.height + 30) - 120;
 }
 
+// The edges are rounded, not the sizes: panes that end at the window's edge
+// end there in pixels too.
 void setPlace(QWidget* w, const PaneRect& r) {
   if (!w) return;
-  ui::Twips::setGeometry(w, static_cast<int>(std::lround(r.left)), static_cast<int>(std::lround(r.top)),
-                         std::max(0, static_cast<int>(std::lround(r.width))),
-                         std::max(0, static_cast<int>(std::lround(r.height))));
+  const auto px = [](double twips) { return ui::Twips::toPixels(static_cast<int>(std::lround(twips))); };
+  const int left = px(r.left), top = px(r.top);
+  w->setGeometry(left, top, std::max(0, px(r.left + std::max(0.0, r.width)) - left),
+                 std::max(0, px(r.top + std::max(0.0, r.height)) - top));
   w->setVisible(r.visible);
 }
 
@@ -117,7 +120,8 @@ SessionPanesWindow::SessionPanesWindow(const QString& caption, const QString& ac
       toolbar_->addButton(QString(), QString(), ui::tbrSeparator);
       continue;
     }
-    toolbar_->addButton(QString::fromLatin1(b.key), QString(), b.style, QString::fromLatin1(b.toolTip));
+    // Each button shows the picture of its own key.
+    toolbar_->addButton(QString::fromLatin1(b.key), QString::fromLatin1(b.key), b.style, QString::fromLatin1(b.toolTip));
   }
   connect(toolbar_, &ui::Toolbar::ButtonClick, this, [this](const QString& key) { ButtonClick(key); });
 

@@ -1,5 +1,8 @@
 #include "tools/frm_partition.h"
 
+#include <algorithm>
+
+
 #include "core/fillers.h"
 #include "core/fonts.h"
 #include "core/globals.h"
@@ -217,6 +220,9 @@ frmPartition::frmPartition(QWidget* parent) : ToolWindowFrame(QStringLiteral("Pa
   chkIncludeIndex->setObjectName(QStringLiteral("chkIncludeIndex"));
   chkIncludeIndex->setLayoutDirection(Qt::RightToLeft);
   ui::Twips::setGeometry(chkIncludeIndex, 2700, 120, 765, 195);
+  // Never narrower than its caption in the font used.
+  chkIncludeIndex->resize(std::max(chkIncludeIndex->width(), chkIncludeIndex->sizeHint().width()),
+                          chkIncludeIndex->height());
   cboItem = new ui::ComboBox(this);
   cboItem->setObjectName(QStringLiteral("cboItem"));
   cboItem->setStyle(ui::vbComboList);

@@ -9,21 +9,38 @@
 #include <QFontInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QRegularExpression>
 #include <QSet>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "app/startup.h"
 #include "core/globals.h"
 #include "core/logon.h"
+#include "core/frmabout.h"
+#include "core/frmcolselect.h"
+#include "core/frmconnect.h"
+#include "core/frmedit.h"
+#include "core/frmproperty.h"
+#include "core/frmrename.h"
+#include "core/frmselectitem.h"
+#include "core/frmsetting.h"
 #include "core/object_kinds.h"
 #include "editors/framework/editor_request.h"
+#include "editors/table/frm_storage.h"
 #include "mainwin/frm_oracle.h"
+#include "mainwin/single_windows.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/rich_text.h"
 #include "platform/ui/tab_strip.h"
 #include "platform/ui/twips.h"
 #include "support/demo_database.h"
 #include "support/layout_check.h"
 #include "support/program_folder.h"
+#include "worksheets/frm_explain_plan.h"
+#include "worksheets/frm_pivot_window.h"
+#include "worksheets/worksheet_window.h"
 
 namespace tarvik::test {
 namespace {
@@ -62,19 +79,49 @@ class WindowLayout : public ::testing::Test {
       faults << QStringLiteral("opens at %1x%2 px").arg(child->width()).arg(child->height());
     if (!QRect(QPoint(), main->mdiArea()->viewport()->size()).contains(frame->geometry()))
       faults << QStringLiteral("frame outside the workspace");
-    auto* tabs = child->findChild<ui::TabStrip*>(QStringLiteral("tabObject"));
-    const int pages = tabs ? tabs->count() : 1;
-    for (int i = 1; i <= pages; ++i) {
-      if (tabs) tabs->select(i);
-      QApplication::processEvents();
-      for (const QString& fault : LayoutFaults(child))
-        faults << (tabs ? tabs->keyAt(i) + QStringLiteral(": ") : QString()) + fault;
-    }
-    faults.removeDuplicates();
+    faults << PageFaults(child, what, frame);
     for (QString& fault : faults) fault.prepend(what + QStringLiteral(" "));
     frame->close();
     QApplication::processEvents();
     return faults;
+  }
+
+  // The faults of a window on every page of each of its tab strips. With
+  // TARVIK_SHOT_DIR set, each page is also saved there as the user sees it
+  // (`shown`: the MDI frame, or the dialog itself).
+  static QStringList PageFaults(QWidget* child, const QString& what, QWidget* shown) {
+    QStringList faults;
+    const QString shots = qEnvironmentVariable("TARVIK_SHOT_DIR");
+    auto check = [&](const QString& page) {
+      QApplication::processEvents();
+      for (const QString& fault : LayoutFaults(child))
+        faults << (page.isEmpty() ? fault : page + QStringLiteral(": ") + fault);
+      if (!shots.isEmpty()) {
+        QString file = what + (page.isEmpty() ? QString() : QStringLiteral(" ") + page);
+        file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]+")), QStringLiteral("_"));
+        shown->grab().save(shots + QChar('/') + file + QStringLiteral(".png"));
+      }
+    };
+    const QList<ui::TabStrip*> strips = child->findChildren<ui::TabStrip*>();
+    bool checked = false;
+    for (ui::TabStrip* tabs : strips) {
+      if (!tabs->isVisibleTo(child)) continue;
+      const int current = tabs->selectedIndex();
+      for (int i = 1; i <= tabs->count(); ++i) {
+        tabs->select(i);
+        check(tabs->keyAt(i));
+      }
+      tabs->select(current);
+      checked = true;
+    }
+    if (!checked) check(QString());
+    faults.removeDuplicates();
+    return faults;
+  }
+
+  QWidget* main_child() const {
+    QMdiSubWindow* frame = main->mdiArea()->activeSubWindow();
+    return frame ? frame->widget() : nullptr;
   }
 
   DemoDatabase db;
@@ -125,6 +172,111 @@ TEST_F(WindowLayout, EveryEditorOpensAtItsSizeWithNothingOverlappingOrCut) {
     editors::OpenObjectEditor(request, QStringLiteral("edit"));
     faults << Faults(QStringLiteral("%1.%2").arg(o.owner, o.name));
   }
+  EXPECT_TRUE(faults.isEmpty()) << faults.join(QChar('\n')).toStdString();
+}
+
+// Every other window as a user first sees it: the worksheets with a
+// result, the plan and pivot windows, the tool and monitor windows, export
+// and import, the debugger, the dialogs and the main window itself.
+TEST_F(WindowLayout, EveryOtherWindowShowsNothingOverlappingOrCut) {
+  QStringList faults;
+  auto run = [this](const QString& sql) {
+    auto* sheet = qobject_cast<worksheets::WorksheetWindow*>(main_child());
+    if (!sheet) return;
+    sheet->Form_Activate();
+    sheet->txtSQL()->setText(sql);
+    sheet->subToolbar(QStringLiteral("execute"));
+  };
+  const QString query = QStringLiteral("SELECT EMPNO, ENAME, JOB, MGR, HIREDATE, SAL, COMM, DEPTNO FROM EMP");
+  // Windows of the workspace, each opened as its menu or a caller opens it.
+  const std::pair<const char*, std::function<void()>> children[] = {
+      {"frmSQLWindow", [&] { main->mnuNew_Click(1); run(query); }},
+      {"frmSQLWindowOO4O", [&] { main->mnuNew_Click(2); run(query); }},
+      {"frmSQLWindowMS", [&] { editors::OpenEditorWindow(QStringLiteral("frmSQLWindowMS")); run(query); }},
+      {"frmPivotWindow",
+       [&] {
+         main->mnuNew_Click(3);
+         auto* pivot = qobject_cast<worksheets::frmPivotWindow*>(main_child());
+         if (!pivot) return;
+         pivot->txtSQL()->setText(QStringLiteral("SELECT DEPTNO, JOB, SAL FROM EMP"));
+         pivot->subToolbar(QStringLiteral("execute"));
+         pivot->lblBorder_DragDrop(worksheets::PivotRowFields, 1, 100, 100);
+         pivot->lblBorder_DragDrop(worksheets::PivotColumnFields, 2, 100, 100);
+         pivot->lblBorder_DragDrop(worksheets::PivotDataField, 3, 100, 100);
+         pivot->RunPivot(QStringLiteral("first"));
+       }},
+      {"frmExplainPlan",
+       [&] {
+         main->mnuNew_Click(6);
+         auto* plan = qobject_cast<worksheets::frmExplainPlan*>(main_child());
+         if (!plan) return;
+         plan->Form_Activate();
+         plan->txtSQL()->setText(QStringLiteral("SELECT E.ENAME, D.DNAME FROM EMP E, DEPT D WHERE E.DEPTNO = D.DEPTNO"));
+         plan->subToolbar(QStringLiteral("execute"));
+       }},
+      {"frmPLSQLDebuger", [&] { main->mnuTools_Click(1); }},
+      {"frmExport", [&] { main->mnuTools_Click(3); }},
+      {"frmImport", [&] { main->mnuTools_Click(4); }},
+      {"frmFindObject", [&] { main->mnuTools_Click(11); }},
+      {"frmInvalidObject", [&] { main->mnuTools_Click(12); }},
+      {"frmComments", [&] { main->mnuTools_Click(13); }},
+      {"frmObjectPrivilege", [&] { main->mnuTools_Click(14); }},
+      {"frmPartition", [&] { main->mnuTools_Click(15); }},
+      {"frmFindSource", [&] { main->mnuTools_Click(16); }},
+      {"frmSessions", [&] { main->mnuDBA_Click(1); }},
+      {"frmLockedObject", [&] { main->mnuDBA_Click(2); }},
+      {"frmTablespaceList", [&] { main->mnuDBA_Click(3); }},
+      {"frmFreeSpace", [&] { main->mnuDBA_Click(4); }},
+      {"frmLogMiner", [&] { main->mnuDBA_Click(21); }},
+      {"frmDBInformation", [&] { main->mnuDBA_Click(41); }},
+  };
+  for (const auto& [name, open] : children) {
+    open();
+    faults << Faults(QString::fromLatin1(name));
+  }
+
+  // The session's lists stand free of the workspace.
+  for (const char* name : {"frmSessionRole", "frmSessionPriv"}) {
+    QWidget* list = mainwin::ShowSingleWindow(QString::fromLatin1(name));
+    if (!list) {
+      faults << QString::fromLatin1(name) + QStringLiteral(": no window");
+      continue;
+    }
+    QApplication::processEvents();
+    for (const QString& fault : PageFaults(list, QString::fromLatin1(name), list))
+      faults << QString::fromLatin1(name) + QStringLiteral(" ") + fault;
+    list->close();
+  }
+
+  // Dialogs, shown modeless.
+  auto dialog = [&](const QString& what, QWidget* w) {
+    std::unique_ptr<QWidget> owner(w);
+    w->show();
+    QApplication::processEvents();
+    for (const QString& fault : PageFaults(w, what, w)) faults << what + QStringLiteral(" ") + fault;
+  };
+  dialog(QStringLiteral("frmConnect"), new core::frmConnect);
+  dialog(QStringLiteral("frmSetting"), new core::frmSetting);
+  dialog(QStringLiteral("frmAbout"), new core::frmAbout);
+  dialog(QStringLiteral("frmColSelect"), new core::frmColSelect);
+  dialog(QStringLiteral("frmEdit"), new core::frmEdit);
+  dialog(QStringLiteral("frmRename"), new core::frmRename(core::EditorRequest{}));
+  dialog(QStringLiteral("frmSelectItem"), new core::frmSelectItem);
+  dialog(QStringLiteral("frmStorage"), new editors::frmStorage);
+  dialog(QStringLiteral("frmDataWindow"), new core::frmDataWindow);
+  {
+    core::frmProperty* sheet = core::frmProperty::Instance(main);
+    sheet->gsubSelectProperty(QStringLiteral("SELECT * FROM EMP WHERE EMPNO = 7839"));
+    sheet->show();
+    QApplication::processEvents();
+    for (const QString& fault : PageFaults(sheet, QStringLiteral("frmProperty"), sheet))
+      faults << QStringLiteral("frmProperty ") + fault;
+    sheet->close();
+  }
+
+  // The main window, its browser filled.
+  for (const QString& fault : PageFaults(main, QStringLiteral("frmOracle"), main))
+    faults << QStringLiteral("frmOracle ") + fault;
   EXPECT_TRUE(faults.isEmpty()) << faults.join(QChar('\n')).toStdString();
 }
 

@@ -115,6 +115,15 @@ void TextFaults(QWidget* w, QStringList& faults) {
   } else if (auto* push = qobject_cast<QPushButton*>(w)) {
     const int need = TextWidth(push->fontMetrics(), push->text()) + 4;
     if (!push->text().isEmpty() && need > push->width()) faults << Fault(name, need, push->width());
+  } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+    // A tab's caption fits between the style's padding.
+    const int padding = tabs->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, tabs);
+    for (int i = 0; i < tabs->count(); ++i) {
+      const int need = TextWidth(tabs->fontMetrics(), tabs->tabText(i)) + padding;
+      if (tabs->isTabVisible(i) && need > tabs->tabRect(i).width())
+        faults << Fault(QStringLiteral("%1 tab \"%2\"").arg(name, tabs->tabText(i).trimmed()), need,
+                        tabs->tabRect(i).width());
+    }
   } else if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
     HeaderFaults(name, view, faults);
   }
@@ -125,14 +134,32 @@ void Collect(QWidget* window, QWidget* parent, std::vector<Piece>& pieces, QStri
     auto* w = qobject_cast<QWidget*>(o);
     if (!w || w->isWindow() || !w->isVisibleTo(window)) continue;
     const QRect inWindow(w->mapTo(window, QPoint(0, 0)), w->size());
-    if (!parent->rect().contains(w->geometry()))
-      faults << QStringLiteral("%1: lies outside %2").arg(NameOf(w), NameOf(parent));
+    // A line or splitter (a label without text) may reach past its frame,
+    // which clips it: it has nothing that could be cut.
+    const auto* bare = qobject_cast<QLabel*>(w);
+    const bool line = bare && bare->text().trimmed().isEmpty() && bare->pixmap().isNull();
+    if (!line && !parent->rect().contains(w->geometry()))
+      faults << QStringLiteral("%1: lies outside %2 (%3,%4 %5x%6 in %7x%8)")
+                    .arg(NameOf(w), NameOf(parent))
+                    .arg(w->x())
+                    .arg(w->y())
+                    .arg(w->width())
+                    .arg(w->height())
+                    .arg(parent->width())
+                    .arg(parent->height());
     if (IsControl(w)) {
       const auto* label = qobject_cast<QLabel*>(w);
       // A toolbar draws only its buttons: the rest of its strip may hold
       // another control, as a window's top right corner does.
       QRect drawn = inWindow;
       if (auto* bar = qobject_cast<QToolBar*>(w)) drawn = bar->childrenRect().translated(inWindow.topLeft());
+      // A tab strip draws only its tabs: the pages' controls stand on the
+      // rest of it.
+      if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+        QRect tabRects;
+        for (int i = 0; i < tabs->count(); ++i) tabRects |= tabs->tabRect(i);
+        drawn = tabRects.translated(inWindow.topLeft());
+      }
       if (!label || !label->text().trimmed().isEmpty()) pieces.push_back({drawn, NameOf(w)});
       TextFaults(w, faults);
       continue;
@@ -157,7 +184,12 @@ QStringList LayoutFaults(QWidget* window) {
       const QRect both = pieces[i].rect.intersected(pieces[j].rect);
       // A pixel of rounding between neighbours placed in twips is no overlap.
       if (both.width() > 1 && both.height() > 1)
-        faults << QStringLiteral("%1 overlaps %2").arg(pieces[i].name, pieces[j].name);
+        faults << QStringLiteral("%1 overlaps %2 by %3x%4 px at %5,%6")
+                      .arg(pieces[i].name, pieces[j].name)
+                      .arg(both.width())
+                      .arg(both.height())
+                      .arg(both.x())
+                      .arg(both.y());
     }
   return faults;
 }

@@ -268,7 +268,8 @@ Draw toolGlyph(const QString& key) {
       {"listsql", "≡"}, {"prevsql", "◂"}, {"nextsql", "▸"}, {"column", "Co"}, {"script", "Sc"},
       {"ddl", "DL"}, {"lt", "Lt"}, {"stepinto", "↓"}, {"stepover", "↷"}, {"stepout", "↑"},
       {"stepexception", "!"}, {"sql", "SQ"}, {"col_char", "a"}, {"col_number", "9"}, {"col_date", "d"},
-      {"col_raw", "r"}, {"coalesce", "Cl"}, {"screen", "Sn"}};
+      {"col_raw", "r"}, {"coalesce", "Cl"}, {"screen", "Sn"}, {"auto", "Au"}, {"kill", "K"},
+      {"background", "Bg"}, {"servercursor", "SC"}};
   return tile(blue, labels.value(key, key.left(2)));
 }
 
@@ -320,7 +321,7 @@ const IconRegistry& ToolbarImages() {
                           "prevsql", "nextsql", "close", "refresh", "apply", "column", "script", "ddl", "lt",
                           "start", "run", "stepinto", "stepover", "stepout", "stepexception", "breakpoint", "add1",
                           "add2", "sql", "col_char", "col_number", "col_date", "col_raw", "coalesce", "screen",
-                          "first", "stop"};
+                          "first", "stop", "auto", "kill", "background", "servercursor"};
     for (const char* k : keys) r.add(QString::fromLatin1(k), QIcon(paint(toolGlyph(QString::fromLatin1(k)))));
     return r;
   }();

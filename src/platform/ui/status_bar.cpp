@@ -42,7 +42,8 @@ bool StatusBar::eventFilter(QObject* obj, QEvent* e) {
 
 CoolBar::CoolBar(QWidget* parent) : QWidget(parent) {
   auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(2, 2, 2, 2);
+  // A band fills the bar: a child of the bar's own size fits it.
+  layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(4);
   layout->addStretch(1);
 }
@@ -54,7 +55,7 @@ void CoolBar::addBand(QWidget* child, int minWidthTwips, int minHeightTwips, boo
   // Bands sit before the stretch; right-aligned ones after it.
   if (alignRight) layout->addWidget(child);
   else layout->insertWidget(layout->count() - 1, child);
-  setMinimumHeight(std::max(minimumHeight(), Twips::toPixels(minHeightTwips) + 4));
+  setMinimumHeight(std::max(minimumHeight(), Twips::toPixels(minHeightTwips)));
 }
 
 }  // namespace tarvik::ui

@@ -1,7 +1,10 @@
 #include "platform/ui/tab_strip.h"
 
 #include <QKeyEvent>
+#include <QApplication>
 #include <QMouseEvent>
+#include <QProxyStyle>
+#include <QStyleFactory>
 
 #include "platform/ui/platform_error.h"
 
@@ -9,11 +12,27 @@ namespace tarvik::ui {
 
 namespace {
 constexpr int kKeyRole = 0;  // tab data holds {key, tag}
-}
+
+// The application's style with the design's tab padding (six pixels on each
+// side of a caption): the style's wider padding pushes the last tabs under
+// the controls the windows place beside the row of tabs.
+class DesignTabStyle : public QProxyStyle {
+ public:
+  DesignTabStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_TabBarTabHSpace) return 12;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
+}  // namespace
 
 TabStrip::TabStrip(QWidget* parent) : QTabBar(parent) {
   setDrawBase(true);
   setExpanding(false);
+  auto* style = new DesignTabStyle;
+  style->setParent(this);
+  setStyle(style);
 }
 
 int TabStrip::checked(int index) const {

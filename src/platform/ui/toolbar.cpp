@@ -15,6 +15,10 @@ Toolbar::Toolbar(QWidget* parent) : QToolBar(parent), images_(&ToolbarImages()) 
   setMovable(false);
   setFloatable(false);
   setToolButtonStyle(Qt::ToolButtonIconOnly);
+  // The buttons hold 16-pixel pictures, as the design's image lists do;
+  // the style's larger default makes every toolbar taller than the
+  // windows were laid out for.
+  setIconSize(QSize(16, 16));
 }
 
 void Toolbar::setButtonSize(int widthTwips, int heightTwips) {
