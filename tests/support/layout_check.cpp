@@ -98,6 +98,28 @@ void HeaderFaults(const QString& name, QAbstractItemView* view, QStringList& fau
   }
 }
 
+// A list without a header shortens no item with an ellipsis.
+void ItemFaults(const QString& name, QAbstractItemView* view, QStringList& faults) {
+  auto* tree = qobject_cast<QTreeView*>(view);
+  QAbstractItemModel* model = view->model();
+  if (!model || (tree && !tree->header()->isHidden()) || qobject_cast<QTableView*>(view)) return;
+  const int width = tree ? tree->columnWidth(0) : view->viewport()->width();
+  const int rows = std::min(model->rowCount(), 500);
+  for (int r = 0; r < rows; ++r) {
+    const QModelIndex index = model->index(r, 0);
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.font = view->font();
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    if (index.data(Qt::CheckStateRole).isValid()) option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const int need = view->itemDelegateForIndex(index)->sizeHint(option, index).width();
+    if (need > width) {
+      faults << QStringLiteral("%1: item \"%2\" needs %3 px, has %4").arg(name, index.data().toString()).arg(need).arg(width);
+      return;
+    }
+  }
+}
+
 void TextFaults(QWidget* w, QStringList& faults) {
   const QString name = NameOf(w);
   if (auto* label = qobject_cast<QLabel*>(w)) {
@@ -126,6 +148,7 @@ void TextFaults(QWidget* w, QStringList& faults) {
     }
   } else if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
     HeaderFaults(name, view, faults);
+    ItemFaults(name, view, faults);
   }
 }
 

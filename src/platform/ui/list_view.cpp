@@ -35,6 +35,11 @@ ListView::ListView(QWidget* parent) : QTreeWidget(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   setAllColumnsShowFocus(true);
   header()->hide();
+  // A list without columns shows each item whole: its one column is as wide
+  // as the longest item (and the list scrolls sideways), never shortening
+  // an item with an ellipsis.
+  header()->setStretchLastSection(false);
+  header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
     emit ItemClick(static_cast<ListItem*>(item));
   });
@@ -44,6 +49,8 @@ void ListView::addColumnHeader(const QString& text, int widthTwips) {
   QTreeWidgetItem* h = headerItem();
   int n = header()->isHidden() ? 0 : columnCount();
   setColumnCount(n + 1);
+  header()->setStretchLastSection(true);
+  header()->setSectionResizeMode(QHeaderView::Interactive);
   h->setText(n, text);
   if (widthTwips >= 0) setColumnWidth(n, Twips::toPixels(widthTwips));
   header()->show();
