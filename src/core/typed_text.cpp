@@ -4,6 +4,7 @@
 
 #include "core/messages.h"
 #include "core/runtime_error.h"
+#include "core/sql_scan.h"
 
 namespace tarvik::core {
 
@@ -62,43 +63,16 @@ QString TypedIdent(const QString& typed, bool dotted) {
 }
 
 QString TypedFragment(const QString& typed) {
-  enum class In { Code, Literal, QuotedName, BlockComment };
-  In in = In::Code;
   QString fault;
-  const qsizetype n = typed.size();
-  for (qsizetype i = 0; i < n && fault.isEmpty(); ++i) {
-    const QChar c = typed[i];
-    const QChar next = i + 1 < n ? typed[i + 1] : QChar();
-    switch (in) {
-      case In::Code:
-        if (c == QChar(';'))
-          fault = QStringLiteral("a ; is allowed only between quotes.");
-        else if (c == QChar('-') && next == QChar('-'))
-          fault = QStringLiteral("a comment with -- would hide the rest of the statement.");
-        else if (c == QChar('/') && next == QChar('*'))
-          in = In::BlockComment, ++i;
-        else if (c == QChar('\''))
-          in = In::Literal;
-        else if (c == QChar('"'))
-          in = In::QuotedName;
-        break;
-      case In::Literal:
-        if (c == QChar('\'')) {
-          if (next == QChar('\''))
-            ++i;
-          else
-            in = In::Code;
-        }
-        break;
-      case In::QuotedName:
-        if (c == QChar('"')) in = In::Code;
-        break;
-      case In::BlockComment:
-        if (c == QChar('*') && next == QChar('/')) in = In::Code, ++i;
-        break;
-    }
+  SqlScanner scanner(typed);
+  for (SqlStretch s; fault.isEmpty() && scanner.Next(s);) {
+    if (s.kind == SqlStretch::Kind::Code && typed[s.start] == QChar(';'))
+      fault = QStringLiteral("a ; is allowed only between quotes.");
+    else if (s.kind == SqlStretch::Kind::LineComment)
+      fault = QStringLiteral("a comment with -- would hide the rest of the statement.");
+    else if (!s.closed)
+      fault = QStringLiteral("it leaves a quote or a comment open.");
   }
-  if (fault.isEmpty() && in != In::Code) fault = QStringLiteral("it leaves a quote or a comment open.");
   if (!fault.isEmpty())
     throw RuntimeError(ErrInvalidCall, QStringLiteral("The value ") + typed + QStringLiteral(" is not valid: ") + fault);
   return typed;

@@ -9,6 +9,8 @@
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/runtime_error.h"
+#include "core/script_lines.h"
+#include "core/sql_scan.h"
 #include "core/texthelpers.h"
 #include "core/typed_text.h"
 #include "editors/framework/node_upkeep.h"
@@ -143,60 +145,31 @@ void ScriptPreview(const QString& text) {
 }
 
 QStringList SplitScript(const QString& script) {
-  enum class In { Code, Literal, QuotedName, LineComment, BlockComment };
   QStringList pieces;
-  In in = In::Code;
   qsizetype start = 0;
   bool content = false;  // the piece holds more than blanks and comments
-  const auto cut = [&](qsizetype end) {
-    if (content) pieces << script.mid(start, end - start);
-    content = false;
-  };
-  const qsizetype n = script.size();
-  for (qsizetype i = 0; i < n; ++i) {
-    const QChar c = script[i];
-    const QChar next = i + 1 < n ? script[i + 1] : QChar();
-    switch (in) {
-      case In::Code:
-        if (c == QChar(';') && script.mid(i + 1, 2) == QLatin1String("\r\n")) {
-          cut(i);
-          i += 2;
-          start = i + 1;
-        } else if (c == QChar('-') && next == QChar('-')) {
-          in = In::LineComment;
-          ++i;
-        } else if (c == QChar('/') && next == QChar('*')) {
-          in = In::BlockComment;
-          ++i;
-        } else {
-          if (c == QChar('\'')) in = In::Literal;
-          if (c == QChar('"')) in = In::QuotedName;
-          if (!c.isSpace()) content = true;
+  core::SqlScanner scanner(script);
+  for (core::SqlStretch s; scanner.Next(s);) {
+    switch (s.kind) {
+      case core::SqlStretch::Kind::Code:
+        if (script[s.start] == QChar(';') && script.mid(s.start + 1, 2) == core::kCrLf) {
+          if (content) pieces << script.mid(start, s.start - start);
+          content = false;
+          start = s.start + 3;  // the line break is blank: it starts no content
+        } else if (!script[s.start].isSpace()) {
+          content = true;
         }
         break;
-      case In::Literal:
-        if (c == QChar('\'')) {
-          if (next == QChar('\''))
-            ++i;  // a doubled apostrophe stays inside
-          else
-            in = In::Code;
-        }
+      case core::SqlStretch::Kind::Literal:
+      case core::SqlStretch::Kind::QuotedName:
+        content = true;
         break;
-      case In::QuotedName:
-        if (c == QChar('"')) in = In::Code;
-        break;
-      case In::LineComment:
-        if (c == QChar('\r') || c == QChar('\n')) in = In::Code;
-        break;
-      case In::BlockComment:
-        if (c == QChar('*') && next == QChar('/')) {
-          in = In::Code;
-          ++i;
-        }
+      case core::SqlStretch::Kind::LineComment:
+      case core::SqlStretch::Kind::BlockComment:
         break;
     }
   }
-  cut(n);
+  if (content) pieces << script.mid(start);
   return pieces;
 }
 
