@@ -91,12 +91,7 @@ frmExport::frmExport(QWidget* parent)
   setObjectName("frmExport");
   QWidget* page = General();
   Label(page, "Scope", 990, 540);
-  cboScope_ = new ui::ComboBox(page);
-  cboScope_->setStyle(ui::vbComboList);
-  ui::Twips::setGeometry(cboScope_, 1050, 510, 2400, 300);
-  for (const char* s : {"Table", "User", "Full", "Tablespace"}) cboScope_->addItem(s);
-  cboScope_->setListIndex(-1);
-  connect(cboScope_, &ui::ComboBox::Click, this, &frmExport::LoadScopeTree);
+  connect(AddScopeBox(), &ui::ComboBox::Click, this, &frmExport::LoadScopeTree);
 
   tvwObject_ = new ui::TreeView(page);
   tvwObject_->setCheckboxes(true);
@@ -145,10 +140,7 @@ QString frmExport::PlaceholderKey(const QString& owner) {
 }
 
 void frmExport::SetDefaults() {
-  txtDumpFile()->setText(QString());
-  cboScope_->setListIndex(-1);
-  cboScope_->setTag(QString());
-  cboScope_->setText("USER");
+  ResetDumpAndScope("USER");
   for (ui::CheckBox* on : {chkRows_, chkGrants_, chkConstraints_, chkIndexes_, chkTriggers_}) on->setValue(1);
   chkDirect_->setValue(0);
   chkConsistent_->setValue(0);
@@ -162,7 +154,7 @@ void frmExport::SetDefaults() {
 }
 
 void frmExport::ApplyFonts() {
-  for (QWidget* w : std::initializer_list<QWidget*>{txtDumpFile(), cboScope_, txtBuffer_, txtRecordLength_,
+  for (QWidget* w : std::initializer_list<QWidget*>{txtDumpFile(), cboScope(), txtBuffer_, txtRecordLength_,
                                                      txtFeedback_, cboStatistics_})
     core::ApplyFontSetting(w, core::TextFont);
   core::ApplyFontSetting(txtQuery_, core::EditorFont);
@@ -172,11 +164,11 @@ void frmExport::ApplyFonts() {
 }
 
 void frmExport::LoadScopeTree() {
-  const QString scope = cboScope_->text();
-  if (scope == cboScope_->tag()) return;
+  const QString scope = cboScope()->text();
+  if (scope == cboScope()->tag()) return;
   try {
     TreeLoadGuard guard(tvwObject_);
-    cboScope_->setTag(scope);
+    cboScope()->setTag(scope);
     tvwObject_->removeAll();
     pendingUncheckKey_.clear();
     QString sql;
@@ -233,11 +225,11 @@ void frmExport::LoadOwnerTables(ui::TreeNode* node) {
 }
 
 void frmExport::ApplyQueryRule() {
-  core::SetControlReadOnly(txtQuery_, !(cboScope_->text() == QLatin1String("Table") && chkDirect_->value() == 0));
+  core::SetControlReadOnly(txtQuery_, !(cboScope()->text() == QLatin1String("Table") && chkDirect_->value() == 0));
 }
 
 void frmExport::tvwObject_NodeCheck(ui::TreeNode* node) {
-  if (node->checked() && node->tag() == QLatin1String("U") && cboScope_->text() == QLatin1String("Table"))
+  if (node->checked() && node->tag() == QLatin1String("U") && cboScope()->text() == QLatin1String("Table"))
     pendingUncheckKey_ = node->key();
 }
 
@@ -250,7 +242,7 @@ void frmExport::tvwObject_MouseUp() {
 ExportParameters frmExport::State() const {
   ExportParameters p;
   p.dumpFile = txtDumpFile()->text();
-  p.scope = cboScope_->text();
+  p.scope = cboScope()->text();
   for (ui::TreeNode* n : tvwObject_->nodes()) {
     if (!n->checked()) continue;
     if (n->tag() == QLatin1String("T") && n->parentNode()) p.tables.push_back({n->parentNode()->text(), n->text()});
@@ -275,11 +267,6 @@ ExportParameters frmExport::State() const {
 
 ParameterBuild frmExport::BuildText(bool withPassword) {
   return BuildExportParameterText(State(), SessionLogon(), withPassword);
-}
-
-void frmExport::SelectScope(const QString& scope) {
-  cboScope_->setTag(QString());
-  cboScope_->setText(scope);
 }
 
 void frmExport::CheckNode(const QString& key) { tvwObject_->node(key)->setChecked(true); }

@@ -23,7 +23,6 @@ class frmExport : public UtilityWindow {
  public:
   explicit frmExport(QWidget* parent = nullptr);
 
-  ui::ComboBox* cboScope() const { return cboScope_; }
   ui::TreeView* tvwObject() const { return tvwObject_; }
   ui::CheckBox* chkRows() const { return chkRows_; }
   ui::CheckBox* chkGrants() const { return chkGrants_; }
@@ -62,12 +61,10 @@ class frmExport : public UtilityWindow {
   void LayoutGeneral() override;
 
  private:
-  void SelectScope(const QString& scope);
   void CheckNode(const QString& key);
   void tvwObject_NodeCheck(ui::TreeNode* node);
   void tvwObject_MouseUp();
 
-  ui::ComboBox* cboScope_ = nullptr;
   ui::TreeView* tvwObject_ = nullptr;
   QWidget* fraOption_ = nullptr;
   ui::CheckBox *chkRows_, *chkGrants_, *chkConstraints_, *chkIndexes_, *chkTriggers_;

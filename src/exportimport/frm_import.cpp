@@ -17,12 +17,7 @@ frmImport::frmImport(QWidget* parent)
     : UtilityWindow(QStringLiteral("Import"), QStringLiteral("imp"), QStringLiteral(".imp"), parent) {
   setObjectName("frmImport");
   QWidget* page = General();
-  cboScope_ = new ui::ComboBox(page);
-  cboScope_->setStyle(ui::vbComboList);
-  ui::Twips::setGeometry(cboScope_, 1050, 510, 2400, 300);
-  for (const char* s : {"Table", "User", "Full", "Tablespace"}) cboScope_->addItem(s);
-  cboScope_->setListIndex(-1);
-  connect(cboScope_, &ui::ComboBox::Click, this, &frmImport::ApplyScopeRule);
+  connect(AddScopeBox(), &ui::ComboBox::Click, this, &frmImport::ApplyScopeRule);
   txtFromUser_ = new ui::TextBox(page);
   ui::Twips::setGeometry(txtFromUser_, 1050, 870, 6000, 300);
   txtToUser_ = new ui::TextBox(page);
@@ -30,7 +25,7 @@ frmImport::frmImport(QWidget* parent)
   txtTables_ = new ui::TextBox(page);
   ui::Twips::setGeometry(txtTables_, 1050, 1590, 6000, 1380);
   const std::pair<QWidget*, const char*> fields[] = {
-      {cboScope_, "Scope"}, {txtFromUser_, "From User"}, {txtToUser_, "To User"}, {txtTables_, "Table List"}};
+      {cboScope(), "Scope"}, {txtFromUser_, "From User"}, {txtToUser_, "To User"}, {txtTables_, "Table List"}};
   for (const auto& [control, text] : fields) Label(page, text, ui::Twips::left(control) - 60, ui::Twips::top(control) + 30);
 
   fraOption_ = new QWidget(page);
@@ -70,10 +65,7 @@ frmImport::frmImport(QWidget* parent)
 }
 
 void frmImport::SetDefaults() {
-  txtDumpFile()->setText(QString());
-  cboScope_->setListIndex(-1);
-  cboScope_->setTag(QString());
-  cboScope_->setText("User");
+  ResetDumpAndScope("User");
   for (ui::CheckBox* on : {chkRows_, chkGrants_, chkConstraints_, chkIndexes_}) on->setValue(1);
   for (ui::CheckBox* off : {chkCommit_, chkIgnore_, chkShow_, chkDestroy_}) off->setValue(0);
   txtBuffer_->setText(QString());
@@ -85,7 +77,7 @@ void frmImport::SetDefaults() {
 
 void frmImport::ApplyFonts() {
   core::ApplyFontSetting(txtDumpFile(), core::TextFont);
-  core::ApplyFontSetting(cboScope_, core::TextFont);
+  core::ApplyFontSetting(cboScope(), core::TextFont);
   for (QWidget* w : {txtFromUser_, txtToUser_, txtTables_}) core::ApplyFontSetting(w, core::EditorFont);
   for (QWidget* w : std::initializer_list<QWidget*>{txtBuffer_, txtRecordLength_, txtFeedback_, cboStatistics_})
     core::ApplyFontSetting(w, core::TextFont);
@@ -94,9 +86,9 @@ void frmImport::ApplyFonts() {
 }
 
 void frmImport::ApplyScopeRule() {
-  const QString scope = cboScope_->text();
-  if (scope == cboScope_->tag()) return;
-  cboScope_->setTag(scope);
+  const QString scope = cboScope()->text();
+  if (scope == cboScope()->tag()) return;
+  cboScope()->setTag(scope);
   if (scope == QLatin1String("Tablespace")) {
     core::ShowNoticeBox(QStringLiteral("개발중..."));
     return;
@@ -108,15 +100,10 @@ void frmImport::ApplyScopeRule() {
   core::SetControlReadOnly(txtTables_, !table);
 }
 
-void frmImport::SelectScope(const QString& scope) {
-  cboScope_->setTag(QString());
-  cboScope_->setText(scope);
-}
-
 ImportParameters frmImport::State() const {
   ImportParameters p;
   p.dumpFile = txtDumpFile()->text();
-  p.scope = cboScope_->text();
+  p.scope = cboScope()->text();
   p.fromUser = txtFromUser_->text();
   p.toUser = txtToUser_->text();
   p.tables = txtTables_->text();

@@ -17,7 +17,6 @@ class frmImport : public UtilityWindow {
  public:
   explicit frmImport(QWidget* parent = nullptr);
 
-  ui::ComboBox* cboScope() const { return cboScope_; }
   ui::TextBox* txtFromUser() const { return txtFromUser_; }
   ui::TextBox* txtToUser() const { return txtToUser_; }
   ui::TextBox* txtTables() const { return txtTables_; }
@@ -45,9 +44,7 @@ class frmImport : public UtilityWindow {
   void LayoutGeneral() override;
 
  private:
-  void SelectScope(const QString& scope);
 
-  ui::ComboBox* cboScope_ = nullptr;
   ui::TextBox *txtFromUser_, *txtToUser_, *txtTables_;
   QWidget* fraOption_ = nullptr;
   ui::CheckBox *chkRows_, *chkGrants_, *chkConstraints_, *chkIndexes_;

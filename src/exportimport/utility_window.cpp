@@ -92,6 +92,26 @@ QLabel* UtilityWindow::Label(QWidget* parent, const QString& text, int right, in
   return label;
 }
 
+ui::ComboBox* UtilityWindow::AddScopeBox() {
+  cboScope_ = new ui::ComboBox(general_);
+  cboScope_->setStyle(ui::vbComboList);
+  ui::Twips::setGeometry(cboScope_, 1050, 510, 2400, 300);
+  for (const char* s : {"Table", "User", "Full", "Tablespace"}) cboScope_->addItem(s);
+  cboScope_->setListIndex(-1);
+  return cboScope_;
+}
+
+void UtilityWindow::SelectScope(const QString& scope) {
+  cboScope_->setTag(QString());
+  cboScope_->setText(scope);
+}
+
+void UtilityWindow::ResetDumpAndScope(const QString& scope) {
+  txtDumpFile_->setText(QString());
+  cboScope_->setListIndex(-1);
+  SelectScope(scope);
+}
+
 ParameterLogon UtilityWindow::SessionLogon() {
   return {core::CurrentUser, core::CurrentPassword, core::CurrentDataSource};
 }

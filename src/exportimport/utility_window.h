@@ -42,6 +42,7 @@ class UtilityWindow : public QWidget {
   ui::TabStrip* tabObject() const { return tabObject_; }
   QWidget* fraBorder(int index) const { return index == 1 ? general_ : logPage_; }
   ui::TextBox* txtDumpFile() const { return txtDumpFile_; }
+  ui::ComboBox* cboScope() const { return cboScope_; }
   QPushButton* cmdPath() const { return cmdPath_; }
   ui::RichTextBox* txtLog() const { return txtLog_; }
   ui::RichTextBox* txtParFile() const { return txtParFile_; }
@@ -62,6 +63,15 @@ class UtilityWindow : public QWidget {
   // The general page's own controls go onto fraBorder(1).
   QWidget* General() const { return general_; }
   QLabel* Label(QWidget* parent, const QString& text, int right, int top, bool alignRight = true);
+  // The Scope box (Table, User, Full, Tablespace) on the General page; the
+  // window connects its Click, which reloads only when the text moved from
+  // the Tag.
+  ui::ComboBox* AddScopeBox();
+  // The scope a parameter file names: the Tag emptied, so the next Click
+  // acts on it.
+  void SelectScope(const QString& scope);
+  // The defaults' start: no dump file, no scope chosen, `scope` shown.
+  void ResetDumpAndScope(const QString& scope);
 
   // Each window's state and builder.
   virtual ParameterBuild BuildText(bool withPassword) = 0;
@@ -103,6 +113,7 @@ class UtilityWindow : public QWidget {
   QWidget* general_ = nullptr;
   QWidget* logPage_ = nullptr;
   ui::TextBox* txtDumpFile_ = nullptr;
+  ui::ComboBox* cboScope_ = nullptr;
   QPushButton* cmdPath_ = nullptr;
   ui::RichTextBox* txtLog_ = nullptr;
   ui::RichTextBox* txtParFile_ = nullptr;
