@@ -2,9 +2,11 @@
 
 #include <QRegularExpression>
 
+#include "core/globals.h"
 #include "core/messages.h"
 #include "core/runtime_error.h"
 #include "core/sql_scan.h"
+#include "core/texthelpers.h"
 
 namespace tarvik::core {
 
@@ -60,6 +62,15 @@ QString TypedIdent(const QString& typed, bool dotted) {
   if (!fault.isEmpty())
     throw RuntimeError(ErrInvalidCall, QStringLiteral("The name ") + typed + QStringLiteral(" is not valid: ") + fault);
   return typed;
+}
+
+QString ScriptName(const QString& name, bool loaded) {
+  return loaded && !name.isEmpty() ? QuoteIdent(name) : TypedIdent(name);
+}
+
+QString ScriptOwnerPrefix(const QString& owner, bool loaded) {
+  if (owner.isEmpty() || owner == CurrentUser || owner == QLatin1String("PUBLIC")) return QString();
+  return ScriptName(owner, loaded) + QChar('.');
 }
 
 QString TypedFragment(const QString& typed) {

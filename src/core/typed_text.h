@@ -15,6 +15,13 @@ namespace tarvik::core {
 QString TypedIdent(const QString& typed, bool dotted = false);
 // What TypedIdent finds wrong with the name; empty when nothing is.
 QString TypedNameFault(const QString& typed, bool dotted = false);
+// A name as a statement writes it: one the dictionary gave (`loaded`)
+// quoted where it needs it, one the user typed through TypedIdent (as
+// typed, else it throws); empty stays empty.
+QString ScriptName(const QString& name, bool loaded);
+// The owner and a dot before a name, nothing for the logged-on user, an
+// empty owner and PUBLIC; the owner written as ScriptName writes it.
+QString ScriptOwnerPrefix(const QString& owner, bool loaded);
 // A password the user typed for IDENTIFIED BY, checked as a name is; the
 // refusal does not repeat it.
 QString TypedPassword(const QString& typed);

@@ -2,6 +2,7 @@
 
 #include <tuple>
 
+#include "core/globals.h"
 #include "core/runtime_error.h"
 #include "core/typed_text.h"
 
@@ -86,6 +87,36 @@ TEST(TypedPassword, RefusalKeepsThePasswordOut) {
   EXPECT_EQ(Refusal([] { TypedPrivilege("SELECT ON EMP TO X;\r\nDROP TABLE CANARY"); }),
             "The privilege SELECT ON EMP TO X;\r\nDROP TABLE CANARY is not valid: it is words of letters and _ "
             "between single blanks.");
+}
+
+// The one rule every builder writes names by: the dictionary's names quoted
+// where they need it, typed ones as typed or refused.
+TEST(ScriptName, LoadedQuotedTypedAsTypedOwnerLeftOutForTheUser) {
+  const QString saved = CurrentUser;
+  CurrentUser = "SCOTT";
+  const std::tuple<QString, bool, QString, QString> names[] = {
+      // name, loaded, ScriptName, ScriptOwnerPrefix
+      {"EMP", true, "EMP", "EMP."},
+      {"emp", true, "\"emp\"", "\"emp\"."},
+      {"TABLE", true, "\"TABLE\"", "\"TABLE\"."},
+      {"a\"b", true, "\"a\"\"b\"", "\"a\"\"b\"."},
+      {"emp", false, "emp", "emp."},
+      {"\"My Emp\"", false, "\"My Emp\"", "\"My Emp\"."},
+      {"", true, "", ""},
+      {"", false, "", ""},
+      {"SCOTT", true, "SCOTT", ""},
+      {"SCOTT", false, "SCOTT", ""},
+      {"PUBLIC", false, "PUBLIC", ""},
+  };
+  for (const auto& [name, loaded, written, prefix] : names) {
+    EXPECT_EQ(ScriptName(name, loaded), written) << name.toStdString();
+    EXPECT_EQ(ScriptOwnerPrefix(name, loaded), prefix) << name.toStdString();
+  }
+  EXPECT_EQ(Refusal([] { ScriptName("my emp", false); }),
+            "The name my emp is not valid: a blank is allowed only in a name enclosed in double quotes.");
+  EXPECT_EQ(Refusal([] { ScriptOwnerPrefix("hr;", false); }),
+            "The name hr; is not valid: the character ; is allowed only in a name enclosed in double quotes.");
+  CurrentUser = saved;
 }
 
 }  // namespace

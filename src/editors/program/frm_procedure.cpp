@@ -372,8 +372,7 @@ bool frmProcedure::BuildAlterStatement(QString& text) {
 void frmProcedure::EditPageRows(const QString& key) { EditGridRow(key, fgPriv, fgPrivBack, txtChangeCnt, Toolbar); }
 
 QString frmProcedure::PrivilegeObject() const {
-  const QString name = txtName->text();
-  return core::GetOwnerPrefix(txtOwner->text()) + (name == txtName->tag() ? core::QuoteIdent(name) : core::TypedIdent(name));
+  return core::GetOwnerPrefix(txtOwner->text()) + core::ScriptName(txtName->text(), txtName->text() == txtName->tag());
 }
 
 void frmProcedure::ApplyChanges() {

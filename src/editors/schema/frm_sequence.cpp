@@ -19,7 +19,6 @@ namespace tarvik::editors {
 
 namespace {
 
-using core::kCrLf;
 const QString kIndent = QStringLiteral("       ");
 const QString kNoName = QStringLiteral("Sequence Name 을 입력하세요!");
 
@@ -106,20 +105,49 @@ void frmSequence::LoadFields() {
 
 void frmSequence::FinishLoad() { lblTitle(2)->setText(QStringLiteral("Last number")); }
 
+QString CreateSequenceScript(const SequenceScriptState& s) {
+  QString text = QStringLiteral("/* Create Sequence Script */        CREATE SEQUENCE ") + s.object + QStringLiteral(" ") + kCrLf;
+  const std::pair<const char*, const ScriptField*> clauses[] = {{"START WITH ", &s.lastNumber},
+                                                                {"INCREMENT BY ", &s.increment},
+                                                                {"MAXVALUE ", &s.maxValue},
+                                                                {"MINVALUE ", &s.minValue},
+                                                                {"CACHE ", &s.cache}};
+  for (const auto& [keyword, field] : clauses)
+    if (field->filled()) text += Clause(QString::fromLatin1(keyword), field->text);
+  if (s.cycle.ticked()) text += Clause(QStringLiteral("CYCLE"));
+  if (s.order.ticked()) text += Clause(QStringLiteral("ORDER"));
+  return text;
+}
+
+QString AlterSequenceScript(const SequenceScriptState& s) {
+  // An emptied increment has no clause.
+  if (!s.increment.set() && !s.maxValue.changed() && !s.minValue.changed() && !s.cache.changed() &&
+      !s.cycle.changed() && !s.order.changed())
+    return QString();
+  QString text = QStringLiteral("/* Alter Sequence Script */") + kCrLf + QStringLiteral("ALTER SEQUENCE ") + s.object +
+                 QStringLiteral(" ") + kCrLf;
+  if (s.increment.set()) text += Clause(QStringLiteral("INCREMENT BY "), s.increment.text);
+  const std::pair<const char*, const ScriptField*> limits[] = {
+      {"MAXVALUE", &s.maxValue}, {"MINVALUE", &s.minValue}, {"CACHE", &s.cache}};
+  for (const auto& [keyword, field] : limits) {
+    if (!field->changed()) continue;
+    const QString word = QString::fromLatin1(keyword);
+    text += field->filled() ? Clause(word + QStringLiteral(" "), field->text) : Clause(QStringLiteral("NO") + word);
+  }
+  if (s.cycle.changed()) text += Clause(s.cycle.ticked() ? QStringLiteral("CYCLE") : QStringLiteral("NOCYCLE"));
+  if (s.order.changed()) text += Clause(s.order.ticked() ? QStringLiteral("ORDER") : QStringLiteral("NOORDER"));
+  return text;
+}
+
+SequenceScriptState frmSequence::ScriptState() const {
+  return {ObjectText(),           FieldOf(txtLast_Number), FieldOf(txtIncrement_By), FieldOf(txtMin_Value),
+          FieldOf(txtMax_Value),  FieldOf(txtCache_Size),  FieldOf(chkCycle_Flag),   FieldOf(chkOrder_Flag)};
+}
+
 bool frmSequence::BuildCreateStatement(QString& text) {
   try {
     if (!PrepareCreateNames(kNoName)) return false;
-    text = QStringLiteral("/* Create Sequence Script */        CREATE SEQUENCE ") + ObjectText() +
-           QStringLiteral(" ") + kCrLf;
-    const std::pair<const char*, ui::TextBox*> clauses[] = {{"START WITH ", txtLast_Number},
-                                                            {"INCREMENT BY ", txtIncrement_By},
-                                                            {"MAXVALUE ", txtMax_Value},
-                                                            {"MINVALUE ", txtMin_Value},
-                                                            {"CACHE ", txtCache_Size}};
-    for (const auto& [keyword, field] : clauses)
-      if (!field->text().isEmpty()) text += Clause(QString::fromLatin1(keyword), field->text());
-    if (chkCycle_Flag->value() == 1) text += Clause(QStringLiteral("CYCLE"));
-    if (chkOrder_Flag->value() == 1) text += Clause(QStringLiteral("ORDER"));
+    text = CreateSequenceScript(ScriptState());
     return true;
   } catch (const std::exception& e) {
     core::ShowErrorBox(core::ErrorDescription(e));
@@ -129,28 +157,7 @@ bool frmSequence::BuildCreateStatement(QString& text) {
 
 bool frmSequence::BuildAlterStatement(QString& text) {
   try {
-    const auto changed = [](const ui::TextBox* box) { return box->text() != box->tag(); };
-    const auto flipped = [](const ui::CheckBox* box) { return QString::number(box->value()) != box->tag(); };
-    // An emptied increment has no clause.
-    const bool increment = changed(txtIncrement_By) && !txtIncrement_By->text().isEmpty();
-    if (!increment && !changed(txtMax_Value) && !changed(txtMin_Value) && !changed(txtCache_Size) &&
-        !flipped(chkCycle_Flag) && !flipped(chkOrder_Flag)) {
-      text.clear();
-      return true;
-    }
-    text = QStringLiteral("/* Alter Sequence Script */") + kCrLf + QStringLiteral("ALTER SEQUENCE ") + ObjectText() +
-           QStringLiteral(" ") + kCrLf;
-    if (increment) text += Clause(QStringLiteral("INCREMENT BY "), txtIncrement_By->text());
-    const std::pair<const char*, ui::TextBox*> limits[] = {
-        {"MAXVALUE", txtMax_Value}, {"MINVALUE", txtMin_Value}, {"CACHE", txtCache_Size}};
-    for (const auto& [keyword, field] : limits) {
-      if (!changed(field)) continue;
-      const QString word = QString::fromLatin1(keyword);
-      text += field->text().isEmpty() ? Clause(QStringLiteral("NO") + word)
-                                      : Clause(word + QStringLiteral(" "), field->text());
-    }
-    if (flipped(chkCycle_Flag)) text += Clause(chkCycle_Flag->value() == 1 ? QStringLiteral("CYCLE") : QStringLiteral("NOCYCLE"));
-    if (flipped(chkOrder_Flag)) text += Clause(chkOrder_Flag->value() == 1 ? QStringLiteral("ORDER") : QStringLiteral("NOORDER"));
+    text = AlterSequenceScript(ScriptState());
     return true;
   } catch (const std::exception& e) {
     core::ShowErrorBox(core::ErrorDescription(e));

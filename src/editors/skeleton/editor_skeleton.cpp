@@ -23,6 +23,7 @@
 #include "editors/framework/dependency_lists.h"
 #include "editors/framework/edit_tracking.h"
 #include "editors/framework/object_grants.h"
+#include "editors/framework/script_state.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/flexgrid.h"
@@ -219,10 +220,7 @@ void EditorSkeleton::SnapshotFieldTags() {
   for (const Field& f : fields_) SetFieldTag(f.widget, FieldValue(f.widget));
 }
 
-QString EditorSkeleton::ScriptName(const ui::TextBox* field) {
-  const QString text = field->text();
-  return text == field->tag() ? core::QuoteIdent(text) : core::TypedIdent(text);
-}
+QString EditorSkeleton::ScriptName(const ui::TextBox* field) { return WrittenName(FieldOf(field)); }
 
 bool EditorSkeleton::Listed(const ui::ComboBox* field, const QString& text) {
   for (int i = 0; i < field->listCount(); ++i)
@@ -231,19 +229,9 @@ bool EditorSkeleton::Listed(const ui::ComboBox* field, const QString& text) {
 }
 
 // An item of the list came from the dictionary as well.
-QString EditorSkeleton::ScriptName(const ui::ComboBox* field) {
-  const QString text = field->text();
-  if (text.isEmpty()) return text;
-  return text == field->tag() || Listed(field, text) ? core::QuoteIdent(text) : core::TypedIdent(text);
-}
+QString EditorSkeleton::ScriptName(const ui::ComboBox* field) { return WrittenName(FieldOf(field)); }
 
-QString EditorSkeleton::OwnerPrefix(const ui::ComboBox* field) {
-  const QString text = field->text();
-  if (text == field->tag() || Listed(field, text)) return core::GetOwnerPrefix(text);
-  // A typed owner goes as typed, once it is one identifier.
-  if (text.isEmpty() || text == core::CurrentUser || text == QLatin1String("PUBLIC")) return QString();
-  return core::TypedIdent(text) + QChar('.');
-}
+QString EditorSkeleton::OwnerPrefix(const ui::ComboBox* field) { return WrittenOwner(FieldOf(field)); }
 
 QString EditorSkeleton::ObjectText() const {
   return (cboOwner ? OwnerPrefix(cboOwner) : QString()) + ScriptName(txtName);

@@ -12,8 +12,7 @@
 #include "editors/framework/edit_tracking.h"
 #include "editors/skeleton/recreate_trial.h"
 #include "editors/storage/frm_cluster.h"
-#include "editors/storage/index_ddl.h"
-#include "editors/storage/storage_clauses.h"
+#include "editors/storage/storage_scripts.h"
 #include "editors/storage/storage_queries.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/controls.h"
@@ -26,71 +25,47 @@ namespace tarvik::editors {
 namespace {
 
 const QString kCheckTitle = QStringLiteral("확인작업");
-const QString kNoName = QStringLiteral("Cluster Name을 입력하세요!");
-const QString kNoColumn = QStringLiteral("Cluster Column을 정확히 입력하세요!");
-const QString kNoHashKeys = QStringLiteral("HashKeys를 정확히 입력하세요!");
 const QString kNothingToDo = QStringLiteral("처리할 작업이 없습니다!");
 
-bool Refuse(const QString& message) {
-  core::MsgBox(message, core::BoxIcon::Exclamation, kCheckTitle);
-  return false;
-}
-
-// The attribute clauses of a CREATE, each filled one in order.
-QStringList FilledClauses(const std::vector<std::pair<const char*, QString>>& clauses) {
-  QStringList lines;
-  for (const auto& [keyword, value] : clauses)
-    if (!value.isEmpty()) lines << ClauseLine(QString::fromLatin1(keyword) + value);
-  return lines;
+// The refusal in the check box; the text stays as it was.
+bool Take(const BuiltScript& built, QString& text) {
+  if (built.refused()) {
+    core::MsgBox(built.refusal, core::BoxIcon::Exclamation, kCheckTitle);
+    return false;
+  }
+  text = built.text;
+  return true;
 }
 
 }  // namespace
 
+ClusterScriptState frmCluster::ScriptState() {
+  if (cboOwner->text().isEmpty()) cboOwner->setText(core::CurrentUser);
+  ClusterScriptState s;
+  s.owner = FieldOf(cboOwner);
+  s.name = FieldOf(txtName);
+  for (int row = 1; row < fgCol->rows(); ++row)
+    s.keys.append({{fgCol->textMatrix(row, 1), row < fgBackCol->rows() ? fgBackCol->textMatrix(row, 1) : QString(), false},
+                   fgCol->textMatrix(row, 2)});
+  s.indexed = FieldOf(chkIndex);
+  s.singleTable = FieldOf(chkSingleTable);
+  s.hashKeys = FieldOf(txtHashkeys);
+  s.hashFunction = FieldOf(txtHashFunction);
+  s.size = FieldOf(txtSize);
+  s.pctUsed = FieldOf(txtPctUsed);
+  s.parallel = FieldOf(chkParallel);
+  s.degree = FieldOf(txtParallel);
+  s.rowDependencies = FieldOf(chkRowDependencies);
+  s.cache = FieldOf(chkCache);
+  s.storage = StorageStateOf(ClusterStorage());
+  s.indexName = FieldOf(txtIdxName);
+  s.indexStorage = StorageStateOf(IndexStorage());
+  return s;
+}
+
 bool frmCluster::BuildCreateStatement(QString& text) {
   try {
-    if (cboOwner->text().isEmpty()) cboOwner->setText(core::CurrentUser);
-    if (txtName->text().trimmed().isEmpty()) return Refuse(kNoName);
-    // Key names as loaded are written as the dictionary needs them.
-    QStringList names, types;
-    int width = 0;
-    for (int row = 1; row < fgCol->rows(); ++row) {
-      const QString cell = fgCol->textMatrix(row, 1);
-      const QString loaded = row < fgBackCol->rows() ? fgBackCol->textMatrix(row, 1) : QString();
-      const QString name = cell.isEmpty() ? cell : NameText(cell, loaded);
-      if (!fgCol->textMatrix(row, 2).isEmpty()) width = std::max(width, int(core::ByteLength(name)));
-      if (name.isEmpty()) continue;
-      names << name;
-      types << fgCol->textMatrix(row, 2);
-    }
-    if (width == 0) return Refuse(kNoColumn);
-
-    QStringList lines{QStringLiteral("CREATE CLUSTER ") + OwnerPrefix(cboOwner) + NameText(txtName),
-                      QStringLiteral("   (")};
-    for (int i = 0; i < names.size(); ++i)
-      lines << QStringLiteral("    ") + core::PadBytes(names[i], int16_t(width)) + QChar(' ') + types[i] +
-                   (i + 1 < names.size() ? QStringLiteral(",") : QString());
-    lines << QStringLiteral("   )");
-    if (chkIndex->value() == 1) {
-      lines << ClauseLine(QStringLiteral("INDEX "));
-    } else {
-      if (txtHashkeys->text().trimmed().isEmpty()) return Refuse(kNoHashKeys);
-      if (chkSingleTable->value() == 1) lines << ClauseLine(QStringLiteral("SINGLE TABLE "));
-      lines << ClauseLine(QStringLiteral("HASHKEYS ") + txtHashkeys->text() + QChar(' '));
-      if (!txtHashFunction->text().isEmpty())
-        lines << ClauseLine(QStringLiteral("HASH IS ") + txtHashFunction->text() + QChar(' '));
-    }
-    lines << FilledClauses({{"TABLESPACE ", cboTablespace->text().isEmpty() ? QString() : NameText(cboTablespace)},
-                            {"SIZE ", txtSize->text()},
-                            {"PCTFREE ", txtPctFree->text()},
-                            {"PCTUSED ", txtPctUsed->text()},
-                            {"INITRANS ", txtIniTrans->text()},
-                            {"MAXTRANS ", txtMaxTrans->text()}});
-    lines << StorageClause(CreateStorageItems(ClusterStorage()));
-    if (chkParallel->value() == 1) lines << ClauseLine(QStringLiteral("PARALLEL ") + txtParallel->text());
-    if (chkRowDependencies->value() == 1) lines << ClauseLine(QStringLiteral("ROWDEPENDENCIES "));
-    if (chkCache->value() == 1) lines << ClauseLine(QStringLiteral("CACHE "));
-    text = lines.join(kCrLf);
-    return true;
+    return Take(CreateClusterScript(ScriptState()), text);
   } catch (const std::exception& e) {
     core::ShowErrorBox(core::ErrorDescription(e));
     return false;
@@ -100,19 +75,7 @@ bool frmCluster::BuildCreateStatement(QString& text) {
 // The index goes into the cluster owner's schema.
 bool frmCluster::BuildClusterIndexStatement(QString& text) {
   try {
-    if (cboOwner->text().isEmpty()) cboOwner->setText(core::CurrentUser);
-    if (txtName->text().trimmed().isEmpty()) return Refuse(kNoName);
-    const QString prefix = OwnerPrefix(cboOwner);
-    QStringList lines{QString(), QStringLiteral("CREATE INDEX ") + prefix + NameText(txtIdxName) + QChar(' '),
-                      ClauseLine(QStringLiteral("ON CLUSTER ") + prefix + NameText(txtName) + QChar(' '))};
-    lines << FilledClauses(
-        {{"TABLESPACE ", cboIdxTablespace->text().isEmpty() ? QString() : NameText(cboIdxTablespace)},
-         {"PCTFREE ", txtIdxPctFree->text()},
-         {"INITRANS ", txtIdxIniTrans->text()},
-         {"MAXTRANS ", txtIdxMaxTrans->text()}});
-    lines << StorageClause(CreateStorageItems(IndexStorage()));
-    text = lines.join(kCrLf);
-    return true;
+    return Take(CreateClusterIndexScript(ScriptState()), text);
   } catch (const std::exception& e) {
     core::ShowErrorBox(core::ErrorDescription(e));
     return false;
@@ -121,44 +84,7 @@ bool frmCluster::BuildClusterIndexStatement(QString& text) {
 
 bool frmCluster::BuildAlterStatement(QString& text) {
   try {
-    if (cboOwner->text().isEmpty()) cboOwner->setText(core::CurrentUser);
-    // An emptied field has no value to set.
-    const auto set = [](const auto* field) { return Changed(field) && !field->text().isEmpty(); };
-    QStringList clauses;
-    if (set(cboTablespace)) clauses << ClauseLine(QStringLiteral("TABLESPACE ") + NameText(cboTablespace));
-    const std::pair<const char*, ui::TextBox*> attributes[] = {{"SIZE ", txtSize},         {"PCTFREE ", txtPctFree},
-                                                               {"PCTUSED ", txtPctUsed},   {"INITRANS ", txtIniTrans},
-                                                               {"MAXTRANS ", txtMaxTrans}};
-    for (const auto& [keyword, field] : attributes)
-      if (set(field)) clauses << ClauseLine(QString::fromLatin1(keyword) + field->text());
-
-    QStringList items;
-    const std::pair<const char*, ui::TextBox*> extents[] = {
-        {"INITIAL", txtInitialExtent}, {"NEXT", txtNextExtent}, {"MINEXTENTS", txtMinExtents}};
-    for (const auto& [keyword, field] : extents)
-      if (set(field)) items << StorageItem(QString::fromLatin1(keyword), field->text());
-    if (set(txtMaxExtents))
-      items << StorageItem(QStringLiteral("MAXEXTENTS"), txtMaxExtents->text());
-    else if (Changed(chkUnlimited) && chkUnlimited->value() == 1)
-      items << QStringLiteral("        MAXEXTENTS UNLIMITED");
-    if (set(txtPctIncrease)) items << StorageItem(QStringLiteral("PCTINCREASE"), txtPctIncrease->text());
-    clauses << StorageClause(items);
-
-    if (chkParallel->value() == 1 && (Changed(txtParallel) || Changed(chkParallel)))
-      clauses << ClauseLine(QStringLiteral("PARALLEL ") + txtParallel->text());
-    else if (Changed(chkParallel))
-      clauses << ClauseLine(QStringLiteral("NOPARALLEL "));
-    if (Changed(chkRowDependencies))
-      clauses << ClauseLine(chkRowDependencies->value() == 1 ? QStringLiteral("ROWDEPENDENCIES ")
-                                                             : QStringLiteral("NOROWDEPENDENCIES "));
-    if (Changed(chkCache))
-      clauses << ClauseLine(chkCache->value() == 1 ? QStringLiteral("CACHE ") : QStringLiteral("NOCACHE "));
-
-    text = clauses.isEmpty() ? QString()
-                             : (QStringList{QStringLiteral("ALTER CLUSTER ") + OwnerPrefix(cboOwner) +
-                                            NameText(txtName)} +
-                                clauses)
-                                   .join(kCrLf);
+    text = AlterClusterScript(ScriptState());
     return true;
   } catch (const std::exception& e) {
     core::ShowErrorBox(core::ErrorDescription(e));
@@ -167,7 +93,14 @@ bool frmCluster::BuildAlterStatement(QString& text) {
 }
 
 bool frmCluster::BuildAlterIndexText(QString& text) {
-  return BuildAlterIndexStatement(cboOwner, txtIdxName, IndexStorage(), text);
+  try {
+    const ClusterScriptState s = ScriptState();
+    text = AlterIndexScript(s.owner, s.indexName, s.indexStorage);
+    return true;
+  } catch (const std::exception& e) {
+    core::ShowErrorBox(core::ErrorDescription(e));
+    return false;
+  }
 }
 
 // ---- apply ----
@@ -191,7 +124,7 @@ void frmCluster::CreateCluster() {
     ui::HourglassGuard hourglass;
     bool ran = false;
     if (recreate) {
-      const QString drop = QStringLiteral("DROP CLUSTER ") + OwnerPrefix(cboOwner) + NameText(txtName) +
+      const QString drop = QStringLiteral("DROP CLUSTER ") + OwnerPrefix(cboOwner) + ScriptName(txtName) +
                            QStringLiteral(" INCLUDING TABLES CASCADE CONSTRAINTS");
       TryRecreate(index.isEmpty() ? QStringList{drop, cluster} : QStringList{drop, cluster, index});
       RunStatement(drop, ran);

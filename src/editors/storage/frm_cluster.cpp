@@ -211,11 +211,6 @@ void frmCluster::BuildIndexPage() {
   CountOn(chkIdxUnlimited, txtIdxChangeCnt);
 }
 
-StorageFields frmCluster::ClusterStorage() {
-  return {cboTablespace, txtPctFree,    txtIniTrans,   txtMaxTrans,  txtInitialExtent,
-          txtNextExtent, txtMinExtents, txtMaxExtents, chkUnlimited, txtPctIncrease};
-}
-
 StorageFields frmCluster::IndexStorage() {
   return {cboIdxTablespace, txtIdxPctFree,    txtIdxIniTrans,   txtIdxMaxTrans,  txtIdxInitialExtent,
           txtIdxNextExtent, txtIdxMinExtents, txtIdxMaxExtents, chkIdxUnlimited, txtIdxPctIncrease};

@@ -6,6 +6,7 @@
 // apart: txtChangeCnt the cluster's, txtIdxChangeCnt the index's.
 
 #include "editors/framework/storage_fields.h"
+#include "editors/storage/storage_scripts.h"
 #include "editors/skeleton/editor_skeleton.h"
 
 class QFrame;
@@ -13,7 +14,7 @@ class QGroupBox;
 
 namespace tarvik::editors {
 
-class frmCluster : public EditorSkeleton {
+class frmCluster : public EditorSkeleton, public StorageBlock {
   Q_OBJECT
  public:
   explicit frmCluster(const core::EditorRequest& request, QWidget* parent = nullptr);
@@ -36,19 +37,9 @@ class frmCluster : public EditorSkeleton {
   ui::TextBox* txtParallel = nullptr;
   ui::CheckBox* chkRowDependencies = nullptr;
   ui::CheckBox* chkCache = nullptr;
-  QGroupBox* fraStorage = nullptr;
-  ui::ComboBox* cboTablespace = nullptr;
+  QGroupBox* fraStorage = nullptr;  // the StorageBlock's fields and these two
   ui::TextBox* txtSize = nullptr;
-  ui::TextBox* txtPctFree = nullptr;
   ui::TextBox* txtPctUsed = nullptr;
-  ui::TextBox* txtIniTrans = nullptr;
-  ui::TextBox* txtMaxTrans = nullptr;
-  ui::TextBox* txtInitialExtent = nullptr;
-  ui::TextBox* txtNextExtent = nullptr;
-  ui::TextBox* txtMinExtents = nullptr;
-  ui::TextBox* txtMaxExtents = nullptr;
-  ui::CheckBox* chkUnlimited = nullptr;
-  ui::TextBox* txtPctIncrease = nullptr;
   // Index page
   QGroupBox* fraClusterIndex = nullptr;
   ui::TextBox* txtIdxName = nullptr;
@@ -99,8 +90,10 @@ class frmCluster : public EditorSkeleton {
   void BuildStorageFrame(QWidget* page);
   void BuildIndexPage();
   // The storage fields of the General and the Index page, bound to the members.
-  StorageFields ClusterStorage();
+  StorageFields ClusterStorage() { return BlockFields(*this); }
   StorageFields IndexStorage();
+  // The builders' state; an empty owner becomes the logged-on user first.
+  ClusterScriptState ScriptState();
   void BuildColumnGrid();
   // Index and Hash as a pair of option buttons.
   void IndexClicked();

@@ -117,11 +117,6 @@ void frmIndex::BuildPartitionGrid() {
   UsePrivilegeGridHandlers(fgPart, fgPartBack);
 }
 
-StorageFields frmIndex::Storage() {
-  return {cboTablespace, txtPctFree,    txtIniTrans,   txtMaxTrans,  txtInitialExtent,
-          txtNextExtent, txtMinExtents, txtMaxExtents, chkUnlimited, txtPctIncrease};
-}
-
 // ---- the storage type and Unlimited ----
 
 void frmIndex::SwitchStorageType() {

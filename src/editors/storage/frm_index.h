@@ -4,13 +4,14 @@
 // ALL_INDEXES and turned into CREATE INDEX and ALTER INDEX.
 
 #include "editors/framework/storage_fields.h"
+#include "editors/storage/storage_scripts.h"
 #include "editors/skeleton/editor_skeleton.h"
 
 class QFrame;
 
 namespace tarvik::editors {
 
-class frmIndex : public EditorSkeleton {
+class frmIndex : public EditorSkeleton, public StorageBlock {
   Q_OBJECT
  public:
   explicit frmIndex(const core::EditorRequest& request, QWidget* parent = nullptr);
@@ -22,18 +23,8 @@ class frmIndex : public EditorSkeleton {
   ui::ComboBox* cboIndexType = nullptr;    // "IOT - TOP", "PRIMARY", "UNIQUE", "BITMAP", "NORMAL"
   ui::TextBox* txtColumn = nullptr;
   ui::ComboBox* cboStorageType = nullptr;  // "NORMAL", "PARTITION", "TEMPORARY"
-  // the storage frame
+  // the storage frame (its fields are the StorageBlock's)
   QFrame* fraStorage = nullptr;
-  ui::ComboBox* cboTablespace = nullptr;
-  ui::TextBox* txtPctFree = nullptr;
-  ui::TextBox* txtIniTrans = nullptr;
-  ui::TextBox* txtMaxTrans = nullptr;
-  ui::TextBox* txtInitialExtent = nullptr;
-  ui::TextBox* txtNextExtent = nullptr;
-  ui::TextBox* txtMinExtents = nullptr;
-  ui::TextBox* txtMaxExtents = nullptr;
-  ui::CheckBox* chkUnlimited = nullptr;
-  ui::TextBox* txtPctIncrease = nullptr;
   // Partition page
   ui::FlexGrid* fgPart = nullptr;
   ui::FlexGridData* fgPartBack = nullptr;
@@ -52,7 +43,7 @@ class frmIndex : public EditorSkeleton {
   QWidget* BuildGeneralPage();
   void BuildStorageFrame(QWidget* page);
   // The storage frame's fields, bound to the members.
-  StorageFields Storage();
+  StorageFields Storage() { return BlockFields(*this); }
   void BuildPartitionGrid();
   // Shows or hides the storage frame and the Partition tab by the chosen
   // storage type.
@@ -62,6 +53,8 @@ class frmIndex : public EditorSkeleton {
   void FillIndexRow(const QString& link);
   void FillIndexColumns(const QString& link);
   void FillPartitions(const QString& link);
+  // The builders' state: owner and name as PrepareCreateNames left them.
+  IndexScriptState ScriptState();
 };
 
 // Registers frmIndex and frmCluster with the editor framework.

@@ -13,6 +13,8 @@
 #include <QDialog>
 #include <QString>
 
+#include "editors/framework/storage_fields.h"
+
 class QPushButton;
 
 namespace tarvik::ui {
@@ -30,22 +32,12 @@ inline QString StorageSlots[11];
 inline QString StorageMode;
 inline QString StorageDatabase;
 
-class frmStorage : public QDialog {
+class frmStorage : public QDialog, public StorageBlock {
   Q_OBJECT
  public:
   explicit frmStorage(QWidget* parent = nullptr);
 
-  ui::ComboBox* cboTablespace = nullptr;
-  ui::TextBox* txtPctFree = nullptr;
-  ui::TextBox* txtPctUsed = nullptr;
-  ui::TextBox* txtIniTrans = nullptr;
-  ui::TextBox* txtMaxTrans = nullptr;
-  ui::TextBox* txtInitialExtent = nullptr;
-  ui::TextBox* txtNextExtent = nullptr;
-  ui::TextBox* txtMinExtents = nullptr;
-  ui::TextBox* txtMaxExtents = nullptr;
-  ui::CheckBox* chkUnlimited = nullptr;
-  ui::TextBox* txtPctIncrease = nullptr;
+  ui::TextBox* txtPctUsed = nullptr;  // beside the StorageBlock's fields
   ui::TextBox* txtChangeCnt = nullptr;
   QPushButton* cmdOK = nullptr;
   QPushButton* cmdCancel = nullptr;

@@ -20,6 +20,7 @@
 
 #include <initializer_list>
 
+#include "editors/framework/storage_fields.h"
 #include "editors/skeleton/editor_skeleton.h"
 #include "editors/table/table_scripts.h"
 
@@ -51,7 +52,7 @@ enum IndexCol : int {
 enum PartitionCol : int { kPartName = 1, kPartValues, kPartStorage, kPartFirstSlot };
 enum TriggerCol : int { kTrgName = 1, kTrgBody = 10 };
 
-class frmTable : public EditorSkeleton {
+class frmTable : public EditorSkeleton, public StorageBlock {
   Q_OBJECT
  public:
   explicit frmTable(const core::EditorRequest& request, QWidget* parent = nullptr);
@@ -72,17 +73,7 @@ class frmTable : public EditorSkeleton {
   QGroupBox* fraExternal = nullptr;
   ui::TextBox* txtIncluding = nullptr;
   ui::TextBox* txtPctThreshold = nullptr;
-  ui::ComboBox* cboTablespace = nullptr;
-  ui::TextBox* txtPctFree = nullptr;
-  ui::TextBox* txtPctUsed = nullptr;
-  ui::TextBox* txtIniTrans = nullptr;
-  ui::TextBox* txtMaxTrans = nullptr;
-  ui::TextBox* txtInitialExtent = nullptr;
-  ui::TextBox* txtNextExtent = nullptr;
-  ui::TextBox* txtMinExtents = nullptr;
-  ui::TextBox* txtMaxExtents = nullptr;
-  ui::CheckBox* chkUnlimited = nullptr;
-  ui::TextBox* txtPctIncrease = nullptr;
+  ui::TextBox* txtPctUsed = nullptr;  // beside the StorageBlock's fields
   ui::TextBox* txtFreelists = nullptr;
   ui::TextBox* txtFreelistGroups = nullptr;
   ui::ComboBox* cboBufferPool = nullptr;

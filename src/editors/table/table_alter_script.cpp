@@ -7,6 +7,7 @@
 #include "core/messages.h"
 #include "core/texthelpers.h"
 #include "editors/framework/object_grants.h"
+#include "editors/framework/storage_fields.h"
 #include "editors/table/frm_table.h"
 #include "editors/table/table_scripts.h"
 #include "platform/ui/flexgrid_data.h"
@@ -107,19 +108,15 @@ QString StorageStatement(const TableScriptState& s) {
   attribute("    PCTUSED     ", s.pctUsed);
   attribute("    INITRANS    ", s.iniTrans);
   attribute("    MAXTRANS    ", s.maxTrans);
-  QString storage;
-  const auto inner = [&](const char* words, const ScriptField& f) {
-    if (f.changed() && f.filled()) Line(storage, QString::fromLatin1(words) + f.text);
-  };
-  inner("        NEXT        ", s.nextExtent);
+  QList<StorageItem> items;
+  if (s.nextExtent.set()) items.append({QStringLiteral("NEXT"), s.nextExtent.text});
   if (s.maxExtents.changed() && s.unlimited != 0)
-    Line(storage, QStringLiteral("        MAXEXTENTS  UNLIMITED"));
-  else
-    inner("        MAXEXTENTS  ", s.maxExtents);
-  inner("        PCTINCREASE ", s.pctIncrease);
-  if (!storage.isEmpty())
-    lines += kCrLf + QStringLiteral("    STORAGE ") + kCrLf + QStringLiteral("       (") + storage + kCrLf +
-             QStringLiteral("       )");
+    items.append({QStringLiteral("MAXEXTENTS"), QStringLiteral("UNLIMITED")});
+  else if (s.maxExtents.set())
+    items.append({QStringLiteral("MAXEXTENTS"), s.maxExtents.text});
+  if (s.pctIncrease.set()) items.append({QStringLiteral("PCTINCREASE"), s.pctIncrease.text});
+  // The keywords padded so the values line up.
+  for (const QString& line : StorageClause(items, QStringLiteral("    "), QStringLiteral("("), 11)) Line(lines, line);
   if (lines.isEmpty()) return lines;
   return kCrLf + QStringLiteral("/* Alter Table Storage */") + kCrLf + QStringLiteral("ALTER TABLE ") + s.target + lines +
          QChar(';') + kCrLf;
@@ -154,14 +151,12 @@ QString AlterIndex(const TableScriptState& s, int r) {
   attribute(QStringLiteral("    PCTFREE "), kIdxPctFree);
   attribute(QStringLiteral("    INITRANS "), kIdxIniTrans);
   attribute(QStringLiteral("    MAXTRANS "), kIdxMaxTrans);
-  if (storage) {
-    Line(text, QStringLiteral("    STORAGE "));
-    Line(text, QStringLiteral("       ("));
-    attribute(QStringLiteral("        NEXT "), kIdxNext);
-    attribute(QStringLiteral("        MAXEXTENTS "), kIdxMaxExtents);
-    attribute(QStringLiteral("        PCTINCREASE "), kIdxPctIncrease);
-    Line(text, QStringLiteral("       )"));
-  }
+  QList<StorageItem> items;
+  const std::pair<const char*, int> extents[] = {
+      {"NEXT", kIdxNext}, {"MAXEXTENTS", kIdxMaxExtents}, {"PCTINCREASE", kIdxPctIncrease}};
+  for (const auto& [keyword, col] : extents)
+    if (changed(col)) items.append({QString::fromLatin1(keyword), Cell(idx, r, col)});
+  for (const QString& line : StorageClause(items, QStringLiteral("    "), QStringLiteral("("))) Line(text, line);
   return text + QChar(';') + kCrLf;
 }
 

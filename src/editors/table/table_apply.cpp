@@ -22,24 +22,17 @@ namespace {
 
 const QString kNew = QStringLiteral("new");
 
-ScriptField Scripted(const ui::TextBox* box) { return {box->text(), box->tag()}; }
-ScriptField Scripted(const ui::ComboBox* box) { return {box->text(), box->tag()}; }
-
 // A field the statements take as SQL text (a size, a number): a typed value
 // must end no statement, so the cut at ";" CR LF never runs a part of it.
 ScriptField Fragment(const ui::TextBox* box) {
   const QString text = box->text();
-  return {text == box->tag() ? text : core::TypedFragment(text), box->tag()};
+  return {text == box->tag() ? text : core::TypedFragment(text), box->tag(), false};
 }
 
 // A name field: as loaded or picked from its list, the dictionary's name
 // (quoted where it needs); typed, one identifier (else it throws).
-QString NameForm(const ui::ComboBox* box, const QString& text) {
-  if (text.isEmpty()) return text;
-  return text == box->tag() || EditorSkeleton::Listed(box, text) ? core::QuoteIdent(text) : core::TypedIdent(text);
-}
 ScriptField ScriptedName(const ui::ComboBox* box) {
-  return {NameForm(box, box->text()), box->tag().isEmpty() ? QString() : core::QuoteIdent(box->tag())};
+  return {WrittenName(FieldOf(box)), box->tag().isEmpty() ? QString() : core::QuoteIdent(box->tag()), false};
 }
 
 // The typed cells the statements take as SQL text (types, defaults,
@@ -63,10 +56,9 @@ void CheckTypedCells(const ui::FlexGridData* grid, const ui::FlexGridData* twin,
 // The table as statements name it: as typed for a new table, as loaded
 // (quoted where it needs) for an existing one.
 QString frmTable::TargetName() const {
-  if (Mode() != kNew) return core::GetOwnerPrefix(ObjectOwner()) + core::QuoteIdent(ObjectName());
-  const QString owner = cboOwner->text();
-  const bool own = owner.isEmpty() || owner == core::CurrentUser || owner == QLatin1String("PUBLIC");
-  return (own ? QString() : core::TypedIdent(owner) + QChar('.')) + core::TypedIdent(txtName->text());
+  const bool loaded = Mode() != kNew;
+  return loaded ? core::ScriptOwnerPrefix(ObjectOwner(), true) + core::ScriptName(ObjectName(), true)
+                : core::ScriptOwnerPrefix(cboOwner->text(), false) + core::ScriptName(txtName->text(), false);
 }
 
 TableScriptState frmTable::ScriptState() const {
@@ -75,7 +67,7 @@ TableScriptState frmTable::ScriptState() const {
   s.kind = cboTableType->text();
   s.recreate = chkRecreate->value() != 0 && !recreatePending_;
   s.oracleVersion = core::OracleVersion;
-  s.comment = Scripted(txtComment);
+  s.comment = FieldOf(txtComment);
   s.tablespace = ScriptedName(cboTablespace);
   s.pctFree = Fragment(txtPctFree);
   s.pctUsed = Fragment(txtPctUsed);
@@ -88,7 +80,7 @@ TableScriptState frmTable::ScriptState() const {
   s.pctIncrease = Fragment(txtPctIncrease);
   s.freelists = Fragment(txtFreelists);
   s.freelistGroups = Fragment(txtFreelistGroups);
-  s.bufferPool = Scripted(cboBufferPool);
+  s.bufferPool = FieldOf(cboBufferPool);
   s.bufferPool.text = core::TypedFragment(s.bufferPool.text);
   s.pctThreshold = Fragment(txtPctThreshold);
   s.including = {txtIncluding->text() == txtIncluding->tag() ? txtIncluding->text() : core::TypedIdent(txtIncluding->text()),

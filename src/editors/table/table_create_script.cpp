@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "core/texthelpers.h"
 #include "editors/framework/object_grants.h"
+#include "editors/framework/storage_fields.h"
 #include "editors/table/frm_table.h"
 #include "editors/table/table_scripts.h"
 #include "platform/ui/flexgrid_data.h"
@@ -22,8 +23,6 @@ void Line(QString& text, const QString& line) { text += kCrLf + line; }
 // index-organized table's overflow segment (four more blanks).
 QString PhysicalLines(const TableScriptState& s, bool overflow) {
   const QString in = overflow ? QStringLiteral("        ") : QStringLiteral("    ");
-  const QString inner = overflow ? QStringLiteral("            ") : QStringLiteral("        ");
-  const QString paren = overflow ? QStringLiteral("           ") : QStringLiteral("       ");
   QString text;
   const auto field = [&](const QString& prefix, const QString& words, const ScriptField& f) {
     if (f.filled()) Line(text, prefix + words + f.text);
@@ -36,24 +35,17 @@ QString PhysicalLines(const TableScriptState& s, bool overflow) {
   Line(text, in + (s.logging == 1 ? QStringLiteral("LOGGING") : QStringLiteral("NOLOGGING")));
   if (s.oracleVersion >= 10) Line(text, in + (s.compress == 1 ? QStringLiteral("COMPRESS") : QStringLiteral("NOCOMPRESS")));
   Line(text, in + (s.cache == 1 ? QStringLiteral("CACHE") : QStringLiteral("NOCACHE")));
-  const bool unlimited = s.unlimited != 0;
-  if (!s.initialExtent.filled() && !s.nextExtent.filled() && !s.minExtents.filled() && !s.maxExtents.filled() &&
-      !s.pctIncrease.filled() && !unlimited)
-    return text;
-  Line(text, in + QStringLiteral("STORAGE "));
-  Line(text, paren + QStringLiteral("( "));
-  field(inner, QStringLiteral("INITIAL "), s.initialExtent);
-  field(inner, QStringLiteral("NEXT "), s.nextExtent);
-  field(inner, QStringLiteral("MINEXTENTS "), s.minExtents);
-  if (s.maxExtents.filled())
-    field(inner, QStringLiteral("MAXEXTENTS "), s.maxExtents);
-  else if (unlimited)
-    Line(text, inner + QStringLiteral("MAXEXTENTS UNLIMITED"));
-  field(inner, QStringLiteral("PCTINCREASE "), s.pctIncrease);
-  field(inner, QStringLiteral("FREELISTS "), s.freelists);
-  field(inner, QStringLiteral("FREELIST GROUPS "), s.freelistGroups);
-  field(inner, QStringLiteral("BUFFER_POOL "), s.bufferPool);
-  Line(text, paren + QChar(')'));
+  const StorageState storage{s.tablespace,    s.pctFree,    s.iniTrans,   s.maxTrans,
+                             s.initialExtent, s.nextExtent, s.minExtents, s.maxExtents,
+                             s.pctIncrease,   {s.unlimited != 0 ? QStringLiteral("1") : QStringLiteral("0"), QString(), false}};
+  QList<StorageItem> items = CreateStorageItems(storage);
+  // The free lists and the buffer pool alone make no STORAGE clause.
+  if (items.isEmpty()) return text;
+  const std::pair<const char*, const ScriptField*> more[] = {
+      {"FREELISTS", &s.freelists}, {"FREELIST GROUPS", &s.freelistGroups}, {"BUFFER_POOL", &s.bufferPool}};
+  for (const auto& [keyword, f] : more)
+    if (f->filled()) items.append({QString::fromLatin1(keyword), f->text});
+  for (const QString& line : StorageClause(items, in)) Line(text, line);
   return text;
 }
 

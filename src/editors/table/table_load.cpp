@@ -127,9 +127,7 @@ void frmTable::LoadOverflow() {
 // What the table's row and its overflow's row both give: the storage,
 // the freelists, the buffer pool and the options.
 void frmTable::LoadSegment(ado::Recordset& rs, bool compression) {
-  ShowStorageRow({cboTablespace, txtPctFree, txtIniTrans, txtMaxTrans, txtInitialExtent, txtNextExtent, txtMinExtents,
-                  txtMaxExtents, chkUnlimited, txtPctIncrease},
-                 [&rs](const char* column) { return Text(rs, column); });
+  ShowStorageRow(BlockFields(*this), [&rs](const char* column) { return Text(rs, column); });
   txtPctUsed->setText(Text(rs, "PCT_USED"));
   txtFreelists->setText(Text(rs, "FREELISTS"));
   txtFreelistGroups->setText(Text(rs, "FREELIST_GROUPS"));

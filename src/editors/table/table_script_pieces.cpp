@@ -9,6 +9,7 @@
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
 #include "core/typed_text.h"
+#include "editors/framework/storage_fields.h"
 #include "editors/table/frm_table.h"
 #include "editors/table/table_scripts.h"
 #include "platform/ui/flexgrid_data.h"
@@ -34,8 +35,7 @@ bool AsLoaded(const ui::FlexGridData* grid, const ui::FlexGridData* twin, int ro
 }  // namespace
 
 QString Name(const ui::FlexGridData* grid, const ui::FlexGridData* twin, int row, int col) {
-  const QString text = grid->textMatrix(row, col);
-  return AsLoaded(grid, twin, row, col) && !text.isEmpty() ? core::QuoteIdent(text) : core::TypedIdent(text);
+  return core::ScriptName(grid->textMatrix(row, col), AsLoaded(grid, twin, row, col));
 }
 
 QString NameList(const ui::FlexGridData* grid, const ui::FlexGridData* twin, int row, int col) {
@@ -48,10 +48,7 @@ QString NameList(const ui::FlexGridData* grid, const ui::FlexGridData* twin, int
 }
 
 QString OwnerPrefix(const ui::FlexGridData* grid, const ui::FlexGridData* twin, int row, int col) {
-  const QString owner = grid->textMatrix(row, col);
-  if (AsLoaded(grid, twin, row, col)) return core::GetOwnerPrefix(owner);
-  if (owner.isEmpty() || owner == core::CurrentUser || owner == QLatin1String("PUBLIC")) return QString();
-  return core::TypedIdent(owner) + QChar('.');
+  return core::ScriptOwnerPrefix(grid->textMatrix(row, col), AsLoaded(grid, twin, row, col));
 }
 
 QString TypedNameList(const QString& typed) {
@@ -86,8 +83,6 @@ QString IndexAttributeLines(const ui::FlexGridData* idx, int row, IndexClause cl
   if (row < 1 || row >= idx->rows()) return text;
   const bool org = clause == IndexClause::OrganizationIndex;
   const QString indent = org ? QStringLiteral("        ") : QStringLiteral("    ");
-  const QString inner = org ? QStringLiteral("            ") : QStringLiteral("        ");
-  const QString paren = org ? QStringLiteral("           ") : QStringLiteral("       ");
   const auto attribute = [&](const QString& words, int col, const QString& prefix) {
     if (!idx->textMatrix(row, col).isEmpty()) Line(text, prefix + words + idx->textMatrix(row, col));
   };
@@ -96,17 +91,15 @@ QString IndexAttributeLines(const ui::FlexGridData* idx, int row, IndexClause cl
   attribute(QStringLiteral("PCTFREE "), kIdxPctFree, indent);
   attribute(QStringLiteral("INITRANS "), kIdxIniTrans, indent);
   attribute(QStringLiteral("MAXTRANS "), kIdxMaxTrans, indent);
-  bool storage = false;
-  for (int c = kIdxInitial; c <= kIdxPctIncrease; ++c) storage = storage || !idx->textMatrix(row, c).isEmpty();
-  if (!storage) return text;
-  Line(text, indent + QStringLiteral("STORAGE "));
-  Line(text, paren + QChar('('));
-  attribute(QStringLiteral("INITIAL "), kIdxInitial, inner);
-  attribute(QStringLiteral("NEXT "), kIdxNext, inner);
-  attribute(QStringLiteral("MINEXTENTS "), kIdxMinExtents, inner);
-  attribute(QStringLiteral("MAXEXTENTS "), kIdxMaxExtents, inner);
-  attribute(QStringLiteral("PCTINCREASE "), kIdxPctIncrease, inner);
-  Line(text, paren + QChar(')'));
+  QList<StorageItem> items;
+  const std::pair<const char*, int> storage[] = {{"INITIAL", kIdxInitial},
+                                                 {"NEXT", kIdxNext},
+                                                 {"MINEXTENTS", kIdxMinExtents},
+                                                 {"MAXEXTENTS", kIdxMaxExtents},
+                                                 {"PCTINCREASE", kIdxPctIncrease}};
+  for (const auto& [keyword, col] : storage)
+    if (!idx->textMatrix(row, col).isEmpty()) items.append({QString::fromLatin1(keyword), idx->textMatrix(row, col)});
+  for (const QString& line : StorageClause(items, indent, QStringLiteral("("))) Line(text, line);
   return text;
 }
 

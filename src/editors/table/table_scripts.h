@@ -10,19 +10,13 @@
 #include <QString>
 
 #include "core/script_lines.h"
+#include "editors/framework/script_state.h"
 
 namespace tarvik::ui {
 class FlexGridData;
 }
 
 namespace tarvik::editors {
-
-struct ScriptField {
-  QString text;
-  QString tag;  // the value as loaded
-  bool changed() const { return text != tag; }
-  bool filled() const { return !text.isEmpty(); }
-};
 
 struct TableScriptState {
   QString target;  // the owner prefix and the table's name

@@ -1,0 +1,26 @@
+#include "editors/framework/script_state.h"
+
+#include "core/typed_text.h"
+#include "platform/ui/controls.h"
+
+namespace tarvik::editors {
+
+ScriptField FieldOf(const ui::TextBox* field) { return {field->text(), field->tag(), false}; }
+
+ScriptField FieldOf(const ui::ComboBox* field) {
+  ScriptField f{field->text(), field->tag(), false};
+  for (int i = 0; i < field->listCount() && !f.listed; ++i) f.listed = field->list(i) == f.text;
+  return f;
+}
+
+ScriptField FieldOf(const ui::CheckBox* box) {
+  return {QString::number(box->value()), QString::number(box->tag().trimmed().toInt()), false};
+}
+
+QString WrittenName(const ScriptField& name) { return core::ScriptName(name.text, !name.changed() || name.listed); }
+
+QString WrittenOwner(const ScriptField& owner) {
+  return core::ScriptOwnerPrefix(owner.text, !owner.changed() || owner.listed);
+}
+
+}  // namespace tarvik::editors

@@ -1,0 +1,55 @@
+#pragma once
+// What every editor's script builders read: a field as its text and the
+// value it was loaded with. A window hands its builders a plain state made
+// of these (never its widgets); a builder returns the text, or the notice
+// that refuses it, which the window shows.
+
+#include <QString>
+
+#include "core/script_lines.h"
+
+namespace tarvik::ui {
+class CheckBox;
+class ComboBox;
+class TextBox;
+}  // namespace tarvik::ui
+
+namespace tarvik::editors {
+
+using core::kCrLf;
+
+struct ScriptField {
+  QString text;
+  QString tag;          // the value as loaded
+  bool listed = false;  // an item of its combo box's list, which the dictionary filled
+  bool changed() const { return text != tag; }
+  bool filled() const { return !text.isEmpty(); }
+  // Changed to a value: an emptied field has nothing to set.
+  bool set() const { return changed() && filled(); }
+  // A check box's field: its value is "1".
+  bool ticked() const { return text == QLatin1String("1"); }
+};
+
+// A field's text and Tag; a combo box's with whether the text is one of its
+// items; a check box's value and Tag as the numbers "0" or "1" (an empty
+// Tag is "0").
+ScriptField FieldOf(const ui::TextBox* field);
+ScriptField FieldOf(const ui::ComboBox* field);
+ScriptField FieldOf(const ui::CheckBox* box);
+
+// A name (or the owner and a dot before one) as a statement writes it:
+// loaded (still its Tag, or an item of its list) quoted where it needs it,
+// typed as typed once it is one identifier, else it throws saying what is
+// wrong (core::ScriptName, core::ScriptOwnerPrefix).
+QString WrittenName(const ScriptField& name);
+QString WrittenOwner(const ScriptField& owner);
+
+// A builder's answer: the text, or the notice saying why there is none.
+struct BuiltScript {
+  QString text;
+  QString refusal;
+  bool refused() const { return !refusal.isEmpty(); }
+};
+inline BuiltScript Refused(const QString& notice) { return {QString(), notice}; }
+
+}  // namespace tarvik::editors
