@@ -1,5 +1,7 @@
 #include "editors/framework/script_state.h"
 
+#include "core/messages.h"
+#include "core/runtime_error.h"
 #include "core/typed_text.h"
 #include "platform/ui/controls.h"
 
@@ -21,6 +23,21 @@ QString WrittenName(const ScriptField& name) { return core::ScriptName(name.text
 
 QString WrittenOwner(const ScriptField& owner) {
   return core::ScriptOwnerPrefix(owner.text, !owner.changed() || owner.listed);
+}
+
+bool TakeBuilt(const std::function<BuiltScript()>& build, QString& text) {
+  try {
+    const BuiltScript built = build();
+    if (built.refused()) {
+      core::ShowNoticeBox(built.refusal);
+      return false;
+    }
+    text = built.text;
+    return true;
+  } catch (const std::exception& e) {
+    core::ShowErrorBox(core::ErrorDescription(e));
+    return false;
+  }
 }
 
 }  // namespace tarvik::editors

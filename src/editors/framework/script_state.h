@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include "core/script_lines.h"
 
 namespace tarvik::ui {
@@ -51,5 +53,15 @@ struct BuiltScript {
   bool refused() const { return !refusal.isEmpty(); }
 };
 inline BuiltScript Refused(const QString& notice) { return {QString(), notice}; }
+// The text `build` gives once `notice` (a check's answer) is empty; else
+// the notice as the refusal.
+inline BuiltScript Checked(const QString& notice, const std::function<QString()>& build) {
+  return notice.isEmpty() ? BuiltScript{build(), QString()} : Refused(notice);
+}
+
+// A window takes its builder's answer: the text into `text`, else false
+// after the refusal in the notice box; an error the builder throws (a name
+// that is no identifier) goes to the error box.
+bool TakeBuilt(const std::function<BuiltScript()>& build, QString& text);
 
 }  // namespace tarvik::editors

@@ -10,6 +10,7 @@
 #include "core/texthelpers.h"
 #include "editors/framework/edit_tracking.h"
 #include "editors/framework/object_grants.h"
+#include "editors/framework/script_state.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/flexgrid.h"
@@ -510,33 +511,21 @@ JobLoaded frmSchedulerJob::Loaded() const {
 }
 
 bool frmSchedulerJob::BuildCreateStatement(QString& text) {
-  try {
-    QString block, notice;
-    if (!BuildJobCreateBlock(State(), block, notice)) {
-      core::ShowNoticeBox(notice);
-      return false;
-    }
-    text = block;
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+  return TakeBuilt(
+      [&] {
+        QString block, notice;
+        return BuildJobCreateBlock(State(), block, notice) ? BuiltScript{block, QString()} : Refused(notice);
+      },
+      text);
 }
 
 bool frmSchedulerJob::BuildAlterStatement(QString& text) {
-  try {
-    QString block, notice;
-    if (!BuildJobAlterBlock(State(), Loaded(), block, notice)) {
-      core::ShowNoticeBox(notice);
-      return false;
-    }
-    text = block;
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+  return TakeBuilt(
+      [&] {
+        QString block, notice;
+        return BuildJobAlterBlock(State(), Loaded(), block, notice) ? BuiltScript{block, QString()} : Refused(notice);
+      },
+      text);
 }
 
 }  // namespace tarvik::editors

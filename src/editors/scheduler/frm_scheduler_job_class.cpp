@@ -11,6 +11,7 @@
 #include "core/texthelpers.h"
 #include "editors/framework/edit_tracking.h"
 #include "editors/framework/object_grants.h"
+#include "editors/framework/script_state.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/flexgrid.h"
@@ -170,33 +171,21 @@ JobClassState frmSchedulerJobClass::Loaded() const {
 }
 
 bool frmSchedulerJobClass::BuildCreateStatement(QString& text) {
-  try {
-    const JobClassState s = State();
-    if (const QString notice = CheckJobClass(s); !notice.isEmpty()) {
-      core::ShowNoticeBox(notice);
-      return false;
-    }
-    text = BuildJobClassCreateBlock(s);
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+  return TakeBuilt(
+      [&] {
+        const JobClassState s = State();
+        return Checked(CheckJobClass(s), [&] { return BuildJobClassCreateBlock(s); });
+      },
+      text);
 }
 
 bool frmSchedulerJobClass::BuildAlterStatement(QString& text) {
-  try {
-    const JobClassState s = State();
-    if (const QString notice = CheckJobClass(s); !notice.isEmpty()) {
-      core::ShowNoticeBox(notice);
-      return false;
-    }
-    text = BuildJobClassAlterBlock(s, Loaded());
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+  return TakeBuilt(
+      [&] {
+        const JobClassState s = State();
+        return Checked(CheckJobClass(s), [&] { return BuildJobClassAlterBlock(s, Loaded()); });
+      },
+      text);
 }
 
 }  // namespace tarvik::editors

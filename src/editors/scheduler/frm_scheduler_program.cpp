@@ -8,6 +8,7 @@
 #include "core/texthelpers.h"
 #include "editors/framework/edit_tracking.h"
 #include "editors/framework/object_grants.h"
+#include "editors/framework/script_state.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/flexgrid.h"
@@ -227,33 +228,21 @@ ProgramState frmSchedulerProgram::Loaded() const {
 }
 
 bool frmSchedulerProgram::BuildCreateStatement(QString& text) {
-  try {
-    const ProgramState s = State();
-    if (const QString notice = CheckProgram(s); !notice.isEmpty()) {
-      core::ShowNoticeBox(notice);
-      return false;
-    }
-    text = BuildProgramCreateBlock(s);
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+  return TakeBuilt(
+      [&] {
+        const ProgramState s = State();
+        return Checked(CheckProgram(s), [&] { return BuildProgramCreateBlock(s); });
+      },
+      text);
 }
 
 bool frmSchedulerProgram::BuildAlterStatement(QString& text) {
-  try {
-    const ProgramState s = State();
-    if (const QString notice = CheckProgram(s); !notice.isEmpty()) {
-      core::ShowNoticeBox(notice);
-      return false;
-    }
-    text = BuildProgramAlterBlock(s, Loaded());
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+  return TakeBuilt(
+      [&] {
+        const ProgramState s = State();
+        return Checked(CheckProgram(s), [&] { return BuildProgramAlterBlock(s, Loaded()); });
+      },
+      text);
 }
 
 }  // namespace tarvik::editors

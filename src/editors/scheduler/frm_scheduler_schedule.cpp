@@ -7,6 +7,7 @@
 #include "core/recordset_helpers.h"
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
+#include "editors/framework/script_state.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/rich_text.h"
@@ -171,33 +172,21 @@ ScheduleState frmSchedulerSchedule::Loaded() const {
 }
 
 bool frmSchedulerSchedule::BuildCreateStatement(QString& text) {
-  try {
-    const ScheduleState s = State();
-    if (const QString notice = CheckSchedule(s); !notice.isEmpty()) {
-      core::ShowNoticeBox(notice);
-      return false;
-    }
-    text = BuildScheduleCreateBlock(s);
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+  return TakeBuilt(
+      [&] {
+        const ScheduleState s = State();
+        return Checked(CheckSchedule(s), [&] { return BuildScheduleCreateBlock(s); });
+      },
+      text);
 }
 
 bool frmSchedulerSchedule::BuildAlterStatement(QString& text) {
-  try {
-    const ScheduleState s = State();
-    if (const QString notice = CheckSchedule(s); !notice.isEmpty()) {
-      core::ShowNoticeBox(notice);
-      return false;
-    }
-    text = BuildScheduleAlterBlock(s, Loaded());
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+  return TakeBuilt(
+      [&] {
+        const ScheduleState s = State();
+        return Checked(CheckSchedule(s), [&] { return BuildScheduleAlterBlock(s, Loaded()); });
+      },
+      text);
 }
 
 }  // namespace tarvik::editors

@@ -9,6 +9,7 @@
 #include "core/recordset_helpers.h"
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
+#include "editors/framework/script_state.h"
 #include "editors/scheduler/frm_scheduler_schedule.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/controls.h"
@@ -227,33 +228,21 @@ WindowState frmSchedulerWindow::Loaded() const {
 }
 
 bool frmSchedulerWindow::BuildCreateStatement(QString& text) {
-  try {
-    const WindowState s = State();
-    if (const QString notice = CheckWindow(s); !notice.isEmpty()) {
-      core::ShowNoticeBox(notice);
-      return false;
-    }
-    text = BuildWindowCreateBlock(s);
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+  return TakeBuilt(
+      [&] {
+        const WindowState s = State();
+        return Checked(CheckWindow(s), [&] { return BuildWindowCreateBlock(s); });
+      },
+      text);
 }
 
 bool frmSchedulerWindow::BuildAlterStatement(QString& text) {
-  try {
-    const WindowState s = State();
-    if (const QString notice = CheckWindow(s); !notice.isEmpty()) {
-      core::ShowNoticeBox(notice);
-      return false;
-    }
-    text = BuildWindowAlterBlock(s, Loaded());
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+  return TakeBuilt(
+      [&] {
+        const WindowState s = State();
+        return Checked(CheckWindow(s), [&] { return BuildWindowAlterBlock(s, Loaded()); });
+      },
+      text);
 }
 
 }  // namespace tarvik::editors

@@ -8,6 +8,7 @@
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
 #include "editors/framework/edit_tracking.h"
+#include "editors/framework/script_state.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/list_view.h"
@@ -213,33 +214,21 @@ WindowGroupState frmSchedulerWindowGroup::Loaded() const {
 }
 
 bool frmSchedulerWindowGroup::BuildCreateStatement(QString& text) {
-  try {
-    const WindowGroupState s = State();
-    if (const QString notice = CheckWindowGroup(s); !notice.isEmpty()) {
-      core::ShowNoticeBox(notice);
-      return false;
-    }
-    text = BuildWindowGroupCreateBlock(s);
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+  return TakeBuilt(
+      [&] {
+        const WindowGroupState s = State();
+        return Checked(CheckWindowGroup(s), [&] { return BuildWindowGroupCreateBlock(s); });
+      },
+      text);
 }
 
 bool frmSchedulerWindowGroup::BuildAlterStatement(QString& text) {
-  try {
-    const WindowGroupState s = State();
-    if (const QString notice = CheckWindowGroup(s); !notice.isEmpty()) {
-      core::ShowNoticeBox(notice);
-      return false;
-    }
-    text = BuildWindowGroupAlterBlock(s, Loaded());
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+  return TakeBuilt(
+      [&] {
+        const WindowGroupState s = State();
+        return Checked(CheckWindowGroup(s), [&] { return BuildWindowGroupAlterBlock(s, Loaded()); });
+      },
+      text);
 }
 
 }  // namespace tarvik::editors
