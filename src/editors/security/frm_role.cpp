@@ -292,25 +292,9 @@ bool frmRole::BuildCreateStatement(QString& text) { return Built(BuildCreateRole
 
 bool frmRole::BuildAlterStatement(QString& text) { return Built(BuildAlterRoleScript(State()), text); }
 
-void frmRole::ShowCreateScript() {
-  QString text;
-  if (BuildCreateStatement(text)) EditableScriptPreview(text);
-}
-
 void frmRole::ApplyChanges() {
   const bool creating = Mode() == kNew;
-  QString script;
-  if (!(creating ? BuildCreateStatement(script) : BuildAlterStatement(script))) return;
-  if (script.isEmpty()) return;
-  bool ran = false;
-  try {
-    ui::HourglassGuard hourglass;
-    for (const QString& statement : SplitScript(script)) RunStatement(statement, ran);
-  } catch (const std::exception& e) {
-    // The window keeps its edits; the next apply passes over what ran.
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return;
-  }
+  if (!RunModeScript(creating)) return;
   if (creating) {
     const QString stored = StoredIdentifier(txtName->text());
     SetObject(QString(), ObjectType(), stored);

@@ -26,7 +26,6 @@ class frmRole : public GrantGridsEditor {
   void ApplyEditMode() override;
   void UpdateApplyButton() override;
   void ApplyChanges() override;
-  void ShowCreateScript() override;
   bool BuildCreateStatement(QString& text) override;
   bool BuildAlterStatement(QString& text) override;
 

@@ -502,25 +502,9 @@ bool frmUser::BuildCreateStatement(QString& text) { return Built(BuildCreateUser
 
 bool frmUser::BuildAlterStatement(QString& text) { return Built(BuildAlterUserScript(State()), text); }
 
-void frmUser::ShowCreateScript() {
-  QString text;
-  if (BuildCreateStatement(text)) EditableScriptPreview(text);
-}
-
 void frmUser::ApplyChanges() {
   const bool creating = Mode() == kNew;
-  QString script;
-  if (!(creating ? BuildCreateStatement(script) : BuildAlterStatement(script))) return;
-  if (script.isEmpty()) return;
-  bool ran = false;
-  try {
-    ui::HourglassGuard hourglass;
-    for (const QString& statement : SplitScript(script)) RunStatement(statement, ran);
-  } catch (const std::exception& e) {
-    // The window keeps its edits; the next apply passes over what ran.
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return;
-  }
+  if (!RunModeScript(creating)) return;
   if (creating) {
     editedUser_ = StoredIdentifier(txtName->text());
     SetObject(editedUser_, ObjectType(), QString());

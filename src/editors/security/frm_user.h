@@ -38,7 +38,6 @@ class frmUser : public GrantGridsEditor {
   void ApplyEditMode() override;
   void UpdateApplyButton() override;
   void ApplyChanges() override;
-  void ShowCreateScript() override;
   bool BuildCreateStatement(QString& text) override;
   bool BuildAlterStatement(QString& text) override;
 

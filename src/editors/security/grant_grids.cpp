@@ -17,6 +17,7 @@
 #include "platform/ui/flexgrid_data.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/ui_services.h"
 #include "platform/ui/vb_types.h"
 
 namespace tarvik::editors {
@@ -329,6 +330,26 @@ void GrantGridsEditor::LayoutGrantPages() {
 
 void GrantGridsEditor::ApplyGridFonts() {
   for (ui::FlexGrid* grid : {fgRole, fgSystem, fgObject}) core::ApplyFontSetting(grid, core::GridFont);
+}
+
+void GrantGridsEditor::ShowCreateScript() {
+  QString text;
+  if (BuildCreateStatement(text)) EditableScriptPreview(text);
+}
+
+bool GrantGridsEditor::RunModeScript(bool creating) {
+  QString script;
+  if (!(creating ? BuildCreateStatement(script) : BuildAlterStatement(script))) return false;
+  if (script.isEmpty()) return false;
+  bool ran = false;
+  try {
+    ui::HourglassGuard hourglass;
+    for (const QString& statement : SplitScript(script)) RunStatement(statement, ran);
+  } catch (const std::exception& e) {
+    core::ShowErrorBox(core::ErrorDescription(e));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace tarvik::editors

@@ -69,6 +69,9 @@ class GrantGridsEditor : public EditorSkeleton {
   // A row the user added (its marker new or inserted).
   static bool AddedRow(const ui::FlexGrid* grid, int row);
 
+  // The CREATE script in the viewer, editable, in every mode.
+  void ShowCreateScript() override;
+
  protected:
   GrantGridsEditor(EditorKind kind, Shape shape, const core::EditorRequest& request, QWidget* parent);
   // The three pages " Role privileges ", " System privileges " and
@@ -83,6 +86,11 @@ class GrantGridsEditor : public EditorSkeleton {
   void SetGridsEditable(bool editable);
   void LayoutGrantPages();
   void ApplyGridFonts();
+  // Apply's run: the script of the mode (CREATE when `creating`, else
+  // ALTER) statement by statement. False when a builder refused, the
+  // script is empty, or a statement failed (its error shown; the window
+  // keeps its edits and the next apply passes over what ran).
+  bool RunModeScript(bool creating);
 
  private:
   void ShowChoiceList(const QString& list);
