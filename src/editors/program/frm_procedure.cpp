@@ -283,19 +283,7 @@ void frmProcedure::LoadSource() {
 void frmProcedure::LoadErrors() {
   ado::Recordset rs = RunProgramQuery(ProgramErrorsQuery(core::GetLinkSuffix(ObjectDatabase())), ObjectOwner(),
                                       ObjectName(), ObjectType());
-  fgError->setRows(0);
-  try {
-    while (!rs.Eof()) {
-      const int row = fgError->rows();
-      fgError->setRows(row + 1);
-      for (int c = 0; c < 3; ++c) fgError->setTextMatrix(row, c, core::FieldText(rs.Fields(c)));
-      rs.MoveNext();
-    }
-  } catch (...) {
-    core::CloseQuietly(rs);
-    throw;
-  }
-  rs.Close();
+  FillErrorGrid(fgError, rs);
   LayoutSplitPanes();
 }
 

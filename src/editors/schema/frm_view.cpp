@@ -299,19 +299,7 @@ void frmView::FillErrors(const QString& sql, const QString& type) {
   ado::Recordset rs = core::RunBoundQuery(sql, {{QStringLiteral("P_OWNER"), ObjectOwner()},
                                                 {QStringLiteral("P_NAME"), ObjectName()},
                                                 {QStringLiteral("P_TYPE"), type}});
-  fgError->setRows(0);
-  try {
-    while (!rs.Eof()) {
-      const int row = fgError->rows();
-      fgError->setRows(row + 1);
-      for (int c = 0; c < 3; ++c) fgError->setTextMatrix(row, c, core::FieldText(rs.Fields(c)));
-      rs.MoveNext();
-    }
-  } catch (...) {
-    core::CloseQuietly(rs);
-    throw;
-  }
-  rs.Close();
+  FillErrorGrid(fgError, rs);
   const bool errors = fgError->rows() > 0;
   if (errors == fgError->isHidden()) {
     fgError->setVisible(errors);

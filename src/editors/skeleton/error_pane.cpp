@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "core/messages.h"
+#include "core/recordset_helpers.h"
 #include "core/runtime_error.h"
+#include "platform/ado/recordset.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/twips.h"
@@ -20,6 +22,21 @@ namespace tw = ui::Twips;
 double Round5(double value) { return std::round(value * 100000.0) / 100000.0; }
 
 }  // namespace
+
+void FillErrorGrid(ui::FlexGrid* grid, ado::Recordset& rs) {
+  grid->setRows(0);
+  try {
+    for (; !rs.Eof(); rs.MoveNext()) {
+      const int row = grid->rows();
+      grid->setRows(row + 1);
+      for (int c = 0; c < 3; ++c) grid->setTextMatrix(row, c, core::FieldText(rs.Fields(c)));
+    }
+  } catch (...) {
+    core::CloseQuietly(rs);
+    throw;
+  }
+  rs.Close();
+}
 
 void LayoutErrorSplit(QWidget* page, int top, QWidget* text, ui::SplitterBar* bar, ui::FlexGrid* grid,
                       double& ratio) {

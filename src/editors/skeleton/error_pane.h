@@ -4,6 +4,9 @@
 
 class QWidget;
 
+namespace tarvik::ado {
+class Recordset;
+}
 namespace tarvik::ui {
 class FlexGrid;
 class SplitterBar;
@@ -19,6 +22,11 @@ namespace tarvik::editors {
 // A failure goes to the error box.
 void LayoutErrorSplit(QWidget* page, int top, QWidget* text, ui::SplitterBar* bar, ui::FlexGrid* grid,
                       double& ratio);
+
+// The grid's rows from the compile errors in `rs` (LINE, POSITION, TEXT),
+// one row each; the recordset is closed, a failed read first closing it
+// and passing its error on.
+void FillErrorGrid(ui::FlexGrid* grid, ado::Recordset& rs);
 
 // The ratio for the bar dragged to `y` twips of the page, or `ratio`
 // unchanged when the pointer is outside the page.
