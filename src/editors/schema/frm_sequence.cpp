@@ -145,24 +145,12 @@ SequenceScriptState frmSequence::ScriptState() const {
 }
 
 bool frmSequence::BuildCreateStatement(QString& text) {
-  try {
-    if (!PrepareCreateNames(kNoName)) return false;
-    text = CreateSequenceScript(ScriptState());
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+  return PrepareCreateNames(kNoName) &&
+         TakeBuilt([&] { return BuiltScript{CreateSequenceScript(ScriptState()), QString()}; }, text);
 }
 
 bool frmSequence::BuildAlterStatement(QString& text) {
-  try {
-    text = AlterSequenceScript(ScriptState());
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+  return TakeBuilt([&] { return BuiltScript{AlterSequenceScript(ScriptState()), QString()}; }, text);
 }
 
 void RegisterSchemaWindows() {

@@ -29,30 +29,16 @@ IndexScriptState frmIndex::ScriptState() {
 }
 
 bool frmIndex::BuildCreateStatement(QString& text) {
-  try {
-    if (!PrepareCreateNames(kNoName)) return false;
-    const BuiltScript built = CreateIndexScript(ScriptState());
-    if (built.refused()) {
-      core::ShowNoticeBox(built.refusal);
-      return false;
-    }
-    text = built.text;
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+  return PrepareCreateNames(kNoName) && TakeBuilt([&] { return CreateIndexScript(ScriptState()); }, text);
 }
 
 bool frmIndex::BuildAlterStatement(QString& text) {
-  try {
-    if (cboOwner->text().isEmpty()) cboOwner->setText(core::CurrentUser);
-    text = AlterIndexScript(FieldOf(cboOwner), FieldOf(txtName), StorageStateOf(Storage()));
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+  return TakeBuilt(
+      [&] {
+        if (cboOwner->text().isEmpty()) cboOwner->setText(core::CurrentUser);
+        return BuiltScript{AlterIndexScript(FieldOf(cboOwner), FieldOf(txtName), StorageStateOf(Storage())), QString()};
+      },
+      text);
 }
 
 // The viewer shows the CREATE text alone, in every mode.
