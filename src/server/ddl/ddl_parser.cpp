@@ -188,12 +188,19 @@ bool DdlParser::storageClause(Storage& s) {
 void DdlParser::storageParameters(Storage& s) {
   p.expectOp("(");
   if (p.peekOp(")")) fail(2143, "invalid STORAGE option");
+  // Each value is checked as it is read: an extent has a size and a count
+  // of at least one, a growth is never negative.
+  auto atLeast = [this](int64_t v, int64_t least, int code, const char* option) {
+    if (v < least) fail(code, std::string("invalid ") + option + " storage option value");
+    return v;
+  };
   while (!p.acceptOp(")")) {
-    if (acceptWord("INITIAL")) s.initial = size();
-    else if (acceptWord("NEXT")) s.next = size();
-    else if (acceptWord("MINEXTENTS")) s.minExtents = integer();
-    else if (acceptWord("MAXEXTENTS")) s.maxExtents = acceptWord("UNLIMITED") ? 2147483645 : integer();
-    else if (acceptWord("PCTINCREASE")) s.pctIncrease = integer();
+    if (acceptWord("INITIAL")) s.initial = atLeast(size(), 1, 2218, "INITIAL");
+    else if (acceptWord("NEXT")) s.next = atLeast(size(), 1, 2219, "NEXT");
+    else if (acceptWord("MINEXTENTS")) s.minExtents = atLeast(integer(), 1, 2220, "MINEXTENTS");
+    else if (acceptWord("MAXEXTENTS"))
+      s.maxExtents = acceptWord("UNLIMITED") ? 2147483645 : atLeast(integer(), 1, 2221, "MAXEXTENTS");
+    else if (acceptWord("PCTINCREASE")) s.pctIncrease = atLeast(integer(), 0, 2222, "PCTINCREASE");
     else if (acceptWord("FREELISTS")) s.freelists = integer();
     else if (acceptWord("FREELIST")) {
       expectWord("GROUPS");
@@ -203,7 +210,7 @@ void DdlParser::storageParameters(Storage& s) {
       if (pool != "DEFAULT" && pool != "KEEP" && pool != "RECYCLE") fail(2143, "invalid STORAGE option");
       s.bufferPool = pool;
     } else if (acceptWord("OPTIMAL")) {
-      if (!acceptWord("NULL")) size();
+      if (!acceptWord("NULL")) atLeast(size(), 0, 2223, "OPTIMAL");
     } else {
       fail(2143, "invalid STORAGE option");
     }

@@ -1,9 +1,13 @@
 #include <sqlite3.h>
 
 #include "server/dictionary/dictionary.h"
+#include "server/engine/catalog.h"
 #include "server/security/privileges.h"
 #include "server/session/change_log.h"
 #include "server/session/current.h"
+#include "server/sql/parser.h"
+#include "server/sql/token.h"
+#include "server/sql/translator.h"
 
 // SQL functions the dictionary views call: the current user and what it
 // may see. They read the session running on this thread.
@@ -57,6 +61,59 @@ void fnEnabledGrantee(sqlite3_context* ctx, int, sqlite3_value** argv) {
   guarded(ctx, [&] { sqlite3_result_int(ctx, currentPrivileges(ctx)->reaches(textArg(argv[0])) ? 1 : 0); });
 }
 
+// The type of an index expression's hidden column (table owner, table,
+// expression, field: 0 DATA_TYPE, 1 DATA_LENGTH, 2 DATA_PRECISION,
+// 3 DATA_SCALE, 4 CHAR_LENGTH, 5 CHAR_USED). A descending key's column holds
+// the key column's bytes inverted and closed by one byte more: RAW, one
+// longer. Any other expression has the type it gives over the table's
+// columns. NULL where the expression no longer binds.
+void fnHiddenColumn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  guarded(ctx, [&] {
+    ServerSession* session = currentSessionContext()->session;
+    Catalog catalog(sqlite3_context_db_handle(ctx));
+    auto table = catalog.findObject(textArg(argv[0]), textArg(argv[1]));
+    if (!session || !table) return sqlite3_result_null(ctx);
+    const std::vector<ColumnInfo> cols = catalog.columns(table->id);
+    const std::string expression = textArg(argv[2]);
+    const int field = sqlite3_value_int(argv[3]);
+    const auto tokens = sql::tokenize(expression);
+    if (tokens.size() == 2 && tokens[0].isName()) {
+      for (const auto& col : cols) {
+        if (col.name != tokens[0].text) continue;
+        if (field == 0) return sqlite3_result_text(ctx, "RAW", -1, SQLITE_STATIC);
+        if (field == 1) return sqlite3_result_int64(ctx, col.length + 1);
+        if (field == 4) return sqlite3_result_int(ctx, 0);
+        return sqlite3_result_null(ctx);
+      }
+    }
+    ColumnDesc d;
+    try {
+      sql::Parser parser(expression);
+      auto e = parser.parseExpression();
+      sql::Translator tr(*session, nullptr, 0);
+      d = tr.translateStandalone(*e, &cols).type;
+    } catch (const OraError&) {
+      return sqlite3_result_null(ctx);
+    }
+    const bool national = d.type == OraType::NVarchar2 || d.type == OraType::NChar;
+    const bool text = national || d.type == OraType::Varchar2 || d.type == OraType::Char;
+    switch (field) {
+      case 0: {
+        const std::string type = d.typeName == "NULL" ? "VARCHAR2" : d.typeName;
+        return sqlite3_result_text(ctx, type.c_str(), -1, SQLITE_TRANSIENT);
+      }
+      case 1: return sqlite3_result_int64(ctx, national ? d.size * 2 : d.size);
+      case 2: return d.precision ? sqlite3_result_int(ctx, d.precision) : sqlite3_result_null(ctx);
+      case 3: return d.hasScale ? sqlite3_result_int(ctx, d.scale) : sqlite3_result_null(ctx);
+      case 4: return sqlite3_result_int64(ctx, text ? d.size : 0);
+      case 5:
+        if (!text) return sqlite3_result_null(ctx);
+        return sqlite3_result_text(ctx, national ? "C" : "B", -1, SQLITE_STATIC);
+      default: return sqlite3_result_null(ctx);
+    }
+  });
+}
+
 }  // namespace
 
 }  // namespace tarvik::server::dictionary
@@ -78,6 +135,7 @@ void registerFunctions(sqlite3* db) {
   sqlite3_create_function(db, "dd_can_see", 3, flags, nullptr, fnCanSee, nullptr, nullptr);
   sqlite3_create_function(db, "dd_has_priv", 1, flags, nullptr, fnHasPriv, nullptr, nullptr);
   sqlite3_create_function(db, "dd_is_enabled_grantee", 1, flags, nullptr, fnEnabledGrantee, nullptr, nullptr);
+  sqlite3_create_function(db, "dd_hidden_column", 4, flags, nullptr, fnHiddenColumn, nullptr, nullptr);
 }
 
 bool mayRead(sqlite3* db, const std::string& user, const ViewDef& view) {

@@ -68,6 +68,46 @@ const std::vector<Family>& schemaFamilies() {
        "'NO', 'NO', 'NONE' FROM dd_cluster_column k",
        "OWNER", "dd_can_see(OWNER, TABLE_NAME, 'TABLE')", false},
 
+      // TAB_COLUMNS with the hidden columns of index expressions: each is
+      // numbered in its name (SYS_NC00009$ is internal column 9), has no
+      // COLUMN_ID and no place in the segment, and keeps its expression as
+      // its default. A view's columns have no segment either.
+      {"TAB_COLS",
+       "OWNER VARCHAR2(30), TABLE_NAME VARCHAR2(30), COLUMN_NAME VARCHAR2(30), DATA_TYPE VARCHAR2(106), "
+       "DATA_TYPE_MOD VARCHAR2(3), DATA_TYPE_OWNER VARCHAR2(30), DATA_LENGTH NUMBER, DATA_PRECISION NUMBER, "
+       "DATA_SCALE NUMBER, NULLABLE VARCHAR2(1), COLUMN_ID NUMBER, DEFAULT_LENGTH NUMBER, DATA_DEFAULT LONG, "
+       "NUM_DISTINCT NUMBER, LOW_VALUE RAW(32), HIGH_VALUE RAW(32), DENSITY NUMBER, NUM_NULLS NUMBER, "
+       "NUM_BUCKETS NUMBER, LAST_ANALYZED DATE, SAMPLE_SIZE NUMBER, CHARACTER_SET_NAME VARCHAR2(44), "
+       "CHAR_COL_DECL_LENGTH NUMBER, GLOBAL_STATS VARCHAR2(3), USER_STATS VARCHAR2(3), AVG_COL_LEN NUMBER, "
+       "CHAR_LENGTH NUMBER, CHAR_USED VARCHAR2(1), V80_FMT_IMAGE VARCHAR2(3), DATA_UPGRADED VARCHAR2(3), "
+       "HIDDEN_COLUMN VARCHAR2(3), VIRTUAL_COLUMN VARCHAR2(3), SEGMENT_COLUMN_ID NUMBER, INTERNAL_COLUMN_ID NUMBER, "
+       "HISTOGRAM VARCHAR2(15), QUALIFIED_COL_NAME VARCHAR2(4000)",
+       "SELECT c.OWNER, c.TABLE_NAME, c.COLUMN_NAME, c.DATA_TYPE, c.DATA_TYPE_MOD, c.DATA_TYPE_OWNER, c.DATA_LENGTH, "
+       "c.DATA_PRECISION, c.DATA_SCALE, c.NULLABLE, c.COLUMN_ID, c.DEFAULT_LENGTH, c.DATA_DEFAULT, c.NUM_DISTINCT, "
+       "c.LOW_VALUE, c.HIGH_VALUE, c.DENSITY, c.NUM_NULLS, c.NUM_BUCKETS, c.LAST_ANALYZED, c.SAMPLE_SIZE, "
+       "c.CHARACTER_SET_NAME, c.CHAR_COL_DECL_LENGTH, c.GLOBAL_STATS, c.USER_STATS, c.AVG_COL_LEN, c.CHAR_LENGTH, "
+       "c.CHAR_USED, c.V80_FMT_IMAGE, c.DATA_UPGRADED, 'NO', 'NO', "
+       "CASE WHEN EXISTS (SELECT 1 FROM dd_table t WHERE t.owner = c.OWNER AND t.table_name = c.TABLE_NAME) "
+       "OR EXISTS (SELECT 1 FROM dd_cluster_column k WHERE k.owner = c.OWNER AND k.cluster_name = c.TABLE_NAME) "
+       "THEN c.COLUMN_ID END, c.COLUMN_ID, c.HISTOGRAM, c.COLUMN_NAME FROM dd_v_FAMILY_TAB_COLUMNS c "
+       "UNION ALL "
+       "SELECT h.table_owner, h.table_name, h.column_name, "
+       "dd_hidden_column(h.table_owner, h.table_name, h.column_expression, 0), NULL, NULL, "
+       "dd_hidden_column(h.table_owner, h.table_name, h.column_expression, 1), "
+       "dd_hidden_column(h.table_owner, h.table_name, h.column_expression, 2), "
+       "dd_hidden_column(h.table_owner, h.table_name, h.column_expression, 3), 'Y', NULL, "
+       "length(h.column_expression), h.column_expression, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+       "CASE WHEN dd_hidden_column(h.table_owner, h.table_name, h.column_expression, 5) = 'B' THEN 'CHAR_CS' "
+       "WHEN dd_hidden_column(h.table_owner, h.table_name, h.column_expression, 5) = 'C' THEN 'NCHAR_CS' END, "
+       "CASE WHEN dd_hidden_column(h.table_owner, h.table_name, h.column_expression, 5) IS NOT NULL "
+       "THEN dd_hidden_column(h.table_owner, h.table_name, h.column_expression, 1) END, 'NO', 'NO', NULL, "
+       "dd_hidden_column(h.table_owner, h.table_name, h.column_expression, 4), "
+       "dd_hidden_column(h.table_owner, h.table_name, h.column_expression, 5), 'NO', 'NO', 'YES', 'YES', NULL, "
+       "CAST(substr(h.column_name, 7, 5) AS INTEGER), 'NONE', h.column_name "
+       "FROM (SELECT DISTINCT table_owner, table_name, column_name, column_expression FROM dd_ind_column "
+       "WHERE column_expression IS NOT NULL) h",
+       "OWNER", "dd_can_see(OWNER, TABLE_NAME, 'TABLE')", false},
+
       {"INDEXES",
        "OWNER VARCHAR2(30), INDEX_NAME VARCHAR2(30), INDEX_TYPE VARCHAR2(27), TABLE_OWNER VARCHAR2(30), "
        "TABLE_NAME VARCHAR2(30), TABLE_TYPE VARCHAR2(11), UNIQUENESS VARCHAR2(9), COMPRESSION VARCHAR2(8), "
