@@ -16,6 +16,7 @@ bool clusterClause(DdlParser& p, CreateCluster& s) {
   if (p.storageClause(s.storage)) return true;
   if (p.acceptWord("SIZE")) {
     s.keySize = p.size();
+    if (*s.keySize < 1) p.fail(2229, "invalid SIZE option value");
   } else if (p.acceptWord("INDEX")) {
   } else if (p.acceptWord("SINGLE")) {
     p.expectWord("TABLE");
@@ -122,8 +123,10 @@ std::unique_ptr<AlterCluster> parseAlterCluster(DdlParser& p) {
   s->cluster = p.name("cluster");
   bool any = false;
   for (;;) {
-    if (p.acceptWord("SIZE")) s->keySize = p.size();
-    else if (!p.storageClause(s->storage)) break;
+    if (p.acceptWord("SIZE")) {
+      s->keySize = p.size();
+      if (*s->keySize < 1) p.fail(2229, "invalid SIZE option value");
+    } else if (!p.storageClause(s->storage)) break;
     any = true;
   }
   if (!any) p.fail(2144, "no option specified for ALTER CLUSTER");

@@ -269,6 +269,13 @@ std::vector<ConstraintDef> storeConstraints(Context& c, const std::string& owner
       if (column(col) == cols.end()) throw OraError(904, "\"" + col + "\": invalid identifier");
     if (k.type == ConstraintType::Primary && ++primaryKeys > 1)
       throw OraError(2260, "table can have only one primary key");
+    if (k.type == ConstraintType::Primary || k.type == ConstraintType::Unique)
+      for (const auto& col : k.columns) {
+        const std::string& type = column(col)->dataType;
+        if (type == "CLOB" || type == "NCLOB" || type == "BLOB" || type == "BFILE")
+          throw OraError(2329, "column of datatype LOB cannot be unique or a primary key");
+        if (type == "LONG" || type == "LONG RAW") throw OraError(2269, "key column cannot be of LONG datatype");
+      }
     if (k.type == ConstraintType::Check && !k.notNull) {
       checkConditionForm(k.condition);
       rowExpressionSql(c, k.condition, cols);

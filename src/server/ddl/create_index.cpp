@@ -88,6 +88,22 @@ IndexTarget clusterTarget(Context& c, const CreateIndex& s) {
   return t;
 }
 
+// An index keeps one value per row: no group function, nothing that
+// changes with the session or the moment.
+void refuseImpureExpression(const std::string& expression) {
+  const auto tokens = sql::tokenize(expression);
+  for (size_t i = 0; i + 1 < tokens.size(); ++i) {
+    const sql::Token& t = tokens[i];
+    if (t.kind != sql::TokenKind::Ident || tokens[i + 1].isOp(".") || (i > 0 && tokens[i - 1].isOp("."))) continue;
+    if (tokens[i + 1].isOp("("))
+      for (const char* g : {"AVG", "COUNT", "MAX", "MIN", "SUM", "STDDEV", "VARIANCE", "MEDIAN"})
+        if (t.text == g) throw OraError(934, "group function is not allowed here");
+    for (const char* w : {"SYSDATE", "SYSTIMESTAMP", "CURRENT_DATE", "CURRENT_TIMESTAMP", "LOCALTIMESTAMP", "UID",
+                          "USER", "USERENV", "SYS_CONTEXT"})
+      if (t.text == w) throw OraError(1743, "only pure functions can be indexed");
+  }
+}
+
 IndexTarget tableTarget(Context& c, const CreateIndex& s) {
   auto obj = c.catalog.findObject(s.table.owner, s.table.name);
   if (obj && (obj->type == "VIEW" || obj->type == "MATERIALIZED VIEW"))
@@ -115,6 +131,7 @@ IndexTarget tableTarget(Context& c, const CreateIndex& s) {
   t.columns = s.columns;
   for (auto& ic : t.columns) {
     if (!ic.expression.empty()) {
+      refuseImpureExpression(ic.expression);
       ic.expression = expressionForm(ic.expression, tableCols);
     } else if (ic.descending && s.options.bitmap) {
       ic.descending = false;  // a bitmap index has no order
@@ -242,8 +259,19 @@ std::unique_ptr<CreateIndex> parseCreateIndex(DdlParser& p, const CreateOptions&
       s->columns.push_back(parseIndexColumn(p));
     } while (p.p.acceptOp(","));
     p.p.expectOp(")");
+    if (s->columns.size() > 32) p.fail(1793, "maximum number of index columns is 32");
   }
   for (;;) {
+    if (!s->onCluster && p.acceptWord("COMPRESS")) {
+      // a unique key keeps its last column whole: it is never all prefix
+      const int64_t keys = static_cast<int64_t>(s->columns.size());
+      const int64_t most = o.unique ? keys - 1 : keys;
+      if (most == 0) p.fail(25193, "cannot use COMPRESS option for a single column key");
+      const int64_t prefix = p.p.peek().kind == sql::TokenKind::Number ? p.integer() : most;
+      if (prefix < 1 || prefix > most) p.fail(25194, "invalid COMPRESS prefix length value");
+      s->storage.compress = true;
+      continue;
+    }
     if (p.acceptWord("REVERSE")) {
       if (s->reverse) p.fail(14122, "only one REVERSE or NOREVERSE clause may be specified");
       s->reverse = true;

@@ -283,6 +283,8 @@ std::unique_ptr<CreateTable> parseCreateTable(DdlParser& p, const CreateOptions&
   if (o.globalTemporary) t->duration = "SYS$TRANSACTION";
   while (tableClause(p, *t)) {
   }
+  // a temporary table's rows live in the user's temporary tablespace
+  if (o.globalTemporary && t->storage.tablespace) p.fail(14451, "unsupported feature with temporary table");
   if (p.acceptWord("AS")) {
     if (!t->columns.empty()) p.fail(1773, "may not specify column datatypes in this CREATE TABLE");
     for (const ColumnInfo& col : untyped) {

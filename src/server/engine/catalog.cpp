@@ -135,7 +135,8 @@ namespace {
 
 void needLength(const sql::TypeSpec& t, int64_t max) {
   if (t.length < 0) throw OraError(906, "missing left parenthesis");
-  if (t.length == 0 || t.length > max) throw OraError(910, "specified length too long for its datatype");
+  if (t.length == 0) throw OraError(1723, "zero-length columns are not allowed");
+  if (t.length > max) throw OraError(910, "specified length too long for its datatype");
 }
 
 // VARCHAR2, CHAR and their national forms; false for other types.
@@ -151,7 +152,8 @@ bool textColumn(const sql::TypeSpec& t, ColumnInfo& c) {
   }
   if (n != "CHAR" && n != "NCHAR" && n != "CHARACTER") return false;
   int64_t len = t.length < 0 ? 1 : t.length;
-  if (len == 0 || len > 2000) throw OraError(910, "specified length too long for its datatype");
+  if (len == 0) throw OraError(1723, "zero-length columns are not allowed");
+  if (len > 2000) throw OraError(910, "specified length too long for its datatype");
   c.dataType = n == "NCHAR" ? "NCHAR" : "CHAR";
   c.charLength = len;
   c.charUsed = t.charSemantics || n == "NCHAR";
