@@ -105,17 +105,23 @@ ServerSession::OverlayUndo::~OverlayUndo() {
   std::erase_if(session.overlays_, [&](const auto& kv) { return !before.count(kv.first); });
 }
 
-// One try at the statement: its rows read, checked and written in one
-// SQLite transaction; LockConflict when another session holds a row.
+struct ServerSession::PresetRows {
+  Rows rows;
+};
+
+// One try at the statement: its rows read (or taken as read before),
+// checked and written in one SQLite transaction; LockConflict when another
+// session holds a row.
 int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& plan, std::vector<Param>& params,
-                                bool direct, const DmlRowIds* ids, const ArraySets* array) {
+                                bool direct, const DmlRowIds* ids, const ArraySets* array, PresetRows* preset) {
   OverlayUndo undo(*this);
   JournalMark mark(*this);
   const RowChange::Kind kind = kindOf(st.kind);
   const bool outermost = sqlite3_get_autocommit(db_);
   WriteTxn txn(db_);
-  Rows rows = array ? readRowsOfSets(db_, array->selects, array->selectOfSet, *array->sets, st.bindCount)
-                    : readRows(db_, plan.select, params, st.bindCount);
+  Rows rows = preset  ? std::move(preset->rows)
+              : array ? readRowsOfSets(db_, array->selects, array->selectOfSet, *array->sets, st.bindCount)
+                      : readRows(db_, plan.select, params, st.bindCount);
   if (ids && ids->only) std::erase_if(rows, [&](const Row& r) { return !ids->only->count(r[0].i); });
   if (ids && ids->changed && kind != RowChange::Kind::Insert)
     for (const auto& r : rows) ids->changed->insert(r[0].i);
@@ -160,6 +166,39 @@ int64_t ServerSession::runDml(const sql::Statement& st, std::vector<Param>& para
   });
   const bool direct = autoCommit_ && callDepth_ <= 1 && overlays_.empty();
   return retryLockWaits(plan.table.id, [&] { return writeDml(st, plan, params, direct); });
+}
+
+// INSERT ALL / FIRST: every INTO clause's rows are read from the subquery
+// before any is written, so each sees the tables as the statement found
+// them; then each clause writes its rows with its table's triggers and
+// checks, all of it one statement.
+int64_t ServerSession::runMultiInsert(const sql::Statement& st, std::vector<Param>& params) {
+  detachCursors();
+  lastInsertRowid_.clear();
+  std::vector<sql::DmlPlan> plans;
+  for (const auto& ins : st.inserts) {
+    sql::Translator tr(*this, &params, st.bindCount);
+    plans.push_back(tr.translateInsert(*ins));
+  }
+  const bool direct = autoCommit_ && callDepth_ <= 1 && overlays_.empty();
+  return retryLockWaits(plans.front().table.id, [&]() -> int64_t {
+    OverlayUndo undo(*this);
+    JournalMark mark(*this);
+    const bool outermost = sqlite3_get_autocommit(db_);
+    WriteTxn txn(db_);
+    std::vector<PresetRows> read(plans.size());
+    for (size_t k = 0; k < plans.size(); ++k) read[k].rows = readRows(db_, plans[k].select, params, st.bindCount);
+    int64_t n = 0;
+    for (size_t k = 0; k < plans.size(); ++k)
+      n += writeDml(*st.inserts[k], plans[k], params, direct, nullptr, nullptr, &read[k]);
+    if (direct && outermost) mark.journal().apply(db_);
+    txn.commit();
+    mark.done = true;
+    if (direct && outermost) mark.journal().clear();
+    undo.done = true;
+    lastInsertRowid_.clear();
+    return n;
+  });
 }
 
 std::optional<int64_t> ServerSession::runArrayInsert(std::string_view sql, std::vector<std::vector<Param>>& sets) {

@@ -271,6 +271,11 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
     case K::Update:
     case K::Delete: {
       endLookups();  // INSTEAD OF triggers write
+      if (!st.inserts.empty()) {
+        int64_t n = runMultiInsert(st, params);
+        if (autoCommit_ && !nested) commitWork();
+        return std::make_unique<ResultCursor>(StatementKind::Insert, n, std::string());
+      }
       const TriggerFiring* fire = triggerFiring();
       std::optional<int64_t> instead;
       if (fire && fire->insteadOf && st.link.empty())

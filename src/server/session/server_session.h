@@ -169,6 +169,7 @@ class ServerSession : public Session {
   std::unique_ptr<Cursor> runExplain(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
   int64_t runDml(const sql::Statement& st, std::vector<Param>& params);
   int64_t runMerge(const sql::Statement& st, std::vector<Param>& params);
+  int64_t runMultiInsert(const sql::Statement& st, std::vector<Param>& params);
   // Row ids a step of a statement may change (null: all) and those it changed.
   struct DmlRowIds {
     const std::set<int64_t>* only = nullptr;
@@ -181,8 +182,10 @@ class ServerSession : public Session {
     std::vector<std::string> selects;
     std::vector<size_t> selectOfSet;
   };
+  // Rows a statement read before any of its steps wrote (dml.cpp).
+  struct PresetRows;
   int64_t writeDml(const sql::Statement& st, const sql::DmlPlan& plan, std::vector<Param>& params, bool direct,
-                   const DmlRowIds* ids = nullptr, const ArraySets* array = nullptr);
+                   const DmlRowIds* ids = nullptr, const ArraySets* array = nullptr, PresetRows* preset = nullptr);
   // Every set's row in one statement; nullopt when the statement is no
   // INSERT ... VALUES into a table of this database.
   std::optional<int64_t> runArrayInsert(std::string_view sql, std::vector<std::vector<Param>>& sets);

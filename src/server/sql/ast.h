@@ -218,6 +218,9 @@ struct Statement {
 
   // MERGE, as the statements it runs (parse_merge.cpp)
   std::unique_ptr<MergeParts> merge;
+  // INSERT ALL / FIRST, as the INSERT ... SELECT of each INTO clause, each
+  // reading the subquery's rows its WHEN takes (parse_insert_all.cpp)
+  std::vector<std::unique_ptr<Statement>> inserts;
 };
 
 // A MERGE as the UPDATE, DELETE and INSERT it comes to: each reads the

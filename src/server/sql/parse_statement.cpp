@@ -190,6 +190,7 @@ void Parser::parseDmlTarget(Statement& st) {
 void Parser::parseInsert(Statement& st) {
   next();
   st.kind = StatementKind::Insert;
+  if (peekKeyword("ALL") || peekKeyword("FIRST")) return parseMultiInsert(st);
   expectKeyword("INTO");
   parseDmlTarget(st);
   if (peekOp("(") && !peekKeyword("SELECT", 1) && !peekKeyword("WITH", 1)) {

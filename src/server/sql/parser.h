@@ -101,6 +101,7 @@ class Parser {
   ExprPtr finish(ExprPtr e, size_t startTok);
 
   void parseInsert(Statement& st);
+  void parseMultiInsert(Statement& st);
   void parseUpdate(Statement& st);
   void parseDelete(Statement& st);
   void parseMerge(Statement& st);
