@@ -267,6 +267,10 @@ std::vector<ConstraintDef> storeConstraints(Context& c, const std::string& owner
   for (auto& k : constraints) {
     for (const auto& col : k.columns)
       if (column(col) == cols.end()) throw OraError(904, "\"" + col + "\": invalid identifier");
+    if (k.type != ConstraintType::Check)
+      for (size_t i = 0; i < k.columns.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+          if (k.columns[i] == k.columns[j]) throw OraError(957, "duplicate column name");
     if (k.type == ConstraintType::Primary && ++primaryKeys > 1)
       throw OraError(2260, "table can have only one primary key");
     if (k.type == ConstraintType::Primary || k.type == ConstraintType::Unique)

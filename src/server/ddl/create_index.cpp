@@ -295,6 +295,8 @@ std::unique_ptr<CreateIndex> parseCreateIndex(DdlParser& p, const CreateOptions&
     }
     break;
   }
+  // an index block is never taken back for inserts
+  if (s->storage.pctUsed) p.fail(2158, "invalid CREATE INDEX option");
   p.end();
   return s;
 }

@@ -138,11 +138,14 @@ const std::vector<Family>& schemaFamilies() {
        "DESCEND VARCHAR2(4)",
        // Lengths by lookup, not by an outer join: a join to dd_col would be
        // materialized whole on every query.
+       // A hidden column of an expression has the lengths TAB_COLS gives it.
        "SELECT x.index_owner, x.index_name, x.table_owner, x.table_name, x.column_name, x.column_position, "
        "coalesce((SELECT c.data_length FROM dd_col c WHERE c.owner = x.table_owner AND c.table_name = x.table_name "
-       "AND c.column_name = x.column_name), 22), "
+       "AND c.column_name = x.column_name), CASE WHEN x.column_expression IS NOT NULL THEN "
+       "dd_hidden_column(x.table_owner, x.table_name, x.column_expression, 1) END, 22), "
        "coalesce((SELECT c.char_length FROM dd_col c WHERE c.owner = x.table_owner AND c.table_name = x.table_name "
-       "AND c.column_name = x.column_name), 0), x.descend FROM dd_ind_column x",
+       "AND c.column_name = x.column_name), CASE WHEN x.column_expression IS NOT NULL THEN "
+       "dd_hidden_column(x.table_owner, x.table_name, x.column_expression, 4) END, 0), x.descend FROM dd_ind_column x",
        "INDEX_OWNER", "dd_can_see(TABLE_OWNER, TABLE_NAME, 'TABLE')", false},
 
       // The expressions of function-based indexes (a descending key is one).
