@@ -8,6 +8,7 @@
 #include "server/engine/index_names.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
+#include "server/sql/binder.h"
 #include "server/sql/token.h"
 #include "server/sql/translator.h"
 
@@ -20,7 +21,16 @@ std::string rowExpressionSql(Context& c, const std::string& expression, const st
   return tr.translateStandalone(*e, &cols).sql;
 }
 
+void refuseGroupFunctionCalls(const std::string& text) {
+  const auto toks = sql::tokenize(text);
+  for (size_t i = 0; i + 1 < toks.size(); ++i)
+    if (toks[i].kind == sql::TokenKind::Ident && toks[i + 1].isOp("(") && !(i > 0 && toks[i - 1].isOp(".")) &&
+        sql::isAggregateName(toks[i].text))
+      throw OraError(934, "group function is not allowed here");
+}
+
 void checkConditionForm(const std::string& condition) {
+  refuseGroupFunctionCalls(condition);
   const auto toks = sql::tokenize(condition);
   for (size_t i = 0; i + 1 < toks.size(); ++i) {
     const sql::Token& t = toks[i];

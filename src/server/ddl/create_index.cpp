@@ -91,13 +91,11 @@ IndexTarget clusterTarget(Context& c, const CreateIndex& s) {
 // An index keeps one value per row: no group function, nothing that
 // changes with the session or the moment.
 void refuseImpureExpression(const std::string& expression) {
+  refuseGroupFunctionCalls(expression);
   const auto tokens = sql::tokenize(expression);
   for (size_t i = 0; i + 1 < tokens.size(); ++i) {
     const sql::Token& t = tokens[i];
     if (t.kind != sql::TokenKind::Ident || tokens[i + 1].isOp(".") || (i > 0 && tokens[i - 1].isOp("."))) continue;
-    if (tokens[i + 1].isOp("("))
-      for (const char* g : {"AVG", "COUNT", "MAX", "MIN", "SUM", "STDDEV", "VARIANCE", "MEDIAN"})
-        if (t.text == g) throw OraError(934, "group function is not allowed here");
     for (const char* w : {"SYSDATE", "SYSTIMESTAMP", "CURRENT_DATE", "CURRENT_TIMESTAMP", "LOCALTIMESTAMP", "UID",
                           "USER", "USERENV", "SYS_CONTEXT"})
       if (t.text == w) throw OraError(1743, "only pure functions can be indexed");
@@ -133,6 +131,7 @@ IndexTarget tableTarget(Context& c, const CreateIndex& s) {
     if (!ic.expression.empty()) {
       refuseImpureExpression(ic.expression);
       ic.expression = expressionForm(ic.expression, tableCols);
+      rowExpressionSql(c, ic.expression, tableCols);  // every name in it must bind (ORA-00904 ...)
     } else if (ic.descending && s.options.bitmap) {
       ic.descending = false;  // a bitmap index has no order
     } else if (ic.descending) {

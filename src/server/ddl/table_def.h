@@ -35,6 +35,9 @@ std::string rowExpressionSql(Context& c, const std::string& expression, const st
 // What Oracle keeps out of a CHECK condition: subqueries (ORA-02251), and
 // dates and users the session gives (ORA-02436).
 void checkConditionForm(const std::string& condition);
+// ORA-00934 when the text calls a group function (CHECK conditions, index
+// expressions: both hold one row's value).
+void refuseGroupFunctionCalls(const std::string& text);
 // A column's DEFAULT may not name a column of its table (ORA-00984).
 void checkDefaultForm(const std::string& defaultText, const std::vector<ColumnInfo>& cols);
 // A table holds one LONG or LONG RAW column at most (ORA-01754).

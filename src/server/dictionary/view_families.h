@@ -20,6 +20,7 @@ struct Family {
   bool keepOwnerInUser = false;
   int forms = kAll | kDba | kUser;
   const char* userCondition = nullptr;  // default: ownerColumn = dd_user()
+  const char* userDrops = nullptr;      // another column USER_ drops (TABLE_OWNER of index columns)
 };
 
 // A single view with its columns and SQLite SELECT.

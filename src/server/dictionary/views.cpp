@@ -93,7 +93,7 @@ std::vector<Built> buildAll() {
       std::string cond = f.userCondition ? f.userCondition : quoteIdent(owner) + " = dd_user()";
       std::vector<ViewColumn> ucols;
       for (const auto& c : cols)
-        if (f.keepOwnerInUser || c.name != owner) ucols.push_back(c);
+        if ((f.keepOwnerInUser || c.name != owner) && !(f.userDrops && c.name == f.userDrops)) ucols.push_back(c);
       addView(out, std::string("USER_") + f.suffix, ViewAccess::Public, ucols,
               "SELECT " + columnList(ucols) + from + " WHERE " + cond);
     }

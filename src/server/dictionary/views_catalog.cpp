@@ -146,7 +146,8 @@ const std::vector<Family>& schemaFamilies() {
        "coalesce((SELECT c.char_length FROM dd_col c WHERE c.owner = x.table_owner AND c.table_name = x.table_name "
        "AND c.column_name = x.column_name), CASE WHEN x.column_expression IS NOT NULL THEN "
        "dd_hidden_column(x.table_owner, x.table_name, x.column_expression, 4) END, 0), x.descend FROM dd_ind_column x",
-       "INDEX_OWNER", "dd_can_see(TABLE_OWNER, TABLE_NAME, 'TABLE')", false},
+       "INDEX_OWNER", "dd_can_see(TABLE_OWNER, TABLE_NAME, 'TABLE')", false, kAll | kDba | kUser, nullptr,
+       "TABLE_OWNER"},
 
       // The expressions of function-based indexes (a descending key is one).
       {"IND_EXPRESSIONS",
@@ -154,7 +155,8 @@ const std::vector<Family>& schemaFamilies() {
        "COLUMN_EXPRESSION LONG, COLUMN_POSITION NUMBER",
        "SELECT index_owner, index_name, table_owner, table_name, column_expression, column_position "
        "FROM dd_ind_column WHERE column_expression IS NOT NULL",
-       "INDEX_OWNER", "dd_can_see(TABLE_OWNER, TABLE_NAME, 'TABLE')", false},
+       "INDEX_OWNER", "dd_can_see(TABLE_OWNER, TABLE_NAME, 'TABLE')", false, kAll | kDba | kUser, nullptr,
+       "TABLE_OWNER"},
 
       {"CONSTRAINTS",
        "OWNER VARCHAR2(30), CONSTRAINT_NAME VARCHAR2(30), CONSTRAINT_TYPE VARCHAR2(1), TABLE_NAME VARCHAR2(30), "

@@ -9,6 +9,7 @@
 // tree; binds keep their positions.
 
 #include "server/api.h"
+#include "server/sql/binder.h"
 #include "server/sql/parser.h"
 
 namespace tarvik::server::sql {
@@ -74,6 +75,16 @@ bool referencesColumn(const Expr& e, const std::string& column, const std::strin
   for (const auto& a : e.args)
     if (a && referencesColumn(*a, column, qualifier)) return true;
   return false;
+}
+
+// A MERGE works a source row at a time: its values and conditions take no
+// group function, although the statements it comes to hold them in
+// subqueries, where one would be taken.
+void refuseAggregates(const Expr& e) {
+  if (e.kind == ExprKind::Function && !e.over && e.names.size() == 1 && isAggregateName(e.names[0]))
+    throw OraError(934, "group function is not allowed here");
+  for (const auto& a : e.args)
+    if (a) refuseAggregates(*a);
 }
 
 }  // namespace
@@ -243,6 +254,7 @@ void Parser::parseMerge(Statement& st) {
   expectOp("(");
   m.on = {pos_, binds_, true};
   ExprPtr onCondition = parseExpression();
+  refuseAggregates(*onCondition);
   expectOp(")");
   while (acceptKeyword("WHEN")) {
     if (acceptKeyword("NOT")) parseMergeInsert(m);
@@ -280,12 +292,12 @@ void Parser::parseMergeInsert(MergeClauses& m) {
   expectOp("(");
   do {
     m.insertValues.push_back({pos_, binds_, true});
-    parseExpression();
+    refuseAggregates(*parseExpression());
   } while (acceptOp(","));
   expectOp(")");
   if (acceptKeyword("WHERE")) {
     m.insertWhere = {pos_, binds_, true};
-    parseExpression();
+    refuseAggregates(*parseExpression());
   }
 }
 
@@ -301,16 +313,16 @@ void Parser::parseMergeUpdate(MergeClauses& m) {
     m.setColumns.push_back(parseQualifiedName("column").back());
     expectOp("=");
     m.setValues.push_back({pos_, binds_, true});
-    parseExpression();
+    refuseAggregates(*parseExpression());
   } while (acceptOp(","));
   if (acceptKeyword("WHERE")) {
     m.updateWhere = {pos_, binds_, true};
-    parseExpression();
+    refuseAggregates(*parseExpression());
   }
   if (acceptKeyword("DELETE")) {
     expectKeyword("WHERE");
     m.deleteWhere = {pos_, binds_, true};
-    parseExpression();
+    refuseAggregates(*parseExpression());
   }
 }
 
