@@ -281,12 +281,6 @@ bool isAnalyticName(const std::string& n) {
 
 }  // namespace
 
-bool isAggregateName(const std::string& n) {
-  return n == "COUNT" || n == "SUM" || n == "AVG" || n == "MIN" || n == "MAX" || n == "STDDEV" ||
-         n == "VARIANCE" || n == "MEDIAN" || n == "VAR_POP" || n == "VAR_SAMP" || n == "STDDEV_POP" ||
-         n == "STDDEV_SAMP";
-}
-
 const BuiltinFunction* findBuiltin(const std::string& name) {
   for (const auto& f : builtins())
     if (name == f.name) return &f;

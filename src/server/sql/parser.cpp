@@ -4,8 +4,17 @@
 
 #include "server/api.h"
 #include "server/engine/recursion_guard.h"
+#include "server/sql/binder.h"
 
 namespace tarvik::server::sql {
+
+// Here rather than with the binder: the parser refuses group functions
+// where a statement is taken apart into others (MERGE).
+bool isAggregateName(const std::string& n) {
+  return n == "COUNT" || n == "SUM" || n == "AVG" || n == "MIN" || n == "MAX" || n == "STDDEV" ||
+         n == "VARIANCE" || n == "MEDIAN" || n == "VAR_POP" || n == "VAR_SAMP" || n == "STDDEV_POP" ||
+         n == "STDDEV_SAMP";
+}
 
 // Words that end an expression or a table reference, so they are never
 // taken as an alias.
