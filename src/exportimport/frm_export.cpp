@@ -12,6 +12,7 @@
 #include "editors/framework/editor_request.h"
 #include "exportimport/frm_import.h"
 #include "platform/ado/recordset.h"
+#include "platform/ui/caption_level.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/icon_registry.h"
 #include "platform/ui/rich_text.h"
@@ -90,8 +91,10 @@ frmExport::frmExport(QWidget* parent)
     : UtilityWindow(QStringLiteral("Export"), QStringLiteral("exp"), QStringLiteral(".exp"), parent) {
   setObjectName("frmExport");
   QWidget* page = General();
-  Label(page, "Scope", 990, 540);
-  connect(AddScopeBox(), &ui::ComboBox::Click, this, &frmExport::LoadScopeTree);
+  QLabel* scope = Label(page, "Scope", 990, 540);
+  ui::ComboBox* scopeBox = AddScopeBox();
+  ui::LevelWithField(scope, scopeBox);
+  connect(scopeBox, &ui::ComboBox::Click, this, &frmExport::LoadScopeTree);
 
   tvwObject_ = new ui::TreeView(page);
   tvwObject_->setCheckboxes(true);
@@ -128,7 +131,7 @@ frmExport::frmExport(QWidget* parent)
       {txtBuffer_, "Buffer"},      {txtRecordLength_, "Record Length"}, {txtFeedback_, "Feedback"},
       {cboStatistics_, "Statistics"}};
   for (const auto& [control, text] : labels)
-    Label(fraOption_, text, ui::Twips::left(control) - 60, ui::Twips::top(control) + 30);
+    ui::LevelWithField(Label(fraOption_, text, ui::Twips::left(control) - 60, ui::Twips::top(control) + 30), control);
   Label(fraOption_, "Query", 150, 1590, false);
   connect(chkDirect_, &ui::CheckBox::Click, this, &frmExport::ApplyQueryRule);
   core::SetControlReadOnly(txtQuery_, true);

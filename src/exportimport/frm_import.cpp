@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/texthelpers.h"
+#include "platform/ui/caption_level.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/rich_text.h"
 #include "platform/ui/twips.h"
@@ -26,7 +27,11 @@ frmImport::frmImport(QWidget* parent)
   ui::Twips::setGeometry(txtTables_, 1050, 1590, 6000, 1380);
   const std::pair<QWidget*, const char*> fields[] = {
       {cboScope(), "Scope"}, {txtFromUser_, "From User"}, {txtToUser_, "To User"}, {txtTables_, "Table List"}};
-  for (const auto& [control, text] : fields) Label(page, text, ui::Twips::left(control) - 60, ui::Twips::top(control) + 30);
+  for (const auto& [control, text] : fields) {
+    QLabel* label = Label(page, text, ui::Twips::left(control) - 60, ui::Twips::top(control) + 30);
+    // A box of several lines keeps its caption at its top.
+    if (control != txtTables_) ui::LevelWithField(label, control);
+  }
 
   fraOption_ = new QWidget(page);
   ui::Twips::setGeometry(fraOption_, 120, 2970, 7020, 1785);
@@ -61,7 +66,7 @@ frmImport::frmImport(QWidget* parent)
       {txtBuffer_, "Buffer"},   {txtRecordLength_, "Record Length"}, {txtFeedback_, "Feedback"},
       {cboStatistics_, "Statistics"}};
   for (const auto& [control, caption] : labels)
-    Label(fraOption_, caption, ui::Twips::left(control) - 60, ui::Twips::top(control) + 30);
+    ui::LevelWithField(Label(fraOption_, caption, ui::Twips::left(control) - 60, ui::Twips::top(control) + 30), control);
 }
 
 void frmImport::SetDefaults() {

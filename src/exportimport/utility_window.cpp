@@ -9,6 +9,7 @@
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/texthelpers.h"
+#include "platform/ui/caption_level.h"
 #include "platform/ui/common_dialog.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/rich_text.h"
@@ -62,9 +63,10 @@ UtilityWindow::UtilityWindow(const QString& caption, const QString& utility, con
   logPage_ = new QWidget(this);
   logPage_->hide();
 
-  Label(general_, "Dump File", 990, 180);
+  QLabel* dumpFile = Label(general_, "Dump File", 990, 180);
   txtDumpFile_ = new ui::TextBox(general_);
   ui::Twips::setGeometry(txtDumpFile_, 1050, 150, 5700, 300);
+  ui::LevelWithField(dumpFile, txtDumpFile_);
   cmdPath_ = new QPushButton("...", general_);
   cmdPath_->setFont(QFont("Arial", 8, QFont::Bold));
   ui::Twips::setGeometry(cmdPath_, 6780, 150, 300, 300);

@@ -8,6 +8,7 @@
 #include "editors/framework/object_popup.h"
 #include "platform/ado/command.h"
 #include "platform/ado/connection.h"
+#include "platform/ui/caption_level.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/icon_registry.h"
 #include "platform/ui/list_view.h"
@@ -39,6 +40,7 @@ frmFindObject::frmFindObject(QWidget* parent) : ToolWindowFrame(QStringLiteral("
   txtObjectName->setObjectName(QStringLiteral("txtObjectName"));
   txtObjectName->setMaxLength(30);
   ui::Twips::setGeometry(txtObjectName, 1095, 0, 5100, 300);
+  ui::LevelWithField(lblTitle0, txtObjectName);
   cmdPath = new QPushButton(QStringLiteral("Search"), fraFind);
   QFont bold = cmdPath->font();
   bold.setBold(true);

@@ -152,7 +152,56 @@ void TextFaults(QWidget* w, QStringList& faults) {
   }
 }
 
+// Where a caption's words stand, by its alignment: the vertical middle of
+// its text line.
+double TextMiddle(const QLabel* label) {
+  const QRect room = label->contentsRect();
+  const int line = label->fontMetrics().height();
+  const Qt::Alignment a = label->alignment();
+  if (a & Qt::AlignTop) return room.top() + line / 2.0;
+  if (a & Qt::AlignBottom) return room.bottom() + 1 - line / 2.0;
+  return room.top() + room.height() / 2.0;
+}
+
+bool IsField(const QWidget* w) {
+  if (auto* box = qobject_cast<const QCheckBox*>(w)) return box->text().trimmed().isEmpty();
+  return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
+         qobject_cast<const QAbstractSpinBox*>(w);
+}
+
+// A caption just before its field on the same row stands level with the
+// field's text, not a few pixels above or below it.
+void RowFaults(QWidget* parent, QStringList& faults) {
+  QList<QLabel*> labels;
+  QList<QWidget*> fields;
+  for (QObject* o : parent->children()) {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w || w->isWindow() || w->isHidden()) continue;
+    if (auto* label = qobject_cast<QLabel*>(w); label && !label->wordWrap() && !label->text().trimmed().isEmpty())
+      labels << label;
+    else if (IsField(w))
+      fields << w;
+  }
+  for (QLabel* label : labels)
+    for (QWidget* field : fields) {
+      const QRect l = label->geometry(), f = field->geometry();
+      const int gap = f.left() - (l.right() + 1);
+      const int shared = std::min(l.bottom(), f.bottom()) - std::max(l.top(), f.top()) + 1;
+      if (gap < -2 || gap > 24 || 2 * shared < std::min(l.height(), f.height())) continue;
+      // A caption box beside several rows, or a field of several lines,
+      // has its caption at its top by design.
+      if (l.height() > f.height() + 8 || f.height() > 2 * field->fontMetrics().height() + 8) continue;
+      const double off = l.top() + TextMiddle(label) - (f.top() + f.height() / 2.0);
+      if (off > 1.0 || off < -1.0)
+        faults << QStringLiteral("%1: caption stands %2 px %3 its field %4")
+                      .arg(NameOf(label))
+                      .arg(qAbs(off), 0, 'f', 1)
+                      .arg(off > 0 ? QStringLiteral("below") : QStringLiteral("above"), NameOf(field));
+    }
+}
+
 void Collect(QWidget* window, QWidget* parent, std::vector<Piece>& pieces, QStringList& faults) {
+  RowFaults(parent, faults);
   for (QObject* o : parent->children()) {
     auto* w = qobject_cast<QWidget*>(o);
     if (!w || w->isWindow() || !w->isVisibleTo(window)) continue;

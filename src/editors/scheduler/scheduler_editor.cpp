@@ -11,6 +11,7 @@
 #include "core/texthelpers.h"
 #include "editors/framework/dependency_lists.h"
 #include "editors/framework/object_grants.h"
+#include "platform/ui/caption_level.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/twips.h"
 #include "platform/ui/ui_services.h"
@@ -60,6 +61,7 @@ QLabel* SchedulerEditor::Place(QWidget* page, const QString& caption, QWidget* f
     const int room = ui::Twips::toPixels(left - 60);
     const int width = std::min(room, label->sizeHint().width());
     label->setGeometry(room - width, ui::Twips::toPixels(top), width, ui::Twips::toPixels(300));
+    ui::LevelWithField(label, field);
   }
   return label;
 }

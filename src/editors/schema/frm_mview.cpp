@@ -10,6 +10,7 @@
 #include "core/texthelpers.h"
 #include "editors/framework/object_grants.h"
 #include "platform/ado/recordset.h"
+#include "platform/ui/caption_level.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/flexgrid_data.h"
@@ -71,8 +72,10 @@ frmMView::frmMView(const core::EditorRequest& request, QWidget* parent)
   // moves the box's left edge.
   const int ownerLeft = tw::placeLabelBefore(lblTitle(0), 60, 120, 660, 30, 60);
   tw::setGeometry(cboOwner, ownerLeft, 90, 660 + 3000 - ownerLeft, 315);
+  ui::LevelWithField(lblTitle(0), cboOwner);
   const int nameLeft = tw::placeLabelBefore(lblTitle(1), 3750, 120, 4230, 3690, 60);
   tw::setGeometry(txtName, nameLeft, 90, 4230 + 3000 - nameLeft, 315);
+  ui::LevelWithField(lblTitle(1), txtName);
   Toolbar->setButtonToolTip(QStringLiteral("column"), QString());
 }
 

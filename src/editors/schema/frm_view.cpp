@@ -22,6 +22,7 @@
 #include "platform/ado/command.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
+#include "platform/ui/caption_level.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/flexgrid_data.h"
@@ -131,8 +132,10 @@ void frmView::Build() {
   // Each caption ends before its box; a wider one moves the box's left edge.
   const int ownerLeft = tw::placeLabelBefore(lblTitle(0), 60, 120, 690, 30, 60);
   tw::setGeometry(cboOwner, ownerLeft, 90, 690 + 2700 - ownerLeft, 315);
+  ui::LevelWithField(lblTitle(0), cboOwner);
   const int nameLeft = tw::placeLabelBefore(lblTitle(1), 3750, 120, 4380, 3450, 60);
   tw::setGeometry(txtName, nameLeft, 90, 4380 + 2700 - nameLeft, 315);
+  ui::LevelWithField(lblTitle(1), txtName);
   txtSQL = new ui::RichTextBox(sql);
   txtSQL->setObjectName(QStringLiteral("txtSQL"));
   AddField(txtSQL, FieldLock::Editable);
@@ -156,6 +159,7 @@ void frmView::Build() {
   AddTitledField(columns, 2, QStringLiteral("Comment"), txtComment, 90);
   const int commentLeft = tw::placeLabelBefore(lblTitle(2), 60, 120, 960, 30, 60);
   tw::setGeometry(txtComment, commentLeft, 90, 960 + 6210 - commentLeft, 315);
+  ui::LevelWithField(lblTitle(2), txtComment);
   fgCol = new ui::FlexGrid(columns);
   fgCol->setObjectName(QStringLiteral("fgCol"));
   fgCol->setRows(1);

@@ -16,6 +16,7 @@
 #include "editors/framework/node_upkeep.h"
 #include "editors/storage/storage_layout.h"
 #include "platform/ado/recordset.h"
+#include "platform/ui/caption_level.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/flexgrid_data.h"
@@ -115,12 +116,12 @@ void frmTablespace::BuildGeneralPage(QWidget* page) {
   cboType = NewDropDownList("cboType", {});
   txtTablespaceGroup = NewTextBox("txtTablespaceGroup");
   chkBigFile = NewCheckBox("chkBigFile", QStringLiteral("Big File"));
-  Title(page, QStringLiteral("Tablespace Name"), 195, 240);
   Place(page, txtName, 1560, 210, 3000, 300);
-  Title(page, QStringLiteral("Type"), 4815, 263);
+  ui::LevelWithField(Title(page, QStringLiteral("Tablespace Name"), 195, 240), txtName);
   Place(page, cboType, 5295, 203, 1650, 315);
-  Title(page, QStringLiteral("Temporary Group"), 225, 690);
+  ui::LevelWithField(Title(page, QStringLiteral("Type"), 4815, 263), cboType);
   Place(page, txtTablespaceGroup, 1560, 630, 3000, 300);
+  ui::LevelWithField(Title(page, QStringLiteral("Temporary Group"), 225, 690), txtTablespaceGroup);
   PlaceCheckBox(page, chkBigFile, 5280, 683);
 
   QGroupBox* extent = Frame(page, "fraExtent", QStringLiteral("Extent management"), 90, 1050, 7020, 1275);
@@ -135,8 +136,8 @@ void frmTablespace::BuildGeneralPage(QWidget* page) {
   PlaceCheckBox(extent, chkLocal, 2160, 270);
   PlaceCheckBox(extent, chkAutoallocate, 2160, 600);
   PlaceCheckBox(extent, chkUniform, 3960, 600);
-  Title(extent, QStringLiteral("Size"), 5070, 600);
   Place(extent, txtUniformSize, 5430, 540, 960, 300);
+  ui::LevelWithField(Title(extent, QStringLiteral("Size"), 5070, 600), txtUniformSize);
   PlaceCheckBox(extent, chkSegmentSpace, 360, 960);
   PlaceCheckBox(extent, chkRetention, 3960, 960);
 
@@ -159,22 +160,22 @@ void frmTablespace::BuildGeneralPage(QWidget* page) {
   txtNextExtent = NewTextBox("txtNextExtent");
   txtMaxExtents = NewTextBox("txtMaxExtents");
   txtPctIncrease = NewTextBox("txtPctIncrease");
-  Title(storage, QStringLiteral("Minimum Extent"), 270, 330);
   Place(storage, txtMinExtent, 1470, 300, 900, 300);
-  Title(storage, QStringLiteral("Block Size"), 2760, 330);
+  ui::LevelWithField(Title(storage, QStringLiteral("Minimum Extent"), 270, 330), txtMinExtent);
   Place(storage, txtBlockSize, 3660, 270, 900, 300);
+  ui::LevelWithField(Title(storage, QStringLiteral("Block Size"), 2760, 330), txtBlockSize);
   PlaceCheckBox(storage, chkCompress, 5640, 300);
-  Title(storage, QStringLiteral("Initial Extent"), 525, 720);
   Place(storage, txtInitialExtent, 1470, 660, 900, 300);
-  Title(storage, QStringLiteral("Min Extents"), 2745, 690);
+  ui::LevelWithField(Title(storage, QStringLiteral("Initial Extent"), 525, 720), txtInitialExtent);
   Place(storage, txtMinExtents, 3660, 630, 900, 300);
-  Title(storage, QStringLiteral("Next Extent"), 555, 1080);
+  ui::LevelWithField(Title(storage, QStringLiteral("Min Extents"), 2745, 690), txtMinExtents);
   Place(storage, txtNextExtent, 1470, 1020, 900, 300);
-  Title(storage, QStringLiteral("Max Extents"), 2700, 1050);
+  ui::LevelWithField(Title(storage, QStringLiteral("Next Extent"), 555, 1080), txtNextExtent);
   Place(storage, txtMaxExtents, 3660, 990, 900, 300);
-  Title(storage, QStringLiteral("Increase"), 4935, 1050);
+  ui::LevelWithField(Title(storage, QStringLiteral("Max Extents"), 2700, 1050), txtMaxExtents);
   Place(storage, txtPctIncrease, 5640, 990, 900, 300);
-  Title(storage, QStringLiteral("%"), 6600, 1050);
+  ui::LevelWithField(Title(storage, QStringLiteral("Increase"), 4935, 1050), txtPctIncrease);
+  ui::LevelWithField(Title(storage, QStringLiteral("%"), 6600, 1050), txtPctIncrease);
 
   // The type counts on its Click after the locks follow it; the pairs
   // count through the base and then keep one box of each pair ticked.

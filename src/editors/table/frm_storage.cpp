@@ -10,6 +10,7 @@
 #include "core/picklists.h"
 #include "core/texthelpers.h"
 #include "editors/framework/edit_tracking.h"
+#include "platform/ui/caption_level.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/twips.h"
 
@@ -43,20 +44,24 @@ frmStorage::frmStorage(QWidget* parent)
     const int left = slot <= 5 ? kLeftColumn : kRightColumn;
     const int top = kRowTops[(slot - 1) % 5];
     // A caption wider than its room pushes the box's left edge, not its right.
-    const int fieldLeft = tw::placeLabelBefore(new QLabel(caption, frame), left, top + 30, left, 30);
+    auto* label = new QLabel(caption, frame);
+    const int fieldLeft = tw::placeLabelBefore(label, left, top + 30, left, 30);
     tw::setGeometry(box, fieldLeft, top, 900 - (fieldLeft - left), 300);
+    ui::LevelWithField(label, box);
     if (percent) {
       auto* sign = new QLabel(QStringLiteral("%"), frame);
       sign->adjustSize();
       tw::move(sign, left + 945, top + 30);
+      ui::LevelWithField(sign, box);
     }
   };
   cboTablespace = new ui::ComboBox(frame);
   cboTablespace->setObjectName(QStringLiteral("cboTablespace"));
   cboTablespace->setStyle(ui::vbComboDropdown);
-  const int tablespaceLeft =
-      tw::placeLabelBefore(new QLabel(QStringLiteral("Tablespace"), frame), kLeftColumn, kRowTops[0] + 30, kLeftColumn, 30);
+  auto* tablespace = new QLabel(QStringLiteral("Tablespace"), frame);
+  const int tablespaceLeft = tw::placeLabelBefore(tablespace, kLeftColumn, kRowTops[0] + 30, kLeftColumn, 30);
   tw::setGeometry(cboTablespace, tablespaceLeft, kRowTops[0], 2400 - (tablespaceLeft - kLeftColumn), 315);
+  ui::LevelWithField(tablespace, cboTablespace);
   field(txtPctFree, "txtPctFree", QStringLiteral("Free"), 2, true);
   field(txtPctUsed, "txtPctUsed", QStringLiteral("Used"), 3, true);
   field(txtIniTrans, "txtIniTrans", QStringLiteral("Initial Trans"), 4, false);

@@ -19,6 +19,7 @@
 #include "editors/table/table_grids.h"
 #include "editors/table/table_queries.h"
 #include "platform/ado/recordset.h"
+#include "platform/ui/caption_level.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/frame_caption.h"
@@ -72,6 +73,9 @@ void Place(QWidget* parent, const QString& caption, QWidget* field, int left, in
   if (!caption.isEmpty()) {
     auto* label = new QLabel(caption, parent);
     fieldLeft = tw::placeLabelBefore(label, left, top + 30, left, minLeft);
+    tw::setGeometry(field, fieldLeft, top, std::max(width - (fieldLeft - left), 195), height);
+    ui::LevelWithField(label, field);
+    return;
   }
   tw::setGeometry(field, fieldLeft, top, std::max(width - (fieldLeft - left), 195), height);
 }
@@ -81,6 +85,7 @@ void Percent(QWidget* parent, QWidget* field) {
   auto* label = new QLabel(QStringLiteral("%"), parent);
   label->adjustSize();
   tw::move(label, tw::left(field) + tw::width(field) + 45, tw::top(field) + 30);
+  ui::LevelWithField(label, field);
 }
 
 QPushButton* NewButton(QWidget* parent, const char* name, int left, int top) {
@@ -105,6 +110,8 @@ void frmTable::BuildGeneralPage(QWidget* page) {
   tw::setGeometry(txtName, 990, 600, 2700, kTextHeight);
   tw::setGeometry(lblTitle(0), 0, 300, 900, 240);
   tw::setGeometry(lblTitle(1), 0, 660, 900, 240);
+  ui::LevelWithField(lblTitle(0), cboOwner);
+  ui::LevelWithField(lblTitle(1), txtName);
   txtComment = NewText("txtComment");
   Place(page, QStringLiteral("Comment"), txtComment, 990, 960, 6000);
   AddField(txtComment, FieldLock::Editable);
