@@ -443,6 +443,25 @@ TEST_F(DebugProtocol, StopsAtAnExceptionAndItsHandler) {
   EXPECT_TRUE(target_->Parameters()["P_RESULT"].Value().isNull());
 }
 
+// break_return stops as the current unit returns, in that unit with its
+// parameters still there; the run then goes on to its end.
+TEST_F(DebugProtocol, StopsAsTheUnitReturns) {
+  openSessions();
+  target_->Parameters().Add("P_RESULT", QVariant(), ORAPARM_BOTH, ORATYPE_NUMBER);
+  start("begin \n    :P_RESULT := SCOTT.DEBUG_DEMO.TOTAL(3); \nend; \n");
+  synchronize();
+  EXPECT_EQ(resume(kInto).where(), "DEBUG_DEMO:30");
+  Stop returned = resume(kToReturn);
+  EXPECT_EQ(returned.rst, 0);
+  EXPECT_EQ(returned.reason, 7);
+  EXPECT_EQ(returned.where(), "DEBUG_DEMO:33");
+  EXPECT_EQ(returned.depth, 2);
+  EXPECT_EQ(value("P_COUNT"), qMakePair(0, QString("3")));
+  EXPECT_EQ(resume(kRun).where(), "end");
+  EXPECT_EQ(finish(), "");
+  EXPECT_EQ(target_->Parameters()["P_RESULT"].Value().toDouble(), 6.0);
+}
+
 // A loop of 1,000 iterations runs to a breakpoint that waits out 499 hits.
 TEST_F(DebugProtocol, LoopRunsToABreakpointThatWaitsItsIterations) {
   openSessions();
