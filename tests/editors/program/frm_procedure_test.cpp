@@ -426,7 +426,7 @@ TEST_F(ProgramEditorTest, BadInputIsAnsweredClearly) {
   emptied->Toolbar->click("apply");
   ASSERT_EQ(boxes.count(), 1);
   EXPECT_EQ(boxes.last().title, "작업오류");
-  EXPECT_FALSE(boxes.last().prompt.isEmpty());
+  EXPECT_EQ(boxes.last().prompt, "ORA-00900: invalid SQL statement");
   EXPECT_EQ(emptied->txtSource->text(), "") << "the edit stays for the user to correct";
   EXPECT_TRUE(Enabled(emptied, "apply"));
   EXPECT_EQ(Status("SCOTT", "PING", "PROCEDURE"), "VALID");
