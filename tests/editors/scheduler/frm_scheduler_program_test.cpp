@@ -150,6 +150,13 @@ TEST_F(SchedulerProgramTest, ANewProgramIsCreatedWithItsArgumentsThenEnabled) {
   EXPECT_EQ(w->windowTitle(), "Scheduler Program : BONUS_PROGRAM");
   EXPECT_EQ(Rows(w->fgArgument), "P_EMPNO|1|NUMBER||0\nP_PERCENT|2|NUMBER|5|0");
   EXPECT_EQ(w->txtChangeCnt->text(), "0");
+  // A comment of 2,000 characters with apostrophes: stored as typed up to
+  // the field's 240 characters.
+  const QString longComment = QStringLiteral("it's ").repeated(400);
+  TypeRich(w, w->txtComment, longComment);
+  w->Toolbar->click("apply");
+  ASSERT_EQ(boxes.count(), 1) << LastBox();
+  EXPECT_EQ(Value("SELECT COMMENTS FROM DBA_SCHEDULER_PROGRAMS WHERE OWNER = 'SYSTEM' AND PROGRAM_NAME = 'BONUS_PROGRAM'"), longComment.left(240));
 
   // A job runs it with one value; the other comes from its default.
   AsSystem("begin sys.dbms_scheduler.create_job(job_name => 'SYSTEM.BONUS_JOB', program_name => "

@@ -145,6 +145,13 @@ TEST_F(SchedulerScheduleTest, AnEditChangesTheScheduleInPlaceAlsoToTheOtherType)
   w->Toolbar->click("apply");
   ASSERT_EQ(boxes.count(), 1) << LastBox();
   EXPECT_EQ(Schedule("SCOTT", "NIGHTLY"), "CALENDAR|FREQ=HOURLY||||Every night at two");
+  // A comment of 2,000 characters with apostrophes: stored as typed up to
+  // the field's 240 characters.
+  const QString longComment = QStringLiteral("it's ").repeated(400);
+  TypeRich(w, w->txtComment, longComment);
+  w->Toolbar->click("apply");
+  ASSERT_EQ(boxes.count(), 1) << LastBox();
+  EXPECT_EQ(Value("SELECT COMMENTS FROM DBA_SCHEDULER_SCHEDULES WHERE OWNER = 'SCOTT' AND SCHEDULE_NAME = 'NIGHTLY'"), longComment.left(240));
 }
 
 }  // namespace

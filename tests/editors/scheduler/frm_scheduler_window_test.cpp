@@ -139,7 +139,8 @@ TEST_F(SchedulerWindowTest, AnEditChangesTheWindowInPlaceAndClosesIt) {
   Type(w->cboResourcePlan, "SYSTEM_PLAN");
   Type(w->txtDuration, "x'); drop table scott.emp; --");
   w->Toolbar->click("apply");
-  EXPECT_EQ(boxes.last().prompt.section('\n', 0, 0).left(9), "ORA-27465");
+  EXPECT_EQ(boxes.last().prompt.section('\n', 0, 0),
+            "ORA-27465: invalid value x'); drop table scott.emp; -- for attribute DURATION");
   EXPECT_EQ(Value("SELECT COUNT(*) FROM SCOTT.EMP"), "14");
   EXPECT_EQ(Window("NIGHT_BATCH_WINDOW"), "SYSTEM_PLAN|NIGHTLY|NAMED||+000 03:00:00|HIGH|TRUE|FALSE|Batch hours");
   // Onto a calendar of its own, with a longer duration and a new comment.
@@ -189,6 +190,13 @@ TEST_F(SchedulerWindowTest, AnEditChangesTheWindowInPlaceAndClosesIt) {
   EXPECT_EQ(w->chkActive->value(), 0);
   EXPECT_EQ(Value("SELECT COUNT(*) FROM V$RSRC_PLAN"), "0");
   EXPECT_EQ(Value("SELECT COUNT(*) FROM DBA_SCHEDULER_WINDOW_LOG WHERE WINDOW_NAME = 'NIGHT_BATCH_WINDOW'"), "2");
+  // A comment of 2,000 characters with apostrophes: stored as typed up to
+  // the field's 240 characters.
+  const QString longComment = QStringLiteral("it's ").repeated(400);
+  TypeRich(w, w->txtComment, longComment);
+  w->Toolbar->click("apply");
+  ASSERT_EQ(boxes.count(), before) << LastBox();
+  EXPECT_EQ(Value("SELECT COMMENTS FROM DBA_SCHEDULER_WINDOWS WHERE WINDOW_NAME = 'NIGHT_BATCH_WINDOW'"), longComment.left(240));
 }
 
 }  // namespace
