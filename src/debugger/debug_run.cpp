@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <utility>
 
 #include "core/frmabout.h"
 #include "core/globals.h"
@@ -408,8 +409,12 @@ void frmPLSQLDebuger::waitForTarget() {
         break;
       }
     }
-  } catch (const std::exception&) {
-    // the test block's own failure is not the debugger's to show
+  } catch (const oo4o::OraException& e) {
+    // the test block's own failure, shown at the end of its run; a run
+    // cancelled by "break" or by the window is no failure
+    if (!e.Description().startsWith(QLatin1String("ORA-01013"))) targetError_ = e.Description();
+  } catch (const std::exception& e) {
+    targetError_ = QString::fromUtf8(e.what());
   }
   if (targetStatement_) {
     QApplication::processEvents();
@@ -420,6 +425,7 @@ void frmPLSQLDebuger::waitForTarget() {
 }
 
 void frmPLSQLDebuger::endRun(bool afterSynchronize) {
+  targetError_.clear();
   waitForTarget();
   if (unloaded_) return;  // closed while the target ended
   for (int r = 1; r < fgParameter_->rows(); ++r) {
@@ -465,6 +471,7 @@ void frmPLSQLDebuger::endRun(bool afterSynchronize) {
     UpdateDebugCommands();
     LayoutDebuggerPanes();
   }
+  if (!targetError_.isEmpty()) core::ShowErrorBox(std::exchange(targetError_, QString()));
 }
 
 void frmPLSQLDebuger::DebugValueWindow(int row, int col) {

@@ -158,6 +158,7 @@ class frmPLSQLDebuger : public QWidget {
   std::shared_ptr<oo4o::OraSession> oraSession_;
   std::shared_ptr<oo4o::OraDatabase> target_, control_;
   std::shared_ptr<oo4o::OraSqlStmt> targetStatement_;
+  QString targetError_;  // why the test block failed, shown once its run has ended
   std::shared_ptr<oo4o::OraSqlStmt> controlCall_;  // the waiting SYNCHRONIZE or CONTINUE
   bool waiting_ = false;
   std::shared_ptr<ado::Connection> store_;

@@ -283,11 +283,39 @@ TEST_F(DebuggerRun, BadInputIsRefusedAndTheWindowStaysUsable) {
   w->toolbar()->click("run");
   EXPECT_EQ(stop(w), "idle");
   EXPECT_EQ(w->fgParameter()->textMatrix(1, 3), "ait's");
-  // the next start fails in the block: a run that ends at once
+  // the next start fails in the block: a run that ends at once, with the
+  // block's error shown
+  boxes_.clear();
   w->toolbar()->click("start");
   EXPECT_EQ(stop(w), "idle");
+  ASSERT_EQ(boxes_.count(), 1);
+  EXPECT_EQ(boxes_.last().prompt,
+            "ORA-06550: line 2, column 5:\nPLS-00201: identifier 'SCOTT.DBG_DROPPED' must be declared\n"
+            "ORA-06550: line 2, column 5:\nPL/SQL: Statement ignored");
   EXPECT_TRUE(w->toolbar()->buttonEnabled("start"));
   scott->close();
+
+  // a value the parameter's type cannot take: the run ends with the
+  // server's error, and a right value then runs in the same window
+  frmPLSQLDebuger* wrong = open(kOuterCall, {{"p_value", "NUMBER", "abc"}});
+  boxes_.clear();
+  wrong->toolbar()->click("start");
+  ASSERT_EQ(stop(wrong), "DEBUG_DEMO:21");
+  wrong->toolbar()->click("run");
+  EXPECT_EQ(stop(wrong), "idle");
+  ASSERT_EQ(boxes_.count(), 1);
+  EXPECT_EQ(boxes_.last().title, "작업오류");
+  EXPECT_EQ(boxes_.last().prompt,
+            "ORA-06502: PL/SQL: numeric or value error: character to number conversion error\n"
+            "ORA-06512: at \"SCOTT.DEBUG_DEMO\", line 14\nORA-06512: at \"SCOTT.DEBUG_DEMO\", line 23\n"
+            "ORA-06512: at line 2");
+  wrong->fgParameter()->setTextMatrix(1, 3, "1");
+  wrong->toolbar()->click("start");
+  ASSERT_EQ(stop(wrong), "DEBUG_DEMO:21");
+  wrong->toolbar()->click("run");
+  EXPECT_EQ(stop(wrong), "idle");
+  EXPECT_EQ(boxes_.count(), 1);
+  EXPECT_EQ(wrong->fgParameter()->textMatrix(1, 3), "6");
 }
 
 // OUT values at the end of a run: a cursor, a BLOB and a BFILE behind the
