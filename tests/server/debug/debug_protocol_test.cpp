@@ -582,6 +582,29 @@ TEST_F(DebugProtocol, ControlCallsTimeOutOrEndWhenTheTargetIsGone) {
   EXPECT_EQ(value("X").first, 29);
 }
 
+// A control session killed while the target is stopped lets the run go on
+// undebugged to its end, with its result.
+TEST_F(DebugProtocol, AKilledControlLetsTheRunGoOn) {
+  openSessions();
+  auto mine = control_->CreateDynaset("SELECT sys_context('USERENV', 'SESSIONID') FROM DUAL", ORADYN_READONLY);
+  const QString audsid = mine->Fields(0).Value().toString();
+  mine.reset();
+  auto system = open("system/manager");
+  auto who = system->CreateDynaset("SELECT SID, SERIAL# FROM V$SESSION WHERE AUDSID = " + audsid, ORADYN_READONLY);
+  const QString victim = who->Fields(0).Value().toString() + "," + who->Fields(1).Value().toString();
+  who.reset();
+  start(kOuterCall, {{"P_VALUE", 5}});
+  synchronize();
+  EXPECT_EQ(resume(kInto).where(), "DEBUG_DEMO:21");
+  system->ExecuteSQL("ALTER SYSTEM KILL SESSION '" + victim + "'");
+  QElapsedTimer t;
+  t.start();
+  EXPECT_EQ(finish(), "");
+  EXPECT_LT(t.elapsed(), 5000);
+  EXPECT_EQ(target_->Parameters()["P_VALUE"].Value().toDouble(), 14.0);
+  system->Close();
+}
+
 // A cancel of the control's waiting SYNCHRONIZE or CONTINUE ends that call
 // at once with ORA-01013; the control and the target go on working.
 TEST_F(DebugProtocol, CancelEndsAWaitingControlCall) {
