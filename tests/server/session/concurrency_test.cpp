@@ -123,7 +123,8 @@ TEST_F(SideBySide, ForeignKeysDoNotWaitForOtherRowsOrColumns) {
   EXPECT_EQ(test::errorOf(*b, "INSERT INTO CHI VALUES (10, 1)"), 0);
   EXPECT_EQ(test::errorOf(*b, "INSERT INTO CHI VALUES (12, 2)"), 0);
   EXPECT_EQ(test::errorOf(*b, "DELETE FROM PAR WHERE ID = 3"), 0);
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
+  // a wait would last the 3 s lock wait time-out
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
   a->commit();
   b->commit();
   EXPECT_EQ(one(*sys, "SELECT count(*) FROM SCOTT.CHI"), "4");
@@ -178,7 +179,7 @@ TEST_F(SideBySide, LockTableModesFollowOraclesCompatibility) {
       auto start = Clock::now();
       EXPECT_EQ(test::errorOf(*b, std::string("LOCK TABLE PAR IN ") + modes[wanted] + " MODE NOWAIT"),
                 compatible[held][wanted] ? 0 : 54);
-      EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
+      EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
       a->rollback();
       b->rollback();
     }
@@ -313,6 +314,12 @@ class OtherProcess {
     }
   }
   bool ready() const { return std::filesystem::exists(home_ / "child.ready"); }
+  // What the child's logon and script took.
+  std::chrono::milliseconds took() const {
+    long long ms = -1;
+    std::ifstream(home_ / "child.ready") >> ms;
+    return std::chrono::milliseconds(ms);
+  }
   // Ends the transaction; true when the child did so and exited cleanly.
   bool end() {
     std::ofstream(home_ / "end") << "1";
@@ -332,11 +339,14 @@ void holdATransaction() {
   if (!h) _exit(2);
   server::setOracleHome(h);
   try {
+    const auto start = std::chrono::steady_clock::now();
     auto s = server::logon("TEST", "SCOTT", "TIGER");
     s->setAutoCommit(false);
     std::stringstream script(std::getenv("TARVIK_CHILD_SQL"));
     for (std::string sql; std::getline(script, sql, ';');) s->execute(sql);
-    std::ofstream(std::filesystem::path(h) / "child.ready") << "1";
+    // how long the logon and the script took, without the process's own start
+    std::ofstream(std::filesystem::path(h) / "child.ready")
+        << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     for (int i = 0; i < 3000 && !std::filesystem::exists(std::filesystem::path(h) / "end"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     s->execute(std::getenv("TARVIK_CHILD_END"));
@@ -393,10 +403,11 @@ TEST_F(SideBySide, ALogonGoesAheadWhileAnotherProcessWrites) {
   sqlite3* writer = nullptr;
   ASSERT_EQ(sqlite3_open(home.dbFile().c_str(), &writer), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-  const auto start = Clock::now();
   OtherProcess reader(home.home(), "SELECT count(*) FROM PAR", "ROLLBACK");
-  EXPECT_TRUE(reader.ready());
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(5000));
+  ASSERT_TRUE(reader.ready());
+  // well under the 10 s a wait for the write lock would have taken
+  EXPECT_GE(reader.took().count(), 0);
+  EXPECT_LT(reader.took(), std::chrono::milliseconds(5000));
   sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(writer);
   EXPECT_TRUE(reader.end());
