@@ -81,7 +81,9 @@ std::unique_ptr<server::Cursor> ConnectionState::run(const QString& sql, std::ve
         done = true;
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
       });
-      while (!done) loop.exec();
+      // at least one turn of the loop, so events flow even when the work was quicker
+      do loop.exec();
+      while (!done);
       worker.join();
     } else {
       result = work();
