@@ -272,6 +272,13 @@ void frmTable::BuildPhysicalFrame(QGroupBox* frame) {
   Place(fraCache, QStringLiteral("Compress"), chkCompress, 2010, 45, 195, 195);
   chkCache = NewCheck("chkCache");
   Place(fraCache, QStringLiteral("Cache"), chkCache, 3000, 45, 195, 195);
+  // A box takes its indicator's whole size, and the frame holds it inside its line.
+  for (ui::CheckBox* box : {chkLogging, chkCompress, chkCache}) {
+    const QSize hint = box->sizeHint();
+    tw::resize(box, std::max(tw::width(box), tw::toTwips(hint.width())),
+               std::max(tw::height(box), tw::toTwips(hint.height())));
+    GrowToHold(fraCache, box);
+  }
 
   AddField(txtIncluding, FieldLock::CreateOnly);
   AddField(txtPctThreshold, FieldLock::CreateOnly);
