@@ -186,7 +186,11 @@ class Runner {
       return i + 1;
     }
     if (word == "session") {
-      hs >> current_;
+      std::string name;
+      hs >> name;
+      // a name never connected is a fault of the case file, not a crash
+      if (sessions_.count(name) == 0) fail(c, "  no session \"" + name + "\" is connected");
+      else current_ = name;
       return i + 1;
     }
     if (word == "autocommit") {
