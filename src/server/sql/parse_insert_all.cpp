@@ -9,6 +9,7 @@
 // keep their positions.
 
 #include "server/api.h"
+#include "server/sql/expr_build.h"
 #include "server/sql/parser.h"
 
 namespace tarvik::server::sql {
@@ -44,19 +45,6 @@ ExprPtr notTrue(ExprPtr cond) {
   isNull->kind = ExprKind::IsNull;
   isNull->args.push_back(std::move(c));
   return isNull;
-}
-
-ExprPtr allOf(std::vector<ExprPtr> parts) {
-  if (parts.empty()) return nullptr;
-  if (parts.size() == 1) return std::move(parts[0]);
-  auto e = std::make_unique<Expr>();
-  e->kind = ExprKind::Binary;
-  e->op = "AND";
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i) e->ops.push_back("AND");
-    e->args.push_back(std::move(parts[i]));
-  }
-  return e;
 }
 
 }  // namespace

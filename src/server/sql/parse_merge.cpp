@@ -10,14 +10,14 @@
 
 #include "server/api.h"
 #include "server/sql/binder.h"
+#include "server/sql/expr_build.h"
 #include "server/sql/parser.h"
 
 namespace tarvik::server::sql {
 
-namespace {
-
-ExprPtr makeAnd(std::vector<ExprPtr> parts) {
+ExprPtr allOf(std::vector<ExprPtr> parts) {
   std::erase_if(parts, [](const ExprPtr& p) { return !p; });
+  if (parts.empty()) return nullptr;
   if (parts.size() == 1) return std::move(parts[0]);
   auto e = std::make_unique<Expr>();
   e->kind = ExprKind::Binary;
@@ -28,6 +28,8 @@ ExprPtr makeAnd(std::vector<ExprPtr> parts) {
   }
   return e;
 }
+
+namespace {
 
 ExprPtr makeNumber(const char* text) {
   auto e = std::make_unique<Expr>();
@@ -163,7 +165,7 @@ class Parser::MergeBuilder {
     std::vector<ExprPtr> conds;
     conds.push_back(expr(m_.on));
     conds.push_back(expr(filter));
-    return makeSelect(std::move(items), sourceRef(), makeAnd(std::move(conds)));
+    return makeSelect(std::move(items), sourceRef(), allOf(std::move(conds)));
   }
   static std::vector<ExprPtr> one() {
     std::vector<ExprPtr> v;
@@ -230,9 +232,9 @@ class Parser::MergeBuilder {
     std::vector<ExprPtr> conds;
     std::vector<ExprPtr> onTarget;
     onTarget.push_back(expr(m_.on));
-    conds.push_back(makeExists(makeSelect(one(), targetRef(), makeAnd(std::move(onTarget))), true));
+    conds.push_back(makeExists(makeSelect(one(), targetRef(), allOf(std::move(onTarget))), true));
     conds.push_back(expr(m_.insertWhere));
-    ins->select = makeSelect(std::move(values), sourceRef(), makeAnd(std::move(conds)));
+    ins->select = makeSelect(std::move(values), sourceRef(), allOf(std::move(conds)));
     return ins;
   }
 
