@@ -156,6 +156,24 @@ Value cellValue(const Cell& x, const ColumnInfo& c) {
   }
 }
 
+namespace {
+
+// Every row the statement gives, after those already read.
+void appendRows(sqlite3* db, sqlite3_stmt* q, Rows& rows) {
+  const int ncol = sqlite3_column_count(q);
+  for (;;) {
+    const int rc = sqlite3_step(q);
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) throwSqlite(db, rc);
+    Row row;
+    row.reserve(static_cast<size_t>(ncol));
+    for (int c = 0; c < ncol; ++c) row.push_back(readCell(q, c));
+    rows.push_back(std::move(row));
+  }
+}
+
+}  // namespace
+
 Rows readRows(sqlite3* db, const std::string& select, const std::vector<Param>& params, int bindCount) {
   sqlite3_stmt* q = nullptr;
   int rc = sqlite3_prepare_v2(db, select.c_str(), -1, &q, nullptr);
@@ -168,17 +186,8 @@ Rows readRows(sqlite3* db, const std::string& select, const std::vector<Param>& 
     ~Fin() { sqlite3_finalize(s); }
   } fin{q};
   bindStatementParams(q, params, bindCount);
-  int ncol = sqlite3_column_count(q);
   Rows rows;
-  for (;;) {
-    rc = sqlite3_step(q);
-    if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) throwSqlite(db, rc);
-    Row row;
-    row.reserve(static_cast<size_t>(ncol));
-    for (int c = 0; c < ncol; ++c) row.push_back(readCell(q, c));
-    rows.push_back(std::move(row));
-  }
+  appendRows(db, q, rows);
   return rows;
 }
 
@@ -199,16 +208,7 @@ Rows readRowsOfSets(sqlite3* db, const std::vector<std::string>& selects, const 
     sqlite3_stmt* q = prepared[selectOfSet[i]].s;
     sqlite3_reset(q);
     bindStatementParams(q, sets[i], bindCount);
-    const int ncol = sqlite3_column_count(q);
-    for (;;) {
-      const int rc = sqlite3_step(q);
-      if (rc == SQLITE_DONE) break;
-      if (rc != SQLITE_ROW) throwSqlite(db, rc);
-      Row row;
-      row.reserve(static_cast<size_t>(ncol));
-      for (int c = 0; c < ncol; ++c) row.push_back(readCell(q, c));
-      rows.push_back(std::move(row));
-    }
+    appendRows(db, q, rows);
   }
   return rows;
 }
