@@ -1,6 +1,8 @@
 // The object browser: expanding the TABLE folder of a schema of 1,000 to
-// 50,000 tables, from the click to the painted tree (the table statement on
-// the server, the tree's delayed layout and its paint included).
+// 50,000 tables again, from the click to the painted tree (the table
+// statement on the server, the tree's delayed layout and its paint
+// included). The first expansion in a fresh process is measured by
+// bench_large_schema.cpp.
 
 #include <benchmark/benchmark.h>
 

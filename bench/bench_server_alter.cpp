@@ -1,6 +1,7 @@
 // ALTER TABLE ADD and MODIFY on a 1,000,000-row table through the server,
 // against SQLite copying the same table (CREATE TABLE ... AS SELECT), the
-// cost of a rebuild. Goal: every form within 3x of the copy.
+// cost of a rebuild, and ADD against SQLite's own ADD COLUMN. Goal: every
+// form within 3x of the copy.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -75,6 +76,18 @@ void BM_SqliteCopyOfTheTable(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SqliteCopyOfTheTable)->Unit(benchmark::kMillisecond)->Iterations(tarvik::bench::iterations(3));
+
+// SQLite's own ADD COLUMN with a default, on a copy of the table: what
+// the server's ADD is measured beside.
+void BM_SqliteAddColumnWithDefault(benchmark::State& state) {
+  AlterDb& d = db();
+  execSql(d.raw, "CREATE TABLE add_to_t AS SELECT * FROM \"SYS.T\"");
+  int added = 0;
+  for (auto _ : state)
+    execSql(d.raw, "ALTER TABLE add_to_t ADD COLUMN C" + std::to_string(++added) + " INTEGER DEFAULT 7 NOT NULL");
+  execSql(d.raw, "DROP TABLE add_to_t");
+}
+BENCHMARK(BM_SqliteAddColumnWithDefault)->Unit(benchmark::kMillisecond)->Iterations(tarvik::bench::iterations(3));
 
 // ADD with a default: the rows there take it.
 void BM_AlterAddColumnWithDefault(benchmark::State& state) {

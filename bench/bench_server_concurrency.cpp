@@ -1,5 +1,6 @@
 // Readers never wait for writers: a SELECT in this process while another
-// process runs a 1,000,000-row INSERT into the same database.
+// process runs a 1,000,000-row INSERT into the same database, beside the
+// same reads with nobody writing.
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -48,6 +49,16 @@ void BM_SelectWhileAnotherProcessInserts1MRows(benchmark::State& state) {
                  "INSERT INTO SMALL VALUES (1);\n"
                  "COMMIT;\n");
   auto reader = home.logon("BENCH", "BENCH");
+  // The baseline: the same reads, equally spaced, with nobody writing.
+  double idleSlowest = 0;
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto start = std::chrono::steady_clock::now();
+    auto c = reader->execute("SELECT COUNT(*) FROM SMALL");
+    tarvik::bench::drain(*c);
+    idleSlowest = std::max(idleSlowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.counters["idle_slowest_ms"] = idleSlowest;
   pid_t child = tarvik::bench::startChild("insert-million-rows", home);
   const auto started = home.home() / "insert.started";
   for (int i = 0; i < 3000 && !std::filesystem::exists(started); ++i)

@@ -25,11 +25,18 @@ void BM_StartupToFilledBrowser(benchmark::State& state) {
   QTemporaryDir folder;
   const QString programFolder = folder.path() + '/';
   auto saved = mainwin::frmOracle::logonDialog();
-  mainwin::frmOracle::logonDialog() = [&](QWidget*) {
+  auto logOn = [&] {
     home.use();
     core::ProgramFolder = programFolder;
-    core::LogOn("BENCH", "BENCH", "STARTUP", core::MainConnection);
+    return core::LogOn("BENCH", "BENCH", "STARTUP", core::MainConnection);
   };
+  // The server builds the database at its first logon: not part of a start.
+  if (!logOn()) {
+    state.SkipWithError("the benchmark database could not be built");
+    return;
+  }
+  core::Disconnect();
+  mainwin::frmOracle::logonDialog() = [&](QWidget*) { logOn(); };
   for (auto _ : state) {
     std::unique_ptr<QWidget> window(app::createStartupWindow());
     if (!window) {

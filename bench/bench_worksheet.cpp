@@ -1,16 +1,20 @@
 // The SQL worksheet paging a large result: the first page of 100 rows from
 // 10,000 and from 1,000,000 rows, the next page at row 500,000, resident
-// memory while paging through 100 pages, and 50,000 rows fetched page by
-// page into the grid. The whole window runs: its own session, the keyset
-// recordset and the grid.
+// memory while paging through 100 pages, 50,000 rows fetched page by page
+// into the grid, and beside SQLite reading the same rows into strings: a
+// 100,000-row result and "Last" on 1,000,000 rows. The whole window runs:
+// its own session, the keyset recordset and the grid.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
+#include <QStringList>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "bench_support.h"
 #include "core/globals.h"
@@ -38,6 +42,7 @@ class WorksheetBenchDb {
     home_.use();
     return ok_;
   }
+  std::string dataFile() const { return home_.dataFile().string(); }
 
  private:
   WorksheetBenchDb()
@@ -154,5 +159,120 @@ void BM_WorksheetFetch50000PageByPage(benchmark::State& state) {
     state.SkipWithError("the pages did not come");
 }
 BENCHMARK(BM_WorksheetFetch50000PageByPage)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(3));
+
+
+// The baseline: SQLite reading the first `rows` rows of T1M into a list of
+// strings per row, every column as text, as a grid would hold them. The
+// rows stay in `out` so their memory can be measured.
+bool sqliteRowsIntoStrings(int64_t rows, std::vector<QStringList>& out) {
+  sqlite3* raw = nullptr;
+  if (sqlite3_open_v2(WorksheetBenchDb::get().dataFile().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(raw);
+    return false;
+  }
+  const std::string sql = "SELECT ID, NAME, AMOUNT, BORN FROM \"BENCH.T1M\" WHERE ID <= " + std::to_string(rows);
+  sqlite3_stmt* st = nullptr;
+  bool ok = sqlite3_prepare_v2(raw, sql.c_str(), -1, &st, nullptr) == SQLITE_OK;
+  while (ok && sqlite3_step(st) == SQLITE_ROW) {
+    QStringList row;
+    row.reserve(4);
+    for (int k = 0; k < 4; ++k)
+      row.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, k)), sqlite3_column_bytes(st, k)));
+    out.push_back(std::move(row));
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(raw);
+  return ok && static_cast<int64_t>(out.size()) == rows;
+}
+
+double millisecondsSince(const QElapsedTimer& clock) { return static_cast<double>(clock.nsecsElapsed()) / 1e6; }
+
+// Execute, every row fetched into the grid, the grid painted; beside SQLite
+// reading the same rows into strings, alternating in each iteration.
+void BM_WorksheetPathBesideSqlite(benchmark::State& state) {
+  ui::MsgBoxRecorder boxes;
+  const int64_t rows = state.range(0);
+  if (!WorksheetBenchDb::get().use()) {
+    state.SkipWithError("the benchmark database could not be built");
+    return;
+  }
+  double worksheetMs = 0, sqliteMs = 0;
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    auto window = std::make_unique<worksheets::frmSQLWindow>();
+    window->txtSQL()->setText(QStringLiteral("SELECT * FROM T1M WHERE ID <= ") + QString::number(rows));
+    core::FetchPageSize = static_cast<int>(rows);
+    window->subToolbar(QStringLiteral("execute"));
+    core::FetchPageSize = 100;
+    window->show();
+    window->fg()->viewport()->repaint();
+    worksheetMs += millisecondsSince(clock);
+    const bool filled = window->fg()->rows() - 1 == rows;
+    window.reset();
+    clock.restart();
+    std::vector<QStringList> strings;
+    const bool read = sqliteRowsIntoStrings(rows, strings);
+    benchmark::DoNotOptimize(strings.data());
+    sqliteMs += millisecondsSince(clock);
+    if (!filled || !read || boxes.count() != 0) {
+      state.SkipWithError("the rows did not come");
+      break;
+    }
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["worksheet_ms"] = worksheetMs / n;
+  state.counters["sqlite_ms"] = sqliteMs / n;
+  state.counters["x_sqlite"] = sqliteMs > 0 ? worksheetMs / sqliteMs : 0;
+}
+BENCHMARK(BM_WorksheetPathBesideSqlite)
+    ->ArgName("rows")
+    ->Arg(bench::size(100000, 500))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::iterations(3));
+
+// "Last" on the whole million: time and the heap the held rows take, beside
+// SQLite reading the same rows into strings. The baseline runs first, while
+// the process has held no larger result.
+void BM_WorksheetLastBesideSqlite(benchmark::State& state) {
+  ui::MsgBoxRecorder boxes;
+  const int64_t rows = state.range(0);
+  if (!WorksheetBenchDb::get().use()) {
+    state.SkipWithError("the benchmark database could not be built");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    double heap = heapMegabytes();
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<QStringList> strings;
+    const bool read = sqliteRowsIntoStrings(rows, strings);
+    const double sqliteMs = millisecondsSince(clock);
+    const double sqliteHeap = heapMegabytes() - heap;
+    strings = {};
+    state.ResumeTiming();
+    heap = heapMegabytes();
+    clock.restart();
+    auto window = runWorksheet(state, QStringLiteral("SELECT * FROM T1M"));
+    if (!window) return;
+    window->subToolbar(QStringLiteral("last"));
+    const double worksheetMs = millisecondsSince(clock);
+    const double worksheetHeap = heapMegabytes() - heap;
+    state.counters["worksheet_ms"] = worksheetMs;
+    state.counters["sqlite_ms"] = sqliteMs;
+    state.counters["x_sqlite_time"] = sqliteMs > 0 ? worksheetMs / sqliteMs : 0;
+    state.counters["worksheet_heap_MB"] = worksheetHeap;
+    state.counters["sqlite_heap_MB"] = sqliteHeap;
+    state.counters["x_sqlite_heap"] = sqliteHeap > 0 ? worksheetHeap / sqliteHeap : 0;
+    state.counters["rss_MB"] = residentMegabytes();
+    if (!read || window->fg()->rows() - 1 != rows || boxes.count() != 0) state.SkipWithError("the rows did not come");
+  }
+}
+BENCHMARK(BM_WorksheetLastBesideSqlite)
+    ->ArgName("rows")
+    ->Arg(bench::size(1000000, 5000))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

@@ -1,0 +1,134 @@
+// A large schema as a user meets it, each time in a fresh process: the
+// logon, the start-up to the main window with its TABLE folder of 50,000
+// tables open, the first expansion of that folder, and a new worksheet
+// (its own session) running its first statement. A second process of this
+// program does the work and writes its figures to a file; this one starts
+// it, waits and reports them.
+
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "bench_support.h"
+#include "core/globals.h"
+#include "core/logon.h"
+#include "mainwin/frm_oracle.h"
+#include "platform/ui/flexgrid.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/rich_text.h"
+#include "server/api.h"
+#include "worksheets/frm_sql_window.h"
+
+namespace {
+
+using namespace tarvik;
+using mainwin::KeyClass;
+using mainwin::Node;
+
+int64_t tables() { return bench::size(50000, 20); }
+
+double millisecondsSince(const QElapsedTimer& clock) { return static_cast<double>(clock.nsecsElapsed()) / 1e6; }
+
+std::filesystem::path figuresFile(const std::filesystem::path& home) { return home / "figures.txt"; }
+
+// The child: every step timed from inside, so the process's own start
+// (loading the program) is left out. Exit status 0 only when each step did
+// what it should.
+int firstUseOfALargeSchema() {
+  const std::filesystem::path home = getenv("TARVIK_BENCH_HOME");
+  const QString service = QString::fromUtf8(getenv("TARVIK_BENCH_SERVICE"));
+  int argc = 1;
+  char name[] = "tarvik_bench";
+  char* argv[] = {name, nullptr};
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  server::setOracleHome(home.string());
+  ui::MsgBoxRecorder boxes;
+  std::map<std::string, double> figures;
+  QElapsedTimer start;
+  start.start();
+  {
+    mainwin::frmOracle::logonDialog() = [&](QWidget*) {
+      core::ProgramFolder = QString::fromStdString(home.parent_path().string() + "/");
+      QElapsedTimer clock;
+      clock.start();
+      core::LogOn("BENCH", "BENCH", service, core::MainConnection);
+      figures["logon_ms"] = millisecondsSince(clock);
+    };
+    auto window = std::make_unique<mainwin::frmOracle>();
+    if (!window->Form_Load()) return 1;
+    window->show();
+    QCoreApplication::processEvents();
+    window->Form_Activate();
+    Node* user = window->tvwObject()->Find(KeyClass::UserLevel, core::MainDatabaseName + "\\BENCH");
+    if (!user) return 2;
+    user->setExpanded(true);
+    Node* folder = window->tvwObject()->Find(KeyClass::Folder, core::MainDatabaseName + "\\BENCH\\TABLE");
+    if (!folder) return 3;
+    QElapsedTimer clock;
+    clock.start();
+    folder->setExpanded(true);
+    QCoreApplication::processEvents();
+    window->tvwObject()->viewport()->repaint();
+    figures["first_expansion_ms"] = millisecondsSince(clock);
+    figures["startup_to_open_folder_ms"] = millisecondsSince(start);
+    if (folder->childCount() != tables()) return 4;
+
+    clock.restart();
+    auto worksheet = std::make_unique<worksheets::frmSQLWindow>();
+    worksheet->txtSQL()->setText(QStringLiteral("SELECT 1 FROM DUAL"));
+    worksheet->subToolbar(QStringLiteral("execute"));
+    figures["new_worksheet_ms"] = millisecondsSince(clock);
+    if (worksheet->fg()->rows() != 2) return 5;
+    worksheet.reset();
+    window.reset();
+    core::Disconnect();
+  }
+  if (boxes.count() != 0) return 6;
+  std::ofstream out(figuresFile(home));
+  for (const auto& [key, value] : figures) out << key << ' ' << value << '\n';
+  return 0;
+}
+bench::RegisterChildRole firstUse("first-use-of-a-large-schema", firstUseOfALargeSchema);
+
+void BM_LargeSchemaInAFreshProcess(benchmark::State& state) {
+  bench::BenchHome home("LARGE", bench::schemaScript(state.range(0), false));
+  // The server builds the database at its first logon: before the runs.
+  try {
+    home.logon("BENCH", "BENCH");
+  } catch (const server::OraError& e) {
+    state.SkipWithError(e.what());
+    return;
+  }
+  std::map<std::string, double> sums;
+  for (auto _ : state) {
+    std::filesystem::remove(figuresFile(home.home()));
+    const pid_t child = bench::startChild("first-use-of-a-large-schema", home);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError(("the child failed with status " + std::to_string(status)).c_str());
+      break;
+    }
+    std::ifstream in(figuresFile(home.home()));
+    std::string key;
+    double value = 0;
+    while (in >> key >> value) sums[key] += value;
+  }
+  for (const auto& [key, sum] : sums) state.counters[key] = sum / static_cast<double>(state.iterations());
+}
+// Fixed iterations: the function builds its database once.
+BENCHMARK(BM_LargeSchemaInAFreshProcess)
+    ->ArgName("tables")
+    ->Arg(tables())
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::iterations(3));
+
+}  // namespace
