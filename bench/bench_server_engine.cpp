@@ -89,7 +89,7 @@ void BM_ParseAndTranslateDictionaryQuery(benchmark::State& state) {
   for (auto _ : state) {
     sql::Parser p(kTableQuery);
     auto st = p.parseStatement();
-    sql::Translator tr(s, nullptr, st.bindCount);
+    sql::Translator tr(s.binderCatalog(), nullptr, st.bindCount);
     tr.setSourceText(kTableQuery);
     auto t = tr.translateQuery(*st.select);
     benchmark::DoNotOptimize(t.sql.data());

@@ -59,7 +59,7 @@ int64_t maxLength(const ColumnInfo& c) { return c.charLength > 0 ? c.charLength 
 // The default for the rows already there, evaluated once as Oracle does,
 // as a SQLite literal.
 std::string defaultLiteral(Context& c, const ColumnInfo& col) {
-  sql::Translator tr(c.session, nullptr, 0);
+  sql::Translator tr(c.session.binderCatalog(), nullptr, 0);
   Stmt st(c.db, "SELECT " + tr.translateDefault(col));
   if (!st.step()) return "NULL";
   sqlite3_stmt* raw = st.raw();

@@ -17,7 +17,7 @@ namespace tarvik::server::ddl {
 std::string rowExpressionSql(Context& c, const std::string& expression, const std::vector<ColumnInfo>& cols) {
   sql::Parser p(expression);
   auto e = p.parseExpression();
-  sql::Translator tr(c.session, nullptr, 0);
+  sql::Translator tr(c.session.binderCatalog(), nullptr, 0);
   return tr.translateStandalone(*e, &cols).sql;
 }
 

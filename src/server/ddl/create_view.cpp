@@ -115,7 +115,7 @@ bool reachesItself(Context& c, const QualifiedName& v) {
 }  // namespace
 
 sql::Translation translateQuery(Context& c, const sql::Select& query, std::string_view statement) {
-  sql::Translator tr(c.session, nullptr, 0);
+  sql::Translator tr(c.session.binderCatalog(), nullptr, 0);
   tr.setSourceText(statement);
   tr.setDefinition();
   return tr.translateQuery(query);

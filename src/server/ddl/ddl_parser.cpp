@@ -35,7 +35,8 @@ Storage Storage::over(const Storage& more) const {
   return s;
 }
 
-DdlParser::DdlParser(std::string_view sql, std::string currentSchema) : p(sql), schema(std::move(currentSchema)) {}
+DdlParser::DdlParser(sql::TokenizedText statement, std::string currentSchema)
+    : p(statement.text, std::move(statement.tokens)), schema(std::move(currentSchema)) {}
 
 QualifiedName DdlParser::name(const char* what) {
   auto parts = p.parseQualifiedName(what);

@@ -15,7 +15,7 @@ namespace tarvik::server::ddl {
 class DdlParser {
  public:
   // `schema` is the current schema, the owner of unqualified names.
-  DdlParser(std::string_view sql, std::string schema);
+  DdlParser(sql::TokenizedText statement, std::string schema);
 
   sql::Parser p;
   const std::string schema;

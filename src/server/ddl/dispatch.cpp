@@ -185,22 +185,21 @@ void execute(Context& c, const DdlStatement& s) {
 }
 
 void registerExecutors() {
-  auto ddl = [](ServerSession& s, std::string_view sql, std::vector<Param>&) -> int64_t {
+  auto ddl = [](ServerSession& s, sql::TokenizedText statement, std::vector<Param>&) -> int64_t {
     const SessionContext& ctx = s.context();
-    DdlParser p(sql, ctx.currentSchema.empty() ? ctx.user : ctx.currentSchema);
+    DdlParser p(std::move(statement), ctx.currentSchema.empty() ? ctx.user : ctx.currentSchema);
     std::unique_ptr<DdlStatement> st = parseStatement(p);
     Context c(s);
     execute(c, *st);
     return 0;
   };
-  for (const char* kw : {"CREATE", "ALTER", "DROP", "GRANT", "REVOKE", "COMMENT", "RENAME", "TRUNCATE", "FLASHBACK",
-                         "PURGE"})
-    registerDdlExecutor(kw, ddl);
+  for (const sql::DdlKeyword& k : sql::kDdlKeywords)
+    if (k.tree) registerDdlExecutor(k.word, ddl);
   registerSetRole();
   registerDdlExecutor("ANALYZE", analyzeStatement);
   // Accepted and recorded nowhere: auditing has no effect here.
   for (const char* kw : {"AUDIT", "NOAUDIT"})
-    registerDdlExecutor(kw, [](ServerSession&, std::string_view, std::vector<Param>&) -> int64_t { return 0; });
+    registerDdlExecutor(kw, [](ServerSession&, sql::TokenizedText, std::vector<Param>&) -> int64_t { return 0; });
 }
 
 }  // namespace tarvik::server::ddl

@@ -25,8 +25,8 @@ std::set<std::string> grantedRoles(Context& c) {
   return {roles.begin(), roles.end()};
 }
 
-void setRole(ServerSession& session, std::string_view sql) {
-  DdlParser p(sql, session.context().user);
+void setRole(ServerSession& session, sql::TokenizedText statement) {
+  DdlParser p(std::move(statement), session.context().user);
   p.expectWord("SET");
   p.expectWord("ROLE");
   Context c(session);
@@ -75,8 +75,8 @@ void setRole(ServerSession& session, std::string_view sql) {
 }  // namespace
 
 void registerSetRole() {
-  registerDdlExecutor("SET", [](ServerSession& s, std::string_view sql, std::vector<Param>&) -> int64_t {
-    setRole(s, sql);
+  registerDdlExecutor("SET", [](ServerSession& s, sql::TokenizedText statement, std::vector<Param>&) -> int64_t {
+    setRole(s, std::move(statement));
     return 0;
   });
 }

@@ -225,9 +225,9 @@ void deleteTableStatistics(ServerSession& s, const std::string& owner, const std
   txn.commit();
 }
 
-int64_t analyzeStatement(ServerSession& s, std::string_view sql, std::vector<Param>&) {
+int64_t analyzeStatement(ServerSession& s, sql::TokenizedText statement, std::vector<Param>&) {
   const SessionContext& ctx = s.context();
-  DdlParser p(sql, ctx.currentSchema.empty() ? ctx.user : ctx.currentSchema);
+  DdlParser p(std::move(statement), ctx.currentSchema.empty() ? ctx.user : ctx.currentSchema);
   p.expectWord("ANALYZE");
   if (!p.acceptWord("TABLE")) return 0;
   const QualifiedName name = p.name();

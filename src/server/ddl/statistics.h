@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "server/api.h"
+#include "server/sql/token.h"
 
 namespace tarvik::server {
 class ServerSession;
@@ -24,6 +25,6 @@ void deleteTableStatistics(ServerSession& s, const std::string& owner, const std
 
 // ANALYZE TABLE t COMPUTE|ESTIMATE|DELETE STATISTICS; every other ANALYZE
 // is accepted and changes nothing.
-int64_t analyzeStatement(ServerSession& s, std::string_view sql, std::vector<Param>& params);
+int64_t analyzeStatement(ServerSession& s, sql::TokenizedText statement, std::vector<Param>& params);
 
 }  // namespace tarvik::server::ddl

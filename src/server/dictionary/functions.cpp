@@ -90,7 +90,7 @@ void fnHiddenColumn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     try {
       sql::Parser parser(expression);
       auto e = parser.parseExpression();
-      sql::Translator tr(*session, nullptr, 0);
+      sql::Translator tr(session->binderCatalog(), nullptr, 0);
       d = tr.translateStandalone(*e, &cols).type;
     } catch (const OraError&) {
       return sqlite3_result_null(ctx);

@@ -17,19 +17,20 @@
 #include "server/api.h"
 #include "server/engine/catalog.h"
 #include "server/session/dml_rows.h"
+#include "server/sql/token.h"
 
 namespace tarvik::server {
 
 class ServerSession;
 class Instance;
 
-// Runs one DDL/DCL statement whose first keyword(s) it was registered for:
-// "CREATE", "ALTER", "DROP", "GRANT", "REVOKE", "COMMENT", "RENAME",
-// "TRUNCATE", "FLASHBACK", "PURGE", "AUDIT", "NOAUDIT", "ANALYZE", and
-// also "ALTER SYSTEM" to replace the engine's own (KILL SESSION, FLUSH).
-// The session has committed its pending work before the call. Returns the
-// rows affected (usually 0).
-using DdlExecutor = std::function<int64_t(ServerSession&, std::string_view sql, std::vector<Param>& params)>;
+// Runs one DDL/DCL statement whose first keyword it was registered for
+// (sql::kDdlKeywords, and "SET" for SET ROLE), and also "ALTER SYSTEM" to
+// replace the engine's own (KILL SESSION, FLUSH). It gets the statement's
+// text with the tokens the engine read it into. The session has committed
+// its pending work before the call. Returns the rows affected (usually 0).
+using DdlExecutor =
+    std::function<int64_t(ServerSession&, sql::TokenizedText statement, std::vector<Param>& params)>;
 void registerDdlExecutor(const std::string& keyword, DdlExecutor fn);
 const DdlExecutor* findDdlExecutor(const std::string& keyword);
 

@@ -107,7 +107,7 @@ void Checker::staticSql(Range r, size_t start, const Env& env) {
   for (int i = 1; i <= binds; ++i) params.push_back({"B" + std::to_string(i), Value::null(), ParamDirection::In});
   try {
     sql::Statement st = sql::parseStatement(text);
-    sql::Translator tr(s_, &params, st.bindCount);
+    sql::Translator tr(s_.binderCatalog(), &params, st.bindCount);
     tr.setSourceText(text);
     switch (st.kind) {
       case sql::StatementKind::Select: tr.translateQuery(*st.select); break;

@@ -234,7 +234,7 @@ void DmlRunner::checkWritten(const ObjectInfo& t, const std::vector<ColumnInfo>&
   for (const auto& k : checks) {
     sql::Parser p(k.condition);
     auto e = p.parseExpression();
-    sql::Translator tr(s_, nullptr, 0);
+    sql::Translator tr(s_.binderCatalog(), nullptr, 0);
     std::string cond = tr.translateStandalone(*e, &cols).sql;
     Stmt q(db_, "SELECT 1 FROM " + from + " WHERE " + written + " AND NOT (" + cond + ") LIMIT 1");
     if (q.step()) throw OraError(2290, "check constraint (" + k.owner + "." + k.name + ") violated");

@@ -161,7 +161,7 @@ int64_t ServerSession::runDml(const sql::Statement& st, std::vector<Param>& para
   ReadTxn lookups(db_);
   LookupsScope lookupsScope(*this, &lookups);
   sql::DmlPlan plan = translateInLookups([&] {
-    sql::Translator tr(*this, &params, st.bindCount);
+    sql::Translator tr(binderCatalog(), &params, st.bindCount);
     return translate(tr, st);
   });
   const bool direct = autoCommit_ && callDepth_ <= 1 && overlays_.empty();
@@ -177,7 +177,7 @@ int64_t ServerSession::runMultiInsert(const sql::Statement& st, std::vector<Para
   lastInsertRowid_.clear();
   std::vector<sql::DmlPlan> plans;
   for (const auto& ins : st.inserts) {
-    sql::Translator tr(*this, &params, st.bindCount);
+    sql::Translator tr(binderCatalog(), &params, st.bindCount);
     plans.push_back(tr.translateInsert(*ins));
   }
   const bool direct = autoCommit_ && callDepth_ <= 1 && overlays_.empty();
@@ -227,7 +227,7 @@ std::optional<int64_t> ServerSession::runArrayInsert(std::string_view sql, std::
       for (const auto& p : set) kinds.push_back(p.value.kind());
       auto [it, added] = byKinds.emplace(std::move(kinds), array.selects.size());
       if (added) {
-        sql::Translator tr(*this, &set, st.bindCount);
+        sql::Translator tr(binderCatalog(), &set, st.bindCount);
         sql::DmlPlan p = tr.translateInsert(st);
         array.selects.push_back(p.select);
         if (!first) first = std::move(p);

@@ -34,7 +34,7 @@ std::unique_ptr<Cursor> ServerSession::runExplain(const sql::Statement& st, std:
     ~SetAside() { std::swap(pending, overlays); }
   };
   auto aside = std::make_unique<SetAside>(overlays_);
-  sql::Translator tr(*this, &params, st.bindCount);
+  sql::Translator tr(binderCatalog(), &params, st.bindCount);
   tr.setSourceText(sql);
   PlanSource source;
   source.statement = &inner;

@@ -19,7 +19,7 @@ int64_t ServerSession::runMerge(const sql::Statement& st, std::vector<Param>& pa
   const sql::MergeParts& m = *st.merge;
   const bool direct = autoCommit_ && callDepth_ <= 1 && overlays_.empty();
   // the target's checks come first: no part runs when one fails to bind
-  sql::Translator first(*this, &params, st.bindCount);
+  sql::Translator first(binderCatalog(), &params, st.bindCount);
   std::optional<sql::DmlPlan> update;
   std::string unstable;
   if (m.update) {
@@ -45,11 +45,11 @@ int64_t ServerSession::runMerge(const sql::Statement& st, std::vector<Param>& pa
     }
     // the later parts read the target as the earlier ones left it
     if (m.insert) {
-      sql::Translator tr(*this, &params, st.bindCount);
+      sql::Translator tr(binderCatalog(), &params, st.bindCount);
       n += writeDml(*m.insert, tr.translateInsert(*m.insert), params, direct);
     }
     if (m.remove) {
-      sql::Translator tr(*this, &params, st.bindCount);
+      sql::Translator tr(binderCatalog(), &params, st.bindCount);
       writeDml(*m.remove, tr.translateDelete(*m.remove), params, direct, &amongUpdated);
     }
     if (direct && outermost) mark.journal().apply(db_);

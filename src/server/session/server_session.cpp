@@ -315,12 +315,12 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
       runAlterSession(st);
       return std::make_unique<ResultCursor>(StatementKind::Session, 0);
     case K::AlterSystem:
-      runAlterSystem(st, sql, params);
+      runAlterSystem(st, {sql, parser.takeTokens()}, params);
       return std::make_unique<ResultCursor>(StatementKind::Session, 0);
     case K::ExplainPlan:
       return runExplain(st, sql, params);
     case K::Ddl:
-      return std::make_unique<ResultCursor>(StatementKind::Ddl, runDdl(st, sql, params));
+      return std::make_unique<ResultCursor>(StatementKind::Ddl, runDdl(st, {sql, parser.takeTokens()}, params));
     case K::PlSql: {
       const PlSqlExecutor* ex = plSqlExecutor();
       if (!ex) throw OraError(900, "invalid SQL statement");
@@ -359,7 +359,7 @@ std::unique_ptr<Cursor> ServerSession::runSelect(const sql::Statement& st, std::
                                                  std::vector<Param>& params) {
   const bool plsqlValue = sql::PlsqlValueScope::take();
   auto translate = [&] {
-    sql::Translator tr(*this, &params, st.bindCount);
+    sql::Translator tr(binderCatalog(), &params, st.bindCount);
     tr.setSourceText(sql);
     if (plsqlValue) tr.setPlsqlValue();
     return tr.translateQuery(*st.select);
@@ -722,10 +722,10 @@ void ServerSession::runAlterSession(const sql::Statement& st) {
   }
 }
 
-void ServerSession::runAlterSystem(const sql::Statement& st, std::string_view sql, std::vector<Param>& params) {
+void ServerSession::runAlterSystem(const sql::Statement& st, sql::TokenizedText statement, std::vector<Param>& params) {
   if (const DdlExecutor* ex = findDdlExecutor("ALTER SYSTEM")) {
     commitWork();
-    (*ex)(*this, sql, params);
+    (*ex)(*this, std::move(statement), params);
     return;
   }
   // every form needs the privilege, also those that change nothing here
@@ -754,8 +754,7 @@ void ServerSession::runAlterSystem(const sql::Statement& st, std::string_view sq
 // DDL names its object before any AS/IS/FOR/USING/IDENTIFIED (or a
 // trigger's body): an "@link"
 // there puts the object on another database, which DDL may not change.
-static bool ddlObjectIsRemote(std::string_view sql) {
-  auto toks = sql::tokenize(sql);
+static bool ddlObjectIsRemote(const std::vector<sql::Token>& toks) {
   for (size_t i = 0; i + 1 < toks.size(); ++i) {
     const sql::Token& t = toks[i];
     for (const char* stop : {"AS", "IS", "FOR", "USING", "IDENTIFIED", "BEGIN", "DECLARE", "CALL"})
@@ -765,14 +764,15 @@ static bool ddlObjectIsRemote(std::string_view sql) {
   return false;
 }
 
-int64_t ServerSession::runDdl(const sql::Statement& st, std::string_view sql, std::vector<Param>& params) {
-  if (ddlObjectIsRemote(sql)) throw OraError(2021, "DDL operations are not allowed on a remote database");
+int64_t ServerSession::runDdl(const sql::Statement& st, sql::TokenizedText statement, std::vector<Param>& params) {
+  if (ddlObjectIsRemote(statement.tokens)) throw OraError(2021, "DDL operations are not allowed on a remote database");
+  const std::string_view sql = statement.text;
   const DdlExecutor* ex = findDdlExecutor(st.keyword);
   detachCursors();
   // SET ROLE leaves the transaction open, as Oracle's does.
   if (st.keyword != "SET") commitWork();
   if (!ex) throw OraError(900, "invalid SQL statement");
-  int64_t n = (*ex)(*this, sql, params);
+  int64_t n = (*ex)(*this, std::move(statement), params);
   logDdl(db_, ctx_, std::string(sql));
   return n;
 }

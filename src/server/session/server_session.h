@@ -19,6 +19,7 @@
 #include "server/engine/catalog.h"
 #include "server/engine/hooks.h"
 #include "server/session/current.h"
+#include "server/session/session_catalog.h"
 #include "server/sql/ast.h"
 #include "server/sql/translator.h"
 
@@ -102,6 +103,8 @@ class ServerSession : public Session {
   SessionContext& context() { return ctx_; }
   Catalog& catalog() { return catalog_; }
   const std::string& currentSchema() const { return ctx_.currentSchema; }
+  // What the binder sees of the session (names, rights, pending changes).
+  sql::BinderCatalog& binderCatalog() { return binderCatalog_; }
 
   // Runs a statement inside the current call (PL/SQL, DDL executors): no
   // autocommit, no killed check, same transaction.
@@ -203,8 +206,8 @@ class ServerSession : public Session {
   // (ORA-00054 at once with NOWAIT); held until the transaction ends.
   void lockTable(const sql::Statement& st);
   void runAlterSession(const sql::Statement& st);
-  void runAlterSystem(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
-  int64_t runDdl(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
+  void runAlterSystem(const sql::Statement& st, sql::TokenizedText statement, std::vector<Param>& params);
+  int64_t runDdl(const sql::Statement& st, sql::TokenizedText statement, std::vector<Param>& params);
   void checkAlive();
   // At the start of a call: a session past its profile's CONNECT_TIME
   // (ORA-02399) or idle past its IDLE_TIME (ORA-02396) is ended.
@@ -244,6 +247,7 @@ class ServerSession : public Session {
   sqlite3* db_;
   Catalog catalog_;
   SessionContext ctx_;
+  SessionCatalog binderCatalog_{*this};
   bool autoCommit_ = true;
   bool open_ = true;
   bool killed_ = false;

@@ -3,7 +3,6 @@
 // expressions of CHECK constraints and DEFAULT values.
 
 #include "server/engine/hooks.h"
-#include "server/session/server_session.h"
 #include "server/sql/binder.h"
 #include "server/sql/parser.h"
 
@@ -25,11 +24,11 @@ bool isDefault(const Expr& e) {
 // The target of INSERT/UPDATE/DELETE: a table (through synonyms).
 ObjectInfo Binder::dmlTarget(const Statement& st, Access what) {
   if (!st.link.empty()) throw OraError(2019, "connection description for remote database not found");
-  ObjectInfo obj = *session_.resolveObject(st.table, true);
+  ObjectInfo obj = *catalog_.resolveObject(st.table, true, nullptr);
   if (obj.type != "TABLE" && obj.type != "VIEW" && obj.type != "MATERIALIZED VIEW")
     throw OraError(942, "table or view does not exist");
   // a view the user may not touch is no view for him
-  checkAccess(session_, obj, what);
+  catalog_.checkAccess(obj, what);
   if (obj.type != "TABLE") throw OraError(1732, "data manipulation operation not legal on this view");
   return obj;
 }
@@ -38,12 +37,9 @@ std::unique_ptr<BoundDml> Binder::newDml(const Statement& st, Access what) {
   auto out = std::make_unique<BoundDml>();
   out->kind = st.kind;
   out->table = dmlTarget(st, what);
-  out->columns = session_.catalog().columns(out->table.id);
-  if (!st.partition.empty() && st.kind == StatementKind::Insert) {
-    const PartitionSeam* parts = partitionSeam();
-    if (!parts || !parts->filter) throw OraError(14501, "object is not partitioned");
-    parts->filter(session_, out->table, st.partition, st.subpartition);  // the partition must exist
-  }
+  out->columns = catalog_.columns(out->table.id);
+  if (!st.partition.empty() && st.kind == StatementKind::Insert)
+    catalog_.partitionFilter(out->table, st.partition, st.subpartition);  // the partition must exist
   return out;
 }
 

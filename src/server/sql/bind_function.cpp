@@ -596,10 +596,10 @@ BoundExprPtr Binder::bindBuiltin(const Expr& e, const BuiltinFunction& f, Scope&
 
 // Stored functions and package functions: the resolver decides.
 BoundExprPtr Binder::bindExternal(const Expr& e, Scope& scope) {
-  if (const FunctionResolver* res = functionResolver()) {
+  {
     std::vector<std::string> argNames;
     for (const auto& a : e.args) argNames.push_back(a->op.rfind("=>", 0) == 0 ? a->op.substr(2) : std::string());
-    if (auto binding = (*res)(session_, e.names, argNames)) {
+    if (auto binding = catalog_.resolveFunction(e.names, argNames)) {
       std::vector<BoundExprPtr> args = bindArgs(e, scope);
       // a function whose reading or result follows its arguments' types
       if (binding->refine) {
@@ -630,14 +630,13 @@ BoundExprPtr Binder::bindExternal(const Expr& e, Scope& scope) {
 }
 
 BoundExprPtr Binder::bindMember(const Expr& e, BoundExprPtr self, size_t from, Scope& scope) {
-  const FunctionResolver* res = functionResolver();
   const std::string& method = e.names.back();
   const std::string unknown = invalidIdentifier(e.names[0] == "ORA$MEMBER" ? std::vector<std::string>{method} : e.names);
-  if (!res || self->type.type != OraType::Object) throw OraError(904, unknown);
+  if (self->type.type != OraType::Object) throw OraError(904, unknown);
   std::vector<std::string> argNames;
   for (size_t i = from; i < e.args.size(); ++i)
     argNames.push_back(e.args[i]->op.rfind("=>", 0) == 0 ? e.args[i]->op.substr(2) : std::string());
-  auto binding = (*res)(session_, {"ORA$METHOD", self->type.typeName, method}, argNames);
+  auto binding = catalog_.resolveFunction({"ORA$METHOD", self->type.typeName, method}, argNames);
   if (!binding) throw OraError(904, unknown);
   auto b = call(FunctionForm::External, binding->result);
   b->external = *binding;

@@ -4,7 +4,6 @@
 
 #include "server/engine/hooks.h"
 #include "server/engine/sqlite_util.h"
-#include "server/session/server_session.h"
 #include "server/sql/binder.h"
 #include "server/sql/parser.h"
 #include "server/types/udt.h"
@@ -12,7 +11,7 @@
 
 namespace tarvik::server::sql {
 
-Binder::Binder(ServerSession& session, const std::vector<Param>* params) : session_(session), params_(params) {}
+Binder::Binder(BinderCatalog& catalog, const std::vector<Param>* params) : catalog_(catalog), params_(params) {}
 
 Binder::~Binder() = default;
 
@@ -52,9 +51,9 @@ bool matchesQualifier(const BoundSource& s, const std::vector<std::string>& q) {
 namespace {
 
 // A SQLite view the dictionary defined without column rows: its declared types.
-std::vector<BoundSource::Column> declaredColumns(ServerSession& session, const ObjectInfo& o) {
+std::vector<BoundSource::Column> declaredColumns(BinderCatalog& catalog, const ObjectInfo& o) {
   std::vector<BoundSource::Column> cols;
-  Stmt s(session.db(), "SELECT name, type FROM pragma_table_info(?)");
+  Stmt s(catalog.db(), "SELECT name, type FROM pragma_table_info(?)");
   s.bind(1, o.store);
   while (s.step()) {
     std::string name = s.getText(0);
@@ -75,14 +74,14 @@ std::vector<BoundSource::Column> declaredColumns(ServerSession& session, const O
   return cols;
 }
 
-std::vector<BoundSource::Column> columnsOf(ServerSession& session, const ObjectInfo& o) {
+std::vector<BoundSource::Column> columnsOf(BinderCatalog& catalog, const ObjectInfo& o) {
   std::vector<BoundSource::Column> cols;
-  for (const auto& c : session.catalog().columns(o.id)) {
+  for (const auto& c : catalog.columns(o.id)) {
     ColumnDesc d = c.describe();
-    types::describeUserType(session.db(), o.owner, c.typeOwner, d);
+    types::describeUserType(catalog.db(), o.owner, c.typeOwner, d);
     cols.push_back({c.name, storeIdent(c.name), d});
   }
-  if (cols.empty() && !o.store.empty()) return declaredColumns(session, o);
+  if (cols.empty() && !o.store.empty()) return declaredColumns(catalog, o);
   return cols;
 }
 
@@ -115,11 +114,9 @@ std::unique_ptr<BoundFrom> Binder::bindTable(const TableRef& t, BoundSelect& own
   }
   std::string link;
   // A name behind a link is not looked for here.
-  ObjectInfo obj = t.link.empty() ? *session_.resolveObject(t.names, true, &link) : ObjectInfo{};
+  ObjectInfo obj = t.link.empty() ? *catalog_.resolveObject(t.names, true, &link) : ObjectInfo{};
   if (!t.link.empty() || !link.empty()) {
-    const LinkResolver* lr = linkResolver();
-    if (!lr) throw OraError(2019, "connection description for remote database not found");
-    (*lr)(session_, t.link.empty() ? link : t.link);
+    catalog_.resolveLink(t.link.empty() ? link : t.link);
     throw OraError(2019, "connection description for remote database not found");
   }
   if (obj.type != "TABLE" && obj.type != "VIEW" && obj.type != "MATERIALIZED VIEW")
@@ -130,12 +127,12 @@ std::unique_ptr<BoundFrom> Binder::bindTable(const TableRef& t, BoundSelect& own
   // are all behind that link reads it (on the linked database).
   if (obj.type == "VIEW" && obj.status == "VALID" && obj.store.empty())
     throw OraError(2019, "connection description for remote database not found");
-  checkAccess(session_, obj, Access::Select);
+  catalog_.checkAccess(obj, Access::Select);
   // a view that a change made INVALID (or a FORCE view that never
   // compiled) compiles again before it is read
   if (obj.type == "VIEW" && (obj.status == "INVALID" || obj.store.empty())) {
-    compileViewOnUse(session_, obj);
-    obj = *session_.catalog().findObjectById(obj.id);
+    catalog_.compileView(obj);
+    obj = *catalog_.findObjectById(obj.id);
   }
   if (obj.type == "VIEW" && readsViewText(obj))
     if (auto view = bindViewText(t, obj, owner, scope)) return view;
@@ -146,16 +143,15 @@ std::unique_ptr<BoundFrom> Binder::bindTable(const TableRef& t, BoundSelect& own
   src.owner = obj.owner;
   src.table = obj.name;
   src.objectId = obj.id;
-  src.cols = columnsOf(session_, obj);
+  src.cols = columnsOf(catalog_, obj);
   from->kind = BoundFrom::Kind::Table;
   from->store = obj.store;
   from->source = &src;
-  if (obj.type == "TABLE") from->order = scanOrder(session_, obj);
-  from->overlay = session_.overlay(obj.id);
+  if (obj.type == "TABLE") from->order = catalog_.scanOrder(obj);
+  from->overlay = catalog_.overlay(obj.id);
   if (!t.partition.empty()) {
-    const PartitionSeam* parts = partitionSeam();
-    if (obj.type != "TABLE" || !parts || !parts->filter) throw OraError(14501, "object is not partitioned");
-    from->filter = parts->filter(session_, obj, t.partition, t.subpartition);
+    if (obj.type != "TABLE") throw OraError(14501, "object is not partitioned");
+    from->filter = catalog_.partitionFilter(obj, t.partition, t.subpartition);
   }
   if (from->overlay || !from->filter.empty()) {
     src.hasRowid = true;
@@ -199,12 +195,12 @@ std::unique_ptr<BoundFrom> Binder::bindCollection(const TableRef& t, BoundSelect
   from->collection = bindExpr(*t.collection, scope);
   std::optional<types::UserType> type;
   if (from->collection->type.type == OraType::Collection)
-    type = types::findUserType(session_.db(), from->collection->type.typeName);
+    type = types::findUserType(catalog_.db(), from->collection->type.typeName);
   if (!type) throw OraError(22905, "cannot access rows from a non-nested table item");
   BoundSource& src = addSource(owner, scope);
   src.sqlAlias = newAlias();
   src.alias = t.alias;
-  const std::vector<ColumnDesc> cols = types::collectionColumns(session_.db(), *type);
+  const std::vector<ColumnDesc> cols = types::collectionColumns(catalog_.db(), *type);
   for (size_t i = 0; i < cols.size(); ++i) src.cols.push_back({cols[i].name, "c" + std::to_string(i), cols[i]});
   from->spread = type->element.type == OraType::Object && !(cols.size() == 1 && cols[0].name == "COLUMN_VALUE");
   from->source = &src;
@@ -424,23 +420,22 @@ BoundExprPtr Binder::bindColumn(const Expr& e, Scope& scope) {
   }
   if (BoundExprPtr seq = bindSequence(e)) return seq;
   // a constant of one of the server's packages (DBMS_LOGMNR.NEW)
-  if (names.size() >= 2 && !e.quotedName)
-    if (const FunctionResolver* res = functionResolver()) {
-      std::vector<std::string> key{"ORA$CONSTANT"};
-      key.insert(key.end(), names.begin(), names.end());
-      // or a package function called without parentheses
-      // (DBMS_FLASHBACK.GET_SYSTEM_CHANGE_NUMBER)
-      auto binding = (*res)(session_, key, {});
-      if (!binding) binding = (*res)(session_, names, {});
-      if (binding) {
-        auto b = std::make_unique<BoundExpr>();
-        b->kind = BoundKind::Function;
-        b->form = FunctionForm::External;
-        b->type = binding->result;
-        b->external = *binding;
-        return b;
-      }
+  if (names.size() >= 2 && !e.quotedName) {
+    std::vector<std::string> key{"ORA$CONSTANT"};
+    key.insert(key.end(), names.begin(), names.end());
+    // or a package function called without parentheses
+    // (DBMS_FLASHBACK.GET_SYSTEM_CHANGE_NUMBER)
+    auto binding = catalog_.resolveFunction(key, {});
+    if (!binding) binding = catalog_.resolveFunction(names, {});
+    if (binding) {
+      auto b = std::make_unique<BoundExpr>();
+      b->kind = BoundKind::Function;
+      b->form = FunctionForm::External;
+      b->type = binding->result;
+      b->external = *binding;
+      return b;
     }
+  }
   throw OraError(904, invalidIdentifier(names));
 }
 
@@ -450,10 +445,10 @@ BoundExprPtr Binder::bindSequence(const Expr& e) {
   const std::string& last = names.back();
   if (names.size() < 2 || (last != "NEXTVAL" && last != "CURRVAL")) return nullptr;
   std::vector<std::string> seqName(names.begin(), names.end() - 1);
-  auto obj = session_.resolveObject(seqName, false);
+  auto obj = catalog_.resolveObject(seqName, false, nullptr);
   if (!obj) throw OraError(2289, "sequence does not exist");
   if (obj->type != "SEQUENCE") return nullptr;
-  checkAccess(session_, *obj, Access::Select);
+  catalog_.checkAccess(*obj, Access::Select);
   auto b = std::make_unique<BoundExpr>();
   b->kind = BoundKind::Sequence;
   b->sequenceId = obj->id;

@@ -5,8 +5,6 @@
 // temporary table's private rows.
 
 #include "server/engine/sqlite_util.h"
-#include "server/session/rights.h"
-#include "server/session/server_session.h"
 #include "server/sql/binder.h"
 #include "server/sql/parser.h"
 #include "server/types/udt.h"
@@ -15,7 +13,7 @@ namespace tarvik::server::sql {
 
 bool Binder::readsViewText(const ObjectInfo& view) {
   // The tables under the view, through views on views.
-  Stmt s(session_.db(),
+  Stmt s(catalog_.db(),
          "WITH RECURSIVE under(owner, name) AS ("
          " SELECT ?1, ?2"
          " UNION SELECT d.referenced_owner, d.referenced_name FROM dd_dependency d"
@@ -27,22 +25,21 @@ bool Binder::readsViewText(const ObjectInfo& view) {
   s.bind(1, view.owner);
   s.bind(2, view.name);
   while (s.step())
-    if (s.getText(1) == "Y" || session_.overlay(s.getInt(0))) return true;
+    if (s.getText(1) == "Y" || catalog_.overlay(s.getInt(0))) return true;
   return false;
 }
 
 std::unique_ptr<BoundFrom> Binder::bindViewText(const TableRef& t, const ObjectInfo& view, BoundSelect& owner,
                                                 Scope& scope) {
-  Stmt s(session_.db(), "SELECT text FROM dd_view WHERE obj_id = ?");
+  Stmt s(catalog_.db(), "SELECT text FROM dd_view WHERE obj_id = ?");
   s.bind(1, view.id);
   if (!s.step()) return nullptr;
   const std::string text = s.getText(0);
 
   auto from = std::make_unique<BoundFrom>();
   from->kind = BoundFrom::Kind::Subquery;
-  {
+  catalog_.asOwner(view.owner, [&] {
     // The view's query sees none of the statement's WITH names.
-    Rights rights(session_, view.owner);
     struct Restore {
       Binder& b;
       std::map<std::string, CteOutput> ctes;
@@ -55,9 +52,9 @@ std::unique_ptr<BoundFrom> Binder::bindViewText(const TableRef& t, const ObjectI
     Parser p(text);
     SelectPtr query = p.parseSelect();
     from->select = bindSelect(*query, nullptr, false);
-  }
+  });
   // The view's own column names, in the order of its query's items.
-  const std::vector<ColumnInfo> names = session_.catalog().columns(view.id);
+  const std::vector<ColumnInfo> names = catalog_.columns(view.id);
   const BoundSelect& sub = *from->select;
   if (names.size() != sub.columns.size()) return nullptr;
   BoundSource& src = addSource(owner, scope);
@@ -68,7 +65,7 @@ std::unique_ptr<BoundFrom> Binder::bindViewText(const TableRef& t, const ObjectI
   src.objectId = view.id;
   for (size_t i = 0; i < names.size(); ++i) {
     ColumnDesc d = names[i].describe();
-    types::describeUserType(session_.db(), view.owner, names[i].typeOwner, d);
+    types::describeUserType(catalog_.db(), view.owner, names[i].typeOwner, d);
     src.cols.push_back({names[i].name, sub.sqlNames[i], d});
   }
   from->source = &src;

@@ -8,7 +8,8 @@
 //
 // Files: bind_scope.cpp (scopes, tables and columns), bind_expression.cpp,
 // bind_function.cpp, bind_select.cpp, bind_connect_by.cpp, bind_dml.cpp,
-// bind_view.cpp.
+// bind_view.cpp. Names are looked up through a BinderCatalog
+// (binder_catalog.h).
 
 #include <map>
 #include <memory>
@@ -19,17 +20,14 @@
 
 #include "server/api.h"
 #include "server/sql/ast.h"
+#include "server/sql/binder_catalog.h"
 #include "server/sql/bound.h"
-
-namespace tarvik::server {
-class ServerSession;
-}
 
 namespace tarvik::server::sql {
 
 class Binder {
  public:
-  Binder(ServerSession& session, const std::vector<Param>* params);
+  Binder(BinderCatalog& catalog, const std::vector<Param>* params);
   ~Binder();
   // The statement text the tree was parsed from (for expression names).
   void setSourceText(std::string_view text) { text_ = text; }
@@ -162,7 +160,7 @@ class Binder {
 
   std::string sourceText(size_t b, size_t e) const;
 
-  ServerSession& session_;
+  BinderCatalog& catalog_;
   const std::vector<Param>* params_;
   std::string_view text_;
   int aliasSeq_ = 0;

@@ -7,20 +7,10 @@
 
 namespace tarvik::server::sql {
 
-std::string statementKeyword(std::string_view text) {
-  std::vector<Token> toks;
-  try {
-    toks = tokenize(text);
-  } catch (const OraError&) {
-    return {};
-  }
-  size_t i = 0;
-  while (i < toks.size() && toks[i].isOp("(")) ++i;
-  if (i >= toks.size() || toks[i].kind != TokenKind::Ident) return {};
-  std::string k = toks[i].text;
-  if ((k == "ALTER" || k == "EXPLAIN") && i + 1 < toks.size() && toks[i + 1].kind == TokenKind::Ident)
-    return k + " " + toks[i + 1].text;
-  return k;
+bool isDdlKeyword(const std::string& word) {
+  for (const DdlKeyword& k : kDdlKeywords)
+    if (word == k.word) return true;
+  return false;
 }
 
 Statement Parser::parseStatement() {
@@ -46,10 +36,7 @@ Statement Parser::parseStatement() {
     parseAlterSystem(st);
   } else if (k == "EXPLAIN") {
     parseExplain(st);
-  } else if (k == "CREATE" || k == "ALTER" || k == "DROP" || k == "GRANT" || k == "REVOKE" || k == "COMMENT" ||
-             k == "RENAME" || k == "TRUNCATE" || k == "FLASHBACK" || k == "PURGE" || k == "AUDIT" ||
-             k == "NOAUDIT" || k == "ANALYZE" || k == "ASSOCIATE" || k == "DISASSOCIATE" ||
-             (k == "SET" && peekKeyword("ROLE", 1))) {
+  } else if (isDdlKeyword(k) || (k == "SET" && peekKeyword("ROLE", 1))) {
     st.kind = StatementKind::Ddl;
     st.keyword = k;
     return st;

@@ -47,6 +47,8 @@ class Parser {
   size_t position() const { return pos_; }
   void setPosition(size_t p) { pos_ = p; }
   const std::vector<Token>& tokens() const { return toks_; }
+  // Hands the tokens on; the parser is spent.
+  std::vector<Token> takeTokens() { return std::move(toks_); }
   std::string_view text() const { return text_; }
   int bindCount() const { return binds_; }
   // Source text between two token positions (from the first's begin to the
@@ -127,9 +129,20 @@ class Parser {
   int depth_ = 0;
 };
 
-// The first words of a statement, for dispatch: "SELECT", "CREATE", "ALTER
-// SESSION", "BEGIN", ... (empty for an empty text).
-std::string statementKeyword(std::string_view text);
+// The words a DDL or DCL statement begins with (and SET, only as SET
+// ROLE): the statement goes whole to the executor registered for its word
+// (engine/hooks.h), none for a word nobody registered (ORA-00900). `tree`:
+// the DDL part reads the statement into its syntax tree (ddl/dispatch.cpp);
+// the others have executors of their own.
+struct DdlKeyword {
+  const char* word;
+  bool tree;
+};
+inline constexpr DdlKeyword kDdlKeywords[] = {
+    {"CREATE", true},    {"ALTER", true},     {"DROP", true},      {"GRANT", true},    {"REVOKE", true},
+    {"COMMENT", true},   {"RENAME", true},    {"TRUNCATE", true},  {"FLASHBACK", true}, {"PURGE", true},
+    {"AUDIT", false},    {"NOAUDIT", false},  {"ANALYZE", false},  {"ASSOCIATE", false}, {"DISASSOCIATE", false}};
+bool isDdlKeyword(const std::string& word);
 
 // Convenience for the DDL side.
 ExprPtr parseExpression(std::string_view text);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvik::server::sql {
@@ -29,6 +30,13 @@ struct Token {
   bool isOp(const char* op) const { return kind == TokenKind::Op && text == op; }
   // An identifier of either form (names of tables, columns, aliases).
   bool isName() const { return kind == TokenKind::Ident || kind == TokenKind::QuotedIdent; }
+};
+
+// A statement's text and its tokens: tokenized once, then handed on to the
+// code that parses the statement further (a DDL executor).
+struct TokenizedText {
+  std::string_view text;
+  std::vector<Token> tokens;
 };
 
 // Splits `text` into tokens; the last token is End. Comments and hints are

@@ -15,8 +15,7 @@ bool PlsqlValueScope::take() {
   return pending;
 }
 
-Translator::Translator(ServerSession& session, const std::vector<Param>* params, int)
-    : binder_(session, params) {}
+Translator::Translator(BinderCatalog& catalog, const std::vector<Param>* params, int) : binder_(catalog, params) {}
 
 Translator::~Translator() = default;
 

@@ -19,10 +19,6 @@
 #include "server/sql/generator.h"
 #include "server/sql/types.h"
 
-namespace tarvik::server {
-class ServerSession;
-}
-
 namespace tarvik::server::sql {
 
 // One value of the translated SQL.
@@ -64,7 +60,7 @@ class PlsqlValueScope {
 
 class Translator {
  public:
-  Translator(ServerSession& session, const std::vector<Param>* params, int bindCount);
+  Translator(BinderCatalog& catalog, const std::vector<Param>* params, int bindCount);
   ~Translator();
   // The statement text the tree was parsed from (for expression names).
   void setSourceText(std::string_view text) { binder_.setSourceText(text); }

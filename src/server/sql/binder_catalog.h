@@ -1,0 +1,66 @@
+#pragma once
+// What the binder asks of the database while it resolves a statement's
+// names: objects through synonyms, their columns, the right to use them, the
+// transaction's pending changes and the functions the other parts supply.
+// The session provides it (session/session_catalog.h); nothing else of the
+// session reaches the binder.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "server/engine/catalog.h"
+#include "server/engine/hooks.h"
+
+namespace tarvik::server {
+struct Overlay;
+}
+
+namespace tarvik::server::sql {
+
+class BinderCatalog {
+ public:
+  // The connection the dictionary is read on (views' texts, user types).
+  virtual sqlite3* db() const = 0;
+  // The owner of unqualified type names.
+  virtual const std::string& currentSchema() const = 0;
+  // [schema.]name through private and public synonyms: ORA-00942 when
+  // nothing is found and `mustExist`, else nullopt. A synonym that points
+  // over a link leaves the link in `link` (when given).
+  virtual std::optional<ObjectInfo> resolveObject(const std::vector<std::string>& names, bool mustExist,
+                                                  std::string* link) = 0;
+  virtual std::optional<ObjectInfo> findObjectById(int64_t id) = 0;
+  virtual std::vector<ColumnInfo> columns(int64_t objectId) = 0;
+  // The transaction's changes to a table; null when it has none.
+  virtual const Overlay* overlay(int64_t objectId) const = 0;
+  // Throws OraError when the user may not use the object so.
+  virtual void checkAccess(const ObjectInfo& object, Access what) = 0;
+  // Compiles an INVALID view before it is read (ORA-04063 when it fails).
+  virtual void compileView(const ObjectInfo& view) = 0;
+  virtual ScanOrderInfo scanOrder(const ObjectInfo& table) = 0;
+  // The condition a partition's rows meet (ORA-14501 when tables have no
+  // partitions here, ORA-02149 for an unknown name).
+  virtual std::string partitionFilter(const ObjectInfo& table, const std::string& name, bool sub) = 0;
+  // Looks the link up: an unknown one fails (ORA-02019).
+  virtual void resolveLink(const std::string& link) = 0;
+  // A function the builtins do not know; nullopt when nobody knows it.
+  virtual std::optional<FunctionBinding> resolveFunction(const std::vector<std::string>& names,
+                                                         const std::vector<std::string>& argNames) = 0;
+
+  // Runs `body` with `owner`'s names and rights (a view's query).
+  template <typename F>
+  void asOwner(const std::string& owner, F&& body) {
+    runAsOwner(owner, [](void* f) { (*static_cast<std::remove_reference_t<F>*>(f))(); }, &body);
+  }
+
+ protected:
+  ~BinderCatalog() = default;
+  virtual void runAsOwner(const std::string& owner, void (*body)(void*), void* arg) = 0;
+};
+
+}  // namespace tarvik::server::sql
