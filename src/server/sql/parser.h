@@ -129,11 +129,11 @@ class Parser {
   int depth_ = 0;
 };
 
-// The words a DDL or DCL statement begins with (and SET, only as SET
-// ROLE): the statement goes whole to the executor registered for its word
-// (engine/hooks.h), none for a word nobody registered (ORA-00900). `tree`:
-// the DDL part reads the statement into its syntax tree (ddl/dispatch.cpp);
-// the others have executors of their own.
+// The words a DDL or DCL statement begins with (SET ROLE is one too, SET
+// alone is not): the statement goes whole to the executor registered for
+// its word (engine/hooks.h), ORA-00900 for a word nobody registered.
+// `tree`: the DDL part reads the statement into its syntax tree
+// (ddl/dispatch.cpp); the others have executors of their own.
 struct DdlKeyword {
   const char* word;
   bool tree;
