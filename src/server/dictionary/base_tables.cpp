@@ -183,9 +183,12 @@ const char* const kBaseTables[] = {
     " comments TEXT, PRIMARY KEY (owner, table_name, column_name))",
 
     // Stored PL/SQL: source lines, compile errors, subprograms, arguments.
+    // The source lines are kept in key order: a search through all of them
+    // in that order (DBA_SOURCE sorted by unit and line) reads the table
+    // alone instead of the key's index and a lookup of each line.
     "CREATE TABLE IF NOT EXISTS dd_source ("
     " owner TEXT NOT NULL, name TEXT NOT NULL, type TEXT NOT NULL, line INTEGER NOT NULL, text TEXT,"
-    " PRIMARY KEY (owner, name, type, line))",
+    " PRIMARY KEY (owner, name, type, line)) WITHOUT ROWID",
     "CREATE TABLE IF NOT EXISTS dd_error ("
     " owner TEXT NOT NULL, name TEXT NOT NULL, type TEXT NOT NULL, sequence INTEGER NOT NULL,"
     " line INTEGER NOT NULL, position INTEGER NOT NULL, text TEXT NOT NULL,"

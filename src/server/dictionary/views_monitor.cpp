@@ -23,14 +23,15 @@ namespace {
   "ELAPSED_TIME NUMBER, LAST_ACTIVE_TIME DATE"
 
 // Counters the registry does not keep read as Oracle shows a statement
-// that ran from the cache: one load, no sorts, no disk reads.
+// that ran from the cache: one load, no sorts, no disk reads. The registry
+// writes ADDRESS and SQL_ID itself, and the schema name comes by a join:
+// a scan of thousands of statements runs no printf or subquery per row.
 #define SQLAREA_SELECT                                                                                          \
   "SELECT a.SQL_TEXT, 8192, 1024, 4096, 0, 1, 1, 0, 0, a.EXECUTIONS, a.EXECUTIONS, a.EXECUTIONS, 0, 1, "       \
   "a.FIRST_LOAD_TIME, 0, a.PARSE_CALLS, 0, a.EXECUTIONS, 0, 0, 0, 0, a.ROWS_PROCESSED, "    \
   "coalesce(a.COMMAND_TYPE, 3), 'ALL_ROWS', 1, a.\"PARSING_USER#\", a.\"PARSING_USER#\", "                   \
-  "(SELECT u.NAME FROM \"SYS.USER$\" u WHERE u.\"USER#\" = a.\"PARSING_USER#\"), printf('%016X', a.HASH_VALUE), " \
-  "a.HASH_VALUE, printf('%013x', a.HASH_VALUE), a.MODULE, 0, a.ACTION, 0, 0, 0, a.LAST_ACTIVE_TIME "    \
-  "FROM \"SYS.SQLAREA$\" a"
+  "u.NAME, a.ADDRESS, a.HASH_VALUE, a.SQL_ID, a.MODULE, 0, a.ACTION, 0, 0, 0, a.LAST_ACTIVE_TIME "              \
+  "FROM \"SYS.SQLAREA$\" a LEFT JOIN \"SYS.USER$\" u ON u.\"USER#\" = a.\"PARSING_USER#\""
 
 }  // namespace
 

@@ -27,7 +27,7 @@ const char* const kSessionColumns =
 const char* const kSqlAreaColumns =
     "CREATE TABLE x(HASH_VALUE INTEGER, SQL_TEXT TEXT, FIRST_LOAD_TIME TEXT, LAST_ACTIVE_TIME TEXT, "
     "EXECUTIONS INTEGER, PARSE_CALLS INTEGER, ROWS_PROCESSED INTEGER, MODULE TEXT, ACTION TEXT, "
-    "\"PARSING_USER#\" INTEGER, COMMAND_TYPE INTEGER)";
+    "\"PARSING_USER#\" INTEGER, COMMAND_TYPE INTEGER, ADDRESS TEXT, SQL_ID TEXT)";
 
 const char* const kOpenCursorColumns = "CREATE TABLE x(SID INTEGER, HASH_VALUE INTEGER, USERNAME TEXT)";
 
@@ -50,11 +50,18 @@ struct Table {
 struct Cursor {
   sqlite3_vtab_cursor base{};
   std::vector<SessionRow> sessions;
-  std::vector<SqlAreaRow> statements;
   std::vector<OpenCursorRow> cursors;
   std::vector<BindCaptureRow> binds;
+  // The SQL area is read one statement at a time: it holds thousands.
+  std::shared_ptr<SessionRegistry> registry;
+  std::optional<uint32_t> hash;
+  int nextStatement = -1;  // where the SQL area goes on; -1 at its end
+  SqlAreaRow statement;
   size_t row = 0;
-  size_t size() const { return sessions.size() + statements.size() + cursors.size() + binds.size(); }
+  bool atEnd() const {
+    if (registry) return nextStatement < 0;
+    return row >= sessions.size() + cursors.size() + binds.size();
+  }
   // The last time each time column wrote as text: rows of one scan mostly
   // share a few seconds, and the conversion costs more than the rest of a row.
   int64_t times[2] = {-1, -1};
@@ -85,6 +92,15 @@ const std::string& timeTextOf(Cursor& c, int slot, int64_t t, char separator = '
 void text(sqlite3_context* ctx, const std::string& s) {
   if (s.empty()) sqlite3_result_null(ctx);
   else sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+// `v` in `width` hex digits, zeros before it: the SQL area's addresses
+// and SQL IDs, written here as each row is read rather than by printf.
+void hexText(sqlite3_context* ctx, uint32_t v, int width, bool upper) {
+  const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  char buf[16];
+  for (int i = width - 1; i >= 0; --i, v >>= 4) buf[i] = digits[v & 15];
+  sqlite3_result_text(ctx, buf, width, SQLITE_TRANSIENT);
 }
 
 void integerOrNull(sqlite3_context* ctx, int64_t v) {
@@ -147,11 +163,12 @@ int filter(sqlite3_vtab_cursor* vc, int idxNum, const char*, int argc, sqlite3_v
   auto* t = reinterpret_cast<Table*>(vc->pVtab);
   c->row = 0;
   c->sessions.clear();
-  c->statements.clear();
+  c->registry.reset();
   c->cursors.clear();
   c->binds.clear();
   const char* file = sqlite3_db_filename(t->db, "main");
-  std::optional<uint32_t> hash;
+  std::optional<uint32_t>& hash = c->hash;
+  hash.reset();
   if (idxNum == 1 && argc == 1) {
     sqlite3_value* v = sqlite3_value_type(argv[0]) == SQLITE_NULL ? nullptr : argv[0];
     if (!v) return SQLITE_OK;
@@ -162,7 +179,10 @@ int filter(sqlite3_vtab_cursor* vc, int idxNum, const char*, int argc, sqlite3_v
   if (auto registry = SessionRegistry::find(file ? file : "")) {
     switch (t->kind) {
       case Kind::Sessions: c->sessions = registry->sessions(); break;
-      case Kind::SqlArea: c->statements = registry->sqlArea(hash); break;
+      case Kind::SqlArea:
+        c->nextStatement = registry->readSqlArea(0, hash, c->statement);
+        c->registry = std::move(registry);
+        break;
       case Kind::OpenCursors:
         for (SessionRow& r : registry->sessions())
           for (uint32_t h : r.cursors) c->cursors.push_back({r.sid, h, r.user});
@@ -174,14 +194,13 @@ int filter(sqlite3_vtab_cursor* vc, int idxNum, const char*, int argc, sqlite3_v
 }
 
 int next(sqlite3_vtab_cursor* vc) {
-  ++reinterpret_cast<Cursor*>(vc)->row;
+  auto* c = reinterpret_cast<Cursor*>(vc);
+  ++c->row;
+  if (c->registry) c->nextStatement = c->registry->readSqlArea(c->nextStatement, c->hash, c->statement);
   return SQLITE_OK;
 }
 
-int eof(sqlite3_vtab_cursor* vc) {
-  auto* c = reinterpret_cast<Cursor*>(vc);
-  return c->row >= c->size();
-}
+int eof(sqlite3_vtab_cursor* vc) { return reinterpret_cast<Cursor*>(vc)->atEnd(); }
 
 void sessionColumn(sqlite3_context* ctx, Cursor& c, const SessionRow& r, int col) {
   switch (col) {
@@ -231,6 +250,8 @@ void statementColumn(sqlite3_context* ctx, Cursor& c, const SqlAreaRow& r, int c
     case 7: text(ctx, r.module); break;
     case 8: text(ctx, r.action); break;
     case 9: sqlite3_result_int64(ctx, r.parsingUser); break;
+    case 11: hexText(ctx, r.hash, 16, true); break;   // ADDRESS, as printf('%016X')
+    case 12: hexText(ctx, r.hash, 13, false); break;  // SQL_ID, as printf('%013x')
     default: sqlite3_result_null(ctx); break;
   }
 }
@@ -260,7 +281,7 @@ int column(sqlite3_vtab_cursor* vc, sqlite3_context* ctx, int col) {
   auto* c = reinterpret_cast<Cursor*>(vc);
   switch (reinterpret_cast<Table*>(vc->pVtab)->kind) {
     case Kind::Sessions: sessionColumn(ctx, *c, c->sessions[c->row], col); break;
-    case Kind::SqlArea: statementColumn(ctx, *c, c->statements[c->row], col); break;
+    case Kind::SqlArea: statementColumn(ctx, *c, c->statement, col); break;
     case Kind::OpenCursors: openCursorColumn(ctx, c->cursors[c->row], col); break;
     case Kind::BindCapture: bindColumn(ctx, *c, c->binds[c->row], col); break;
   }

@@ -579,27 +579,41 @@ std::vector<SessionRow> SessionRegistry::sessions() const {
   return rows;
 }
 
-std::vector<SqlAreaRow> SessionRegistry::sqlArea(std::optional<uint32_t> hash) const {
-  std::vector<SqlAreaRow> rows;
-  auto copy = std::make_unique<SqlEntry>();
+int SessionRegistry::readSqlArea(int from, std::optional<uint32_t> hash, SqlAreaRow& row) const {
   const int n = hash ? kProbes : kSqlEntries;
-  for (int p = 0; p < n; ++p) {
+  for (int p = from; p < n; ++p) {
     const SqlEntry& e = map_->sql[hash ? (*hash + static_cast<uint32_t>(p)) % kSqlEntries : p];
     uint32_t key = e.key.load(std::memory_order_acquire);
     if (key == 0 || (hash && key != (*hash | 0x80000000u))) continue;
-    readStable(e, *copy, e.seq);
-    SqlAreaRow r;
-    r.hash = key & 0x7fffffffu;
-    r.text = get(copy->text);
-    r.firstLoad = copy->firstLoad;
-    r.lastActive = e.lastActive.load();
-    r.executions = e.executions.load();
-    r.parseCalls = e.parseCalls.load();
-    r.module = get(copy->module);
-    r.action = get(copy->action);
-    r.parsingUser = copy->parsingUser;
-    rows.push_back(std::move(r));
+    // As readStable, but each text is copied only up to its end: a scan
+    // of the whole area would otherwise copy a kilobyte per statement.
+    for (int attempt = 0;; ++attempt) {
+      const uint32_t before = e.seq.load(std::memory_order_acquire);
+      if ((before & 1) && attempt < 1000) {
+        sched_yield();
+        continue;
+      }
+      row.firstLoad = e.firstLoad;
+      row.parsingUser = e.parsingUser;
+      row.text.assign(e.text, strnlen(e.text, sizeof e.text));
+      row.module.assign(e.module, strnlen(e.module, sizeof e.module));
+      row.action.assign(e.action, strnlen(e.action, sizeof e.action));
+      std::atomic_thread_fence(std::memory_order_acquire);
+      if (attempt >= 1000 || e.seq.load(std::memory_order_relaxed) == before) break;
+    }
+    row.hash = key & 0x7fffffffu;
+    row.lastActive = e.lastActive.load();
+    row.executions = e.executions.load();
+    row.parseCalls = e.parseCalls.load();
+    return p + 1;
   }
+  return -1;
+}
+
+std::vector<SqlAreaRow> SessionRegistry::sqlArea(std::optional<uint32_t> hash) const {
+  std::vector<SqlAreaRow> rows;
+  SqlAreaRow r;
+  for (int p = 0; (p = readSqlArea(p, hash, r)) >= 0;) rows.push_back(r);
   return rows;
 }
 

@@ -140,6 +140,11 @@ class SessionRegistry {
   std::vector<SessionRow> sessions() const;
   // The whole SQL area, or the one statement with this hash.
   std::vector<SqlAreaRow> sqlArea(std::optional<uint32_t> hash = std::nullopt) const;
+  // The SQL area one statement at a time, for a scan that keeps no copy of
+  // it: the first statement in use from position `from` on (0 to start)
+  // into `row`, whose texts keep their buffers; the position to go on
+  // from, or -1 when no statement is left.
+  int readSqlArea(int from, std::optional<uint32_t> hash, SqlAreaRow& row) const;
   std::vector<BindCaptureRow> bindCapture(std::optional<uint32_t> hash = std::nullopt) const;
 
  private:
