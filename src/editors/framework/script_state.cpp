@@ -4,6 +4,7 @@
 #include "core/runtime_error.h"
 #include "core/typed_text.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/rich_text.h"
 
 namespace tarvik::editors {
 
@@ -19,6 +20,8 @@ ScriptField FieldOf(const ui::CheckBox* box) {
   return {QString::number(box->value()), QString::number(box->tag().trimmed().toInt()), false};
 }
 
+ScriptField FieldOf(const ui::RichTextBox* field) { return {field->text(), field->tag(), false}; }
+
 QString WrittenName(const ScriptField& name) { return core::ScriptName(name.text, !name.changed() || name.listed); }
 
 QString WrittenOwner(const ScriptField& owner) {
@@ -32,6 +35,7 @@ bool TakeBuilt(const std::function<BuiltScript()>& build, QString& text) {
       core::ShowNoticeBox(built.refusal);
       return false;
     }
+    if (!built.notice.isEmpty()) core::ShowNoticeBox(built.notice);
     text = built.text;
     return true;
   } catch (const std::exception& e) {

@@ -13,6 +13,7 @@
 namespace tarvik::ui {
 class CheckBox;
 class ComboBox;
+class RichTextBox;
 class TextBox;
 }  // namespace tarvik::ui
 
@@ -38,6 +39,7 @@ struct ScriptField {
 ScriptField FieldOf(const ui::TextBox* field);
 ScriptField FieldOf(const ui::ComboBox* field);
 ScriptField FieldOf(const ui::CheckBox* box);
+ScriptField FieldOf(const ui::RichTextBox* field);
 
 // A name (or the owner and a dot before one) as a statement writes it:
 // loaded (still its Tag, or an item of its list) quoted where it needs it,
@@ -47,9 +49,12 @@ QString WrittenName(const ScriptField& name);
 QString WrittenOwner(const ScriptField& owner);
 
 // A builder's answer: the text, or the notice saying why there is none.
+// A notice that refuses nothing (the server will refuse it itself) comes
+// with the text.
 struct BuiltScript {
   QString text;
   QString refusal;
+  QString notice{};
   bool refused() const { return !refusal.isEmpty(); }
 };
 inline BuiltScript Refused(const QString& notice) { return {QString(), notice}; }
@@ -59,8 +64,8 @@ inline BuiltScript Checked(const QString& notice, const std::function<QString()>
   return notice.isEmpty() ? BuiltScript{build(), QString()} : Refused(notice);
 }
 
-// A window takes its builder's answer: the text into `text`, else false
-// after the refusal in the notice box; an error the builder throws (a name
+// A window takes its builder's answer: the text into `text` (after its
+// notice, if any, in the notice box), else false after the refusal there; an error the builder throws (a name
 // that is no identifier) goes to the error box.
 bool TakeBuilt(const std::function<BuiltScript()>& build, QString& text);
 

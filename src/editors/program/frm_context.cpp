@@ -114,34 +114,16 @@ void frmContext::FillReferencesList() {
                      {{QStringLiteral("P_NAME"), ObjectName()}}, ObjectDatabase());
 }
 
+ContextScriptState frmContext::ScriptState() const {
+  return {FieldOf(txtName), FieldOf(cboPackageOwner), FieldOf(cboPackageName), FieldOf(cboContextType)};
+}
+
 bool frmContext::BuildCreateStatement(QString& text) {
-  try {
-    if (txtName->text().isEmpty()) {
-      core::ShowNoticeBox(QStringLiteral("Context Name 을 입력하세요!"));
-      return false;
-    }
-    if (cboPackageOwner->text().isEmpty()) {
-      core::ShowNoticeBox(QStringLiteral("Package Owner 를 선택하세요!!"));
-      return false;
-    }
-    if (cboPackageName->text().isEmpty()) {
-      core::ShowNoticeBox(QStringLiteral("Package 를 선택하세요!!"));
-      return false;
-    }
-    text = QStringLiteral("/* Create or replace Context Script */\r\nCREATE OR REPLACE CONTEXT ") +
-           ScriptName(txtName) + QStringLiteral(" USING ") + ScriptName(cboPackageOwner) + QChar('.') +
-           ScriptName(cboPackageName);
-    const QString type = cboContextType->text();
-    if (!type.isEmpty() && type != QLatin1String("ACCESSED LOCALLY")) text += QChar(' ') + type;
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+  return TakeBuilt([&] { return CreateContextScript(ScriptState()); }, text);
 }
 
 bool frmContext::BuildAlterStatement(QString& text) {
-  return ReplaceWhenChanged(text, {cboPackageOwner, cboPackageName, cboContextType});
+  return TakeBuilt([&] { return AlterContextScript(ScriptState()); }, text);
 }
 
 }  // namespace tarvik::editors

@@ -4,6 +4,7 @@
 // References. A context has no ALTER: another package or type runs its
 // CREATE OR REPLACE statement again.
 
+#include "editors/program/program_scripts.h"
 #include "editors/skeleton/editor_skeleton.h"
 
 namespace tarvik::editors {
@@ -19,6 +20,7 @@ class frmContext : public EditorSkeleton {
 
   bool BuildCreateStatement(QString& text) override;
   bool BuildAlterStatement(QString& text) override;
+  ContextScriptState ScriptState() const;
   // The package behind the context, read where the context was read.
   void FillReferencesList();
 

@@ -5,12 +5,9 @@
 #include <QScopedValueRollback>
 
 #include "core/globals.h"
-#include "core/messages.h"
 #include "core/picklists.h"
 #include "core/recordset_helpers.h"
-#include "core/runtime_error.h"
 #include "core/texthelpers.h"
-#include "core/typed_text.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/twips.h"
@@ -171,43 +168,18 @@ void frmDBLink::LoadFields() {
   txtOwner->setTag(txtOwner->text());
 }
 
-bool frmDBLink::BuildCreateStatement(QString& text) {
-  try {
-    if (txtName->text().isEmpty()) {
-      core::ShowNoticeBox(QStringLiteral("Database Link Name 을 입력하세요!"));
-      return false;
-    }
-    if (txtConnectString->text().isEmpty()) {
-      core::ShowNoticeBox(QStringLiteral("Connect String을 입력하세요!"));
-      return false;
-    }
-    const bool currentUser = chkCurrentUser->value() == 1;
-    const bool shared = chkShared->value() == 1;
-    // Told, not refused: the server refuses empty credentials itself.
-    if (!currentUser && (txtConnectUser->text().isEmpty() || txtConnectPassword->text().isEmpty()))
-      core::ShowNoticeBox(QStringLiteral("Connect User / Password 를 입력하세요!"));
-    else if (shared && (txtAuthUser->text().isEmpty() || txtAuthPassword->text().isEmpty()))
-      core::ShowNoticeBox(QStringLiteral("Authentication User / Password 를 입력하세요!"));
-    const QString crlf = QStringLiteral("\r\n");
-    text = QStringLiteral("/* Create or replace Database Link Script */") + crlf + QStringLiteral("CREATE ") +
-           (shared ? QStringLiteral("SHARED ") : QString()) +
-           (chkPublic->value() == 1 ? QStringLiteral("PUBLIC ") : QString()) + QStringLiteral("DATABASE LINK ") +
-           (txtName->text() == txtName->tag() ? txtName->text() : core::TypedIdent(txtName->text(), true)) + crlf + QStringLiteral("CONNECT TO ") +
-           (currentUser ? QStringLiteral("CURRENT_USER ")
-                        : core::TypedIdent(txtConnectUser->text()) + QStringLiteral(" IDENTIFIED BY ") +
-                              core::TypedPassword(txtConnectPassword->text())) +
-           crlf;
-    if (shared)
-      text += QStringLiteral("AUTHENTICATED BY ") + core::TypedIdent(txtAuthUser->text()) +
-              QStringLiteral(" IDENTIFIED BY ") + core::TypedPassword(txtAuthPassword->text()) + crlf;
-    text += QStringLiteral("USING '") + core::EscapeLiteral(txtConnectString->text()) + QChar('\'');
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+DBLinkScriptState frmDBLink::ScriptState() const {
+  return {FieldOf(txtName),     FieldOf(txtConnectUser),  FieldOf(txtConnectPassword),
+          FieldOf(txtAuthUser), FieldOf(txtAuthPassword), FieldOf(txtConnectString),
+          chkPublic->value() == 1, chkShared->value() == 1, chkCurrentUser->value() == 1};
 }
 
-bool frmDBLink::BuildAlterStatement(QString& text) { return ReplaceWhenChanged(text, {txtConnectUser}); }
+bool frmDBLink::BuildCreateStatement(QString& text) {
+  return TakeBuilt([&] { return CreateDBLinkScript(ScriptState()); }, text);
+}
+
+bool frmDBLink::BuildAlterStatement(QString& text) {
+  return TakeBuilt([&] { return AlterDBLinkScript(ScriptState()); }, text);
+}
 
 }  // namespace tarvik::editors

@@ -5,6 +5,7 @@
 // its one CREATE DATABASE LINK statement. An existing link cannot change:
 // its apply runs only privilege statements.
 
+#include "editors/program/program_scripts.h"
 #include "editors/skeleton/editor_skeleton.h"
 
 class QGroupBox;
@@ -29,6 +30,7 @@ class frmDBLink : public EditorSkeleton {
 
   bool BuildCreateStatement(QString& text) override;
   bool BuildAlterStatement(QString& text) override;
+  DBLinkScriptState ScriptState() const;
   void ApplyEditMode() override;
 
  protected:

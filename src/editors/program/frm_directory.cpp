@@ -1,8 +1,6 @@
 #include "editors/program/frm_directory.h"
 
-#include "core/messages.h"
 #include "core/recordset_helpers.h"
-#include "core/runtime_error.h"
 #include "core/texthelpers.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/controls.h"
@@ -45,25 +43,14 @@ void frmDirectory::LoadFields() {
   txtOwner->setTag(txtOwner->text());
 }
 
+DirectoryScriptState frmDirectory::ScriptState() const { return {FieldOf(txtName), FieldOf(txtPath)}; }
+
 bool frmDirectory::BuildCreateStatement(QString& text) {
-  try {
-    if (txtName->text().isEmpty()) {
-      core::ShowNoticeBox(QStringLiteral("Directory Name 을 입력하세요!"));
-      return false;
-    }
-    if (txtPath->text().isEmpty()) {
-      core::ShowNoticeBox(QStringLiteral("Directory 경로를 입력하거나 선택하세요!"));
-      return false;
-    }
-    text = QStringLiteral("/* Create or replace Directory Script */\r\nCREATE OR REPLACE DIRECTORY ") +
-           ScriptName(txtName) + QStringLiteral(" AS '") + core::EscapeLiteral(txtPath->text()) + QChar('\'');
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+  return TakeBuilt([&] { return CreateDirectoryScript(ScriptState()); }, text);
 }
 
-bool frmDirectory::BuildAlterStatement(QString& text) { return ReplaceWhenChanged(text, {txtPath}); }
+bool frmDirectory::BuildAlterStatement(QString& text) {
+  return TakeBuilt([&] { return AlterDirectoryScript(ScriptState()); }, text);
+}
 
 }  // namespace tarvik::editors

@@ -3,6 +3,7 @@
 // its READ and WRITE grants and its dependants. A directory has no ALTER:
 // a new path runs its CREATE OR REPLACE statement again.
 
+#include "editors/program/program_scripts.h"
 #include "editors/skeleton/editor_skeleton.h"
 
 namespace tarvik::editors {
@@ -16,6 +17,7 @@ class frmDirectory : public EditorSkeleton {
 
   bool BuildCreateStatement(QString& text) override;
   bool BuildAlterStatement(QString& text) override;
+  DirectoryScriptState ScriptState() const;
 
  protected:
   void LoadFields() override;

@@ -5,7 +5,6 @@
 #include "core/picklists.h"
 #include "core/recordset_helpers.h"
 #include "core/runtime_error.h"
-#include "core/script_lines.h"
 #include "core/texthelpers.h"
 #include "editors/framework/node_upkeep.h"
 #include "platform/ado/command.h"
@@ -20,18 +19,6 @@
 namespace tarvik::editors {
 
 namespace {
-
-using core::kCrLf;
-const QString kJob = QStringLiteral("           (job       => Job_No,");
-const QString kMask = QStringLiteral("','yyyy-mm-dd hh24:mi:ss')");
-
-bool HasSysdate(const QString& text) { return text.contains(QStringLiteral("sysdate"), Qt::CaseInsensitive); }
-
-// The next_date argument's value: an expression with sysdate as typed,
-// any other text through to_date with its apostrophes doubled.
-QString NextDateValue(const QString& text) {
-  return HasSysdate(text) ? text : QStringLiteral("to_date('") + core::EscapeLiteral(text) + kMask;
-}
 
 template <typename Box>
 Box* NewBox(const char* name) {
@@ -146,77 +133,16 @@ void frmJobQueue::UpdateApplyButton() {
   Toolbar->setButtonEnabled(QStringLiteral("apply"), !LoadFailed() && ChangeCount() > 0 && numbered);
 }
 
+JobScriptState frmJobQueue::ScriptState() const {
+  return {FieldOf(txtJob), FieldOf(txtWhat), FieldOf(txtNextDate), FieldOf(txtInterval), FieldOf(chkBroken)};
+}
+
 bool frmJobQueue::BuildCreateStatement(QString& text) {
-  try {
-    const QString what = txtWhat->text();
-    if (what.isEmpty()) {
-      core::ShowNoticeBox(QStringLiteral("What 을 입력하세요!"));
-      return false;
-    }
-    const QString next = txtNextDate->text();
-    QStringList lines{QStringLiteral("/* Create Job Script */"), QStringLiteral("declare"),
-                      QStringLiteral("    Job_No  NUMBER;"), QStringLiteral("begin"),
-                      QStringLiteral("    sys.dbms_job.submit"), kJob,
-                      QStringLiteral("            what      => '") + core::EscapeLiteral(what) + QStringLiteral("',")};
-    if (!next.isEmpty()) lines << QStringLiteral("            next_date => ") + NextDateValue(next) + QChar(',');
-    lines << QStringLiteral("            interval  => '") + core::EscapeLiteral(txtInterval->text()) +
-                 QStringLiteral("');");
-    if (chkBroken->value() == 1) {
-      lines << QStringLiteral("    sys.dbms_job.broken") << kJob;
-      if (next.isEmpty())
-        lines << QStringLiteral("            broken    => TRUE);");
-      else
-        lines << QStringLiteral("            broken    => TRUE,")
-              << QStringLiteral("            next_date => ") + NextDateValue(next) + QStringLiteral(");");
-    }
-    lines << QStringLiteral("    :P_JOB := Job_No;") << QStringLiteral("end;");
-    text = lines.join(kCrLf);
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+  return TakeBuilt([&] { return CreateJobScript(ScriptState()); }, text);
 }
 
 bool frmJobQueue::BuildAlterStatement(QString& text) {
-  try {
-    if (txtJob->text().isEmpty()) {
-      core::ShowNoticeBox(QStringLiteral("Job Name 을 입력하세요!"));
-      return false;
-    }
-    const QString next = txtNextDate->text();
-    QStringList lines{QStringLiteral("/* Alter Job Script */"), QStringLiteral("declare"),
-                      QStringLiteral("    Job_No     NUMBER;"), QStringLiteral("begin"),
-                      QStringLiteral("    Job_No := :P_JOB;")};
-    if (txtWhat->text() != txtWhat->tag())
-      lines << QStringLiteral("    sys.dbms_job.what") << kJob
-            << QStringLiteral("            what      => '") + core::EscapeLiteral(txtWhat->text()) +
-                   QStringLiteral("');");
-    if (txtInterval->text() != txtInterval->tag())
-      lines << QStringLiteral("    sys.dbms_job.interval") << kJob
-            << QStringLiteral("            interval  => '") + core::EscapeLiteral(txtInterval->text()) +
-                   QStringLiteral("');");
-    const bool brokenChanged = QString::number(chkBroken->value()) != chkBroken->tag();
-    const QString broken = chkBroken->value() == 1 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    if (brokenChanged) {
-      lines << QStringLiteral("    sys.dbms_job.broken") << kJob;
-      if (next.isEmpty())
-        lines << QStringLiteral("            broken    => ") + broken + QStringLiteral(");");
-      else
-        lines << QStringLiteral("            broken    => ") + broken + QChar(',')
-              << QStringLiteral("            next_date => ") + NextDateValue(next) + QStringLiteral(");");
-    } else if (next != txtNextDate->tag()) {
-      lines << QStringLiteral("    sys.dbms_job.next_date") << kJob
-            << QStringLiteral("            next_date => ") +
-                   (next.isEmpty() ? QStringLiteral("sysdate") : NextDateValue(next)) + QStringLiteral(");");
-    }
-    lines << QStringLiteral("end;");
-    text = lines.join(kCrLf);
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+  return TakeBuilt([&] { return AlterJobScript(ScriptState()); }, text);
 }
 
 void frmJobQueue::ShowCreateScript() {

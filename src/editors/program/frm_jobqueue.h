@@ -4,6 +4,7 @@
 // through one PL/SQL block that calls SYS.DBMS_JOB with the job number
 // bound in and out.
 
+#include "editors/program/program_scripts.h"
 #include "editors/skeleton/editor_skeleton.h"
 
 namespace tarvik::editors {
@@ -31,6 +32,7 @@ class frmJobQueue : public EditorSkeleton {
   bool BuildCreateStatement(QString& text) override;
   // The alter block of the fields changed since the load.
   bool BuildAlterStatement(QString& text) override;
+  JobScriptState ScriptState() const;
   void ApplyChanges() override;
   void ShowCreateScript() override;
   void UpdateApplyButton() override;

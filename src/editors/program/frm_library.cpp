@@ -1,8 +1,6 @@
 #include "editors/program/frm_library.h"
 
-#include "core/messages.h"
 #include "core/recordset_helpers.h"
-#include "core/runtime_error.h"
 #include "core/texthelpers.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/controls.h"
@@ -44,25 +42,16 @@ void frmLibrary::LoadFields() {
   rs.Close();
 }
 
-bool frmLibrary::BuildCreateStatement(QString& text) {
-  try {
-    if (txtName->text().isEmpty()) {
-      core::ShowNoticeBox(QStringLiteral("Library Name 을 입력하세요!"));
-      return false;
-    }
-    if (txtFileName->text().isEmpty()) {
-      core::ShowNoticeBox(QStringLiteral("Library File Name를 입력하세요!"));
-      return false;
-    }
-    text = QStringLiteral("/* Create or replace Library Script */\r\nCREATE OR REPLACE LIBRARY ") + ObjectText() +
-           QStringLiteral(" AS '") + core::EscapeLiteral(txtFileName->text()) + QChar('\'');
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+LibraryScriptState frmLibrary::ScriptState() const {
+  return {FieldOf(cboOwner), FieldOf(txtName), FieldOf(txtFileName)};
 }
 
-bool frmLibrary::BuildAlterStatement(QString& text) { return ReplaceWhenChanged(text, {txtFileName}); }
+bool frmLibrary::BuildCreateStatement(QString& text) {
+  return TakeBuilt([&] { return CreateLibraryScript(ScriptState()); }, text);
+}
+
+bool frmLibrary::BuildAlterStatement(QString& text) {
+  return TakeBuilt([&] { return AlterLibraryScript(ScriptState()); }, text);
+}
 
 }  // namespace tarvik::editors

@@ -3,6 +3,7 @@
 // file, its EXECUTE grants and its dependants. A library has no ALTER: a
 // new file runs its CREATE OR REPLACE statement again.
 
+#include "editors/program/program_scripts.h"
 #include "editors/skeleton/editor_skeleton.h"
 
 namespace tarvik::editors {
@@ -16,6 +17,7 @@ class frmLibrary : public EditorSkeleton {
 
   bool BuildCreateStatement(QString& text) override;
   bool BuildAlterStatement(QString& text) override;
+  LibraryScriptState ScriptState() const;
 
  protected:
   void LoadFields() override;

@@ -24,7 +24,6 @@ namespace tarvik::editors {
 
 namespace {
 
-using core::kCrLf;
 const QString kNormal = QStringLiteral("NORMAL_QUEUE");
 const QString kException = QStringLiteral("EXCEPTION_QUEUE");
 const QString kNonPersistent = QStringLiteral("NON_PERSISTENT_QUEUE");
@@ -39,8 +38,6 @@ Box* NewBox(const char* name) {
   box->setObjectName(QString::fromLatin1(name));
   return box;
 }
-
-QString Literal(const QString& text) { return QChar('\'') + core::EscapeLiteral(text) + QChar('\''); }
 
 }  // namespace
 
@@ -216,85 +213,18 @@ void frmQueue::ShowCreateScript() {
   }
 }
 
-bool frmQueue::CheckFields() {
-  if (txtName->text().isEmpty()) {
-    core::ShowNoticeBox(QStringLiteral("Queue Name 을 입력하세요!"));
-    return false;
-  }
-  if (txtQueueTable->text().isEmpty()) {
-    core::ShowNoticeBox(QStringLiteral("Queue Table 을 입력하세요!"));
-    return false;
-  }
-  if (cboQueueType->listIndex() < 0) {
-    core::ShowNoticeBox(QStringLiteral("Queue Type 을 선택하세요!"));
-    return false;
-  }
-  return true;
+QueueScriptState frmQueue::ScriptState() const {
+  return {FieldOf(txtName),       FieldOf(txtQueueTable), FieldOf(cboQueueType), FieldOf(txtComment),
+          FieldOf(txtMaxRetries), FieldOf(txtRetryDelay), FieldOf(txtRetention), FieldOf(chkEnqueue),
+          FieldOf(chkDequeue),    core::QuoteIdent(ObjectOwner()) + QChar('.') + core::QuoteIdent(ObjectName())};
 }
 
 bool frmQueue::BuildCreateStatement(QString& text) {
-  try {
-    if (!CheckFields()) return false;
-    // Numbers go in as typed; the server refuses what is not one.
-    const QStringList lines = {
-        QStringLiteral("/* Create Queue Script */"),
-        QStringLiteral("begin"),
-        QStringLiteral("    sys.dbms_aqadm.create_queue("),
-        QStringLiteral("        queue_name => ") + Literal(txtName->text()) + QChar(','),
-        QStringLiteral("        queue_table => ") + Literal(txtQueueTable->text()) + QChar(','),
-        QStringLiteral("        queue_type => sys.dbms_aqadm.") + cboQueueType->text() + QChar(','),
-        QStringLiteral("        max_retries => ") + txtMaxRetries->text() + QChar(','),
-        QStringLiteral("        retry_delay => ") + txtRetryDelay->text() + QChar(','),
-        QStringLiteral("        retention_time => ") + txtRetention->text() + QChar(','),
-        QStringLiteral("        comment => ") + Literal(txtComment->text()) + QStringLiteral(");"),
-        QStringLiteral("end;")};
-    text = lines.join(kCrLf);
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+  return TakeBuilt([&] { return CreateQueueScript(ScriptState()); }, text);
 }
 
 bool frmQueue::BuildAlterStatement(QString& text) {
-  try {
-    text.clear();
-    if (!CheckFields()) return false;
-    const QString queue = QStringLiteral("        queue_name => ") +
-                          Literal(core::QuoteIdent(ObjectOwner()) + QChar('.') + core::QuoteIdent(ObjectName()));
-    QStringList calls;
-    QStringList settings;
-    const std::pair<const char*, ui::TextBox*> numbers[] = {
-        {"max_retries", txtMaxRetries}, {"retry_delay", txtRetryDelay}, {"retention_time", txtRetention}};
-    for (const auto& [argument, box] : numbers)
-      if (box->text() != box->tag())
-        settings << QStringLiteral("        ") + QString::fromLatin1(argument) + QStringLiteral(" => ") + box->text();
-    if (txtComment->text() != txtComment->tag())
-      settings << QStringLiteral("        comment => ") + Literal(txtComment->text());
-    if (!settings.isEmpty())
-      calls << QStringLiteral("    sys.dbms_aqadm.alter_queue(") + kCrLf + queue + QChar(',') + kCrLf +
-                   settings.join(QChar(',') + kCrLf) + QStringLiteral(");");
-    // start_queue enables what it is given TRUE for, stop_queue disables it.
-    const auto flags = [&](bool start) {
-      const bool enqueue = FieldValue(chkEnqueue) != FieldTag(chkEnqueue) && (chkEnqueue->value() == 1) == start;
-      const bool dequeue = FieldValue(chkDequeue) != FieldTag(chkDequeue) && (chkDequeue->value() == 1) == start;
-      if (!enqueue && !dequeue) return;
-      calls << QStringLiteral("    sys.dbms_aqadm.") + (start ? QStringLiteral("start_queue(") : QStringLiteral("stop_queue(")) +
-                   kCrLf + queue + QChar(',') + kCrLf + QStringLiteral("        enqueue => ") +
-                   (enqueue ? QStringLiteral("TRUE") : QStringLiteral("FALSE")) + QChar(',') + kCrLf +
-                   QStringLiteral("        dequeue => ") + (dequeue ? QStringLiteral("TRUE") : QStringLiteral("FALSE")) +
-                   QStringLiteral(");");
-    };
-    flags(true);
-    flags(false);
-    if (calls.isEmpty()) return true;
-    text = QStringLiteral("/* Alter Queue Script */") + kCrLf + QStringLiteral("begin") + kCrLf + calls.join(kCrLf) +
-           kCrLf + QStringLiteral("end;");
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+  return TakeBuilt([&] { return AlterQueueScript(ScriptState()); }, text);
 }
 
 }  // namespace tarvik::editors

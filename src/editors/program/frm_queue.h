@@ -5,6 +5,7 @@
 // changes its retry settings, comment and enqueue/dequeue state through
 // alter_queue, start_queue and stop_queue.
 
+#include "editors/program/program_scripts.h"
 #include "editors/skeleton/editor_skeleton.h"
 
 class QPushButton;
@@ -34,6 +35,7 @@ class frmQueue : public EditorSkeleton {
   // The calls that bring the loaded queue to the fields, empty when none
   // of them changed.
   bool BuildAlterStatement(QString& text) override;
+  QueueScriptState ScriptState() const;
   void ApplyEditMode() override;
   void ApplyFonts() override;
   void ShowCreateScript() override;
@@ -42,10 +44,6 @@ class frmQueue : public EditorSkeleton {
   void LoadFields() override;
   void FirstActivate() override;
   void LayoutKindPages() override;
-
- private:
-  // The three checks every block starts with; false after the notice.
-  bool CheckFields();
 };
 
 // The load's queries, with the link suffix after the view.

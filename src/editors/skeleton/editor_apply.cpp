@@ -96,13 +96,6 @@ void EditorSkeleton::ApplyChanges() {
   LoadObject();
 }
 
-bool EditorSkeleton::ReplaceWhenChanged(QString& text, std::initializer_list<const QWidget*> defining) {
-  for (const QWidget* field : defining)
-    if (FieldValue(field) != FieldTag(field)) return BuildCreateStatement(text);
-  text.clear();
-  return true;
-}
-
 void EditorSkeleton::RunStatement(const QString& sql, bool& ran) {
   if (appliedStatements_.contains(sql)) return;
   if (!core::MainConnection) throw core::RuntimeError(core::ErrObjectNotSet);

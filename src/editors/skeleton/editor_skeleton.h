@@ -277,10 +277,6 @@ class EditorSkeleton : public QWidget {
   // The CREATE statement and the GRANT of every privilege row; false when
   // a builder refused.
   bool CreateScript(QString& ddl, QString& privileges);
-  // The "edit" road of kinds without an ALTER statement: their CREATE OR
-  // REPLACE statement again when a defining field left its loaded value,
-  // else nothing.
-  bool ReplaceWhenChanged(QString& text, std::initializer_list<const QWidget*> defining);
   // Runs one statement on the main connection; `ran` turns true once it did.
   // A statement that already ran in an apply that failed later is passed
   // over: the window kept its edits, so the next apply builds it again.
