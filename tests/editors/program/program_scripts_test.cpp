@@ -36,6 +36,17 @@ QString Answer(const BuiltScript& built) {
 QString Text(const QString& text) { return text + "\n[refused: ]\n[notice: ]"; }
 QString Refusal(const char* notice) { return "\n[refused: " + QString::fromUtf8(notice) + "]\n[notice: ]"; }
 
+// One builder's answer and the answer expected, whole.
+struct Case {
+  const char* what;
+  BuiltScript built;
+  QString expected;
+};
+template <size_t N>
+void ExpectAnswers(const Case (&cases)[N]) {
+  for (const Case& c : cases) EXPECT_EQ(Answer(c.built), c.expected) << c.what;
+}
+
 // What a builder throws for a typed name that is no identifier.
 QString Thrown(const std::function<BuiltScript()>& build) {
   try {
@@ -67,11 +78,7 @@ TEST_F(ProgramScriptsTest, ContextCreateAndReplace) {
   noName.name = Typed("");
   noOwner.packageOwner = Typed("");
   noPackage.packageName = Typed("");
-  struct Case {
-    const char* what;
-    BuiltScript built;
-    QString expected;
-  } cases[] = {
+  const Case cases[] = {
       {"new, no type", CreateContextScript(created),
        Text("/* Create or replace Context Script */\r\nCREATE OR REPLACE CONTEXT NEW_CTX USING SCOTT.APP_CTX_PKG")},
       // A loaded name is quoted as the dictionary keeps it; the default type adds nothing.
@@ -89,7 +96,7 @@ TEST_F(ProgramScriptsTest, ContextCreateAndReplace) {
       {"no package owner", CreateContextScript(noOwner), Refusal("Package Owner 를 선택하세요!!")},
       {"no package", CreateContextScript(noPackage), Refusal("Package 를 선택하세요!!")},
   };
-  for (const Case& c : cases) EXPECT_EQ(Answer(c.built), c.expected) << c.what;
+  ExpectAnswers(cases);
 
   ContextScriptState injected = created;
   injected.packageName = Typed("P; DROP USER HR");
@@ -114,11 +121,7 @@ TEST_F(ProgramScriptsTest, DatabaseLinkCreateNoticesAndReplace) {
   DBLinkScriptState noName = created, noString = created;
   noName.name = Typed("");
   noString.connectString = Typed("");
-  struct Case {
-    const char* what;
-    BuiltScript built;
-    QString expected;
-  } cases[] = {
+  const Case cases[] = {
       {"new, private", CreateDBLinkScript(created),
        Text("/* Create or replace Database Link Script */\r\nCREATE DATABASE LINK to_hr.world\r\n"
             "CONNECT TO HR IDENTIFIED BY HR\r\nUSING 'OR''CL'")},
@@ -141,7 +144,7 @@ TEST_F(ProgramScriptsTest, DatabaseLinkCreateNoticesAndReplace) {
       {"no name", CreateDBLinkScript(noName), Refusal("Database Link Name 을 입력하세요!")},
       {"no connect string", CreateDBLinkScript(noString), Refusal("Connect String을 입력하세요!")},
   };
-  for (const Case& c : cases) EXPECT_EQ(Answer(c.built), c.expected) << c.what;
+  ExpectAnswers(cases);
 
   DBLinkScriptState injected = created;
   injected.connectPassword = Typed("x USING 'EVIL'");
@@ -157,11 +160,7 @@ TEST_F(ProgramScriptsTest, DirectoryAndLibraryCreateAndReplace) {
   const LibraryScriptState ownLibrary{Loaded("SYSTEM"), Loaded("EXT_LIB"), Loaded("/opt/ext/libext.so")};
   const LibraryScriptState movedLibrary{Loaded("SYSTEM"), Loaded("EXT_LIB"),
                                         Changed("/opt/ext/lib'v2.so", "/opt/ext/libext.so")};
-  struct Case {
-    const char* what;
-    BuiltScript built;
-    QString expected;
-  } cases[] = {
+  const Case cases[] = {
       {"new directory", CreateDirectoryScript(directory),
        Text("/* Create or replace Directory Script */\r\nCREATE OR REPLACE DIRECTORY NEW_DIR AS '/u01/app/it''s'")},
       {"unchanged directory", AlterDirectoryScript(loadedDirectory), Text("")},
@@ -183,7 +182,7 @@ TEST_F(ProgramScriptsTest, DirectoryAndLibraryCreateAndReplace) {
       {"library without a file", CreateLibraryScript({Loaded("SYS"), Typed("L"), Typed("")}),
        Refusal("Library File Name를 입력하세요!")},
   };
-  for (const Case& c : cases) EXPECT_EQ(Answer(c.built), c.expected) << c.what;
+  ExpectAnswers(cases);
 }
 
 TEST_F(ProgramScriptsTest, JobSubmitAndAlterBlocks) {
@@ -201,11 +200,7 @@ TEST_F(ProgramScriptsTest, JobSubmitAndAlterBlocks) {
   broken.nextDate = Changed("sysdate + 1/24", "2030-01-31 08:00:00");
   rescheduled.nextDate = Changed("", "2030-01-31 08:00:00");
   renamed.job = Typed("");
-  struct Case {
-    const char* what;
-    BuiltScript built;
-    QString expected;
-  } cases[] = {
+  const Case cases[] = {
       {"new, no next date", CreateJobScript({Typed(""), Typed("NULL;"), Typed(""), Typed("SYSDATE + 1"), Check(0, 0)}),
        Text(submit + "            what      => 'NULL;',\r\n            interval  => 'SYSDATE + 1');\r\n"
                      "    :P_JOB := Job_No;\r\nend;")},
@@ -232,7 +227,7 @@ TEST_F(ProgramScriptsTest, JobSubmitAndAlterBlocks) {
        Refusal("What 을 입력하세요!")},
       {"no job number", AlterJobScript(renamed), Refusal("Job Name 을 입력하세요!")},
   };
-  for (const Case& c : cases) EXPECT_EQ(Answer(c.built), c.expected) << c.what;
+  ExpectAnswers(cases);
 }
 
 TEST_F(ProgramScriptsTest, QueueCreateAndAlterBlocks) {
@@ -256,11 +251,7 @@ TEST_F(ProgramScriptsTest, QueueCreateAndAlterBlocks) {
   noType.type = Typed("");
   const QString alter = "/* Alter Queue Script */\r\nbegin\r\n";
   const QString queue = "        queue_name => 'SCOTT.\"Orders\"',\r\n";
-  struct Case {
-    const char* what;
-    BuiltScript built;
-    QString expected;
-  } cases[] = {
+  const Case cases[] = {
       // Names and comment between apostrophes, doubled; numbers as typed, an empty one too.
       {"new", CreateQueueScript(created),
        Text("/* Create Queue Script */\r\nbegin\r\n    sys.dbms_aqadm.create_queue(\r\n"
@@ -283,7 +274,7 @@ TEST_F(ProgramScriptsTest, QueueCreateAndAlterBlocks) {
       {"no table", AlterQueueScript(noTable), Refusal("Queue Table 을 입력하세요!")},
       {"no type", CreateQueueScript(noType), Refusal("Queue Type 을 선택하세요!")},
   };
-  for (const Case& c : cases) EXPECT_EQ(Answer(c.built), c.expected) << c.what;
+  ExpectAnswers(cases);
 }
 
 }  // namespace
