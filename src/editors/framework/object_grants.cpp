@@ -57,6 +57,9 @@ Options OptionsOf(const ui::FlexGridData& grid, int row) {
   return {Bits(grid, row, kPrivGrantable) != 0, Bits(grid, row, kPrivHierarchy) != 0};
 }
 
+// The statements under their header; nothing without a statement.
+QString Headed(const QString& script) { return script.isEmpty() ? script : kHeader + script; }
+
 // What a loaded row's option boxes ask for: a REVOKE and GRANT when an
 // option was taken away, a GRANT when one was added, nothing otherwise.
 QString ChangedOptions(const ui::FlexGridData& grid, const ui::FlexGridData& twin, int row, const QString& on) {
@@ -130,37 +133,34 @@ void LoadObjectGrants(ui::FlexGrid* grid, const QString& owner, const QString& n
   }
 }
 
+BuiltScript GrantRevokeScript(const ui::FlexGridData& grid, const ui::FlexGridData& twin, const QString& objectName,
+                              const QString& objectKeyword) {
+  const QString on = On(objectName, objectKeyword);
+  QString script;
+  for (int row = 1; row < grid.rows(); ++row) {
+    if (grid.rowHidden(row)) {
+      // A deleted row: what was loaded there goes.
+      const QString privilege = twin.textMatrix(row, kPrivPrivilege);
+      if (!privilege.isEmpty()) script += Revoke(privilege, on, LoadedGrantee(twin.textMatrix(row, kPrivGrantee)));
+      continue;
+    }
+    const QString privilege = grid.textMatrix(row, kPrivPrivilege);
+    const QString grantee = grid.textMatrix(row, kPrivGrantee);
+    if (privilege.isEmpty() != grantee.isEmpty())
+      return Refused(QStringLiteral("Object 권한설정에 문제가 있습니다. 확인하세요!"));
+    if (privilege.isEmpty()) continue;
+    if (twin.textMatrix(row, kPrivPrivilege).isEmpty())
+      script += Grant(core::TypedPrivilege(privilege), on, core::TypedIdent(grantee), OptionsOf(grid, row), true);
+    else
+      script += ChangedOptions(grid, twin, row, on);
+  }
+  return {Headed(script), QString()};
+}
+
 bool BuildGrantRevokeScript(const ui::FlexGridData& grid, const ui::FlexGridData& twin, const QString& objectName,
                             QString& script, const QString& objectKeyword) {
   script.clear();
-  try {
-    const QString on = On(objectName, objectKeyword);
-    for (int row = 1; row < grid.rows(); ++row) {
-      if (grid.rowHidden(row)) {
-        // A deleted row: what was loaded there goes.
-        const QString privilege = twin.textMatrix(row, kPrivPrivilege);
-        if (!privilege.isEmpty())
-          script += Revoke(privilege, on, LoadedGrantee(twin.textMatrix(row, kPrivGrantee)));
-        continue;
-      }
-      const QString privilege = grid.textMatrix(row, kPrivPrivilege);
-      const QString grantee = grid.textMatrix(row, kPrivGrantee);
-      if (privilege.isEmpty() != grantee.isEmpty()) {
-        core::ShowNoticeBox(QStringLiteral("Object 권한설정에 문제가 있습니다. 확인하세요!"));
-        return false;
-      }
-      if (privilege.isEmpty()) continue;
-      if (twin.textMatrix(row, kPrivPrivilege).isEmpty())
-        script += Grant(core::TypedPrivilege(privilege), on, core::TypedIdent(grantee), OptionsOf(grid, row), true);
-      else
-        script += ChangedOptions(grid, twin, row, on);
-    }
-    if (!script.isEmpty()) script.prepend(kHeader);
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+  return TakeBuilt([&] { return GrantRevokeScript(grid, twin, objectName, objectKeyword); }, script);
 }
 
 bool BuildGrantRevokeScript(const ui::FlexGrid* grid, const ui::FlexGridData* twin, const QString& objectName,
@@ -168,26 +168,26 @@ bool BuildGrantRevokeScript(const ui::FlexGrid* grid, const ui::FlexGridData* tw
   return BuildGrantRevokeScript(*grid->gridData(), *twin, objectName, script, objectKeyword);
 }
 
+BuiltScript GrantScript(const ui::FlexGridData& grid, const QString& objectName, const QString& objectKeyword) {
+  const QString on = On(objectName, objectKeyword);
+  BuiltScript built;
+  for (int row = 1; row < grid.rows(); ++row) {
+    const bool hidden = grid.rowHidden(row);
+    const QString privilege = grid.textMatrix(row, kPrivPrivilege);
+    const QString grantee = grid.textMatrix(row, kPrivGrantee);
+    if (!hidden && !privilege.isEmpty() && !grantee.isEmpty())
+      built.text += Grant(core::TypedPrivilege(privilege), on, core::TypedIdent(grantee), OptionsOf(grid, row), false);
+    else if (!grantee.isEmpty() || (!privilege.isEmpty() && !hidden))
+      built.notices << QStringLiteral("권한설정에 문제가 있습니다. 확인하세요!");
+  }
+  built.text = Headed(built.text);
+  return built;
+}
+
 bool BuildGrantScript(const ui::FlexGridData& grid, const QString& objectName, QString& script,
                       const QString& objectKeyword) {
   script.clear();
-  try {
-    const QString on = On(objectName, objectKeyword);
-    for (int row = 1; row < grid.rows(); ++row) {
-      const bool hidden = grid.rowHidden(row);
-      const QString privilege = grid.textMatrix(row, kPrivPrivilege);
-      const QString grantee = grid.textMatrix(row, kPrivGrantee);
-      if (!hidden && !privilege.isEmpty() && !grantee.isEmpty())
-        script += Grant(core::TypedPrivilege(privilege), on, core::TypedIdent(grantee), OptionsOf(grid, row), false);
-      else if (!grantee.isEmpty() || (!privilege.isEmpty() && !hidden))
-        core::ShowNoticeBox(QStringLiteral("권한설정에 문제가 있습니다. 확인하세요!"));
-    }
-    if (!script.isEmpty()) script.prepend(kHeader);
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+  return TakeBuilt([&] { return GrantScript(grid, objectName, objectKeyword); }, script);
 }
 
 bool BuildGrantScript(const ui::FlexGrid* grid, const QString& objectName, QString& script,

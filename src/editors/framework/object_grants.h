@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include "editors/framework/script_state.h"
+
 namespace tarvik::ui {
 class FlexGrid;
 class FlexGridData;
@@ -43,9 +45,12 @@ QString ObjectGrantsQuery(bool dba, const QString& linkSuffix);
 // privilege: a deleted row gives a REVOKE, a removed option a REVOKE and a
 // GRANT with the options now ticked, an added option a GRANT. A new row
 // gives a GRANT. `objectName` follows ON as passed; `objectKeyword` (such as
-// "DIRECTORY") goes before it. False, after a notice, for a row with only
-// one of grantee and privilege, or after a failure (in the error box): the
-// caller then runs nothing.
+// "DIRECTORY") goes before it. Refused for a row with only one of grantee
+// and privilege; a typed grantee or privilege that is neither throws.
+BuiltScript GrantRevokeScript(const ui::FlexGridData& grid, const ui::FlexGridData& twin, const QString& objectName,
+                              const QString& objectKeyword);
+// The same taken by a window: false after the refusal's notice or a
+// failure (in the error box); the caller then runs nothing.
 bool BuildGrantRevokeScript(const ui::FlexGridData& grid, const ui::FlexGridData& twin, const QString& objectName,
                             QString& script, const QString& objectKeyword);
 bool BuildGrantRevokeScript(const ui::FlexGrid* grid, const ui::FlexGridData* twin, const QString& objectName,
@@ -53,8 +58,10 @@ bool BuildGrantRevokeScript(const ui::FlexGrid* grid, const ui::FlexGridData* tw
 
 // One GRANT per visible row with grantee and privilege, for a new object
 // and for the create-script preview. Rows that are left out but hold a
-// grantee (or a privilege, when visible) bring a notice each. False only
-// after a failure.
+// grantee (or a privilege, when visible) bring a notice each; it is never
+// refused.
+BuiltScript GrantScript(const ui::FlexGridData& grid, const QString& objectName, const QString& objectKeyword);
+// The same taken by a window (the notices shown): false only after a failure.
 bool BuildGrantScript(const ui::FlexGridData& grid, const QString& objectName, QString& script,
                       const QString& objectKeyword);
 bool BuildGrantScript(const ui::FlexGrid* grid, const QString& objectName, QString& script,

@@ -28,14 +28,20 @@ QString WrittenOwner(const ScriptField& owner) {
   return core::ScriptOwnerPrefix(owner.text, !owner.changed() || owner.listed);
 }
 
-bool TakeBuilt(const std::function<BuiltScript()>& build, QString& text) {
+QString WrittenObject(const ScriptField& owner, const ScriptField& name) {
+  // The owner's fault is told first.
+  const QString prefix = WrittenOwner(owner);
+  return prefix + WrittenName(name);
+}
+
+bool TakeBuilt(const std::function<BuiltScript()>& build, QString& text, void (*showRefusal)(const QString&)) {
   try {
     const BuiltScript built = build();
     if (built.refused()) {
-      core::ShowNoticeBox(built.refusal);
+      (showRefusal ? showRefusal : core::ShowNoticeBox)(built.refusal);
       return false;
     }
-    if (!built.notice.isEmpty()) core::ShowNoticeBox(built.notice);
+    for (const QString& notice : built.notices) core::ShowNoticeBox(notice);
     text = built.text;
     return true;
   } catch (const std::exception& e) {

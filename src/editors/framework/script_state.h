@@ -5,6 +5,7 @@
 // that refuses it, which the window shows.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -47,14 +48,15 @@ ScriptField FieldOf(const ui::RichTextBox* field);
 // wrong (core::ScriptName, core::ScriptOwnerPrefix).
 QString WrittenName(const ScriptField& name);
 QString WrittenOwner(const ScriptField& owner);
+// The owner prefix and the name: the object as a statement names it.
+QString WrittenObject(const ScriptField& owner, const ScriptField& name);
 
 // A builder's answer: the text, or the notice saying why there is none.
-// A notice that refuses nothing (the server will refuse it itself) comes
-// with the text.
+// `notices` tell of parts the text leaves out; they refuse nothing.
 struct BuiltScript {
   QString text;
   QString refusal;
-  QString notice{};
+  QStringList notices = {};
   bool refused() const { return !refusal.isEmpty(); }
 };
 inline BuiltScript Refused(const QString& notice) { return {QString(), notice}; }
@@ -64,9 +66,11 @@ inline BuiltScript Checked(const QString& notice, const std::function<QString()>
   return notice.isEmpty() ? BuiltScript{build(), QString()} : Refused(notice);
 }
 
-// A window takes its builder's answer: the text into `text` (after its
-// notice, if any, in the notice box), else false after the refusal there; an error the builder throws (a name
-// that is no identifier) goes to the error box.
-bool TakeBuilt(const std::function<BuiltScript()>& build, QString& text);
+// A window takes its builder's answer: the notices in the notice box and the
+// text into `text`, else false after the refusal in `showRefusal` (the
+// notice box when null); an error the builder throws (a name that is no
+// identifier) goes to the error box.
+bool TakeBuilt(const std::function<BuiltScript()>& build, QString& text,
+               void (*showRefusal)(const QString&) = nullptr);
 
 }  // namespace tarvik::editors

@@ -72,9 +72,9 @@ BuiltScript CreateDBLinkScript(const DBLinkScriptState& s) {
   BuiltScript built;
   // Told, not refused: the server refuses empty credentials itself.
   if (!s.currentUser && (!s.connectUser.filled() || !s.connectPassword.filled()))
-    built.notice = QStringLiteral("Connect User / Password 를 입력하세요!");
+    built.notices = {QStringLiteral("Connect User / Password 를 입력하세요!")};
   else if (s.shared && (!s.authUser.filled() || !s.authPassword.filled()))
-    built.notice = QStringLiteral("Authentication User / Password 를 입력하세요!");
+    built.notices = {QStringLiteral("Authentication User / Password 를 입력하세요!")};
   // A loaded name as the dictionary keeps it; a typed one may be dotted.
   const QString name = s.name.changed() ? core::TypedIdent(s.name.text, true) : s.name.text;
   built.text = QStringLiteral("/* Create or replace Database Link Script */") + kCrLf + QStringLiteral("CREATE ") +

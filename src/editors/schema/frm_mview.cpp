@@ -3,18 +3,12 @@
 #include <QLabel>
 
 #include "core/globals.h"
-#include "core/messages.h"
 #include "core/recordset_helpers.h"
-#include "core/runtime_error.h"
-#include "core/script_lines.h"
 #include "core/texthelpers.h"
-#include "editors/framework/object_grants.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/caption_level.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/flexgrid.h"
-#include "platform/ui/flexgrid_data.h"
-#include "platform/ui/rich_text.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
 
@@ -23,8 +17,6 @@ namespace tarvik::editors {
 namespace {
 
 namespace tw = ui::Twips;
-
-using core::kCrLf;
 
 core::TextBinds OwnerAndName(const QString& owner, const QString& name) {
   return {{QStringLiteral("P_OWNER"), owner}, {QStringLiteral("P_NAME"), name}};
@@ -132,9 +124,7 @@ void frmMView::LoadColumns() {
   FillColumns(MViewColumnsQuery(link), false);
   ado::Recordset rs = core::RunBoundQuery(MViewClausesQuery(link), OwnerAndName(ObjectOwner(), ObjectName()));
   if (!rs.Eof()) {
-    buildMode_ = core::FieldText(rs.Fields(0));
-    refreshMethod_ = core::FieldText(rs.Fields(1));
-    refreshMode_ = core::FieldText(rs.Fields(2));
+    clauses_ = {core::FieldText(rs.Fields(0)), core::FieldText(rs.Fields(1)), core::FieldText(rs.Fields(2))};
   }
   rs.Close();
 }
@@ -146,55 +136,26 @@ QString frmMView::CommentKeyword() const {
   return core::OracleVersion >= 10 ? QStringLiteral("MATERIALIZED VIEW") : QStringLiteral("TABLE");
 }
 
+MViewScriptState frmMView::MViewState() const { return {ViewState(), clauses_}; }
+
 bool frmMView::BuildCreateStatement(QString& text) {
-  try {
-    if (!CheckCreateFields()) return false;
-    bool probe = false;
-    const QStringList names = QueryColumnNames(probe);
-    // An existing one is dropped before it is created again: only a query
-    // that runs, with a name for each of its columns, may go that way.
-    const bool recreate = Mode() != QLatin1String("new");
-    if (recreate && !probe) return false;
-    if (recreate && names.size() != fgCol->rows() - 1) {
-      ShowCheckBox(QStringLiteral("View Select문 검증후 View Column을 확인하세요!"));
-      return false;
-    }
-    text = QStringLiteral("CREATE MATERIALIZED VIEW ") + ObjectText() + QChar(' ') + kCrLf;
-    if (!probe || NamesDiffer(names)) text += ColumnList() + kCrLf;
-    text += QStringLiteral("BUILD ") + buildMode_ + QChar(' ') + kCrLf;
-    text += (refreshMethod_ == QLatin1String("NEVER")
-                 ? QStringLiteral("NEVER REFRESH")
-                 : QStringLiteral("REFRESH ") + refreshMethod_ + QStringLiteral(" ON ") + refreshMode_) +
-            QChar(' ') + kCrLf;
-    text += QStringLiteral("AS ") + kCrLf + txtSQL->text();
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
+  MViewScriptState state = MViewState();
+  if (const QString refusal = ViewCreateRefusal(state); !refusal.isEmpty()) {
+    ShowCheckBox(refusal);
     return false;
   }
+  ProbeQuery(state);
+  // The probe's error box told why nothing is dropped.
+  if (!state.isNew && !state.probed) return false;
+  return TakeBuilt([&] { return CreateMViewScript(state); }, text, ShowCheckBox);
 }
 
 QStringList frmMView::CreateRoadStatements(const QString& createStatement) {
-  if (Mode() == QLatin1String("new")) return {createStatement};
-  return {QStringLiteral("DROP MATERIALIZED VIEW ") + ObjectText(), createStatement};
+  return MViewCreateRoad(MViewState(), createStatement);
 }
 
-// After a create, new or again, the object has no comments and no grants:
-// all of them are written. Created again, it takes the grants the grid
-// still shows; the rows deleted there go without a word.
 bool frmMView::CreateRoadScript(QString& script) {
-  if (Mode() == QLatin1String("new")) return BuildCommentGrantScript(script);
-  ui::FlexGridData shown;
-  shown.copyFrom(*fgPriv->gridData());
-  for (int r = 1; r < shown.rows(); ++r) {
-    if (!fgPriv->rowHidden(r)) continue;
-    shown.setTextMatrix(r, kPrivGrantee, QString());
-    shown.setTextMatrix(r, kPrivPrivilege, QString());
-  }
-  QString grants;
-  if (!BuildGrantScript(shown, ObjectText(), grants, QString())) return false;
-  script += CommentScript(false) + grants;
-  return true;
+  return TakeBuilt([&] { return MViewCreateRoadScript(MViewState()); }, script);
 }
 
 void frmMView::AfterFailedApply(bool ran, bool created) {

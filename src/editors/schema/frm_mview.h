@@ -14,8 +14,11 @@ class frmMView : public frmView {
  public:
   explicit frmMView(const core::EditorRequest& request, QWidget* parent = nullptr);
 
-  // CREATE MATERIALIZED VIEW with the clauses the object has (a new one:
-  // BUILD IMMEDIATE, REFRESH COMPLETE ON DEMAND) and the query as typed.
+  // The view's state with the clauses the object has (a new one's: BUILD
+  // IMMEDIATE, REFRESH COMPLETE ON DEMAND).
+  MViewScriptState MViewState() const;
+  // The checks' notice, the query probed (nothing more after its error
+  // box for an existing one), then CreateMViewScript.
   bool BuildCreateStatement(QString& text) override;
 
  protected:
@@ -32,9 +35,7 @@ class frmMView : public frmView {
   QString NewCaption() const override { return QStringLiteral("Materialized View : New"); }
 
  private:
-  QString buildMode_ = QStringLiteral("IMMEDIATE");
-  QString refreshMethod_ = QStringLiteral("COMPLETE");
-  QString refreshMode_ = QStringLiteral("DEMAND");
+  MViewClauses clauses_;
 };
 
 // The materialized view editor's queries, lines joined by LF in the errors

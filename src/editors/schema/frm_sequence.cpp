@@ -19,7 +19,6 @@ namespace tarvik::editors {
 
 namespace {
 
-const QString kIndent = QStringLiteral("       ");
 const QString kNoName = QStringLiteral("Sequence Name 을 입력하세요!");
 
 ui::TextBox* NewTextBox(const char* name) {
@@ -32,11 +31,6 @@ ui::CheckBox* NewCheckBox(const char* name) {
   auto* box = new ui::CheckBox;
   box->setObjectName(QString::fromLatin1(name));
   return box;
-}
-
-// One clause line: keyword, value and a blank.
-QString Clause(const QString& keyword, const QString& value = QString()) {
-  return kIndent + keyword + value + QStringLiteral(" ") + kCrLf;
 }
 
 }  // namespace
@@ -104,40 +98,6 @@ void frmSequence::LoadFields() {
 }
 
 void frmSequence::FinishLoad() { lblTitle(2)->setText(QStringLiteral("Last number")); }
-
-QString CreateSequenceScript(const SequenceScriptState& s) {
-  QString text = QStringLiteral("/* Create Sequence Script */        CREATE SEQUENCE ") + s.object + QStringLiteral(" ") + kCrLf;
-  const std::pair<const char*, const ScriptField*> clauses[] = {{"START WITH ", &s.lastNumber},
-                                                                {"INCREMENT BY ", &s.increment},
-                                                                {"MAXVALUE ", &s.maxValue},
-                                                                {"MINVALUE ", &s.minValue},
-                                                                {"CACHE ", &s.cache}};
-  for (const auto& [keyword, field] : clauses)
-    if (field->filled()) text += Clause(QString::fromLatin1(keyword), field->text);
-  if (s.cycle.ticked()) text += Clause(QStringLiteral("CYCLE"));
-  if (s.order.ticked()) text += Clause(QStringLiteral("ORDER"));
-  return text;
-}
-
-QString AlterSequenceScript(const SequenceScriptState& s) {
-  // An emptied increment has no clause.
-  if (!s.increment.set() && !s.maxValue.changed() && !s.minValue.changed() && !s.cache.changed() &&
-      !s.cycle.changed() && !s.order.changed())
-    return QString();
-  QString text = QStringLiteral("/* Alter Sequence Script */") + kCrLf + QStringLiteral("ALTER SEQUENCE ") + s.object +
-                 QStringLiteral(" ") + kCrLf;
-  if (s.increment.set()) text += Clause(QStringLiteral("INCREMENT BY "), s.increment.text);
-  const std::pair<const char*, const ScriptField*> limits[] = {
-      {"MAXVALUE", &s.maxValue}, {"MINVALUE", &s.minValue}, {"CACHE", &s.cache}};
-  for (const auto& [keyword, field] : limits) {
-    if (!field->changed()) continue;
-    const QString word = QString::fromLatin1(keyword);
-    text += field->filled() ? Clause(word + QStringLiteral(" "), field->text) : Clause(QStringLiteral("NO") + word);
-  }
-  if (s.cycle.changed()) text += Clause(s.cycle.ticked() ? QStringLiteral("CYCLE") : QStringLiteral("NOCYCLE"));
-  if (s.order.changed()) text += Clause(s.order.ticked() ? QStringLiteral("ORDER") : QStringLiteral("NOORDER"));
-  return text;
-}
 
 SequenceScriptState frmSequence::ScriptState() const {
   return {ObjectText(),           FieldOf(txtLast_Number), FieldOf(txtIncrement_By), FieldOf(txtMin_Value),

@@ -1,26 +1,11 @@
 #pragma once
 // The sequence editor: the editor skeleton with a General page of nine
-// fields, its ALL_SEQUENCES query and its CREATE and ALTER SEQUENCE
-// builders.
+// fields and its ALL_SEQUENCES query; its builders are in schema_scripts.h.
 
-#include "editors/framework/script_state.h"
+#include "editors/schema/schema_scripts.h"
 #include "editors/skeleton/editor_skeleton.h"
 
 namespace tarvik::editors {
-
-// The sequence's fields as its builders read them; `object` is the
-// owner-prefixed name as the statements write it.
-struct SequenceScriptState {
-  QString object;
-  ScriptField lastNumber, increment, minValue, maxValue, cache, cycle, order;
-};
-// CREATE SEQUENCE under its header comment, a clause per filled field and
-// ticked box; lines end with a blank and CR LF, no closing ";".
-QString CreateSequenceScript(const SequenceScriptState& state);
-// ALTER SEQUENCE of the fields that left their loaded values (an emptied
-// limit or cache gives its NO clause, an emptied increment none); empty
-// when nothing differs.
-QString AlterSequenceScript(const SequenceScriptState& state);
 
 class frmSequence : public EditorSkeleton {
   Q_OBJECT

@@ -278,21 +278,9 @@ void frmSynonym::TargetChanged(ui::ComboBox* box) {
 
 // ---- apply and the script preview ----
 
-QString frmSynonym::TargetText() const {
-  return QStringLiteral(" FOR ") + OwnerPrefix(cboObjectOwner) + ScriptName(cboObjectName) +
-         core::GetLinkSuffix(cboObjectDBLink->text());
-}
-
-QString frmSynonym::ReplaceStatement() const {
-  const QString synonym = chkPublic->value() == 1 ? QStringLiteral("CREATE OR REPLACE PUBLIC SYNONYM ") + ScriptName(txtName)
-                                                  : QStringLiteral("CREATE OR REPLACE SYNONYM ") + ObjectText();
-  return synonym + TargetText();
-}
-
-QString frmSynonym::PreviewStatement() const {
-  if (chkPublic->value() == 1) return QStringLiteral("CREATE PUBLIC SYNONYM ") + ScriptName(txtName) + TargetText();
-  const QString owner = cboOwner->text().isEmpty() ? core::CurrentUser : ScriptName(cboOwner);
-  return QStringLiteral("CREATE SYNONYM ") + owner + QChar('.') + ScriptName(txtName) + TargetText();
+SynonymScriptState frmSynonym::ScriptState() const {
+  return {chkPublic->value() == 1,        FieldOf(cboOwner),        FieldOf(txtName),
+          cboObjectDBLink->text(),        FieldOf(cboObjectOwner),  FieldOf(cboObjectName)};
 }
 
 bool frmSynonym::BuildCreateStatement(QString& text) {

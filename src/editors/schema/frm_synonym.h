@@ -5,6 +5,7 @@
 // References list. Apply runs one CREATE OR REPLACE [PUBLIC] SYNONYM in
 // every mode.
 
+#include "editors/schema/schema_scripts.h"
 #include "editors/skeleton/editor_skeleton.h"
 
 class QLabel;
@@ -29,11 +30,12 @@ class frmSynonym : public EditorSkeleton {
   void UpdateApplyButton() override;
   void ApplyChanges() override;
   void ShowCreateScript() override;
-  // The statement apply runs: CREATE OR REPLACE [PUBLIC] SYNONYM ... FOR ...
-  QString ReplaceStatement() const;
-  // The text the script preview shows: CREATE [PUBLIC] SYNONYM, the owner
-  // always written for a private synonym.
-  QString PreviewStatement() const;
+  // The fields as the builders read them.
+  SynonymScriptState ScriptState() const;
+  // The statement apply runs and the text the preview shows
+  // (ReplaceSynonymScript, PreviewSynonymScript).
+  QString ReplaceStatement() const { return ReplaceSynonymScript(ScriptState()); }
+  QString PreviewStatement() const { return PreviewSynonymScript(ScriptState()); }
   // A synonym is never altered: one CREATE OR REPLACE does everything.
   bool BuildCreateStatement(QString& text) override;
   bool BuildAlterStatement(QString& text) override;
@@ -50,8 +52,6 @@ class frmSynonym : public EditorSkeleton {
   // The target boxes after `box`: what changing it empties or refills.
   void TargetChanged(ui::ComboBox* box);
   void PublicClicked();
-  // " FOR " and the target: owner prefix, name and link suffix.
-  QString TargetText() const;
   // The database the target lives on as this window reads it: the target
   // link, else the synonym's own database; "" when the target is behind a
   // link of another database, which cannot be followed from here.

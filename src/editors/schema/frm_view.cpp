@@ -364,17 +364,7 @@ void frmView::CheckQueryColumns() {
   for (int i = 0; i < names.size(); ++i) fgCol->setTextMatrix(i + 1, 1, names[i]);
 }
 
-bool frmView::NamesDiffer(const QStringList& queryNames) const {
-  for (int i = 0; i < queryNames.size(); ++i)
-    if (i + 1 >= fgCol->rows() || fgCol->textMatrix(i + 1, 1) != queryNames[i].toUpper()) return true;
-  return false;
-}
-
-bool frmView::QueryColumnsDiffer() {
-  bool probe = false;
-  const QStringList names = QueryColumnNames(probe);
-  return !probe || NamesDiffer(names);
-}
+void frmView::ProbeQuery(ViewScriptState& state) { state.queryColumns = QueryColumnNames(state.probed); }
 
 // ---- the SQL Statement page's panes ----
 

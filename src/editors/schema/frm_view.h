@@ -6,6 +6,7 @@
 // comments and grants. The materialized view editor (frm_mview.h) is this
 // window for another object type.
 
+#include "editors/schema/schema_scripts.h"
 #include "editors/skeleton/editor_skeleton.h"
 
 namespace tarvik::editors {
@@ -24,19 +25,15 @@ class frmView : public EditorSkeleton {
 
   double QuerySplitRatio() const { return querySplitRatio_; }
 
-  // ---- the Part's procedures ----
   // "column": the grid's names from the query's own columns.
   void CheckQueryColumns();
-  // True when the grid's names differ from the query's (upper-case) column
-  // names, also when the query cannot be probed.
-  bool QueryColumnsDiffer();
   void LayoutSplitPanes();
-  bool ColumnsRenamed();
-  bool HasDuplicateColumnNames();
+  // The fields and grids as the builders (schema_scripts.h) read them; the
+  // query not yet probed.
+  ViewScriptState ViewState() const;
+  // The checks' notice, the query probed, then CreateViewScript.
   bool BuildCreateStatement(QString& text) override;
   bool BuildAlterStatement(QString& text) override;
-  // Every comment that is not empty and a GRANT for every privilege row.
-  bool BuildCommentGrantScript(QString& text);
 
   void ApplyEditMode() override;
   void ApplyFonts() override;
@@ -69,7 +66,8 @@ class frmView : public EditorSkeleton {
   // The statements of the create road that run before the comments and
   // grants; for a view the one CREATE OR REPLACE.
   virtual QStringList CreateRoadStatements(const QString& createStatement);
-  // The comments and grants that follow the create road's statements.
+  // The comments and grants that follow the create road's statements; false
+  // after the refusal or the error.
   virtual bool CreateRoadScript(QString& script);
   // After a statement of apply failed (its error box shown): `ran` when
   // something ran before it, `created` when the create road's statements
@@ -82,22 +80,13 @@ class frmView : public EditorSkeleton {
   // The column names of the query (`probe` false when it failed: the error
   // box has been shown).
   QStringList QueryColumnNames(bool& probe);
-  // True when the grid's names differ from the query's.
-  bool NamesDiffer(const QStringList& queryNames) const;
-  // The column list "(A, B) " of the grid's names.
-  QString ColumnList() const;
-  // A grid's name or comment column as a script names it: a loaded name
-  // quoted where it must be, a typed one as typed.
-  QString ColumnName(int row) const;
-  // The COMMENT statements: all that are not empty, or only the changed.
-  QString CommentScript(bool changedOnly) const;
+  // The query's column names into the state.
+  void ProbeQuery(ViewScriptState& state);
   // Fills fgCol from the columns query (owner, name bound) and copies the twin.
   void FillColumns(const QString& sql, bool fitWidths);
   // Fills fgError from the errors query and shows or hides the error pane.
   void FillErrors(const QString& sql, const QString& type);
-  // The three checks of the create statement; false after their box.
-  bool CheckCreateFields();
-  // The checks' boxes: plain exclamation boxes titled "작업지시".
+  // The create checks' refusals: plain exclamation boxes titled "작업지시".
   static void ShowCheckBox(const QString& text);
  private:
   void Build();

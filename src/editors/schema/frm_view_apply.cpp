@@ -3,18 +3,13 @@
 // REPLACE VIEW, then the comments and the privileges); anything else the
 // comment road (the changed comments and the privilege difference).
 
-#include "core/globals.h"
 #include "core/messages.h"
 #include "core/runtime_error.h"
 #include "core/script_lines.h"
-#include "core/texthelpers.h"
-#include "core/typed_text.h"
-#include "editors/framework/object_grants.h"
 #include "editors/skeleton/recreate_trial.h"
 #include "editors/schema/frm_view.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/flexgrid.h"
-#include "platform/ui/flexgrid_data.h"
 #include "platform/ui/rich_text.h"
 #include "platform/ui/ui_services.h"
 
@@ -28,140 +23,49 @@ const QString kInstructionTitle = QStringLiteral("작업지시");
 
 }  // namespace
 
-// ---- the checks of the column grid ----
-
 // Plain exclamation boxes: their texts are not centred as a notice's are.
 void frmView::ShowCheckBox(const QString& text) { core::MsgBox(text, core::BoxIcon::Exclamation, kInstructionTitle); }
 
-bool frmView::ColumnsRenamed() {
-  try {
-    for (int r = 1; r < fgCol->rows(); ++r) {
-      const QString loaded = r < fgColBack->rows() ? fgColBack->textMatrix(r, 1) : QString();
-      if (fgCol->textMatrix(r, 1) != loaded) return true;
-    }
-    return false;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
-}
-
-bool frmView::HasDuplicateColumnNames() {
-  try {
-    for (int r = 1; r < fgCol->rows(); ++r)
-      for (int s = r + 1; s < fgCol->rows(); ++s)
-        if (fgCol->textMatrix(r, 1) == fgCol->textMatrix(s, 1)) return true;
-    return false;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
-}
-
-bool frmView::CheckCreateFields() {
-  if (txtName->text().isEmpty()) {
-    ShowCheckBox(QStringLiteral("View Name 을 입력하세요!"));
-    return false;
-  }
-  if (fgCol->rows() <= 1) {
-    ShowCheckBox(QStringLiteral("View Select문 검증후 View Column을 확인하세요!"));
-    return false;
-  }
-  if (HasDuplicateColumnNames()) {
-    ShowCheckBox(QStringLiteral("View Column 명이 중복됩니다!") + kCrLf + QStringLiteral("View Column을 확인하세요!"));
-    return false;
-  }
-  return true;
-}
-
-// ---- names and texts in the statements ----
-
-QString frmView::ColumnName(int row) const {
-  const QString name = fgCol->textMatrix(row, 1);
-  const bool loaded = row < fgColBack->rows() && fgColBack->textMatrix(row, 1) == name && !name.isEmpty();
-  return loaded ? core::QuoteIdent(name) : core::TypedIdent(name);
-}
-
-QString frmView::ColumnList() const {
-  QStringList names;
-  for (int r = 1; r < fgCol->rows(); ++r) names << ColumnName(r);
-  return QStringLiteral("(") + names.join(QStringLiteral(", ")) + QStringLiteral(") ");
-}
-
-QString frmView::CommentScript(bool changedOnly) const {
-  const QString object = ObjectText();
-  QString script;
-  const QString comment = txtComment->text();
-  if (changedOnly ? comment != txtComment->tag() : !comment.isEmpty())
-    script += QStringLiteral("COMMENT ON ") + CommentKeyword() + QChar(' ') + object + QStringLiteral(" IS '") +
-              core::EscapeLiteral(comment) + QStringLiteral("';") + kCrLf;
-  for (int r = 1; r < fgCol->rows(); ++r) {
-    const QString text = fgCol->textMatrix(r, 5);
-    const QString loaded = r < fgColBack->rows() ? fgColBack->textMatrix(r, 5) : QString();
-    if (changedOnly ? text != loaded : !text.isEmpty())
-      script += QStringLiteral("COMMENT ON COLUMN ") + object + QChar('.') + ColumnName(r) + QStringLiteral(" IS '") +
-                core::EscapeLiteral(text) + QStringLiteral("';") + kCrLf;
-  }
-  return script;
+ViewScriptState frmView::ViewState() const {
+  ViewScriptState state;
+  state.owner = FieldOf(cboOwner);
+  state.name = FieldOf(txtName);
+  state.query = txtSQL->text();
+  state.comment = FieldOf(txtComment);
+  state.commentKeyword = CommentKeyword();
+  state.isNew = Mode() == QLatin1String("new");
+  state.columns = fgCol->gridData();
+  state.columnsBack = fgColBack;
+  state.privileges = fgPriv->gridData();
+  state.privilegesBack = fgPrivBack;
+  return state;
 }
 
 // ---- the builders ----
 
 bool frmView::BuildCreateStatement(QString& text) {
-  try {
-    if (!CheckCreateFields()) return false;
-    text = QStringLiteral("CREATE OR REPLACE VIEW ") + ObjectText() + QChar(' ') + kCrLf;
-    if (QueryColumnsDiffer()) text += ColumnList();
-    text += QStringLiteral("AS ") + kCrLf + txtSQL->text();
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+  ViewScriptState state = ViewState();
+  return TakeBuilt(
+      [&] {
+        if (const QString refusal = ViewCreateRefusal(state); !refusal.isEmpty()) return Refused(refusal);
+        // A name that is no identifier is refused before the query runs.
+        WrittenObject(state.owner, state.name);
+        ProbeQuery(state);
+        return CreateViewScript(state);
+      },
+      text, ShowCheckBox);
 }
 
 bool frmView::BuildAlterStatement(QString& text) {
-  try {
-    QString privileges;
-    if (!BuildGrantRevokeScript(fgPriv, fgPrivBack, ObjectText(), privileges, QString())) return false;
-    text += CommentScript(true) + privileges;
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
-}
-
-bool frmView::BuildCommentGrantScript(QString& text) {
-  try {
-    QString grants;
-    if (!BuildGrantScript(fgPriv, ObjectText(), grants, QString())) return false;
-    text += CommentScript(false) + grants;
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+  return TakeBuilt([&] { return AlterViewScript(ViewState()); }, text);
 }
 
 // ---- the create road ----
 
 QStringList frmView::CreateRoadStatements(const QString& createStatement) { return {createStatement}; }
 
-// CREATE OR REPLACE VIEW keeps the view's grants and drops its comments:
-// the comments are written again, and an existing view's grants change by
-// their difference, so a grant deleted in the grid is revoked.
 bool frmView::CreateRoadScript(QString& script) {
-  if (Mode() == QLatin1String("new")) return BuildCommentGrantScript(script);
-  try {
-    QString privileges;
-    if (!BuildGrantRevokeScript(fgPriv, fgPrivBack, ObjectText(), privileges, QString())) return false;
-    script += CommentScript(false) + privileges;
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+  return TakeBuilt([&] { return ViewCreateRoadScript(ViewState()); }, script);
 }
 
 // The window keeps its edits and mode: the next apply passes over the
@@ -171,8 +75,7 @@ void frmView::AfterFailedApply(bool /*ran*/, bool /*created*/) {}
 void frmView::ApplyChanges() {
   QString create, script;
   QStringList statements;
-  const bool renamed = ColumnsRenamed();
-  if (txtSQL->text() == txtSQL->tag() && !renamed) {
+  if (txtSQL->text() == txtSQL->tag() && !ViewColumnsRenamed(ViewState())) {
     if (!BuildAlterStatement(script)) return;
     if (script.isEmpty()) {
       core::ShowNoticeBox(kNothingToDo);
@@ -207,7 +110,8 @@ void frmView::ApplyChanges() {
 void frmView::ShowCreateScript() {
   try {
     QString create, script;
-    if (!BuildCreateStatement(create) || !BuildCommentGrantScript(script)) return;
+    if (!BuildCreateStatement(create) || !TakeBuilt([&] { return ViewCommentGrantScript(ViewState()); }, script))
+      return;
     ScriptPreview(create + QStringLiteral(";") + kCrLf + kCrLf + script);
   } catch (const std::exception& e) {
     core::ShowErrorBox(core::ErrorDescription(e));

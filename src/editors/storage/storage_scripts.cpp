@@ -31,8 +31,8 @@ BuiltScript CreateIndexScript(const IndexScriptState& s) {
   const bool keyword = s.indexType == QLatin1String("BITMAP") || s.indexType == QLatin1String("UNIQUE");
   QStringList lines{(keyword ? QStringLiteral("CREATE ") + s.indexType + QStringLiteral(" INDEX ")
                              : QStringLiteral("CREATE INDEX ")) +
-                    WrittenOwner(s.owner) + WrittenName(s.name)};
-  const QString table = WrittenOwner(s.tableOwner) + WrittenName(s.tableName);
+                    WrittenObject(s.owner, s.name)};
+  const QString table = WrittenObject(s.tableOwner, s.tableName);
   if (s.objectType == QLatin1String("CLUSTER")) {
     lines << ClauseLine(QStringLiteral("ON CLUSTER ") + table);
   } else {
@@ -89,7 +89,7 @@ BuiltScript CreateClusterScript(const ClusterScriptState& s) {
   }
   if (width == 0) return Refused(kNoColumn);
 
-  QStringList lines{QStringLiteral("CREATE CLUSTER ") + WrittenOwner(s.owner) + WrittenName(s.name),
+  QStringList lines{QStringLiteral("CREATE CLUSTER ") + WrittenObject(s.owner, s.name),
                     QStringLiteral("   (")};
   for (int i = 0; i < names.size(); ++i)
     lines << QStringLiteral("    ") + core::PadBytes(names[i], int16_t(width)) + QChar(' ') + types[i] +
@@ -163,7 +163,7 @@ QString AlterClusterScript(const ClusterScriptState& s) {
                                                      : QStringLiteral("NOROWDEPENDENCIES "));
   if (s.cache.changed()) clauses << ClauseLine(s.cache.ticked() ? QStringLiteral("CACHE ") : QStringLiteral("NOCACHE "));
   if (clauses.isEmpty()) return QString();
-  return (QStringList{QStringLiteral("ALTER CLUSTER ") + WrittenOwner(s.owner) + WrittenName(s.name)} + clauses)
+  return (QStringList{QStringLiteral("ALTER CLUSTER ") + WrittenObject(s.owner, s.name)} + clauses)
       .join(kCrLf);
 }
 

@@ -167,7 +167,8 @@ TEST_F(GrantScripts, HalfFilledRowsStopTheApplyButNotTheCreate) {
   ASSERT_EQ(boxes.count(), 1);
   EXPECT_EQ(boxes.last().prompt, kHalfRow);
   EXPECT_EQ(boxes.last().title, "작업지시");
-  EXPECT_EQ(script, "REVOKE SELECT ON SCOTT.T FROM HR;\r\n");
+  // Refused: no statement of it is handed back, the REVOKE before it neither.
+  EXPECT_EQ(script, "");
 
   // A new object's grants leave such rows out, each with its notice; a
   // deleted row, its grantee filled, brings one too.

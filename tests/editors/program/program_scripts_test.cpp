@@ -31,7 +31,7 @@ ScriptField Check(bool on, bool loaded) { return {on ? "1" : "0", loaded ? "1" :
 
 // The text, the refusal and the notice of one answer, on one line each.
 QString Answer(const BuiltScript& built) {
-  return built.text + "\n[refused: " + built.refusal + "]\n[notice: " + built.notice + "]";
+  return built.text + "\n[refused: " + built.refusal + "]\n[notice: " + built.notices.join(QStringLiteral("; ")) + "]";
 }
 QString Text(const QString& text) { return text + "\n[refused: ]\n[notice: ]"; }
 QString Refusal(const char* notice) { return "\n[refused: " + QString::fromUtf8(notice) + "]\n[notice: ]"; }

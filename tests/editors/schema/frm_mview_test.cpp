@@ -220,5 +220,73 @@ TEST_F(MViewEditorTest, OneThroughALinkIsReadThereAndOpensReadOnly) {
   EXPECT_EQ(boxes.count(), 0);
 }
 
+// ---- the builders on their own ----
+
+// A new one's clauses, an existing one's as loaded; one that is dropped and
+// created again only with a query that gave one column per grid row.
+TEST(MViewScripts, CreateTextsAndTheRecreateCheck) {
+  const QString query = "SELECT JOB, COUNT(*) N FROM EMP GROUP BY JOB";
+  const QString recheck = "View Select문 검증후 View Column을 확인하세요!";
+  struct Case {
+    bool isNew;
+    MViewClauses clauses;
+    QStringList columns;
+    bool probed;
+    QStringList queryColumns;
+    QString text, refusal;
+  };
+  const Case cases[] = {
+      {true, {}, {"JOB|", "N|"}, true, {"JOB", "N"},
+       "CREATE MATERIALIZED VIEW JOB_MV \r\nBUILD IMMEDIATE \r\nREFRESH COMPLETE ON DEMAND \r\nAS \r\n" + query, ""},
+      {false, {"DEFERRED", "FORCE", "COMMIT"}, {"JOB|", "HOW_MANY|"}, true, {"JOB", "N"},
+       "CREATE MATERIALIZED VIEW JOB_MV \r\n(JOB, HOW_MANY) \r\n"
+       "BUILD DEFERRED \r\nREFRESH FORCE ON COMMIT \r\nAS \r\n" +
+           query,
+       ""},
+      {false, {"IMMEDIATE", "NEVER", "DEMAND"}, {"JOB|", "N|"}, true, {"JOB", "N"},
+       "CREATE MATERIALIZED VIEW JOB_MV \r\nBUILD IMMEDIATE \r\nNEVER REFRESH \r\nAS \r\n" + query, ""},
+      // A new one may be created from a query that was not described.
+      {true, {}, {"JOB|", "N|"}, false, {},
+       "CREATE MATERIALIZED VIEW JOB_MV \r\n(JOB, N) \r\nBUILD IMMEDIATE \r\nREFRESH COMPLETE ON DEMAND \r\nAS \r\n" +
+           query,
+       ""},
+      {false, {}, {"JOB|", "N|"}, false, {}, "", recheck},
+      {false, {}, {"JOB|", "N|"}, true, {"JOB"}, "", recheck},
+  };
+  for (const Case& c : cases) {
+    ViewStateFixture f(c.columns, c.columns, {}, {});
+    f.state.owner = {"SCOTT", "SCOTT", false};
+    f.state.name = {"JOB_MV", "JOB_MV", false};
+    f.state.query = query;
+    f.state.isNew = c.isNew;
+    f.state.clauses = c.clauses;
+    f.state.probed = c.probed;
+    f.state.queryColumns = c.queryColumns;
+    const BuiltScript built = CreateMViewScript(f.state);
+    EXPECT_EQ(built.text, c.text);
+    EXPECT_EQ(built.refusal, c.refusal);
+    const QStringList road = c.isNew ? QStringList{"C"} : QStringList{"DROP MATERIALIZED VIEW JOB_MV", "C"};
+    EXPECT_EQ(MViewCreateRoad(f.state, "C"), road);
+  }
+}
+
+// Created again, it has no comments and no grants: every comment and a
+// GRANT for each row still shown; a deleted row goes without a notice.
+TEST(MViewScripts, TheRecreateWritesEveryCommentAndTheShownGrants) {
+  ViewStateFixture f({"JOB|", "N|How many"}, {"JOB|", "N|How many"}, {"-APP_ROLE|SELECT", "HR|SELECT"},
+                     {"APP_ROLE|SELECT", "HR|SELECT"});
+  f.state.owner = {"SCOTT", "SCOTT", false};
+  f.state.name = {"JOB_MV", "JOB_MV", false};
+  f.state.commentKeyword = "MATERIALIZED VIEW";
+  f.state.comment = {"Jobs", "Jobs", false};
+  const BuiltScript built = MViewCreateRoadScript(f.state);
+  EXPECT_EQ(built.text,
+            "COMMENT ON MATERIALIZED VIEW JOB_MV IS 'Jobs';\r\n"
+            "COMMENT ON COLUMN JOB_MV.N IS 'How many';\r\n"
+            "/* Grant & Revoke Privilege */\r\n"
+            "GRANT SELECT ON JOB_MV TO HR;\r\n");
+  EXPECT_TRUE(built.notices.isEmpty());
+}
+
 }  // namespace
 }  // namespace tarvik::test

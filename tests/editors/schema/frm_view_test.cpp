@@ -414,5 +414,89 @@ TEST_F(ViewEditorTest, AViewThroughALinkIsReadThereAndOpensReadOnly) {
   EXPECT_EQ(boxes.count(), 0);
 }
 
+// ---- the builders on their own ----
+
+const QString kQuery = "SELECT EMPNO, ENAME FROM EMP";
+
+ScriptField Typed(const QString& text) { return {text, QString(), false}; }
+ScriptField Loaded(const QString& text) { return {text, text, false}; }
+
+// The create text of each state, or the check that refuses it.
+TEST(ViewScripts, CreateTextsAndTheirChecks) {
+  struct Case {
+    ScriptField owner, name;
+    QStringList columns, loaded;
+    bool probed;
+    QStringList queryColumns;
+    QString text, refusal;
+  };
+  const Case cases[] = {
+      {Typed("SCOTT"), Typed("V1"), {"EMPNO|", "ENAME|"}, {"|", "|"}, true, {"EMPNO", "ename"},
+       "CREATE OR REPLACE VIEW V1 \r\nAS \r\n" + kQuery, ""},
+      // Not described: the list is written whatever the names.
+      {Typed("SCOTT"), Typed("V1"), {"EMPNO|", "ENAME|"}, {"|", "|"}, false, {},
+       "CREATE OR REPLACE VIEW V1 \r\n(EMPNO, ENAME) AS \r\n" + kQuery, ""},
+      // A renamed column: loaded names quoted where they must be, typed as typed.
+      {Loaded("HR"), Loaded("emp_v"), {"EMP_NO|", "ename|"}, {"EMPNO|", "ename|"}, true, {"EMPNO", "ename"},
+       "CREATE OR REPLACE VIEW HR.\"emp_v\" \r\n(EMP_NO, \"ename\") AS \r\n" + kQuery, ""},
+      {Typed("SCOTT"), Typed(""), {"EMPNO|"}, {"|"}, true, {"EMPNO"}, "", "View Name 을 입력하세요!"},
+      {Typed("SCOTT"), Typed("V1"), {}, {}, true, {}, "", "View Select문 검증후 View Column을 확인하세요!"},
+      {Typed("SCOTT"), Typed("V1"), {"EMPNO|", "ENAME|", "EMPNO|"}, {}, true, {"EMPNO", "ENAME", "EMPNO"}, "",
+       "View Column 명이 중복됩니다!\r\nView Column을 확인하세요!"},
+  };
+  for (const Case& c : cases) {
+    ViewStateFixture f(c.columns, c.loaded, {}, {});
+    f.state.owner = c.owner;
+    f.state.name = c.name;
+    f.state.query = kQuery;
+    f.state.isNew = true;
+    f.state.probed = c.probed;
+    f.state.queryColumns = c.queryColumns;
+    const BuiltScript built = CreateViewScript(f.state);
+    EXPECT_EQ(built.text, c.text) << c.name.text.toStdString();
+    EXPECT_EQ(built.refusal, c.refusal) << c.name.text.toStdString();
+    EXPECT_EQ(ViewCreateRefusal(f.state), c.refusal);
+  }
+}
+
+// The comment road sends what changed; the create road every comment, then
+// a new view's GRANTs or an existing one's privilege difference.
+TEST(ViewScripts, CommentAndCreateRoads) {
+  ViewStateFixture f({"EMPNO|", "ENAME|the employee's name"}, {"EMPNO|", "ENAME|"},
+                     {"-APP_ROLE|SELECT", "HR|SELECT"}, {"APP_ROLE|SELECT", "|"});
+  f.state.owner = Loaded("SCOTT");
+  f.state.name = Loaded("EMP_DEPT_V");
+  f.state.comment = {"Scott's view", "Scott's view", false};
+  const QString columnComment = "COMMENT ON COLUMN EMP_DEPT_V.ENAME IS 'the employee''s name';\r\n";
+  const QString privileges =
+      "/* Grant & Revoke Privilege */\r\n"
+      "REVOKE SELECT ON EMP_DEPT_V FROM APP_ROLE;\r\n"
+      "GRANT SELECT ON EMP_DEPT_V TO HR;\r\n";
+  EXPECT_EQ(AlterViewScript(f.state).text, columnComment + privileges);
+  EXPECT_EQ(ViewCreateRoadScript(f.state).text,
+            "COMMENT ON TABLE EMP_DEPT_V IS 'Scott''s view';\r\n" + columnComment + privileges);
+  EXPECT_FALSE(ViewColumnsRenamed(f.state));
+
+  // Back as loaded: nothing to do.
+  ViewStateFixture same({"EMPNO|"}, {"EMPNO|"}, {"APP_ROLE|SELECT"}, {"APP_ROLE|SELECT"});
+  same.state.owner = Loaded("SCOTT");
+  same.state.name = Loaded("EMP_DEPT_V");
+  const BuiltScript nothing = AlterViewScript(same.state);
+  EXPECT_EQ(nothing.text, "");
+  EXPECT_FALSE(nothing.refused());
+
+  // A grant row without its privilege: the difference is refused; a new
+  // view is created without it, after a notice.
+  ViewStateFixture half({"EMPNO|"}, {"EMPNO|"}, {"HR|"}, {"|"});
+  half.state.owner = Typed("SCOTT");
+  half.state.name = Typed("V1");
+  EXPECT_EQ(AlterViewScript(half.state).refusal, "Object 권한설정에 문제가 있습니다. 확인하세요!");
+  half.state.isNew = true;
+  const BuiltScript created = ViewCreateRoadScript(half.state);
+  EXPECT_EQ(created.text, "");
+  EXPECT_FALSE(created.refused());
+  EXPECT_EQ(created.notices, QStringList{"권한설정에 문제가 있습니다. 확인하세요!"});
+}
+
 }  // namespace
 }  // namespace tarvik::test
