@@ -62,45 +62,73 @@ struct Cursor {
     if (registry) return nextStatement < 0;
     return row >= sessions.size() + cursors.size() + binds.size();
   }
-  // The last time each time column wrote as text: rows of one scan mostly
-  // share a few seconds, and the conversion costs more than the rest of a row.
-  int64_t times[2] = {-1, -1};
-  std::string timeTexts[2];
+  // Each time column's local hour as text: rows of one scan mostly fall in
+  // a few hours, and localtime and strftime cost more than the rest of a row.
+  struct HourText {
+    int64_t hour = 0;   // the hour's first second
+    int64_t start = 0;  // the text holds for [start, end)
+    int64_t end = 0;
+    char text[20] = {};  // "YYYY-MM-DD HH:MM:SS"
+  } times[2];
 };
 
-// "YYYY-MM-DD HH:MM:SS", or with `separator` between the date and the time.
-std::string timeText(int64_t t, char separator = ' ') {
+std::tm localTime(int64_t t) {
   std::time_t tt = static_cast<std::time_t>(t);
   std::tm tm{};
   localtime_r(&tt, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-  buf[10] = separator;
-  return buf;
+  return tm;
 }
 
-// The time of column `slot` (0 or 1) through the cursor's memo.
-const std::string& timeTextOf(Cursor& c, int slot, int64_t t, char separator = ' ') {
-  if (c.times[slot] != t) {
-    c.times[slot] = t;
-    c.timeTexts[slot] = timeText(t, separator);
+void twoDigits(char* at, int v) {
+  at[0] = static_cast<char>('0' + v / 10);
+  at[1] = static_cast<char>('0' + v % 10);
+}
+
+// Time `t` as "YYYY-MM-DD HH:MM:SS" local time, or with `separator` between
+// the date and the time, through the memo of column `slot` (0 or 1): within
+// the memo's hour only the minutes and seconds are written.
+const char* timeTextOf(Cursor& c, int slot, int64_t t, char separator = ' ') {
+  Cursor::HourText& h = c.times[slot];
+  if (t < h.start || t >= h.end || h.text[10] != separator) {
+    const std::tm tm = localTime(t);
+    std::strftime(h.text, sizeof h.text, "%Y-%m-%d %H:%M:%S", &tm);
+    h.text[10] = separator;
+    h.hour = t - tm.tm_min * 60 - tm.tm_sec;
+    h.start = h.hour;
+    h.end = h.hour + 3600;
+    // In an hour the clock changes in (or with a leap second) every time
+    // is converted on its own.
+    const std::tm first = localTime(h.start), last = localTime(h.end - 1);
+    if (first.tm_gmtoff != tm.tm_gmtoff || last.tm_gmtoff != tm.tm_gmtoff || first.tm_hour != tm.tm_hour ||
+        last.tm_hour != tm.tm_hour || first.tm_min != 0 || first.tm_sec != 0 || last.tm_min != 59 ||
+        last.tm_sec != 59) {
+      h.end = h.start;
+      return h.text;
+    }
   }
-  return c.timeTexts[slot];
+  const int s = static_cast<int>(t - h.hour);
+  twoDigits(h.text + 14, s / 60);
+  twoDigits(h.text + 17, s % 60);
+  return h.text;
 }
 
-// Empty texts read as NULL, as Oracle has no empty string.
-void text(sqlite3_context* ctx, const std::string& s) {
-  if (s.empty()) sqlite3_result_null(ctx);
-  else sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+// Empty texts read as NULL, as Oracle has no empty string. The registry's
+// texts are C strings: given with their terminator, SQLite keeps it and
+// need not copy a value again to end it when the text is read.
+void text(sqlite3_context* ctx, const char* s) {
+  if (!*s) sqlite3_result_null(ctx);
+  else sqlite3_result_text(ctx, s, -1, SQLITE_TRANSIENT);
 }
+void text(sqlite3_context* ctx, const std::string& s) { text(ctx, s.c_str()); }
 
 // `v` in `width` hex digits, zeros before it: the SQL area's addresses
 // and SQL IDs, written here as each row is read rather than by printf.
 void hexText(sqlite3_context* ctx, uint32_t v, int width, bool upper) {
   const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-  char buf[16];
+  char buf[17];
+  buf[width] = '\0';
   for (int i = width - 1; i >= 0; --i, v >>= 4) buf[i] = digits[v & 15];
-  sqlite3_result_text(ctx, buf, width, SQLITE_TRANSIENT);
+  sqlite3_result_text(ctx, buf, -1, SQLITE_TRANSIENT);
 }
 
 void integerOrNull(sqlite3_context* ctx, int64_t v) {

@@ -1,6 +1,8 @@
 #include "server/session/cursor.h"
 
+#include <charconv>
 #include <cstdlib>
+#include <string_view>
 
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
@@ -12,12 +14,6 @@ namespace tarvik::server {
 
 namespace {
 
-std::string text(sqlite3_stmt* st, int i) {
-  const unsigned char* t = sqlite3_column_text(st, i);
-  return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(st, i)))
-           : std::string();
-}
-
 bool numeric(const std::string& s) {
   if (s.empty()) return false;
   char* end = nullptr;
@@ -25,62 +21,100 @@ bool numeric(const std::string& s) {
   return end && *end == '\0';
 }
 
-}  // namespace
+std::string_view textOf(sqlite3_value* v) {
+  const unsigned char* t = sqlite3_value_text(v);
+  return t ? std::string_view(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_value_bytes(v)))
+           : std::string_view();
+}
 
-namespace {
+// An empty value of `kind`.
+Value emptyOf(Value::Kind kind) {
+  using Kind = Value::Kind;
+  switch (kind) {
+    case Kind::Null: return Value::null();
+    case Kind::Number: return Value::number(std::string());
+    case Kind::Text: return Value::text({});
+    case Kind::Date: return Value::date({});
+    case Kind::Timestamp: return Value::timestamp({});
+    case Kind::Interval: return Value::interval({});
+    case Kind::Binary: return Value::binary({});
+  }
+  return Value::null();
+}
 
-Value valueOf(sqlite3_stmt* st, int i, const ColumnDesc& d, sql::TypeClass typeClass) {
-  int t = sqlite3_column_type(st, i);
-  if (t == SQLITE_NULL) return Value::null();
+// Sets `out` to `payload` of `kind` in place. A fetch reads row after row
+// into the same values, and a column keeps its kind from row to row: its
+// payload is written into the buffer it already has (`out` is no const
+// object; raw() is its payload) rather than into a new string per row.
+void assign(Value& out, Value::Kind kind, std::string_view payload) {
+  if (out.kind() != kind) out = emptyOf(kind);
+  const_cast<std::string&>(out.raw()).assign(payload);
+}
+
+void assignInteger(Value& out, Value::Kind kind, int64_t i) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, i);
+  assign(out, kind, std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
+}
+
+// Column `i` of the current row into `out`, reusing its buffer. The column
+// is read through one sqlite3_value: the connection serves one thread at a
+// time, and each sqlite3_column_* call costs a lookup of its own.
+void readValue(sqlite3_stmt* st, int i, const ColumnDesc& d, sql::TypeClass typeClass, Value& out) {
+  using Kind = Value::Kind;
+  sqlite3_value* v = sqlite3_column_value(st, i);
+  const int t = sqlite3_value_type(v);
+  if (t == SQLITE_NULL) return assign(out, Kind::Null, {});
   using sql::TypeClass;
   switch (typeClass) {
     case TypeClass::Number:
-      if (t == SQLITE_INTEGER) return Value::integer(sqlite3_column_int64(st, i));
-      if (t == SQLITE_FLOAT) return Value::number(decimalText(sqlite3_column_double(st, i)));
+      if (t == SQLITE_INTEGER) return assignInteger(out, Kind::Number, sqlite3_value_int64(v));
+      if (t == SQLITE_FLOAT) return assign(out, Kind::Number, decimalText(sqlite3_value_double(v)));
       if (t == SQLITE_BLOB) {
         // a number of more than 15 digits
-        auto n = values::decodeNumber(static_cast<const unsigned char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
-        if (n) return Value::number(values::toCanonical(*n));
+        auto n = values::decodeNumber(static_cast<const unsigned char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
+        if (n) return assign(out, Kind::Number, values::toCanonical(*n));
       }
       {
-        std::string s = text(st, i);
+        std::string s(textOf(v));
         // Whole numbers kept as text (sequence limits) stay exact.
-        if (auto exact = exactIntegerText(s)) return Value::number(std::move(*exact));
-        if (numeric(s)) return Value::number(decimalText(std::strtod(s.c_str(), nullptr)));
-        return Value::text(std::move(s));
+        if (auto exact = exactIntegerText(s)) return assign(out, Kind::Number, *exact);
+        if (numeric(s)) return assign(out, Kind::Number, decimalText(std::strtod(s.c_str(), nullptr)));
+        return assign(out, Kind::Text, s);
       }
     case TypeClass::Date: {
-      std::string s = text(st, i);
-      if (s.size() == 10) s += " 00:00:00";
-      if (s.size() > 19) s.resize(19);
-      return Value::date(std::move(s));
+      std::string_view s = textOf(v);
+      if (s.size() == 10) return assign(out, Kind::Date, std::string(s) + " 00:00:00");
+      return assign(out, Kind::Date, s.substr(0, 19));
     }
     case TypeClass::Timestamp:
-      return Value::timestamp(text(st, i));
+      return assign(out, Kind::Timestamp, textOf(v));
     case TypeClass::Interval:
-      return Value::interval(text(st, i));
+      return assign(out, Kind::Interval, textOf(v));
     case TypeClass::Binary: {
-      const void* b = sqlite3_column_blob(st, i);
-      int n = sqlite3_column_bytes(st, i);
-      return Value::binary(std::string(static_cast<const char*>(b), static_cast<size_t>(n)));
+      const void* b = sqlite3_value_blob(v);
+      int n = sqlite3_value_bytes(v);
+      return assign(out, Kind::Binary, std::string_view(static_cast<const char*>(b), static_cast<size_t>(n)));
     }
-    default:
+    default: {
       // An empty LOB is no NULL.
-      if (t == SQLITE_BLOB && (d.type == OraType::Clob || d.type == OraType::NClob) && sqlite3_column_bytes(st, i) == 0)
-        return Value::text({});
-      if (t == SQLITE_INTEGER) return Value::text(std::to_string(sqlite3_column_int64(st, i)));
-      if (t == SQLITE_FLOAT) return Value::text(oracleNumberText(sqlite3_column_double(st, i)));
-      {
-        std::string s = text(st, i);
-        if (s.empty()) return Value::null();
-        return Value::text(std::move(s));
-      }
+      if (t == SQLITE_BLOB && (d.type == OraType::Clob || d.type == OraType::NClob) && sqlite3_value_bytes(v) == 0)
+        return assign(out, Kind::Text, {});
+      if (t == SQLITE_INTEGER) return assignInteger(out, Kind::Text, sqlite3_value_int64(v));
+      if (t == SQLITE_FLOAT) return assign(out, Kind::Text, oracleNumberText(sqlite3_value_double(v)));
+      std::string_view s = textOf(v);
+      return assign(out, s.empty() ? Kind::Null : Kind::Text, s);
+    }
   }
 }
 
 }  // namespace
 
-Value columnValue(sqlite3_stmt* st, int i, const ColumnDesc& d) { return valueOf(st, i, d, sql::typeClass(d)); }
+Value columnValue(sqlite3_stmt* st, int i, const ColumnDesc& d) {
+  Value v;
+  readValue(st, i, d, sql::typeClass(d), v);
+  return v;
+}
 
 ServerCursor::ServerCursor(ServerSession* session, sqlite3_stmt* st, std::vector<ColumnDesc> columns,
                            int rowidColumn, int64_t rowidObject, std::optional<UpdatableSource> source)
@@ -135,7 +169,7 @@ bool ServerCursor::readRow(std::vector<Value>& row, int64_t& rid) {
   }
   row.resize(columns_.size());
   for (size_t i = 0; i < columns_.size(); ++i)
-    row[i] = valueOf(st_, static_cast<int>(i), columns_[i], static_cast<sql::TypeClass>(classes_[i]));
+    readValue(st_, static_cast<int>(i), columns_[i], static_cast<sql::TypeClass>(classes_[i]), row[i]);
   rid = rowidColumn_ >= 0 && sqlite3_column_type(st_, rowidColumn_) != SQLITE_NULL ? sqlite3_column_int64(st_, rowidColumn_)
                                                                                     : kNoRow;
   return true;
