@@ -4,11 +4,13 @@
 
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/engine/catalog.h"
@@ -39,6 +41,16 @@ class Instance : public std::enable_shared_from_this<Instance> {
 
   // A new connection, configured (WAL, busy time-out, SQL functions).
   sqlite3* connect();
+
+  // A connection for a new session. SQLite reads the whole schema at a
+  // connection's first statement, which at tens of thousands of tables is
+  // most of a logon; so the instance keeps a connection ready, opened and
+  // read in the background, and hands it to the next session. A warm-up
+  // under way is waited for (it is further along than a new connection).
+  sqlite3* takeConnection();
+  // A session's connection at its end: kept for the next session only when
+  // it carries nothing of this one (see leftNothingBehind), else closed.
+  void returnConnection(sqlite3* db);
 
   // The sessions of every process on this database and their statements.
   SessionRegistry& registry() { return *registry_; }
@@ -78,6 +90,10 @@ class Instance : public std::enable_shared_from_this<Instance> {
   Instance(std::string path, std::string dbName);
   void create(const std::string& script);
   void openRegistry(sqlite3* db);
+  sqlite3* openConnection();
+  void warmConnections();
+  bool leftNothingBehind(sqlite3* db);
+  std::string settingsOf(sqlite3* db);
 
   std::string path_;
   std::string dbName_;
@@ -90,6 +106,18 @@ class Instance : public std::enable_shared_from_this<Instance> {
   sqlite3* admin_ = nullptr;
   std::mutex sequenceMutex_;
   std::map<int64_t, SequenceCache> sequenceCaches_;
+
+  // The ready connections; a warm-up thread opens the next one after a
+  // session takes the last.
+  std::mutex poolMutex_;
+  std::condition_variable poolChanged_;
+  std::vector<sqlite3*> ready_;
+  sqlite3* warming_ = nullptr;  // being read now: interrupted at the end
+  bool warmWanted_ = false;
+  bool warmUnderWay_ = false;
+  bool stopping_ = false;
+  std::thread warmer_;
+  std::string settings_;  // a fresh connection's settings, which a returned one must still have
 };
 
 // Configures a connection the way every server connection is configured.

@@ -202,6 +202,12 @@ class KeptStatements {
     return true;
   }
 
+  bool holdsIdle(sqlite3_stmt* st) const {
+    for (const auto& e : lru_)
+      if (e.st == st) return !e.inUse;
+    return false;
+  }
+
   // False when the statement is none of the kept ones.
   bool giveBack(sqlite3_stmt* st) {
     for (auto it = lru_.rbegin(); it != lru_.rend(); ++it)
@@ -288,6 +294,13 @@ void releaseStatement(sqlite3* db, sqlite3_stmt* st) {
     return;
   }
   sqlite3_finalize(st);
+}
+
+bool onlyIdleKeptStatements(sqlite3* db) {
+  KeptStatements* kept = keptOf(db);
+  for (sqlite3_stmt* st = sqlite3_next_stmt(db, nullptr); st; st = sqlite3_next_stmt(db, st))
+    if (!kept || sqlite3_stmt_busy(st) || !kept->holdsIdle(st)) return false;
+  return true;
 }
 
 Stmt::Stmt(sqlite3* db, std::string_view sql) : db_(db), st_(prepareStatement(db, sql)) {}

@@ -56,6 +56,9 @@ void closeConnection(sqlite3* db);
 // back with releaseStatement, never finalize it.
 sqlite3_stmt* prepareStatement(sqlite3* db, std::string_view sql);
 void releaseStatement(sqlite3* db, sqlite3_stmt* st);
+// True when every statement of the connection is a kept one nobody uses:
+// no cursor or caller still holds one of its statements.
+bool onlyIdleKeptStatements(sqlite3* db);
 
 // One prepared statement: finalized on destruction, or reset and given back
 // when it came from the connection's kept statements.

@@ -72,7 +72,7 @@ std::unique_ptr<ServerSession> openChecked(const std::shared_ptr<Instance>& inst
                                            bool trusted) {
   ClientInfo info = defaults(rawInfo);
   std::string user = foldUser(userName);
-  sqlite3* db = inst->connect();
+  sqlite3* db = inst->takeConnection();
   try {
     Catalog c(db);
     auto u = c.findUser(user);
@@ -90,7 +90,7 @@ std::unique_ptr<ServerSession> openChecked(const std::shared_ptr<Instance>& inst
     inst->addSession(s.get());
     return s;
   } catch (...) {
-    closeConnection(db);
+    inst->returnConnection(db);
     throw;
   }
 }

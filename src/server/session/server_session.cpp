@@ -54,7 +54,7 @@ ServerSession::~ServerSession() {
   } catch (...) {
     // closing must not throw from a destructor; the registry is cleaned at next open
   }
-  closeConnection(db_);
+  instance_->returnConnection(db_);
 }
 
 void ServerSession::registerCursor(ServerCursor* c) { cursors_.insert(c); }

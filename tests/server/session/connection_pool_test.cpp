@@ -1,0 +1,118 @@
+// A session's connection goes to the next session when it ends: the next
+// one must find nothing of the one before, and no connection serves two
+// sessions at once.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "server/session/server_session.h"
+#include "server/test_home.h"
+
+using namespace tarvik;
+using test::one;
+
+namespace {
+
+sqlite3* connectionOf(server::Session& s) { return dynamic_cast<server::ServerSession&>(s).db(); }
+
+class ConnectionPool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sys = home.sys();
+    sys->execute("CREATE USER SCOTT IDENTIFIED BY TIGER");
+    sys->execute("GRANT CREATE SESSION, CREATE TABLE, UNLIMITED TABLESPACE TO SCOTT");
+    sys->execute("CREATE TABLE SCOTT.T (ID NUMBER PRIMARY KEY, V VARCHAR2(10))");
+    sys->execute("INSERT INTO SCOTT.T VALUES (1, 'one')");
+    sys->execute("CREATE GLOBAL TEMPORARY TABLE SCOTT.G (N NUMBER) ON COMMIT PRESERVE ROWS");
+    sys->execute("CREATE OR REPLACE PACKAGE SCOTT.P AS N NUMBER := 1; FUNCTION GET RETURN NUMBER; END;");
+    sys->execute("CREATE OR REPLACE PACKAGE BODY SCOTT.P AS FUNCTION GET RETURN NUMBER IS BEGIN RETURN N; END; END;");
+  }
+
+  // What a session sees of its own state and of the table (the temporary
+  // table's rows apart: reading it makes the session's store of them).
+  static std::string stateOf(server::Session& s) {
+    return one(s, "SELECT TO_CHAR(DATE '2020-05-06') || ' ' || SYS_CONTEXT('USERENV', 'MODULE') || ' ' || "
+                  "NVL(SYS_CONTEXT('USERENV', 'ACTION'), '-') || ' ' || P.GET || ' ' || "
+                  "(SELECT COUNT(*) FROM T) FROM DUAL");
+  }
+
+  test::TestHome home;
+  std::unique_ptr<server::Session> sys;
+};
+
+// Its NLS settings, package state, module and action, pending changes and
+// row locks stay with the session that ended.
+TEST_F(ConnectionPool, TheNextSessionOnAConnectionSeesNothingOfTheOneBefore) {
+  auto fresh = home.logon("SCOTT", "TIGER");
+  const std::string freshState = stateOf(*fresh);
+  EXPECT_EQ(freshState, "06-MAY-20 tarvik - 1 1");
+  fresh.reset();
+
+  auto a = home.logon("SCOTT", "TIGER");
+  a->setAutoCommit(false);
+  a->execute("ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY/MM/DD'");
+  a->execute("BEGIN SYS.DBMS_APPLICATION_INFO.SET_MODULE('payroll', 'closing'); P.N := 5; END;");
+  a->execute("INSERT INTO T VALUES (2, 'two')");
+  a->execute("UPDATE T SET V = 'uno' WHERE ID = 1");
+  EXPECT_EQ(stateOf(*a), "2020/05/06 payroll closing 5 2");
+  sqlite3* used = connectionOf(*a);
+  a.reset();
+
+  auto b = home.logon("SCOTT", "TIGER");
+  ASSERT_EQ(connectionOf(*b), used);
+  EXPECT_EQ(stateOf(*b), freshState);
+  EXPECT_EQ(one(*b, "SELECT V FROM T WHERE ID = 1"), "one");
+  // the ended session's row locks went with it
+  b->setAutoCommit(false);
+  EXPECT_EQ(test::errorOf(*b, "UPDATE T SET V = 'eins' WHERE ID = 1"), 0);
+  EXPECT_EQ(test::errorOf(*b, "INSERT INTO T VALUES (2, 'zwei')"), 0);
+  b->commit();
+  EXPECT_EQ(one(*sys, "SELECT COUNT(*) || ' ' || MAX(V) FROM SCOTT.T"), "2 zwei");
+}
+
+// Rows of a temporary table live in the connection's own TEMP database:
+// such a connection is not handed on.
+TEST_F(ConnectionPool, RowsOfATemporaryTableEndWithTheirSession) {
+  auto a = home.logon("SCOTT", "TIGER");
+  a->execute("INSERT INTO G VALUES (7)");
+  a->commit();
+  EXPECT_EQ(one(*a, "SELECT COUNT(*) FROM G"), "1");
+  a.reset();
+  auto b = home.logon("SCOTT", "TIGER");
+  EXPECT_EQ(one(*b, "SELECT COUNT(*) FROM G"), "0");
+  EXPECT_EQ(one(*b, "SELECT COUNT(*) FROM SCOTT.G"), "0");
+}
+
+// Sessions come and go on several threads at once: no connection is ever
+// in two live sessions, and each works.
+TEST_F(ConnectionPool, NeverHandsOutAConnectionTwice) {
+  std::mutex mutex;
+  std::map<sqlite3*, int> live;
+  std::vector<std::string> faults;
+  auto work = [&](int thread) {
+    for (int i = 0; i < 15; ++i) {
+      std::vector<std::unique_ptr<server::Session>> held;
+      for (int k = 0; k < 2; ++k) {
+        auto s = home.logon("SCOTT", "TIGER");
+        std::lock_guard<std::mutex> g(mutex);
+        if (live[connectionOf(*s)]++ != 0) faults.push_back("a connection served two sessions");
+        held.push_back(std::move(s));
+      }
+      for (auto& s : held) {
+        const std::string n = one(*s, "SELECT COUNT(*) FROM T WHERE ID = " + std::to_string(thread));
+        std::lock_guard<std::mutex> g(mutex);
+        if (n != (thread == 1 ? "1" : "0")) faults.push_back("a count of " + n);
+        --live[connectionOf(*s)];
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t) threads.emplace_back(work, t);
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(faults, std::vector<std::string>{});
+}
+
+}  // namespace
