@@ -131,7 +131,7 @@ void frmSQLWindow::readRecord(QString& bookmark, QStringList& cells) {
   bookmark = rs.Bookmark().toString();
   const int n = rs.Fields().Count();
   cells.resize(n);
-  for (int k = 0; k < n; ++k) cells[k] = rs.Fields(k).Text();
+  for (int k = 0; k < n; ++k) cells[k] = rs.Fields(k).ExactText();
   rs.MoveNext();
 }
 
@@ -216,7 +216,7 @@ void frmSQLWindow::writeChangedRow(int row) {
     grid->setCol(c);
     const QString text = grid->textMatrix(row, c);
     ado::Field& field = rs.Fields(c - 3);
-    if (text == field.Text()) continue;
+    if (text == field.ExactText()) continue;
     field.setValue(text.isEmpty() ? QVariant() : QVariant(text));
   }
 }

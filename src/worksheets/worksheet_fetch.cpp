@@ -4,8 +4,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "core/globals.h"
 #include "core/messages.h"
@@ -137,17 +139,28 @@ bool WorksheetWindow::fetchPages(const QString& mode) {
   fg_->setRedraw(false);
   QString bookmark;
   QStringList cells;
+  std::vector<QStringList> block;
   while (!resultAtEnd()) {
+    // A page goes into the grid as one block; a bookmark equal to the row
+    // number (every row of a fresh fetch) shares its text.
+    block.reserve(static_cast<size_t>(std::min(page, 4096)));
+    const int first = fg_->rows();
     int n = 0;
-    for (; n < page && !resultAtEnd(); ++n) {
-      readRecord(bookmark, cells);
-      const int row = fg_->rows();
-      fg_->setRows(row + 1);
-      fg_->setTextMatrix(row, 0, core::RowStateUnchanged);
-      fg_->setTextMatrix(row, 1, bookmark);
-      fg_->setTextMatrix(row, 2, QString::number(row));
-      for (int k = 0; k < cells.size(); ++k) fg_->setTextMatrix(row, 3 + k, cells.at(k));
+    try {
+      for (; n < page && !resultAtEnd(); ++n) {
+        readRecord(bookmark, cells);
+        const QString number = QString::number(first + n);
+        QStringList row;
+        row.reserve(3 + cells.size());
+        row << core::RowStateUnchanged << (bookmark == number ? number : bookmark) << number;
+        row.append(cells);
+        block.push_back(std::move(row));
+      }
+    } catch (...) {
+      fg_->appendRows(std::move(block));  // the rows read before the failure stay
+      throw;
     }
+    fg_->appendRows(std::move(block));
     setStatus(QStringLiteral("Executing... (") + QString::number(fg_->rows() - 1) + QChar(')'));
     QCoreApplication::processEvents();
     if (!self) return false;

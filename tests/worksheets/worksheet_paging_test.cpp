@@ -108,6 +108,23 @@ TEST_F(WorksheetTest, ColumnsTakeTheirTypeAndTheValueButtonFromTheFields) {
   }
 }
 
+// Cells show the server's decimal text: no digit lost to a double, no
+// exponent for a small fraction.
+TEST_F(WorksheetTest, NumbersShowEveryDigitTheServerGives) {
+  MainExecute(QStringLiteral("CREATE TABLE SCOTT.EXACT (N NUMBER(38,19))"));
+  MainExecute(QStringLiteral("INSERT INTO SCOTT.EXACT VALUES (1234567890123456789.0123456789012345678)"));
+  auto window = Run(QStringLiteral(
+      "SELECT N, -N AS NEG, 99999999999999999999999999999999999999 AS WHOLE, 0.00001 AS TINY, -0.5 AS HALF, "
+      "1E+100 AS HUGE, 1.25 AS PLAIN FROM SCOTT.EXACT"));
+  ui::FlexGrid* fg = window->fg();
+  ASSERT_EQ(fg->cols(), 10) << window->statusText().toStdString();
+  const char* expected[] = {"1234567890123456789.0123456789012345678", "-1234567890123456789.0123456789012345678",
+                            "99999999999999999999999999999999999999", "0.00001", "-0.5", "1E+100", "1.25"};
+  for (int k = 0; k < 7; ++k) EXPECT_EQ(fg->textMatrix(1, 3 + k), expected[k]) << fg->textMatrix(0, 3 + k).toStdString();
+  EXPECT_EQ(fg->colDataType(3), ui::flexDTDouble);
+  EXPECT_EQ(boxes_->count(), 0);
+}
+
 TEST_F(WorksheetTest, StatementsWithoutRowsHideTheGridAndOfferCommit) {
   auto window = Run(QStringLiteral("SELECT * FROM SCOTT.DEPT"));
   ASSERT_FALSE(window->fg()->isHidden());

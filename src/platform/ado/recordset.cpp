@@ -55,10 +55,7 @@ bool RecordsetState::fetchOne() {
     exhausted = true;
     return false;
   }
-  if (source) {
-    r.changed.assign(columns.size(), false);
-    r.rowid = cursor->rowid();
-  }
+  if (source) r.rowid = cursor->rowid();
   rows.push_back(std::move(r));
   return true;
 }
@@ -148,7 +145,7 @@ bool RecordsetState::post(RowData& row, Error* err) {
     std::string names, values;
     for (size_t c = 0; c < columns.size(); ++c) {
       const std::string& base = c < src.baseColumns.size() ? src.baseColumns[c] : std::string();
-      if (base.empty() || !row.changed[c]) continue;
+      if (base.empty() || !row.isChanged(c)) continue;
       names += (names.empty() ? "" : ", ") + quoteIdent(base);
       values += (values.empty() ? "" : ", ") + bind(row.values[c]);
     }
@@ -165,7 +162,7 @@ bool RecordsetState::post(RowData& row, Error* err) {
     std::string sets;
     for (size_t c = 0; c < columns.size(); ++c) {
       const std::string& base = c < src.baseColumns.size() ? src.baseColumns[c] : std::string();
-      if (base.empty() || !row.changed[c]) continue;
+      if (base.empty() || !row.isChanged(c)) continue;
       sets += (sets.empty() ? "" : ", ") + quoteIdent(base) + " = " + bind(row.values[c]);
     }
     if (sets.empty()) {
@@ -201,8 +198,7 @@ bool RecordsetState::post(RowData& row, Error* err) {
   if (row.deleted) {
     row.gone = true;
   } else {
-    row.original.clear();
-    row.changed.assign(columns.size(), false);
+    row.settle();
   }
   row.isNew = row.modified = row.deleted = false;
   row.status = adRecUnmodified;
@@ -223,6 +219,25 @@ QVariant Field::OriginalValue() const {
 
 QString Field::Text() const { return win::VariantText(Value()); }
 
+QString Field::ExactText() const {
+  const server::Value& v = rs_->current().values[static_cast<size_t>(index_)];
+  using K = server::Value::Kind;
+  switch (v.kind()) {
+    case K::Null:
+      return QString();
+    case K::Number: {
+      const server::OraType t = rs_->columns[static_cast<size_t>(index_)].type;
+      if (!rs_->jet && (t == server::OraType::Number || t == server::OraType::Float))
+        return QString::fromLatin1(v.raw().data(), static_cast<qsizetype>(v.raw().size()));
+      return Text();
+    }
+    case K::Binary:
+      return Text();
+    default:
+      return QString::fromStdString(v.raw());
+  }
+}
+
 void Field::setValue(const QVariant& v) {
   rs_->requireUpdatable();
   detail::RowData& row = rs_->current();
@@ -233,9 +248,7 @@ void Field::setValue(const QVariant& v) {
   const size_t i = static_cast<size_t>(index_);
   if (i >= src.baseColumns.size() || src.baseColumns[i].empty())
     rs_->fail(adErrFeatureNotAvailable, QStringLiteral("Field '%1' is not updatable.").arg(Name()));
-  row.keepAsRead();
-  row.values[i] = detail::fromVariant(v, rs_->columns[i].type);
-  row.changed[i] = true;
+  row.assign(i, detail::fromVariant(v, rs_->columns[i].type));
   if (!row.isNew) {
     row.modified = true;
     row.status = adRecModified;
@@ -482,7 +495,6 @@ void Recordset::AddNew() {
   s.fetchAll();
   detail::RowData r;
   r.values.assign(s.columns.size(), server::Value::null());
-  r.changed.assign(s.columns.size(), false);
   r.isNew = true;
   r.status = adRecNew;
   r.changeOrder = ++s.changeCounter;
@@ -527,7 +539,6 @@ void Recordset::CancelUpdate() {
     r.gone = true;
   } else if (s.editMode != adEditNone) {
     r.revert();
-    r.changed.assign(s.columns.size(), false);
     r.modified = false;
     r.status = adRecUnmodified;
   }
@@ -615,7 +626,6 @@ void Recordset::CancelBatch(AffectEnum affect) {
       r.gone = true;
     } else {
       r.revert();
-      r.changed.assign(s.columns.size(), false);
       r.modified = r.deleted = false;
       r.status = adRecUnmodified;
     }

@@ -50,6 +50,9 @@ class Field {
   bool IsNull() const { return !Value().isValid(); }
   // The text form of the value (win::VariantText).
   QString Text() const;
+  // The same for a grid of results, with a NUMBER as the server's decimal
+  // text: every digit kept (a double holds 15), no exponent below 1E-4.
+  QString ExactText() const;
   DataTypeEnum Type() const;
   long DefinedSize() const;
   long ActualSize() const;

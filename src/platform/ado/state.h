@@ -64,13 +64,41 @@ std::unique_ptr<server::Cursor> runJet(sqlite3* db, const QString& sql, const st
 // "Name" -> "\"Name\"" with inner quotes doubled.
 std::string quoteIdent(const std::string& name);
 
+// What an edit adds to a row, allocated at its first change: a row only
+// read holds its values, its ROWID and its flags.
+struct RowEdit {
+  std::vector<server::Value> original;  // the values as read
+  std::vector<bool> changed;            // the columns assigned
+};
+
+// A unique_ptr that copies its object (rows are copied before a batch, to
+// be put back when it fails).
+template <class T>
+class CopiedBox {
+ public:
+  CopiedBox() = default;
+  CopiedBox(const CopiedBox& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
+  CopiedBox(CopiedBox&&) noexcept = default;
+  CopiedBox& operator=(const CopiedBox& o) {
+    p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
+    return *this;
+  }
+  CopiedBox& operator=(CopiedBox&&) noexcept = default;
+  const T* get() const { return p_.get(); }
+  T& make() {
+    if (!p_) p_ = std::make_unique<T>();
+    return *p_;
+  }
+  void reset() { p_.reset(); }
+
+ private:
+  std::unique_ptr<T> p_;
+};
+
 struct RowData {
   std::vector<server::Value> values;
-  // The values as read, kept apart only once the row was changed (a large
-  // result read page by page holds each row once).
-  std::vector<server::Value> original;
-  std::vector<bool> changed;
   std::string rowid;
+  CopiedBox<RowEdit> edit;
   bool isNew = false;
   bool modified = false;
   bool deleted = false;
@@ -78,15 +106,30 @@ struct RowData {
   long status = adRecUnmodified;
   long changeOrder = 0;
 
-  const std::vector<server::Value>& asRead() const { return original.empty() ? values : original; }
-  void keepAsRead() {
-    if (original.empty()) original = values;
+  bool isChanged(size_t c) const {
+    const RowEdit* e = edit.get();
+    return e && c < e->changed.size() && e->changed[c];
   }
-  // Back to the values as read.
+  // The values as read, kept apart only once the row was changed (a large
+  // result read page by page holds each row once).
+  const std::vector<server::Value>& asRead() const {
+    const RowEdit* e = edit.get();
+    return e && !e->original.empty() ? e->original : values;
+  }
+  void assign(size_t c, server::Value v) {
+    RowEdit& e = edit.make();
+    if (e.original.empty()) e.original = values;
+    if (e.changed.empty()) e.changed.assign(values.size(), false);
+    values[c] = std::move(v);
+    e.changed[c] = true;
+  }
+  // Back to the values as read, nothing assigned.
   void revert() {
-    if (!original.empty()) values = std::move(original);
-    original.clear();
+    if (edit.get() && !edit.get()->original.empty()) values = std::move(edit.make().original);
+    edit.reset();
   }
+  // Posted: the values are the row's as read from now on.
+  void settle() { edit.reset(); }
 };
 
 struct RecordsetState {

@@ -52,6 +52,8 @@ class FlexGrid : public QTableView {
   QString text() const;
   void setText(const QString& t);
   void addItem(const QString& tabbedText = QString(), int row = -1);
+  // Rows appended in blocks (FlexGridData::appendRows): one insert per block.
+  void appendRows(std::vector<QStringList>&& texts) { data_->appendRows(std::move(texts)); }
   void removeItem(int row);
   void clear() { data_->clear(); }
 

@@ -237,8 +237,15 @@ void FlexGridData::setRowHidden(int row, bool hidden) {
   r.hidden = hidden;
   emit rowVisibilityChanged(row);
 }
-QVariant FlexGridData::rowData(int row) const { checkRow(row, "RowData"); return rows_[size_t(row)].data; }
-void FlexGridData::setRowData(int row, const QVariant& data) { checkRow(row, "RowData"); rows_[size_t(row)].data = data; }
+QVariant FlexGridData::rowData(int row) const {
+  checkRow(row, "RowData");
+  const Row& r = rows_[size_t(row)];
+  return r.data ? *r.data : QVariant();
+}
+void FlexGridData::setRowData(int row, const QVariant& data) {
+  checkRow(row, "RowData");
+  rows_[size_t(row)].data = std::make_unique<QVariant>(data);
+}
 
 bool FlexGridData::isSubtotal(int row) const { checkRow(row, "IsSubtotal"); return rows_[size_t(row)].subtotal; }
 void FlexGridData::setIsSubtotal(int row, bool on) {
@@ -314,6 +321,23 @@ void FlexGridData::addItem(const QString& tabbedText, int row) {
   }
   rows_.insert(rows_.begin() + row, std::move(r));
   endInsertRows();  // views shift the hidden state of the rows below themselves
+  recomputeCollapse();
+}
+
+void FlexGridData::appendRows(std::vector<QStringList>&& texts) {
+  if (texts.empty()) return;
+  const int old = rows();
+  const size_t n = rows_.size() + texts.size();
+  beginInsertRows({}, old, old + int(texts.size()) - 1);
+  if (n > rows_.capacity()) rows_.reserve(std::max(n, rows_.capacity() * 2));
+  for (QStringList& list : texts) {
+    Row r = makeRow();
+    const size_t m = std::min(size_t(cols_), size_t(list.size()));
+    for (size_t c = 0; c < m; ++c) r.cells[c].text = std::move(list[qsizetype(c)]);
+    rows_.push_back(std::move(r));
+  }
+  texts.clear();
+  endInsertRows();
   recomputeCollapse();
 }
 

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 #include <vector>
@@ -124,6 +125,10 @@ class FlexGridData : public QAbstractTableModel {
   // text is split at tabs over the columns. Removing drops the row with every
   // attribute.
   void addItem(const QString& tabbedText = QString(), int row = -1);
+  // Appends one row per list in a single insert; a list gives the texts of
+  // the first cells (extra texts are dropped). The texts are taken, not
+  // copied, so a block filled from a result holds each text once.
+  void appendRows(std::vector<QStringList>&& rows);
   void removeItem(int row);
   // Empties every cell text (and attributes) but keeps the counts.
   void clear();
@@ -193,7 +198,7 @@ class FlexGridData : public QAbstractTableModel {
     bool subtotal = false;
     bool collapsed = false;
     int level = 0;
-    QVariant data;
+    std::unique_ptr<QVariant> data;  // RowData, rarely set: a large grid's rows stay small
   };
   struct Col {
     int type = flexDTEmpty;

@@ -443,6 +443,33 @@ TEST_F(FlexGridTest, AddItemAndRemoveItemMoveAttributesWithTheRow) {
   EXPECT_FALSE(grid->isRowHidden(5));
 }
 
+// A block is one insert; short lists leave cells empty, long ones are cut,
+// and the current cell and its events stay where they were.
+TEST_F(FlexGridTest, AppendRowsAddsABlockInOneInsert) {
+  grid->setRowData(2, 7);
+  grid->setRowCol(2, 1);
+  events.clear();
+  int inserts = 0;
+  QObject::connect(grid->gridData(), &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+    ++inserts;
+    EXPECT_EQ(first, 6);
+    EXPECT_EQ(last, 8);
+  });
+  std::vector<QStringList> block = {{"a", "b", "c", "d"}, {"x"}, {"m", "n", "o", "p", "dropped"}};
+  grid->appendRows(std::move(block));
+  EXPECT_EQ(inserts, 1);
+  EXPECT_TRUE(block.empty());
+  ASSERT_EQ(grid->rows(), 9);
+  const char* expected[3][4] = {{"a", "b", "c", "d"}, {"x", "", "", ""}, {"m", "n", "o", "p"}};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(grid->textMatrix(6 + r, c), expected[r][c]) << r << "," << c;
+  EXPECT_EQ(grid->textMatrix(5, 1), "r5c1");
+  EXPECT_EQ(grid->rowData(2), QVariant(7));
+  EXPECT_EQ(grid->rowData(7), QVariant());
+  EXPECT_EQ(grid->row(), 2);
+  EXPECT_EQ(events, Events{});
+}
+
 TEST_F(FlexGridTest, ColumnWidthsAreTwipsAndAutoSizeStaysWithinTheLimits) {
   grid->setColWidth(1, 1500);
   EXPECT_EQ(grid->columnWidth(1), 100);
