@@ -55,7 +55,7 @@ bool RecordsetState::fetchOne() {
     exhausted = true;
     return false;
   }
-  if (source) r.rowid = cursor->rowid();
+  if (source) r.rowid.set(cursor->rowid());
   rows.push_back(std::move(r));
   return true;
 }
@@ -124,7 +124,7 @@ bool RecordsetState::post(RowData& row, Error* err) {
     return ":" + binds.back().name;
   };
   auto checks = [&]() {
-    std::string w = " WHERE ROWID = " + bind(server::Value::text(row.rowid));
+    std::string w = " WHERE ROWID = " + bind(server::Value::text(row.rowid.str()));
     for (size_t c = 0; c < columns.size(); ++c) {
       const std::string& base = c < src.baseColumns.size() ? src.baseColumns[c] : std::string();
       if (base.empty() || !comparable(columns[c])) continue;
@@ -187,7 +187,7 @@ bool RecordsetState::post(RowData& row, Error* err) {
     const int64_t n = c->rowsAffected();
     // The server names the new row when it can; without it the row must be
     // read again before it can be changed once more.
-    if (row.isNew) row.rowid = c->rowid();
+    if (row.isNew) row.rowid.set(c->rowid());
     c->close();
     if (!row.isNew && n == 0) return conflict();
   } catch (const server::OraError& e) {

@@ -5,6 +5,8 @@
 #include <QVariant>
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -95,9 +97,32 @@ class CopiedBox {
   std::unique_ptr<T> p_;
 };
 
+// A ROWID held in the row itself: the server's have 18 characters, kept
+// without an allocation; a longer one goes to the heap.
+class RowidText {
+ public:
+  void set(const std::string& s) {
+    if (s.size() <= sizeof(short_)) {
+      std::memcpy(short_, s.data(), s.size());
+      size_ = static_cast<uint8_t>(s.size());
+      long_.reset();
+    } else {
+      long_.make() = s;
+      size_ = 0;
+    }
+  }
+  std::string str() const { return long_.get() ? *long_.get() : std::string(short_, size_); }
+  bool empty() const { return !long_.get() && size_ == 0; }
+
+ private:
+  char short_[23] = {};
+  uint8_t size_ = 0;
+  CopiedBox<std::string> long_;
+};
+
 struct RowData {
   std::vector<server::Value> values;
-  std::string rowid;
+  RowidText rowid;
   CopiedBox<RowEdit> edit;
   bool isNew = false;
   bool modified = false;
