@@ -103,9 +103,11 @@ std::vector<std::shared_ptr<Trigger>> triggersOf(ServerSession& s, const ObjectI
 
 bool anyFor(ServerSession& s, const ObjectInfo& table, Kind kind) {
   Stmt st(s.db(), "SELECT 1 FROM dd_trigger WHERE table_owner = ?1 AND table_name = ?2 AND status = 'ENABLED' "
-                  "AND triggering_event LIKE ?3");
+                  "AND instr(upper(triggering_event), ?3) > 0");
+  // not LIKE: a bound LIKE pattern makes SQLite prepare the statement again
+  // at every bind, and every DML statement asks
   st.bind(1, table.owner).bind(2, table.name);
-  st.bind(3, kind == Kind::Insert ? "%INSERT%" : kind == Kind::Update ? "%UPDATE%" : "%DELETE%");
+  st.bind(3, kind == Kind::Insert ? "INSERT" : kind == Kind::Update ? "UPDATE" : "DELETE");
   return st.step();
 }
 

@@ -122,12 +122,19 @@ bool dml::haveConstraints(sqlite3* db) {
                                        nullptr) == SQLITE_OK;
 }
 
+const std::vector<ForeignKey>& DmlRunner::foreignKeysOf(const ObjectInfo& t, bool asChild) {
+  auto key = std::make_pair(t.id, asChild);
+  auto it = foreignKeys_.find(key);
+  if (it == foreignKeys_.end()) it = foreignKeys_.emplace(key, foreignKeys(s_, t, asChild)).first;
+  return it->second;
+}
+
 // Keys of the parent rows this statement removes or changes, per foreign key.
 ParentKeys DmlRunner::parentKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
                                  const Rows& rows) {
   ParentKeys out;
   if (!constrained_ || kind == RowChange::Kind::Insert) return out;
-  out.keys = foreignKeys(s_, t, false);
+  out.keys = foreignKeysOf(t, false);
   for (const auto& fk : out.keys) {
     std::vector<size_t> pos;  // key columns among the table's columns
     for (const auto& k : fk.parentCols)
@@ -216,7 +223,7 @@ void DmlRunner::cascade(const ForeignKey& fk, const Rows& keys) {
 // CHECK constraints and the table's own foreign keys over the rows written.
 void DmlRunner::checkWritten(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const std::vector<int64_t>& rids) {
   auto checks = checkConstraints(db_, t, cols);
-  auto keys = foreignKeys(s_, t, true);
+  const auto& keys = foreignKeysOf(t, true);
   if (checks.empty() && keys.empty()) return;
   execSql(db_, "CREATE TEMP TABLE IF NOT EXISTS \"dml$rid\"(rid INTEGER PRIMARY KEY)");
   execSql(db_, "DELETE FROM temp.\"dml$rid\"");
@@ -300,13 +307,15 @@ void DmlRunner::claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& co
     }
     return pos;
   };
-  for (const auto& [index, keyCols] : uniqueIndexes(db_, t.store)) {
+  // in a transaction the overlay knows the keys: no pragma walk per statement
+  const auto unique = direct_ ? uniqueIndexes(db_, t.store) : s_.ensureOverlay(t, cols).uniqueKeys;
+  for (const auto& [index, keyCols] : unique) {
     Key k{positions(keyCols, true), {}, 0, {}};
     for (const auto& c : keyCols) k.cols += (k.cols.empty() ? "" : ",") + c;
     if (!k.pos.empty()) keys.push_back(std::move(k));
   }
   if (kind != RowChange::Kind::Delete)
-    for (const auto& fk : foreignKeys(s_, t, true)) {
+    for (const auto& fk : foreignKeysOf(t, true)) {
       if (fk.parent.temporary) continue;
       Key k{positions(fk.childCols, false), keyColumns(fk.parentCols), fk.parent.id, keyColumns(fk.childCols)};
       if (!k.pos.empty()) keys.push_back(std::move(k));

@@ -5,7 +5,9 @@
 // a statement refer to rows it writes itself (a manager inserted with the
 // employees). Any failure leaves the statement's transaction to roll back.
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "server/engine/hooks.h"
@@ -62,6 +64,9 @@ class DmlRunner {
   std::string visible(const ObjectInfo& t, const std::string& alias, std::string& rowid) const;
 
   // constraint_checks.cpp
+  // The foreign keys whose child (asChild) or parent is the table, read
+  // once per statement: its checks, claims and cascades all ask.
+  const std::vector<dml::ForeignKey>& foreignKeysOf(const ObjectInfo& t, bool asChild);
   dml::ParentKeys parentKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
                              const dml::Rows& rows);
   void checkWritten(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const std::vector<int64_t>& rids);
@@ -83,6 +88,7 @@ class DmlRunner {
   bool constrained_;
   int depth_ = 0;
   std::vector<int64_t> written_;
+  std::map<std::pair<int64_t, bool>, std::vector<dml::ForeignKey>> foreignKeys_;
 };
 
 }  // namespace tarvik::server
