@@ -232,6 +232,12 @@ std::string pseudo(Pseudo p) {
 
 std::string negated(bool negate, const std::string& s) { return negate ? "(NOT " + s + ")" : s; }
 
+// UPPER(s) of one text argument, whose text form is the call itself.
+bool upperOfText(const BoundExpr& e) {
+  return e.kind == BoundKind::Function && e.form == FunctionForm::Builtin && e.builtin &&
+         std::string_view(e.builtin->sqlite) == "UPPER" && e.args.size() == 1 && typeClass(e.type) == TypeClass::Text;
+}
+
 }  // namespace
 
 std::string Generator::node(const BoundExpr& e) {
@@ -284,7 +290,11 @@ std::string Generator::node(const BoundExpr& e) {
     case BoundKind::InList: return inList(e);
     case BoundKind::InSelect: return inSelect(e);
     case BoundKind::Like: {
-      std::string s = "ORA_LIKE(" + toText(value(*e.args[0]));
+      // LIKE over UPPER(s) folds each row's text in one call: a search of
+      // every line makes no result of UPPER for each
+      const BoundExpr& text = *e.args[0];
+      std::string s = upperOfText(text) ? "ORA_LIKE_UPPER(" + toText(value(*text.args[0]))
+                                        : "ORA_LIKE(" + toText(value(text));
       s += ", " + toText(value(*e.args[1]));
       if (e.args.size() > 2) s += ", " + toText(value(*e.args[2]));
       return negated(e.negated, s + ")");

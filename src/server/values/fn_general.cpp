@@ -191,7 +191,8 @@ bool likeMatch(std::string_view text, const LikePattern& pat) {
   return p == items.size();
 }
 
-void oraLike(Args& a) {
+// LIKE of `text` against argument 1, escaped by argument 2 when given.
+void likeOf(Args& a, std::optional<std::string_view> text) {
   a.requireCount(2, 3);
   std::optional<std::string> escape;
   if (a.size() == 3) {
@@ -199,9 +200,8 @@ void oraLike(Args& a) {
     if (!escape) return a.resultNull();
     if (utf8Chars(*escape).size() != 1) fail("ORA-01425: escape character must be character string of length 1");
   }
-  // read in place: a scan calls this once per row
-  std::string textScratch, patternScratch;
-  const auto text = a.textView(0, textScratch), pattern = a.textView(1, patternScratch);
+  std::string patternScratch;
+  const auto pattern = a.textView(1, patternScratch);
   if (!text || !pattern) return a.resultNull();
   auto* cached = static_cast<LikePattern*>(sqlite3_get_auxdata(a.context(), 1));
   if (!cached || cached->source != *pattern || cached->escape != escape.value_or("")) {
@@ -214,6 +214,23 @@ void oraLike(Args& a) {
     }
   }
   a.resultInt(likeMatch(*text, *cached) ? 1 : 0);
+}
+
+void oraLike(Args& a) {
+  // read in place: a scan calls this once per row
+  std::string scratch;
+  likeOf(a, a.textView(0, scratch));
+}
+
+// ORA_LIKE(UPPER(s), ...) in one call: a search through every row folds
+// each text into one reused buffer instead of a fresh result of UPPER.
+void oraLikeUpper(Args& a) {
+  std::string scratch;
+  const auto text = a.textView(0, scratch);
+  if (!text) return likeOf(a, std::nullopt);
+  thread_local std::string upper;
+  utf8Upper(*text, upper);
+  likeOf(a, std::string_view(upper));
 }
 
 }  // namespace
@@ -230,6 +247,7 @@ void registerGeneralFunctions(Registrar& r) {
   r.add("ORA_CONCAT_PLSQL", entry<concatPlsql>);
   r.add("ORA_CONCAT_LOB", entry<concatLob>);
   r.add("ORA_LIKE", entry<oraLike>);
+  r.add("ORA_LIKE_UPPER", entry<oraLikeUpper>);
 }
 
 }  // namespace tarvik::server::values

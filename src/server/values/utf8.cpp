@@ -113,14 +113,20 @@ bool allAscii(std::string_view s) {
 
 }  // namespace
 
-std::string utf8Upper(std::string_view s) {
+void utf8Upper(std::string_view s, std::string& out) {
   if (allAscii(s)) {
-    std::string out(s);
+    out.assign(s);
     for (char& c : out)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return out;
+    return;
   }
-  return mapChars(s, [](char32_t c, bool) { return toUpper(c); });
+  out = mapChars(s, [](char32_t c, bool) { return toUpper(c); });
+}
+
+std::string utf8Upper(std::string_view s) {
+  std::string out;
+  utf8Upper(s, out);
+  return out;
 }
 
 std::string utf8Lower(std::string_view s) {

@@ -41,6 +41,8 @@ inline std::string joinChars(const std::vector<std::string_view>& chars, size_t 
 // Case mapping of Latin-1, Latin Extended-A, Greek and Cyrillic letters as
 // well as ASCII; other characters (Hangul among them) have no case.
 std::string utf8Upper(std::string_view s);
+// The same into `out`, whose buffer a caller may reuse from row to row.
+void utf8Upper(std::string_view s, std::string& out);
 std::string utf8Lower(std::string_view s);
 // INITCAP: first letter of each word upper, the rest lower.
 std::string utf8Initcap(std::string_view s);

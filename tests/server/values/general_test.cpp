@@ -83,5 +83,23 @@ TEST_F(ValuesTable, LikeIsCaseSensitive) {
        "text '1,0,1'"}});
 }
 
+// LIKE over UPPER in one call answers as ORA_LIKE(UPPER(s), ...) does, row
+// after row through the one buffer it folds into.
+TEST_F(ValuesTable, LikeUpperFoldsTheTextOnly) {
+  expectAll({
+      {"ORA_LIKE_UPPER('  v := v + 1; -- needle 100', '%NEEDLE%')", "int 1"},
+      {"ORA_LIKE_UPPER('NEEDLE', '%needle%')", "int 0"},
+      {"ORA_LIKE_UPPER('éa ж', 'ÉA Ж')", "int 1"},
+      {"ORA_LIKE_UPPER('가나다', '%나_')", "int 1"},
+      {"ORA_LIKE_UPPER('', '%')", "null"},
+      {"ORA_LIKE_UPPER('x', NULL)", "null"},
+      {"ORA_LIKE_UPPER(NULL, '%', 'ab')", "error ORA-01425: escape character must be character string of length 1"},
+      {"ORA_LIKE_UPPER('a_b', 'A\\_B', '\\')", "int 1"},
+      {"ORA_LIKE_UPPER(15, '1%')", "int 1"},
+      {"(SELECT group_concat(ORA_LIKE_UPPER(column1, column2)) FROM (VALUES ('abcdef', 'ABCDEF'), ('ab', 'AB'), "
+       "('abc', 'AB'), ('é', 'É')))",
+       "text '1,1,0,1'"}});
+}
+
 }  // namespace
 }  // namespace tarvik::server::values::test
