@@ -124,15 +124,18 @@ bool frmSQLWindow::resultAtEnd() { return !recordset_ || recordset_->Eof(); }
 
 bool frmSQLWindow::resultUpdatable() const { return recordset_ && recordset_->Updatable(); }
 
-// Fields are read by position, so two columns of one name keep their own
-// values.
-void frmSQLWindow::readRecord(QString& bookmark, QStringList& cells) {
+int frmSQLWindow::keepRecord() {
   ado::Recordset& rs = *recordset_;
-  bookmark = rs.Bookmark().toString();
-  const int n = rs.Fields().Count();
-  cells.resize(n);
-  for (int k = 0; k < n; ++k) cells[k] = rs.Fields(k).ExactText();
+  const int key = rs.Bookmark().toInt();
   rs.MoveNext();
+  return key;
+}
+
+// Fields are read by position, so two columns of one name keep their own
+// values. The grid may ask after the result went: it reads empty.
+QString frmSQLWindow::recordText(int key, int field) const {
+  if (!recordset_ || field < 0 || field >= recordset_->Fields().Count()) return QString();
+  return recordset_->Fields(field).ExactTextAt(key);
 }
 
 void frmSQLWindow::reportFailure(const std::exception& error) {

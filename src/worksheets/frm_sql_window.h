@@ -50,7 +50,10 @@ class frmSQLWindow : public WorksheetWindow {
   ResultColumn resultColumn(int field) override;
   bool resultAtEnd() override;
   bool resultUpdatable() const override;
-  void readRecord(QString& bookmark, QStringList& cells) override;
+  // The keyset recordset keeps every row it read: the grid reads them there.
+  bool lendsRecords() const override { return true; }
+  int keepRecord() override;
+  QString recordText(int key, int field) const override;
   void reportFailure(const std::exception& error) override;
 
  private:

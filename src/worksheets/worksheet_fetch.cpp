@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "core/globals.h"
@@ -136,18 +137,32 @@ bool WorksheetWindow::fetchPages(const QString& mode) {
   QPointer<WorksheetWindow> self(this);
   const int page = std::max(1, core::FetchPageSize);
   const bool all = mode == QLatin1String("Last");
+  const bool lent = lendsRecords();
   fg_->setRedraw(false);
   QString bookmark;
   QStringList cells;
+  std::vector<int> keys;
   std::vector<QStringList> block;
+  // A page goes into the grid as one block, also the rows read before a
+  // failure.
+  auto appendPage = [&] {
+    fg_->appendSourceRows(keys);
+    keys.clear();
+    fg_->appendRows(std::move(block));
+  };
+  if (lent) keys.reserve(static_cast<size_t>(std::min(page, 4096)));
+  else block.reserve(static_cast<size_t>(std::min(page, 4096)));
   while (!resultAtEnd()) {
-    // A page goes into the grid as one block; a bookmark equal to the row
-    // number (every row of a fresh fetch) shares its text.
-    block.reserve(static_cast<size_t>(std::min(page, 4096)));
     const int first = fg_->rows();
     int n = 0;
     try {
       for (; n < page && !resultAtEnd(); ++n) {
+        if (lent) {
+          keys.push_back(keepRecord());
+          continue;
+        }
+        // A bookmark equal to the row number (every row of a fresh fetch)
+        // shares its text.
         readRecord(bookmark, cells);
         const QString number = QString::number(first + n);
         QStringList row;
@@ -157,10 +172,10 @@ bool WorksheetWindow::fetchPages(const QString& mode) {
         block.push_back(std::move(row));
       }
     } catch (...) {
-      fg_->appendRows(std::move(block));  // the rows read before the failure stay
+      appendPage();
       throw;
     }
-    fg_->appendRows(std::move(block));
+    appendPage();
     setStatus(QStringLiteral("Executing... (") + QString::number(fg_->rows() - 1) + QChar(')'));
     QCoreApplication::processEvents();
     if (!self) return false;
@@ -168,6 +183,13 @@ bool WorksheetWindow::fetchPages(const QString& mode) {
   }
   return true;
 }
+
+// A result lends its records or reads them; one of the two is overridden.
+int WorksheetWindow::keepRecord() { throw std::logic_error("the result lends no records"); }
+
+QString WorksheetWindow::recordText(int, int) const { return QString(); }
+
+void WorksheetWindow::readRecord(QString&, QStringList&) { throw std::logic_error("the result reads no records"); }
 
 void WorksheetWindow::fetchEnded(double elapsed) {
   if (fg_->rows() < 200) fg_->autoSize(0, fg_->cols() - 1);

@@ -78,7 +78,24 @@ QString SqlTraceStatement(bool on) {
   return on ? QStringLiteral("ALTER SESSION SET SQL_TRACE = TRUE") : QStringLiteral("ALTER SESSION SET SQL_TRACE = FALSE");
 }
 
-WorksheetWindow::WorksheetWindow(const QString& caption, QWidget* parent) : QWidget(parent) {
+// The grid's rows of a lent result: an unchanged row's marker, the key as
+// its bookmark and as its number (records are all fetched before a row can
+// be added or removed, so the two agree), then the fields.
+class WorksheetWindow::LentRows : public ui::FlexGridSource {
+ public:
+  explicit LentRows(const WorksheetWindow& window) : window_(window) {}
+  QString text(int key, int col) const override {
+    if (col == 0) return core::RowStateUnchanged;
+    if (col <= 2) return QString::number(key);
+    return window_.recordText(key, col - 3);
+  }
+
+ private:
+  const WorksheetWindow& window_;
+};
+
+WorksheetWindow::WorksheetWindow(const QString& caption, QWidget* parent)
+    : QWidget(parent), lentRows_(std::make_unique<LentRows>(*this)) {
   buildControls(caption);
   connectEvents();
   ui::Twips::resize(this, kMinWidth, kMinHeight);
@@ -100,7 +117,10 @@ WorksheetWindow::WorksheetWindow(const QString& caption, QWidget* parent) : QWid
   activation_ = new core::WindowActivation(this, std::move(steps));
 }
 
-WorksheetWindow::~WorksheetWindow() { Form_Deactivate(); }
+WorksheetWindow::~WorksheetWindow() {
+  Form_Deactivate();
+  fg_->setSource(nullptr);  // the grid outlives this part of the window
+}
 
 void WorksheetWindow::shutDown() noexcept {
   Form_Deactivate();
@@ -155,6 +175,7 @@ void WorksheetWindow::buildGrid() {
   fg_->setColAlignment(2, ui::flexAlignRightCenter);
   fg_->setFixedAlignment(2, ui::flexAlignCenterCenter);
   fg_->setEditable(ui::flexEDKbdMouse);
+  fg_->setSource(lentRows_.get());
   fg_->hide();
 }
 

@@ -114,8 +114,17 @@ class WorksheetWindow : public QWidget {
   virtual void releaseResult() noexcept = 0;
   virtual ResultColumn resultColumn(int field) = 0;
   virtual bool resultAtEnd() = 0;
-  // The current record's bookmark and its field texts, then the next one.
-  virtual void readRecord(QString& bookmark, QStringList& cells) = 0;
+  // A result that keeps every record it read can lend them to the grid,
+  // which then holds no copy of them: keepRecord gives the current
+  // record's key (its bookmark, from 1) and moves to the next; the grid
+  // reads a field's text by that key whenever it paints, sorts or is read.
+  // A key the result no longer has reads as the empty text.
+  virtual bool lendsRecords() const { return false; }
+  virtual int keepRecord();
+  virtual QString recordText(int key, int field) const;
+  // Otherwise: the current record's bookmark and its field texts, then the
+  // next one.
+  virtual void readRecord(QString& bookmark, QStringList& cells);
   // Edit mode is offered once a result is fetched to its end.
   virtual bool editableAfterFetch(bool atEnd) const { return atEnd; }
   // The result's rows can be written back.
@@ -178,6 +187,7 @@ class WorksheetWindow : public QWidget {
   void fetchEnded(double elapsed);
   void failRun(const std::exception& error);
   void finishRun();
+  class LentRows;
 
   // Result grid editing (worksheet_rows.cpp).
   void fg_BeforeEdit(int row, int col, bool* cancel);
@@ -193,6 +203,7 @@ class WorksheetWindow : public QWidget {
   ui::FlexGrid* fgSQL_ = nullptr;
   SqlHistory history_;
   core::WindowActivation* activation_ = nullptr;
+  std::unique_ptr<LentRows> lentRows_;  // what the grid reads of a lent result
 
   QString requestedScriptPath_;
   double splitRatio_ = 0.2;

@@ -136,6 +136,42 @@ TEST_F(EditingTest, ARefusedBatchKeepsEveryEditMarkedAndWritesNothing) {
   EXPECT_EQ(Depts(), "10 ACCOUNTING TALLINN|20 RESEARCH DALLAS|30 SALES CHICAGO|60  ");
 }
 
+// Rows sorted in the grid keep their bookmarks, so edits post into their
+// own rows; an edited row shows the texts as typed, also once posted.
+TEST_F(EditingTest, SortedRowsPostIntoTheirOwnRowsAndShowWhatWasTyped) {
+  MainExecute(QStringLiteral("CREATE TABLE SCOTT.PRICES (ID NUMBER(2), ITEM VARCHAR2(10), PRICE NUMBER(7,2))"));
+  MainExecute(QStringLiteral("INSERT INTO SCOTT.PRICES VALUES (1, 'pen', 1.5)"));
+  MainExecute(QStringLiteral("INSERT INTO SCOTT.PRICES VALUES (2, 'ink', 12)"));
+  MainExecute(QStringLiteral("INSERT INTO SCOTT.PRICES VALUES (3, 'cap', 0.25)"));
+  auto window = EditDept(QStringLiteral("SELECT ID, ITEM, PRICE FROM SCOTT.PRICES ORDER BY ID"));
+  ui::FlexGrid* fg = window->fg();
+  fg->select(1, 5, 3, 5);
+  fg->sort(ui::flexSortGenericDescending);
+  auto rowTexts = [&](int r) {
+    QStringList texts;
+    for (int c = 0; c < fg->cols(); ++c) texts << fg->textMatrix(r, c);
+    return texts.join(QChar('|'));
+  };
+  const QString u = core::RowStateUnchanged;
+  EXPECT_EQ(rowTexts(1), u + "|2|2|2|ink|12");
+  EXPECT_EQ(rowTexts(2), u + "|1|1|1|pen|1.5");
+  EXPECT_EQ(rowTexts(3), u + "|3|3|3|cap|0.25");
+
+  ASSERT_TRUE(Type(*window, 1, 4, QStringLiteral("INK")));
+  ASSERT_TRUE(Type(*window, 2, 5, QStringLiteral("1.50")));
+  const QString c = core::RowStateChanged;
+  EXPECT_EQ(rowTexts(1), c + "|2|2|2|INK|12");
+  EXPECT_EQ(rowTexts(2), c + "|1|1|1|pen|1.50");
+  window->subToolbar(QStringLiteral("change"));
+  ASSERT_EQ(boxes_->count(), 0) << boxes_->last().prompt.toStdString();
+  EXPECT_EQ(rowTexts(1), u + "|2|2|2|INK|12");
+  EXPECT_EQ(rowTexts(2), u + "|1|1|1|pen|1.50");
+  EXPECT_EQ(rowTexts(3), u + "|3|3|3|cap|0.25");
+  EXPECT_EQ(Own(*window, QStringLiteral("SELECT ITEM FROM SCOTT.PRICES WHERE ID = 2")), "INK");
+  EXPECT_EQ(Own(*window, QStringLiteral("SELECT PRICE * 100 FROM SCOTT.PRICES WHERE ID = 1")), "150");
+  EXPECT_EQ(Own(*window, QStringLiteral("SELECT ITEM FROM SCOTT.PRICES WHERE ID = 1")), "pen");
+}
+
 TEST_F(EditingTest, ARowChangedElsewhereSinceItWasReadIsAConflict) {
   auto window = EditDept();
   MainExecute(QStringLiteral("UPDATE SCOTT.DEPT SET LOC = 'PARIS' WHERE DEPTNO = 10"));

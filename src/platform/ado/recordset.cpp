@@ -219,23 +219,38 @@ QVariant Field::OriginalValue() const {
 
 QString Field::Text() const { return win::VariantText(Value()); }
 
-QString Field::ExactText() const {
-  const server::Value& v = rs_->current().values[static_cast<size_t>(index_)];
+namespace {
+
+QString exactText(const detail::RecordsetState& rs, size_t field, const server::Value& v) {
   using K = server::Value::Kind;
   switch (v.kind()) {
     case K::Null:
       return QString();
     case K::Number: {
-      const server::OraType t = rs_->columns[static_cast<size_t>(index_)].type;
-      if (!rs_->jet && (t == server::OraType::Number || t == server::OraType::Float))
+      const server::OraType t = rs.columns[field].type;
+      if (!rs.jet && (t == server::OraType::Number || t == server::OraType::Float))
         return QString::fromLatin1(v.raw().data(), static_cast<qsizetype>(v.raw().size()));
-      return Text();
+      return win::VariantText(detail::toVariant(v, rs.jet));
     }
     case K::Binary:
-      return Text();
+      return win::VariantText(detail::toVariant(v, rs.jet));
     default:
       return QString::fromStdString(v.raw());
   }
+}
+
+}  // namespace
+
+QString Field::ExactText() const {
+  const size_t i = static_cast<size_t>(index_);
+  return exactText(*rs_, i, rs_->current().values[i]);
+}
+
+QString Field::ExactTextAt(long bookmark) const {
+  const size_t i = static_cast<size_t>(index_);
+  if (bookmark < 1 || static_cast<size_t>(bookmark) > rs_->rows.size()) return QString();
+  const std::vector<server::Value>& values = rs_->rows[static_cast<size_t>(bookmark - 1)].values;
+  return i < values.size() ? exactText(*rs_, i, values[i]) : QString();
 }
 
 void Field::setValue(const QVariant& v) {

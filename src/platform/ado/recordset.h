@@ -53,6 +53,9 @@ class Field {
   // The same for a grid of results, with a NUMBER as the server's decimal
   // text: every digit kept (a double holds 15), no exponent below 1E-4.
   QString ExactText() const;
+  // The same for the row with the given bookmark, without moving to it: a
+  // grid reads the rows it shows. Empty when no such row was read.
+  QString ExactTextAt(long bookmark) const;
   DataTypeEnum Type() const;
   long DefinedSize() const;
   long ActualSize() const;

@@ -54,6 +54,9 @@ class FlexGrid : public QTableView {
   void addItem(const QString& tabbedText = QString(), int row = -1);
   // Rows appended in blocks (FlexGridData::appendRows): one insert per block.
   void appendRows(std::vector<QStringList>&& texts) { data_->appendRows(std::move(texts)); }
+  // Rows that read their texts from a source (FlexGridData::appendSourceRows).
+  void setSource(const FlexGridSource* source) { data_->setSource(source); }
+  void appendSourceRows(const std::vector<int>& keys) { data_->appendSourceRows(keys); }
   void removeItem(int row);
   void clear() { data_->clear(); }
 

@@ -30,6 +30,20 @@ FlexGridData::Row FlexGridData::makeRow() const {
   return r;
 }
 
+QString FlexGridData::cellText(int row, int col) const {
+  const Row& r = rows_[size_t(row)];
+  if (r.key < 0) return r.cells[size_t(col)].text;
+  return source_ ? source_->text(r.key, colInfo_[size_t(col)].sourceCol) : QString();
+}
+
+void FlexGridData::holdTexts(Row& r) const {
+  const int key = r.key;
+  r.key = -1;
+  r.cells.resize(size_t(cols_));
+  if (!source_) return;
+  for (int c = 0; c < cols_; ++c) r.cells[size_t(c)].text = source_->text(key, colInfo_[size_t(c)].sourceCol);
+}
+
 void FlexGridData::setRows(int n) {
   n = std::max(0, n);
   const int old = rows();
@@ -59,7 +73,9 @@ void FlexGridData::setCols(int n) {
   else beginRemoveColumns({}, n, old - 1);
   cols_ = n;
   colInfo_.resize(size_t(n));
-  for (Row& r : rows_) r.cells.resize(size_t(n));
+  for (int c = old; c < n; ++c) colInfo_[size_t(c)].sourceCol = c;
+  for (Row& r : rows_)
+    if (r.key < 0) r.cells.resize(size_t(n));
   if (n > old) endInsertColumns();
   else endRemoveColumns();
   if (fixedCols_ > n) fixedCols_ = n;
@@ -99,14 +115,13 @@ void FlexGridData::setNotifySuspended(bool suspended) {
 
 QString FlexGridData::textMatrix(int row, int col) const {
   checkCell(row, col, "TextMatrix");
-  return cellAt(row, col)->text;
+  return cellText(row, col);
 }
 
 void FlexGridData::setTextMatrix(int row, int col, const QString& text) {
   checkCell(row, col, "TextMatrix");
-  Cell& c = cellRef(row, col);
-  if (c.text == text) return;
-  c.text = text;
+  if (cellText(row, col) == text) return;
+  cellRef(row, col).text = text;
   cellChanged(row, col, row, col);
 }
 
@@ -114,13 +129,13 @@ double FlexGridData::valueMatrix(int row, int col) const { return leadingNumber(
 
 QColor FlexGridData::cellBackColor(int row, int col) const {
   checkCell(row, col, "CellBackColor");
-  const Cell* c = cellAt(row, col);
-  return c->extra ? c->extra->back : QColor();
+  const CellExtra* e = extraAt(row, col);
+  return e ? e->back : QColor();
 }
 QColor FlexGridData::cellForeColor(int row, int col) const {
   checkCell(row, col, "CellForeColor");
-  const Cell* c = cellAt(row, col);
-  return c->extra ? c->extra->fore : QColor();
+  const CellExtra* e = extraAt(row, col);
+  return e ? e->fore : QColor();
 }
 
 void FlexGridData::setCellBackColor(int row1, int col1, int row2, int col2, const QColor& color) {
@@ -145,13 +160,13 @@ void FlexGridData::setCellForeColor(int row1, int col1, int row2, int col2, cons
 
 QPixmap FlexGridData::cellPicture(int row, int col) const {
   checkCell(row, col, "CellPicture");
-  const Cell* c = cellAt(row, col);
-  return c->extra ? c->extra->picture : QPixmap();
+  const CellExtra* e = extraAt(row, col);
+  return e ? e->picture : QPixmap();
 }
 int FlexGridData::cellPictureAlignment(int row, int col) const {
   checkCell(row, col, "CellPictureAlignment");
-  const Cell* c = cellAt(row, col);
-  return c->extra ? c->extra->pictureAlign : int(flexAlignRightCenter);
+  const CellExtra* e = extraAt(row, col);
+  return e ? e->pictureAlign : int(flexAlignRightCenter);
 }
 void FlexGridData::setCellPicture(int row, int col, const QPixmap& picture, int alignment) {
   checkCell(row, col, "CellPicture");
@@ -163,8 +178,8 @@ void FlexGridData::setCellPicture(int row, int col, const QPixmap& picture, int 
 
 QVariant FlexGridData::cellData(int row, int col) const {
   checkCell(row, col, "Cell data");
-  const Cell* c = cellAt(row, col);
-  return c->extra ? c->extra->data : QVariant();
+  const CellExtra* e = extraAt(row, col);
+  return e ? e->data : QVariant();
 }
 void FlexGridData::setCellData(int row, int col, const QVariant& data) {
   checkCell(row, col, "Cell data");
@@ -173,8 +188,8 @@ void FlexGridData::setCellData(int row, int col, const QVariant& data) {
 
 int FlexGridData::cellAlignment(int row, int col) const {
   checkCell(row, col, "CellAlignment");
-  const Cell* c = cellAt(row, col);
-  return c->extra ? c->extra->alignment : -1;
+  const CellExtra* e = extraAt(row, col);
+  return e ? e->alignment : -1;
 }
 void FlexGridData::setCellAlignment(int row, int col, int alignment) {
   checkCell(row, col, "CellAlignment");
@@ -341,6 +356,26 @@ void FlexGridData::appendRows(std::vector<QStringList>&& texts) {
   recomputeCollapse();
 }
 
+void FlexGridData::setSource(const FlexGridSource* source) {
+  source_ = source;
+  if (rows() && cols_) cellChanged(0, 0, rows() - 1, cols_ - 1);
+}
+
+void FlexGridData::appendSourceRows(const std::vector<int>& keys) {
+  if (keys.empty()) return;
+  const int old = rows();
+  const size_t n = rows_.size() + keys.size();
+  beginInsertRows({}, old, old + int(keys.size()) - 1);
+  if (n > rows_.capacity()) rows_.reserve(std::max(n, rows_.capacity() * 2));
+  for (int key : keys) {
+    Row r;
+    r.key = std::max(0, key);
+    rows_.push_back(std::move(r));
+  }
+  endInsertRows();
+  recomputeCollapse();
+}
+
 void FlexGridData::removeItem(int row) {
   checkRow(row, "RemoveItem");
   beginRemoveRows({}, row, row);
@@ -351,11 +386,16 @@ void FlexGridData::removeItem(int row) {
 }
 
 void FlexGridData::clear() {
-  for (Row& r : rows_)
+  for (Row& r : rows_) {
+    if (r.key >= 0) {
+      r.key = -1;
+      r.cells.resize(size_t(cols_));
+    }
     for (Cell& c : r.cells) {
       c.text.clear();
       c.extra.reset();
     }
+  }
   if (rows() && cols_) cellChanged(0, 0, rows() - 1, cols_ - 1);
 }
 
@@ -370,18 +410,29 @@ void FlexGridData::moveColumn(int from, int to) {
     vec.insert(vec.begin() + to, std::move(item));
   };
   move(colInfo_);
-  for (Row& r : rows_) move(r.cells);
+  for (Row& r : rows_)
+    if (r.key < 0) move(r.cells);
   emit layoutChanged();
   emit visibilityReset();
 }
 
 namespace {
-int compareGeneric(const QString& a, const QString& b) {
-  if (isNumericText(a) && isNumericText(b)) {
-    const double x = a.trimmed().toDouble(), y = b.trimmed().toDouble();
-    return x < y ? -1 : (x > y ? 1 : 0);
+// A cell text of a sort, with its number when it is one.
+struct SortText {
+  QString text;
+  bool numeric = false;
+  double number = 0;
+  static SortText of(QString t) {
+    SortText s;
+    s.numeric = isNumericText(t);
+    if (s.numeric) s.number = t.trimmed().toDouble();
+    s.text = std::move(t);
+    return s;
   }
-  return QString::compare(a, b, Qt::CaseInsensitive);
+};
+int compareGeneric(const SortText& a, const SortText& b) {
+  if (a.numeric && b.numeric) return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+  return QString::compare(a.text, b.text, Qt::CaseInsensitive);
 }
 }  // namespace
 
@@ -392,16 +443,27 @@ void FlexGridData::sortRows(int row1, int row2, const std::vector<SortKey>& keys
   for (const SortKey& k : keys) checkCol(k.col, "Sort");
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   const QModelIndexList before = persistentIndexList();
-  std::vector<int> order(size_t(row2 - row1 + 1));
-  for (size_t i = 0; i < order.size(); ++i) order[i] = row1 + int(i);
+  const size_t count = size_t(row2 - row1 + 1);
+  // Each sorted column's texts are read once (a row may read them from the
+  // source), with whether they are numbers.
+  std::vector<const SortKey*> used;
+  for (const SortKey& k : keys)
+    if (k.order == flexSortGenericAscending || k.order == flexSortGenericDescending) used.push_back(&k);
+  std::vector<std::vector<SortText>> texts(used.size());
+  for (size_t u = 0; u < used.size(); ++u) {
+    texts[u].reserve(count);
+    for (size_t i = 0; i < count; ++i) texts[u].push_back(SortText::of(cellText(row1 + int(i), used[u]->col)));
+  }
+  std::vector<int> order(count);
+  for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    for (const SortKey& k : keys) {
-      if (k.order != flexSortGenericAscending && k.order != flexSortGenericDescending) continue;
-      const int c = compareGeneric(cellAt(a, k.col)->text, cellAt(b, k.col)->text);
-      if (c != 0) return k.order == flexSortGenericAscending ? c < 0 : c > 0;
+    for (size_t u = 0; u < used.size(); ++u) {
+      const int c = compareGeneric(texts[u][size_t(a)], texts[u][size_t(b)]);
+      if (c != 0) return used[u]->order == flexSortGenericAscending ? c < 0 : c > 0;
     }
     return false;
   });
+  for (int& i : order) i += row1;
   std::vector<Row> sorted;
   sorted.reserve(order.size());
   std::vector<int> newPos(size_t(row2 - row1 + 1));
@@ -428,9 +490,9 @@ void FlexGridData::copyFrom(const FlexGridData& other) {
   colInfo_.resize(size_t(cols_));
   rows_.clear();
   rows_.reserve(other.rows_.size());
-  for (const Row& o : other.rows_) {
+  for (int row = 0; row < other.rows(); ++row) {
     Row r = makeRow();
-    for (int c = 0; c < cols_; ++c) r.cells[size_t(c)].text = o.cells[size_t(c)].text;
+    for (int c = 0; c < cols_; ++c) r.cells[size_t(c)].text = other.cellText(row, c);
     rows_.push_back(std::move(r));
   }
   fixedRows_ = std::min(fixedRows_, rows());
@@ -445,33 +507,33 @@ int FlexGridData::columnCount(const QModelIndex& parent) const { return parent.i
 QVariant FlexGridData::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rows() || index.column() >= cols_) return {};
   const int row = index.row(), col = index.column();
-  const Cell* cell = cellAt(row, col);
+  const CellExtra* extra = extraAt(row, col);
   const Col& ci = colInfo_[size_t(col)];
   const bool fixed = row < fixedRows_ || col < fixedCols_;
   switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-      return cell->text;
+      return cellText(row, col);
     case Qt::TextAlignmentRole: {
-      int a = cell->extra && cell->extra->alignment >= 0 ? cell->extra->alignment : -1;
+      int a = extra && extra->alignment >= 0 ? extra->alignment : -1;
       if (a < 0 && row < fixedRows_ && ci.fixedAlignment >= 0) a = ci.fixedAlignment;
       if (a < 0) a = ci.alignment;
-      if (a == flexAlignGeneral) a = isNumericText(cell->text) && !fixed ? flexAlignRightCenter : flexAlignLeftCenter;
+      if (a == flexAlignGeneral) a = !fixed && isNumericText(cellText(row, col)) ? flexAlignRightCenter : flexAlignLeftCenter;
       if (a == flexAlignCenterCenter) return int(Qt::AlignCenter);
       if (a == flexAlignRightCenter) return int(Qt::AlignRight | Qt::AlignVCenter);
       return int(Qt::AlignLeft | Qt::AlignVCenter);
     }
     case Qt::BackgroundRole:
-      if (cell->extra && cell->extra->back.isValid()) return cell->extra->back;
+      if (extra && extra->back.isValid()) return extra->back;
       return {};
     case Qt::ForegroundRole:
-      if (cell->extra && cell->extra->fore.isValid()) return cell->extra->fore;
+      if (extra && extra->fore.isValid()) return extra->fore;
       return {};
     case Qt::DecorationRole:
-      if (cell->extra && !cell->extra->picture.isNull()) return cell->extra->picture;
+      if (extra && !extra->picture.isNull()) return extra->picture;
       return {};
     case CellDataRole:
-      return cell->extra ? cell->extra->data : QVariant();
+      return extra ? extra->data : QVariant();
     case IsFixedRole:
       return fixed;
     case ColTypeRole:
@@ -479,7 +541,7 @@ QVariant FlexGridData::data(const QModelIndex& index, int role) const {
     case OutlineLevelRole:
       return rows_[size_t(row)].level;
     case PictureAlignmentRole:
-      return cell->extra ? cell->extra->pictureAlign : int(flexAlignRightCenter);
+      return extra ? extra->pictureAlign : int(flexAlignRightCenter);
     default:
       return {};
   }
@@ -510,20 +572,19 @@ QVariant alignmentValue(int a, bool numeric) {
 QVariant FlexGridData::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation == Qt::Horizontal) {
     if (fixedRows_ < 1 || section < 0 || section >= cols_ || rows_.empty()) return {};
-    const Cell* cell = cellAt(0, section);
-    if (role == Qt::DisplayRole) return printable(cell->text);
+    const CellExtra* extra = extraAt(0, section);
+    if (role == Qt::DisplayRole) return printable(cellText(0, section));
     if (role == Qt::TextAlignmentRole) {
       const Col& ci = colInfo_[size_t(section)];
-      int a = cell->extra && cell->extra->alignment >= 0 ? cell->extra->alignment : ci.fixedAlignment;
+      int a = extra && extra->alignment >= 0 ? extra->alignment : ci.fixedAlignment;
       if (a < 0) a = ci.alignment;
       return alignmentValue(a, false);
     }
-    if (role == Qt::ForegroundRole && cell->extra && cell->extra->fore.isValid()) return cell->extra->fore;
+    if (role == Qt::ForegroundRole && extra && extra->fore.isValid()) return extra->fore;
     return {};
   }
   if (fixedCols_ < 1 || section < 0 || section >= rows() || cols_ == 0) return {};
-  const Cell* cell = cellAt(section, 0);
-  if (role == Qt::DisplayRole) return printable(cell->text);
+  if (role == Qt::DisplayRole) return printable(cellText(section, 0));
   if (role == Qt::TextAlignmentRole) return alignmentValue(colInfo_[0].alignment, false);
   return {};
 }

@@ -36,6 +36,16 @@ enum FlexSortOrder : int {
   flexSortUseColSort = 10,
 };
 
+// Texts a grid shows without holding them (a large result kept elsewhere):
+// a row appended by key reads its cells here, by its key and the column's
+// place when the column was made, until a cell of the row is set; from then
+// on the row holds its own texts. An unknown key reads as empty cells.
+class FlexGridSource {
+ public:
+  virtual ~FlexGridSource() = default;
+  virtual QString text(int key, int col) const = 0;
+};
+
 // The cell store of a grid, also used alone as the hidden twin of a grid.
 // Rows and columns count from 0 and include the fixed ones. Setting cells
 // raises no grid event; it only notifies attached views.
@@ -129,6 +139,10 @@ class FlexGridData : public QAbstractTableModel {
   // the first cells (extra texts are dropped). The texts are taken, not
   // copied, so a block filled from a result holds each text once.
   void appendRows(std::vector<QStringList>&& rows);
+  // Appends one row per key in a single insert; the rows read their texts
+  // from the source (not owned; rows without one read empty).
+  void setSource(const FlexGridSource* source);
+  void appendSourceRows(const std::vector<int>& keys);
   void removeItem(int row);
   // Empties every cell text (and attributes) but keeps the counts.
   void clear();
@@ -192,7 +206,8 @@ class FlexGridData : public QAbstractTableModel {
     }
   };
   struct Row {
-    std::vector<Cell> cells;
+    std::vector<Cell> cells;  // empty while the row reads the source
+    int key = -1;             // the source's key, -1 when the row holds its texts
     bool hidden = false;
     bool collapsedAway = false;
     bool subtotal = false;
@@ -210,19 +225,32 @@ class FlexGridData : public QAbstractTableModel {
     int width = -1;
     int sort = flexSortNone;
     QVariant data;
+    int sourceCol = 0;  // the column the source knows it by
   };
 
   void checkCell(int row, int col, const char* what) const;
   void checkRow(int row, const char* what) const;
   void checkCol(int col, const char* what) const;
-  const Cell* cellAt(int row, int col) const { return &rows_[size_t(row)].cells[size_t(col)]; }
-  Cell& cellRef(int row, int col) { return rows_[size_t(row)].cells[size_t(col)]; }
+  // Unchecked reads: the text, and the attributes (null when none).
+  QString cellText(int row, int col) const;
+  const CellExtra* extraAt(int row, int col) const {
+    const Row& r = rows_[size_t(row)];
+    return r.key >= 0 ? nullptr : r.cells[size_t(col)].extra.get();
+  }
+  // A cell to change: a row that read the source takes its texts first.
+  Cell& cellRef(int row, int col) {
+    Row& r = rows_[size_t(row)];
+    if (r.key >= 0) holdTexts(r);
+    return r.cells[size_t(col)];
+  }
+  void holdTexts(Row& r) const;
   void cellChanged(int row1, int col1, int row2, int col2);
   void recomputeCollapse();
   Row makeRow() const;
 
   std::vector<Row> rows_;
   std::vector<Col> colInfo_;
+  const FlexGridSource* source_ = nullptr;
   int cols_ = 0;
   int fixedRows_ = 0;
   int fixedCols_ = 0;

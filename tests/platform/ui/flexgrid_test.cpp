@@ -649,5 +649,101 @@ TEST(FlexGridData, TwinCopyTakesCountsAndTextsAndValuesReadLeadingNumbers) {
   EXPECT_EQ(twin.rows(), 1);
 }
 
+// Texts by key as a large result keeps them: key k has "k<k>" in column
+// 0, a number in column 1 and a name in column 2.
+class TableSource : public FlexGridSource {
+ public:
+  QString text(int key, int col) const override {
+    if (key < 1 || key > int(numbers.size())) return QString();
+    if (col == 0) return QStringLiteral("k%1").arg(key);
+    if (col == 1) return numbers[size_t(key - 1)];
+    return col == 2 ? names[size_t(key - 1)] : QString();
+  }
+  std::vector<QString> numbers{"10", "9", "100", "abc", "-2.5"};
+  std::vector<QString> names{"e", "D", "c", "B", "a"};
+};
+
+QStringList ColumnTexts(const FlexGridData& grid, int col) {
+  QStringList texts;
+  for (int r = 1; r < grid.rows(); ++r) texts << grid.textMatrix(r, col);
+  return texts;
+}
+
+// A row read from the source holds no texts of its own until one of its
+// cells is set; then it keeps every text it showed, whatever the source
+// says later.
+TEST(FlexGridData, SourceRowsReadTheSourceUntilACellIsSet) {
+  TableSource source;
+  FlexGridData grid;
+  grid.setCols(3);
+  grid.setRows(1);
+  grid.setTextMatrix(0, 1, "Number");
+  grid.setSource(&source);
+  int inserts = 0;
+  QObject::connect(&grid, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+    ++inserts;
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(last, 5);
+  });
+  grid.appendSourceRows({1, 2, 3, 4, 5});
+  EXPECT_EQ(inserts, 1);
+  ASSERT_EQ(grid.rows(), 6);
+  EXPECT_EQ(ColumnTexts(grid, 0), (QStringList{"k1", "k2", "k3", "k4", "k5"}));
+  EXPECT_EQ(ColumnTexts(grid, 1), (QStringList{"10", "9", "100", "abc", "-2.5"}));
+  EXPECT_EQ(grid.textMatrix(0, 1), "Number");
+  EXPECT_EQ(grid.data(grid.index(2, 1), Qt::TextAlignmentRole), int(Qt::AlignRight | Qt::AlignVCenter));
+  EXPECT_EQ(grid.data(grid.index(4, 1), Qt::TextAlignmentRole), int(Qt::AlignLeft | Qt::AlignVCenter));
+
+  grid.setTextMatrix(2, 2, "D");  // the text it shows: nothing changes
+  grid.setTextMatrix(3, 2, "edited");
+  grid.setCellBackColor(4, 0, 4, 0, Qt::yellow);
+  source.numbers = {"11", "12", "13", "14", "15"};
+  EXPECT_EQ(ColumnTexts(grid, 1), (QStringList{"11", "12", "100", "abc", "15"}));
+  EXPECT_EQ(ColumnTexts(grid, 2), (QStringList{"e", "D", "edited", "B", "a"}));
+  EXPECT_EQ(grid.cellBackColor(4, 0), QColor(Qt::yellow));
+  EXPECT_EQ(grid.cellBackColor(5, 0), QColor());
+
+  // Columns keep what they read when they move; a new column is empty.
+  grid.moveColumn(2, 0);
+  EXPECT_EQ(ColumnTexts(grid, 0), (QStringList{"e", "D", "edited", "B", "a"}));
+  EXPECT_EQ(ColumnTexts(grid, 1), (QStringList{"k1", "k2", "k3", "k4", "k5"}));
+  grid.setCols(4);
+  EXPECT_EQ(ColumnTexts(grid, 3), (QStringList{"", "", "", "", ""}));
+
+  grid.setSource(nullptr);
+  EXPECT_EQ(ColumnTexts(grid, 2), (QStringList{"", "", "100", "abc", ""}));
+  grid.setSource(&source);
+  grid.clear();
+  source.numbers = {"1", "2", "3", "4", "5"};
+  EXPECT_EQ(ColumnTexts(grid, 2), (QStringList{"", "", "", "", ""}));
+}
+
+// Sorting and the twin copy read source rows as they read held ones: a
+// twin of held texts sorts into the same order.
+TEST(FlexGridData, SortAndTwinCopyReadSourceRowsAsHeldRows) {
+  TableSource source;
+  FlexGridData grid, twin;
+  grid.setCols(3);
+  grid.setRows(1);
+  grid.setSource(&source);
+  grid.appendSourceRows({1, 2, 3, 4, 5});
+  twin.copyFrom(grid);
+  EXPECT_EQ(ColumnTexts(twin, 2), (QStringList{"e", "D", "c", "B", "a"}));
+  struct Case {
+    std::vector<FlexGridData::SortKey> keys;
+    QStringList order;  // column 0 after the sort
+  } cases[] = {
+      {{{1, flexSortGenericAscending}}, {"k5", "k2", "k1", "k3", "k4"}},
+      {{{1, flexSortGenericDescending}}, {"k4", "k3", "k1", "k2", "k5"}},
+      {{{2, flexSortGenericAscending}}, {"k5", "k4", "k3", "k2", "k1"}},
+  };
+  for (const Case& c : cases) {
+    grid.sortRows(1, 5, c.keys);
+    twin.sortRows(1, 5, c.keys);
+    EXPECT_EQ(ColumnTexts(grid, 0), c.order);
+    for (int col = 0; col < 3; ++col) EXPECT_EQ(ColumnTexts(grid, col), ColumnTexts(twin, col)) << col;
+  }
+}
+
 }  // namespace
 }  // namespace tarvik::ui
