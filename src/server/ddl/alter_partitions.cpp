@@ -12,6 +12,7 @@
 #include "server/ddl/partition_rows.h"
 #include "server/ddl/table_def.h"
 #include "server/ddl/table_ops.h"
+#include "server/engine/instance.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
 
@@ -412,7 +413,7 @@ void exchangePartition(Work& w) {
     auto n = texts(w.c, "SELECT count(*) FROM " + from, {});
     int64_t count = n.empty() ? 0 : std::stoll(n[0]);
     if (!count) return;
-    int64_t base = dml::allocateRowids(w.c.db, to, count);
+    int64_t base = dml::allocateRowids(w.c.db, w.c.session.instance().locks(), to, count);
     execSql(w.c.db, "INSERT INTO " + quoteIdent(to.store) + " (rowid, " + toList + ") SELECT " + std::to_string(base) +
                         " + row_number() OVER () - 1, " + fromList + " FROM " + from);
   };

@@ -329,17 +329,30 @@ std::vector<Wanted> wantedSegments(sqlite3* db, const std::string& kind, int64_t
 
 #undef STORAGE_COLUMNS
 
+#define SEGMENT_COLUMNS                                                                                   \
+  "SELECT seg_id, sub_key, owner, segment_name, coalesce(partition_name, ''), segment_type, tablespace_name, " \
+  "blocks, extents, coalesce(initial_extent, 0), coalesce(next_extent, 0), coalesce(pct_increase, 0) FROM dd_segment "
+
+// The segment as the connection sees it now.
+std::optional<Segment> segmentById(sqlite3* db, int64_t segId) {
+  Stmt st(db, SEGMENT_COLUMNS "WHERE seg_id = ?1");
+  st.bind(1, segId);
+  if (!st.step()) return std::nullopt;
+  return Segment{st.getInt(0), st.getText(1), st.getText(2), st.getText(3), st.getText(4), st.getText(5),
+                 st.getText(6), st.getInt(7), st.getInt(8), st.getInt(9), st.getInt(10), st.getInt(11)};
+}
+
 std::vector<Segment> segmentsOf(sqlite3* db, const std::string& kind, int64_t id) {
   std::vector<Segment> out;
-  Stmt st(db, "SELECT seg_id, sub_key, owner, segment_name, coalesce(partition_name, ''), segment_type, "
-              "tablespace_name, blocks, extents, coalesce(initial_extent, 0), coalesce(next_extent, 0), "
-              "coalesce(pct_increase, 0) FROM dd_segment WHERE obj_kind = ?1 AND obj_id = ?2 ORDER BY seg_id");
+  Stmt st(db, SEGMENT_COLUMNS "WHERE obj_kind = ?1 AND obj_id = ?2 ORDER BY seg_id");
   st.bind(1, kind).bind(2, id);
   while (st.step())
     out.push_back(Segment{st.getInt(0), st.getText(1), st.getText(2), st.getText(3), st.getText(4), st.getText(5),
                           st.getText(6), st.getInt(7), st.getInt(8), st.getInt(9), st.getInt(10), st.getInt(11)});
   return out;
 }
+
+#undef SEGMENT_COLUMNS
 
 void createSegment(sqlite3* db, const std::string& kind, int64_t id, const Wanted& w) {
   Stmt ins(db, "INSERT INTO dd_segment (obj_kind, obj_id, sub_key, owner, segment_name, partition_name, segment_type, "
@@ -428,7 +441,7 @@ std::map<std::pair<std::string, int64_t>, Measure>& measures() {
 
 }  // namespace
 
-void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound) {
+void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, const SegmentWriter& writer) {
   struct Owned {
     Segment seg;
     std::string store;  // the SQLite table or index whose pages it holds
@@ -484,7 +497,13 @@ void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound) {
       const std::string pending = "ins$" + std::to_string(table.id);
       if (tableExists(db, "temp", pending)) bytes += pagesBytes(db, "temp", pending);
     }
-    grow(db, o.seg, bytes);
+    if (!writer || sqlite3_txn_state(db, "main") == SQLITE_TXN_WRITE) {
+      grow(db, o.seg, bytes);
+    } else if (o.seg.blocks * kBlockSize < bytes) {
+      writer([&](sqlite3* w) {
+        if (auto fresh = segmentById(w, o.seg.id)) grow(w, *fresh, bytes);
+      });
+    }
     std::lock_guard lock(measuresMutex);
     measures()[key] = Measure{bytes, 0};
   }

@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+
 #include <cstdint>
 #include <string>
 
@@ -32,8 +34,12 @@ void settleSegments(sqlite3* db);
 // tablespace; when it wrote rows (`bytesBound` above 0, or -1 for no known
 // bound), grows those segments until they cover the storage engine's pages
 // of the table (committed and pending) and of its indexes (ORA-01653,
-// ORA-01654 when the tablespace cannot give more).
-void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound);
+// ORA-01654 when the tablespace cannot give more). When `db` holds no write
+// transaction (a statement in a transaction writes only its overlay), the
+// growth is written through `writer`, which runs it in a short write
+// transaction of its own.
+using SegmentWriter = std::function<void(const std::function<void(sqlite3*)>& grow)>;
+void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, const SegmentWriter& writer = {});
 
 // TRUNCATE: the table's and its indexes' segments keep their first extents only.
 void trimSegments(sqlite3* db, int64_t tableId);

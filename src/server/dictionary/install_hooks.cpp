@@ -125,7 +125,15 @@ void install() {
   setLogonCheck(security::checkLogon);
   setAccessCheck(accessCheck);
   setSpaceCheck([](ServerSession& s, const ObjectInfo& table, int64_t bytesBound) {
-    ddl::checkTableSpace(s.db(), table, bytesBound);
+    // a statement in a transaction holds no write lock: the extents it needs
+    // are added in a short write transaction of their own
+    ddl::checkTableSpace(s.db(), table, bytesBound, [&s](const std::function<void(sqlite3*)>& grow) {
+      std::lock_guard<std::mutex> g(s.instance().adminMutex());
+      sqlite3* a = s.instance().admin();
+      WriteTxn txn(a);
+      grow(a);
+      txn.commit();
+    });
   });
   setLinkResolver(resolveLink);
   setPlSqlExecutor(plsql::runBlock);

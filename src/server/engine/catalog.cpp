@@ -4,6 +4,7 @@
 
 #include "server/engine/schema_additions.h"
 #include "server/engine/session_registry.h"
+#include "server/engine/shared_locks.h"
 #include "server/engine/sha256.h"
 #include "server/engine/sqlite_util.h"
 #include "server/values/utf8.h"
@@ -36,15 +37,6 @@ CREATE TABLE "SYS.SYN$"("OBJ#" INTEGER PRIMARY KEY, OWNER TEXT, NAME TEXT NOT NU
 CREATE TABLE "SYS.SEQ$"(
   "OBJ#" INTEGER PRIMARY KEY, INCREMENT$ INTEGER NOT NULL DEFAULT 1, MINVALUE TEXT, MAXVALUE TEXT,
   "CYCLE#" INTEGER DEFAULT 0, ORDER$ INTEGER DEFAULT 0, CACHE INTEGER DEFAULT 20, HIGHWATER INTEGER NOT NULL);
-CREATE TABLE "SYS.ROWHWM$"("OBJ#" INTEGER PRIMARY KEY, HWM INTEGER NOT NULL);
-CREATE TABLE "SYS.LOCK$"(
-  SID INTEGER NOT NULL, "OBJ#" INTEGER NOT NULL, RID INTEGER, LMODE INTEGER NOT NULL DEFAULT 3, CTIME TEXT);
-CREATE UNIQUE INDEX "SYS.I_LOCK_ROW" ON "SYS.LOCK$"("OBJ#", RID) WHERE RID IS NOT NULL;
-CREATE UNIQUE INDEX "SYS.I_LOCK_TM" ON "SYS.LOCK$"(SID, "OBJ#") WHERE RID IS NULL;
-CREATE INDEX "SYS.I_LOCK_SID" ON "SYS.LOCK$"(SID);
-CREATE TABLE "SYS.KEYLOCK$"(SID INTEGER NOT NULL, "OBJ#" INTEGER NOT NULL, COLS TEXT NOT NULL, KEY TEXT NOT NULL);
-CREATE UNIQUE INDEX "SYS.I_KEYLOCK" ON "SYS.KEYLOCK$"("OBJ#", COLS, KEY, SID);
-CREATE INDEX "SYS.I_KEYLOCK_SID" ON "SYS.KEYLOCK$"(SID);
 CREATE TABLE "SYS.REDO$"(
   SCN INTEGER PRIMARY KEY, CSCN INTEGER NOT NULL, TIME TEXT NOT NULL, XUSN INTEGER, XSLT INTEGER, XSQN INTEGER,
   SID INTEGER, "SERIAL#" INTEGER, USERNAME TEXT, OPCODE INTEGER NOT NULL, "OBJ#" INTEGER, SEG_OWNER TEXT,
@@ -355,7 +347,7 @@ void Catalog::upgradeCoreTables(sqlite3* db) {
   std::vector<std::string> changes;
   {
     Stmt s(db, "SELECT 'DROP TABLE ' || quote(name) FROM sqlite_master WHERE type = 'table' AND "
-               "name IN ('SYS.SESSION$', 'SYS.SQLAREA$')");
+               "name IN ('SYS.SESSION$', 'SYS.SQLAREA$', 'SYS.LOCK$', 'SYS.KEYLOCK$', 'SYS.ROWHWM$')");
     while (s.step()) changes.push_back(s.getText(0));
   }
   // Indexes that keep a lookup of one object constant in the schema's
@@ -378,14 +370,6 @@ void Catalog::upgradeCoreTables(sqlite3* db) {
       {"dd_recyclebin", "dd_recyclebin_base",
        "CREATE INDEX IF NOT EXISTS dd_recyclebin_base ON dd_recyclebin (base_object)"},
   };
-  // keys of pending transactions, for databases made before them
-  if (sqlite3_table_column_metadata(db, "main", "SYS.KEYLOCK$", nullptr, nullptr, nullptr, nullptr, nullptr,
-                                    nullptr) != SQLITE_OK) {
-    changes.push_back("CREATE TABLE \"SYS.KEYLOCK$\"(SID INTEGER NOT NULL, \"OBJ#\" INTEGER NOT NULL, COLS TEXT NOT NULL, "
-                      "KEY TEXT NOT NULL)");
-    changes.push_back("CREATE UNIQUE INDEX \"SYS.I_KEYLOCK\" ON \"SYS.KEYLOCK$\"(\"OBJ#\", COLS, KEY, SID)");
-    changes.push_back("CREATE INDEX \"SYS.I_KEYLOCK_SID\" ON \"SYS.KEYLOCK$\"(SID)");
-  }
   // the change log, for databases made before it
   if (sqlite3_table_column_metadata(db, "main", "SYS.REDO$", nullptr, nullptr, nullptr, nullptr, nullptr,
                                     nullptr) != SQLITE_OK) {
@@ -516,11 +500,13 @@ int64_t Catalog::createObject(const std::string& owner, const std::string& name,
 }
 
 void Catalog::dropObject(int64_t id) {
-  for (const char* t : {"SYS.OBJ$", "SYS.COL$", "SYS.SYN$", "SYS.SEQ$", "SYS.ROWHWM$"}) {
+  for (const char* t : {"SYS.OBJ$", "SYS.COL$", "SYS.SYN$", "SYS.SEQ$"}) {
     Stmt s(db_, std::string("DELETE FROM ") + quoteIdent(t) + " WHERE \"OBJ#\" = ?");
     s.bind(1, id);
     s.run();
   }
+  const char* file = sqlite3_db_filename(db_, "main");
+  if (auto locks = SharedLocks::find(file ? file : "")) locks->forgetTable(id);
 }
 
 void Catalog::setStatus(int64_t id, const std::string& status) {

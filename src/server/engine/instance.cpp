@@ -20,7 +20,6 @@
 #include "server/engine/schema_additions.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
-#include "server/session/table_locks.h"
 #include "server/values/utf8.h"
 
 namespace fs = std::filesystem;
@@ -393,15 +392,8 @@ std::shared_ptr<Instance> Instance::openFile(const std::string& path, const std:
     Catalog::upgradeCoreTables(db);
     Catalog::respellStoredNames(db);
     inst->openRegistry(db);
-    // a logon never fails because another process writes: the dead
-    // sessions' locks go now if the write lock comes soon, else at the
-    // next lock wait that meets them
-    sqlite3_busy_timeout(db, 200);
-    try {
-      inst->cleanDeadSessions(db);
-    } catch (const OraError& e) {
-      if (e.code() != 54) throw;
-    }
+    // the dead sessions' locks are in the lock file: no write to wait for
+    inst->cleanDeadSessions();
   } catch (...) {
     closeConnection(db);
     throw;
@@ -502,6 +494,7 @@ void Instance::openRegistry(sqlite3* db) {
     return v.empty() ? start : std::max<int64_t>(start, std::stoll(v) + 1);
   };
   registry_ = SessionRegistry::open(path_, counter("NEXT_SERIAL#", 1), counter("NEXT_AUDSID", 100000));
+  locks_ = SharedLocks::open(path_);
 }
 
 bool Instance::sessionAlive(int sid) {
@@ -515,15 +508,10 @@ bool Instance::sessionAlive(int sid) {
 
 // The locks go before the entry, so no new session takes the SID while
 // locks of the dead one still carry it.
-void Instance::cleanDeadSessions(sqlite3* db) {
+void Instance::cleanDeadSessions() {
   std::vector<std::pair<int, int>> dead = registry_->entries();
   std::erase_if(dead, [&](const auto& e) { return sessionAlive(e.first); });
-  if (dead.empty()) return;
-  {
-    WriteTxn txn(db);
-    for (const auto& [sid, serial] : dead) tablelock::dropAll(db, sid);
-    txn.commit();
-  }
+  for (const auto& [sid, serial] : dead) locks_->dropAll(sid);
   for (const auto& [sid, serial] : dead) registry_->leave(sid, serial);
 }
 

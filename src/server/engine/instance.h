@@ -15,6 +15,7 @@
 
 #include "server/engine/catalog.h"
 #include "server/engine/session_registry.h"
+#include "server/engine/shared_locks.h"
 
 namespace tarvik::server {
 
@@ -54,6 +55,8 @@ class Instance : public std::enable_shared_from_this<Instance> {
 
   // The sessions of every process on this database and their statements.
   SessionRegistry& registry() { return *registry_; }
+  // The locks of pending transactions, shared with the other processes.
+  SharedLocks& locks() { return *locks_; }
 
   // The instance's own connection for row locks and sequence numbers:
   // writes that must not wait for, or disturb, a session's statement. Lock
@@ -82,7 +85,7 @@ class Instance : public std::enable_shared_from_this<Instance> {
 
   // Removes the registry entries and row locks of sessions whose process
   // is gone.
-  void cleanDeadSessions(sqlite3* db);
+  void cleanDeadSessions();
   // True when the session with this SID still lives.
   bool sessionAlive(int sid);
 
@@ -102,6 +105,7 @@ class Instance : public std::enable_shared_from_this<Instance> {
   std::mutex mutex_;
   std::set<ServerSession*> sessions_;
   std::shared_ptr<SessionRegistry> registry_;
+  std::shared_ptr<SharedLocks> locks_;
   std::mutex adminMutex_;
   sqlite3* admin_ = nullptr;
   std::mutex sequenceMutex_;

@@ -1,6 +1,7 @@
 // SYS.SESSION$, SYS.SQLAREA$, SYS.OPEN_CURSOR$ and SYS.BIND_CAPTURE$:
 // read-only tables over the session registry of the connection's database,
-// for V$SESSION, V$SQLTEXT, the SQL area, the lock views and bind capture.
+// for V$SESSION, V$SQLTEXT, the SQL area, the lock views and bind capture;
+// SYS.LOCK$, SYS.KEYLOCK$ and SYS.ROWHWM$ over its lock file.
 
 #include <ctime>
 #include <memory>
@@ -9,12 +10,13 @@
 #include <vector>
 
 #include "server/engine/session_registry.h"
+#include "server/engine/shared_locks.h"
 
 namespace tarvik::server {
 
 namespace {
 
-enum class Kind { Sessions, SqlArea, OpenCursors, BindCapture };
+enum class Kind { Sessions, SqlArea, OpenCursors, BindCapture, Locks, KeyLocks, HighWaters };
 
 const char* const kSessionColumns =
     "CREATE TABLE x(SID INTEGER, \"SERIAL#\" INTEGER, AUDSID INTEGER, \"USER#\" INTEGER, USERNAME TEXT, "
@@ -35,6 +37,11 @@ const char* const kBindCaptureColumns =
     "CREATE TABLE x(HASH_VALUE INTEGER, POSITION INTEGER, NAME TEXT, DATATYPE_STRING TEXT, VALUE_STRING TEXT, "
     "LAST_CAPTURED TEXT)";
 
+const char* const kLockColumns =
+    "CREATE TABLE x(SID INTEGER, \"OBJ#\" INTEGER, RID INTEGER, LMODE INTEGER, CTIME TEXT)";
+const char* const kKeyLockColumns = "CREATE TABLE x(SID INTEGER, \"OBJ#\" INTEGER, COLS TEXT, KEY TEXT)";
+const char* const kHighWaterColumns = "CREATE TABLE x(\"OBJ#\" INTEGER, HWM INTEGER)";
+
 struct OpenCursorRow {
   int sid;
   uint32_t hash;
@@ -52,6 +59,9 @@ struct Cursor {
   std::vector<SessionRow> sessions;
   std::vector<OpenCursorRow> cursors;
   std::vector<BindCaptureRow> binds;
+  std::vector<LockRow> locks;
+  std::vector<KeyClaimRow> keys;
+  std::vector<HighWaterRow> highWaters;
   // The SQL area is read one statement at a time: it holds thousands.
   std::shared_ptr<SessionRegistry> registry;
   std::optional<uint32_t> hash;
@@ -60,7 +70,7 @@ struct Cursor {
   size_t row = 0;
   bool atEnd() const {
     if (registry) return nextStatement < 0;
-    return row >= sessions.size() + cursors.size() + binds.size();
+    return row >= sessions.size() + cursors.size() + binds.size() + locks.size() + keys.size() + highWaters.size();
   }
   // Each time column's local hour as text: rows of one scan mostly fall in
   // a few hours, and localtime and strftime cost more than the rest of a row.
@@ -141,7 +151,10 @@ int connect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out,
   const char* columns = kind == Kind::Sessions      ? kSessionColumns
                         : kind == Kind::SqlArea     ? kSqlAreaColumns
                         : kind == Kind::OpenCursors ? kOpenCursorColumns
-                                                    : kBindCaptureColumns;
+                        : kind == Kind::BindCapture ? kBindCaptureColumns
+                        : kind == Kind::Locks       ? kLockColumns
+                        : kind == Kind::KeyLocks    ? kKeyLockColumns
+                                                    : kHighWaterColumns;
   int rc = sqlite3_declare_vtab(db, columns);
   if (rc != SQLITE_OK) return rc;
   auto* t = new Table;
@@ -156,12 +169,13 @@ int disconnect(sqlite3_vtab* v) {
   return SQLITE_OK;
 }
 
-// The SQL area and the bind capture are found by hash value without a scan.
+// The SQL area and the bind capture are found by hash value, a table's
+// row ids by its OBJ#, without a scan.
 int bestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
   info->estimatedCost = 1000;
   info->estimatedRows = 100;
   Kind kind = reinterpret_cast<Table*>(v)->kind;
-  if (kind != Kind::SqlArea && kind != Kind::BindCapture) return SQLITE_OK;
+  if (kind != Kind::SqlArea && kind != Kind::BindCapture && kind != Kind::HighWaters) return SQLITE_OK;
   for (int i = 0; i < info->nConstraint; ++i) {
     const auto& c = info->aConstraint[i];
     if (c.usable && c.iColumn == 0 && c.op == SQLITE_INDEX_CONSTRAINT_EQ) {
@@ -194,6 +208,9 @@ int filter(sqlite3_vtab_cursor* vc, int idxNum, const char*, int argc, sqlite3_v
   c->registry.reset();
   c->cursors.clear();
   c->binds.clear();
+  c->locks.clear();
+  c->keys.clear();
+  c->highWaters.clear();
   const char* file = sqlite3_db_filename(t->db, "main");
   std::optional<uint32_t>& hash = c->hash;
   hash.reset();
@@ -203,6 +220,14 @@ int filter(sqlite3_vtab_cursor* vc, int idxNum, const char*, int argc, sqlite3_v
     double d = sqlite3_value_double(v);
     if (d < 0 || d > 0x7fffffff || d != static_cast<double>(static_cast<int64_t>(d))) return SQLITE_OK;
     hash = static_cast<uint32_t>(d);
+  }
+  if (t->kind == Kind::Locks || t->kind == Kind::KeyLocks || t->kind == Kind::HighWaters) {
+    if (auto locks = SharedLocks::find(file ? file : "")) {
+      if (t->kind == Kind::Locks) c->locks = locks->locks();
+      else if (t->kind == Kind::KeyLocks) c->keys = locks->keyClaims();
+      else c->highWaters = locks->highWaters(hash ? std::optional<int64_t>(*hash) : std::nullopt);
+    }
+    return SQLITE_OK;
   }
   if (auto registry = SessionRegistry::find(file ? file : "")) {
     switch (t->kind) {
@@ -216,6 +241,7 @@ int filter(sqlite3_vtab_cursor* vc, int idxNum, const char*, int argc, sqlite3_v
           for (uint32_t h : r.cursors) c->cursors.push_back({r.sid, h, r.user});
         break;
       case Kind::BindCapture: c->binds = registry->bindCapture(hash); break;
+      default: break;
     }
   }
   return SQLITE_OK;
@@ -305,6 +331,30 @@ void bindColumn(sqlite3_context* ctx, Cursor& c, const BindCaptureRow& r, int co
   }
 }
 
+void lockColumn(sqlite3_context* ctx, Cursor& c, const LockRow& r, int col) {
+  switch (col) {
+    case 0: sqlite3_result_int64(ctx, r.sid); break;
+    case 1: sqlite3_result_int64(ctx, r.objectId); break;
+    case 2:
+      if (r.rowid) sqlite3_result_int64(ctx, *r.rowid);
+      else sqlite3_result_null(ctx);
+      break;
+    case 3: sqlite3_result_int64(ctx, r.mode); break;
+    case 4: text(ctx, timeTextOf(c, 0, r.since)); break;
+    default: sqlite3_result_null(ctx); break;
+  }
+}
+
+void keyLockColumn(sqlite3_context* ctx, const KeyClaimRow& r, int col) {
+  switch (col) {
+    case 0: sqlite3_result_int64(ctx, r.sid); break;
+    case 1: sqlite3_result_int64(ctx, r.objectId); break;
+    case 2: text(ctx, r.cols); break;
+    case 3: text(ctx, r.key); break;
+    default: sqlite3_result_null(ctx); break;
+  }
+}
+
 int column(sqlite3_vtab_cursor* vc, sqlite3_context* ctx, int col) {
   auto* c = reinterpret_cast<Cursor*>(vc);
   switch (reinterpret_cast<Table*>(vc->pVtab)->kind) {
@@ -312,6 +362,11 @@ int column(sqlite3_vtab_cursor* vc, sqlite3_context* ctx, int col) {
     case Kind::SqlArea: statementColumn(ctx, *c, c->statement, col); break;
     case Kind::OpenCursors: openCursorColumn(ctx, c->cursors[c->row], col); break;
     case Kind::BindCapture: bindColumn(ctx, *c, c->binds[c->row], col); break;
+    case Kind::Locks: lockColumn(ctx, *c, c->locks[c->row], col); break;
+    case Kind::KeyLocks: keyLockColumn(ctx, c->keys[c->row], col); break;
+    case Kind::HighWaters:
+      sqlite3_result_int64(ctx, col == 0 ? c->highWaters[c->row].objectId : c->highWaters[c->row].highWater);
+      break;
   }
   return SQLITE_OK;
 }
@@ -344,11 +399,15 @@ const sqlite3_module kModule = makeModule();
 }  // namespace
 
 void registerRegistryTables(sqlite3* db) {
-  static const Kind kinds[] = {Kind::Sessions, Kind::SqlArea, Kind::OpenCursors, Kind::BindCapture};
+  static const Kind kinds[] = {Kind::Sessions, Kind::SqlArea,  Kind::OpenCursors, Kind::BindCapture,
+                               Kind::Locks,    Kind::KeyLocks, Kind::HighWaters};
   sqlite3_create_module(db, "SYS.SESSION$", &kModule, const_cast<Kind*>(&kinds[0]));
   sqlite3_create_module(db, "SYS.SQLAREA$", &kModule, const_cast<Kind*>(&kinds[1]));
   sqlite3_create_module(db, "SYS.OPEN_CURSOR$", &kModule, const_cast<Kind*>(&kinds[2]));
   sqlite3_create_module(db, "SYS.BIND_CAPTURE$", &kModule, const_cast<Kind*>(&kinds[3]));
+  sqlite3_create_module(db, "SYS.LOCK$", &kModule, const_cast<Kind*>(&kinds[4]));
+  sqlite3_create_module(db, "SYS.KEYLOCK$", &kModule, const_cast<Kind*>(&kinds[5]));
+  sqlite3_create_module(db, "SYS.ROWHWM$", &kModule, const_cast<Kind*>(&kinds[6]));
 }
 
 }  // namespace tarvik::server

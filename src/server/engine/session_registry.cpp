@@ -1,20 +1,16 @@
 #include "server/engine/session_registry.h"
 
-#include <fcntl.h>
 #include <sched.h>
-#include <sys/file.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <map>
-#include <mutex>
 
 #include "server/api.h"
+#include "server/engine/mapped_file.h"
 
 namespace tarvik::server {
 
@@ -184,17 +180,13 @@ int64_t monotonicMillis() {
 }  // namespace
 
 struct SessionRegistry::Mapping {
-  int fd = -1;
-  void* base = MAP_FAILED;
+  std::unique_ptr<MappedFile> file;
   Header* header = nullptr;
   Slot* slots = nullptr;
   SqlEntry* sql = nullptr;
   BindEntry* binds = nullptr;
 
-  ~Mapping() {
-    if (base != MAP_FAILED) munmap(base, kFileSize);
-    if (fd >= 0) close(fd);
-  }
+  int fd() const { return file->fd(); }
 
   Slot* slot(int sid) const {
     int i = sid - kFirstSid;
@@ -202,68 +194,51 @@ struct SessionRegistry::Mapping {
   }
 
   // Entries of sessions are handed out and given back one process at a time.
-  struct FileLock {
-    int fd;
-    explicit FileLock(int f) : fd(f) { while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {} }
-    ~FileLock() { flock(fd, LOCK_UN); }
-  };
+  using FileLock = MappedFile::FileLock;
 };
 
 namespace {
 
-std::mutex gRegistriesMutex;
-std::map<std::string, std::weak_ptr<SessionRegistry>> gRegistries;
+OnePerFile<SessionRegistry> gRegistries;
 
-std::string registryPath(const std::string& databasePath) {
-  return std::filesystem::weakly_canonical(std::filesystem::path(databasePath)).string() + "-sessions";
-}
+std::string registryPath(const std::string& databasePath) { return besideDatabase(databasePath, "-sessions"); }
 
 }  // namespace
 
 std::shared_ptr<SessionRegistry> SessionRegistry::open(const std::string& databasePath, int64_t nextSerial,
                                                        int64_t nextAudsid) {
-  std::string path = registryPath(databasePath);
-  std::lock_guard<std::mutex> g(gRegistriesMutex);
-  if (auto it = gRegistries.find(path); it != gRegistries.end())
-    if (auto r = it->second.lock()) return r;
-  auto m = std::make_unique<Mapping>();
-  m->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);  // it holds statement texts
-  if (m->fd < 0) throw OraError(1034, "ORACLE not available");
-  {
-    Mapping::FileLock lock(m->fd);
-    struct stat st {};
-    if (fstat(m->fd, &st) != 0 || (static_cast<size_t>(st.st_size) < kFileSize && ftruncate(m->fd, kFileSize) != 0))
-      throw OraError(1034, "ORACLE not available");
-    m->base = mmap(nullptr, kFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, m->fd, 0);
-    if (m->base == MAP_FAILED) throw OraError(1034, "ORACLE not available");
-    m->header = static_cast<Header*>(m->base);
-    m->slots = reinterpret_cast<Slot*>(static_cast<char*>(m->base) + kSlotsAt);
-    m->sql = reinterpret_cast<SqlEntry*>(static_cast<char*>(m->base) + kSqlAt);
-    m->binds = reinterpret_cast<BindEntry*>(static_cast<char*>(m->base) + kBindAt);
-    Header& h = *m->header;
-    if (h.magic != kMagic || h.slots != kSlots || h.sqlEntries != kSqlEntries) {
-      std::memset(m->base, 0, kFileSize);
-      h.slots = kSlots;
-      h.sqlEntries = kSqlEntries;
-      h.nextSerial.store(nextSerial);
-      h.nextAudsid.store(nextAudsid);
-      h.magic = kMagic;
-      msync(m->base, kSlotsAt, MS_SYNC);
-    }
-  }
-  std::shared_ptr<SessionRegistry> r(new SessionRegistry(std::move(m)));
-  gRegistries[path] = r;
-  return r;
+  const std::string path = registryPath(databasePath);
+  return gRegistries.get(path, [&] {
+    auto m = std::make_unique<Mapping>();
+    m->file = std::make_unique<MappedFile>(
+        path, kFileSize,
+        [](void* base) {
+          const Header& h = *static_cast<const Header*>(base);
+          return h.magic == kMagic && h.slots == kSlots && h.sqlEntries == kSqlEntries;
+        },
+        [&](void* base, int) {
+          std::memset(base, 0, kFileSize);
+          Header& h = *static_cast<Header*>(base);
+          h.slots = kSlots;
+          h.sqlEntries = kSqlEntries;
+          h.nextSerial.store(nextSerial);
+          h.nextAudsid.store(nextAudsid);
+          h.magic = kMagic;
+          msync(base, kSlotsAt, MS_SYNC);
+        });
+    char* base = static_cast<char*>(m->file->base());
+    m->header = reinterpret_cast<Header*>(base);
+    m->slots = reinterpret_cast<Slot*>(base + kSlotsAt);
+    m->sql = reinterpret_cast<SqlEntry*>(base + kSqlAt);
+    m->binds = reinterpret_cast<BindEntry*>(base + kBindAt);
+    return std::shared_ptr<SessionRegistry>(new SessionRegistry(std::move(m)));
+  });
 }
 
 std::shared_ptr<SessionRegistry> SessionRegistry::find(const std::string& databasePath) {
   if (databasePath.empty()) return nullptr;
-  std::string path = registryPath(databasePath);
-  {
-    std::lock_guard<std::mutex> g(gRegistriesMutex);
-    if (auto it = gRegistries.find(path); it != gRegistries.end())
-      if (auto r = it->second.lock()) return r;
-  }
+  const std::string path = registryPath(databasePath);
+  if (auto r = gRegistries.get(path, nullptr)) return r;
   if (!std::filesystem::exists(path)) return nullptr;
   return open(databasePath);
 }
@@ -272,7 +247,7 @@ SessionRegistry::SessionRegistry(std::unique_ptr<Mapping> m) : map_(std::move(m)
 SessionRegistry::~SessionRegistry() = default;
 
 SessionRegistry::Entry SessionRegistry::enter(const SessionLogon& logon) {
-  Mapping::FileLock lock(map_->fd);
+  Mapping::FileLock lock(map_->fd());
   for (int i = 0; i < kSlots; ++i) {
     Slot& s = map_->slots[i];
     if (s.state.load(std::memory_order_acquire) != 0) continue;
@@ -309,7 +284,7 @@ SessionRegistry::Entry SessionRegistry::enter(const SessionLogon& logon) {
 }
 
 void SessionRegistry::leave(int sid, int serial) {
-  Mapping::FileLock lock(map_->fd);
+  Mapping::FileLock lock(map_->fd());
   Slot* s = map_->slot(sid);
   if (s && s->state.load() == 1 && s->serial == serial) s->state.store(0, std::memory_order_release);
 }
@@ -507,7 +482,7 @@ void SessionRegistry::setSqlTrace(int sid, bool on) {
 }
 
 bool SessionRegistry::kill(int sid, int serial) {
-  Mapping::FileLock lock(map_->fd);
+  Mapping::FileLock lock(map_->fd());
   Slot* s = map_->slot(sid);
   if (!s || s->state.load() != 1 || s->serial != serial) return false;
   s->killedSerial.store(serial, std::memory_order_release);

@@ -153,8 +153,10 @@ class SessionRegistry {
   std::unique_ptr<Mapping> map_;
 };
 
-// Registers SYS.SESSION$ and SYS.SQLAREA$ on a connection: read-only tables
-// over the registry of the connection's database.
+// Registers SYS.SESSION$ and SYS.SQLAREA$ (and the other tables of the
+// registry) on a connection: read-only tables over the registry of the
+// connection's database; SYS.LOCK$, SYS.KEYLOCK$ and SYS.ROWHWM$ over its
+// lock file (shared_locks.h).
 void registerRegistryTables(sqlite3* db);
 
 }  // namespace tarvik::server

@@ -355,8 +355,8 @@ void execSql(sqlite3* db, std::string_view sql) {
 
 // Inside another write transaction (a trigger's DML within its statement's)
 // the transaction is a savepoint of the outer one.
-WriteTxn::WriteTxn(sqlite3* db) : db_(db), nested_(!sqlite3_get_autocommit(db)) {
-  execSql(db, nested_ ? "SAVEPOINT write_txn" : "BEGIN IMMEDIATE");
+WriteTxn::WriteTxn(sqlite3* db, bool deferred) : db_(db), nested_(!sqlite3_get_autocommit(db)) {
+  execSql(db, nested_ ? "SAVEPOINT write_txn" : deferred ? "BEGIN" : "BEGIN IMMEDIATE");
 }
 
 WriteTxn::~WriteTxn() {

@@ -93,10 +93,13 @@ class Stmt {
 
 void execSql(sqlite3* db, std::string_view sql);
 
-// A write transaction (BEGIN IMMEDIATE) that rolls back unless committed.
+// A write transaction (BEGIN IMMEDIATE) that rolls back unless committed;
+// inside an open transaction a savepoint. `deferred`: BEGIN, which takes the
+// database's write lock only at a write to it (a statement that writes
+// only TEMP never takes it).
 class WriteTxn {
  public:
-  explicit WriteTxn(sqlite3* db);
+  explicit WriteTxn(sqlite3* db, bool deferred = false);
   ~WriteTxn();
   WriteTxn(const WriteTxn&) = delete;
   WriteTxn& operator=(const WriteTxn&) = delete;

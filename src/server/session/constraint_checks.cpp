@@ -260,16 +260,8 @@ void DmlRunner::checkWritten(const ObjectInfo& t, const std::vector<ColumnInfo>&
 
 void DmlRunner::claimKey(int64_t objectId, const std::string& cols, const std::string& key, bool check, bool note) {
   if (key.empty()) return;
-  const int sid = s_.ctx_.sid;
-  if (check) {
-    Stmt who(db_, "SELECT SID FROM \"SYS.KEYLOCK$\" WHERE \"OBJ#\" = ?1 AND COLS = ?2 AND KEY = ?3 AND SID <> ?4 LIMIT 1");
-    who.bind(1, objectId).bind(2, cols).bind(3, key).bind(4, int64_t(sid));
-    if (who.step()) throw LockConflict{static_cast<int>(who.getInt(0))};
-  }
-  if (!note) return;
-  Stmt put(db_, "INSERT OR IGNORE INTO \"SYS.KEYLOCK$\"(SID, \"OBJ#\", COLS, KEY) VALUES(?1, ?2, ?3, ?4)");
-  put.bind(1, int64_t(sid)).bind(2, objectId).bind(3, cols).bind(4, key);
-  put.run();
+  s_.statementTables_.insert(objectId);
+  if (int holder = s_.locks().claimKey(objectId, cols, key, s_.ctx_.sid, check, note)) throw LockConflict{holder};
 }
 
 void DmlRunner::claimRemovedParentKeys(const ParentKeys& parents) {

@@ -4,6 +4,7 @@
 // (dml_runner.cpp), taking row locks that make other sessions wait.
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -109,6 +110,53 @@ struct ServerSession::PresetRows {
   Rows rows;
 };
 
+SharedLocks& ServerSession::locks() { return instance_->locks(); }
+
+// Autocommit writes the table itself under the database's write lock, so
+// it reads the newest rows. In a transaction the statement writes only its
+// overlay in TEMP: its transaction is deferred and takes no write lock, and
+// a commit of another session that changed its tables after its snapshot
+// began (or an autocommit statement writing them now) makes it run again.
+ServerSession::StatementWrite::StatementWrite(ServerSession& session, bool writesTable)
+    : s(session), outer(session.statementWrite_), direct(writesTable), outermost(sqlite3_get_autocommit(session.db_)),
+      mark(session.locks().mark()) {
+  if (outermost) {
+    s.statementTables_.clear();
+    s.statementWritten_.clear();
+    s.snapshotCommits_ = s.locks().commits();
+  }
+  txn.emplace(s.db_, !direct);
+  s.statementWrite_ = this;
+}
+
+ServerSession::StatementWrite::~StatementWrite() {
+  s.statementWrite_ = outer;
+  if (done) return;
+  try {
+    s.locks().undo(s.ctx_.sid, mark, raised);
+  } catch (const OraError&) {
+    // the lock file cannot be mapped: the entries go with the transaction
+  }
+}
+
+void ServerSession::StatementWrite::commit() {
+  SharedLocks& locks = s.locks();
+  if (outermost && !direct)
+    if (int changed = locks.changedSince(s.snapshotCommits_, s.statementTables_, s.ctx_.sid))
+      throw LockConflict{changed < 0 ? 0 : changed};
+  txn->commit();
+  done = true;
+  if (outer) outer->raised.insert(outer->raised.end(), raised.begin(), raised.end());
+  // autocommit: its rows are in, and what it took goes (unless a trigger's
+  // pending rows, committed at the end of the call, still need theirs)
+  if (outermost && direct)
+    locks.committed(s.statementWritten_, s.ctx_.sid, s.overlays_.empty() ? mark : UINT64_MAX);
+}
+
+void ServerSession::noteRaised(int64_t table, int from) {
+  if (from >= 0 && statementWrite_) statementWrite_->raised.emplace_back(table, from);
+}
+
 // One try at the statement: its rows read (or taken as read before),
 // checked and written in one SQLite transaction; LockConflict when another
 // session holds a row.
@@ -117,8 +165,8 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
   OverlayUndo undo(*this);
   JournalMark mark(*this);
   const RowChange::Kind kind = kindOf(st.kind);
-  const bool outermost = sqlite3_get_autocommit(db_);
-  WriteTxn txn(db_);
+  StatementWrite write(*this, direct);
+  const bool outermost = write.outermost;
   Rows rows = preset  ? std::move(preset->rows)
               : array ? readRowsOfSets(db_, array->selects, array->selectOfSet, *array->sets, st.bindCount)
                       : readRows(db_, plan.select, params, st.bindCount);
@@ -145,7 +193,7 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
     (*space)(*this, plan.table, kind == RowChange::Kind::Delete ? 0 : rowBytesBound(plan.columns, rows.size()));
   // autocommit: the change log goes in the statement's own commit
   if (direct && outermost) mark.journal().apply(db_);
-  txn.commit();
+  write.commit();
   mark.done = true;
   if (direct && outermost) mark.journal().clear();
   // A single-row INSERT names its row, as the client reads it back.
@@ -184,15 +232,15 @@ int64_t ServerSession::runMultiInsert(const sql::Statement& st, std::vector<Para
   return retryLockWaits(plans.front().table.id, [&]() -> int64_t {
     OverlayUndo undo(*this);
     JournalMark mark(*this);
-    const bool outermost = sqlite3_get_autocommit(db_);
-    WriteTxn txn(db_);
+    StatementWrite write(*this, direct);
+    const bool outermost = write.outermost;
     std::vector<PresetRows> read(plans.size());
     for (size_t k = 0; k < plans.size(); ++k) read[k].rows = readRows(db_, plans[k].select, params, st.bindCount);
     int64_t n = 0;
     for (size_t k = 0; k < plans.size(); ++k)
       n += writeDml(*st.inserts[k], plans[k], params, direct, nullptr, nullptr, &read[k]);
     if (direct && outermost) mark.journal().apply(db_);
-    txn.commit();
+    write.commit();
     mark.done = true;
     if (direct && outermost) mark.journal().clear();
     undo.done = true;
@@ -292,8 +340,9 @@ int64_t ServerSession::retryLockWaits(int64_t tableId, const std::function<int64
     try {
       return attempt();
     } catch (const LockConflict& c) {
+      if (!c.holder) continue;  // rows changed under the statement's snapshot: again on fresh ones
       if (!instance_->sessionAlive(c.holder)) {
-        instance_->cleanDeadSessions(db_);
+        instance_->cleanDeadSessions();
         continue;
       }
       waitForRowLock(tableId, c.holder, deadline);

@@ -213,16 +213,10 @@ Rows readRowsOfSets(sqlite3* db, const std::vector<std::string>& selects, const 
   return rows;
 }
 
-int64_t allocateRowids(sqlite3* db, const ObjectInfo& t, int64_t n) {
-  Stmt s(db, "SELECT max(ifnull((SELECT HWM FROM \"SYS.ROWHWM$\" WHERE \"OBJ#\" = ?), 0), "
-             "ifnull((SELECT max(rowid) FROM " + quoteIdent(t.store) + "), 0))");
-  s.bind(1, t.id);
+int64_t allocateRowids(sqlite3* db, SharedLocks& locks, const ObjectInfo& t, int64_t n) {
+  Stmt s(db, "SELECT ifnull(max(rowid), 0) FROM " + quoteIdent(t.store));
   s.step();
-  int64_t first = s.getInt(0) + 1;
-  Stmt u(db, "INSERT INTO \"SYS.ROWHWM$\"(\"OBJ#\", HWM) VALUES(?, ?) ON CONFLICT(\"OBJ#\") DO UPDATE SET HWM = excluded.HWM");
-  u.bind(1, t.id).bind(2, first + n - 1);
-  u.run();
-  return first;
+  return locks.allocateRowids(t.id, s.getInt(0), n);
 }
 
 }  // namespace tarvik::server::dml

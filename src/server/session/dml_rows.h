@@ -11,6 +11,7 @@
 
 #include "server/api.h"
 #include "server/engine/catalog.h"
+#include "server/engine/shared_locks.h"
 
 namespace tarvik::server::dml {
 
@@ -47,7 +48,7 @@ Cell cellOf(const Value& v, const ColumnInfo& c);
 
 // Reserves `n` new row ids of a table: above every committed row and every
 // id handed out before, so that rows pending in other sessions never clash.
-int64_t allocateRowids(sqlite3* db, const ObjectInfo& t, int64_t n);
+int64_t allocateRowids(sqlite3* db, SharedLocks& locks, const ObjectInfo& t, int64_t n);
 
 // Another session holds a row the statement changes: it waits and tries again.
 struct LockConflict {

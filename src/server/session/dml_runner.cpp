@@ -73,33 +73,31 @@ std::vector<int64_t> DmlRunner::write(const ObjectInfo& t, const std::vector<Col
 
 // Row locks of other sessions on the committed rows we change make the
 // statement wait; in a transaction, the rows and the table are locked.
+// Autocommit takes the table lock only while it writes, marked so that a
+// statement in a transaction that read the table before waits for it.
 void DmlRunner::lockRows(const ObjectInfo& t, RowChange::Kind kind, const Rows& rows) {
   const int sid = s_.ctx_.sid;
-  if (int holder = tablelock::blocker(db_, t.id, sid, tablelock::kRowExclusive)) throw LockConflict{holder};
-  if (kind != RowChange::Kind::Insert) {
+  SharedLocks& locks = s_.locks();
+  s_.statementTables_.insert(t.id);
+  s_.statementWritten_.insert(t.id);
+  int raisedFrom = -1;
+  if (int holder = locks.takeTable(t.id, sid, tablelock::kRowExclusive, raisedFrom, direct_)) throw LockConflict{holder};
+  s_.noteRaised(t.id, raisedFrom);
+  if (kind == RowChange::Kind::Insert) return;
+  std::vector<int64_t> rids;
+  rids.reserve(rows.size());
+  if (direct_) {
+    for (const auto& r : rows) rids.push_back(r[0].i);
+  } else {
+    // rows of its own pending inserts are no one else's
     Stmt committed(db_, "SELECT 1 FROM " + quoteIdent(t.store) + " WHERE rowid = ?");
-    Stmt who(db_, "SELECT SID FROM \"SYS.LOCK$\" WHERE \"OBJ#\" = ? AND RID = ?");
-    Stmt take(db_, "INSERT INTO \"SYS.LOCK$\"(SID, \"OBJ#\", RID, LMODE, CTIME) VALUES(?, ?, ?, 6, ?) "
-                    "ON CONFLICT DO NOTHING");
-    std::string now = nowText();
     for (const auto& r : rows) {
-      int64_t rid = r[0].i;
-      who.reset();
-      who.bind(1, t.id).bind(2, rid);
-      if (who.step()) {
-        int holder = static_cast<int>(who.getInt(0));
-        if (holder != sid) throw LockConflict{holder};
-      }
-      if (direct_) continue;
       committed.reset();
-      committed.bind(1, rid);
-      if (!committed.step()) continue;
-      take.reset();
-      take.bind(1, int64_t(sid)).bind(2, t.id).bind(3, rid).bind(4, now);
-      take.run();
+      committed.bind(1, r[0].i);
+      if (committed.step()) rids.push_back(r[0].i);
     }
   }
-  if (!direct_) tablelock::take(db_, t.id, sid, tablelock::kRowExclusive);
+  if (int holder = locks.lockRows(t.id, rids, sid, !direct_)) throw LockConflict{holder};
 }
 
 namespace {
@@ -128,7 +126,7 @@ std::vector<int64_t> DmlRunner::writeDirect(const ObjectInfo& t, const std::vect
   written.reserve(rows.size());
   const ColumnLists lists(cols);
   if (kind == RowChange::Kind::Insert) {
-    int64_t rid = allocateRowids(db_, t, static_cast<int64_t>(rows.size()));
+    int64_t rid = allocateRowids(db_, s_.locks(), t, static_cast<int64_t>(rows.size()));
     Stmt ins(db_, "INSERT INTO " + quoteIdent(t.store) + "(rowid, " + lists.names + ") VALUES(?, " + lists.marks + ")");
     for (const auto& r : rows) {
       ins.reset();
@@ -188,7 +186,7 @@ std::vector<int64_t> DmlRunner::writeOverlay(const ObjectInfo& t, const std::vec
   const ColumnLists lists(cols);
   Stmt put(db_, "INSERT OR REPLACE INTO temp." + quoteIdent(o.insTable) + "(rid, " + lists.names + ") VALUES(?, " +
                     lists.marks + ")");
-  int64_t rid = kind == RowChange::Kind::Insert ? allocateRowids(db_, t, static_cast<int64_t>(rows.size())) : 0;
+  int64_t rid = kind == RowChange::Kind::Insert ? allocateRowids(db_, s_.locks(), t, static_cast<int64_t>(rows.size())) : 0;
   size_t first = kind == RowChange::Kind::Update ? 1 : 0;
   for (const auto& r : rows) {
     int64_t id = first ? r[0].i : rid++;

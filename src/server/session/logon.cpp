@@ -10,7 +10,6 @@
 #include "server/engine/sqlite_util.h"
 #include "server/jobs/job_queue.h"
 #include "server/session/server_session.h"
-#include "server/session/table_locks.h"
 
 namespace tarvik::server {
 
@@ -39,7 +38,7 @@ void registerSession(Instance& inst, ServerSession& s, const UserInfo& user, con
     e = inst.registry().enter(logon);
   } catch (const OraError&) {
     // entries of processes that died make room
-    inst.cleanDeadSessions(s.db());
+    inst.cleanDeadSessions();
     e = inst.registry().enter(logon);
   }
   s.context().sid = e.sid;
@@ -179,14 +178,8 @@ void killSession(ServerSession& caller, int sid, int serial, bool immediate) {
   for (const SessionRow& r : inst.registry().sessions())
     if (r.sid == sid && r.serial == serial) inCall = r.status == "ACTIVE";
   if (!inst.registry().kill(sid, serial)) throw OraError(30, "User session ID does not exist.");
-  {
-    // its transaction is rolled back: the pending rows were private, the locks go now
-    std::lock_guard<std::mutex> g(inst.adminMutex());
-    sqlite3* a = inst.admin();
-    WriteTxn txn(a);
-    tablelock::dropAll(a, sid);
-    txn.commit();
-  }
+  // its transaction is rolled back: the pending rows were private, the locks go now
+  inst.locks().dropAll(sid);
   // a call of this process stops now; one of another process stops at its
   // next check, so the session is only marked for kill
   const bool here = inst.findSession(sid) != nullptr;

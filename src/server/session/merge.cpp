@@ -33,8 +33,8 @@ int64_t ServerSession::runMerge(const sql::Statement& st, std::vector<Param>& pa
   return retryLockWaits(tableId, [&]() -> int64_t {
     OverlayUndo undo(*this);
     JournalMark mark(*this);
-    const bool outermost = sqlite3_get_autocommit(db_);
-    WriteTxn txn(db_);
+    StatementWrite write(*this, direct);
+    const bool outermost = write.outermost;
     int64_t n = 0;
     std::set<int64_t> updated;
     const DmlRowIds noteUpdated{nullptr, &updated}, amongUpdated{&updated, nullptr};
@@ -53,7 +53,7 @@ int64_t ServerSession::runMerge(const sql::Statement& st, std::vector<Param>& pa
       writeDml(*m.remove, tr.translateDelete(*m.remove), params, direct, &amongUpdated);
     }
     if (direct && outermost) mark.journal().apply(db_);
-    txn.commit();
+    write.commit();
     mark.done = true;
     if (direct && outermost) mark.journal().clear();
     undo.done = true;

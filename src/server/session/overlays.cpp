@@ -59,10 +59,8 @@ const Overlay* ServerSession::overlay(int64_t objectId) const {
 }
 
 bool ServerSession::tableLockedByOthers(int64_t objectId) {
-  instance_->cleanDeadSessions(db_);
-  Stmt s(db_, "SELECT 1 FROM \"SYS.LOCK$\" WHERE \"OBJ#\" = ? AND SID <> ? LIMIT 1");
-  s.bind(1, objectId).bind(2, int64_t(ctx_.sid));
-  return s.step();
+  instance_->cleanDeadSessions();
+  return instance_->locks().lockedByOthers(objectId, ctx_.sid);
 }
 
 // Unique keys of the rows a statement wrote, each looked up by its key

@@ -104,11 +104,12 @@ void ServerSession::close() {
   tearDown();
 }
 
-// What a closed or killed session leaves behind: nothing.
-// The session leaves the instance whatever the release does; should its
-// locks not go now, its registry entry stays behind them, and the entry of a
-// session the instance no longer holds counts as dead: the next clean-up or
-// lock wait removes both.
+// What a closed or killed session leaves behind: nothing. Its locks are
+// in the lock file, so leaving writes nothing to the database and never
+// waits for another process's write. Should the release fail all the same,
+// the registry entry stays behind the locks, and the entry of a session the
+// instance no longer holds counts as dead: the next clean-up or lock wait
+// removes both.
 void ServerSession::tearDown() {
   open_ = false;
   instance_->removeSession(this);
@@ -123,8 +124,8 @@ void ServerSession::tearDown() {
     try {
       releaseLocks();
     } catch (const OraError&) {
-      // another process holds the database's write lock too long: the
-      // entry stays behind the locks and the next clean-up removes both
+      // the lock file could not be mapped: the entry stays behind the
+      // locks and the next clean-up removes both
       return;
     }
   }
@@ -133,13 +134,7 @@ void ServerSession::tearDown() {
 
 void ServerSession::unregister() { instance_->registry().leave(ctx_.sid, ctx_.serial); }
 
-void ServerSession::releaseLocks() {
-  std::lock_guard<std::mutex> g(instance_->adminMutex());
-  sqlite3* a = instance_->admin();
-  WriteTxn txn(a);
-  tablelock::dropAll(a, ctx_.sid);
-  txn.commit();
-}
+void ServerSession::releaseLocks() { instance_->locks().dropAll(ctx_.sid); }
 
 // ---- calls ---------------------------------------------------------------
 
@@ -623,7 +618,7 @@ void ServerSession::lockForUpdate(const sql::Translation& t, const std::vector<P
   for (;;) {
     int holder = 0;
     {
-      WriteTxn txn(db_);
+      WriteTxn txn(db_, true);  // reads only: the locks are in the lock file
       sqlite3_stmt* q = nullptr;
       if (sqlite3_prepare_v2(db_, t.sql.c_str(), -1, &q, nullptr) != SQLITE_OK) {
         sqlite3_finalize(q);
@@ -638,31 +633,23 @@ void ServerSession::lockForUpdate(const sql::Translation& t, const std::vector<P
       int rc;
       while ((rc = sqlite3_step(q)) == SQLITE_ROW) rids.push_back(sqlite3_column_int64(q, t.rowidColumn));
       if (rc != SQLITE_DONE) throwSqlite(db_, rc);
-      Stmt who(db_, "SELECT SID FROM \"SYS.LOCK$\" WHERE \"OBJ#\" = ? AND RID = ?");
-      Stmt take(db_, "INSERT INTO \"SYS.LOCK$\"(SID, \"OBJ#\", RID, LMODE, CTIME) VALUES(?, ?, ?, 6, ?) ON CONFLICT DO NOTHING");
-      std::string now = nowText();
-      holder = tablelock::blocker(db_, t.rowidObject, ctx_.sid, tablelock::kRowExclusive);
-      if (!holder) tablelock::take(db_, t.rowidObject, ctx_.sid, tablelock::kRowExclusive);
-      for (size_t i = 0; i < rids.size() && !holder; ++i) {
-        const int64_t rid = rids[i];
-        who.reset();
-        who.bind(1, t.rowidObject).bind(2, rid);
-        if (who.step() && who.getInt(0) != ctx_.sid) {
-          holder = static_cast<int>(who.getInt(0));
-          break;
-        }
-        take.reset();
-        take.bind(1, int64_t(ctx_.sid)).bind(2, t.rowidObject).bind(3, rid).bind(4, now);
-        take.run();
-      }
+      // all of them or none: what was taken before a conflict goes again
+      SharedLocks& locks = instance_->locks();
+      const uint64_t mark = locks.mark();
+      int raisedFrom = -1;
+      holder = locks.takeTable(t.rowidObject, ctx_.sid, tablelock::kRowExclusive, raisedFrom);
+      if (!holder) holder = locks.lockRows(t.rowidObject, rids, ctx_.sid);
       if (!holder) {
         txn.commit();
         lockedForUpdate_ = true;
         return;
       }
+      std::vector<std::pair<int64_t, int>> raised;
+      if (raisedFrom >= 0) raised.emplace_back(t.rowidObject, raisedFrom);
+      locks.undo(ctx_.sid, mark, raised);
     }
     if (!instance_->sessionAlive(holder)) {
-      instance_->cleanDeadSessions(db_);
+      instance_->cleanDeadSessions();
       continue;
     }
     waitForRowLock(t.rowidObject, holder, deadline);

@@ -18,6 +18,7 @@
 #include "server/api.h"
 #include "server/engine/catalog.h"
 #include "server/engine/hooks.h"
+#include "server/engine/shared_locks.h"
 #include "server/session/current.h"
 #include "server/session/session_catalog.h"
 #include "server/sql/ast.h"
@@ -194,6 +195,34 @@ class ServerSession : public Session {
   std::optional<int64_t> runArrayInsert(std::string_view sql, std::vector<std::vector<Param>>& sets);
   // Runs `attempt` again while another session holds a row it needs.
   int64_t retryLockWaits(int64_t tableId, const std::function<int64_t()>& attempt);
+  // A DML statement's SQLite transaction and what it takes in the lock
+  // file, dropped when it fails (dml.cpp). `writesTable`: autocommit, which
+  // writes the table itself.
+  struct StatementWrite {
+    StatementWrite(ServerSession& session, bool writesTable);
+    ~StatementWrite();
+    StatementWrite(const StatementWrite&) = delete;
+    StatementWrite& operator=(const StatementWrite&) = delete;
+    // LockConflict when the statement must wait or run again.
+    void commit();
+    ServerSession& s;
+    StatementWrite* outer;
+    const bool direct;
+    const bool outermost;
+    const uint64_t mark;
+    std::vector<std::pair<int64_t, int>> raised;  // table locks raised: table, mode before
+    std::optional<WriteTxn> txn;
+    bool done = false;
+  };
+  StatementWrite* statementWrite_ = nullptr;  // the innermost running one
+  // The outermost statement's snapshot: the lock file's count of commits
+  // before it began, and the tables it locked, claimed keys of or wrote.
+  uint64_t snapshotCommits_ = 0;
+  std::set<int64_t> statementTables_;
+  std::set<int64_t> statementWritten_;
+  SharedLocks& locks();
+  // The running statement raised its lock on the table from `from` (-1: it did not).
+  void noteRaised(int64_t table, int from);
   // A failed statement forgets the overlay tables it created.
   struct OverlayUndo {
     explicit OverlayUndo(ServerSession& s);

@@ -5,7 +5,7 @@
 
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
-#include "server/session/table_locks.h"
+#include "server/engine/instance.h"
 
 namespace tarvik::server {
 
@@ -31,9 +31,12 @@ void ServerSession::commitWork() {
                        quoteIdent(o.insTable));
     }
     for (auto& [key, e] : extensions_) e->apply(db_);
-    tablelock::dropAll(db_, ctx_.sid);
     txn.commit();
   }
+  // the rows are in: statements that read the tables before must read them again
+  std::set<int64_t> changed;
+  for (const auto& [id, o] : overlays_) changed.insert(id);
+  instance_->locks().committed(changed, ctx_.sid, 0);
   lockedForUpdate_ = false;
   dropOverlays();
   for (auto& [key, e] : extensions_) e->ended(true);

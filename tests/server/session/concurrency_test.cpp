@@ -286,6 +286,37 @@ TEST_F(SideBySide, ASessionLeavesEvenWhenItsLocksCannotGoAtOnce) {
   EXPECT_EQ(one(*sys, "SELECT count(*) FROM V$SESSION WHERE SID = " + std::to_string(sid)), "0");
 }
 
+// The locks of a transaction are not in the database file: while another
+// connection holds its write lock, statements in a transaction take their
+// row locks and keys, and a session with locks logs off at once.
+TEST_F(SideBySide, TransactionsAndLogoffsGoOnWhileAnotherConnectionWrites) {
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(home.dbFile().c_str(), &writer), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(test::errorOf(*b, "UPDATE PAR SET NAME = 'b' WHERE ID = 2"), 0);
+  EXPECT_EQ(test::errorOf(*b, "INSERT INTO PAR VALUES (7, 'seven')"), 0);
+  EXPECT_EQ(test::errorOf(*b, "DELETE FROM CHI WHERE ID = 20"), 0);
+  EXPECT_EQ(test::errorOf(*a, "UPDATE PAR SET NAME = 'a' WHERE ID = 1"), 0);
+  const std::string bSid = std::to_string(b->sid()), aSid = std::to_string(a->sid());
+  EXPECT_EQ(test::rows(*sys, "SELECT TYPE, LMODE FROM V$LOCK WHERE SID = " + bSid + " ORDER BY TYPE"),
+            (std::vector<std::string>{"TM|3", "TM|3", "TX|6", "TX|6"}));
+  // a duplicate of B's pending key still waits for B
+  server::setLockWaitTimeout(300);
+  EXPECT_EQ(test::errorOf(*a, "INSERT INTO PAR VALUES (7, 'again')"), 54);
+  server::setLockWaitTimeout(10000);
+  a->close();
+  EXPECT_EQ(one(*sys, "SELECT count(*) FROM V$LOCK WHERE SID = " + aSid), "0");
+  EXPECT_EQ(one(*sys, "SELECT count(*) FROM V$SESSION WHERE SID = " + aSid), "0");
+  EXPECT_EQ(test::errorOf(*b, "UPDATE PAR SET NAME = 'b' WHERE ID = 1"), 0);
+  sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(writer);
+  b->commit();
+  EXPECT_EQ(test::rows(*sys, "SELECT ID, NAME FROM SCOTT.PAR ORDER BY ID"),
+            (std::vector<std::string>{"1|b", "2|b", "7|seven"}));
+  EXPECT_EQ(one(*sys, "SELECT count(*) FROM SCOTT.CHI"), "0");
+  EXPECT_EQ(one(*sys, "SELECT count(*) FROM V$LOCK"), "0");
+}
+
 // ---- another process ----------------------------------------------------------
 
 // Runs the child entry `script` (statements separated by ";"), which holds
@@ -385,6 +416,24 @@ TEST_F(SideBySide, WaitsForAnotherProcesssTransaction) {
     b->rollback();
   }
   EXPECT_EQ(orphans(), 0);
+}
+
+// A process killed with row locks and pending keys leaves none behind: the
+// first wait that meets them removes them from the lock file.
+TEST_F(SideBySide, AProcessKilledWithItsLocksLeavesNoneBehind) {
+  {
+    OtherProcess dead(home.home(), "UPDATE PAR SET NAME = 'x' WHERE ID = 1;INSERT INTO PAR VALUES (8, 'eight')",
+                      "COMMIT");
+    ASSERT_TRUE(dead.ready());
+    EXPECT_EQ(test::rows(*sys, "SELECT TYPE, LMODE FROM V$LOCK ORDER BY TYPE"),
+              (std::vector<std::string>{"TM|3", "TX|6"}));
+  }  // killed with its transaction open
+  EXPECT_EQ(test::errorOf(*b, "INSERT INTO PAR VALUES (8, 'b')"), 0);
+  EXPECT_EQ(test::errorOf(*b, "UPDATE PAR SET NAME = 'b' WHERE ID = 1"), 0);
+  EXPECT_EQ(one(*sys, "SELECT count(*) FROM V$LOCK WHERE SID <> " + std::to_string(b->sid())), "0");
+  b->commit();
+  EXPECT_EQ(test::rows(*sys, "SELECT ID, NAME FROM SCOTT.PAR ORDER BY ID"),
+            (std::vector<std::string>{"1|b", "2|two", "8|b"}));
 }
 
 }  // namespace

@@ -1,0 +1,571 @@
+#include "server/engine/shared_locks.h"
+
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+#include "server/api.h"
+#include "server/engine/mapped_file.h"
+
+namespace tarvik::server {
+
+namespace tablelock {
+
+bool compatible(int held, int wanted) {
+  if (held == 0) return true;
+  switch (wanted) {
+    case kRowShare: return held != kExclusive;
+    case kRowExclusive: return held == kRowShare || held == kRowExclusive;
+    case kShare: return held == kRowShare || held == kShare;
+    case kShareRowExclusive: return held == kRowShare;
+    default: return false;
+  }
+}
+
+int combined(int held, int wanted) {
+  if (held == kExclusive || wanted == kExclusive) return kExclusive;
+  if (held == kShareRowExclusive || wanted == kShareRowExclusive) return kShareRowExclusive;
+  // share and row exclusive together are share row exclusive
+  if ((held == kShare && wanted == kRowExclusive) || (held == kRowExclusive && wanted == kShare)) return kShareRowExclusive;
+  return std::max(held, wanted);
+}
+
+}  // namespace tablelock
+
+namespace {
+
+constexpr uint64_t kMagic = 0x31304b434f4c4b54ull;  // "TKLOCK01"
+constexpr int kSids = 8192;
+constexpr size_t kHeaderBytes = 65536;
+constexpr uint32_t kTables = 131072;
+constexpr uint32_t kFirstCapacity = 8192;
+constexpr size_t kTextBytes = 72;
+
+enum Kind : uint32_t { kFree = 0, kRow = 1, kTable = 2, kKey = 3 };
+constexpr uint8_t kWriting = 1;  // a table lock's autocommit statement writes the table now
+
+struct Header {
+  uint64_t magic;
+  uint32_t capacity;  // entries; the index has twice as many slots
+  uint32_t highest;   // entries handed out at least once
+  uint32_t freeList;  // a free entry + 1, chained through `next`
+  uint32_t pad;
+  uint64_t nextSeq;   // the order entries are taken in
+  uint64_t commits;   // commits that changed rows of a table
+  pthread_mutex_t mutex;
+  uint32_t heads[kSids];  // per SID its newest entry + 1, chained through `next`
+};
+static_assert(sizeof(Header) <= kHeaderBytes);
+
+// Per table: the row ids handed out and the last commit that changed it.
+struct TableEntry {
+  int64_t obj;  // 0 free
+  int64_t highWater;
+  uint64_t lastCommit;
+  uint64_t pad;
+};
+
+struct Entry {
+  uint32_t kind;
+  int32_t sid;
+  int64_t obj;
+  int64_t id;  // row: its row id; key: hash of its text; table: 0
+  uint64_t seq;
+  int64_t since;
+  uint32_t next;
+  uint8_t mode;
+  uint8_t flags;
+  uint16_t textBytes;
+  char text[kTextBytes];  // key: "COLS\0KEY", cut
+};
+static_assert(sizeof(Entry) == 120);
+
+constexpr size_t kTablesAt = kHeaderBytes;
+constexpr size_t kFixedBytes = kTablesAt + sizeof(TableEntry) * kTables;
+static_assert(kFixedBytes % 4096 == 0);
+
+size_t dataBytes(uint32_t capacity) {
+  size_t bytes = sizeof(Entry) * capacity + sizeof(uint32_t) * 2 * capacity;
+  return (bytes + 4095) / 4096 * 4096;
+}
+
+uint64_t mix(uint64_t x) {
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdull;
+  x ^= x >> 33;
+  x *= 0xc4ceb9fe1a85ec53ull;
+  x ^= x >> 33;
+  return x;
+}
+
+uint64_t hashOf(uint32_t kind, int64_t obj, int64_t id) {
+  return mix(static_cast<uint64_t>(obj) * 4 + kind) ^ mix(static_cast<uint64_t>(id) + 0x9e3779b97f4a7c15ull);
+}
+
+uint64_t textHash(std::string_view a, std::string_view b) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : a) h = (h ^ c) * 0x100000001b3ull;
+  h = (h ^ 0xff) * 0x100000001b3ull;
+  for (unsigned char c : b) h = (h ^ c) * 0x100000001b3ull;
+  return h;
+}
+
+int64_t now() { return static_cast<int64_t>(std::time(nullptr)); }
+
+}  // namespace
+
+struct SharedLocks::Mapping {
+  std::unique_ptr<MappedFile> file;
+  Header* header = nullptr;
+  TableEntry* tables = nullptr;
+  void* data = MAP_FAILED;
+  uint32_t capacity = 0;  // what `data` maps
+  Entry* entries = nullptr;
+  uint32_t* index = nullptr;
+
+  ~Mapping() {
+    if (data != MAP_FAILED) munmap(data, dataBytes(capacity));
+  }
+
+  // Maps the entries as the file holds them now (another process may have grown it).
+  void remap() {
+    if (data != MAP_FAILED && capacity == header->capacity) return;
+    if (data != MAP_FAILED) munmap(data, dataBytes(capacity));
+    capacity = header->capacity;
+    data = mmap(nullptr, dataBytes(capacity), PROT_READ | PROT_WRITE, MAP_SHARED, file->fd(),
+                static_cast<off_t>(kFixedBytes));
+    if (data == MAP_FAILED) {
+      capacity = 0;
+      throw OraError(1034, "ORACLE not available");
+    }
+    entries = static_cast<Entry*>(data);
+    index = reinterpret_cast<uint32_t*>(static_cast<char*>(data) + sizeof(Entry) * capacity);
+  }
+
+  size_t mask() const { return 2 * static_cast<size_t>(capacity) - 1; }
+  size_t home(const Entry& e) const { return hashOf(e.kind, e.obj, e.id) & mask(); }
+
+  void addToIndex(uint32_t e) {
+    size_t i = home(entries[e]);
+    while (index[i]) i = (i + 1) & mask();
+    index[i] = e + 1;
+  }
+
+  // Backward-shift deletion: the probe sequences of the others stay whole.
+  void removeFromIndex(uint32_t e) {
+    size_t p = home(entries[e]);
+    while (index[p] != e + 1) {
+      if (!index[p]) return;
+      p = (p + 1) & mask();
+    }
+    for (size_t j = p;;) {
+      j = (j + 1) & mask();
+      if (!index[j]) break;
+      const size_t k = home(entries[index[j] - 1]);
+      const bool stays = p <= j ? (p < k && k <= j) : (p < k || k <= j);
+      if (stays) continue;
+      index[p] = index[j];
+      p = j;
+    }
+    index[p] = 0;
+  }
+
+  // Every entry the index finds under (kind, obj, id), until `visit` says stop.
+  template <typename Visit>
+  void each(uint32_t kind, int64_t obj, int64_t id, Visit visit) {
+    for (size_t i = hashOf(kind, obj, id) & mask(); index[i]; i = (i + 1) & mask()) {
+      Entry& e = entries[index[i] - 1];
+      if (e.kind == kind && e.obj == obj && e.id == id && !visit(e)) return;
+    }
+  }
+
+  Entry* add(uint32_t kind, int sid, int64_t obj, int64_t id, int mode) {
+    if (sid <= 0 || sid >= kSids) throw OraError(18, "maximum number of sessions exceeded");
+    if (!header->freeList && header->highest == header->capacity) grow();
+    uint32_t e;
+    if (header->freeList) {
+      e = header->freeList - 1;
+      header->freeList = entries[e].next;
+    } else {
+      e = header->highest++;
+    }
+    Entry& x = entries[e];
+    x.sid = sid;
+    x.obj = obj;
+    x.id = id;
+    x.seq = ++header->nextSeq;
+    x.since = now();
+    x.mode = static_cast<uint8_t>(mode);
+    x.flags = 0;
+    x.textBytes = 0;
+    x.next = header->heads[sid];
+    x.kind = kind;  // last: a process that dies before leaves the entry free
+    header->heads[sid] = e + 1;
+    addToIndex(e);
+    return &x;
+  }
+
+  void release(uint32_t e) {
+    removeFromIndex(e);
+    entries[e].kind = kFree;
+    entries[e].next = header->freeList;
+    header->freeList = e + 1;
+  }
+
+  void grow() {
+    const uint32_t next = header->capacity * 2;
+    if (ftruncate(file->fd(), static_cast<off_t>(kFixedBytes + dataBytes(next))) != 0)
+      throw OraError(1034, "ORACLE not available");
+    header->capacity = next;
+    remap();
+    rebuild();
+  }
+
+  // The entries are the truth: the index, the chains and the free list are
+  // made again from them (after growing, or after a process died holding
+  // the lock part way through a change).
+  void rebuild() {
+    std::memset(index, 0, sizeof(uint32_t) * 2 * capacity);
+    std::memset(header->heads, 0, sizeof header->heads);
+    header->freeList = 0;
+    if (header->highest > capacity) header->highest = capacity;
+    std::vector<uint32_t> used;
+    for (uint32_t e = header->highest; e-- > 0;) {
+      if (entries[e].kind == kFree || entries[e].sid <= 0 || entries[e].sid >= kSids) {
+        entries[e].kind = kFree;
+        entries[e].next = header->freeList;
+        header->freeList = e + 1;
+      } else {
+        used.push_back(e);
+      }
+    }
+    std::sort(used.begin(), used.end(), [&](uint32_t a, uint32_t b) { return entries[a].seq < entries[b].seq; });
+    for (uint32_t e : used) {
+      entries[e].next = header->heads[entries[e].sid];
+      header->heads[entries[e].sid] = e + 1;
+      addToIndex(e);
+    }
+  }
+
+  TableEntry* table(int64_t obj, bool make) {
+    for (uint32_t p = 0; p < kTables; ++p) {
+      TableEntry& t = tables[(mix(static_cast<uint64_t>(obj)) + p) % kTables];
+      if (t.obj == obj) return &t;
+      if (t.obj == 0) {
+        if (!make) return nullptr;
+        t = TableEntry{obj, 0, 0, 0};
+        return &t;
+      }
+    }
+    return nullptr;
+  }
+};
+
+class SharedLocks::Guard {
+ public:
+  explicit Guard(Mapping& m) : m_(m) {
+    const int rc = pthread_mutex_lock(&m.header->mutex);
+    if (rc != 0 && rc != EOWNERDEAD) throw OraError(1034, "ORACLE not available");
+    try {
+      m.remap();
+      if (rc == EOWNERDEAD) {
+        m.rebuild();
+        pthread_mutex_consistent(&m.header->mutex);
+      }
+    } catch (...) {
+      pthread_mutex_unlock(&m.header->mutex);
+      throw;
+    }
+  }
+  ~Guard() { pthread_mutex_unlock(&m_.header->mutex); }
+  Guard(const Guard&) = delete;
+  Guard& operator=(const Guard&) = delete;
+
+ private:
+  Mapping& m_;
+};
+
+namespace {
+
+OnePerFile<SharedLocks> gLockFiles;
+
+std::string lockFilePath(const std::string& databasePath) { return besideDatabase(databasePath, "-locks"); }
+
+}  // namespace
+
+std::shared_ptr<SharedLocks> SharedLocks::open(const std::string& databasePath) {
+  const std::string path = lockFilePath(databasePath);
+  return gLockFiles.get(path, [&] {
+    auto m = std::make_unique<Mapping>();
+    m->file = std::make_unique<MappedFile>(
+        path, kFixedBytes,
+        [](void* base) {
+          const Header& h = *static_cast<const Header*>(base);
+          return h.magic == kMagic && h.capacity >= kFirstCapacity;
+        },
+        [](void* base, int fd) {
+          std::memset(base, 0, kFixedBytes);
+          Header& h = *static_cast<Header*>(base);
+          pthread_mutexattr_t attr;
+          pthread_mutexattr_init(&attr);
+          pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
+          pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
+          pthread_mutex_init(&h.mutex, &attr);
+          pthread_mutexattr_destroy(&attr);
+          h.capacity = kFirstCapacity;
+          // the entries and their index start empty, whatever an earlier layout left there
+          if (ftruncate(fd, static_cast<off_t>(kFixedBytes)) != 0 ||
+              ftruncate(fd, static_cast<off_t>(kFixedBytes + dataBytes(kFirstCapacity))) != 0)
+            throw OraError(1034, "ORACLE not available");
+          h.magic = kMagic;
+        });
+    m->header = static_cast<Header*>(m->file->base());
+    m->tables = reinterpret_cast<TableEntry*>(static_cast<char*>(m->file->base()) + kTablesAt);
+    return std::shared_ptr<SharedLocks>(new SharedLocks(std::move(m)));
+  });
+}
+
+std::shared_ptr<SharedLocks> SharedLocks::find(const std::string& databasePath) {
+  if (databasePath.empty()) return nullptr;
+  const std::string path = lockFilePath(databasePath);
+  if (auto r = gLockFiles.get(path, nullptr)) return r;
+  if (!std::filesystem::exists(path)) return nullptr;
+  return open(databasePath);
+}
+
+SharedLocks::SharedLocks(std::unique_ptr<Mapping> m) : map_(std::move(m)) {}
+SharedLocks::~SharedLocks() = default;
+
+uint64_t SharedLocks::mark() {
+  Guard g(*map_);
+  return map_->header->nextSeq;
+}
+
+void SharedLocks::undo(int sid, uint64_t mark, const std::vector<std::pair<int64_t, int>>& raised) {
+  if (sid <= 0 || sid >= kSids) return;
+  Guard g(*map_);
+  Mapping& m = *map_;
+  uint32_t& head = m.header->heads[sid];
+  while (head && m.entries[head - 1].seq > mark) {
+    const uint32_t e = head - 1;
+    head = m.entries[e].next;
+    m.release(e);
+  }
+  for (auto it = raised.rbegin(); it != raised.rend(); ++it)
+    m.each(kTable, it->first, 0, [&, mode = it->second](Entry& e) {
+      if (e.sid != sid) return true;
+      e.mode = static_cast<uint8_t>(mode);
+      return false;
+    });
+}
+
+void SharedLocks::dropAll(int sid) {
+  if (sid <= 0 || sid >= kSids) return;
+  Guard g(*map_);
+  Mapping& m = *map_;
+  for (uint32_t& head = m.header->heads[sid]; head;) {
+    const uint32_t e = head - 1;
+    head = m.entries[e].next;
+    m.release(e);
+  }
+}
+
+int SharedLocks::lockRows(int64_t objectId, const std::vector<int64_t>& rowids, int sid, bool take) {
+  Guard g(*map_);
+  Mapping& m = *map_;
+  for (int64_t rid : rowids) {
+    int holder = 0;
+    m.each(kRow, objectId, rid, [&](Entry& e) {
+      holder = e.sid;
+      return false;
+    });
+    if (holder && holder != sid) return holder;
+    if (!holder && take) m.add(kRow, sid, objectId, rid, tablelock::kExclusive);
+  }
+  return 0;
+}
+
+int SharedLocks::takeTable(int64_t objectId, int sid, int mode, int& raisedFrom, bool writing) {
+  raisedFrom = -1;
+  Guard g(*map_);
+  Mapping& m = *map_;
+  int blocker = 0;
+  Entry* own = nullptr;
+  m.each(kTable, objectId, 0, [&](Entry& e) {
+    if (e.sid == sid) own = &e;
+    else if (!tablelock::compatible(e.mode, mode)) blocker = e.sid;
+    return !blocker;
+  });
+  if (blocker) return blocker;
+  if (!own) {
+    m.add(kTable, sid, objectId, 0, mode)->flags = writing ? kWriting : 0;
+    return 0;
+  }
+  if (writing) own->flags |= kWriting;
+  const int raised = tablelock::combined(own->mode, mode);
+  if (raised != own->mode) {
+    raisedFrom = own->mode;
+    own->mode = static_cast<uint8_t>(raised);
+  }
+  return 0;
+}
+
+bool SharedLocks::lockedByOthers(int64_t objectId, int sid) {
+  Guard g(*map_);
+  bool other = false;
+  // whoever holds rows of a table holds a lock on the table too
+  map_->each(kTable, objectId, 0, [&](Entry& e) {
+    other = e.sid != sid;
+    return !other;
+  });
+  return other;
+}
+
+int SharedLocks::claimKey(int64_t objectId, std::string_view cols, std::string_view key, int sid, bool check,
+                          bool note) {
+  const int64_t id = static_cast<int64_t>(textHash(cols, key));
+  std::string text(cols);
+  text.push_back('\0');
+  text.append(key);
+  if (text.size() > kTextBytes) text.resize(kTextBytes);
+  Guard g(*map_);
+  Mapping& m = *map_;
+  int other = 0;
+  bool mine = false;
+  m.each(kKey, objectId, id, [&](Entry& e) {
+    if (e.textBytes != text.size() || std::memcmp(e.text, text.data(), text.size()) != 0) return true;
+    if (e.sid == sid) mine = true;
+    else if (check) other = e.sid;
+    return !other;
+  });
+  if (other) return other;
+  if (note && !mine) {
+    Entry* e = m.add(kKey, sid, objectId, id, 0);
+    std::memcpy(e->text, text.data(), text.size());
+    e->textBytes = static_cast<uint16_t>(text.size());
+  }
+  return 0;
+}
+
+int64_t SharedLocks::allocateRowids(int64_t objectId, int64_t committedMax, int64_t n) {
+  Guard g(*map_);
+  TableEntry* t = map_->table(objectId, true);
+  const int64_t first = std::max(committedMax, t ? t->highWater : 0) + 1;
+  if (t) t->highWater = first + n - 1;
+  return first;
+}
+
+void SharedLocks::forgetTable(int64_t objectId) {
+  Guard g(*map_);
+  Mapping& m = *map_;
+  // backward shift, as in the entries' index
+  uint32_t p = 0;
+  for (; p < kTables; ++p) {
+    const TableEntry& t = m.tables[(mix(static_cast<uint64_t>(objectId)) + p) % kTables];
+    if (t.obj == 0) return;
+    if (t.obj == objectId) break;
+  }
+  if (p == kTables) return;
+  uint32_t hole = static_cast<uint32_t>((mix(static_cast<uint64_t>(objectId)) + p) % kTables);
+  for (uint32_t j = hole;;) {
+    j = (j + 1) % kTables;
+    if (m.tables[j].obj == 0) break;
+    const uint32_t k = static_cast<uint32_t>(mix(static_cast<uint64_t>(m.tables[j].obj)) % kTables);
+    const bool stays = hole <= j ? (hole < k && k <= j) : (hole < k || k <= j);
+    if (stays) continue;
+    m.tables[hole] = m.tables[j];
+    hole = j;
+  }
+  m.tables[hole] = TableEntry{0, 0, 0, 0};
+}
+
+uint64_t SharedLocks::commits() {
+  Guard g(*map_);
+  return map_->header->commits;
+}
+
+void SharedLocks::committed(const std::set<int64_t>& objectIds, int sid, uint64_t mark) {
+  Guard g(*map_);
+  Mapping& m = *map_;
+  if (!objectIds.empty()) {
+    const uint64_t c = ++m.header->commits;
+    for (int64_t obj : objectIds)
+      if (TableEntry* t = m.table(obj, true)) t->lastCommit = c;
+  }
+  if (sid > 0 && sid < kSids)
+    for (uint32_t& head = m.header->heads[sid]; head && m.entries[head - 1].seq > mark;) {
+      const uint32_t e = head - 1;
+      head = m.entries[e].next;
+      m.release(e);
+    }
+}
+
+int SharedLocks::changedSince(uint64_t since, const std::set<int64_t>& objectIds, int sid) {
+  Guard g(*map_);
+  int writer = 0;
+  for (int64_t obj : objectIds) {
+    if (const TableEntry* t = map_->table(obj, false); t && t->lastCommit > since) return -1;
+    map_->each(kTable, obj, 0, [&](Entry& e) {
+      if (e.sid != sid && (e.flags & kWriting)) writer = e.sid;
+      return !writer;
+    });
+  }
+  return writer;
+}
+
+std::vector<LockRow> SharedLocks::locks() {
+  Guard g(*map_);
+  const Mapping& m = *map_;
+  std::vector<LockRow> rows;
+  for (uint32_t e = 0; e < m.header->highest; ++e) {
+    const Entry& x = m.entries[e];
+    if (x.kind != kRow && x.kind != kTable) continue;
+    LockRow r;
+    r.sid = x.sid;
+    r.objectId = x.obj;
+    if (x.kind == kRow) r.rowid = x.id;
+    r.mode = x.mode;
+    r.since = x.since;
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+std::vector<KeyClaimRow> SharedLocks::keyClaims() {
+  Guard g(*map_);
+  const Mapping& m = *map_;
+  std::vector<KeyClaimRow> rows;
+  for (uint32_t e = 0; e < m.header->highest; ++e) {
+    const Entry& x = m.entries[e];
+    if (x.kind != kKey) continue;
+    const std::string_view text(x.text, std::min<size_t>(x.textBytes, kTextBytes));
+    const size_t cut = text.find('\0');
+    KeyClaimRow r;
+    r.sid = x.sid;
+    r.objectId = x.obj;
+    r.cols = std::string(text.substr(0, cut));
+    if (cut != std::string_view::npos) r.key = std::string(text.substr(cut + 1));
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+std::vector<HighWaterRow> SharedLocks::highWaters(std::optional<int64_t> objectId) {
+  Guard g(*map_);
+  std::vector<HighWaterRow> rows;
+  if (objectId) {
+    if (const TableEntry* t = map_->table(*objectId, false); t && t->highWater) rows.push_back({t->obj, t->highWater});
+    return rows;
+  }
+  for (uint32_t i = 0; i < kTables; ++i)
+    if (const TableEntry& t = map_->tables[i]; t.obj && t.highWater) rows.push_back({t.obj, t.highWater});
+  return rows;
+}
+
+}  // namespace tarvik::server
