@@ -14,7 +14,7 @@ ROOT=$(pwd)
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libsqlite3-dev tcl patch libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   fonts-nanum fonts-liberation
 )
