@@ -55,7 +55,7 @@ struct Header {
   uint32_t capacity;  // entries; the index has twice as many slots
   uint32_t highest;   // entries handed out at least once
   uint32_t freeList;  // a free entry + 1, chained through `next`
-  uint32_t pad;
+  uint32_t damaged;   // a process died holding the mutex: rebuild before use
   uint64_t nextSeq;   // the order entries are taken in
   uint64_t commits;   // commits that changed rows of a table
   pthread_mutex_t mutex;
@@ -272,11 +272,16 @@ class SharedLocks::Guard {
   explicit Guard(Mapping& m) : m_(m) {
     const int rc = pthread_mutex_lock(&m.header->mutex);
     if (rc != 0 && rc != EOWNERDEAD) throw OraError(1034, "ORACLE not available");
+    if (rc == EOWNERDEAD) {
+      // usable again at once; whoever holds it next rebuilds until one succeeds
+      m.header->damaged = 1;
+      pthread_mutex_consistent(&m.header->mutex);
+    }
     try {
       m.remap();
-      if (rc == EOWNERDEAD) {
+      if (m.header->damaged) {
         m.rebuild();
-        pthread_mutex_consistent(&m.header->mutex);
+        m.header->damaged = 0;
       }
     } catch (...) {
       pthread_mutex_unlock(&m.header->mutex);
@@ -506,16 +511,21 @@ void SharedLocks::committed(const std::set<int64_t>& objectIds, int sid, uint64_
     }
 }
 
-int SharedLocks::changedSince(uint64_t since, const std::set<int64_t>& objectIds, int sid) {
+bool SharedLocks::changedSince(uint64_t since, const std::set<int64_t>& objectIds) {
+  Guard g(*map_);
+  for (int64_t obj : objectIds)
+    if (const TableEntry* t = map_->table(obj, false); t && t->lastCommit > since) return true;
+  return false;
+}
+
+int SharedLocks::writerOf(const std::set<int64_t>& objectIds, int sid) {
   Guard g(*map_);
   int writer = 0;
-  for (int64_t obj : objectIds) {
-    if (const TableEntry* t = map_->table(obj, false); t && t->lastCommit > since) return -1;
+  for (int64_t obj : objectIds)
     map_->each(kTable, obj, 0, [&](Entry& e) {
       if (e.sid != sid && (e.flags & kWriting)) writer = e.sid;
       return !writer;
     });
-  }
   return writer;
 }
 

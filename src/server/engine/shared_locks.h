@@ -96,10 +96,11 @@ class SharedLocks {
   // The tables' rows changed in a commit that has just ended; then the
   // session's entries taken after `mark` go, all under one lock.
   void committed(const std::set<int64_t>& objectIds, int sid, uint64_t mark);
-  // Whether the tables' rows may have changed since commits() gave `since`:
-  // -1 when a commit that ended since changed one, the SID of another
-  // session whose autocommit statement writes one now, else 0.
-  int changedSince(uint64_t since, const std::set<int64_t>& objectIds, int sid);
+  // Whether a commit that ended after commits() gave `since` changed one of the tables.
+  bool changedSince(uint64_t since, const std::set<int64_t>& objectIds);
+  // Another session whose autocommit statement writes one of the tables
+  // now (takeTable's `writing`): its SID, else 0.
+  int writerOf(const std::set<int64_t>& objectIds, int sid);
 
   std::vector<LockRow> locks();
   std::vector<KeyClaimRow> keyClaims();

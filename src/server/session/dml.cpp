@@ -112,20 +112,23 @@ struct ServerSession::PresetRows {
 
 SharedLocks& ServerSession::locks() { return instance_->locks(); }
 
-// Autocommit writes the table itself under the database's write lock, so
-// it reads the newest rows. In a transaction the statement writes only its
-// overlay in TEMP: its transaction is deferred and takes no write lock, and
-// a commit of another session that changed its tables after its snapshot
-// began (or an autocommit statement writing them now) makes it run again.
-ServerSession::StatementWrite::StatementWrite(ServerSession& session, bool writesTable)
+// A statement reads and checks its rows in a deferred transaction, which
+// takes no write lock: in a transaction it writes only its overlay in TEMP,
+// and autocommit takes the write lock only when its checked rows are to be
+// written (beginWriting). Since a statement in a transaction takes its
+// locks after its snapshot, a commit of another session that changed its
+// tables since makes it run again, under the write lock from the start; it
+// also waits for an autocommit statement writing one of its tables (which
+// checked the locks before this one took them).
+ServerSession::StatementWrite::StatementWrite(ServerSession& session, bool writesTable, bool lockFirst)
     : s(session), outer(session.statementWrite_), direct(writesTable), outermost(sqlite3_get_autocommit(session.db_)),
-      mark(session.locks().mark()) {
+      lockedFromStart(outermost && (lockFirst || session.lockedRetry_)), mark(session.locks().mark()) {
   if (outermost) {
     s.statementTables_.clear();
     s.statementWritten_.clear();
     s.snapshotCommits_ = s.locks().commits();
   }
-  txn.emplace(s.db_, !direct);
+  txn.emplace(s.db_, !lockedFromStart);
   s.statementWrite_ = this;
 }
 
@@ -139,11 +142,22 @@ ServerSession::StatementWrite::~StatementWrite() {
   }
 }
 
+void ServerSession::StatementWrite::beginWriting(int64_t table, bool readsTable) {
+  if (outer) return outer->beginWriting(table, readsTable);
+  if (sqlite3_txn_state(s.db_, "main") == SQLITE_TXN_WRITE) return;
+  // a trigger's pending rows would be committed with the read transaction
+  if (!s.overlays_.empty()) throw LockConflict{0};
+  txn->commit();
+  txn.emplace(s.db_, false);
+  if (readsTable && s.locks().changedSince(s.snapshotCommits_, {table})) throw LockConflict{0};
+}
+
 void ServerSession::StatementWrite::commit() {
   SharedLocks& locks = s.locks();
-  if (outermost && !direct)
-    if (int changed = locks.changedSince(s.snapshotCommits_, s.statementTables_, s.ctx_.sid))
-      throw LockConflict{changed < 0 ? 0 : changed};
+  if (outermost && !direct) {
+    if (!lockedFromStart && locks.changedSince(s.snapshotCommits_, s.statementTables_)) throw LockConflict{0};
+    if (int writer = locks.writerOf(s.statementTables_, s.ctx_.sid)) throw LockConflict{writer, true};
+  }
   txn->commit();
   done = true;
   if (outer) outer->raised.insert(outer->raised.end(), raised.begin(), raised.end());
@@ -232,7 +246,7 @@ int64_t ServerSession::runMultiInsert(const sql::Statement& st, std::vector<Para
   return retryLockWaits(plans.front().table.id, [&]() -> int64_t {
     OverlayUndo undo(*this);
     JournalMark mark(*this);
-    StatementWrite write(*this, direct);
+    StatementWrite write(*this, direct, direct);
     const bool outermost = write.outermost;
     std::vector<PresetRows> read(plans.size());
     for (size_t k = 0; k < plans.size(); ++k) read[k].rows = readRows(db_, plans[k].select, params, st.bindCount);
@@ -336,13 +350,32 @@ int64_t executeArray(Session& session, std::string_view sql, std::vector<std::ve
 int64_t ServerSession::retryLockWaits(int64_t tableId, const std::function<int64_t()>& attempt) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockWaitTimeout());
   WaitNote waitNote{*this};
+  struct Retry {
+    bool& locked;
+    const bool saved;
+    ~Retry() { locked = saved; }
+  } retry{lockedRetry_, lockedRetry_};
   for (;;) {
     try {
       return attempt();
     } catch (const LockConflict& c) {
-      if (!c.holder) continue;  // rows changed under the statement's snapshot: again on fresh ones
+      if (!c.holder) {
+        // rows changed under the statement's snapshot: again on fresh ones
+        lockedRetry_ = true;
+        continue;
+      }
+      lockedRetry_ = false;
       if (!instance_->sessionAlive(c.holder)) {
         instance_->cleanDeadSessions();
+        continue;
+      }
+      if (c.writing) {
+        // an autocommit statement writes the table: it holds the write
+        // lock and waits for nobody, so this is no lock wait of a cycle
+        if (std::chrono::steady_clock::now() >= deadline)
+          throw OraError(54, "resource busy and acquire with NOWAIT specified or timeout expired");
+        checkCancel();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
         continue;
       }
       waitForRowLock(tableId, c.holder, deadline);

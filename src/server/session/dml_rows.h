@@ -50,9 +50,13 @@ Cell cellOf(const Value& v, const ColumnInfo& c);
 // id handed out before, so that rows pending in other sessions never clash.
 int64_t allocateRowids(sqlite3* db, SharedLocks& locks, const ObjectInfo& t, int64_t n);
 
-// Another session holds a row the statement changes: it waits and tries again.
+// Another session holds a row the statement changes: it waits and tries
+// again. `holder` 0: the statement's snapshot went stale, it runs again at
+// once. `writing`: the holder's autocommit statement is writing the table;
+// a wait that is no lock wait (it shows in no deadlock cycle).
 struct LockConflict {
   int holder;
+  bool writing = false;
 };
 
 }  // namespace tarvik::server::dml

@@ -28,6 +28,9 @@ std::string DmlRunner::visible(const ObjectInfo& t, const std::string& alias, st
 void DmlRunner::apply(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind, Rows& rows) {
   if (rows.empty()) return;
   RecursionGuard guard(depth_, Recursion::SqlLevel);
+  // autocommit: the rows are read and checked; the rest (keys, locks,
+  // writes, foreign keys) runs under the write lock, on the newest rows
+  if (direct_ && depth_ == 1) s_.statementWrite_->beginWriting(t.id, kind != RowChange::Kind::Insert);
   ParentKeys parents = parentKeys(t, cols, kind, rows);
   claimRemovedParentKeys(parents);
   std::vector<int64_t> rids = write(t, cols, kind, rows);
@@ -73,8 +76,9 @@ std::vector<int64_t> DmlRunner::write(const ObjectInfo& t, const std::vector<Col
 
 // Row locks of other sessions on the committed rows we change make the
 // statement wait; in a transaction, the rows and the table are locked.
-// Autocommit takes the table lock only while it writes, marked so that a
-// statement in a transaction that read the table before waits for it.
+// Autocommit, under the write lock by now, takes the table lock only while
+// it writes, marked so that a statement in a transaction that read the
+// table before waits for it.
 void DmlRunner::lockRows(const ObjectInfo& t, RowChange::Kind kind, const Rows& rows) {
   const int sid = s_.ctx_.sid;
   SharedLocks& locks = s_.locks();

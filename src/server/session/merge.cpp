@@ -33,7 +33,7 @@ int64_t ServerSession::runMerge(const sql::Statement& st, std::vector<Param>& pa
   return retryLockWaits(tableId, [&]() -> int64_t {
     OverlayUndo undo(*this);
     JournalMark mark(*this);
-    StatementWrite write(*this, direct);
+    StatementWrite write(*this, direct, direct);  // its parts read what the earlier ones wrote
     const bool outermost = write.outermost;
     int64_t n = 0;
     std::set<int64_t> updated;

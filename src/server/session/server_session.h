@@ -197,18 +197,24 @@ class ServerSession : public Session {
   int64_t retryLockWaits(int64_t tableId, const std::function<int64_t()>& attempt);
   // A DML statement's SQLite transaction and what it takes in the lock
   // file, dropped when it fails (dml.cpp). `writesTable`: autocommit, which
-  // writes the table itself.
+  // writes the table itself; `lockFirst`: holds the database's write lock
+  // from the start (as does a statement run again, lockedRetry_).
   struct StatementWrite {
-    StatementWrite(ServerSession& session, bool writesTable);
+    StatementWrite(ServerSession& session, bool writesTable, bool lockFirst = false);
     ~StatementWrite();
     StatementWrite(const StatementWrite&) = delete;
     StatementWrite& operator=(const StatementWrite&) = delete;
+    // Autocommit: the rows read and checked, the write lock for writing
+    // them into `table`; with `readsTable` (UPDATE, DELETE: the rows are the
+    // table's own) a commit on the table since the snapshot makes it run again.
+    void beginWriting(int64_t table, bool readsTable);
     // LockConflict when the statement must wait or run again.
     void commit();
     ServerSession& s;
     StatementWrite* outer;
     const bool direct;
     const bool outermost;
+    const bool lockedFromStart;
     const uint64_t mark;
     std::vector<std::pair<int64_t, int>> raised;  // table locks raised: table, mode before
     std::optional<WriteTxn> txn;
@@ -218,6 +224,9 @@ class ServerSession : public Session {
   // The outermost statement's snapshot: the lock file's count of commits
   // before it began, and the tables it locked, claimed keys of or wrote.
   uint64_t snapshotCommits_ = 0;
+  // The statement runs again after its snapshot went stale: this time under
+  // the write lock from the start, so it cannot go stale again.
+  bool lockedRetry_ = false;
   std::set<int64_t> statementTables_;
   std::set<int64_t> statementWritten_;
   SharedLocks& locks();

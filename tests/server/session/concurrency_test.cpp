@@ -317,6 +317,30 @@ TEST_F(SideBySide, TransactionsAndLogoffsGoOnWhileAnotherConnectionWrites) {
   EXPECT_EQ(one(*sys, "SELECT count(*) FROM V$LOCK"), "0");
 }
 
+// An autocommit statement holds the database's write lock only while it
+// writes its checked rows: while one waits in its trigger for another
+// session's row, an autocommit INSERT into another table, a logon and a
+// logoff go on.
+TEST_F(SideBySide, AutocommitHoldsTheWriteLockOnlyToWriteItsRows) {
+  sys->execute("CREATE TABLE SCOTT.LOG (X NUMBER)");
+  sys->execute("CREATE TRIGGER SCOTT.PAR_BI BEFORE INSERT ON SCOTT.PAR FOR EACH ROW "
+               "BEGIN UPDATE SCOTT.CHI SET PID = PID WHERE ID = 20; END;");
+  a->execute("UPDATE CHI SET PID = 2 WHERE ID = 20");
+  auto c = home.logon("SCOTT", "TIGER");
+  const std::string waiting =
+      "SELECT count(*) FROM V$SESSION WHERE LOCKWAIT IS NOT NULL AND SID = " + std::to_string(c->sid());
+  auto inserting = std::async(std::launch::async, [&] { return test::errorOf(*c, "INSERT INTO PAR VALUES (9, 'nine')"); });
+  for (int i = 0; i < 2000 && one(*sys, waiting) != "1"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(one(*sys, waiting), "1");
+  auto d = home.logon("SCOTT", "TIGER");
+  EXPECT_EQ(test::errorOf(*d, "INSERT INTO LOG VALUES (1)"), 0);
+  d.reset();
+  a->rollback();
+  EXPECT_EQ(inserting.get(), 0);
+  EXPECT_EQ(test::rows(*sys, "SELECT X FROM SCOTT.LOG"), std::vector<std::string>{"1"});
+  EXPECT_EQ(one(*sys, "SELECT NAME FROM SCOTT.PAR WHERE ID = 9"), "nine");
+}
+
 // ---- another process ----------------------------------------------------------
 
 // Runs the child entry `script` (statements separated by ";"), which holds
