@@ -3,9 +3,12 @@
 // tables open, the first expansion of that folder, and a new worksheet
 // (its own session) running its first statement. A second process of this
 // program does the work and writes its figures to a file; this one starts
-// it, waits and reports them.
+// it, waits and reports them. The first expansion's floor, SQLite alone
+// reading the same names in that fresh process (its schema read first, as
+// the tool's logon reads it), is `first_expansion_sqlite_ms`.
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 
 #include <QApplication>
@@ -15,6 +18,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bench_support.h"
 #include "core/globals.h"
@@ -24,6 +29,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/rich_text.h"
 #include "server/api.h"
+#include "server/engine/instance.h"
 #include "worksheets/frm_sql_window.h"
 
 namespace {
@@ -37,6 +43,33 @@ int64_t tables() { return bench::size(50000, 20); }
 double millisecondsSince(const QElapsedTimer& clock) { return static_cast<double>(clock.nsecsElapsed()) / 1e6; }
 
 std::filesystem::path figuresFile(const std::filesystem::path& home) { return home / "figures.txt"; }
+
+// SQLite alone on the database file: its schema read, then BENCH's table
+// names read in order; the milliseconds of the read, or -1 when it missed
+// tables.
+double sqliteReadsTheFolder(const std::filesystem::path& file) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return -1;
+  }
+  server::configureConnection(db);
+  sqlite3_exec(db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
+  QElapsedTimer clock;
+  clock.start();
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db,
+                     "SELECT o.\"OBJ#\", o.NAME FROM \"SYS.OBJ$\" o JOIN \"SYS.USER$\" u ON u.\"USER#\" = o.\"OWNER#\" "
+                     "WHERE u.NAME = 'BENCH' AND o.TYPE = 'TABLE' AND o.SUBNAME IS NULL ORDER BY o.NAME",
+                     -1, &st, nullptr);
+  std::vector<std::pair<int64_t, std::string>> names;
+  while (sqlite3_step(st) == SQLITE_ROW)
+    names.emplace_back(sqlite3_column_int64(st, 0), reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+  sqlite3_finalize(st);
+  const double ms = millisecondsSince(clock);
+  sqlite3_close(db);
+  return static_cast<int64_t>(names.size()) == tables() ? ms : -1;
+}
 
 // The child: every step timed from inside, so the process's own start
 // (loading the program) is left out. Exit status 0 only when each step did
@@ -52,6 +85,10 @@ int firstUseOfALargeSchema() {
   server::setOracleHome(home.string());
   ui::MsgBoxRecorder boxes;
   std::map<std::string, double> figures;
+  std::string lower = service.toLower().toStdString();
+  figures["first_expansion_sqlite_ms"] =
+      sqliteReadsTheFolder(home / "oradata" / service.toStdString() / (lower + ".dbf"));
+  if (figures["first_expansion_sqlite_ms"] < 0) return 7;
   QElapsedTimer start;
   start.start();
   {

@@ -15,6 +15,15 @@ namespace tarvik::server::dictionary {
   "CHAR_COL_DECL_LENGTH NUMBER, GLOBAL_STATS VARCHAR2(3), USER_STATS VARCHAR2(3), AVG_COL_LEN NUMBER, "        \
   "CHAR_LENGTH NUMBER, CHAR_USED VARCHAR2(1), V80_FMT_IMAGE VARCHAR2(3), DATA_UPGRADED VARCHAR2(3), "
 
+// A table's statistic, one lookup of dd_stats' key. Read so, not through a
+// join, the TABLES views stay plain selects of dd_table: a query that joins
+// them on a table's name (the browser's table folder, an outer join) reads
+// one row of dd_table by its key, instead of SQLite making every table's row
+// with its statistics and an index over them first.
+#define TABLE_STAT(column)                                                                                  \
+  "(SELECT st." column " FROM dd_stats st WHERE st.owner = t.owner AND st.object_name = t.table_name AND " \
+  "st.object_type = 'TABLE' AND st.partition_name = '' AND st.subpartition_name = '')"
+
 const std::vector<Family>& schemaFamilies() {
   static const std::vector<Family> families = {
       {"OBJECTS",
@@ -39,14 +48,13 @@ const std::vector<Family>& schemaFamilies() {
        "DEPENDENCIES VARCHAR2(8), COMPRESSION VARCHAR2(8), DROPPED VARCHAR2(3)",
        "SELECT t.owner, t.table_name, t.tablespace_name, t.cluster_name, t.iot_name, 'VALID', t.pct_free, "
        "t.pct_used, t.ini_trans, t.max_trans, t.initial_extent, t.next_extent, t.min_extents, t.max_extents, "
-       "t.pct_increase, t.freelists, t.freelist_groups, t.logging, 'N', st.num_rows, st.blocks, st.empty_blocks, "
-       "st.avg_space, st.chain_cnt, st.avg_row_len, NULL, NULL, '         1', '         1', '    ' || t.cache, "
-       "'ENABLED', st.sample_size, st.last_analyzed, t.partitioned, "
-       "t.iot_type, t.temporary, 'N', 'NO', t.buffer_pool, t.row_movement, coalesce(st.global_stats, 'NO'), "
-       "coalesce(st.user_stats, 'NO'), t.duration, 'DISABLED', "
-       "'YES', t.cluster_owner, t.dependencies, t.compression, t.dropped FROM dd_table t "
-       "LEFT JOIN dd_stats st ON st.owner = t.owner AND st.object_name = t.table_name AND st.object_type = 'TABLE' "
-       "AND st.partition_name = '' AND st.subpartition_name = '' WHERE t.dropped = 'NO'",
+       "t.pct_increase, t.freelists, t.freelist_groups, t.logging, 'N', " TABLE_STAT("num_rows") ", "
+       TABLE_STAT("blocks") ", " TABLE_STAT("empty_blocks") ", " TABLE_STAT("avg_space") ", "
+       TABLE_STAT("chain_cnt") ", " TABLE_STAT("avg_row_len") ", NULL, NULL, '         1', '         1', "
+       "'    ' || t.cache, 'ENABLED', " TABLE_STAT("sample_size") ", " TABLE_STAT("last_analyzed") ", t.partitioned, "
+       "t.iot_type, t.temporary, 'N', 'NO', t.buffer_pool, t.row_movement, coalesce(" TABLE_STAT("global_stats")
+       ", 'NO'), coalesce(" TABLE_STAT("user_stats") ", 'NO'), t.duration, 'DISABLED', "
+       "'YES', t.cluster_owner, t.dependencies, t.compression, t.dropped FROM dd_table t WHERE t.dropped = 'NO'",
        "OWNER", "dd_can_see(OWNER, TABLE_NAME, 'TABLE')", false},
 
       {"TAB_COLUMNS",

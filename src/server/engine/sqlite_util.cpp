@@ -370,6 +370,15 @@ void WriteTxn::commit() {
   done_ = true;
 }
 
+unsigned dataVersion(sqlite3* db) {
+  // the file control answers from the connection's last read, so a read comes first
+  if (sqlite3_txn_state(db, "main") == SQLITE_TXN_NONE) Stmt(db, "PRAGMA data_version").step();
+  unsigned version = 0;
+  const int rc = sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+  if (rc != SQLITE_OK) throwSqlite(db, rc, "data version");
+  return version;
+}
+
 ReadTxn::ReadTxn(sqlite3* db) : db_(db) {
   if (!sqlite3_get_autocommit(db)) return;
   Stmt(db, "BEGIN").run();
@@ -381,8 +390,12 @@ ReadTxn::ReadTxn(sqlite3* db) : db_(db) {
 void ReadTxn::end() {
   if (!active_) return;
   active_ = false;
-  if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK && !sqlite3_get_autocommit(db_))
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  // a kept statement: COMMIT prepared afresh at every statement's end cost more than its run
+  try {
+    Stmt(db_, "COMMIT").run();
+  } catch (const OraError&) {
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
 }
 
 std::string nowText() {

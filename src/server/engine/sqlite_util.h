@@ -93,6 +93,12 @@ class Stmt {
 
 void execSql(sqlite3* db, std::string_view sql);
 
+// The database file's data version as the connection sees it now: it moves
+// at every commit to the file, by this connection or any other, in any
+// process. Outside a transaction it reads the latest commit; inside one,
+// the transaction's snapshot (begun by this read when nothing was read yet).
+unsigned dataVersion(sqlite3* db);
+
 // A write transaction (BEGIN IMMEDIATE) that rolls back unless committed;
 // inside an open transaction a savepoint. `deferred`: BEGIN, which takes the
 // database's write lock only at a write to it (a statement that writes

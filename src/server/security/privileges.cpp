@@ -15,8 +15,12 @@ namespace {
 
 std::atomic<uint64_t> gGeneration{1};
 
+// A set holds while neither this process changed grants (the generation)
+// nor anything committed to the database since it was read (its data
+// version: a GRANT or REVOKE in another process commits there).
 struct CacheEntry {
   uint64_t generation = 0;
+  unsigned dataVersion = 0;
   std::shared_ptr<const PrivilegeSet> set;
 };
 
@@ -81,14 +85,16 @@ bool PrivilegeSet::hasOn(const std::string& owner, const std::string& name, cons
 
 std::shared_ptr<const PrivilegeSet> privilegesOf(sqlite3* db, const std::string& user) {
   uint64_t gen = gGeneration.load();
+  const unsigned version = dataVersion(db);
   {
     std::lock_guard lock(gCacheMutex);
     auto it = gCache.find({db, user});
-    if (it != gCache.end() && it->second.generation == gen) return it->second.set;
+    if (it != gCache.end() && it->second.generation == gen && it->second.dataVersion == version)
+      return it->second.set;
   }
   auto set = load(db, user);
   std::lock_guard lock(gCacheMutex);
-  gCache[{db, user}] = {gen, set};
+  gCache[{db, user}] = {gen, version, set};
   return set;
 }
 

@@ -256,7 +256,7 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
   std::optional<ReadTxn> lookups;
   LookupsScope lookupsScope(*this, nullptr);
   if (st.kind == K::Select || st.kind == K::Insert || st.kind == K::Update || st.kind == K::Delete) {
-    lookups_ = &lookups.emplace(db_);
+    setLookups(&lookups.emplace(db_));
     if (auto remote = runRemote(st, sql, params)) return remote;
   }
   switch (st.kind) {
@@ -660,6 +660,46 @@ void ServerSession::lockForUpdate(const sql::Translation& t, const std::vector<P
 
 std::optional<ObjectInfo> ServerSession::resolveObject(const std::vector<std::string>& names, bool mustExist,
                                                         std::string* link) {
+  std::optional<ObjectInfo> o;
+  if (!lookupsCached()) {
+    o = resolveInCatalog(names, mustExist, link);
+  } else if (const LookupCache::Resolution* known = lookupCache_.resolution(ctx_.currentSchema, names)) {
+    if (!known->object && mustExist) throw OraError(942, "table or view does not exist");
+    o = known->object;
+    if (link && !known->link.empty()) *link = known->link;
+  } else {
+    LookupCache::Resolution found;
+    found.object = resolveInCatalog(names, false, &found.link);
+    if (lookupsCached()) lookupCache_.keepResolution(ctx_.currentSchema, names, found);
+    if (!found.object && mustExist) throw OraError(942, "table or view does not exist");
+    o = std::move(found.object);
+    if (link && !found.link.empty()) *link = found.link;
+  }
+  // a global temporary table's rows are the session's own
+  if (o && o->temporary && o->type == "TABLE") o->store = temporaryStore(*o);
+  return o;
+}
+
+std::vector<ColumnInfo> ServerSession::objectColumns(int64_t objectId) {
+  if (!lookupsCached()) return catalog_.columns(objectId);
+  if (const std::vector<ColumnInfo>* known = lookupCache_.columns(objectId)) return *known;
+  std::vector<ColumnInfo> found = catalog_.columns(objectId);
+  if (lookupsCached()) lookupCache_.keepColumns(objectId, found);
+  return found;
+}
+
+ScanOrderInfo ServerSession::tableScanOrder(const ObjectInfo& table) {
+  if (!lookupsCached()) return server::scanOrder(*this, table);
+  if (const ScanOrderInfo* known = lookupCache_.scanOrder(table.id)) return *known;
+  ScanOrderInfo found = server::scanOrder(*this, table);
+  if (lookupsCached()) lookupCache_.keepScanOrder(table.id, found);
+  return found;
+}
+
+// Through synonyms, private before public; a global temporary table's
+// store is left as the catalog has it.
+std::optional<ObjectInfo> ServerSession::resolveInCatalog(const std::vector<std::string>& names, bool mustExist,
+                                                           std::string* link) {
   std::vector<std::string> cur = names;
   for (int hops = 0; hops < 16; ++hops) {
     std::optional<ObjectInfo> o;
@@ -674,10 +714,7 @@ std::optional<ObjectInfo> ServerSession::resolveObject(const std::vector<std::st
       if (!mustExist) return std::nullopt;
       throw OraError(942, "table or view does not exist");
     }
-    if (o->type != "SYNONYM") {
-      if (o->temporary && o->type == "TABLE") o->store = temporaryStore(*o);
-      return o;
-    }
+    if (o->type != "SYNONYM") return o;
     auto syn = catalog_.synonym(o->id);
     if (!syn) throw OraError(980, "synonym translation is no longer valid");
     if (!syn->link.empty()) {

@@ -20,6 +20,7 @@
 #include "server/engine/hooks.h"
 #include "server/engine/shared_locks.h"
 #include "server/session/current.h"
+#include "server/session/lookup_cache.h"
 #include "server/session/session_catalog.h"
 #include "server/sql/ast.h"
 #include "server/sql/translator.h"
@@ -123,6 +124,10 @@ class ServerSession : public Session {
   // nullopt when `mustExist` is false.
   std::optional<ObjectInfo> resolveObject(const std::vector<std::string>& names, bool mustExist = true,
                                           std::string* link = nullptr);
+  // A table's or view's columns, and a table's key order, as the binder
+  // asks for them (kept between statements, as resolved names are).
+  std::vector<ColumnInfo> objectColumns(int64_t objectId);
+  ScanOrderInfo tableScanOrder(const ObjectInfo& table);
 
   const Overlay* overlay(int64_t objectId) const;
 
@@ -310,12 +315,23 @@ class ServerSession : public Session {
   // The read transaction of the running statement's lookups (run()), if
   // one is open; ended before the statement reads or writes its rows.
   ReadTxn* lookups_ = nullptr;
+  // What earlier statements' lookups found, while nothing changed since.
+  LookupCache lookupCache_;
+  void setLookups(ReadTxn* txn) {
+    lookups_ = txn;
+    lookupCache_.lookupsBegin();
+  }
+  // The running statement's lookups may use and fill the cache: inside
+  // their own read transaction, nothing written since the cache's check.
+  bool lookupsCached() { return lookups_ && lookups_->active() && lookupCache_.usable(db_); }
+  std::optional<ObjectInfo> resolveInCatalog(const std::vector<std::string>& names, bool mustExist,
+                                             std::string* link);
   // Makes `txn` the running statement's lookups until the scope ends.
   struct LookupsScope {
     ServerSession& s;
     ReadTxn* outer;
-    LookupsScope(ServerSession& session, ReadTxn* txn) : s(session), outer(session.lookups_) { s.lookups_ = txn; }
-    ~LookupsScope() { s.lookups_ = outer; }
+    LookupsScope(ServerSession& session, ReadTxn* txn) : s(session), outer(session.lookups_) { s.setLookups(txn); }
+    ~LookupsScope() { s.setLookups(outer); }
     LookupsScope(const LookupsScope&) = delete;
     LookupsScope& operator=(const LookupsScope&) = delete;
   };

@@ -16,7 +16,7 @@ std::optional<ObjectInfo> SessionCatalog::resolveObject(const std::vector<std::s
 
 std::optional<ObjectInfo> SessionCatalog::findObjectById(int64_t id) { return s_.catalog().findObjectById(id); }
 
-std::vector<ColumnInfo> SessionCatalog::columns(int64_t objectId) { return s_.catalog().columns(objectId); }
+std::vector<ColumnInfo> SessionCatalog::columns(int64_t objectId) { return s_.objectColumns(objectId); }
 
 const Overlay* SessionCatalog::overlay(int64_t objectId) const { return s_.overlay(objectId); }
 
@@ -24,7 +24,7 @@ void SessionCatalog::checkAccess(const ObjectInfo& object, Access what) { server
 
 void SessionCatalog::compileView(const ObjectInfo& view) { compileViewOnUse(s_, view); }
 
-ScanOrderInfo SessionCatalog::scanOrder(const ObjectInfo& table) { return server::scanOrder(s_, table); }
+ScanOrderInfo SessionCatalog::scanOrder(const ObjectInfo& table) { return s_.tableScanOrder(table); }
 
 std::string SessionCatalog::partitionFilter(const ObjectInfo& table, const std::string& name, bool sub) {
   const PartitionSeam* parts = partitionSeam();

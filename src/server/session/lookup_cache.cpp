@@ -1,0 +1,81 @@
+#include "server/session/lookup_cache.h"
+
+#include "server/api.h"
+#include "server/engine/sqlite_util.h"
+
+namespace tarvik::server {
+
+bool LookupCache::usable(sqlite3* db) {
+  if (state_ == State::Off) return false;
+  if (sqlite3_txn_state(db, "main") == SQLITE_TXN_WRITE) {
+    clear();
+    state_ = State::Off;
+    return false;
+  }
+  if (state_ == State::On) return true;
+  unsigned version = 0;
+  try {
+    version = dataVersion(db);  // also begins the lookups' snapshot
+  } catch (const OraError&) {
+    clear();
+    state_ = State::Off;  // the lookups themselves report what is wrong
+    return false;
+  }
+  if (!read_ || version != version_) clear();
+  read_ = true;
+  version_ = version;
+  state_ = State::On;
+  return true;
+}
+
+std::string LookupCache::key(const std::string& schema, const std::vector<std::string>& names) {
+  std::string k = schema;
+  for (const std::string& n : names) {
+    k += '\0';
+    k += n;
+  }
+  return k;
+}
+
+const LookupCache::Resolution* LookupCache::resolution(const std::string& schema,
+                                                       const std::vector<std::string>& names) const {
+  auto it = resolutions_.find(key(schema, names));
+  return it == resolutions_.end() ? nullptr : &it->second;
+}
+
+void LookupCache::keepResolution(const std::string& schema, const std::vector<std::string>& names, Resolution r) {
+  makeRoom();
+  resolutions_[key(schema, names)] = std::move(r);
+}
+
+const std::vector<ColumnInfo>* LookupCache::columns(int64_t objectId) const {
+  auto it = columns_.find(objectId);
+  return it == columns_.end() ? nullptr : &it->second;
+}
+
+void LookupCache::keepColumns(int64_t objectId, std::vector<ColumnInfo> columns) {
+  makeRoom();
+  columns_[objectId] = std::move(columns);
+}
+
+const ScanOrderInfo* LookupCache::scanOrder(int64_t objectId) const {
+  auto it = orders_.find(objectId);
+  return it == orders_.end() ? nullptr : &it->second;
+}
+
+void LookupCache::keepScanOrder(int64_t objectId, ScanOrderInfo order) {
+  makeRoom();
+  orders_[objectId] = std::move(order);
+}
+
+void LookupCache::makeRoom() {
+  if (resolutions_.size() + columns_.size() + orders_.size() >= kMostEntries) clear();
+}
+
+void LookupCache::clear() {
+  resolutions_.clear();
+  columns_.clear();
+  orders_.clear();
+}
+
+}  // namespace tarvik::server

@@ -1,0 +1,73 @@
+#pragma once
+// What a session's statements learnt from the catalog (objects by name,
+// their columns, a table's key order), kept from one statement to the next
+// while the catalog cannot have changed, so a statement asked again (or
+// another one over the same names) does not look them up again.
+//
+// Entries are read and used only inside a statement's lookups transaction,
+// while it writes nothing to the database file. At the first use in each
+// such transaction the cache reads the database's data version there (it
+// moves at every commit to the file, this connection's or any other's, in
+// any process) and forgets everything when it moved: a DDL statement
+// anywhere, a grant, a new synonym all commit to the file. Changes that
+// live only in the session's TEMP database (its pending rows) leave it.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/engine/catalog.h"
+#include "server/engine/hooks.h"
+
+namespace tarvik::server {
+
+class LookupCache {
+ public:
+  // What [schema.]name resolved to: the object (none when nothing had the
+  // name) and the link its synonym points over.
+  struct Resolution {
+    std::optional<ObjectInfo> object;
+    std::string link;
+  };
+
+  // A statement's lookups begin (or go on after a nested statement's):
+  // the next use checks the data version again.
+  void lookupsBegin() { state_ = State::Unchecked; }
+
+  // Whether entries may be used and kept now, asked only inside the
+  // lookups' own read transaction; the first call after lookupsBegin()
+  // reads the data version. Once the transaction wrote to the file, what it
+  // reads may yet be rolled back: everything is forgotten, and nothing more
+  // is used or kept until the next lookups begin.
+  bool usable(sqlite3* db);
+
+  const Resolution* resolution(const std::string& schema, const std::vector<std::string>& names) const;
+  void keepResolution(const std::string& schema, const std::vector<std::string>& names, Resolution r);
+  const std::vector<ColumnInfo>* columns(int64_t objectId) const;
+  void keepColumns(int64_t objectId, std::vector<ColumnInfo> columns);
+  const ScanOrderInfo* scanOrder(int64_t objectId) const;
+  void keepScanOrder(int64_t objectId, ScanOrderInfo order);
+
+  void clear();
+
+ private:
+  // Past this many entries the cache starts again: a session that walks a
+  // whole large schema keeps no copy of its catalog.
+  static constexpr size_t kMostEntries = 4096;
+  void makeRoom();
+  static std::string key(const std::string& schema, const std::vector<std::string>& names);
+
+  enum class State { Off, Unchecked, On };
+  State state_ = State::Off;
+  bool read_ = false;     // version_ holds a version read
+  unsigned version_ = 0;  // the data version the entries were read at
+  std::map<std::string, Resolution> resolutions_;
+  std::map<int64_t, std::vector<ColumnInfo>> columns_;
+  std::map<int64_t, ScanOrderInfo> orders_;
+};
+
+}  // namespace tarvik::server

@@ -1,0 +1,173 @@
+// A session keeps what its statements looked up in the catalog from one
+// statement to the next. A change made meanwhile, by another session of
+// this process or by another process, is seen by its very next statement.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "server/test_home.h"
+#include "support/child_process.h"
+
+using namespace tarvik;
+
+namespace {
+
+// A statement's whole outcome: its column names and rows, or its error.
+std::string outcome(server::Session& s, const std::string& sql) {
+  try {
+    std::vector<server::Param> none;
+    auto c = s.execute(sql, none);
+    std::string out;
+    for (const auto& col : c->columns()) out += (out.empty() ? "" : ",") + col.name;
+    out += ":";
+    std::vector<server::Value> row;
+    while (c->fetch(row)) {
+      out += " ";
+      for (size_t i = 0; i < row.size(); ++i) out += (i ? "|" : "") + (row[i].isNull() ? "<null>" : row[i].raw());
+    }
+    return out;
+  } catch (const server::OraError& e) {
+    return e.what();
+  }
+}
+
+// Runs each line of `script` as SYS, in this process or in a fresh one.
+void runAsSys(test::TestHome& home, const std::string& script, bool otherProcess) {
+  if (!otherProcess) {
+    auto sys = home.sys();
+    std::istringstream lines(script);
+    for (std::string line; std::getline(lines, line);) sys->execute(line);
+    return;
+  }
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    setenv("TARVIK_CHILD_HOME", home.home().c_str(), 1);
+    setenv("TARVIK_CHILD_SCRIPT", script.c_str(), 1);
+    setenv("TARVIK_CHILD_ENTRY", "runs-a-script-as-sys", 1);
+    execl(exe.c_str(), exe.c_str(), nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The other process of runAsSys: exit status 0 when every line ran.
+void runScriptAsSys() {
+  const char* home = std::getenv("TARVIK_CHILD_HOME");
+  const char* script = std::getenv("TARVIK_CHILD_SCRIPT");
+  if (!home || !script) _exit(2);
+  try {
+    server::setOracleHome(home);
+    auto sys = server::logon("TEST", "SYS", "CHANGE_ON_INSTALL");
+    std::istringstream lines(script);
+    for (std::string line; std::getline(lines, line);) sys->execute(line);
+  } catch (const server::OraError&) {
+    _exit(3);
+  }
+}
+const test::ChildEntry runsAScriptAsSys("runs-a-script-as-sys", runScriptAsSys);
+
+TEST(LookupCache, TheNextStatementSeesWhatAnotherSessionOrProcessChanged) {
+  struct Case {
+    const char* change;
+    const char* query;     // R's, before and after the change
+    const char* before;
+    const char* after;
+    const char* script;    // SYS's change, a statement a line
+  };
+  const Case cases[] = {
+      {"a dropped table", "SELECT * FROM U.DROPPED", "ID: 1", "ORA-00942: table or view does not exist",
+       "DROP TABLE U.DROPPED PURGE"},
+      {"a table made again with other columns", "SELECT * FROM U.REMADE", "ID: 1", "NAME,N: x|2",
+       "DROP TABLE U.REMADE PURGE\nCREATE TABLE U.REMADE (NAME VARCHAR2(10), N NUMBER)\n"
+       "INSERT INTO U.REMADE VALUES ('x', 2)\nCOMMIT\nGRANT SELECT ON U.REMADE TO R"},
+      {"a column added", "SELECT * FROM U.GROWN", "ID: 1", "ID,EXTRA: 1|<null>", "ALTER TABLE U.GROWN ADD (EXTRA NUMBER)"},
+      {"a new synonym", "SELECT * FROM NAMED_LATER", "ORA-00942: table or view does not exist", "ID: 1",
+       "CREATE SYNONYM R.NAMED_LATER FOR U.TARGET"},
+      {"a private synonym before the public one", "SELECT * FROM SHADOWED", "ID: 1", "ID: 2",
+       "CREATE SYNONYM R.SHADOWED FOR U.SECOND"},
+      {"a synonym pointed elsewhere", "SELECT * FROM MOVED", "ID: 1", "ID: 2",
+       "CREATE OR REPLACE PUBLIC SYNONYM MOVED FOR U.SECOND"},
+      {"a grant revoked", "SELECT * FROM U.REVOKED", "ID: 1", "ORA-00942: table or view does not exist",
+       "REVOKE SELECT ON U.REVOKED FROM R"},
+      {"a grant given", "SELECT * FROM U.GRANTED_LATER", "ORA-00942: table or view does not exist", "ID: 1",
+       "GRANT SELECT ON U.GRANTED_LATER TO R"},
+  };
+  for (const bool otherProcess : {false, true}) {
+    SCOPED_TRACE(otherProcess ? "another process" : "another session");
+    test::TestHome home;
+    auto sys = home.sys();
+    for (const char* sql : {"CREATE USER U IDENTIFIED BY U DEFAULT TABLESPACE USERS QUOTA UNLIMITED ON USERS",
+                            "CREATE USER R IDENTIFIED BY R DEFAULT TABLESPACE USERS QUOTA UNLIMITED ON USERS",
+                            "GRANT CREATE SESSION TO R"})
+      sys->execute(sql);
+    for (const char* table : {"DROPPED", "REMADE", "GROWN", "TARGET", "FIRST", "REVOKED", "GRANTED_LATER"}) {
+      sys->execute(std::string("CREATE TABLE U.") + table + " (ID NUMBER)");
+      sys->execute(std::string("INSERT INTO U.") + table + " VALUES (1)");
+      if (std::string(table) != "GRANTED_LATER") sys->execute(std::string("GRANT SELECT ON U.") + table + " TO R");
+    }
+    sys->execute("CREATE TABLE U.SECOND (ID NUMBER)");
+    sys->execute("INSERT INTO U.SECOND VALUES (2)");
+    sys->execute("GRANT SELECT ON U.SECOND TO R");
+    sys->execute("CREATE PUBLIC SYNONYM SHADOWED FOR U.FIRST");
+    sys->execute("CREATE PUBLIC SYNONYM MOVED FOR U.FIRST");
+    sys->execute("COMMIT");
+    auto r = home.logon("R", "R");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.change);
+      EXPECT_EQ(outcome(*r, c.query), c.before);
+      EXPECT_EQ(outcome(*r, c.query), c.before);  // the second time from what the first looked up
+      runAsSys(home, c.script, otherProcess);
+      EXPECT_EQ(outcome(*r, c.query), c.after);
+    }
+  }
+}
+
+// What a name stands for depends on the schema it is looked up in.
+TEST(LookupCache, ANameFollowsTheSessionsCurrentSchema) {
+  test::TestHome home;
+  auto sys = home.sys();
+  for (const char* sql : {"CREATE USER U IDENTIFIED BY U DEFAULT TABLESPACE USERS QUOTA UNLIMITED ON USERS",
+                            "CREATE USER R IDENTIFIED BY R DEFAULT TABLESPACE USERS QUOTA UNLIMITED ON USERS",
+                          "GRANT CREATE SESSION TO R", "CREATE TABLE U.NAMED (ID NUMBER)",
+                          "INSERT INTO U.NAMED VALUES (1)", "GRANT SELECT ON U.NAMED TO R",
+                          "CREATE TABLE R.NAMED (ID NUMBER)", "INSERT INTO R.NAMED VALUES (2)", "COMMIT"})
+    sys->execute(sql);
+  auto r = home.logon("R", "R");
+  EXPECT_EQ(outcome(*r, "SELECT * FROM NAMED"), "ID: 2");
+  r->execute("ALTER SESSION SET CURRENT_SCHEMA = U");
+  EXPECT_EQ(outcome(*r, "SELECT * FROM NAMED"), "ID: 1");
+  r->execute("ALTER SESSION SET CURRENT_SCHEMA = R");
+  EXPECT_EQ(outcome(*r, "SELECT * FROM NAMED"), "ID: 2");
+}
+
+// The session's own DDL, and its pending rows beside a table made since.
+TEST(LookupCache, TheSessionsOwnChangesAreSeenByItsNextStatement) {
+  test::TestHome home;
+  auto sys = home.sys();
+  sys->execute("CREATE USER U IDENTIFIED BY U");
+  sys->execute("GRANT CREATE SESSION, CREATE TABLE, UNLIMITED TABLESPACE TO U");
+  auto u = home.logon("U", "U");
+  u->setAutoCommit(false);
+  u->execute("CREATE TABLE T (ID NUMBER)");
+  u->execute("INSERT INTO T VALUES (1)");
+  EXPECT_EQ(outcome(*u, "SELECT * FROM T"), "ID: 1");
+  u->execute("ALTER TABLE T ADD (V VARCHAR2(5))");  // commits the row
+  u->execute("INSERT INTO T VALUES (2, 'b')");
+  EXPECT_EQ(outcome(*u, "SELECT * FROM T ORDER BY ID"), "ID,V: 1|<null> 2|b");
+  u->execute("ROLLBACK");
+  EXPECT_EQ(outcome(*u, "SELECT * FROM T ORDER BY ID"), "ID,V: 1|<null>");
+  u->execute("DROP TABLE T");
+  EXPECT_EQ(outcome(*u, "SELECT * FROM T"), "ORA-00942: table or view does not exist");
+}
+
+}  // namespace
