@@ -1,5 +1,7 @@
 // Plugs the server's other parts into the engine, once per process.
 
+#include <sqlite3.h>
+
 #include <mutex>
 
 #include "server/dictionary/install.h"
@@ -10,6 +12,16 @@
 #include "server/values/oracle_functions.h"
 
 namespace tarvik::server {
+
+namespace {
+
+// SQLite counts every allocation of the process under one mutex unless told
+// otherwise, before its first use (hence at start-up). Nothing here reads
+// those counts, and the mutex is where a session's query waited while the
+// instance's warm-up thread read a large schema beside it.
+[[maybe_unused]] const bool kNoAllocationCounts = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+
+}  // namespace
 
 void installExtensions() {
   static std::once_flag once;
