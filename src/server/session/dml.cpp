@@ -181,40 +181,55 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
   const RowChange::Kind kind = kindOf(st.kind);
   StatementWrite write(*this, direct);
   const bool outermost = write.outermost;
-  Rows rows = preset  ? std::move(preset->rows)
-              : array ? readRowsOfSets(db_, array->selects, array->selectOfSet, *array->sets, st.bindCount)
-                      : readRows(db_, plan.select, params, st.bindCount);
-  if (ids && ids->only) std::erase_if(rows, [&](const Row& r) { return !ids->only->count(r[0].i); });
-  if (ids && ids->changed && kind != RowChange::Kind::Insert)
-    for (const auto& r : rows) ids->changed->insert(r[0].i);
-  // BEFORE triggers see the rows first and may change their new values
-  const TriggerFiring* fire = triggerFiring();
-  std::optional<TriggerRows> fired;
-  if (fire && fire->wanted && fire->wanted(*this, plan.table, kind)) {
-    fired = triggerRows(st, kind, plan, rows);
-    if (fire->before) fire->before(*this, plan.table, plan.columns, *fired);
-    takeNewValues(rows, kind, *fired, plan.columns);
+  auto rowsOfStatement = [&]() -> int64_t {
+    Rows rows = preset  ? std::move(preset->rows)
+                : array ? readRowsOfSets(db_, array->selects, array->selectOfSet, *array->sets, st.bindCount)
+                        : readRows(db_, plan.select, params, st.bindCount);
+    if (ids && ids->only) std::erase_if(rows, [&](const Row& r) { return !ids->only->count(r[0].i); });
+    if (ids && ids->changed && kind != RowChange::Kind::Insert)
+      for (const auto& r : rows) ids->changed->insert(r[0].i);
+    // BEFORE triggers see the rows first and may change their new values
+    const TriggerFiring* fire = triggerFiring();
+    std::optional<TriggerRows> fired;
+    if (fire && fire->wanted && fire->wanted(*this, plan.table, kind)) {
+      fired = triggerRows(st, kind, plan, rows);
+      if (fire->before) fire->before(*this, plan.table, plan.columns, *fired);
+      takeNewValues(rows, kind, *fired, plan.columns);
+    }
+    if (kind != RowChange::Kind::Delete)
+      for (auto& r : rows) checkRow(r, kind == RowChange::Kind::Update ? 1 : 0, plan.table, plan.columns, kind == RowChange::Kind::Update);
+    if (const PartitionSeam* parts = partitionSeam(); parts && parts->route && kind != RowChange::Kind::Delete)
+      parts->route(*this, plan.table, plan.columns, kind, rows, st.partition, st.subpartition);
+    runRowCheck(*this, kind, plan, rows);
+    DmlRunner runner(*this, direct);
+    runner.apply(plan.table, plan.columns, kind, rows);
+    if (fired && fire->after) fire->after(*this, plan.table, plan.columns, *fired);
+    if (const SpaceCheck* space = spaceCheck(); space && !rows.empty())
+      (*space)(*this, plan.table, kind == RowChange::Kind::Delete ? 0 : rowBytesBound(plan.columns, rows.size()));
+    // autocommit: the change log goes in the statement's own commit
+    if (direct && outermost) mark.journal().apply(db_);
+    write.commit();
+    mark.done = true;
+    if (direct && outermost) mark.journal().clear();
+    // A single-row INSERT names its row, as the client reads it back.
+    if (kind == RowChange::Kind::Insert && runner.written().size() == 1)
+      lastInsertRowid_ = formatRowid(plan.table.id, runner.written().front());
+    undo.done = true;
+    return static_cast<int64_t>(rows.size());
+  };
+  try {
+    return rowsOfStatement();
+  } catch (const OraError&) {
+    // A refusal read from a snapshot that another session's commit has
+    // since changed (a key it deleted, a row it let go of) is no refusal:
+    // the statement runs again on fresh rows.
+    if (outermost && !write.lockedFromStart) {
+      std::set<int64_t> tables = statementTables_;
+      tables.insert(plan.table.id);
+      if (locks().changedSince(snapshotCommits_, tables)) throw LockConflict{0};
+    }
+    throw;
   }
-  if (kind != RowChange::Kind::Delete)
-    for (auto& r : rows) checkRow(r, kind == RowChange::Kind::Update ? 1 : 0, plan.table, plan.columns, kind == RowChange::Kind::Update);
-  if (const PartitionSeam* parts = partitionSeam(); parts && parts->route && kind != RowChange::Kind::Delete)
-    parts->route(*this, plan.table, plan.columns, kind, rows, st.partition, st.subpartition);
-  runRowCheck(*this, kind, plan, rows);
-  DmlRunner runner(*this, direct);
-  runner.apply(plan.table, plan.columns, kind, rows);
-  if (fired && fire->after) fire->after(*this, plan.table, plan.columns, *fired);
-  if (const SpaceCheck* space = spaceCheck(); space && !rows.empty())
-    (*space)(*this, plan.table, kind == RowChange::Kind::Delete ? 0 : rowBytesBound(plan.columns, rows.size()));
-  // autocommit: the change log goes in the statement's own commit
-  if (direct && outermost) mark.journal().apply(db_);
-  write.commit();
-  mark.done = true;
-  if (direct && outermost) mark.journal().clear();
-  // A single-row INSERT names its row, as the client reads it back.
-  if (kind == RowChange::Kind::Insert && runner.written().size() == 1)
-    lastInsertRowid_ = formatRowid(plan.table.id, runner.written().front());
-  undo.done = true;
-  return static_cast<int64_t>(rows.size());
 }
 
 int64_t ServerSession::runDml(const sql::Statement& st, std::vector<Param>& params) {
