@@ -22,7 +22,7 @@ MappedFile::MappedFile(const std::string& path, size_t size, const std::function
   if (fd_ < 0) throw OraError(1034, "ORACLE not available");
   bool mapped = false;
   {
-    FileLock lock(fd_);
+    FileLock lock(*this);
     struct stat st {};
     if (fstat(fd_, &st) == 0 &&
         (static_cast<size_t>(st.st_size) >= size || ftruncate(fd_, static_cast<off_t>(size)) == 0)) {

@@ -33,19 +33,25 @@ class MappedFile {
   void* base() const { return base_; }
   int fd() const { return fd_; }
 
-  // A lock on the file, between processes.
-  struct FileLock {
-    int fd;
-    explicit FileLock(int f) : fd(f) {
-      while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  // A lock on the file, between processes and between this process's
+  // threads: flock alone lets every thread that shares the descriptor in.
+  class FileLock {
+   public:
+    explicit FileLock(MappedFile& f) : threads_(f.threads_), fd_(f.fd_) {
+      while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
       }
     }
-    ~FileLock() { flock(fd, LOCK_UN); }
+    ~FileLock() { flock(fd_, LOCK_UN); }
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
+
+   private:
+    std::lock_guard<std::mutex> threads_;
+    int fd_;
   };
 
  private:
+  std::mutex threads_;
   int fd_ = -1;
   void* base_ = nullptr;
   size_t size_ = 0;

@@ -247,7 +247,7 @@ SessionRegistry::SessionRegistry(std::unique_ptr<Mapping> m) : map_(std::move(m)
 SessionRegistry::~SessionRegistry() = default;
 
 SessionRegistry::Entry SessionRegistry::enter(const SessionLogon& logon) {
-  Mapping::FileLock lock(map_->fd());
+  Mapping::FileLock lock(*map_->file);
   for (int i = 0; i < kSlots; ++i) {
     Slot& s = map_->slots[i];
     if (s.state.load(std::memory_order_acquire) != 0) continue;
@@ -284,7 +284,7 @@ SessionRegistry::Entry SessionRegistry::enter(const SessionLogon& logon) {
 }
 
 void SessionRegistry::leave(int sid, int serial) {
-  Mapping::FileLock lock(map_->fd());
+  Mapping::FileLock lock(*map_->file);
   Slot* s = map_->slot(sid);
   if (s && s->state.load() == 1 && s->serial == serial) s->state.store(0, std::memory_order_release);
 }
@@ -482,7 +482,7 @@ void SessionRegistry::setSqlTrace(int sid, bool on) {
 }
 
 bool SessionRegistry::kill(int sid, int serial) {
-  Mapping::FileLock lock(map_->fd());
+  Mapping::FileLock lock(*map_->file);
   Slot* s = map_->slot(sid);
   if (!s || s->state.load() != 1 || s->serial != serial) return false;
   s->killedSerial.store(serial, std::memory_order_release);

@@ -8,8 +8,12 @@
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "server/engine/instance.h"
+#include "server/engine/session_registry.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
 #include "server/test_home.h"
@@ -101,6 +105,38 @@ TEST(Registry, DatabaseFilesAreTheOwnersAlone) {
   }
   EXPECT_GE(seen, 2);  // the database and its registry at least
   sys->rollback();
+}
+
+// Threads of one process entering and leaving at once each get a slot of
+// their own: the file's lock alone does not keep them apart.
+TEST(Registry, ThreadsEnteringAtOnceNeverShareASlot) {
+  QTemporaryDir dir;
+  auto registry = server::SessionRegistry::open(dir.filePath("threads.dbf").toStdString());
+  std::mutex mutex;
+  std::set<int> live;
+  std::vector<std::string> faults;
+  auto work = [&] {
+    for (int i = 0; i < 200; ++i) {
+      server::SessionLogon logon;
+      logon.user = "SCOTT";
+      const auto e = registry->enter(logon);
+      {
+        std::lock_guard<std::mutex> g(mutex);
+        if (!live.insert(e.sid).second) faults.push_back("sid " + std::to_string(e.sid) + " handed out twice");
+      }
+      const bool killed = registry->killed(e.sid, e.serial);
+      {
+        std::lock_guard<std::mutex> g(mutex);
+        if (killed) faults.push_back("a live entry reads as killed");
+        live.erase(e.sid);
+      }
+      registry->leave(e.sid, e.serial);
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) threads.emplace_back(work);
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(faults, std::vector<std::string>{});
 }
 
 }  // namespace
