@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -69,6 +70,14 @@ class OnePerFile {
     auto r = make();
     open_[path] = r;
     return r;
+  }
+
+  // The process's object for the file, else one `open` makes when the file
+  // exists: nothing is made beside a database that has none.
+  std::shared_ptr<T> find(const std::string& path, const std::function<std::shared_ptr<T>()>& open) {
+    if (auto r = get(path, nullptr)) return r;
+    if (!std::filesystem::exists(path)) return nullptr;
+    return open();
   }
 
  private:

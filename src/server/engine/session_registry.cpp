@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 
 #include "server/api.h"
 #include "server/engine/mapped_file.h"
@@ -237,10 +236,7 @@ std::shared_ptr<SessionRegistry> SessionRegistry::open(const std::string& databa
 
 std::shared_ptr<SessionRegistry> SessionRegistry::find(const std::string& databasePath) {
   if (databasePath.empty()) return nullptr;
-  const std::string path = registryPath(databasePath);
-  if (auto r = gRegistries.get(path, nullptr)) return r;
-  if (!std::filesystem::exists(path)) return nullptr;
-  return open(databasePath);
+  return gRegistries.find(registryPath(databasePath), [&] { return open(databasePath); });
 }
 
 SessionRegistry::SessionRegistry(std::unique_ptr<Mapping> m) : map_(std::move(m)) {}

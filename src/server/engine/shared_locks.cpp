@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 
 #include "server/api.h"
 #include "server/engine/mapped_file.h"
@@ -338,10 +337,7 @@ std::shared_ptr<SharedLocks> SharedLocks::open(const std::string& databasePath) 
 
 std::shared_ptr<SharedLocks> SharedLocks::find(const std::string& databasePath) {
   if (databasePath.empty()) return nullptr;
-  const std::string path = lockFilePath(databasePath);
-  if (auto r = gLockFiles.get(path, nullptr)) return r;
-  if (!std::filesystem::exists(path)) return nullptr;
-  return open(databasePath);
+  return gLockFiles.find(lockFilePath(databasePath), [&] { return open(databasePath); });
 }
 
 SharedLocks::SharedLocks(std::unique_ptr<Mapping> m) : map_(std::move(m)) {}
