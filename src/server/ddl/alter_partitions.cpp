@@ -376,6 +376,7 @@ void exchangePartition(Work& w) {
   const ObjectInfo other = tableToChange(w.c, w.ch.exchangeTable, "ALTER ANY TABLE");
   if (other.id == w.t().id || other.temporary || other.store.empty() || partitionScheme(w.c.session, other))
     throw OraError(14095, "ALTER TABLE EXCHANGE requires a non-partitioned, non-clustered table");
+  w.c.rowsChanged.insert(other.id);
   auto mine = w.scheme.columns;
   auto theirs = w.c.catalog.columns(other.id);
   if (mine.size() != theirs.size())

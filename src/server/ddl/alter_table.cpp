@@ -70,7 +70,11 @@ void execute(Context& c, const AlterTable& s) {
   if (!a.newConstraints.empty()) storeNewConstraints(c, a);
   c.invalidateDependants(s.table.owner, table.name);
   c.touch(table.id);
+  // partitions dropped, emptied, exchanged or moved, columns dropped: any
+  // alteration may have changed rows
+  if (!table.temporary) c.rowsChanged.insert(table.id);
   txn.commit();
+  c.rowsCommitted();
 }
 
 }  // namespace tarvik::server::ddl

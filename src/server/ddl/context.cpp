@@ -5,6 +5,7 @@
 #include <set>
 
 #include "server/ddl/space.h"
+#include "server/engine/instance.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
 #include "server/values/utf8.h"
@@ -43,6 +44,11 @@ void Atomic::commit() {
 Context::Context(ServerSession& s)
     : session(s), db(s.db()), catalog(s.catalog()), user(s.context().user),
       schema(s.context().currentSchema.empty() ? s.context().user : s.context().currentSchema) {}
+
+void Context::rowsCommitted() {
+  if (!rowsChanged.empty()) session.instance().locks().committed(rowsChanged, session.sid(), UINT64_MAX);
+  rowsChanged.clear();
+}
 
 const security::PrivilegeSet& Context::privs() {
   if (!privs_) privs_ = security::privilegesOf(db, user);

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,12 @@ class Context {
                      const std::string& refOwner, const std::string& refName, const std::string& refType,
                      const std::string& link = {});
   void touch(int64_t objectId) { catalog.touch(objectId); }
+
+  // Tables whose rows the statement emptied or moved. Once it has
+  // committed, rowsCommitted() counts them as changed, so a statement of
+  // another session that read them before runs again on what is left.
+  std::set<int64_t> rowsChanged;
+  void rowsCommitted();
 
  private:
   std::shared_ptr<const security::PrivilegeSet> privs_;

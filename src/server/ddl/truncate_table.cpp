@@ -36,7 +36,9 @@ void execute(Context& c, const TruncateTable& s) {
   execSql(c.db, "DELETE FROM " + quoteIdent(table.temporary ? c.session.temporaryStore(table) : table.store));
   c.touch(table.id);
   if (!table.temporary && !s.reuseStorage) trimSegments(c.db, table.id);
+  if (!table.temporary) c.rowsChanged.insert(table.id);
   txn.commit();
+  c.rowsCommitted();
 }
 
 }  // namespace tarvik::server::ddl

@@ -341,6 +341,33 @@ TEST_F(SideBySide, AutocommitHoldsTheWriteLockOnlyToWriteItsRows) {
   EXPECT_EQ(one(*sys, "SELECT NAME FROM SCOTT.PAR WHERE ID = 9"), "nine");
 }
 
+// DDL that empties or moves a table's rows counts as a commit of them: an
+// UPDATE that waited in its trigger while another session truncated the
+// table runs again on what is left, and neither counts nor brings back the
+// rows that went.
+TEST_F(SideBySide, AStatementThatWaitedThroughATruncateSeesTheRowsGone) {
+  sys->execute("CREATE TABLE SCOTT.T (ID NUMBER CONSTRAINT T_PK PRIMARY KEY, N VARCHAR2(10))");
+  sys->execute("CREATE TRIGGER SCOTT.T_BU BEFORE UPDATE ON SCOTT.T FOR EACH ROW "
+               "BEGIN UPDATE SCOTT.CHI SET PID = PID WHERE ID = 20; END;");
+  for (const bool autocommit : {true, false}) {
+    SCOPED_TRACE(autocommit ? "autocommit" : "in a transaction");
+    sys->execute("INSERT INTO SCOTT.T VALUES (1, 'one')");
+    a->execute("UPDATE CHI SET PID = 2 WHERE ID = 20");
+    auto c = home.logon("SCOTT", "TIGER");
+    c->setAutoCommit(autocommit);
+    const std::string waiting =
+        "SELECT count(*) FROM V$SESSION WHERE LOCKWAIT IS NOT NULL AND SID = " + std::to_string(c->sid());
+    auto updating = std::async(std::launch::async, [&] { return c->execute("UPDATE T SET N = 'uno' WHERE ID = 1")->rowsAffected(); });
+    for (int i = 0; i < 2000 && one(*sys, waiting) != "1"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(one(*sys, waiting), "1");
+    EXPECT_EQ(test::errorOf(*sys, "TRUNCATE TABLE SCOTT.T"), 0);
+    a->rollback();
+    EXPECT_EQ(updating.get(), 0);
+    if (!autocommit) c->commit();
+    EXPECT_EQ(test::rows(*sys, "SELECT ID, N FROM SCOTT.T"), std::vector<std::string>{});
+  }
+}
+
 // ---- another process ----------------------------------------------------------
 
 // Runs the child entry `script` (statements separated by ";"), which holds
