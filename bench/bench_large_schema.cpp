@@ -1,6 +1,6 @@
 // A large schema as a user meets it, each time in a fresh process: the
 // logon, the start-up to the main window with its TABLE folder of 50,000
-// tables open, the first expansion of that folder, and a new worksheet
+// tables (and, to compare, of 200) open, the first expansion of that folder, and a new worksheet
 // (its own session) running its first statement. A second process of this
 // program does the work and writes its figures to a file; this one starts
 // it, waits and reports them. The first expansion's floor, SQLite alone
@@ -40,14 +40,21 @@ using mainwin::Node;
 
 int64_t tables() { return bench::size(50000, 20); }
 
+// The child's table count: the parent's argument, else the large schema's
+// (a child run by hand on a kept 50,000-table database).
+int64_t childTables() {
+  const char* n = getenv("TARVIK_BENCH_TABLES");
+  return n ? std::stoll(n) : tables();
+}
+
 double millisecondsSince(const QElapsedTimer& clock) { return static_cast<double>(clock.nsecsElapsed()) / 1e6; }
 
 std::filesystem::path figuresFile(const std::filesystem::path& home) { return home / "figures.txt"; }
 
 // SQLite alone on the database file: its schema read, then BENCH's table
 // names read in order; the milliseconds of the read, or -1 when it missed
-// tables.
-double sqliteReadsTheFolder(const std::filesystem::path& file) {
+// some of the `count` tables.
+double sqliteReadsTheFolder(const std::filesystem::path& file, int64_t count) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
     sqlite3_close(db);
@@ -68,7 +75,7 @@ double sqliteReadsTheFolder(const std::filesystem::path& file) {
   sqlite3_finalize(st);
   const double ms = millisecondsSince(clock);
   sqlite3_close(db);
-  return static_cast<int64_t>(names.size()) == tables() ? ms : -1;
+  return static_cast<int64_t>(names.size()) == count ? ms : -1;
 }
 
 // The child: every step timed from inside, so the process's own start
@@ -86,8 +93,9 @@ int firstUseOfALargeSchema() {
   ui::MsgBoxRecorder boxes;
   std::map<std::string, double> figures;
   std::string lower = service.toLower().toStdString();
+  const int64_t count = childTables();
   figures["first_expansion_sqlite_ms"] =
-      sqliteReadsTheFolder(home / "oradata" / service.toStdString() / (lower + ".dbf"));
+      sqliteReadsTheFolder(home / "oradata" / service.toStdString() / (lower + ".dbf"), count);
   if (figures["first_expansion_sqlite_ms"] < 0) return 7;
   QElapsedTimer start;
   start.start();
@@ -116,7 +124,7 @@ int firstUseOfALargeSchema() {
     window->tvwObject()->viewport()->repaint();
     figures["first_expansion_ms"] = millisecondsSince(clock);
     figures["startup_to_open_folder_ms"] = millisecondsSince(start);
-    if (folder->childCount() != tables()) return 4;
+    if (folder->childCount() != count) return 4;
 
     clock.restart();
     auto worksheet = std::make_unique<worksheets::frmSQLWindow>();
@@ -145,6 +153,7 @@ void BM_LargeSchemaInAFreshProcess(benchmark::State& state) {
     return;
   }
   std::map<std::string, double> sums;
+  setenv("TARVIK_BENCH_TABLES", std::to_string(state.range(0)).c_str(), 1);
   for (auto _ : state) {
     std::filesystem::remove(figuresFile(home.home()));
     const pid_t child = bench::startChild("first-use-of-a-large-schema", home);
@@ -161,9 +170,10 @@ void BM_LargeSchemaInAFreshProcess(benchmark::State& state) {
   }
   for (const auto& [key, sum] : sums) state.counters[key] = sum / static_cast<double>(state.iterations());
 }
-// Fixed iterations: the function builds its database once.
+// Fixed iterations: the function builds its database once per size.
 BENCHMARK(BM_LargeSchemaInAFreshProcess)
     ->ArgName("tables")
+    ->Arg(bench::size(200, 10))
     ->Arg(tables())
     ->Unit(benchmark::kMillisecond)
     ->Iterations(bench::iterations(3));

@@ -32,6 +32,14 @@ QString LastKeySegment(const QString& key) {
   return at < 0 ? key : key.mid(at + 1);
 }
 
+QString PlainWholeNumber(const std::string& decimal) {
+  const size_t n = decimal.size();
+  if (n == 0 || n > 15 || decimal[0] == '0' || decimal[n - 1] == '0') return QString();
+  for (char c : decimal)
+    if (c < '0' || c > '9') return QString();
+  return QString::fromLatin1(decimal.data(), qsizetype(n));
+}
+
 RequestFill RequestFillFor(const QString& tag, const QStringList& up, const QString& key,
                            const QString& parentKey) {
   auto text = [&](int n) { return n < up.size() ? up[n] : QString(); };

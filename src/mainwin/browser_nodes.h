@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cstddef>
+#include <string>
 
 namespace tarvik::mainwin {
 
@@ -41,6 +42,12 @@ QString KeyRest(const QString& key, int rootLength);
 
 // The last backslash-separated segment of a key (a subprogram's overload).
 QString LastKeySegment(const QString& key);
+
+// A whole NUMBER's text, from the server's decimal text, when it reads the
+// same as the value's text through a double: up to 15 digits (held
+// exactly) not ending in 0 (whose shortest form has no exponent). Null
+// otherwise, and the caller converts the value.
+QString PlainWholeNumber(const std::string& decimal);
 
 // What a right press writes into the editor request. `up` holds the texts
 // of the node (index 0) and its ancestors up to the root.

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/ui/icon_registry.h"
 
@@ -16,13 +17,21 @@ namespace {
 const QString kDuplicateKey = QStringLiteral("Key is not unique in collection");
 const QString kMissingKey = QStringLiteral("Element not found");
 
-// A node keeps its key, Tag, image key, text and picture as plain members:
-// a level of 50,000 objects would otherwise store lists of variants for
-// each of them.
+// Texts many nodes share (Tags, image keys, placeholder texts), held once
+// for the program's life: a node keeps a pointer to one. The set's
+// elements stay where they are as it grows.
+const QString* Shared(const QString& text) {
+  static std::unordered_set<QString> texts;
+  return &*texts.insert(text).first;
+}
+
+// A node keeps its key, text and picture as plain members and its Tag and
+// image key as shared texts: a level of 50,000 objects would otherwise
+// store lists of variants, or copies of the same few strings, for each.
 class BrowserNode : public QTreeWidgetItem {
  public:
   static constexpr int kType = QTreeWidgetItem::UserType + 1;
-  BrowserNode(const QString& key, const QString& tag) : QTreeWidgetItem(kType), key(key), tag(tag) {}
+  BrowserNode(const QString& key, const QString& tag) : QTreeWidgetItem(kType), key(key), tag(Shared(tag)) {}
 
   QVariant data(int column, int role) const override {
     if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) return label;
@@ -42,10 +51,11 @@ class BrowserNode : public QTreeWidgetItem {
   }
 
   const QString key;
-  const QString tag;
-  QString image;
+  const QString* const tag;
+  const QString* image = nullptr;  // none: no picture of the image list
   QString label;
   QIcon picture;
+  const QString* pending = nullptr;  // the text of a placeholder child given but not made yet
 };
 
 // Every node of the tree is made by Create.
@@ -56,6 +66,16 @@ const BrowserNode* AsBrowserNode(const Node* node) {
 BrowserNode* AsBrowserNode(Node* node) {
   Q_ASSERT(node->type() == BrowserNode::kType);
   return static_cast<BrowserNode*>(node);
+}
+
+// Makes the placeholder the node was given unmade as its first child; it
+// was counted when it was given.
+void MakePending(BrowserNode* parent) {
+  auto* placeholder = new BrowserNode(PlaceholderKey(parent->key), kTagPlaceholder);
+  placeholder->setText(0, *parent->pending);
+  parent->pending = nullptr;
+  parent->insertChild(0, placeholder);
+  parent->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
 }  // namespace
@@ -120,6 +140,7 @@ Node* BrowserTree::Add(Node* relative, Relation relation, const QString& key, co
 }
 
 Node* BrowserTree::AddPlaceholder(Node* parent, const QString& text) {
+  if (AsBrowserNode(parent)->pending) throw TreeKeyError(kDuplicateKey);
   for (int i = 0; i < parent->childCount(); ++i)
     if (Tag(parent->child(i)) == kTagPlaceholder) throw TreeKeyError(kDuplicateKey);
   return Add(parent, Relation::Child, PlaceholderKey(Key(parent)), text, kTagPlaceholder);
@@ -131,6 +152,17 @@ Node* BrowserTree::Batch::Add(const QString& key, const QString& text, const QSt
   return node;
 }
 
+void BrowserTree::Batch::AddPlaceholder(Node* node, const QString& text) {
+  BrowserNode* n = AsBrowserNode(node);
+  if (node->childCount() || n->pending) {
+    tree_.AddPlaceholder(node, text);
+    return;
+  }
+  n->pending = Shared(text);
+  n->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+  ++tree_.placeholders_;
+}
+
 void BrowserTree::Batch::End() {
   if (nodes_.isEmpty()) return;
   parent_->addChildren(nodes_);
@@ -140,7 +172,8 @@ void BrowserTree::Batch::End() {
 void BrowserTree::Unindex(Node* node) {
   for (int i = 0; i < node->childCount(); ++i) Unindex(node->child(i));
   const BrowserNode* n = AsBrowserNode(node);
-  const KeyClass keyClass = KeyClassOfTag(n->tag);
+  if (n->pending) --placeholders_;
+  const KeyClass keyClass = KeyClassOfTag(*n->tag);
   if (keyClass == KeyClass::Placeholder)
     --placeholders_;
   else
@@ -150,6 +183,11 @@ void BrowserTree::Unindex(Node* node) {
 void BrowserTree::Remove(Node* node) {
   Unindex(node);
   delete node;
+}
+
+void BrowserTree::RemoveChildren(Node* node) {
+  FirstChild(node);
+  while (node->childCount()) Remove(node->child(0));
 }
 
 void BrowserTree::Clear() {
@@ -177,12 +215,15 @@ Node* BrowserTree::Item(KeyClass keyClass, const QString& key) const {
 }
 
 QString BrowserTree::Key(const Node* node) { return AsBrowserNode(node)->key; }
-QString BrowserTree::Tag(const Node* node) { return AsBrowserNode(node)->tag; }
-QString BrowserTree::Image(const Node* node) { return AsBrowserNode(node)->image; }
+QString BrowserTree::Tag(const Node* node) { return *AsBrowserNode(node)->tag; }
+QString BrowserTree::Image(const Node* node) {
+  const QString* image = AsBrowserNode(node)->image;
+  return image ? *image : QString();
+}
 
 void BrowserTree::SetImage(Node* node, const QString& image) {
   if (!ImageListHas(image)) throw TreeKeyError(kMissingKey);
-  AsBrowserNode(node)->image = image;
+  AsBrowserNode(node)->image = Shared(image);
   node->setIcon(0, ImageListIcon(image));
 }
 
@@ -190,15 +231,18 @@ void BrowserTree::Pictures::Set(Node* node, const QString& suffix) {
   auto known = std::find_if(known_.begin(), known_.end(), [&](const Known& k) { return k.suffix == suffix; });
   if (known == known_.end()) {
     const QString key = prefix_ + suffix;
-    known = ImageListHas(key) ? known_.insert(known_.end(), {suffix, key, ImageListIcon(key)})
-                              : known_.insert(known_.end(), {suffix, QString(), QIcon()});
+    known = ImageListHas(key) ? known_.insert(known_.end(), {suffix, Shared(key), ImageListIcon(key)})
+                              : known_.insert(known_.end(), {suffix, nullptr, QIcon()});
   }
-  if (known->key.isEmpty()) return;
+  if (!known->key) return;
   AsBrowserNode(node)->image = known->key;
   node->setIcon(0, known->icon);
 }
 
 Node* BrowserTree::FirstChild(const Node* node) {
+  // Nodes are never const themselves; the view only reads them.
+  auto* n = const_cast<BrowserNode*>(AsBrowserNode(node));
+  if (n->pending) MakePending(n);
   return node->childCount() ? node->child(0) : nullptr;
 }
 

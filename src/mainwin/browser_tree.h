@@ -54,6 +54,12 @@ class BrowserTree : public QTreeWidget {
     Batch(const Batch&) = delete;
     Batch& operator=(const Batch&) = delete;
     Node* Add(const QString& key, const QString& text, const QString& tag);
+    // Gives a node of the batch its placeholder child as AddPlaceholder
+    // does, but the child is made only when the node's children are first
+    // asked for (FirstChild, the node's expansion); until then the node
+    // shows the expand arrow by itself, so a level of 50,000 objects makes
+    // no placeholders.
+    void AddPlaceholder(Node* node, const QString& text);
     void End();
 
    private:
@@ -73,7 +79,8 @@ class BrowserTree : public QTreeWidget {
 
    private:
     struct Known {
-      QString suffix, key;  // key: empty when the list lacks it
+      QString suffix;
+      const QString* key;  // nullptr when the list lacks it
       QIcon icon;
     };
     QString prefix_;
@@ -82,6 +89,8 @@ class BrowserTree : public QTreeWidget {
 
   // Removes the node with its subtree.
   void Remove(Node* node);
+  // Removes the node's children, a placeholder not made yet too.
+  void RemoveChildren(Node* node);
   void Clear();
 
   Node* Find(KeyClass keyClass, const QString& key) const;
@@ -95,6 +104,8 @@ class BrowserTree : public QTreeWidget {
   static QString Image(const Node* node);
   // Sets the picture; a key the image list lacks throws and leaves the node as it was.
   static void SetImage(Node* node, const QString& image);
+  // The first child; a placeholder given by a batch is made here first.
+  // Read a node's children through it, not childCount() alone.
   static Node* FirstChild(const Node* node);
 
   // The node at a point of the viewport, or nullptr.

@@ -1,6 +1,7 @@
 // The browser tree's roots, its lazy loading on expansion and the level
 // procedures that read each level from the dictionary.
 #include <QApplication>
+#include <QStringBuilder>
 
 #include "core/globals.h"
 #include "core/recordset_helpers.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/ui_services.h"
 #include "platform/ado/command.h"
 #include "platform/ado/recordset.h"
+#include "server/api.h"
 
 namespace tarvik::mainwin {
 
@@ -33,6 +35,15 @@ ado::Recordset OpenQuery(const QString& sql, const core::TextBinds& binds = {}) 
 QString ValueText(const ado::Field& field) {
   const QVariant value = field.Value();
   return value.isValid() ? value.toString() : QString();
+}
+
+// An object's number as ValueText gives it, read without a double when
+// that gives the same text (every row of a level has one).
+QString NumberText(const ado::Field& field) {
+  const server::Value& value = field.RawValue();
+  if (value.kind() == server::Value::Kind::Number)
+    if (QString text = PlainWholeNumber(value.raw()); !text.isNull()) return text;
+  return ValueText(field);
 }
 
 QString FieldText(ado::Recordset& rs, const QString& name) { return ValueText(rs.Fields(name)); }
@@ -126,10 +137,7 @@ void frmOracle::tvwObject_Expand(Node* node) {
   }
 }
 
-void frmOracle::RemoveChildNodes(Node* node) {
-  const int n = node->childCount();
-  for (int i = 0; i < n; ++i) tvwObject_->Remove(node->child(0));
-}
+void frmOracle::RemoveChildNodes(Node* node) { tvwObject_->RemoveChildren(node); }
 
 void frmOracle::ResetNode(Node* node) {
   try {
@@ -340,8 +348,9 @@ void frmOracle::LoadObjects(Node* node) {
     BrowserTree::Batch batch(*tvwObject_, node);
     while (!rs.Eof()) {
       const QString text = ValueText(name);
-      Node* item = batch.Add(keyPrefix + (links ? text : ValueText(id)), text, kTagObject);
-      if (ValueText(child) == QLatin1String("1")) tvwObject_->AddPlaceholder(item, placeholder);
+      // the key in one allocation of its own length, not the prefix's grown copy
+      Node* item = batch.Add(QStringView(keyPrefix) % (links ? text : NumberText(id)), text, kTagObject);
+      if (ValueText(child) == QLatin1String("1")) batch.AddPlaceholder(item, placeholder);
       images.Set(item, ValueText(icon));
       rs.MoveNext();
     }

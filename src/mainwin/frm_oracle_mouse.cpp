@@ -104,7 +104,7 @@ void frmOracle::tvwObject_DblClick() {
   if (lastClickX_ == 0 && lastClickY_ == 0) return;
   Node* node = tvwObject_->HitTest(
       QPoint(ui::Twips::toPixels(int(lastClickX_)), ui::Twips::toPixels(int(lastClickY_))));
-  if (!node || node->childCount() > 0) return;
+  if (!node || BrowserTree::FirstChild(node)) return;
   const QString tag = BrowserTree::Tag(node);
   if (tag != kTagObject && tag != kTagColumn && tag != kTagSubprogram) return;
   try {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QVariant>
+#include <string>
+
 #include "mainwin/browser_nodes.h"
 #include "mainwin/browser_statements.h"
 
@@ -113,4 +116,31 @@ TEST(BrowserNodes, KeyClassesSeparateLevels) {
   EXPECT_NE(KeyClassOfTag("T"), KeyClassOfTag("O"));   // link named like a type
   EXPECT_EQ(KeyClassOfTag("RO"), KeyClassOfTag("SO"));
   EXPECT_EQ(LastKeySegment("ORCL\\9\\P\\2"), "2");
+}
+
+// An object's number in its key is taken from the server's text only where
+// that is the text the value gives through a double; elsewhere (a trailing
+// 0, whose double text may be 1e+05, a fraction, a sign, 16 digits) the
+// level converts it.
+TEST(BrowserNodes, PlainWholeNumberOnlyWhereTheDoubleReadsTheSame) {
+  for (const char* text : {"1", "7", "10", "100000", "1200000", "0", "-5", "3.5", "1E5", "",
+                           "123456789012345", "1234567890123456", "999999999999999", "012"}) {
+    const QString plain = PlainWholeNumber(text);
+    if (!plain.isNull()) {
+      EXPECT_EQ(plain, QVariant(std::stod(text)).toString()) << text;
+    }
+  }
+  EXPECT_EQ(PlainWholeNumber("123456789012345"), "123456789012345");
+  EXPECT_TRUE(PlainWholeNumber("100000").isNull());
+  EXPECT_TRUE(PlainWholeNumber("1234567890123456").isNull());
+  EXPECT_TRUE(PlainWholeNumber("-5").isNull());
+  int plain = 0;
+  for (long long n = 1; n < 2000000; n += 7) {
+    const std::string text = std::to_string(n);
+    const QString fast = PlainWholeNumber(text);
+    if (fast.isNull()) continue;
+    ++plain;
+    ASSERT_EQ(fast, QVariant(double(n)).toString()) << n;
+  }
+  EXPECT_GT(plain, 200000);
 }

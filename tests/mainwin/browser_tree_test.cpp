@@ -56,6 +56,49 @@ TEST(BrowserTreeControl, KeysBatchesAndPlaceholders) {
   EXPECT_EQ(tree.Count(), 4);
 }
 
+// A batch's placeholder is made only when the node's children are first
+// asked for; until then the node has the expand arrow, and the tree counts,
+// finds, refuses a second and removes it as a made one.
+TEST(BrowserTreeControl, BatchPlaceholdersAreMadeWhenAskedFor) {
+  BrowserTree tree;
+  Node* root = tree.Add(nullptr, BT::Relation::Child, "DB", "DB", "D", "db");
+  Node* folder = tree.Add(root, BT::Relation::Child, "DB\\SCOTT\\TABLE", "Table", "T");
+  {
+    BT::Batch batch(tree, folder);
+    batch.AddPlaceholder(batch.Add("DB\\1", "A", "O"), "Object");
+    batch.AddPlaceholder(batch.Add("DB\\2", "B", "O"), "Object");
+    batch.Add("DB\\3", "C", "O");
+    batch.AddPlaceholder(batch.Add("DB\\4", "D", "O"), "Object");
+  }
+  ASSERT_EQ(folder->childCount(), 4);
+  Node* a = folder->child(0);
+  Node* b = folder->child(1);
+  Node* c = folder->child(2);
+  EXPECT_EQ(tree.Count(), 9);
+  EXPECT_EQ(a->childCount(), 0);
+  EXPECT_EQ(a->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+  EXPECT_EQ(c->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
+  EXPECT_THROW(tree.AddPlaceholder(a, "Object"), TreeKeyError);
+  EXPECT_EQ(BT::FirstChild(c), nullptr);
+
+  Node* placeholder = tree.Find(KeyClass::Placeholder, "XDB\\1");
+  ASSERT_NE(placeholder, nullptr);
+  EXPECT_EQ(BT::FirstChild(a), placeholder);
+  EXPECT_EQ(a->childCount(), 1);
+  EXPECT_EQ(BT::Key(placeholder), "XDB\\1");
+  EXPECT_EQ(BT::Tag(placeholder), "X");
+  EXPECT_EQ(placeholder->text(0), "Object");
+  EXPECT_EQ(a->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
+  EXPECT_EQ(tree.Count(), 9);
+
+  tree.RemoveChildren(b);
+  EXPECT_EQ(BT::FirstChild(b), nullptr);
+  EXPECT_EQ(b->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
+  EXPECT_EQ(tree.Count(), 8);
+  tree.Remove(folder);
+  EXPECT_EQ(tree.Count(), 1);
+}
+
 TEST_F(MainWindowTest, PlainUserSeesHisTreeLoadedLevelByLevel) {
   ASSERT_TRUE(db.isValid()) << db.error().toStdString();
   REQUIRE_BROWSER_VIEWS();

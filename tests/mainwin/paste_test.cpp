@@ -171,9 +171,10 @@ TEST_F(PasteTest, DoubleClickPastesNamesIntoTheActiveWorksheet) {
   DoubleClick(raise);
   EXPECT_EQ(sheet->pasted, "RAISE_SALARY(P_EMPNO =>  , P_PERCENT => )");
 
-  // A node with children pastes nothing.
+  // A node with children pastes nothing, nor one whose children are not read yet.
   sheet->keys.clear();
   DoubleClick(emp);
+  DoubleClick(At({"SCOTT", "Table", "DEPT"}));
   EXPECT_TRUE(sheet->keys.isEmpty());
 }
 

@@ -345,11 +345,12 @@ void Catalog::createCoreTables(sqlite3* db, const std::string& dbName) {
 
 void Catalog::upgradeCoreTables(sqlite3* db) {
   std::vector<std::string> changes;
-  {
-    Stmt s(db, "SELECT 'DROP TABLE ' || quote(name) FROM sqlite_master WHERE type = 'table' AND "
-               "name IN ('SYS.SESSION$', 'SYS.SQLAREA$', 'SYS.LOCK$', 'SYS.KEYLOCK$', 'SYS.ROWHWM$')");
-    while (s.step()) changes.push_back(s.getText(0));
-  }
+  // Tables that are virtual now; looked up in the loaded schema, as a scan
+  // of sqlite_master reads every page of a large schema again.
+  for (const char* table : {"SYS.SESSION$", "SYS.SQLAREA$", "SYS.LOCK$", "SYS.KEYLOCK$", "SYS.ROWHWM$"})
+    if (sqlite3_table_column_metadata(db, "main", table, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) ==
+        SQLITE_OK)
+      changes.push_back(std::string("DROP TABLE \"") + table + '"');
   // Indexes that keep a lookup of one object constant in the schema's
   // size, for databases made before them (the dictionary's own are made
   // with its tables, so a database without the table needs none).
