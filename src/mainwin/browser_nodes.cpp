@@ -34,7 +34,7 @@ QString LastKeySegment(const QString& key) {
 
 QString PlainWholeNumber(const std::string& decimal) {
   const size_t n = decimal.size();
-  if (n == 0 || n > 15 || decimal[0] == '0' || decimal[n - 1] == '0') return QString();
+  if (n == 0 || n > 15 || decimal[0] == '0') return QString();
   for (char c : decimal)
     if (c < '0' || c > '9') return QString();
   return QString::fromLatin1(decimal.data(), qsizetype(n));

@@ -43,10 +43,10 @@ QString KeyRest(const QString& key, int rootLength);
 // The last backslash-separated segment of a key (a subprogram's overload).
 QString LastKeySegment(const QString& key);
 
-// A whole NUMBER's text, from the server's decimal text, when it reads the
-// same as the value's text through a double: up to 15 digits (held
-// exactly) not ending in 0 (whose shortest form has no exponent). Null
-// otherwise, and the caller converts the value.
+// A whole NUMBER's text as the editors write an object's number (plain
+// digits, never "1e+05"), from the server's decimal text: up to 15 digits,
+// held exactly by a double. Null otherwise, and the caller converts the
+// value.
 QString PlainWholeNumber(const std::string& decimal);
 
 // What a right press writes into the editor request. `up` holds the texts

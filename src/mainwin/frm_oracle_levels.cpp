@@ -37,13 +37,14 @@ QString ValueText(const ado::Field& field) {
   return value.isValid() ? value.toString() : QString();
 }
 
-// An object's number as ValueText gives it, read without a double when
-// that gives the same text (every row of a level has one).
+// An object's number in a key, as the editors write it when they add the
+// node of an object they made (core::FieldText): through a double,
+// ValueText would give 100000 as "1e+05".
 QString NumberText(const ado::Field& field) {
   const server::Value& value = field.RawValue();
   if (value.kind() == server::Value::Kind::Number)
     if (QString text = PlainWholeNumber(value.raw()); !text.isNull()) return text;
-  return ValueText(field);
+  return field.IsNull() ? QString() : field.Text();
 }
 
 QString FieldText(ado::Recordset& rs, const QString& name) { return ValueText(rs.Fields(name)); }
@@ -303,7 +304,7 @@ void frmOracle::LoadRecycleBin(Node* node) {
     while (!rs.Eof()) {
       QString owner = ValueText(ownerField);
       if (owner.isEmpty()) owner = core::CurrentUser;
-      Node* item = batch.Add(database + '\\' + ValueText(id), owner + '.' + ValueText(name),
+      Node* item = batch.Add(database + '\\' + NumberText(id), owner + '.' + ValueText(name),
                              kTagRecycleBinEntry);
       images.Set(item, ValueText(type).toLower());
       rs.MoveNext();

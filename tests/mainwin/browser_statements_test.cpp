@@ -5,6 +5,7 @@
 
 #include "mainwin/browser_nodes.h"
 #include "mainwin/browser_statements.h"
+#include "platform/win/varianttext.h"
 
 using namespace tarvik::mainwin;
 
@@ -118,29 +119,26 @@ TEST(BrowserNodes, KeyClassesSeparateLevels) {
   EXPECT_EQ(LastKeySegment("ORCL\\9\\P\\2"), "2");
 }
 
-// An object's number in its key is taken from the server's text only where
-// that is the text the value gives through a double; elsewhere (a trailing
-// 0, whose double text may be 1e+05, a fraction, a sign, 16 digits) the
-// level converts it.
-TEST(BrowserNodes, PlainWholeNumberOnlyWhereTheDoubleReadsTheSame) {
+// An object's number in its key is the server's text where that is what
+// the editors write (through a double, in plain digits); elsewhere (a
+// fraction, a sign, 16 digits) the level converts it. 100000 once read
+// "1e+05" in the browser and "100000" in the editors' new nodes.
+TEST(BrowserNodes, PlainWholeNumberReadsAsTheEditorsWriteIt) {
   for (const char* text : {"1", "7", "10", "100000", "1200000", "0", "-5", "3.5", "1E5", "",
                            "123456789012345", "1234567890123456", "999999999999999", "012"}) {
     const QString plain = PlainWholeNumber(text);
     if (!plain.isNull()) {
-      EXPECT_EQ(plain, QVariant(std::stod(text)).toString()) << text;
+      EXPECT_EQ(plain, tarvik::win::VariantText(QVariant(std::stod(text)))) << text;
     }
   }
+  EXPECT_EQ(PlainWholeNumber("100000"), "100000");
+  EXPECT_EQ(PlainWholeNumber("1000000"), "1000000");
   EXPECT_EQ(PlainWholeNumber("123456789012345"), "123456789012345");
-  EXPECT_TRUE(PlainWholeNumber("100000").isNull());
   EXPECT_TRUE(PlainWholeNumber("1234567890123456").isNull());
   EXPECT_TRUE(PlainWholeNumber("-5").isNull());
-  int plain = 0;
+  EXPECT_TRUE(PlainWholeNumber("3.5").isNull());
   for (long long n = 1; n < 2000000; n += 7) {
     const std::string text = std::to_string(n);
-    const QString fast = PlainWholeNumber(text);
-    if (fast.isNull()) continue;
-    ++plain;
-    ASSERT_EQ(fast, QVariant(double(n)).toString()) << n;
+    ASSERT_EQ(PlainWholeNumber(text), tarvik::win::VariantText(QVariant(double(n)))) << n;
   }
-  EXPECT_GT(plain, 200000);
 }
