@@ -9,15 +9,20 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "bench_support.h"
 #include "server/api.h"
+#include "server/engine/shared_locks.h"
 
 namespace {
 
@@ -122,35 +127,113 @@ void BM_SelectWhileAnotherProcessInserts1MRows(benchmark::State& state) {
 }
 BENCHMARK(BM_SelectWhileAnotherProcessInserts1MRows)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// An autocommit INSERT into another table, a logon and a logoff, each timed,
-// spread over the other process's INSERT; the slowest of each is what a
-// user waits (goal: under 100 ms).
+// While the other process's INSERT runs it first reads and checks its rows
+// (no write lock), then writes them (its table lock shows in the lock file
+// from then to its commit). A watcher tells the two phases apart from that
+// lock; probes run until the INSERT returns.
+class WritePhase {
+ public:
+  WritePhase(const BenchHome& home, int64_t table)
+      : locks_(SharedLocks::find(home.dataFile().string())), table_(table), watcher_([this] { watch(); }) {}
+  ~WritePhase() {
+    stop_ = true;
+    watcher_.join();
+  }
+  WritePhase(const WritePhase&) = delete;
+  WritePhase& operator=(const WritePhase&) = delete;
+  using Clock = std::chrono::steady_clock;
+  // The write phase as seen so far: its start and end (end unset while it runs).
+  std::optional<Clock::time_point> start() const {
+    std::lock_guard<std::mutex> g(m_);
+    return start_;
+  }
+  std::optional<Clock::time_point> end() const {
+    std::lock_guard<std::mutex> g(m_);
+    return end_;
+  }
+  enum Phase { kReading, kWriting, kAfter };
+  // Where a probe over [from, to] counts: writing when it overlaps the write phase.
+  Phase of(Clock::time_point from, Clock::time_point to) const {
+    std::lock_guard<std::mutex> g(m_);
+    if (!start_ || to < *start_) return kReading;
+    return end_ && from > *end_ ? kAfter : kWriting;
+  }
+
+ private:
+  void watch() {
+    while (!stop_) {
+      bool held = false;
+      if (locks_)
+        for (const LockRow& r : locks_->locks())
+          if (r.objectId == table_ && !r.rowid) held = true;
+      const auto now = Clock::now();
+      {
+        std::lock_guard<std::mutex> g(m_);
+        if (held && !start_) start_ = now;
+        if (!held && start_ && !end_) end_ = now;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  std::shared_ptr<SharedLocks> locks_;
+  int64_t table_;
+  mutable std::mutex m_;
+  std::optional<Clock::time_point> start_, end_;
+  std::atomic<bool> stop_{false};
+  std::thread watcher_;
+};
+
+// An autocommit INSERT into another table, a logon and a logoff, each timed
+// on its own, spread over the other process's whole INSERT until it
+// returns; the slowest of each kind per phase of that INSERT (reading and
+// checking its rows, writing them, and after its commit until its process
+// ends) is what a user waits (goal: under 100 ms). A probe that overlaps the
+// write phase counts for it.
 void BM_WritesLogonsAndLogoffsWhileAnotherProcessInserts1MRows(benchmark::State& state) {
   BenchHome home("WRITERS", kScript);
   auto writer = home.logon("BENCH", "BENCH");
-  struct Slowest {
-    double insert = 0, logon = 0, logoff = 0;
+  int64_t big = 0;
+  {
+    auto c = writer->execute("SELECT OBJECT_ID FROM USER_OBJECTS WHERE OBJECT_NAME = 'BIG'");
+    std::vector<Value> row;
+    if (c->fetch(row)) big = std::stoll(row[0].raw());
+  }
+  using Clock = std::chrono::steady_clock;
+  // Per kind: the slowest probe and the failed ones (ORA-00054 after the busy time).
+  struct Probes {
+    double slowest[3] = {0, 0, 0};
+    int failed[3] = {0, 0, 0};
+    int rounds = 0;
   };
-  auto round = [&](Slowest& slowest) {
-    auto start = std::chrono::steady_clock::now();
-    writer->execute("INSERT INTO SMALL VALUES (2)");
-    slowest.insert = std::max(slowest.insert, millisSince(start));
-    start = std::chrono::steady_clock::now();
-    auto other = home.logon("BENCH", "BENCH");
-    slowest.logon = std::max(slowest.logon, millisSince(start));
-    start = std::chrono::steady_clock::now();
-    other.reset();
-    slowest.logoff = std::max(slowest.logoff, millisSince(start));
+  const char* const kinds[3] = {"insert", "logon", "logoff"};
+  // one probe of each kind; `phase` decides per probe where it counts
+  auto round = [&](const std::function<Probes&(Clock::time_point, Clock::time_point)>& phase) {
+    std::unique_ptr<Session> other;
+    for (int k = 0; k < 3; ++k) {
+      const auto start = Clock::now();
+      bool ok = true;
+      try {
+        if (k == 0) writer->execute("INSERT INTO SMALL VALUES (2)");
+        else if (k == 1) other = home.logon("BENCH", "BENCH");
+        else if (other) other.reset();
+      } catch (const OraError&) {
+        ok = false;
+      }
+      Probes& p = phase(start, Clock::now());
+      p.slowest[k] = std::max(p.slowest[k], millisSince(start));
+      if (!ok) ++p.failed[k];
+      if (k == 2) ++p.rounds;
+    }
   };
   // The baseline: the same, equally spaced, with nobody writing.
-  Slowest idle;
+  Probes idle;
   for (int i = 0; i < 20; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    round(idle);
+    round([&](Clock::time_point, Clock::time_point) -> Probes& { return idle; });
   }
-  state.counters["idle_insert_ms"] = idle.insert;
-  state.counters["idle_logon_ms"] = idle.logon;
-  state.counters["idle_logoff_ms"] = idle.logoff;
+  for (int k = 0; k < 3; ++k) state.counters[std::string("idle_") + kinds[k] + "_ms"] = idle.slowest[k];
+  const auto began = Clock::now();
   LongInsert insert(home);
   if (!insert.running()) {
     state.SkipWithError("the INSERT ended before the writes began");
@@ -158,25 +241,37 @@ void BM_WritesLogonsAndLogoffsWhileAnotherProcessInserts1MRows(benchmark::State&
     }
     return;
   }
-  // a round that fails (ORA-00054 after the busy time) is counted, not fatal:
-  // it is the finding
-  Slowest busy;
-  int failed = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    state.ResumeTiming();
-    try {
-      round(busy);
-    } catch (const OraError&) {
-      ++failed;
+  Probes phases[3];
+  Clock::time_point ended;
+  {
+    WritePhase phase(home, big);
+    auto where = [&](Clock::time_point from, Clock::time_point to) -> Probes& { return phases[phase.of(from, to)]; };
+    for (auto _ : state) {
+      // the smoke run only sees that the probes run
+      for (int i = 0; insert.running() && (!tarvik::bench::smokeRun() || i < 3); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        round(where);
+      }
+    }
+    ended = Clock::now();
+    const auto start = phase.start();
+    const auto end = phase.end();
+    if (start) {
+      state.counters["read_phase_ms"] = std::chrono::duration<double, std::milli>(*start - began).count();
+      state.counters["write_phase_ms"] = std::chrono::duration<double, std::milli>(end.value_or(ended) - *start).count();
     }
   }
-  state.counters["failed_rounds"] = failed;
-  state.counters["insert_slowest_ms"] = busy.insert;
-  state.counters["logon_slowest_ms"] = busy.logon;
-  state.counters["logoff_slowest_ms"] = busy.logoff;
+  state.counters["insert_total_ms"] = std::chrono::duration<double, std::milli>(ended - began).count();
+  const char* const names[3] = {"read", "write", "after"};
+  for (int n = 0; n < 3; ++n) {
+    const Probes& p = phases[n];
+    state.counters[std::string(names[n]) + "_rounds"] = p.rounds;
+    for (int k = 0; k < 3; ++k) {
+      state.counters[std::string(names[n]) + "_" + kinds[k] + "_ms"] = p.slowest[k];
+      state.counters[std::string(names[n]) + "_" + kinds[k] + "_failed"] = p.failed[k];
+    }
+  }
 }
-BENCHMARK(BM_WritesLogonsAndLogoffsWhileAnotherProcessInserts1MRows)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_WritesLogonsAndLogoffsWhileAnotherProcessInserts1MRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
