@@ -3,8 +3,10 @@
 
 #include "server/session/change_log.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <iterator>
 
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
@@ -53,27 +55,28 @@ bool comparable(const ColumnInfo& c) {
 // One row holding these values ("A" = 1 and "B" IS NULL ...): the
 // statement changes exactly one row wherever it runs, also where the
 // row's ROWID is another one (a copy, a row put back by an undo).
-std::string rowCondition(const std::string& table, const Row& r, const std::vector<ColumnInfo>& cols) {
+// `first`: the row's first value (1 after its rowid).
+std::string rowCondition(const std::string& table, const Row& r, size_t first, const std::vector<ColumnInfo>& cols) {
   std::string where;
   for (size_t k = 0; k < cols.size(); ++k) {
     if (!comparable(cols[k])) continue;
-    const Cell& c = r[k + 1];
+    const Cell& c = r[k + first];
     where += dq(cols[k].name) + (c.type == SQLITE_NULL ? " IS NULL" : " = " + changeLiteral(c, cols[k])) + " and ";
   }
   return " where ROWID = (select ROWID from " + table + " where " + where + "ROWNUM = 1)";
 }
 
-std::string insertText(const std::string& table, const Row& r, const std::vector<ColumnInfo>& cols) {
+std::string insertText(const std::string& table, const Row& r, size_t first, const std::vector<ColumnInfo>& cols) {
   std::string names, values;
   for (size_t k = 0; k < cols.size(); ++k) {
     names += (k ? "," : "") + dq(cols[k].name);
-    values += (k ? "," : "") + changeLiteral(r[k + 1], cols[k]);
+    values += (k ? "," : "") + changeLiteral(r[k + first], cols[k]);
   }
   return "insert into " + table + "(" + names + ") values (" + values + ")";
 }
 
-std::string deleteText(const std::string& table, const Row& r, const std::vector<ColumnInfo>& cols) {
-  return "delete from " + table + rowCondition(table, r, cols);
+std::string deleteText(const std::string& table, const Row& r, size_t first, const std::vector<ColumnInfo>& cols) {
+  return "delete from " + table + rowCondition(table, r, first, cols);
 }
 
 // SET of the columns whose value differs between `from` and `to`; empty
@@ -183,35 +186,63 @@ std::string changeLiteral(const Cell& c, const ColumnInfo& col) {
   }
 }
 
+namespace {
+
+ChangeRecord record(const ObjectInfo& t, ChangeOp op, const std::string& time, std::string redo, std::string undo) {
+  ChangeRecord r;
+  r.op = op;
+  r.objectId = t.id;
+  r.owner = t.owner;
+  r.name = t.name;
+  r.redo = std::move(redo);
+  r.undo = std::move(undo);
+  r.time = time;
+  return r;
+}
+
+}  // namespace
+
 void ChangeJournal::addRows(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, ChangeOp op,
                             const Rows& before, const Rows& after) {
   if (t.temporary || !logging) return;
   const std::string table = dq(t.owner) + "." + dq(t.name);
   const std::string time = nowText();
   auto add = [&](int64_t rid, std::string redo, std::string undo) {
-    ChangeRecord r;
-    r.op = op;
-    r.objectId = t.id;
-    r.owner = t.owner;
-    r.name = t.name;
-    r.rowid = formatRowid(t.id, rid);
-    r.redo = std::move(redo);
-    r.undo = std::move(undo);
-    r.time = time;
-    records_.push_back(std::move(r));
+    records_.push_back(record(t, op, time, std::move(redo), std::move(undo)));
+    records_.back().rowid = formatRowid(t.id, rid);
   };
-  if (op == ChangeOp::Insert) {
-    for (const auto& r : after) add(r[0].i, insertText(table, r, cols), deleteText(table, r, cols));
-  } else if (op == ChangeOp::Delete) {
-    for (const auto& r : before) add(r[0].i, deleteText(table, r, cols), insertText(table, r, cols));
+  if (op == ChangeOp::Delete) {
+    for (const auto& r : before) add(r[0].i, deleteText(table, r, 1, cols), insertText(table, r, 1, cols));
   } else {
     for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
       std::string sets = setList(before[i], after[i], cols);
       if (sets.empty()) continue;
-      add(before[i][0].i, "update " + table + " set " + sets + rowCondition(table, before[i], cols),
-          "update " + table + " set " + setList(after[i], before[i], cols) + rowCondition(table, after[i], cols));
+      add(before[i][0].i, "update " + table + " set " + sets + rowCondition(table, before[i], 1, cols),
+          "update " + table + " set " + setList(after[i], before[i], cols) + rowCondition(table, after[i], 1, cols));
     }
   }
+}
+
+std::vector<ChangeRecord> ChangeJournal::insertRecords(const ObjectInfo& t, const std::vector<ColumnInfo>& cols,
+                                                       const Rows& rows) {
+  std::vector<ChangeRecord> out;
+  if (t.temporary || !logging) return out;
+  const std::string table = dq(t.owner) + "." + dq(t.name);
+  const std::string time = nowText();
+  out.reserve(rows.size());
+  for (const auto& r : rows)
+    out.push_back(record(t, ChangeOp::Insert, time, insertText(table, r, 0, cols), deleteText(table, r, 0, cols)));
+  return out;
+}
+
+void ChangeJournal::addInserts(std::vector<ChangeRecord> records, int64_t objectId, const std::vector<int64_t>& rowids) {
+  records.resize(std::min(records.size(), rowids.size()));
+  for (size_t i = 0; i < records.size(); ++i) records[i].rowid = formatRowid(objectId, rowids[i]);
+  // an autocommit statement's journal starts empty: its records move in whole
+  if (records_.empty())
+    records_ = std::move(records);
+  else
+    records_.insert(records_.end(), std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
 }
 
 ChangeJournal* ChangeJournal::find(ServerSession& s) { return static_cast<ChangeJournal*>(s.extension("REDO")); }

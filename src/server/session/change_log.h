@@ -55,10 +55,16 @@ class ChangeJournal : public SessionExtension {
     records_.clear();
     savepoints_.clear();
   }
-  // The rows a DML statement wrote: `before` holds each changed or deleted
-  // row's old image (rowid first), `after` each new image (rowid first).
+  // The rows an UPDATE or DELETE wrote: `before` holds each changed or
+  // deleted row's old image (rowid first), `after` each new image (rowid first).
   void addRows(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, ChangeOp op, const dml::Rows& before,
                const dml::Rows& after);
+  // The records of the rows an INSERT is about to write (no rowid in them).
+  // They need no row ids, so an autocommit INSERT makes them before it takes
+  // the database's write lock; addInserts gives them the row ids written.
+  static std::vector<ChangeRecord> insertRecords(const ObjectInfo& t, const std::vector<ColumnInfo>& cols,
+                                                 const dml::Rows& rows);
+  void addInserts(std::vector<ChangeRecord> records, int64_t objectId, const std::vector<int64_t>& rowids);
 
  private:
   const SessionContext* ctx_;

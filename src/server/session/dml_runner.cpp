@@ -30,10 +30,13 @@ void DmlRunner::apply(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, 
   RecursionGuard guard(depth_, Recursion::SqlLevel);
   // autocommit: the rows are read and checked; the rest (keys, locks,
   // writes, foreign keys) runs under the write lock, on the newest rows
+  // an INSERT's change records need only its rows: made before the write lock
+  std::vector<ChangeRecord> inserted;
+  if (kind == RowChange::Kind::Insert && changeLogging()) inserted = ChangeJournal::insertRecords(t, cols, rows);
   if (direct_ && depth_ == 1) s_.statementWrite_->beginWriting(t.id, kind != RowChange::Kind::Insert);
   ParentKeys parents = parentKeys(t, cols, kind, rows);
   claimRemovedParentKeys(parents);
-  std::vector<int64_t> rids = write(t, cols, kind, rows);
+  std::vector<int64_t> rids = write(t, cols, kind, rows, inserted);
   if (depth_ == 1) written_ = rids;
   if (!constrained_) return;
   if (kind == RowChange::Kind::Delete)
@@ -45,7 +48,7 @@ void DmlRunner::apply(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, 
 }
 
 std::vector<int64_t> DmlRunner::write(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
-                                      const Rows& rows) {
+                                      const Rows& rows, std::vector<ChangeRecord>& inserted) {
   lockRows(t, kind, rows);
   if (constrained_) claimKeys(t, cols, kind, rows);
   if (t.temporary || !changeLogging())
@@ -54,23 +57,10 @@ std::vector<int64_t> DmlRunner::write(const ObjectInfo& t, const std::vector<Col
   Rows before = kind == RowChange::Kind::Insert ? Rows() : rowImages(s_, t, cols, rows);
   std::vector<int64_t> rids = direct_ ? writeDirect(t, cols, kind, rows) : writeOverlay(t, cols, kind, rows);
   ChangeJournal& journal = ChangeJournal::of(s_);
-  if (kind == RowChange::Kind::Insert) {
-    Rows after;
-    after.reserve(rows.size());
-    for (size_t i = 0; i < rows.size() && i < rids.size(); ++i) {
-      Row r;
-      r.reserve(rows[i].size() + 1);
-      Cell id;
-      id.type = SQLITE_INTEGER;
-      id.i = rids[i];
-      r.push_back(id);
-      r.insert(r.end(), rows[i].begin(), rows[i].end());
-      after.push_back(std::move(r));
-    }
-    journal.addRows(t, cols, ChangeOp::Insert, before, after);
-  } else {
+  if (kind == RowChange::Kind::Insert)
+    journal.addInserts(std::move(inserted), t.id, rids);
+  else
     journal.addRows(t, cols, kind == RowChange::Kind::Update ? ChangeOp::Update : ChangeOp::Delete, before, rows);
-  }
   return rids;
 }
 

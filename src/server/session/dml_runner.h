@@ -16,6 +16,7 @@
 namespace tarvik::server {
 
 class ServerSession;
+struct ChangeRecord;
 
 namespace dml {
 
@@ -51,9 +52,10 @@ class DmlRunner {
   const std::vector<int64_t>& written() const { return written_; }
 
  private:
-  // Takes the row locks and writes; returns the row ids written.
+  // Takes the row locks and writes; returns the row ids written. `inserted`:
+  // an INSERT's change records, made beforehand (ChangeJournal::insertRecords).
   std::vector<int64_t> write(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
-                             const dml::Rows& rows);
+                             const dml::Rows& rows, std::vector<ChangeRecord>& inserted);
   void lockRows(const ObjectInfo& t, RowChange::Kind kind, const dml::Rows& rows);
   std::vector<int64_t> writeDirect(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
                                    const dml::Rows& rows);

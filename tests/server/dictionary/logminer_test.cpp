@@ -117,6 +117,22 @@ TEST_F(LogMiner, CommittedChangesComeBackWithRedoAndUndoThatRunAsTheyStand) {
   EXPECT_EQ(rows(*sys_, "SELECT * FROM ANN.T ORDER BY ID"), before);
 }
 
+// An autocommit INSERT of several rows logs each row with the values a
+// BEFORE row trigger left it and under the row id it was written at.
+TEST_F(LogMiner, AnAutocommitInsertLogsEachRowAsWrittenUnderItsRowid) {
+  sys_->execute("CREATE TRIGGER ANN.T_UPPER BEFORE INSERT ON ANN.T FOR EACH ROW BEGIN :NEW.NAME := UPPER(:NEW.NAME); END;");
+  ann_->execute("INSERT INTO T (ID, NAME) SELECT LEVEL, 'row ' || LEVEL FROM DUAL CONNECT BY LEVEL <= 3");
+  mine({currentMember()});
+  std::vector<std::string> expected;
+  for (int id = 1; id <= 3; ++id)
+    expected.push_back(one(*ann_, "SELECT ROWID FROM T WHERE ID = " + std::to_string(id)) +
+                       "|insert into \"ANN\".\"T\"(\"ID\",\"NAME\",\"D\",\"N\") values (" + std::to_string(id) +
+                       ",'ROW " + std::to_string(id) + "',NULL,NULL);");
+  EXPECT_EQ(rows(*system_, "SELECT ROW_ID, SQL_REDO FROM V$LOGMNR_CONTENTS WHERE SEG_OWNER = 'ANN' AND "
+                           "OPERATION = 'INSERT' ORDER BY SCN"),
+            expected);
+}
+
 TEST_F(LogMiner, ArchivedAndOnlineLogsHoldTheirOwnChangesAndTheSessionOwnsItsLogMiner) {
   ann_->execute("INSERT INTO T (ID) VALUES (10)");
   EXPECT_EQ(errorOf(*ann_, "ALTER SYSTEM SWITCH LOGFILE"), 1031);
