@@ -441,42 +441,100 @@ std::map<std::pair<std::string, int64_t>, Measure>& measures() {
 
 }  // namespace
 
-void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, const SegmentWriter& writer) {
-  struct Owned {
-    Segment seg;
-    std::string store;  // the SQLite table or index whose pages it holds
-    bool table = false;
-  };
-  std::vector<Owned> owned;
-  {
-    Stmt st(db, "SELECT s.seg_id, s.obj_kind, s.owner, s.segment_name, coalesce(s.partition_name, ''), s.segment_type, "
-                "s.tablespace_name, s.blocks, s.extents, coalesce(s.initial_extent, 0), coalesce(s.next_extent, 0), "
-                "coalesce(s.pct_increase, 0), t.status, coalesce(s.header_file, 0), "
-                "(SELECT count(*) FROM dd_data_file d WHERE d.tablespace_name = s.tablespace_name "
-                "AND d.online_status = 'OFFLINE') "
-                "FROM dd_segment s JOIN dd_tablespace t ON t.tablespace_name = s.tablespace_name "
-                "WHERE (s.obj_kind = 'T' AND s.obj_id = ?1) OR (s.obj_kind = 'I' AND s.obj_id IN "
-                "(SELECT obj_id FROM dd_index WHERE table_owner = ?2 AND table_name = ?3)) ORDER BY s.seg_id");
-    st.bind(1, table.id).bind(2, table.owner).bind(3, table.name);
-    while (st.step()) {
-      const std::string status = st.getText(12);
-      const std::string file = std::to_string(st.getInt(13));
-      if (status == "OFFLINE" || st.getInt(14) > 0)
-        throw OraError(376, "file " + file + " cannot be read at this time");
-      if (status == "READ ONLY") throw OraError(372, "file " + file + " cannot be modified at this time");
-      Owned o;
-      o.seg = Segment{st.getInt(0), "", st.getText(2), st.getText(3), st.getText(4), st.getText(5), st.getText(6),
-                      st.getInt(7), st.getInt(8), st.getInt(9), st.getInt(10), st.getInt(11)};
-      o.table = st.getText(1) == "T";
-      o.store = o.table ? table.store : o.seg.owner + "." + o.seg.name;
-      owned.push_back(std::move(o));
-    }
+namespace {
+
+// A segment of a table or of one of its indexes, with the state of its
+// tablespace and the SQLite table or index whose pages it holds.
+struct OwnedSegment {
+  Segment seg;
+  std::string store;
+  bool table = false;
+  std::string status;
+  int64_t headerFile = 0;
+  int64_t offlineFiles = 0;
+};
+
+std::vector<OwnedSegment> tableSegments(sqlite3* db, const ObjectInfo& table) {
+  std::vector<OwnedSegment> owned;
+  Stmt st(db, "SELECT s.seg_id, s.obj_kind, s.owner, s.segment_name, coalesce(s.partition_name, ''), s.segment_type, "
+              "s.tablespace_name, s.blocks, s.extents, coalesce(s.initial_extent, 0), coalesce(s.next_extent, 0), "
+              "coalesce(s.pct_increase, 0), t.status, coalesce(s.header_file, 0), "
+              "(SELECT count(*) FROM dd_data_file d WHERE d.tablespace_name = s.tablespace_name "
+              "AND d.online_status = 'OFFLINE') "
+              "FROM dd_segment s JOIN dd_tablespace t ON t.tablespace_name = s.tablespace_name "
+              "WHERE (s.obj_kind = 'T' AND s.obj_id = ?1) OR (s.obj_kind = 'I' AND s.obj_id IN "
+              "(SELECT obj_id FROM dd_index WHERE table_owner = ?2 AND table_name = ?3)) ORDER BY s.seg_id");
+  st.bind(1, table.id).bind(2, table.owner).bind(3, table.name);
+  while (st.step()) {
+    OwnedSegment o;
+    o.seg = Segment{st.getInt(0), "", st.getText(2), st.getText(3), st.getText(4), st.getText(5), st.getText(6),
+                    st.getInt(7), st.getInt(8), st.getInt(9), st.getInt(10), st.getInt(11)};
+    o.table = st.getText(1) == "T";
+    o.store = o.table ? table.store : o.seg.owner + "." + o.seg.name;
+    o.status = st.getText(12);
+    o.headerFile = st.getInt(13);
+    o.offlineFiles = st.getInt(14);
+    owned.push_back(std::move(o));
+  }
+  return owned;
+}
+
+}  // namespace
+
+struct SpaceCache::Kept {
+  bool read = false;
+  unsigned version = 0;
+  std::map<int64_t, std::vector<OwnedSegment>> segments;  // by table
+  std::map<std::string, int64_t> committedBytes;          // by store of main
+
+  // Usable at the connection's current snapshot: forgets what an older
+  // data version read.
+  void settle(sqlite3* db) {
+    const unsigned now = dataVersion(db);
+    if (read && now == version) return;
+    segments.clear();
+    committedBytes.clear();
+    read = true;
+    version = now;
+  }
+};
+
+SpaceCache::SpaceCache() : kept(std::make_unique<Kept>()) {}
+SpaceCache::~SpaceCache() = default;
+
+void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, const SegmentWriter& writer,
+                     SpaceCache* cache) {
+  SpaceCache::Kept* kept = cache ? cache->kept.get() : nullptr;
+  if (kept) kept->settle(db);
+  std::vector<OwnedSegment> read;
+  std::vector<OwnedSegment>* found = nullptr;
+  if (kept) {
+    auto it = kept->segments.find(table.id);
+    if (it == kept->segments.end()) it = kept->segments.emplace(table.id, tableSegments(db, table)).first;
+    found = &it->second;
+  } else {
+    read = tableSegments(db, table);
+    found = &read;
+  }
+  for (const OwnedSegment& o : *found) {
+    const std::string file = std::to_string(o.headerFile);
+    if (o.status == "OFFLINE" || o.offlineFiles > 0) throw OraError(376, "file " + file + " cannot be read at this time");
+    if (o.status == "READ ONLY") throw OraError(372, "file " + file + " cannot be modified at this time");
   }
   if (bytesBound == 0) return;
+  // Pages of the committed stores stay put while the connection writes
+  // only its TEMP database (a transaction's pending rows).
+  const bool committedKept = kept && sqlite3_txn_state(db, "main") != SQLITE_TXN_WRITE;
+  auto committedBytes = [&](const std::string& store) {
+    if (!committedKept) return pagesBytes(db, "main", store);
+    auto it = kept->committedBytes.find(store);
+    if (it == kept->committedBytes.end()) it = kept->committedBytes.emplace(store, pagesBytes(db, "main", store)).first;
+    return it->second;
+  };
   const char* file = sqlite3_db_filename(db, "main");
   const std::string database = file ? file : "";
-  bool tableSeen = false;
-  for (auto& o : owned) {
+  bool tableSeen = false, grownHere = false;
+  for (const OwnedSegment& o : *found) {
     if (o.seg.type == "LOBSEGMENT" || o.seg.type == "LOBINDEX") continue;
     // a partitioned table's rows share one store: its first partition holds them
     if (o.table && std::exchange(tableSeen, true)) continue;
@@ -492,21 +550,28 @@ void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, c
         continue;
       }
     }
-    int64_t bytes = pagesBytes(db, "main", o.store);
+    int64_t bytes = committedBytes(o.store);
     if (o.table) {
       const std::string pending = "ins$" + std::to_string(table.id);
       if (tableExists(db, "temp", pending)) bytes += pagesBytes(db, "temp", pending);
     }
-    if (!writer || sqlite3_txn_state(db, "main") == SQLITE_TXN_WRITE) {
-      grow(db, o.seg, bytes);
-    } else if (o.seg.blocks * kBlockSize < bytes) {
-      writer([&](sqlite3* w) {
-        if (auto fresh = segmentById(w, o.seg.id)) grow(w, *fresh, bytes);
-      });
+    if (o.seg.blocks * kBlockSize < bytes) {
+      if (!writer || sqlite3_txn_state(db, "main") == SQLITE_TXN_WRITE) {
+        Segment seg = o.seg;
+        grow(db, seg, bytes);
+        grownHere = true;
+      } else {
+        writer([&](sqlite3* w) {
+          if (auto fresh = segmentById(w, o.seg.id)) grow(w, *fresh, bytes);
+        });
+      }
     }
     std::lock_guard lock(measuresMutex);
     measures()[key] = Measure{bytes, 0};
   }
+  // the connection's own write transaction holds the new extents until it
+  // ends (or is rolled back): the next check reads them from it
+  if (grownHere && kept) kept->segments.erase(table.id);
 }
 
 void trimSegments(sqlite3* db, int64_t tableId) {

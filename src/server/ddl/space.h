@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <memory>
 
 #include <cstdint>
 #include <string>
@@ -39,7 +40,24 @@ void settleSegments(sqlite3* db);
 // growth is written through `writer`, which runs it in a short write
 // transaction of its own.
 using SegmentWriter = std::function<void(const std::function<void(sqlite3*)>& grow)>;
-void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, const SegmentWriter& writer = {});
+
+// What one connection's space checks read, kept while its data version
+// stays put (it moves at every commit to the file, the connection's own
+// or any other's): each table's segments with their tablespaces' states,
+// and the pages of the committed stores, which a transaction's pending
+// rows (in TEMP) leave as they are.
+class SpaceCache {
+ public:
+  SpaceCache();
+  ~SpaceCache();
+  SpaceCache(const SpaceCache&) = delete;
+  SpaceCache& operator=(const SpaceCache&) = delete;
+  struct Kept;
+  std::unique_ptr<Kept> kept;
+};
+
+void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, const SegmentWriter& writer = {},
+                     SpaceCache* cache = nullptr);
 
 // TRUNCATE: the table's and its indexes' segments keep their first extents only.
 void trimSegments(sqlite3* db, int64_t tableId);

@@ -125,15 +125,24 @@ void install() {
   setLogonCheck(security::checkLogon);
   setAccessCheck(accessCheck);
   setSpaceCheck([](ServerSession& s, const ObjectInfo& table, int64_t bytesBound) {
+    // what the session's earlier checks read, kept with its connection
+    struct Kept : SessionExtension {
+      ddl::SpaceCache cache;
+    };
+    auto* kept = static_cast<Kept*>(s.extension("SPACE"));
+    if (!kept) kept = &static_cast<Kept&>(s.setExtension("SPACE", std::make_unique<Kept>()));
     // a statement in a transaction holds no write lock: the extents it needs
     // are added in a short write transaction of their own
-    ddl::checkTableSpace(s.db(), table, bytesBound, [&s](const std::function<void(sqlite3*)>& grow) {
-      std::lock_guard<std::mutex> g(s.instance().adminMutex());
-      sqlite3* a = s.instance().admin();
-      WriteTxn txn(a);
-      grow(a);
-      txn.commit();
-    });
+    ddl::checkTableSpace(
+        s.db(), table, bytesBound,
+        [&s](const std::function<void(sqlite3*)>& grow) {
+          std::lock_guard<std::mutex> g(s.instance().adminMutex());
+          sqlite3* a = s.instance().admin();
+          WriteTxn txn(a);
+          grow(a);
+          txn.commit();
+        },
+        &kept->cache);
   });
   setLinkResolver(resolveLink);
   setPlSqlExecutor(plsql::runBlock);

@@ -104,6 +104,8 @@ void invalidatePrivileges() {
   gCache.clear();
 }
 
+uint64_t privilegesGeneration() { return gGeneration.load(); }
+
 void setEnabledRoles(sqlite3* db, std::optional<std::set<std::string>> roles) {
   {
     std::lock_guard lock(gCacheMutex);

@@ -34,6 +34,9 @@ std::shared_ptr<const PrivilegeSet> privilegesOf(sqlite3* db, const std::string&
 // Forgets every cached privilege set; called after any change to grants,
 // roles or users.
 void invalidatePrivileges();
+// Moves at every invalidatePrivileges(): what was decided on privileges
+// read before holds while it stays put (and nothing was committed since).
+uint64_t privilegesGeneration();
 
 // The roles a SET ROLE enabled on this connection (with the roles they
 // hold); nullopt goes back to the user's default roles.

@@ -14,6 +14,7 @@
 #include "server/engine/instance.h"
 #include "server/engine/recursion_guard.h"
 #include "server/engine/sqlite_util.h"
+#include "server/security/privileges.h"
 #include "server/session/change_log.h"
 #include "server/session/dml_runner.h"
 #include "server/session/server_session.h"
@@ -232,14 +233,49 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
   }
 }
 
-int64_t ServerSession::runDml(const sql::Statement& st, std::vector<Param>& params) {
+// Besides the catalog (whose changes all commit, and the lookups' cache
+// forgets everything at a commit), a translation follows the text, who runs
+// it in which schema, the session's formats, the kinds of the bind values,
+// the privileges and which tables have pending rows (reads go through
+// their overlays).
+std::string ServerSession::keptPlanKey(const sql::Statement& st, std::string_view sql,
+                                       const std::vector<Param>& params) const {
+  if (st.kind != sql::StatementKind::Insert || st.values.empty() || st.select || params.empty()) return {};
+  std::string key(sql);
+  for (const std::string* part : {&ctx_.user, &ctx_.invoker, &ctx_.currentSchema, &ctx_.nlsDateFormat,
+                                  &ctx_.nlsTimestampFormat, &ctx_.nlsTimestampTzFormat, &ctx_.nlsLanguage,
+                                  &ctx_.nlsTerritory}) {
+    key += '\0';
+    key += *part;
+  }
+  key += '\0';
+  for (const Param& p : params)
+    key += std::to_string(static_cast<int>(p.value.kind())) + '.' + std::to_string(static_cast<int>(p.type)) + '.' +
+           std::to_string(static_cast<int>(p.direction)) + ',';
+  key += '\0' + std::to_string(security::privilegesGeneration());
+  for (const auto& [id, o] : overlays_) key += ',' + std::to_string(id);
+  return key;
+}
+
+int64_t ServerSession::runDml(const sql::Statement& st, std::string_view sql, std::vector<Param>& params) {
   detachCursors();
   lastInsertRowid_.clear();
-  ReadTxn lookups(db_);
-  LookupsScope lookupsScope(*this, &lookups);
+  // the statement's own lookups when its caller's are still open
+  std::optional<ReadTxn> own;
+  LookupsScope lookupsScope(*this, lookups_ && lookups_->active() ? lookups_ : &own.emplace(db_));
+  // a PL/SQL loop's INSERT runs the same text with other values: its
+  // translation is kept while nothing it depends on changed
+  const std::string key = keptPlanKey(st, sql, params);
   sql::DmlPlan plan = translateInLookups([&] {
+    if (!key.empty() && lookupsCached())
+      if (const sql::DmlPlan* kept = lookupCache_.plan(key)) return *kept;
     sql::Translator tr(binderCatalog(), &params, st.bindCount);
-    return translate(tr, st);
+    sql::DmlPlan made = translate(tr, st);
+    // a global temporary table's store and NEXTVAL's numbering belong to one run
+    if (!key.empty() && !made.table.temporary && made.select.find("ORA_NEXTVAL(") == std::string::npos &&
+        lookupsCached())
+      lookupCache_.keepPlan(key, made);
+    return made;
   });
   const bool direct = autoCommit_ && callDepth_ <= 1 && overlays_.empty();
   return retryLockWaits(plan.table.id, [&] { return writeDml(st, plan, params, direct); });

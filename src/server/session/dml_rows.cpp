@@ -175,16 +175,25 @@ void appendRows(sqlite3* db, sqlite3_stmt* q, Rows& rows) {
 }  // namespace
 
 Rows readRows(sqlite3* db, const std::string& select, const std::vector<Param>& params, int bindCount) {
+  // a statement with binds is the one likely to run again with other values
+  // (a PL/SQL loop's): the connection keeps it prepared
+  const bool keep = bindCount > 0;
   sqlite3_stmt* q = nullptr;
-  int rc = sqlite3_prepare_v2(db, select.c_str(), -1, &q, nullptr);
-  if (rc != SQLITE_OK) {
+  if (keep) {
+    q = prepareStatement(db, select);
+  } else if (int rc = sqlite3_prepare_v2(db, select.c_str(), -1, &q, nullptr); rc != SQLITE_OK) {
     sqlite3_finalize(q);
     throwSqlite(db, rc, select);
   }
   struct Fin {
+    sqlite3* db;
     sqlite3_stmt* s;
-    ~Fin() { sqlite3_finalize(s); }
-  } fin{q};
+    bool kept;
+    ~Fin() {
+      if (kept) releaseStatement(db, s);
+      else sqlite3_finalize(s);
+    }
+  } fin{db, q, keep};
   bindStatementParams(q, params, bindCount);
   Rows rows;
   appendRows(db, q, rows);

@@ -68,14 +68,25 @@ void LookupCache::keepScanOrder(int64_t objectId, ScanOrderInfo order) {
   orders_[objectId] = std::move(order);
 }
 
+const sql::DmlPlan* LookupCache::plan(const std::string& key) const {
+  auto it = plans_.find(key);
+  return it == plans_.end() ? nullptr : &it->second;
+}
+
+void LookupCache::keepPlan(const std::string& key, sql::DmlPlan plan) {
+  makeRoom();
+  plans_[key] = std::move(plan);
+}
+
 void LookupCache::makeRoom() {
-  if (resolutions_.size() + columns_.size() + orders_.size() >= kMostEntries) clear();
+  if (resolutions_.size() + columns_.size() + orders_.size() + plans_.size() >= kMostEntries) clear();
 }
 
 void LookupCache::clear() {
   resolutions_.clear();
   columns_.clear();
   orders_.clear();
+  plans_.clear();
 }
 
 }  // namespace tarvik::server

@@ -1,6 +1,7 @@
 #pragma once
 // What a session's statements learnt from the catalog (objects by name,
-// their columns, a table's key order), kept from one statement to the next
+// their columns, a table's key order, the translation of a statement run
+// again with other values), kept from one statement to the next
 // while the catalog cannot have changed, so a statement asked again (or
 // another one over the same names) does not look them up again.
 //
@@ -22,6 +23,7 @@
 
 #include "server/engine/catalog.h"
 #include "server/engine/hooks.h"
+#include "server/sql/translator.h"
 
 namespace tarvik::server {
 
@@ -51,6 +53,10 @@ class LookupCache {
   void keepColumns(int64_t objectId, std::vector<ColumnInfo> columns);
   const ScanOrderInfo* scanOrder(int64_t objectId) const;
   void keepScanOrder(int64_t objectId, ScanOrderInfo order);
+  // A statement's translation, by a key that holds everything besides the
+  // catalog it depends on (ServerSession::runDml).
+  const sql::DmlPlan* plan(const std::string& key) const;
+  void keepPlan(const std::string& key, sql::DmlPlan plan);
 
   void clear();
 
@@ -68,6 +74,7 @@ class LookupCache {
   std::map<std::string, Resolution> resolutions_;
   std::map<int64_t, std::vector<ColumnInfo>> columns_;
   std::map<int64_t, ScanOrderInfo> orders_;
+  std::map<std::string, sql::DmlPlan> plans_;
 };
 
 }  // namespace tarvik::server

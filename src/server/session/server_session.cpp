@@ -265,20 +265,29 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
     case K::Insert:
     case K::Update:
     case K::Delete: {
-      endLookups();  // INSTEAD OF triggers write
       if (!st.inserts.empty()) {
+        endLookups();
         int64_t n = runMultiInsert(st, params);
         if (autoCommit_ && !nested) commitWork();
         return std::make_unique<ResultCursor>(StatementKind::Insert, n, std::string());
       }
       const TriggerFiring* fire = triggerFiring();
+      // only a view has INSTEAD OF triggers; a table's statement translates
+      // in the lookups begun here
+      bool view = false;
+      if (fire && fire->insteadOf && st.link.empty()) {
+        const auto target = resolveObject(st.table, false);
+        view = target && target->type == "VIEW";
+      }
       std::optional<int64_t> instead;
-      if (fire && fire->insteadOf && st.link.empty())
+      if (view) {
+        endLookups();  // INSTEAD OF triggers write
         instead = fire->insteadOf(*this, st.kind == K::Insert ? RowChange::Kind::Insert
                                          : st.kind == K::Update ? RowChange::Kind::Update
                                                                 : RowChange::Kind::Delete,
                                   st.table, sql, params);
-      int64_t n = instead ? *instead : runDml(st, params);
+      }
+      int64_t n = instead ? *instead : runDml(st, sql, params);
       if (autoCommit_ && !nested) commitWork();
       StatementKind k = st.kind == K::Insert ? StatementKind::Insert
                         : st.kind == K::Update ? StatementKind::Update

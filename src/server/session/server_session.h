@@ -176,7 +176,10 @@ class ServerSession : public Session {
   void lockForUpdate(const sql::Translation& t, const std::vector<Param>& params, int bindCount);
   std::unique_ptr<Cursor> runSelect(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
   std::unique_ptr<Cursor> runExplain(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
-  int64_t runDml(const sql::Statement& st, std::vector<Param>& params);
+  int64_t runDml(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
+  // The key a statement's translation is kept by, empty when it is not
+  // kept: an INSERT ... VALUES with binds, run again with other values.
+  std::string keptPlanKey(const sql::Statement& st, std::string_view sql, const std::vector<Param>& params) const;
   int64_t runMerge(const sql::Statement& st, std::vector<Param>& params);
   int64_t runMultiInsert(const sql::Statement& st, std::vector<Param>& params);
   // Row ids a step of a statement may change (null: all) and those it changed.
