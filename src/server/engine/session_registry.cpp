@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
 
@@ -15,7 +16,7 @@ namespace tarvik::server {
 
 namespace {
 
-constexpr uint64_t kMagic = 0x3330474552564b54ull;  // "TVKREG03"
+constexpr uint64_t kMagic = 0x3430474552564b54ull;  // "TVKREG04"
 constexpr int kSlots = 512;
 constexpr int kSqlEntries = 16384;
 constexpr int kBindEntries = 4096;
@@ -83,6 +84,13 @@ struct SqlEntry {
   std::atomic<int64_t> lastActive;
   int64_t firstLoad;
   int64_t parsingUser;
+};
+
+// The texts of the entry of the same position, kept apart: a new statement
+// lands on any page of the area, and a store into a page of the mapping
+// that the kernel has written back traps (tens of microseconds), where a
+// write into the file costs a few. The small entries' pages stay dirty.
+struct SqlTexts {
   char module[49];
   char action[33];
   char text[1001];
@@ -106,7 +114,8 @@ struct BindEntry {
 
 constexpr size_t kSlotsAt = 4096;
 constexpr size_t kSqlAt = kSlotsAt + sizeof(Slot) * kSlots;
-constexpr size_t kBindAt = kSqlAt + sizeof(SqlEntry) * kSqlEntries;
+constexpr size_t kSqlTextsAt = kSqlAt + sizeof(SqlEntry) * kSqlEntries;
+constexpr size_t kBindAt = kSqlTextsAt + sizeof(SqlTexts) * kSqlEntries;
 constexpr size_t kFileSize = kBindAt + sizeof(BindEntry) * kBindEntries;
 
 // Copies `v` into a field of `cap` bytes, cut at a character boundary.
@@ -183,9 +192,20 @@ struct SessionRegistry::Mapping {
   Header* header = nullptr;
   Slot* slots = nullptr;
   SqlEntry* sql = nullptr;
+  SqlTexts* sqlTexts = nullptr;
   BindEntry* binds = nullptr;
 
   int fd() const { return file->fd(); }
+
+  const SqlTexts& texts(const SqlEntry& e) const { return sqlTexts[&e - sql]; }
+  // Writes `part` of the entry's texts through the file (under the
+  // entry's lock and seq), the mapping only if that fails.
+  void writeTexts(const SqlEntry& e, const SqlTexts& from, size_t offset, size_t bytes) const {
+    const size_t at = kSqlTextsAt + sizeof(SqlTexts) * static_cast<size_t>(&e - sql) + offset;
+    const char* src = reinterpret_cast<const char*>(&from) + offset;
+    if (pwrite(fd(), src, bytes, static_cast<off_t>(at)) == static_cast<ssize_t>(bytes)) return;
+    std::memcpy(reinterpret_cast<char*>(&sqlTexts[&e - sql]) + offset, src, bytes);
+  }
 
   Slot* slot(int sid) const {
     int i = sid - kFirstSid;
@@ -229,6 +249,7 @@ std::shared_ptr<SessionRegistry> SessionRegistry::open(const std::string& databa
     m->header = reinterpret_cast<Header*>(base);
     m->slots = reinterpret_cast<Slot*>(base + kSlotsAt);
     m->sql = reinterpret_cast<SqlEntry*>(base + kSqlAt);
+    m->sqlTexts = reinterpret_cast<SqlTexts*>(base + kSqlTextsAt);
     m->binds = reinterpret_cast<BindEntry*>(base + kBindAt);
     return std::shared_ptr<SessionRegistry>(new SessionRegistry(std::move(m)));
   });
@@ -336,15 +357,19 @@ void SessionRegistry::noteCall(int sid, uint32_t hash, std::string_view sql, int
     entry->parseCalls.store(0);
     entry->firstLoad = t;
     entry->parsingUser = parsingUser;
-    put(entry->text, sql);
-    put(entry->module, module);
-    put(entry->action, action);
+    SqlTexts texts;
+    put(texts.text, sql);
+    put(texts.module, module);
+    put(texts.action, action);
+    map_->writeTexts(*entry, texts, 0, sizeof texts);
     endWrite(entry->seq);
-  } else if (module != entry->module || action != entry->action) {
+  } else if (const SqlTexts& now = map_->texts(*entry); module != now.module || action != now.action) {
     SpinLock lock(entry->lock);
     beginWrite(entry->seq);
-    put(entry->module, module);
-    put(entry->action, action);
+    SqlTexts texts;
+    put(texts.module, module);
+    put(texts.action, action);
+    map_->writeTexts(*entry, texts, 0, offsetof(SqlTexts, text));
     endWrite(entry->seq);
   }
   entry->executions.fetch_add(1, std::memory_order_relaxed);
@@ -364,7 +389,9 @@ void SessionRegistry::rewriteCall(int sid, uint32_t hash, std::string_view sql) 
     if (e.key.load(std::memory_order_acquire) != key) continue;
     SpinLock lock(e.lock);
     beginWrite(e.seq);
-    put(e.text, sql);
+    SqlTexts texts;
+    put(texts.text, sql);
+    map_->writeTexts(e, texts, offsetof(SqlTexts, text), sizeof texts.text);
     endWrite(e.seq);
     break;
   }
@@ -564,11 +591,12 @@ int SessionRegistry::readSqlArea(int from, std::optional<uint32_t> hash, SqlArea
         sched_yield();
         continue;
       }
+      const SqlTexts& texts = map_->texts(e);
       row.firstLoad = e.firstLoad;
       row.parsingUser = e.parsingUser;
-      row.text.assign(e.text, strnlen(e.text, sizeof e.text));
-      row.module.assign(e.module, strnlen(e.module, sizeof e.module));
-      row.action.assign(e.action, strnlen(e.action, sizeof e.action));
+      row.text.assign(texts.text, strnlen(texts.text, sizeof texts.text));
+      row.module.assign(texts.module, strnlen(texts.module, sizeof texts.module));
+      row.action.assign(texts.action, strnlen(texts.action, sizeof texts.action));
       std::atomic_thread_fence(std::memory_order_acquire);
       if (attempt >= 1000 || e.seq.load(std::memory_order_relaxed) == before) break;
     }

@@ -355,8 +355,9 @@ void execSql(sqlite3* db, std::string_view sql) {
 
 // Inside another write transaction (a trigger's DML within its statement's)
 // the transaction is a savepoint of the outer one.
+// Kept statements, as ReadTxn's: every DML statement begins and ends one.
 WriteTxn::WriteTxn(sqlite3* db, bool deferred) : db_(db), nested_(!sqlite3_get_autocommit(db)) {
-  execSql(db, nested_ ? "SAVEPOINT write_txn" : deferred ? "BEGIN" : "BEGIN IMMEDIATE");
+  Stmt(db, nested_ ? "SAVEPOINT write_txn" : deferred ? "BEGIN" : "BEGIN IMMEDIATE").run();
 }
 
 WriteTxn::~WriteTxn() {
@@ -366,7 +367,7 @@ WriteTxn::~WriteTxn() {
 }
 
 void WriteTxn::commit() {
-  execSql(db_, nested_ ? "RELEASE write_txn" : "COMMIT");
+  Stmt(db_, nested_ ? "RELEASE write_txn" : "COMMIT").run();
   done_ = true;
 }
 

@@ -132,7 +132,7 @@ int64_t reserve(sqlite3* db, int64_t n) {
   return base;
 }
 
-void writeRecords(sqlite3* db, const SessionContext& ctx, const std::vector<ChangeRecord>& records) {
+void writeRecords(sqlite3* db, const SessionContext& ctx, const std::deque<ChangeRecord>& records) {
   const int64_t base = reserve(db, static_cast<int64_t>(records.size()) + 2);
   const int64_t commitScn = base + static_cast<int64_t>(records.size()) + 1;
   const std::string& user = ctx.invoker.empty() ? ctx.user : ctx.invoker;

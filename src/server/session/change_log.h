@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -68,7 +69,8 @@ class ChangeJournal : public SessionExtension {
 
  private:
   const SessionContext* ctx_;
-  std::vector<ChangeRecord> records_;
+  // grows by a row at a time to the transaction's size: never moved
+  std::deque<ChangeRecord> records_;
   std::map<int, size_t> savepoints_;
 };
 

@@ -122,11 +122,18 @@ bool dml::haveConstraints(sqlite3* db) {
                                        nullptr) == SQLITE_OK;
 }
 
+// Read once per statement, and kept by the session while the catalog holds.
 const std::vector<ForeignKey>& DmlRunner::foreignKeysOf(const ObjectInfo& t, bool asChild) {
   auto key = std::make_pair(t.id, asChild);
   auto it = foreignKeys_.find(key);
-  if (it == foreignKeys_.end()) it = foreignKeys_.emplace(key, foreignKeys(s_, t, asChild)).first;
-  return it->second;
+  if (it != foreignKeys_.end()) return it->second;
+  LookupCache& cache = s_.lookupCache_;
+  const bool kept = cache.usableInStatement(s_.db());
+  if (const std::vector<ForeignKey>* known = kept ? cache.foreignKeys(t.id, asChild) : nullptr)
+    return foreignKeys_.emplace(key, *known).first->second;
+  std::vector<ForeignKey> found = foreignKeys(s_, t, asChild);
+  if (kept && cache.usableInStatement(s_.db())) cache.keepForeignKeys(t.id, asChild, found);
+  return foreignKeys_.emplace(key, std::move(found)).first->second;
 }
 
 // Keys of the parent rows this statement removes or changes, per foreign key.

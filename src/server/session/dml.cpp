@@ -172,6 +172,17 @@ void ServerSession::noteRaised(int64_t table, int from) {
   if (from >= 0 && statementWrite_) statementWrite_->raised.emplace_back(table, from);
 }
 
+// Every DML statement asks; the answer holds while the catalog does.
+bool ServerSession::triggersWanted(const TriggerFiring& fire, const ObjectInfo& table, RowChange::Kind kind) {
+  if (!fire.wanted) return false;
+  const bool kept = lookupCache_.usableInStatement(db_);
+  if (kept)
+    if (const bool* known = lookupCache_.triggers(table.id, kind)) return *known;
+  const bool any = fire.wanted(*this, table, kind);
+  if (kept && lookupCache_.usableInStatement(db_)) lookupCache_.keepTriggers(table.id, kind, any);
+  return any;
+}
+
 // One try at the statement: its rows read (or taken as read before),
 // checked and written in one SQLite transaction; LockConflict when another
 // session holds a row.
@@ -192,7 +203,7 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
     // BEFORE triggers see the rows first and may change their new values
     const TriggerFiring* fire = triggerFiring();
     std::optional<TriggerRows> fired;
-    if (fire && fire->wanted && fire->wanted(*this, plan.table, kind)) {
+    if (fire && triggersWanted(*fire, plan.table, kind)) {
       fired = triggerRows(st, kind, plan, rows);
       if (fire->before) fire->before(*this, plan.table, plan.columns, *fired);
       takeNewValues(rows, kind, *fired, plan.columns);

@@ -28,6 +28,24 @@ bool LookupCache::usable(sqlite3* db) {
   return true;
 }
 
+bool LookupCache::usableInStatement(sqlite3* db) {
+  if (sqlite3_get_autocommit(db) || sqlite3_txn_state(db, "main") == SQLITE_TXN_WRITE) return false;
+  unsigned version = 0;
+  try {
+    version = dataVersion(db);  // begins the statement's snapshot when it read nothing yet
+  } catch (const OraError&) {
+    return false;  // the statement's own reads report what is wrong
+  }
+  if (!read_ || version != version_) {
+    clear();
+    read_ = true;
+    version_ = version;
+    // lookups that checked another version check again
+    if (state_ == State::On) state_ = State::Unchecked;
+  }
+  return true;
+}
+
 std::string LookupCache::key(const std::string& schema, const std::vector<std::string>& names) {
   std::string k = schema;
   for (const std::string& n : names) {
@@ -78,8 +96,31 @@ void LookupCache::keepPlan(const std::string& key, sql::DmlPlan plan) {
   plans_[key] = std::move(plan);
 }
 
+const bool* LookupCache::triggers(int64_t table, RowChange::Kind kind) const {
+  auto it = triggers_.find({table, kind});
+  return it == triggers_.end() ? nullptr : &it->second;
+}
+
+void LookupCache::keepTriggers(int64_t table, RowChange::Kind kind, bool any) {
+  makeRoom();
+  triggers_[{table, kind}] = any;
+}
+
+const std::vector<dml::ForeignKey>* LookupCache::foreignKeys(int64_t table, bool asChild) const {
+  auto it = foreignKeys_.find({table, asChild});
+  return it == foreignKeys_.end() ? nullptr : &it->second;
+}
+
+void LookupCache::keepForeignKeys(int64_t table, bool asChild, std::vector<dml::ForeignKey> keys) {
+  makeRoom();
+  foreignKeys_[{table, asChild}] = std::move(keys);
+}
+
 void LookupCache::makeRoom() {
-  if (resolutions_.size() + columns_.size() + orders_.size() + plans_.size() >= kMostEntries) clear();
+  if (resolutions_.size() + columns_.size() + orders_.size() + plans_.size() + triggers_.size() +
+          foreignKeys_.size() >=
+      kMostEntries)
+    clear();
 }
 
 void LookupCache::clear() {
@@ -87,6 +128,8 @@ void LookupCache::clear() {
   columns_.clear();
   orders_.clear();
   plans_.clear();
+  triggers_.clear();
+  foreignKeys_.clear();
 }
 
 }  // namespace tarvik::server

@@ -1,13 +1,15 @@
 #pragma once
 // What a session's statements learnt from the catalog (objects by name,
 // their columns, a table's key order, the translation of a statement run
-// again with other values), kept from one statement to the next
+// again with other values, a table's triggers and foreign keys), kept from
+// one statement to the next
 // while the catalog cannot have changed, so a statement asked again (or
 // another one over the same names) does not look them up again.
 //
-// Entries are read and used only inside a statement's lookups transaction,
-// while it writes nothing to the database file. At the first use in each
-// such transaction the cache reads the database's data version there (it
+// Entries are read and used only inside a statement's lookups transaction
+// (or, for what its rows' writing asks, its own transaction), while it
+// writes nothing to the database file. At the first use in each such
+// transaction the cache reads the database's data version there (it
 // moves at every commit to the file, this connection's or any other's, in
 // any process) and forgets everything when it moved: a DDL statement
 // anywhere, a grant, a new synonym all commit to the file. Changes that
@@ -23,6 +25,7 @@
 
 #include "server/engine/catalog.h"
 #include "server/engine/hooks.h"
+#include "server/session/dml_runner.h"
 #include "server/sql/translator.h"
 
 namespace tarvik::server {
@@ -58,6 +61,18 @@ class LookupCache {
   const sql::DmlPlan* plan(const std::string& key) const;
   void keepPlan(const std::string& key, sql::DmlPlan plan);
 
+  // Outside the lookups, while a statement reads and writes its rows:
+  // whether entries may be used and kept now, inside the statement's own
+  // transaction and only while it has written nothing to the file; entries
+  // kept at another data version than its snapshot's are forgotten.
+  bool usableInStatement(sqlite3* db);
+  // Whether the table has enabled triggers for a kind of change.
+  const bool* triggers(int64_t table, RowChange::Kind kind) const;
+  void keepTriggers(int64_t table, RowChange::Kind kind, bool any);
+  // The foreign keys whose child (asChild) or parent the table is.
+  const std::vector<dml::ForeignKey>* foreignKeys(int64_t table, bool asChild) const;
+  void keepForeignKeys(int64_t table, bool asChild, std::vector<dml::ForeignKey> keys);
+
   void clear();
 
  private:
@@ -75,6 +90,8 @@ class LookupCache {
   std::map<int64_t, std::vector<ColumnInfo>> columns_;
   std::map<int64_t, ScanOrderInfo> orders_;
   std::map<std::string, sql::DmlPlan> plans_;
+  std::map<std::pair<int64_t, RowChange::Kind>, bool> triggers_;
+  std::map<std::pair<int64_t, bool>, std::vector<dml::ForeignKey>> foreignKeys_;
 };
 
 }  // namespace tarvik::server

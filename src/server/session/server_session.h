@@ -201,6 +201,9 @@ class ServerSession : public Session {
   // Every set's row in one statement; nullopt when the statement is no
   // INSERT ... VALUES into a table of this database.
   std::optional<int64_t> runArrayInsert(std::string_view sql, std::vector<std::vector<Param>>& sets);
+  // Whether the table's triggers fire on this kind of change (kept while
+  // the catalog holds).
+  bool triggersWanted(const TriggerFiring& fire, const ObjectInfo& table, RowChange::Kind kind);
   // Runs `attempt` again while another session holds a row it needs.
   int64_t retryLockWaits(int64_t tableId, const std::function<int64_t()>& attempt);
   // A DML statement's SQLite transaction and what it takes in the lock

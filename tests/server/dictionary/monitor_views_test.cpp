@@ -53,6 +53,19 @@ TEST_F(MonitorViews, SessionsListBackgroundRowsAndTheirCallState) {
             "0");
 }
 
+// A statement run again under another module keeps its text and counts
+// both runs; the module and action are the last run's.
+TEST_F(MonitorViews, TheSqlAreaKeepsATextAndTheLastModuleThatRanIt) {
+  const std::string text = "SELECT count(*) FROM T WHERE ID > 0";
+  ann_->execute("BEGIN DBMS_APPLICATION_INFO.SET_MODULE('first', 'load'); END;");
+  ann_->execute(text);
+  ann_->execute("BEGIN DBMS_APPLICATION_INFO.SET_MODULE('second', 'check'); END;");
+  ann_->execute(text);
+  EXPECT_EQ(rows(*sys_, "SELECT SQL_TEXT, MODULE, ACTION, EXECUTIONS FROM V$SQLAREA "
+                        "WHERE SQL_TEXT LIKE 'SELECT count(*) FROM T WHERE%'"),
+            (std::vector<std::string>{"SELECT count(*) FROM T WHERE ID > 0|second|check|2"}));
+}
+
 TEST_F(MonitorViews, OpenCursorsSqlAreaAndBindCaptureAgree) {
   std::vector<server::Param> params = {test::bind(Value::number("2"))};
   params[0].name = "P_ID";
