@@ -246,9 +246,9 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
 
 // Besides the catalog (whose changes all commit, and the lookups' cache
 // forgets everything at a commit), a translation follows the text, who runs
-// it in which schema, the session's formats, the kinds of the bind values,
-// the privileges and which tables have pending rows (reads go through
-// their overlays).
+// it in which schema, the session's formats, the kinds of the bind values
+// (the binder types a bind by its value), the privileges and which tables
+// have pending rows (reads go through their overlays).
 std::string ServerSession::keptPlanKey(const sql::Statement& st, std::string_view sql,
                                        const std::vector<Param>& params) const {
   if (st.kind != sql::StatementKind::Insert || st.values.empty() || st.select || params.empty()) return {};
@@ -260,9 +260,12 @@ std::string ServerSession::keptPlanKey(const sql::Statement& st, std::string_vie
     key += *part;
   }
   key += '\0';
-  for (const Param& p : params)
+  for (const Param& p : params) {
     key += std::to_string(static_cast<int>(p.value.kind())) + '.' + std::to_string(static_cast<int>(p.type)) + '.' +
            std::to_string(static_cast<int>(p.direction)) + ',';
+    // a timestamp's type follows its text (with a zone or not)
+    if (p.value.kind() == Value::Kind::Timestamp) key += p.value.raw() + ',';
+  }
   key += '\0' + std::to_string(security::privilegesGeneration());
   for (const auto& [id, o] : overlays_) key += ',' + std::to_string(id);
   return key;
