@@ -238,11 +238,7 @@ std::vector<ChangeRecord> ChangeJournal::insertRecords(const ObjectInfo& t, cons
 void ChangeJournal::addInserts(std::vector<ChangeRecord> records, int64_t objectId, const std::vector<int64_t>& rowids) {
   records.resize(std::min(records.size(), rowids.size()));
   for (size_t i = 0; i < records.size(); ++i) records[i].rowid = formatRowid(objectId, rowids[i]);
-  // an autocommit statement's journal starts empty: its records move in whole
-  if (records_.empty())
-    records_ = std::move(records);
-  else
-    records_.insert(records_.end(), std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
+  records_.insert(records_.end(), std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
 }
 
 ChangeJournal* ChangeJournal::find(ServerSession& s) { return static_cast<ChangeJournal*>(s.extension("REDO")); }
