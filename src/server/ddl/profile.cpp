@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <regex>
 
@@ -34,9 +35,13 @@ std::optional<double> limitNumber(const std::string& text) {
   size_t slash = text.find('/');
   std::string a = text.substr(0, slash), b = slash == std::string::npos ? "1" : text.substr(slash + 1);
   if (!std::regex_match(a, m, number) || !std::regex_match(b, m, number)) return std::nullopt;
-  double d = std::stod(b);
+  // strtod saturates where stod throws; a limit past what a whole number of
+  // 63 bits holds is as invalid as any other bad value
+  const double d = std::strtod(b.c_str(), nullptr);
   if (d == 0) return std::nullopt;
-  return std::stod(a) / d;
+  const double v = std::strtod(a.c_str(), nullptr) / d;
+  if (!(v < 9.2e18)) return std::nullopt;
+  return v;
 }
 
 // The limit as DBA_PROFILES shows it: whole numbers as they are, fractions
