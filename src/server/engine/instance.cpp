@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -160,6 +161,13 @@ Instance::Instance(std::string path, std::string dbName)
 
 Instance::~Instance() {
   {
+    std::lock_guard<std::mutex> g(checkpointMutex_);
+    checkpointStopping_ = true;
+    if (checkpointing_) sqlite3_interrupt(checkpointing_);
+  }
+  checkpointChanged_.notify_all();
+  if (checkpointer_.joinable()) checkpointer_.join();
+  {
     std::lock_guard<std::mutex> g(poolMutex_);
     stopping_ = true;
     // a warm-up under way fails at its next step instead of reading on
@@ -205,11 +213,72 @@ sqlite3* Instance::openConnection() {
   return db;
 }
 
+void Instance::configure(sqlite3* db) {
+  configureConnection(db);
+  sqlite3_wal_hook(db, &Instance::walCommitted, this);
+}
+
+namespace {
+
+// SQLite's own default: a checkpoint once the WAL holds this many pages.
+constexpr int kCheckpointFrames = 1000;
+
+}  // namespace
+
+int Instance::walCommitted(void* instance, sqlite3*, const char* schema, int frames) {
+  if (frames < kCheckpointFrames || std::strcmp(schema, "main") != 0) return SQLITE_OK;
+  auto* self = static_cast<Instance*>(instance);
+  {
+    std::lock_guard<std::mutex> g(self->checkpointMutex_);
+    if (self->checkpointStopping_) return SQLITE_OK;
+    self->checkpointWanted_ = true;
+    if (!self->checkpointer_.joinable()) self->checkpointer_ = std::thread(&Instance::checkpoints, self);
+  }
+  self->checkpointChanged_.notify_all();
+  return SQLITE_OK;
+}
+
+// Copies committed pages from the WAL into the file when commits ask for
+// it. A passive checkpoint waits for no reader or writer; what it cannot
+// copy yet (a reader still needs the old page) the next one does, as with
+// SQLite's own checkpoints after a commit, whose failures go unreported too.
+void Instance::checkpoints() {
+  sqlite3* db = nullptr;
+  std::unique_lock<std::mutex> lock(checkpointMutex_);
+  for (;;) {
+    checkpointChanged_.wait(lock, [&] { return checkpointStopping_ || checkpointWanted_; });
+    if (checkpointStopping_) break;
+    checkpointWanted_ = false;
+    lock.unlock();
+    if (!db) {
+      try {
+        db = openConnection();
+        // a read opens the WAL (no schema needed): a checkpoint does not
+        dataVersion(db);
+      } catch (const OraError&) {
+        if (db) closeConnection(db);
+        db = nullptr;
+        // the file cannot be opened now: the next commit asks again
+      }
+    }
+    lock.lock();
+    if (!db) continue;
+    if (checkpointStopping_) break;
+    checkpointing_ = db;
+    lock.unlock();
+    sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    lock.lock();
+    checkpointing_ = nullptr;
+  }
+  lock.unlock();
+  if (db) closeConnection(db);
+}
+
 sqlite3* Instance::connect() {
   sqlite3* db = openConnection();
   try {
     schemaConnectionOpened(db);
-    configureConnection(db);
+    configure(db);
     bool known = false;
     {
       std::lock_guard<std::mutex> g(poolMutex_);
@@ -347,7 +416,7 @@ void Instance::warmConnections() {
       }
       if (go) {
         schemaConnectionOpened(db);
-        configureConnection(db);
+        configure(db);
         // any statement naming a table makes SQLite read the schema
         Stmt(db, "SELECT 1 FROM sqlite_master WHERE 0").run();
         ready = true;

@@ -94,7 +94,10 @@ class Instance : public std::enable_shared_from_this<Instance> {
   void create(const std::string& script);
   void openRegistry(sqlite3* db);
   sqlite3* openConnection();
+  void configure(sqlite3* db);
   void warmConnections();
+  static int walCommitted(void* instance, sqlite3* db, const char* schema, int frames);
+  void checkpoints();
   bool leftNothingBehind(sqlite3* db);
   std::string settingsOf(sqlite3* db);
 
@@ -122,6 +125,16 @@ class Instance : public std::enable_shared_from_this<Instance> {
   bool stopping_ = false;
   std::thread warmer_;
   std::string settings_;  // a fresh connection's settings, which a returned one must still have
+
+  // Checkpoints of the WAL run on a thread of their own: copying a large
+  // commit's pages into the file and syncing it took the next statement to
+  // commit (whichever session it was) hundreds of milliseconds.
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointChanged_;
+  bool checkpointWanted_ = false;
+  bool checkpointStopping_ = false;
+  sqlite3* checkpointing_ = nullptr;  // interrupted at the end
+  std::thread checkpointer_;
 };
 
 // Configures a connection the way every server connection is configured.
