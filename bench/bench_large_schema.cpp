@@ -5,10 +5,13 @@
 // program does the work and writes its figures to a file; this one starts
 // it, waits and reports them. The first expansion's floor, SQLite alone
 // reading the same names in that fresh process (its schema read first, as
-// the tool's logon reads it), is `first_expansion_sqlite_ms`.
+// the tool's logon reads it), is `first_expansion_sqlite_ms`. The logon and
+// the first expansion also report the process's page faults meanwhile (every
+// thread's: the warm-up reading the next connection's schema among them).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <QApplication>
@@ -21,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/startup.h"
 #include "bench_support.h"
 #include "core/globals.h"
 #include "core/logon.h"
@@ -48,6 +52,13 @@ int64_t childTables() {
 }
 
 double millisecondsSince(const QElapsedTimer& clock) { return static_cast<double>(clock.nsecsElapsed()) / 1e6; }
+
+// The process's page faults so far (in a virtual machine each is dear).
+double pageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+}
 
 std::filesystem::path figuresFile(const std::filesystem::path& home) { return home / "figures.txt"; }
 
@@ -82,6 +93,7 @@ double sqliteReadsTheFolder(const std::filesystem::path& file, int64_t count) {
 // (loading the program) is left out. Exit status 0 only when each step did
 // what it should.
 int firstUseOfALargeSchema() {
+  app::GrowHeapInHugePages();  // as the program's start does
   const std::filesystem::path home = getenv("TARVIK_BENCH_HOME");
   const QString service = QString::fromUtf8(getenv("TARVIK_BENCH_SERVICE"));
   int argc = 1;
@@ -103,9 +115,11 @@ int firstUseOfALargeSchema() {
     mainwin::frmOracle::logonDialog() = [&](QWidget*) {
       core::ProgramFolder = QString::fromStdString(home.parent_path().string() + "/");
       QElapsedTimer clock;
+      const double faults = pageFaults();
       clock.start();
       core::LogOn("BENCH", "BENCH", service, core::MainConnection);
       figures["logon_ms"] = millisecondsSince(clock);
+      figures["logon_page_faults"] = pageFaults() - faults;
     };
     auto window = std::make_unique<mainwin::frmOracle>();
     if (!window->Form_Load()) return 1;
@@ -118,11 +132,13 @@ int firstUseOfALargeSchema() {
     Node* folder = window->tvwObject()->Find(KeyClass::Folder, core::MainDatabaseName + "\\BENCH\\TABLE");
     if (!folder) return 3;
     QElapsedTimer clock;
+    const double faults = pageFaults();
     clock.start();
     folder->setExpanded(true);
     QCoreApplication::processEvents();
     window->tvwObject()->viewport()->repaint();
     figures["first_expansion_ms"] = millisecondsSince(clock);
+    figures["first_expansion_page_faults"] = pageFaults() - faults;
     figures["startup_to_open_folder_ms"] = millisecondsSince(start);
     if (folder->childCount() != count) return 4;
 

@@ -4,6 +4,12 @@
 #include <QDir>
 #include <QMainWindow>
 
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+
 #include "debugger/frm_plsql_debuger.h"
 #include "exportimport/frm_export.h"
 #include "monitors/register.h"
@@ -28,6 +34,34 @@
 #endif
 
 namespace tarvik::app {
+
+// Every fresh 4 KB page costs a page fault, and in a virtual machine a fault
+// is dear (15-20 us here): the logon to a 50,000-table schema and the tree of
+// its tables take tens of megabytes of new heap, thousands of faults. A 2 MB
+// page comes in one. The heap is made to reach 64 MB past its use, which
+// holds that logon and tree, and the reach is advised for huge pages (a
+// growth past it gets small pages again). The heap so keeps up to 64 MB of
+// freed memory at its top, as glibc's own adjusting trim threshold may.
+// Blocks up to 32 MB come from the heap instead of a mapping of their own,
+// which would take small pages. Where the kernel gives no huge pages the
+// advice is refused or ignored and the heap works as before, so its result
+// is not an error to show.
+void GrowHeapInHugePages() {
+  constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TOP_PAD, 64 << 20);
+  // The pad applies from the heap's next growth: one is made now.
+  char* const start = static_cast<char*>(sbrk(0));
+  for (size_t size = size_t(1) << 20; sbrk(0) == start && size <= (size_t(16) << 20); size *= 2) {
+    void* volatile block = malloc(size);
+    free(block);
+  }
+  // the heap's free top, from the first whole huge page in it
+  char* const end = static_cast<char*>(sbrk(0));
+  const uintptr_t top = reinterpret_cast<uintptr_t>(end) - mallinfo2().keepcost;
+  char* const from = reinterpret_cast<char*>((top + kHugePage - 1) & ~(kHugePage - 1));
+  if (end > from) madvise(from, size_t(end - from), MADV_HUGEPAGE);
+}
 
 QString programFolder() {
   QString dir = QCoreApplication::applicationDirPath();
@@ -76,6 +110,7 @@ QWidget* createStartupWindow() {
 }
 
 int run(int argc, char** argv) {
+  GrowHeapInHugePages();
   QApplication app(argc, argv);
   initApplication(app);
   QWidget* window = createStartupWindow();

@@ -7,6 +7,11 @@ class QWidget;
 
 namespace tarvik::app {
 
+// Makes the heap take its fresh memory in 2 MB pages: it grows 64 MB at a
+// time past what is asked, and that reach is advised for transparent huge
+// pages. Called first thing in the process, before anything allocates much.
+void GrowHeapInHugePages();
+
 // The folder that holds the program file, with a trailing slash.
 QString programFolder();
 

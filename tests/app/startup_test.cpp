@@ -3,13 +3,20 @@
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "app/startup.h"
 #include "core/globals.h"
 #include "core/logon.h"
 #include "mainwin/frm_oracle.h"
 #include "platform/ui/message_box.h"
+#include "support/child_process.h"
 #include "support/demo_database.h"
 #include "support/program_folder.h"
 
@@ -19,6 +26,43 @@ TEST(Startup, ProgramFolderIsTheExecutablesFolderWithSlash) {
   const QString folder = tarvik::app::programFolder();
   EXPECT_TRUE(folder.endsWith('/'));
   EXPECT_EQ(folder, QCoreApplication::applicationDirPath() + '/');
+}
+
+namespace {
+
+// The VmFlags line of the mapping that holds an address, from the process's smaps.
+std::string MappingFlags(const void* address) {
+  const auto at = reinterpret_cast<uintptr_t>(address);
+  std::ifstream smaps("/proc/self/smaps");
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    uintptr_t from = 0, to = 0;
+    char dash = 0;
+    std::istringstream range(line);
+    if (range >> std::hex >> from >> dash >> to && dash == '-') inside = from <= at && at < to;
+    else if (inside && line.rfind("VmFlags:", 0) == 0) return line;
+  }
+  return "no mapping";
+}
+
+}  // namespace
+
+// A block the size of a large level's nodes, asked for after the start,
+// lies in heap advised for huge pages (a mapping of its own would not be).
+TEST(Startup, HeapGrowsInHugePages) {
+  const test::ChildOutcome outcome = test::runInChild(
+      [] {
+        tarvik::app::GrowHeapInHugePages();
+        void* block = std::malloc(size_t(8) << 20);
+        std::memset(block, 1, size_t(8) << 20);
+        // its first bytes may still lie in the heap's old top, short of a 2 MB boundary
+        const std::string flags = MappingFlags(static_cast<const char*>(block) + (size_t(8) << 20) - 1);
+        std::free(block);
+        return flags.find(" hg") != std::string::npos ? std::string("advised") : flags;
+      },
+      std::chrono::seconds(30));
+  EXPECT_EQ(outcome.ending, "");
+  EXPECT_EQ(outcome.output, "advised");
 }
 
 TEST(Startup, NobodyLoggedOnMeansNoWindow) {
