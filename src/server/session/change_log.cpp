@@ -253,17 +253,11 @@ void ChangeJournal::apply(sqlite3* db) {
 }
 
 Rows rowImages(ServerSession& s, const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const Rows& rows) {
-  std::string from, rowid;
-  if (const Overlay* o = s.overlay(t.id)) {
-    from = visibleRows(*o) + " AS v";
-    rowid = "v.\"ROWID$\"";
-  } else {
-    from = quoteIdent(t.store) + " AS v";
-    rowid = "v.rowid";
-  }
+  const StoredRows visible = s.visibleRows(t);
+  const std::string rowid = visible.rowid("v");
   std::string list = rowid;
   for (const auto& c : cols) list += ", v." + quoteStore(c.name);
-  Stmt q(s.db(), "SELECT " + list + " FROM " + from + " WHERE " + rowid + " = ?");
+  Stmt q(s.db(), "SELECT " + list + " FROM " + visible.from("v") + " WHERE " + rowid + " = ?");
   Rows out;
   out.reserve(rows.size());
   for (const auto& r : rows) {

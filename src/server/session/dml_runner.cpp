@@ -17,13 +17,32 @@ DmlRunner::DmlRunner(ServerSession& s, bool direct)
     : s_(s), db_(s.db_), direct_(direct), constrained_(haveConstraints(s.db_)) {}
 
 std::string DmlRunner::visible(const ObjectInfo& t, const std::string& alias, std::string& rowid) const {
-  if (const Overlay* o = s_.overlay(t.id)) {
-    rowid = alias + ".\"ROWID$\"";
-    return visibleRows(*o) + " AS " + alias;
-  }
-  rowid = alias + ".rowid";
-  return quoteIdent(t.store) + " AS " + alias;
+  const StoredRows rows = s_.visibleRows(t);
+  rowid = rows.rowid(alias);
+  return rows.from(alias);
 }
+
+namespace {
+
+// Whether a row id is one of the table's committed rows (else the
+// transaction's own pending insert).
+class CommittedRow {
+ public:
+  CommittedRow(sqlite3* db, const ObjectInfo& t)
+      : rows_(ServerSession::committedRows(t)),
+        q_(db, "SELECT 1 FROM " + rows_.from("c") + " WHERE " + rows_.rowid("c") + " = ?") {}
+  bool operator()(int64_t rid) {
+    q_.reset();
+    q_.bind(1, rid);
+    return q_.step();
+  }
+
+ private:
+  StoredRows rows_;
+  Stmt q_;
+};
+
+}  // namespace
 
 void DmlRunner::apply(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind, Rows& rows) {
   if (rows.empty()) return;
@@ -84,12 +103,9 @@ void DmlRunner::lockRows(const ObjectInfo& t, RowChange::Kind kind, const Rows& 
     for (const auto& r : rows) rids.push_back(r[0].i);
   } else {
     // rows of its own pending inserts are no one else's
-    Stmt committed(db_, "SELECT 1 FROM " + quoteIdent(t.store) + " WHERE rowid = ?");
-    for (const auto& r : rows) {
-      committed.reset();
-      committed.bind(1, r[0].i);
-      if (committed.step()) rids.push_back(r[0].i);
-    }
+    CommittedRow committed(db_, t);
+    for (const auto& r : rows)
+      if (committed(r[0].i)) rids.push_back(r[0].i);
   }
   if (int holder = locks.lockRows(t.id, rids, sid, !direct_)) throw LockConflict{holder};
 }
@@ -155,13 +171,11 @@ std::vector<int64_t> DmlRunner::writeOverlay(const ObjectInfo& t, const std::vec
   std::vector<int64_t> written;
   written.reserve(rows.size());
   Overlay& o = s_.ensureOverlay(t, cols);
-  Stmt committed(db_, "SELECT 1 FROM " + quoteIdent(t.store) + " WHERE rowid = ?");
+  CommittedRow committed(db_, t);
   Stmt gone(db_, "INSERT OR IGNORE INTO temp." + quoteIdent(o.delTable) + "(rid) VALUES(?)");
   // a committed row changed or deleted is hidden by the overlay
   auto hideCommitted = [&](int64_t rid) {
-    committed.reset();
-    sqlite3_bind_int64(committed.raw(), 1, rid);
-    if (!committed.step()) return;
+    if (!committed(rid)) return;
     gone.reset();
     sqlite3_bind_int64(gone.raw(), 1, rid);
     gone.run();

@@ -7,13 +7,24 @@
 
 namespace tarvik::server {
 
-std::string visibleRows(const Overlay& o, const std::vector<std::string>& orderBy) {
-  std::string cols, keys;
-  for (const auto& c : o.columns) cols += ", " + quoteStore(c.name);
-  for (const auto& k : orderBy) keys += (keys.empty() ? " ORDER BY " : ", ") + quoteIdent(k);
-  return "(SELECT rowid AS \"ROWID$\"" + cols + " FROM " + quoteIdent(o.store) +
-         " WHERE rowid NOT IN (SELECT rid FROM temp." + quoteIdent(o.delTable) + ") UNION ALL SELECT rid" + cols +
-         " FROM temp." + quoteIdent(o.insTable) + keys + ")";
+std::string StoredRows::from(const std::string& alias) const {
+  std::string rows;
+  if (overlay) {
+    std::string cols, keys;
+    for (const auto& c : overlay->columns) cols += ", " + quoteStore(c.name);
+    for (const auto& k : orderBy) keys += (keys.empty() ? " ORDER BY " : ", ") + quoteIdent(k);
+    rows = "(SELECT rowid AS \"ROWID$\"" + cols + " FROM " + quoteIdent(store) +
+           " WHERE rowid NOT IN (SELECT rid FROM temp." + quoteIdent(overlay->delTable) + ") UNION ALL SELECT rid" +
+           cols + " FROM temp." + quoteIdent(overlay->insTable) + keys + ")";
+    if (filter.empty()) return rows + " AS " + alias;
+    rows = "SELECT * FROM " + rows;
+  } else if (!filter.empty()) {
+    rows = "SELECT rowid AS \"ROWID$\", * FROM " + quoteIdent(store);
+  } else {
+    return quoteIdent(store) + " AS " + alias + (index.empty() ? "" : " INDEXED BY " + quoteIdent(index));
+  }
+  // one partition: its rows keep their row ids
+  return "(" + rows + " WHERE " + filter + ") AS " + alias;
 }
 
 Overlay& ServerSession::ensureOverlay(const ObjectInfo& table, const std::vector<ColumnInfo>& columns) {
@@ -71,6 +82,7 @@ void ServerSession::checkUnique(const ObjectInfo& t, const std::vector<int64_t>&
   const Overlay* o = overlay(t.id);
   if (!o || written.empty()) return;
   const std::string ins = "temp." + quoteIdent(o->insTable);
+  const StoredRows committed = committedRows(t);
   for (const auto& [index, keyCols] : o->uniqueKeys) {
     std::string notNull, match;
     for (const auto& c : keyCols) {
@@ -78,9 +90,9 @@ void ServerSession::checkUnique(const ObjectInfo& t, const std::vector<int64_t>&
       match += std::string(match.empty() ? "" : " AND ") + "m." + quoteIdent(c) + " IS p." + quoteIdent(c);
     }
     Stmt q(db_, "SELECT 1 FROM " + ins + " p WHERE p.rid = ?1 AND (" + notNull + ") AND (EXISTS (SELECT 1 FROM " +
-                    quoteIdent(t.store) + " m WHERE " + match + " AND m.rowid NOT IN (SELECT rid FROM temp." +
-                    quoteIdent(o->delTable) + ")) OR EXISTS (SELECT 1 FROM " + ins + " m WHERE " + match +
-                    " AND m.rid <> p.rid))");
+                    committed.from("m") + " WHERE " + match + " AND " + committed.rowid("m") +
+                    " NOT IN (SELECT rid FROM temp." + quoteIdent(o->delTable) + ")) OR EXISTS (SELECT 1 FROM " + ins +
+                    " m WHERE " + match + " AND m.rid <> p.rid))");
     for (int64_t rid : written) {
       q.reset();
       q.bind(1, rid);

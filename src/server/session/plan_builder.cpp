@@ -335,7 +335,7 @@ std::optional<ObjectInfo> Builder::tableNamed(const std::string& name) {
 double Builder::rowCount(const ObjectInfo& t) {
   auto it = rows_.find(t.id);
   if (it != rows_.end()) return it->second;
-  Stmt q(s_.db(), "SELECT count(*) FROM " + quoteIdent(t.store));
+  Stmt q(s_.db(), "SELECT count(*) FROM " + ServerSession::committedRows(t).from("t"));
   double n = q.step() ? static_cast<double>(q.getInt(0)) : 0;
   rows_[t.id] = n;
   return n;

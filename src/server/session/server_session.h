@@ -22,6 +22,7 @@
 #include "server/session/current.h"
 #include "server/session/lookup_cache.h"
 #include "server/session/session_catalog.h"
+#include "server/session/stored_rows.h"
 #include "server/sql/ast.h"
 #include "server/sql/translator.h"
 
@@ -58,11 +59,6 @@ struct Overlay {
   // without reading them all.
   std::vector<std::pair<std::string, std::vector<std::string>>> uniqueKeys;
 };
-
-// The rows of a table as the transaction sees them (its committed rows
-// minus `del` plus `ins`), as a parenthesized SELECT: the row id as
-// "ROWID$", then the columns; in the order of `orderBy` when given.
-std::string visibleRows(const Overlay& o, const std::vector<std::string>& orderBy = {});
 
 // Binds a translated statement's parameters ?1..?bindCount to the
 // caller's values (ORA-01008 when one is missing).
@@ -130,6 +126,10 @@ class ServerSession : public Session {
   ScanOrderInfo tableScanOrder(const ObjectInfo& table);
 
   const Overlay* overlay(int64_t objectId) const;
+  // The rows of `t` this session sees (with its pending changes), and the
+  // rows committed to it.
+  StoredRows visibleRows(const ObjectInfo& t) const { return {t.store, overlay(t.id), {}, {}, {}}; }
+  static StoredRows committedRows(const ObjectInfo& t) { return {t.store, nullptr, {}, {}, {}}; }
 
   // A global temporary table's rows as this session sees them: the table
   // of its own TEMP database that holds them, made at first use.

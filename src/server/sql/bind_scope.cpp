@@ -153,12 +153,9 @@ std::unique_ptr<BoundFrom> Binder::bindTable(const TableRef& t, BoundSelect& own
     if (obj.type != "TABLE") throw OraError(14501, "object is not partitioned");
     from->filter = catalog_.partitionFilter(obj, t.partition, t.subpartition);
   }
-  if (from->overlay || !from->filter.empty()) {
+  if (obj.type == "TABLE" || from->rows().rowidColumn()) {
     src.hasRowid = true;
-    src.rowidSql = src.sqlAlias + ".\"ROWID$\"";
-  } else if (obj.type == "TABLE") {
-    src.hasRowid = true;
-    src.rowidSql = src.sqlAlias + ".rowid";
+    src.rowidSql = from->rows().rowid(src.sqlAlias);
   }
   return from;
 }

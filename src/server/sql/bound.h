@@ -15,6 +15,7 @@
 #include "server/api.h"
 #include "server/engine/catalog.h"
 #include "server/engine/hooks.h"
+#include "server/session/stored_rows.h"
 #include "server/sql/ast.h"
 #include "server/sql/types.h"
 
@@ -181,6 +182,9 @@ struct BoundFrom {
   };
   std::vector<UsingPair> usingPairs;  // USING and NATURAL
   BoundExprPtr on;
+
+  // Table: its rows as the statement reads them.
+  StoredRows rows() const { return {store, overlay, filter, order.columns, order.index}; }
 };
 
 // WHERE ROWNUM op value, which becomes a LIMIT.

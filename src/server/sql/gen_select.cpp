@@ -143,15 +143,7 @@ Generator::Query Generator::compoundSelect(BoundSelect& s) {
 std::string Generator::from(BoundFrom& f) {
   switch (f.kind) {
     case BoundFrom::Kind::Table:
-      if (!f.filter.empty()) {
-        // one partition: its rows keep their row ids
-        std::string rows = f.overlay ? "SELECT * FROM " + visibleRows(*f.overlay, f.order.columns)
-                                     : "SELECT rowid AS \"ROWID$\", * FROM " + quoteIdent(f.store);
-        return "(" + rows + " WHERE " + f.filter + ") AS " + f.source->sqlAlias;
-      }
-      if (f.overlay) return visibleRows(*f.overlay, f.order.columns) + " AS " + f.source->sqlAlias;
-      return quoteIdent(f.store) + " AS " + f.source->sqlAlias +
-             (f.order.index.empty() ? "" : " INDEXED BY " + quoteIdent(f.order.index));
+      return f.rows().from(f.source->sqlAlias);
     case BoundFrom::Kind::Collection:
       return "ORA_COLL_ROWS(" + expr(*f.collection) + ", " + (f.spread ? "1" : "0") + ") AS " + f.source->sqlAlias;
     case BoundFrom::Kind::Cte:

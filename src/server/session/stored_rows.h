@@ -1,0 +1,33 @@
+#pragma once
+// What the server's own SQL reads of a stored table: the rows a session may
+// see.
+
+#include <string>
+#include <vector>
+
+namespace tarvik::server {
+
+struct Overlay;
+
+// The rows of a stored table that a session may see, as the server's own
+// SQL reads them: the committed rows, or with `overlay` the transaction's
+// view of them (its committed rows minus `del` plus `ins`); `filter`, one
+// partition's condition. Every read of a stored table's rows goes through
+// here (only the row-id high-water mark and DDL, which holds the table
+// alone, read the SQLite table itself), so what hides a row from a session
+// is decided in one place.
+struct StoredRows {
+  std::string store;
+  const Overlay* overlay = nullptr;
+  std::string filter;
+  std::vector<std::string> orderBy;  // with `overlay`: the order to give the rows
+  std::string index;                 // else: the index to read them through
+
+  // The rows carry their row id as the column "ROWID$", not SQLite's rowid.
+  bool rowidColumn() const { return overlay || !filter.empty(); }
+  std::string rowid(const std::string& alias) const { return alias + (rowidColumn() ? ".\"ROWID$\"" : ".rowid"); }
+  // A FROM item naming the rows `alias`.
+  std::string from(const std::string& alias) const;
+};
+
+}  // namespace tarvik::server
