@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -48,8 +49,10 @@ std::string MappingFlags(const void* address) {
 }  // namespace
 
 // A block the size of a large level's nodes, asked for after the start,
-// lies in heap advised for huge pages (a mapping of its own would not be).
+// lies in heap advised for huge pages (a mapping of its own would not be);
+// a kernel built without them refuses the advice and the heap works as before.
 TEST(Startup, HeapGrowsInHugePages) {
+  const bool kernelHasThem = std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled");
   const test::ChildOutcome outcome = test::runInChild(
       [] {
         tarvik::app::GrowHeapInHugePages();
@@ -58,11 +61,14 @@ TEST(Startup, HeapGrowsInHugePages) {
         // its first bytes may still lie in the heap's old top, short of a 2 MB boundary
         const std::string flags = MappingFlags(static_cast<const char*>(block) + (size_t(8) << 20) - 1);
         std::free(block);
-        return flags.find(" hg") != std::string::npos ? std::string("advised") : flags;
+        return flags.find(" hg") != std::string::npos ? std::string("advised") : "not advised: " + flags;
       },
       std::chrono::seconds(30));
   EXPECT_EQ(outcome.ending, "");
-  EXPECT_EQ(outcome.output, "advised");
+  if (kernelHasThem)
+    EXPECT_EQ(outcome.output, "advised");
+  else
+    EXPECT_EQ(outcome.output.rfind("not advised: VmFlags:", 0), 0u) << outcome.output;
 }
 
 TEST(Startup, NobodyLoggedOnMeansNoWindow) {
