@@ -386,6 +386,15 @@ ReadTxn::ReadTxn(sqlite3* db) : db_(db) {
   active_ = true;
 }
 
+bool ReadTxn::handOver() {
+  // a lookup that wrote (a temporary table's store made in TEMP) commits first
+  if (!active_ || sqlite3_txn_state(db_, "main") == SQLITE_TXN_WRITE ||
+      sqlite3_txn_state(db_, "temp") == SQLITE_TXN_WRITE)
+    return false;
+  active_ = false;
+  return true;
+}
+
 // COMMIT, not ROLLBACK: a lookup may have made a table in TEMP (a global
 // temporary table's rows) that the session now counts on.
 void ReadTxn::end() {

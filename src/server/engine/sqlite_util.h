@@ -106,6 +106,10 @@ unsigned dataVersion(sqlite3* db);
 class WriteTxn {
  public:
   explicit WriteTxn(sqlite3* db, bool deferred = false);
+  // Goes on with the transaction a ReadTxn handed over (ReadTxn::handOver):
+  // it commits or rolls back what that began.
+  struct TakeOver {};
+  WriteTxn(sqlite3* db, TakeOver) : db_(db), nested_(false) {}
   ~WriteTxn();
   WriteTxn(const WriteTxn&) = delete;
   WriteTxn& operator=(const WriteTxn&) = delete;
@@ -130,6 +134,9 @@ class ReadTxn {
   ReadTxn& operator=(const ReadTxn&) = delete;
   bool active() const { return active_; }
   void end();
+  // The transaction goes on as a WriteTxn's (WriteTxn::TakeOver), its
+  // snapshot kept; only while nothing was written in it.
+  bool handOver();
 
  private:
   sqlite3* db_;

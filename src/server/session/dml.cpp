@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "server/array_dml.h"
 #include "server/engine/instance.h"
@@ -121,15 +122,34 @@ SharedLocks& ServerSession::locks() { return instance_->locks(); }
 // tables since makes it run again, under the write lock from the start; it
 // also waits for an autocommit statement writing one of its tables (which
 // checked the locks before this one took them).
+namespace {
+
+// The outermost statement's write in a transaction goes on in its lookups'
+// snapshot, unless it runs under the write lock from the start; lookups
+// left open and not taken over end here.
+bool takeLookups(ReadTxn*& toTake, bool direct, bool lockFirst, bool lockedRetry, bool nested) {
+  if (nested || !toTake) return false;
+  ReadTxn* lookups = std::exchange(toTake, nullptr);
+  if (!direct && !lockFirst && !lockedRetry && lookups->handOver()) return true;
+  lookups->end();
+  return false;
+}
+
+}  // namespace
+
 ServerSession::StatementWrite::StatementWrite(ServerSession& session, bool writesTable, bool lockFirst)
-    : s(session), outer(session.statementWrite_), direct(writesTable), outermost(sqlite3_get_autocommit(session.db_)),
+    : s(session), outer(session.statementWrite_), direct(writesTable),
+      tookLookups(takeLookups(session.snapshotToTake_, writesTable, lockFirst, session.lockedRetry_,
+                              session.statementWrite_ != nullptr)),
+      outermost(tookLookups || sqlite3_get_autocommit(session.db_)),
       lockedFromStart(outermost && (lockFirst || session.lockedRetry_)), mark(session.locks().mark()) {
   if (outermost) {
     s.statementTables_.clear();
     s.statementWritten_.clear();
-    s.snapshotCommits_ = s.locks().commits();
+    s.snapshotCommits_ = tookLookups ? s.snapshotToTakeCommits_ : s.locks().commits();
   }
-  txn.emplace(s.db_, !lockedFromStart);
+  if (tookLookups) txn.emplace(s.db_, WriteTxn::TakeOver{});
+  else txn.emplace(s.db_, !lockedFromStart);
   s.statementWrite_ = this;
 }
 
@@ -271,12 +291,18 @@ std::string ServerSession::keptPlanKey(const sql::Statement& st, std::string_vie
   return key;
 }
 
-int64_t ServerSession::runDml(const sql::Statement& st, std::string_view sql, std::vector<Param>& params) {
+int64_t ServerSession::runDml(const sql::Statement& st, std::string_view sql, std::vector<Param>& params,
+                              std::optional<uint64_t> commitsBeforeLookups) {
   detachCursors();
   lastInsertRowid_.clear();
   // the statement's own lookups when its caller's are still open
   std::optional<ReadTxn> own;
-  LookupsScope lookupsScope(*this, lookups_ && lookups_->active() ? lookups_ : &own.emplace(db_));
+  const bool runs = lookups_ && lookups_->active();
+  LookupsScope lookupsScope(*this, runs ? lookups_ : &own.emplace(db_));
+  // in a transaction (its rows go to overlays) the statement reads and
+  // writes them in its lookups' snapshot
+  const bool inTransaction = !(autoCommit_ && callDepth_ <= 1 && overlays_.empty());
+  const bool share = runs && commitsBeforeLookups && inTransaction && !lockedRetry_ && !statementWrite_;
   // a PL/SQL loop's INSERT runs the same text with other values: its
   // translation is kept while nothing it depends on changed
   const std::string key = keptPlanKey(st, sql, params);
@@ -290,8 +316,18 @@ int64_t ServerSession::runDml(const sql::Statement& st, std::string_view sql, st
         lookupsCached())
       lookupCache_.keepPlan(key, made);
     return made;
-  });
+  }, share);
   const bool direct = autoCommit_ && callDepth_ <= 1 && overlays_.empty();
+  struct Offer {
+    ServerSession& s;
+    ~Offer() { s.snapshotToTake_ = nullptr; }
+  } offer{*this};
+  if (share && !direct && lookups_ && lookups_->active()) {
+    snapshotToTake_ = lookups_;
+    snapshotToTakeCommits_ = *commitsBeforeLookups;
+  } else {
+    endLookups();
+  }
   return retryLockWaits(plan.table.id, [&] { return writeDml(st, plan, params, direct); });
 }
 

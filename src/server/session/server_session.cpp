@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <map>
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include "server/engine/hooks.h"
@@ -215,6 +218,14 @@ namespace {
 // transaction's statements belong to their caller's call.
 thread_local ServerSession* tCallOwner = nullptr;
 
+// A DML statement a PL/SQL block runs again with its values bound (a
+// loop's INSERT) is parsed once: a parse follows from the text alone.
+class KeptParses : public SessionExtension {
+ public:
+  static constexpr size_t kMost = 64;
+  std::map<std::string, std::shared_ptr<const sql::Statement>, std::less<>> byText;
+};
+
 }  // namespace
 
 void ServerSession::noteApplication() {
@@ -249,13 +260,34 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
   }
   // triggers and functions that run SQL which fires them again stop here
   RecursionGuard depth(callDepth_, Recursion::SqlLevel);
-  sql::Parser parser(sql);
-  sql::Statement st = parser.parseStatement();
   using K = sql::StatementKind;
+  KeptParses* kept = nullptr;
+  std::shared_ptr<const sql::Statement> parsed;
+  if (nested && !params.empty()) {
+    kept = static_cast<KeptParses*>(extension("PARSE"));
+    if (!kept) kept = static_cast<KeptParses*>(&setExtension("PARSE", std::make_unique<KeptParses>()));
+    if (auto it = kept->byText.find(sql); it != kept->byText.end()) parsed = it->second;
+  }
+  std::optional<sql::Parser> parser;
+  if (!parsed) {
+    parser.emplace(sql);
+    auto made = std::make_shared<const sql::Statement>(parser->parseStatement());
+    if (kept && (made->kind == K::Insert || made->kind == K::Update || made->kind == K::Delete) &&
+        made->inserts.empty()) {
+      if (kept->byText.size() >= KeptParses::kMost) kept->byText.clear();
+      kept->byText.emplace(std::string(sql), made);
+    }
+    parsed = std::move(made);
+  }
+  const sql::Statement& st = *parsed;
   // the statement's lookups share one read transaction (ended before it runs)
   std::optional<ReadTxn> lookups;
   LookupsScope lookupsScope(*this, nullptr);
+  std::optional<uint64_t> commitsBeforeLookups;
   if (st.kind == K::Select || st.kind == K::Insert || st.kind == K::Update || st.kind == K::Delete) {
+    // a DML statement may read its rows in the lookups' snapshot: its
+    // lost-update check counts the commits from before that snapshot
+    if (st.kind != K::Select) commitsBeforeLookups = locks().commits();
     setLookups(&lookups.emplace(db_));
     if (auto remote = runRemote(st, sql, params)) return remote;
   }
@@ -287,7 +319,7 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
                                                                 : RowChange::Kind::Delete,
                                   st.table, sql, params);
       }
-      int64_t n = instead ? *instead : runDml(st, sql, params);
+      int64_t n = instead ? *instead : runDml(st, sql, params, commitsBeforeLookups);
       if (autoCommit_ && !nested) commitWork();
       StatementKind k = st.kind == K::Insert ? StatementKind::Insert
                         : st.kind == K::Update ? StatementKind::Update
@@ -319,12 +351,12 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
       runAlterSession(st);
       return std::make_unique<ResultCursor>(StatementKind::Session, 0);
     case K::AlterSystem:
-      runAlterSystem(st, {sql, parser.takeTokens()}, params);
+      runAlterSystem(st, {sql, parser->takeTokens()}, params);
       return std::make_unique<ResultCursor>(StatementKind::Session, 0);
     case K::ExplainPlan:
       return runExplain(st, sql, params);
     case K::Ddl:
-      return std::make_unique<ResultCursor>(StatementKind::Ddl, runDdl(st, {sql, parser.takeTokens()}, params));
+      return std::make_unique<ResultCursor>(StatementKind::Ddl, runDdl(st, {sql, parser->takeTokens()}, params));
     case K::PlSql: {
       const PlSqlExecutor* ex = plSqlExecutor();
       if (!ex) throw OraError(900, "invalid SQL statement");

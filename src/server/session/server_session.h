@@ -176,7 +176,10 @@ class ServerSession : public Session {
   void lockForUpdate(const sql::Translation& t, const std::vector<Param>& params, int bindCount);
   std::unique_ptr<Cursor> runSelect(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
   std::unique_ptr<Cursor> runExplain(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
-  int64_t runDml(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
+  // `commitsBeforeLookups`: the lock file's commit count read before the
+  // running lookups began their snapshot, when run() began them.
+  int64_t runDml(const sql::Statement& st, std::string_view sql, std::vector<Param>& params,
+                 std::optional<uint64_t> commitsBeforeLookups);
   // The key a statement's translation is kept by, empty when it is not
   // kept: an INSERT ... VALUES with binds, run again with other values.
   std::string keptPlanKey(const sql::Statement& st, std::string_view sql, const std::vector<Param>& params) const;
@@ -224,6 +227,8 @@ class ServerSession : public Session {
     ServerSession& s;
     StatementWrite* outer;
     const bool direct;
+    // Goes on in the snapshot of the statement's lookups (snapshotToTake_).
+    const bool tookLookups;
     const bool outermost;
     const bool lockedFromStart;
     const uint64_t mark;
@@ -232,6 +237,12 @@ class ServerSession : public Session {
     bool done = false;
   };
   StatementWrite* statementWrite_ = nullptr;  // the innermost running one
+  // A statement in a transaction reads and writes its rows in the snapshot
+  // its lookups began (one read transaction instead of two): the lookups
+  // left open by runDml, and the commit count read before they began; the
+  // next outermost StatementWrite takes them over or ends them.
+  ReadTxn* snapshotToTake_ = nullptr;
+  uint64_t snapshotToTakeCommits_ = 0;
   // The outermost statement's snapshot: the lock file's count of commits
   // before it began, and the tables it locked, claimed keys of or wrote.
   uint64_t snapshotCommits_ = 0;
@@ -348,11 +359,12 @@ class ServerSession : public Session {
   // a write among the lookups (a unit compiled at its first use) find the
   // snapshot moved on by another connection (ORA-00054 at once), the
   // translation runs again outside it.
+  // `keepOpen`: a translation that succeeds leaves the lookups open.
   template <class Translate>
-  auto translateInLookups(Translate translate) {
+  auto translateInLookups(Translate translate, bool keepOpen = false) {
     try {
       auto out = translate();
-      endLookups();
+      if (!keepOpen) endLookups();
       return out;
     } catch (const OraError& e) {
       const bool retry = e.code() == 54 && lookups_ && lookups_->active();
