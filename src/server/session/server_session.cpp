@@ -286,8 +286,10 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
   std::optional<uint64_t> commitsBeforeLookups;
   if (st.kind == K::Select || st.kind == K::Insert || st.kind == K::Update || st.kind == K::Delete) {
     // a DML statement may read its rows in the lookups' snapshot: its
-    // lost-update check counts the commits from before that snapshot
-    if (st.kind != K::Select) commitsBeforeLookups = locks().commits();
+    // lost-update check counts the commits from before that snapshot, so
+    // not while an open cursor's read keeps an older one
+    if (st.kind != K::Select && sqlite3_txn_state(db_, "main") == SQLITE_TXN_NONE)
+      commitsBeforeLookups = locks().commits();
     setLookups(&lookups.emplace(db_));
     if (auto remote = runRemote(st, sql, params)) return remote;
   }
