@@ -130,6 +130,20 @@ TEST_F(SideBySide, ForeignKeysDoNotWaitForOtherRowsOrColumns) {
   EXPECT_EQ(one(*sys, "SELECT count(*) FROM SCOTT.CHI"), "4");
 }
 
+// A statement in a transaction reads what was committed before it ran,
+// also while a cursor of its session still holds an older read open.
+TEST_F(SideBySide, AStatementReadsTheCommitsBeforeItWhileACursorIsOpen) {
+  auto cursor = a->execute("SELECT ID FROM PAR ORDER BY ID");
+  std::vector<server::Value> row;
+  ASSERT_TRUE(cursor->fetch(row));
+  b->execute("UPDATE PAR SET NAME = 'uno' WHERE ID = 1");
+  b->commit();
+  EXPECT_EQ(a->execute("UPDATE PAR SET NAME = 'eins' WHERE ID = 1 AND NAME = 'one'")->rowsAffected(), 0);
+  EXPECT_EQ(a->execute("UPDATE PAR SET NAME = 'eins' WHERE ID = 1 AND NAME = 'uno'")->rowsAffected(), 1);
+  a->commit();
+  EXPECT_EQ(one(*sys, "SELECT NAME FROM SCOTT.PAR WHERE ID = 1"), "eins");
+}
+
 // A key another transaction inserts or removes: the INSERT waits, then
 // fails with ORA-00001 or goes on.
 TEST_F(SideBySide, DuplicateKeysWaitForTheOtherTransaction) {
