@@ -114,14 +114,6 @@ struct ServerSession::PresetRows {
 
 SharedLocks& ServerSession::locks() { return instance_->locks(); }
 
-// A statement reads and checks its rows in a deferred transaction, which
-// takes no write lock: in a transaction it writes only its overlay in TEMP,
-// and autocommit takes the write lock only when its checked rows are to be
-// written (beginWriting). Since a statement in a transaction takes its
-// locks after its snapshot, a commit of another session that changed its
-// tables since makes it run again, under the write lock from the start; it
-// also waits for an autocommit statement writing one of its tables (which
-// checked the locks before this one took them).
 namespace {
 
 // The outermost statement's write in a transaction goes on in its lookups'
@@ -137,6 +129,14 @@ bool takeLookups(ReadTxn*& toTake, bool direct, bool lockFirst, bool lockedRetry
 
 }  // namespace
 
+// A statement reads and checks its rows in a deferred transaction, which
+// takes no write lock: in a transaction it writes only its overlay in TEMP,
+// and autocommit takes the write lock only when its checked rows are to be
+// written (beginWriting). Since a statement in a transaction takes its
+// locks after its snapshot, a commit of another session that changed its
+// tables since makes it run again, under the write lock from the start; it
+// also waits for an autocommit statement writing one of its tables (which
+// checked the locks before this one took them).
 ServerSession::StatementWrite::StatementWrite(ServerSession& session, bool writesTable, bool lockFirst)
     : s(session), outer(session.statementWrite_), direct(writesTable),
       tookLookups(takeLookups(session.snapshotToTake_, writesTable, lockFirst, session.lockedRetry_,
