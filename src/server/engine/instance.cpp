@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -202,6 +203,12 @@ Instance::Instance(std::string path, std::string dbName)
     : path_(std::move(path)), dbName_(std::move(dbName)), service_(dbName_), token_(processToken()) {}
 
 Instance::~Instance() {
+  stopThreads();
+  for (sqlite3* db : ready_) closeConnection(db);
+  closeConnection(admin_);
+}
+
+void Instance::stopThreads() {
   {
     std::lock_guard<std::mutex> g(checkpointMutex_);
     checkpointStopping_ = true;
@@ -217,8 +224,25 @@ Instance::~Instance() {
   }
   poolChanged_.notify_all();
   if (warmer_.joinable()) warmer_.join();
-  for (sqlite3* db : ready_) closeConnection(db);
-  closeConnection(admin_);
+}
+
+// An instance a session never let go of (one left open at exit) would keep
+// its threads working while the process's statics are destroyed under
+// them: they stop before. Registered when the first thread starts, after
+// the statics those threads use were made, so it runs before their end.
+void Instance::stopThreadsAtExit() {
+  std::vector<std::shared_ptr<Instance>> open;
+  {
+    std::lock_guard<std::mutex> g(gInstancesMutex);
+    for (auto& [path, weak] : gInstances)
+      if (auto inst = weak.lock()) open.push_back(std::move(inst));
+  }
+  for (auto& inst : open) inst->stopThreads();
+}
+
+void Instance::startingThread() {
+  static std::once_flag registered;
+  std::call_once(registered, [] { std::atexit(&Instance::stopThreadsAtExit); });
 }
 
 sqlite3* Instance::admin() {
@@ -274,7 +298,10 @@ int Instance::walCommitted(void* instance, sqlite3*, const char* schema, int fra
     std::lock_guard<std::mutex> g(self->checkpointMutex_);
     if (self->checkpointStopping_) return SQLITE_OK;
     self->checkpointWanted_ = true;
-    if (!self->checkpointer_.joinable()) self->checkpointer_ = std::thread(&Instance::checkpoints, self);
+    if (!self->checkpointer_.joinable()) {
+      startingThread();
+      self->checkpointer_ = std::thread(&Instance::checkpoints, self);
+    }
   }
   self->checkpointChanged_.notify_all();
   return SQLITE_OK;
@@ -360,7 +387,10 @@ sqlite3* Instance::takeConnection() {
     }
     if (ready_.empty() && !stopping_) {
       warmWanted_ = true;
-      if (!warmer_.joinable()) warmer_ = std::thread(&Instance::warmConnections, this);
+      if (!warmer_.joinable()) {
+        startingThread();
+        warmer_ = std::thread(&Instance::warmConnections, this);
+      }
     }
   }
   poolChanged_.notify_all();

@@ -95,6 +95,10 @@ class Instance : public std::enable_shared_from_this<Instance> {
   void openRegistry(sqlite3* db);
   sqlite3* openConnection();
   void configure(sqlite3* db);
+  // Stops the warm-up and checkpoint threads for good.
+  void stopThreads();
+  static void stopThreadsAtExit();
+  static void startingThread();
   void warmConnections();
   static int walCommitted(void* instance, sqlite3* db, const char* schema, int frames);
   void checkpoints();
