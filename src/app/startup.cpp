@@ -8,7 +8,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <thread>
 
 #include "debugger/frm_plsql_debuger.h"
 #include "exportimport/frm_export.h"
@@ -45,7 +47,7 @@ namespace tarvik::app {
 // Blocks up to 32 MB come from the heap instead of a mapping of their own,
 // which would take small pages. Where the kernel gives no huge pages the
 // advice is refused or ignored and the heap works as before, so its result
-// is not an error to show.
+// is not an error to show. The process holds the reach from its start.
 void GrowHeapInHugePages() {
   constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
@@ -60,7 +62,18 @@ void GrowHeapInHugePages() {
   char* const end = static_cast<char*>(sbrk(0));
   const uintptr_t top = reinterpret_cast<uintptr_t>(end) - mallinfo2().keepcost;
   char* const from = reinterpret_cast<char*>((top + kHugePage - 1) & ~(kHugePage - 1));
-  if (end > from) madvise(from, size_t(end - from), MADV_HUGEPAGE);
+  if (end <= from) return;
+  madvise(from, size_t(end - from), MADV_HUGEPAGE);
+  // The kernel zeroing a fresh 2 MB page costs 3-5 ms here, about a quarter
+  // of the first expansion of a 50,000-table folder: the reach is entered by
+  // a thread of its own while the logon dialog waits for the user, a huge
+  // page at a time (each call holds the process's mappings for reading, which
+  // a thread's mmap or mprotect would wait for). It changes no byte of the
+  // heap; a kernel without the advice leaves the pages to the faults.
+  std::thread([from, end] {
+    for (char* page = from; page < end; page += kHugePage)
+      if (madvise(page, std::min(size_t(end - page), size_t(kHugePage)), MADV_POPULATE_WRITE) != 0) return;
+  }).detach();
 }
 
 QString programFolder() {

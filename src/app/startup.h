@@ -9,7 +9,8 @@ namespace tarvik::app {
 
 // Makes the heap take its fresh memory in 2 MB pages: it grows 64 MB at a
 // time past what is asked, and that reach is advised for transparent huge
-// pages. Called first thing in the process, before anything allocates much.
+// pages; a thread enters that reach's pages at once, off the caller's way.
+// Called first thing in the process, before anything allocates much.
 void GrowHeapInHugePages();
 
 // The folder that holds the program file, with a trailing slash.

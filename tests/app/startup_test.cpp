@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +15,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "app/startup.h"
 #include "core/globals.h"
@@ -69,6 +74,31 @@ TEST(Startup, HeapGrowsInHugePages) {
     EXPECT_EQ(outcome.output, "advised");
   else
     EXPECT_EQ(outcome.output.rfind("not advised: VmFlags:", 0), 0u) << outcome.output;
+}
+
+// The heap's reach is entered by a thread at the start: its last page,
+// which nothing has touched, becomes resident without a fault of ours. A
+// kernel without MADV_POPULATE_WRITE leaves it to the faults.
+TEST(Startup, HeapReachIsEnteredAtTheStart) {
+  void* probe = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(probe, MAP_FAILED);
+  const bool kernelPopulates = madvise(probe, 4096, MADV_POPULATE_WRITE) == 0;
+  munmap(probe, 4096);
+  const test::ChildOutcome outcome = test::runInChild(
+      [] {
+        tarvik::app::GrowHeapInHugePages();
+        const long pageSize = sysconf(_SC_PAGESIZE);
+        void* last = static_cast<char*>(sbrk(0)) - pageSize;
+        unsigned char resident = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (mincore(last, size_t(pageSize), &resident) == 0 && !(resident & 1) &&
+               std::chrono::steady_clock::now() < deadline)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return std::string(resident & 1 ? "entered" : "not entered");
+      },
+      std::chrono::seconds(30));
+  EXPECT_EQ(outcome.ending, "");
+  EXPECT_EQ(outcome.output, kernelPopulates ? "entered" : "not entered");
 }
 
 TEST(Startup, NobodyLoggedOnMeansNoWindow) {

@@ -1,4 +1,5 @@
 #include "server/dictionary/dictionary.h"
+#include "server/engine/catalog.h"
 
 // The dictionary's own base tables, beside the engine's core catalog of
 // users, objects and columns. Every attribute Oracle reports back is kept
@@ -93,6 +94,7 @@ const char* const kBaseTables[] = {
     " pct_threshold INTEGER, include_column TEXT, external INTEGER NOT NULL DEFAULT 0, dropped TEXT NOT NULL DEFAULT 'NO',"
     " dependencies TEXT NOT NULL DEFAULT 'DISABLED', row_movement TEXT NOT NULL DEFAULT 'DISABLED',"
     " UNIQUE (owner, table_name))",
+    kTableKindIndex,
     "CREATE TABLE IF NOT EXISTS dd_external ("
     " owner TEXT NOT NULL, table_name TEXT NOT NULL, type_name TEXT, directory_name TEXT,"
     " access_parameters TEXT, reject_limit TEXT, location TEXT, PRIMARY KEY (owner, table_name))",

@@ -370,6 +370,7 @@ void Catalog::upgradeCoreTables(sqlite3* db) {
        "CREATE INDEX IF NOT EXISTS dd_recyclebin_name ON dd_recyclebin (owner, object_name)"},
       {"dd_recyclebin", "dd_recyclebin_base",
        "CREATE INDEX IF NOT EXISTS dd_recyclebin_base ON dd_recyclebin (base_object)"},
+      {"dd_table", "dd_table_kind", kTableKindIndex},
   };
   // the change log, for databases made before it
   if (sqlite3_table_column_metadata(db, "main", "SYS.REDO$", nullptr, nullptr, nullptr, nullptr, nullptr,

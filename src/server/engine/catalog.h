@@ -92,6 +92,14 @@ OraType oraTypeOf(const std::string& dataType);
 // upper-cased password (10g compares passwords case-insensitively).
 std::string passwordHash(const std::string& user, const std::string& password);
 
+// The dictionary's index of what a table's kind is read from (the browser's
+// table folder joins ALL_TABLES on the name for it): such a lookup reads this
+// index alone, not one scattered page of dd_table's wide rows per table. Made
+// with the dictionary's tables, and on open in databases older than it.
+inline constexpr const char* kTableKindIndex =
+    "CREATE INDEX IF NOT EXISTS dd_table_kind ON dd_table"
+    " (owner, table_name, dropped, iot_type, cluster_name, temporary, partitioned)";
+
 class Catalog {
  public:
   explicit Catalog(sqlite3* db) : db_(db) {}

@@ -39,7 +39,8 @@ TEST(Registry, DatabaseMadeBeforeItOpensWithTheRegistryBesideIt) {
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
     server::execSql(db,
                     "DROP INDEX \"SYS.I_OBJ1\"; DROP INDEX dd_constraint_ix; DROP INDEX dd_constraint_ref; "
-                    "DROP INDEX dd_recyclebin_name; DROP INDEX dd_recyclebin_base; CREATE TABLE \"SYS.SESSION$\"(SID INTEGER PRIMARY KEY, USERNAME TEXT);"
+                    "DROP INDEX dd_recyclebin_name; DROP INDEX dd_recyclebin_base; DROP INDEX dd_table_kind; "
+                    "CREATE TABLE \"SYS.SESSION$\"(SID INTEGER PRIMARY KEY, USERNAME TEXT);"
                     "INSERT INTO \"SYS.SESSION$\" VALUES (130, 'GHOST'); CREATE TABLE \"SYS.SQLAREA$\"(HASH_VALUE INTEGER);");
     sqlite3_close(db);
   }
@@ -50,8 +51,8 @@ TEST(Registry, DatabaseMadeBeforeItOpensWithTheRegistryBesideIt) {
             std::vector<std::string>{"SYS|ACTIVE"});
   EXPECT_EQ(scalar(sys->db(), "SELECT count(*) FROM sqlite_master WHERE name IN ('SYS.SESSION$', 'SYS.SQLAREA$')"), 0);
   EXPECT_EQ(scalar(sys->db(), "SELECT count(*) FROM sqlite_master WHERE name IN ('SYS.I_OBJ1', 'dd_constraint_ix', "
-                              "'dd_constraint_ref', 'dd_recyclebin_name', 'dd_recyclebin_base')"),
-            5);
+                              "'dd_constraint_ref', 'dd_recyclebin_name', 'dd_recyclebin_base', 'dd_table_kind')"),
+            6);
 }
 
 // The SQL area counts a statement's executions over every session, and a
