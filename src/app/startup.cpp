@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <system_error>
 #include <thread>
 
 #include "debugger/frm_plsql_debuger.h"
@@ -69,11 +70,16 @@ void GrowHeapInHugePages() {
   // a thread of its own while the logon dialog waits for the user, a huge
   // page at a time (each call holds the process's mappings for reading, which
   // a thread's mmap or mprotect would wait for). It changes no byte of the
-  // heap; a kernel without the advice leaves the pages to the faults.
-  std::thread([from, end] {
-    for (char* page = from; page < end; page += kHugePage)
-      if (madvise(page, std::min(size_t(end - page), size_t(kHugePage)), MADV_POPULATE_WRITE) != 0) return;
-  }).detach();
+  // heap; a kernel without the advice, or a thread refused, leaves the pages
+  // to the faults.
+  try {
+    std::thread([from, end] {
+      for (char* page = from; page < end; page += kHugePage)
+        if (madvise(page, std::min(size_t(end - page), size_t(kHugePage)), MADV_POPULATE_WRITE) != 0) return;
+    }).detach();
+  } catch (const std::system_error&) {
+    // no thread: the heap's pages come at their first touch, as before
+  }
 }
 
 QString programFolder() {
