@@ -409,12 +409,18 @@ void ReadTxn::end() {
 }
 
 std::string nowText() {
-  std::time_t t = std::time(nullptr);
+  // every change record of a statement asks: the text changes once a second
+  thread_local std::time_t last = -1;
+  thread_local std::string text;
+  const std::time_t t = std::time(nullptr);
+  if (t == last) return text;
   std::tm tm{};
   localtime_r(&t, &tm);
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-  return buf;
+  last = t;
+  text = buf;
+  return text;
 }
 
 }  // namespace tarvik::server

@@ -3,6 +3,7 @@
 // straight into the table (autocommit) or into the transaction's overlay
 // (dml_runner.cpp), taking row locks that make other sessions wait.
 
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -272,7 +273,10 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
 std::string ServerSession::keptPlanKey(const sql::Statement& st, std::string_view sql,
                                        const std::vector<Param>& params) const {
   if (st.kind != sql::StatementKind::Insert || st.values.empty() || st.select || params.empty()) return {};
-  std::string key(sql);
+  // made at every run of a loop's INSERT: appended in place
+  std::string key;
+  key.reserve(sql.size() + 160 + 8 * params.size() + 8 * overlays_.size());
+  key += sql;
   for (const std::string* part : {&ctx_.user, &ctx_.invoker, &ctx_.currentSchema, &ctx_.nlsDateFormat,
                                   &ctx_.nlsTimestampFormat, &ctx_.nlsTimestampTzFormat, &ctx_.nlsLanguage,
                                   &ctx_.nlsTerritory}) {
@@ -280,14 +284,29 @@ std::string ServerSession::keptPlanKey(const sql::Statement& st, std::string_vie
     key += *part;
   }
   key += '\0';
+  auto number = [&key](auto n) {
+    char digits[24];
+    key.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+  };
   for (const Param& p : params) {
-    key += std::to_string(static_cast<int>(p.value.kind())) + '.' + std::to_string(static_cast<int>(p.type)) + '.' +
-           std::to_string(static_cast<int>(p.direction)) + ',';
+    number(static_cast<int>(p.value.kind()));
+    key += '.';
+    number(static_cast<int>(p.type));
+    key += '.';
+    number(static_cast<int>(p.direction));
+    key += ',';
     // a timestamp's type follows its text (with a zone or not)
-    if (p.value.kind() == Value::Kind::Timestamp) key += p.value.raw() + ',';
+    if (p.value.kind() == Value::Kind::Timestamp) {
+      key += p.value.raw();
+      key += ',';
+    }
   }
-  key += '\0' + std::to_string(security::privilegesGeneration());
-  for (const auto& [id, o] : overlays_) key += ',' + std::to_string(id);
+  key += '\0';
+  number(security::privilegesGeneration());
+  for (const auto& [id, o] : overlays_) {
+    key += ',';
+    number(id);
+  }
   return key;
 }
 

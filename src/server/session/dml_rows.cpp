@@ -2,9 +2,11 @@
 
 #include "server/session/dml_rows.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "server/engine/sqlite_util.h"
+#include "server/session/row_query_shape.h"
 #include "server/session/server_session.h"
 #include "server/session/value_text.h"
 #include "server/values/number_storage.h"
@@ -174,17 +176,161 @@ void appendRows(sqlite3* db, sqlite3_stmt* q, Rows& rows) {
 
 }  // namespace
 
+namespace {
+
+bool identifierChar(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || c == '_' || c == '$' ||
+         u >= 0x80;
+}
+
+// Words of the constructs where a literal means more than its value, or a
+// parameter cannot stand: ORDER BY 2, GROUP BY 1, a window frame's offset,
+// an index a partial condition proved, likelihood()'s constant.
+bool literalsMatterAfter(std::string_view word) {
+  for (std::string_view w : {"ORDER", "GROUP", "PRECEDING", "FOLLOWING", "INDEXED", "LIKELIHOOD", "RAISE"}) {
+    if (w.size() != word.size()) continue;
+    bool same = true;
+    for (size_t k = 0; k < w.size() && same; ++k) same = (word[k] & ~0x20) == w[k];
+    if (same) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<ParameterizedQuery> parameterizeLiterals(std::string_view sql) {
+  constexpr size_t kMostLiterals = 64;
+  ParameterizedQuery out;
+  out.text.reserve(sql.size() + 16);
+  auto parameter = [&](LiteralValue v) {
+    out.values.push_back(std::move(v));
+    out.text += '?';
+    out.text += std::to_string(out.values.size());
+  };
+  const size_t n = sql.size();
+  auto digit = [&](size_t k) { return k < n && sql[k] >= '0' && sql[k] <= '9'; };
+  size_t i = 0;
+  while (i < n) {
+    const char c = sql[i];
+    if (c == '\'') {
+      std::string value;
+      size_t j = i + 1;
+      for (;; ++j) {
+        if (j >= n) return std::nullopt;
+        if (sql[j] != '\'') {
+          value += sql[j];
+        } else if (j + 1 < n && sql[j + 1] == '\'') {
+          value += '\'';
+          ++j;
+        } else {
+          break;
+        }
+      }
+      // X'0A' is a blob
+      if (i > 0 && identifierChar(sql[i - 1])) out.text.append(sql.substr(i, j + 1 - i));
+      else parameter(std::move(value));
+      i = j + 1;
+    } else if (c == '"' || c == '`' || c == '[') {
+      const char close = c == '[' ? ']' : c;
+      size_t j = i + 1;
+      for (;; ++j) {
+        if (j >= n) return std::nullopt;
+        if (sql[j] != close) continue;
+        if (close != ']' && j + 1 < n && sql[j + 1] == close) {
+          ++j;
+          continue;
+        }
+        break;
+      }
+      out.text.append(sql.substr(i, j + 1 - i));
+      i = j + 1;
+    } else if (digit(i) || (c == '.' && digit(i + 1))) {
+      // a number token whole: 12, 1.5, .5, 1e-5, 0x1F
+      size_t j = i;
+      while (digit(j)) ++j;
+      bool integer = j > i;
+      if (j < n && sql[j] == '.') {
+        integer = false;
+        ++j;
+        while (digit(j)) ++j;
+      }
+      if (j < n && (sql[j] == 'e' || sql[j] == 'E') &&
+          (digit(j + 1) || (j + 1 < n && (sql[j + 1] == '+' || sql[j + 1] == '-') && digit(j + 2)))) {
+        integer = false;
+        j += 2;
+        while (digit(j)) ++j;
+      }
+      while (j < n && identifierChar(sql[j])) {
+        integer = false;
+        ++j;
+      }
+      const bool glued = i > 0 && identifierChar(sql[i - 1]);
+      int64_t value = 0;
+      if (integer && !glued && j - i <= 18 && std::from_chars(sql.data() + i, sql.data() + j, value).ec == std::errc())
+        parameter(value);
+      else
+        out.text.append(sql.substr(i, j - i));
+      i = j;
+    } else if (c == '?' || c == ':' || c == '@' || c == '$') {
+      // the text's own parameters would clash with the new ones
+      return std::nullopt;
+    } else if (identifierChar(c)) {
+      size_t j = i;
+      while (j < n && identifierChar(sql[j])) ++j;
+      if (literalsMatterAfter(sql.substr(i, j - i))) return std::nullopt;
+      out.text.append(sql.substr(i, j - i));
+      i = j;
+    } else {
+      // a comment
+      if ((c == '-' || c == '/') && i + 1 < n && sql[i + 1] == (c == '-' ? '-' : '*')) return std::nullopt;
+      out.text += c;
+      ++i;
+    }
+  }
+  if (out.values.empty() || out.values.size() > kMostLiterals) return std::nullopt;
+  return out;
+}
+
+namespace {
+
+// A row query without binds whose literals became parameters: prepared
+// once per shape and kept by the connection; nothing when it cannot be
+// prepared so (the text then runs as it is).
+sqlite3_stmt* preparedShape(sqlite3* db, const std::string& select) {
+  const std::optional<ParameterizedQuery> shape = parameterizeLiterals(select);
+  if (!shape) return nullptr;
+  sqlite3_stmt* q = nullptr;
+  try {
+    q = prepareStatement(db, shape->text);
+  } catch (const OraError&) {
+    return nullptr;
+  }
+  for (size_t k = 0; k < shape->values.size(); ++k) {
+    const int at = static_cast<int>(k) + 1;
+    if (const auto* v = std::get_if<int64_t>(&shape->values[k])) {
+      sqlite3_bind_int64(q, at, *v);
+    } else {
+      const std::string& text = std::get<std::string>(shape->values[k]);
+      sqlite3_bind_text(q, at, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+  }
+  return q;
+}
+
+}  // namespace
+
 Rows readRows(sqlite3* db, const std::string& select, const std::vector<Param>& params, int bindCount) {
   // a statement with binds is the one likely to run again with other values
-  // (a PL/SQL loop's): the connection keeps it prepared
-  const bool keep = bindCount > 0;
-  sqlite3_stmt* q = nullptr;
-  if (keep) {
-    q = prepareStatement(db, select);
-  } else if (int rc = sqlite3_prepare_v2(db, select.c_str(), -1, &q, nullptr); rc != SQLITE_OK) {
-    sqlite3_finalize(q);
-    throwSqlite(db, rc, select);
-  }
+  // (a PL/SQL loop's): the connection keeps it prepared; one without shares
+  // the prepared statement of its shape with texts that differ in literals
+  sqlite3_stmt* q = bindCount > 0 ? prepareStatement(db, select) : preparedShape(db, select);
+  const bool keep = q != nullptr;
+  if (!q)
+    if (int rc = sqlite3_prepare_v2(db, select.c_str(), -1, &q, nullptr); rc != SQLITE_OK) {
+      sqlite3_finalize(q);
+      throwSqlite(db, rc, select);
+    }
   struct Fin {
     sqlite3* db;
     sqlite3_stmt* s;

@@ -3,6 +3,8 @@
 
 #include "server/session/dml_runner.h"
 
+#include <optional>
+
 #include "server/engine/recursion_guard.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/change_log.h"
@@ -171,14 +173,17 @@ std::vector<int64_t> DmlRunner::writeOverlay(const ObjectInfo& t, const std::vec
   std::vector<int64_t> written;
   written.reserve(rows.size());
   Overlay& o = s_.ensureOverlay(t, cols);
-  CommittedRow committed(db_, t);
-  Stmt gone(db_, "INSERT OR IGNORE INTO temp." + quoteIdent(o.delTable) + "(rid) VALUES(?)");
-  // a committed row changed or deleted is hidden by the overlay
+  // a committed row changed or deleted is hidden by the overlay (an
+  // INSERT's rows are all new: it prepares neither)
+  std::optional<CommittedRow> committed;
+  std::optional<Stmt> gone;
   auto hideCommitted = [&](int64_t rid) {
-    if (!committed(rid)) return;
-    gone.reset();
-    sqlite3_bind_int64(gone.raw(), 1, rid);
-    gone.run();
+    if (!committed) committed.emplace(db_, t);
+    if (!(*committed)(rid)) return;
+    if (!gone) gone.emplace(db_, "INSERT OR IGNORE INTO temp." + quoteIdent(o.delTable) + "(rid) VALUES(?)");
+    gone->reset();
+    sqlite3_bind_int64(gone->raw(), 1, rid);
+    gone->run();
   };
   if (kind == RowChange::Kind::Delete) {
     Stmt del(db_, "DELETE FROM temp." + quoteIdent(o.insTable) + " WHERE rid = ?");

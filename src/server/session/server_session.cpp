@@ -219,7 +219,9 @@ namespace {
 thread_local ServerSession* tCallOwner = nullptr;
 
 // A DML statement a PL/SQL block runs again with its values bound (a
-// loop's INSERT) is parsed once: a parse follows from the text alone.
+// loop's INSERT) is parsed once: a parse follows from the text alone. A
+// text that sets a password is not kept (its secrets are looked for in
+// every run).
 class KeptParses : public SessionExtension {
  public:
   static constexpr size_t kMost = 64;
@@ -254,12 +256,7 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
     checkCancel();
     noteCall(sql, params);
     tCallOwner = this;
-  } else if (tCallOwner) {
-    // a password set by a statement built at run time
-    if (auto secrets = passwordsIn(sql); !secrets.empty()) tCallOwner->forgetSecrets(secrets);
   }
-  // triggers and functions that run SQL which fires them again stop here
-  RecursionGuard depth(callDepth_, Recursion::SqlLevel);
   using K = sql::StatementKind;
   KeptParses* kept = nullptr;
   std::shared_ptr<const sql::Statement> parsed;
@@ -268,11 +265,20 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
     if (!kept) kept = static_cast<KeptParses*>(&setExtension("PARSE", std::make_unique<KeptParses>()));
     if (auto it = kept->byText.find(sql); it != kept->byText.end()) parsed = it->second;
   }
+  // a password set by a statement built at run time (a kept text has none)
+  bool secrets = false;
+  if (nested && !parsed)
+    if (auto found = passwordsIn(sql); !found.empty()) {
+      secrets = true;
+      if (tCallOwner) tCallOwner->forgetSecrets(found);
+    }
+  // triggers and functions that run SQL which fires them again stop here
+  RecursionGuard depth(callDepth_, Recursion::SqlLevel);
   std::optional<sql::Parser> parser;
   if (!parsed) {
     parser.emplace(sql);
     auto made = std::make_shared<const sql::Statement>(parser->parseStatement());
-    if (kept && (made->kind == K::Insert || made->kind == K::Update || made->kind == K::Delete) &&
+    if (kept && !secrets && (made->kind == K::Insert || made->kind == K::Update || made->kind == K::Delete) &&
         made->inserts.empty()) {
       if (kept->byText.size() >= KeptParses::kMost) kept->byText.clear();
       kept->byText.emplace(std::string(sql), made);
