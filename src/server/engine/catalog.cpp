@@ -45,6 +45,10 @@ CREATE TABLE "SYS.LOGSEQ$"(
   "SEQUENCE#" INTEGER PRIMARY KEY, "GROUP#" INTEGER NOT NULL, "FIRST_CHANGE#" INTEGER NOT NULL,
   FIRST_TIME TEXT NOT NULL, "NEXT_CHANGE#" INTEGER, NEXT_TIME TEXT);
 INSERT INTO "SYS.LOGSEQ$" VALUES(1, 1, 600001, datetime('now', 'localtime'), NULL, NULL);
+-- The row ids of a large INSERT whose chunks are committed before it ends (engine/inflight.h).
+CREATE TABLE "SYS.INFLIGHT$"(
+  "OBJ#" INTEGER NOT NULL, LO INTEGER NOT NULL, HI INTEGER NOT NULL, SID INTEGER NOT NULL,
+  "SERIAL#" INTEGER NOT NULL, OWNER INTEGER NOT NULL, PRIMARY KEY("OBJ#", LO)) WITHOUT ROWID;
 CREATE TABLE "SYS.DUAL"(DUMMY VARCHAR2(1));
 INSERT INTO "SYS.DUAL" VALUES('X');
 )SQL";
@@ -384,6 +388,12 @@ void Catalog::upgradeCoreTables(sqlite3* db) {
                       "\"NEXT_CHANGE#\" INTEGER, NEXT_TIME TEXT)");
     changes.push_back("INSERT INTO \"SYS.LOGSEQ$\" VALUES(1, 1, 600001, datetime('now', 'localtime'), NULL, NULL)");
   }
+  // the ranges of chunked writes, for databases made before them
+  if (sqlite3_table_column_metadata(db, "main", "SYS.INFLIGHT$", nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr) != SQLITE_OK)
+    changes.push_back("CREATE TABLE \"SYS.INFLIGHT$\"(\"OBJ#\" INTEGER NOT NULL, LO INTEGER NOT NULL, "
+                      "HI INTEGER NOT NULL, SID INTEGER NOT NULL, \"SERIAL#\" INTEGER NOT NULL, "
+                      "OWNER INTEGER NOT NULL, PRIMARY KEY(\"OBJ#\", LO)) WITHOUT ROWID");
   for (const Index& ix : kIndexes) {
     // lookups in the loaded schema, not scans of sqlite_master
     if (sqlite3_table_column_metadata(db, "main", ix.table, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) !=

@@ -62,12 +62,13 @@ struct Header {
 };
 static_assert(sizeof(Header) <= kHeaderBytes);
 
-// Per table: the row ids handed out and the last commit that changed it.
+// Per table: the row ids handed out, the last commit that changed it and
+// its generation (odd while a chunked write may be in flight).
 struct TableEntry {
   int64_t obj;  // 0 free
   int64_t highWater;
   uint64_t lastCommit;
-  uint64_t pad;
+  uint64_t generation;
 };
 
 struct Entry {
@@ -484,6 +485,19 @@ void SharedLocks::forgetTable(int64_t objectId) {
     hole = j;
   }
   m.tables[hole] = TableEntry{0, 0, 0, 0};
+}
+
+uint64_t SharedLocks::tableGeneration(int64_t objectId) {
+  Guard g(*map_);
+  const TableEntry* t = map_->table(objectId, false);
+  return t ? t->generation : 0;
+}
+
+uint64_t SharedLocks::bumpTableGeneration(int64_t objectId) {
+  Guard g(*map_);
+  TableEntry* t = map_->table(objectId, true);
+  if (!t) throw OraError(1034, "ORACLE not available");
+  return ++t->generation;
 }
 
 uint64_t SharedLocks::commits() {

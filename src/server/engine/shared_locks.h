@@ -3,8 +3,8 @@
 // database: a file beside it (<database>-locks) mapped into each process,
 // guarded by a process-shared robust mutex in the file. It holds row locks
 // (OBJ#, row id -> SID), table locks (SID, OBJ# -> mode), the keys pending
-// rows claim (OBJ#, key -> SID) and per table the row ids handed out and the
-// last commit that changed its rows. Taking a lock is a few stores in
+// rows claim (OBJ#, key -> SID) and per table the row ids handed out, the
+// last commit that changed its rows and its generation. Taking a lock is a few stores in
 // memory: a statement in a transaction writes nothing to the database file
 // and never waits for another process's write. SQL reads the file as the
 // tables SYS.LOCK$, SYS.KEYLOCK$ and SYS.ROWHWM$.
@@ -89,6 +89,15 @@ class SharedLocks {
   int64_t allocateRowids(int64_t objectId, int64_t committedMax, int64_t n);
   // The table is gone: its row ids and commits are forgotten.
   void forgetTable(int64_t objectId);
+
+  // A table's generation: odd while a chunked write into it may be in
+  // flight (its writer bumps it before its first chunk commits and again
+  // after its last one, or after its chunks are gone). It never goes back,
+  // so a reader that noted it compares counts to know whether anything
+  // changed since. 0 for a table never bumped.
+  uint64_t tableGeneration(int64_t objectId);
+  // +1; the new value.
+  uint64_t bumpTableGeneration(int64_t objectId);
 
   // The count of commits so far: taken before a statement's snapshot, it
   // tells whether a table's rows changed since (changedSince).
