@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -59,6 +60,7 @@ struct Header {
   uint64_t commits;   // commits that changed rows of a table
   pthread_mutex_t mutex;
   uint32_t heads[kSids];  // per SID its newest entry + 1, chained through `next`
+  uint64_t bumps;         // table generations bumped so far (read without the mutex)
 };
 static_assert(sizeof(Header) <= kHeaderBytes);
 
@@ -497,7 +499,12 @@ uint64_t SharedLocks::bumpTableGeneration(int64_t objectId) {
   Guard g(*map_);
   TableEntry* t = map_->table(objectId, true);
   if (!t) throw OraError(1034, "ORACLE not available");
+  std::atomic_ref<uint64_t>(map_->header->bumps).fetch_add(1, std::memory_order_release);
   return ++t->generation;
+}
+
+uint64_t SharedLocks::generationBumps() {
+  return std::atomic_ref<uint64_t>(map_->header->bumps).load(std::memory_order_acquire);
 }
 
 uint64_t SharedLocks::commits() {

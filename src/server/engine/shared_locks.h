@@ -98,6 +98,9 @@ class SharedLocks {
   uint64_t tableGeneration(int64_t objectId);
   // +1; the new value.
   uint64_t bumpTableGeneration(int64_t objectId);
+  // The bumps of all tables so far, read without the mutex: while it
+  // stays the same, no table's generation moved.
+  uint64_t generationBumps();
 
   // The count of commits so far: taken before a statement's snapshot, it
   // tells whether a table's rows changed since (changedSince).

@@ -154,8 +154,40 @@ void ServerCursor::orphan() {
   session_ = nullptr;
 }
 
+int ServerCursor::firstStep() {
+  stepped_ = true;
+  if (reads_.empty() || !session_) return sqlite3_step(st_);
+  std::set<int64_t> tried;
+  for (;;) {
+    sqlite3* db = sqlite3_db_handle(st_);
+    const bool fresh = sqlite3_txn_state(db, "main") == SQLITE_TXN_NONE;
+    const int rc = sqlite3_step(st_);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return rc;
+    std::vector<int64_t> missed = session_->missedExclusions(reads_, fresh, rc == SQLITE_ROW || !fresh, tried);
+    if (missed.empty()) return rc;
+    // no row was handed out: the query starts over, leaving those rows out
+    tried.insert(missed.begin(), missed.end());
+    struct Forced {
+      std::set<int64_t>& forced;
+      std::set<int64_t> saved;
+      ~Forced() { forced = std::move(saved); }
+    } forced{session_->forcedExclusions_, session_->forcedExclusions_};
+    session_->forcedExclusions_.insert(tried.begin(), tried.end());
+    std::pair<sqlite3_stmt*, std::vector<TableRead>> again;
+    try {
+      again = again_();
+    } catch (...) {
+      release();
+      throw;
+    }
+    release();
+    st_ = again.first;
+    reads_ = std::move(again.second);
+  }
+}
+
 bool ServerCursor::readRow(std::vector<Value>& row, int64_t& rid) {
-  int rc = sqlite3_step(st_);
+  int rc = stepped_ ? sqlite3_step(st_) : firstStep();
   if (rc == SQLITE_DONE) {
     release();
     return false;

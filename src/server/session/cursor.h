@@ -6,12 +6,16 @@
 
 #include <climits>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "server/api.h"
+#include "server/session/stored_rows.h"
 
 namespace tarvik::server {
 
@@ -46,11 +50,25 @@ class ServerCursor : public Cursor {
   // The session is going away: no more rows.
   void orphan();
 
+  // The query, prepared and bound again from a translation that leaves out
+  // the in-flight rows of the tables the session's forced exclusions name.
+  using TranslateAgain = std::function<std::pair<sqlite3_stmt*, std::vector<TableRead>>()>;
+  // The stored tables the query reads: after its first step they are
+  // checked against the snapshot it read (inflight_reads.cpp), and it is
+  // translated again and starts over when it read another session's
+  // in-flight rows.
+  void checkReads(std::vector<TableRead> reads, TranslateAgain again) {
+    reads_ = std::move(reads);
+    again_ = std::move(again);
+  }
+
  private:
   void release();
   // The row id is kept as a number and spelled only when asked for.
   static constexpr int64_t kNoRow = INT64_MIN;
   bool readRow(std::vector<Value>& row, int64_t& rid);
+  // The first step, checked as checkReads says.
+  int firstStep();
 
   ServerSession* session_;
   sqlite3_stmt* st_;
@@ -60,6 +78,9 @@ class ServerCursor : public Cursor {
   std::optional<UpdatableSource> source_;
   std::vector<int> classes_;  // each column's type class, worked out once
   std::deque<std::pair<std::vector<Value>, int64_t>> buffered_;
+  std::vector<TableRead> reads_;
+  TranslateAgain again_;
+  bool stepped_ = false;
   bool detached_ = false;
   bool cut_ = false;
   int64_t rid_ = kNoRow;

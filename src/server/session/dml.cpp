@@ -218,6 +218,13 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
     Rows rows = preset  ? std::move(preset->rows)
                 : array ? readRowsOfSets(db_, array->selects, array->selectOfSet, *array->sets, st.bindCount)
                         : readRows(db_, plan.select, params, st.bindCount);
+    // the rows were read in a snapshot that is still open (the
+    // statement's transaction); it began after the translation unless the
+    // statement goes on in its lookups' or an outer statement's
+    if (!preset && !array && !plan.reads.empty())
+      if (auto missed = missedExclusions(plan.reads, outermost && !write.tookLookups, true, forcedExclusions_);
+          !missed.empty())
+        throw InflightMissed{std::move(missed)};
     if (ids && ids->only) std::erase_if(rows, [&](const Row& r) { return !ids->only->count(r[0].i); });
     if (ids && ids->changed && kind != RowChange::Kind::Insert)
       for (const auto& r : rows) ids->changed->insert(r[0].i);
@@ -314,40 +321,44 @@ int64_t ServerSession::runDml(const sql::Statement& st, std::string_view sql, st
                               std::optional<uint64_t> commitsBeforeLookups) {
   detachCursors();
   lastInsertRowid_.clear();
-  // the statement's own lookups when its caller's are still open
-  std::optional<ReadTxn> own;
-  const bool runs = lookups_ && lookups_->active();
-  LookupsScope lookupsScope(*this, runs ? lookups_ : &own.emplace(db_));
-  // in a transaction (its rows go to overlays) the statement reads and
-  // writes them in its lookups' snapshot
-  const bool inTransaction = !(autoCommit_ && callDepth_ <= 1 && overlays_.empty());
-  const bool share = runs && commitsBeforeLookups && inTransaction && !lockedRetry_ && !statementWrite_;
-  // a PL/SQL loop's INSERT runs the same text with other values: its
-  // translation is kept while nothing it depends on changed
-  const std::string key = keptPlanKey(st, sql, params);
-  sql::DmlPlan plan = translateInLookups([&] {
-    if (!key.empty() && lookupsCached())
-      if (const sql::DmlPlan* kept = lookupCache_.plan(key)) return *kept;
-    sql::Translator tr(binderCatalog(), &params, st.bindCount);
-    sql::DmlPlan made = translate(tr, st);
-    // a global temporary table's store and NEXTVAL's numbering belong to one run
-    if (!key.empty() && !made.table.temporary && made.select.find("ORA_NEXTVAL(") == std::string::npos &&
-        lookupsCached())
-      lookupCache_.keepPlan(key, made);
-    return made;
-  }, share);
-  const bool direct = autoCommit_ && callDepth_ <= 1 && overlays_.empty();
-  struct Offer {
-    ServerSession& s;
-    ~Offer() { s.snapshotToTake_ = nullptr; }
-  } offer{*this};
-  if (share && !direct && lookups_ && lookups_->active()) {
-    snapshotToTake_ = lookups_;
-    snapshotToTakeCommits_ = *commitsBeforeLookups;
-  } else {
-    endLookups();
-  }
-  return retryLockWaits(plan.table.id, [&] { return writeDml(st, plan, params, direct); });
+  // translated again when it read another session's in-flight rows
+  return rerunWithExclusions([&](bool again) {
+    // the statement's own lookups when its caller's are still open
+    std::optional<ReadTxn> own;
+    const bool runs = lookups_ && lookups_->active();
+    LookupsScope lookupsScope(*this, runs ? lookups_ : &own.emplace(db_));
+    // in a transaction (its rows go to overlays) the statement reads and
+    // writes them in its lookups' snapshot
+    const bool inTransaction = !(autoCommit_ && callDepth_ <= 1 && overlays_.empty());
+    const bool share =
+        !again && runs && commitsBeforeLookups && inTransaction && !lockedRetry_ && !statementWrite_;
+    // a PL/SQL loop's INSERT runs the same text with other values: its
+    // translation is kept while nothing it depends on changed
+    const std::string key = again ? std::string() : keptPlanKey(st, sql, params);
+    sql::DmlPlan plan = translateInLookups([&] {
+      if (!key.empty() && lookupsCached())
+        if (const sql::DmlPlan* kept = lookupCache_.plan(key); kept && readsUnchanged(kept->reads)) return *kept;
+      sql::Translator tr(binderCatalog(), &params, st.bindCount);
+      sql::DmlPlan made = translate(tr, st);
+      // a global temporary table's store and NEXTVAL's numbering belong to one run
+      if (!key.empty() && !made.table.temporary && made.select.find("ORA_NEXTVAL(") == std::string::npos &&
+          lookupsCached())
+        lookupCache_.keepPlan(key, made);
+      return made;
+    }, share);
+    const bool direct = autoCommit_ && callDepth_ <= 1 && overlays_.empty();
+    struct Offer {
+      ServerSession& s;
+      ~Offer() { s.snapshotToTake_ = nullptr; }
+    } offer{*this};
+    if (share && !direct && lookups_ && lookups_->active()) {
+      snapshotToTake_ = lookups_;
+      snapshotToTakeCommits_ = *commitsBeforeLookups;
+    } else {
+      endLookups();
+    }
+    return retryLockWaits(plan.table.id, [&] { return writeDml(st, plan, params, direct); });
+  });
 }
 
 // INSERT ALL / FIRST: every INTO clause's rows are read from the subquery
@@ -357,29 +368,35 @@ int64_t ServerSession::runDml(const sql::Statement& st, std::string_view sql, st
 int64_t ServerSession::runMultiInsert(const sql::Statement& st, std::vector<Param>& params) {
   detachCursors();
   lastInsertRowid_.clear();
-  std::vector<sql::DmlPlan> plans;
-  for (const auto& ins : st.inserts) {
-    sql::Translator tr(binderCatalog(), &params, st.bindCount);
-    plans.push_back(tr.translateInsert(*ins));
-  }
-  const bool direct = autoCommit_ && callDepth_ <= 1 && overlays_.empty();
-  return retryLockWaits(plans.front().table.id, [&]() -> int64_t {
-    OverlayUndo undo(*this);
-    JournalMark mark(*this);
-    StatementWrite write(*this, direct, direct);
-    const bool outermost = write.outermost;
-    std::vector<PresetRows> read(plans.size());
-    for (size_t k = 0; k < plans.size(); ++k) read[k].rows = readRows(db_, plans[k].select, params, st.bindCount);
-    int64_t n = 0;
-    for (size_t k = 0; k < plans.size(); ++k)
-      n += writeDml(*st.inserts[k], plans[k], params, direct, nullptr, nullptr, &read[k]);
-    if (direct && outermost) mark.journal().apply(db_);
-    write.commit();
-    mark.done = true;
-    if (direct && outermost) mark.journal().clear();
-    undo.done = true;
-    lastInsertRowid_.clear();
-    return n;
+  return rerunWithExclusions([&](bool) {
+    std::vector<sql::DmlPlan> plans;
+    for (const auto& ins : st.inserts) {
+      sql::Translator tr(binderCatalog(), &params, st.bindCount);
+      plans.push_back(tr.translateInsert(*ins));
+    }
+    const bool direct = autoCommit_ && callDepth_ <= 1 && overlays_.empty();
+    return retryLockWaits(plans.front().table.id, [&]() -> int64_t {
+      OverlayUndo undo(*this);
+      JournalMark mark(*this);
+      StatementWrite write(*this, direct, direct);
+      const bool outermost = write.outermost;
+      std::vector<PresetRows> read(plans.size());
+      for (size_t k = 0; k < plans.size(); ++k) {
+        read[k].rows = readRows(db_, plans[k].select, params, st.bindCount);
+        if (auto missed = missedExclusions(plans[k].reads, outermost, true, forcedExclusions_); !missed.empty())
+          throw InflightMissed{std::move(missed)};
+      }
+      int64_t n = 0;
+      for (size_t k = 0; k < plans.size(); ++k)
+        n += writeDml(*st.inserts[k], plans[k], params, direct, nullptr, nullptr, &read[k]);
+      if (direct && outermost) mark.journal().apply(db_);
+      write.commit();
+      mark.done = true;
+      if (direct && outermost) mark.journal().clear();
+      undo.done = true;
+      lastInsertRowid_.clear();
+      return n;
+    });
   });
 }
 

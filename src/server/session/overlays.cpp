@@ -7,23 +7,46 @@
 
 namespace tarvik::server {
 
+namespace {
+
+// The condition that leaves out the row `rid` when it is in another
+// session's in-flight range. Its bounds are read once per statement, so a
+// row outside all ranges costs one comparison.
+std::string outsideInflight(const InflightExclusion& x, const std::string& rid) {
+  const std::string others = "\"OBJ#\" = " + std::to_string(x.obj) + " AND (SID <> " + std::to_string(x.sid) +
+                             " OR \"SERIAL#\" <> " + std::to_string(x.serial) + ")";
+  return "NOT (" + rid + " BETWEEN ifnull((SELECT min(LO) FROM \"SYS.INFLIGHT$\" WHERE " + others +
+         "), 0) AND ifnull((SELECT max(HI) FROM \"SYS.INFLIGHT$\" WHERE " + others +
+         "), -1) AND EXISTS (SELECT 1 FROM \"SYS.INFLIGHT$\" WHERE " + others + " AND LO <= " + rid + " AND HI >= " +
+         rid + "))";
+}
+
+}  // namespace
+
 std::string StoredRows::from(const std::string& alias) const {
+  // the committed rows, named i$ when other sessions' in-flight rows are left out
+  const std::string table = quoteIdent(store) + (inflight ? " AS i$" : "");
+  const std::string outside = inflight ? outsideInflight(*inflight, "i$.rowid") : std::string();
   std::string rows;
   if (overlay) {
     std::string cols, keys;
     for (const auto& c : overlay->columns) cols += ", " + quoteStore(c.name);
     for (const auto& k : orderBy) keys += (keys.empty() ? " ORDER BY " : ", ") + quoteIdent(k);
-    rows = "(SELECT rowid AS \"ROWID$\"" + cols + " FROM " + quoteIdent(store) +
-           " WHERE rowid NOT IN (SELECT rid FROM temp." + quoteIdent(overlay->delTable) + ") UNION ALL SELECT rid" +
-           cols + " FROM temp." + quoteIdent(overlay->insTable) + keys + ")";
+    rows = "(SELECT rowid AS \"ROWID$\"" + cols + " FROM " + table + " WHERE rowid NOT IN (SELECT rid FROM temp." +
+           quoteIdent(overlay->delTable) + ")" + (inflight ? " AND " + outside : "") + " UNION ALL SELECT rid" + cols +
+           " FROM temp." + quoteIdent(overlay->insTable) + keys + ")";
     if (filter.empty()) return rows + " AS " + alias;
     rows = "SELECT * FROM " + rows;
   } else if (!filter.empty()) {
-    rows = "SELECT rowid AS \"ROWID$\", * FROM " + quoteIdent(store);
+    rows = "SELECT rowid AS \"ROWID$\", * FROM " + table;
+  } else if (inflight) {
+    return "(SELECT rowid AS \"ROWID$\", * FROM " + table + (index.empty() ? "" : " INDEXED BY " + quoteIdent(index)) +
+           " WHERE " + outside + ") AS " + alias;
   } else {
     return quoteIdent(store) + " AS " + alias + (index.empty() ? "" : " INDEXED BY " + quoteIdent(index));
   }
   // one partition: its rows keep their row ids
+  if (inflight && !overlay) return "(" + rows + " WHERE " + outside + " AND (" + filter + ")) AS " + alias;
   return "(" + rows + " WHERE " + filter + ") AS " + alias;
 }
 

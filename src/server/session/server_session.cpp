@@ -418,7 +418,26 @@ std::unique_ptr<Cursor> ServerSession::runSelect(const sql::Statement& st, std::
     releaseStatement(db_, stmt);
     throw;
   }
-  return std::make_unique<ServerCursor>(this, stmt, t.columns, t.rowidColumn, t.rowidObject, t.source);
+  auto cursor = std::make_unique<ServerCursor>(this, stmt, t.columns, t.rowidColumn, t.rowidObject, t.source);
+  if (!t.reads.empty())
+    cursor->checkReads(std::move(t.reads), [this, text = std::string(sql), params, bindCount = st.bindCount,
+                                             plsqlValue]() -> std::pair<sqlite3_stmt*, std::vector<TableRead>> {
+      sql::Parser parser(text);
+      const sql::Statement again = parser.parseStatement();
+      sql::Translator tr(binderCatalog(), &params, bindCount);
+      tr.setSourceText(text);
+      if (plsqlValue) tr.setPlsqlValue();
+      sql::Translation t = tr.translateQuery(*again.select);
+      sqlite3_stmt* stmt = prepareStatement(db_, t.sql);
+      try {
+        bindStatementParams(stmt, params, bindCount);
+      } catch (...) {
+        releaseStatement(db_, stmt);
+        throw;
+      }
+      return {stmt, std::move(t.reads)};
+    });
+  return cursor;
 }
 
 // ---- database links -----------------------------------------------------------

@@ -126,10 +126,28 @@ class ServerSession : public Session {
   ScanOrderInfo tableScanOrder(const ObjectInfo& table);
 
   const Overlay* overlay(int64_t objectId) const;
-  // The rows of `t` this session sees (with its pending changes), and the
-  // rows committed to it.
-  StoredRows visibleRows(const ObjectInfo& t) const { return {t.store, overlay(t.id), {}, {}, {}}; }
-  static StoredRows committedRows(const ObjectInfo& t) { return {t.store, nullptr, {}, {}, {}}; }
+  // The rows of `t` this session sees (with its pending changes, without
+  // other sessions' in-flight rows), read inside a statement's transaction;
+  // and the rows committed to it, all of them.
+  StoredRows visibleRows(const ObjectInfo& t) { return {t.store, overlay(t.id), {}, {}, {}, inflightNow(t)}; }
+  static StoredRows committedRows(const ObjectInfo& t) { return {t.store, nullptr, {}, {}, {}, {}}; }
+
+  // Rows another session's chunked write committed before its statement
+  // ended (engine/inflight.h) are left out of what this one reads
+  // (inflight_reads.cpp). A translation leaves them out of a table whose
+  // generation is odd; once its reads' snapshot began, the tables it read
+  // without doing so are checked there.
+  TableRead tableRead(const ObjectInfo& t);
+  // The exclusion a read inside the running transaction needs now.
+  std::optional<InflightExclusion> inflightNow(const ObjectInfo& t);
+  // The tables of `reads` that hold another session's in-flight rows in the
+  // snapshot just read but were read without leaving them out (those of
+  // `tried` aside). `fresh`: the snapshot began after the translation;
+  // `held`: it is still open, so it can be asked.
+  std::vector<int64_t> missedExclusions(const std::vector<TableRead>& reads, bool fresh, bool held,
+                                        const std::set<int64_t>& tried);
+  // Whether a kept translation's tables have the generations it was made at.
+  bool readsUnchanged(const std::vector<TableRead>& reads);
 
   // A global temporary table's rows as this session sees them: the table
   // of its own TEMP database that holds them, made at first use.
@@ -251,6 +269,28 @@ class ServerSession : public Session {
   bool lockedRetry_ = false;
   std::set<int64_t> statementTables_;
   std::set<int64_t> statementWritten_;
+  // A statement translated again because it read another session's
+  // in-flight rows: the tables its translations leave them out of whatever
+  // their generation (thrown by writeDml, caught by rerunWithExclusions).
+  struct InflightMissed {
+    std::vector<int64_t> tables;
+  };
+  std::set<int64_t> forcedExclusions_;
+  template <class Run>
+  auto rerunWithExclusions(Run run) {
+    struct Restore {
+      std::set<int64_t>& forced;
+      std::set<int64_t> saved;
+      ~Restore() { forced = std::move(saved); }
+    } restore{forcedExclusions_, forcedExclusions_};
+    for (bool again = false;; again = true) {
+      try {
+        return run(again);
+      } catch (const InflightMissed& m) {
+        forcedExclusions_.insert(m.tables.begin(), m.tables.end());
+      }
+    }
+  }
   SharedLocks& locks();
   // The running statement raised its lock on the table from `from` (-1: it did not).
   void noteRaised(int64_t table, int from);

@@ -134,8 +134,16 @@ std::unique_ptr<BoundFrom> Binder::bindTable(const TableRef& t, BoundSelect& own
     catalog_.compileView(obj);
     obj = *catalog_.findObjectById(obj.id);
   }
-  if (obj.type == "VIEW" && readsViewText(obj))
-    if (auto view = bindViewText(t, obj, owner, scope)) return view;
+  if (obj.type == "VIEW") {
+    std::vector<TableRead> under;
+    if (readsViewText(obj, under))
+      if (auto view = bindViewText(t, obj, owner, scope)) return view;
+    // read through the SQLite view: as the tables' committed rows
+    for (TableRead& r : under) {
+      r.exclude.reset();
+      reads_.push_back(r);
+    }
+  }
   aliasObjects_[sqlAlias] = obj;
   BoundSource& src = addSource(owner, scope);
   src.sqlAlias = sqlAlias;
@@ -149,6 +157,10 @@ std::unique_ptr<BoundFrom> Binder::bindTable(const TableRef& t, BoundSelect& own
   from->source = &src;
   if (obj.type == "TABLE") from->order = catalog_.scanOrder(obj);
   from->overlay = catalog_.overlay(obj.id);
+  if (obj.type != "VIEW" && !obj.temporary) {
+    reads_.push_back(catalog_.tableRead(obj));
+    from->inflight = reads_.back().exclude;
+  }
   if (!t.partition.empty()) {
     if (obj.type != "TABLE") throw OraError(14501, "object is not partitioned");
     from->filter = catalog_.partitionFilter(obj, t.partition, t.subpartition);

@@ -2,7 +2,8 @@
 // reads committed rows of shared tables only, so a view is bound from its
 // own query, as an inline view with its owner's names and rights, when its
 // tables hold rows that copy cannot see: the session's pending changes or a
-// temporary table's private rows.
+// temporary table's private rows, or rows of another session's chunked
+// write that it must leave out.
 
 #include "server/engine/sqlite_util.h"
 #include "server/sql/binder.h"
@@ -11,7 +12,7 @@
 
 namespace tarvik::server::sql {
 
-bool Binder::readsViewText(const ObjectInfo& view) {
+bool Binder::readsViewText(const ObjectInfo& view, std::vector<TableRead>& under) {
   // The tables under the view, through views on views.
   Stmt s(catalog_.db(),
          "WITH RECURSIVE under(owner, name) AS ("
@@ -19,14 +20,23 @@ bool Binder::readsViewText(const ObjectInfo& view) {
          " UNION SELECT d.referenced_owner, d.referenced_name FROM dd_dependency d"
          " JOIN under ON d.owner = under.owner AND d.name = under.name"
          " WHERE d.referenced_link_name IS NULL AND d.type IN ('VIEW', 'SYNONYM'))"
-         " SELECT o.\"OBJ#\", o.TEMPORARY FROM under"
+         " SELECT o.\"OBJ#\", o.TEMPORARY, o.STORE FROM under"
          " JOIN \"SYS.USER$\" u ON u.NAME = under.owner"
          " JOIN \"SYS.OBJ$\" o ON o.\"OWNER#\" = u.\"USER#\" AND o.NAME = under.name AND o.TYPE = 'TABLE'");
   s.bind(1, view.owner);
   s.bind(2, view.name);
-  while (s.step())
-    if (s.getText(1) == "Y" || catalog_.overlay(s.getInt(0))) return true;
-  return false;
+  bool text = false;
+  while (s.step()) {
+    if (s.getText(1) == "Y" || catalog_.overlay(s.getInt(0))) text = true;
+    if (s.getText(1) == "Y") continue;
+    ObjectInfo table;
+    table.id = s.getInt(0);
+    table.store = s.getText(2);
+    table.type = "TABLE";
+    under.push_back(catalog_.tableRead(table));
+    if (under.back().exclude) text = true;
+  }
+  return text;
 }
 
 std::unique_ptr<BoundFrom> Binder::bindViewText(const TableRef& t, const ObjectInfo& view, BoundSelect& owner,

@@ -45,6 +45,8 @@ class Binder {
 
   // The SQLite alias of every table bound (for EXPLAIN PLAN).
   const std::map<std::string, ObjectInfo>& aliasObjects() const { return aliasObjects_; }
+  // Every stored table the statement reads, views' tables included.
+  const std::vector<TableRead>& reads() const { return reads_; }
 
   // Checks that Oracle converts a value of type `from` to the class
   // `target` (ORA-00932 otherwise); a NULL converts to anything.
@@ -91,7 +93,8 @@ class Binder {
   BoundExprPtr bindSequence(const Expr& e);
 
   // bind_view.cpp
-  bool readsViewText(const ObjectInfo& view);
+  // `under` gets how the tables under the view would be read.
+  bool readsViewText(const ObjectInfo& view, std::vector<TableRead>& under);
   std::unique_ptr<BoundFrom> bindViewText(const TableRef& t, const ObjectInfo& view, BoundSelect& owner,
                                           Scope& scope);
   std::string newAlias();
@@ -169,6 +172,7 @@ class Binder {
   const Select* sequenceList_ = nullptr;  // the query whose select list may take NEXTVAL
   std::map<std::string, CteOutput> ctes_;
   std::map<std::string, ObjectInfo> aliasObjects_;
+  std::vector<TableRead> reads_;
   std::vector<std::unique_ptr<BoundSelect>> holders_;  // owners of standalone sources
 };
 

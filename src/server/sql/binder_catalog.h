@@ -16,6 +16,7 @@
 
 #include "server/engine/catalog.h"
 #include "server/engine/hooks.h"
+#include "server/session/stored_rows.h"
 
 namespace tarvik::server {
 struct Overlay;
@@ -38,6 +39,14 @@ class BinderCatalog {
   virtual std::vector<ColumnInfo> columns(int64_t objectId) = 0;
   // The transaction's changes to a table; null when it has none.
   virtual const Overlay* overlay(int64_t objectId) const = 0;
+  // How a statement reads a stored table's committed rows: with or without
+  // other sessions' in-flight rows, and what told so. Without a lock file
+  // to ask, as they are.
+  virtual TableRead tableRead(const ObjectInfo& table) {
+    TableRead r;
+    r.obj = table.id;
+    return r;
+  }
   // Throws OraError when the user may not use the object so.
   virtual void checkAccess(const ObjectInfo& object, Access what) = 0;
   // Compiles an INVALID view before it is read (ORA-04063 when it fails).

@@ -167,6 +167,7 @@ struct BoundFrom {
   BoundSource* source = nullptr;
   std::string store;                 // Table: the SQLite table or view
   const Overlay* overlay = nullptr;  // Table: the transaction's changes to it
+  std::optional<InflightExclusion> inflight;  // Table: other sessions' in-flight rows left out
   ScanOrderInfo order;               // Table: the order its rows come in (index-organized)
   std::string filter;                // Table: the named partition's condition over its columns
   BoundExprPtr collection;           // Collection: TABLE(expr), THE(subquery)
@@ -184,7 +185,7 @@ struct BoundFrom {
   BoundExprPtr on;
 
   // Table: its rows as the statement reads them.
-  StoredRows rows() const { return {store, overlay, filter, order.columns, order.index}; }
+  StoredRows rows() const { return {store, overlay, filter, order.columns, order.index, inflight}; }
 };
 
 // WHERE ROWNUM op value, which becomes a LIMIT.

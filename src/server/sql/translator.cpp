@@ -36,6 +36,7 @@ Translation Translator::translateQuery(const Select& s) {
     t.rowidColumn = static_cast<int>(bound->columns.size());
     t.rowidObject = bound->updatableSource->objectId;
   }
+  t.reads = binder_.reads();
   return t;
 }
 
@@ -44,6 +45,7 @@ DmlPlan Translator::plan(BoundDml& d) {
   p.table = d.table;
   p.columns = d.columns;
   p.select = generator_.dml(d);
+  p.reads = binder_.reads();
   return p;
 }
 

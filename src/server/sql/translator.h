@@ -34,6 +34,7 @@ struct Translation {
   int rowidColumn = -1;               // hidden ROWID column after the visible ones
   int64_t rowidObject = 0;
   std::optional<UpdatableSource> source;
+  std::vector<TableRead> reads;  // the stored tables it reads
 };
 
 // What a DML statement writes: `select` yields one row per affected row:
@@ -43,6 +44,7 @@ struct DmlPlan {
   ObjectInfo table;
   std::vector<ColumnInfo> columns;
   std::string select;
+  std::vector<TableRead> reads;  // the stored tables `select` reads
 };
 
 // PL/SQL evaluates an expression as a query of DUAL, where text grows to

@@ -7,12 +7,15 @@
 #include <sqlite3.h>
 
 #include "server/engine/catalog.h"
+#include "server/engine/hooks.h"
 #include "server/engine/inflight.h"
 #include "server/engine/shared_locks.h"
 #include "server/engine/sqlite_util.h"
 #include "server/test_home.h"
 
 using namespace tarvik;
+using test::one;
+using test::rows;
 
 namespace {
 
@@ -90,6 +93,151 @@ TEST(InflightRanges, GenerationPerTableCountsUp) {
   EXPECT_EQ(locks->tableGeneration(501), 3u);
   EXPECT_EQ(locks->tableGeneration(502), 1u);
   EXPECT_EQ(locks->tableGeneration(503), 0u);
+}
+
+// Plays a chunked write into SCOTT.PAR on a connection of its own, as the
+// writer's process does: its generation bumped before its first chunk
+// commits and after its last, its range in "SYS.INFLIGHT$" in between.
+class InflightReads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sys = home.sys();
+    for (const char* sql :
+         {"CREATE USER SCOTT IDENTIFIED BY TIGER", "GRANT CREATE SESSION, CREATE TABLE, CREATE VIEW, "
+                                                   "UNLIMITED TABLESPACE TO SCOTT",
+          "CREATE TABLE SCOTT.PAR (ID NUMBER CONSTRAINT PAR_PK PRIMARY KEY, NAME VARCHAR2(10))",
+          "CREATE TABLE SCOTT.CHI (ID NUMBER CONSTRAINT CHI_PK PRIMARY KEY, PID NUMBER "
+          "CONSTRAINT CHI_PAR REFERENCES SCOTT.PAR (ID))",
+          "CREATE VIEW SCOTT.PARV AS SELECT ID, NAME FROM SCOTT.PAR", "INSERT INTO SCOTT.PAR VALUES (1, 'one')",
+          "INSERT INTO SCOTT.PAR VALUES (2, 'two')", "INSERT INTO SCOTT.CHI VALUES (20, 2)"})
+      sys->execute(sql);
+    writer = home.logon("SCOTT", "TIGER");
+    reader = home.logon("SCOTT", "TIGER");
+    server::Stmt q(raw.db, "SELECT \"OBJ#\", STORE FROM \"SYS.OBJ$\" WHERE NAME = 'PAR' AND TYPE = 'TABLE'");
+    ASSERT_TRUE(q.step());
+    obj = q.getInt(0);
+    store = q.getText(1);
+  }
+
+  // The first chunk: rows 3 and 4 at row ids 1001 and 1002 of a range to 1100.
+  void firstChunk() {
+    EXPECT_EQ(locks->bumpTableGeneration(obj) % 2, 1u);
+    server::WriteTxn txn(raw.db);
+    server::execSql(raw.db, "INSERT INTO " + server::quoteIdent(store) +
+                                "(rowid, ID, NAME) VALUES (1001, 3, 'three'), (1002, 4, 'four')");
+    server::insertInflightRange(raw.db, {obj, 1001, 1100, writer->sid(), writer->serial(), 1});
+    txn.commit();
+  }
+  // The last chunk: row 5, and the range goes.
+  void lastChunk() {
+    {
+      server::WriteTxn txn(raw.db);
+      server::execSql(raw.db, "INSERT INTO " + server::quoteIdent(store) + "(rowid, ID, NAME) VALUES (1003, 5, 'five')");
+      server::deleteInflightRange(raw.db, obj, 1001);
+      txn.commit();
+    }
+    EXPECT_EQ(locks->bumpTableGeneration(obj) % 2, 0u);
+  }
+
+  test::TestHome home;
+  std::unique_ptr<server::Session> sys, writer, reader;
+  RawDb raw{home.dbFile()};
+  std::shared_ptr<server::SharedLocks> locks = server::SharedLocks::open(home.dbFile());
+  int64_t obj = 0;
+  std::string store;
+};
+
+using Lines = std::vector<std::string>;
+
+// While the write is in flight, another session reads, checks and changes
+// the table as if its rows were not there; the writer sees them.
+TEST_F(InflightReads, OtherSessionsReadAsIfTheRowsWereNotThere) {
+  firstChunk();
+  const Lines committed{"1|one", "2|two"};
+  EXPECT_EQ(rows(*reader, "SELECT ID, NAME FROM SCOTT.PAR ORDER BY ID"), committed);
+  EXPECT_EQ(one(*reader, "SELECT NAME FROM SCOTT.PAR WHERE ID = 3"), "<no row>");
+  EXPECT_EQ(one(*reader, "SELECT count(*) FROM SCOTT.PAR"), "2");
+  EXPECT_EQ(rows(*reader, "SELECT ID, NAME FROM SCOTT.PARV ORDER BY ID"), committed);
+  EXPECT_EQ(rows(*reader, "SELECT p.NAME, c.ID FROM SCOTT.PAR p RIGHT JOIN SCOTT.CHI c ON c.PID = p.ID"),
+            Lines{"two|20"});
+  EXPECT_EQ(rows(*reader, "SELECT ID FROM SCOTT.PAR p WHERE NOT EXISTS (SELECT 1 FROM SCOTT.PAR q "
+                          "WHERE q.ID = p.ID + 1) ORDER BY ID"),
+            Lines{"2"});
+  // a parent in flight is no parent yet
+  EXPECT_EQ(test::errorOf(*reader, "INSERT INTO SCOTT.CHI VALUES (30, 3)"), 2291);
+  EXPECT_EQ(reader->execute("UPDATE SCOTT.PAR SET NAME = upper(NAME) WHERE ID > 0")->rowsAffected(), 2);
+  EXPECT_EQ(reader->execute("DELETE FROM SCOTT.PAR WHERE ID IN (3, 4)")->rowsAffected(), 0);
+  // the same in a transaction, its pending rows beside the committed ones
+  reader->setAutoCommit(false);
+  EXPECT_EQ(reader->execute("UPDATE SCOTT.PAR SET NAME = 'uno' WHERE ID >= 1")->rowsAffected(), 2);
+  EXPECT_EQ(rows(*reader, "SELECT ID, NAME FROM SCOTT.PAR ORDER BY ID"), (Lines{"1|uno", "2|uno"}));
+  EXPECT_EQ(rows(*reader, "SELECT ID, NAME FROM SCOTT.PARV ORDER BY ID"), (Lines{"1|uno", "2|uno"}));
+  EXPECT_EQ(test::errorOf(*reader, "INSERT INTO SCOTT.CHI VALUES (31, 4)"), 2291);
+  EXPECT_EQ(reader->execute("DELETE FROM SCOTT.PAR WHERE ID = 4")->rowsAffected(), 0);
+  reader->rollback();
+  reader->setAutoCommit(true);
+  // the writer's own rows
+  EXPECT_EQ(rows(*writer, "SELECT ID, NAME FROM SCOTT.PAR ORDER BY ID"),
+            (Lines{"1|ONE", "2|TWO", "3|three", "4|four"}));
+  EXPECT_EQ(one(*writer, "SELECT count(*) FROM SCOTT.PARV"), "4");
+
+  lastChunk();
+  const Lines all{"1|ONE", "2|TWO", "3|three", "4|four", "5|five"};
+  EXPECT_EQ(rows(*reader, "SELECT ID, NAME FROM SCOTT.PAR ORDER BY ID"), all);
+  EXPECT_EQ(rows(*reader, "SELECT ID, NAME FROM SCOTT.PARV ORDER BY ID"), all);
+  EXPECT_EQ(test::errorOf(*reader, "INSERT INTO SCOTT.CHI VALUES (30, 3)"), 0);
+}
+
+// A query translated before the first chunk whose first step comes after
+// it, and one whose first step reads the older snapshot another cursor of
+// its session holds (with the range, after the write ended): neither shows
+// an in-flight row.
+TEST_F(InflightReads, ChecksTheSnapshotItsFirstStepRead) {
+  auto before = reader->execute("SELECT ID, NAME FROM SCOTT.PAR ORDER BY ID");
+  auto counted = reader->execute("SELECT count(*) FROM SCOTT.PARV");
+  firstChunk();
+  std::vector<server::Value> row;
+  Lines seen;
+  while (before->fetch(row)) seen.push_back(row[0].raw() + "|" + row[1].raw());
+  EXPECT_EQ(seen, (Lines{"1|one", "2|two"}));
+  ASSERT_TRUE(counted->fetch(row));
+  EXPECT_EQ(row[0].raw(), "2");
+  counted->close();
+
+  // an open cursor keeps the snapshot with the range while the write ends
+  auto holder = reader->execute("SELECT ID FROM SCOTT.CHI UNION ALL SELECT ID FROM SCOTT.CHI");
+  ASSERT_TRUE(holder->fetch(row));
+  lastChunk();
+  EXPECT_EQ(rows(*reader, "SELECT ID, NAME FROM SCOTT.PAR ORDER BY ID"), (Lines{"1|one", "2|two"}));
+  EXPECT_EQ(rows(*reader, "SELECT ID, NAME FROM SCOTT.PARV ORDER BY ID"), (Lines{"1|one", "2|two"}));
+  holder->close();
+  EXPECT_EQ(rows(*reader, "SELECT ID FROM SCOTT.PAR ORDER BY ID"), (Lines{"1", "2", "3", "4", "5"}));
+}
+
+// A statement run inside an older snapshot (a trigger's, in its
+// statement's) and translated after the write ended still leaves out the
+// rows that snapshot holds in flight.
+TEST_F(InflightReads, StatementInsideAnOlderSnapshotChecksIt) {
+  sys->execute("CREATE TRIGGER SCOTT.CHI_AI AFTER INSERT ON SCOTT.CHI "
+               "BEGIN UPDATE SCOTT.PAR SET NAME = 'touched' WHERE ID > 0; END;");
+  firstChunk();
+  // the write ends once the INSERT read its rows
+  bool ended = false;
+  server::setRowCheck([&](server::ServerSession&, const server::ObjectInfo& t, const std::vector<server::ColumnInfo>&,
+                          const std::vector<server::RowChange>&) {
+    if (t.name == "CHI" && !ended) {
+      ended = true;
+      lastChunk();
+    }
+  });
+  reader->setAutoCommit(false);
+  const int code = test::errorOf(*reader, "INSERT INTO SCOTT.CHI SELECT 40, ID FROM SCOTT.PAR WHERE ID = 1");
+  server::setRowCheck(nullptr);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(ended);
+  reader->commit();
+  EXPECT_EQ(rows(*reader, "SELECT ID, NAME FROM SCOTT.PAR ORDER BY ID"),
+            (Lines{"1|touched", "2|touched", "3|three", "4|four", "5|five"}));
 }
 
 }  // namespace
