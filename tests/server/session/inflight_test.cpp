@@ -6,12 +6,15 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+
 #include "server/engine/catalog.h"
 #include "server/engine/hooks.h"
 #include "server/engine/inflight.h"
 #include "server/engine/shared_locks.h"
 #include "server/engine/sqlite_util.h"
 #include "server/test_home.h"
+#include "support/child_process.h"
 
 using namespace tarvik;
 using test::one;
@@ -119,25 +122,29 @@ class InflightReads : public ::testing::Test {
     store = q.getText(1);
   }
 
-  // The first chunk: rows 3 and 4 at row ids 1001 and 1002 of a range to 1100.
-  void firstChunk() {
-    EXPECT_EQ(locks->bumpTableGeneration(obj) % 2, 1u);
-    server::WriteTxn txn(raw.db);
-    server::execSql(raw.db, "INSERT INTO " + server::quoteIdent(store) +
-                                "(rowid, ID, NAME) VALUES (1001, 3, 'three'), (1002, 4, 'four')");
-    server::insertInflightRange(raw.db, {obj, 1001, 1100, writer->sid(), writer->serial(), 1});
+  // The first chunk: rows 3 and 4 at row ids 1001 and 1002 of a range to
+  // 1100. Returns the generation it bumped to.
+  uint64_t firstChunk(sqlite3* db) {
+    const uint64_t generation = locks->bumpTableGeneration(obj);
+    server::WriteTxn txn(db);
+    server::execSql(db, "INSERT INTO " + server::quoteIdent(store) +
+                            "(rowid, ID, NAME) VALUES (1001, 3, 'three'), (1002, 4, 'four')");
+    server::insertInflightRange(db, {obj, 1001, 1100, writer->sid(), writer->serial(), 1});
     txn.commit();
+    return generation;
   }
   // The last chunk: row 5, and the range goes.
-  void lastChunk() {
+  uint64_t lastChunk(sqlite3* db) {
     {
-      server::WriteTxn txn(raw.db);
-      server::execSql(raw.db, "INSERT INTO " + server::quoteIdent(store) + "(rowid, ID, NAME) VALUES (1003, 5, 'five')");
-      server::deleteInflightRange(raw.db, obj, 1001);
+      server::WriteTxn txn(db);
+      server::execSql(db, "INSERT INTO " + server::quoteIdent(store) + "(rowid, ID, NAME) VALUES (1003, 5, 'five')");
+      server::deleteInflightRange(db, obj, 1001);
       txn.commit();
     }
-    EXPECT_EQ(locks->bumpTableGeneration(obj) % 2, 0u);
+    return locks->bumpTableGeneration(obj);
   }
+  void firstChunk() { EXPECT_EQ(firstChunk(raw.db) % 2, 1u); }
+  void lastChunk() { EXPECT_EQ(lastChunk(raw.db) % 2, 0u); }
 
   test::TestHome home;
   std::unique_ptr<server::Session> sys, writer, reader;
@@ -238,6 +245,34 @@ TEST_F(InflightReads, StatementInsideAnOlderSnapshotChecksIt) {
   reader->commit();
   EXPECT_EQ(rows(*reader, "SELECT ID, NAME FROM SCOTT.PAR ORDER BY ID"),
             (Lines{"1|touched", "2|touched", "3|three", "4|four", "5|five"}));
+}
+
+// The writer in another process: its generation and range reach this one
+// through the lock file and the database.
+TEST_F(InflightReads, WriterInAnotherProcess) {
+  auto inChild = [&](bool first) {
+    return test::runInChild(
+        [&] {
+          RawDb own(home.dbFile());
+          return std::to_string(first ? firstChunk(own.db) : lastChunk(own.db));
+        },
+        std::chrono::seconds(30));
+  };
+  auto before = reader->execute("SELECT ID, NAME FROM SCOTT.PAR ORDER BY ID");
+  const test::ChildOutcome first = inChild(true);
+  EXPECT_EQ(first.ending, "");
+  EXPECT_EQ(first.output, "1");
+  std::vector<server::Value> row;
+  Lines seen;
+  while (before->fetch(row)) seen.push_back(row[0].raw() + "|" + row[1].raw());
+  EXPECT_EQ(seen, (Lines{"1|one", "2|two"}));
+  EXPECT_EQ(one(*reader, "SELECT count(*) FROM SCOTT.PAR"), "2");
+  EXPECT_EQ(test::errorOf(*reader, "INSERT INTO SCOTT.CHI VALUES (30, 3)"), 2291);
+  const test::ChildOutcome last = inChild(false);
+  EXPECT_EQ(last.ending, "");
+  EXPECT_EQ(last.output, "2");
+  EXPECT_EQ(one(*reader, "SELECT count(*) FROM SCOTT.PAR"), "5");
+  EXPECT_EQ(test::errorOf(*reader, "INSERT INTO SCOTT.CHI VALUES (30, 3)"), 0);
 }
 
 }  // namespace
