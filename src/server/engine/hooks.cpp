@@ -21,6 +21,7 @@ struct Hooks {
   std::optional<ScanOrder> scanOrder;
   std::optional<ViewCompiler> views;
   std::optional<PartitionSeam> partitions;
+  std::optional<ChunkPause> chunkPause;
 };
 Hooks& hooks() {
   static Hooks h;
@@ -66,6 +67,12 @@ void setSpaceCheck(SpaceCheck fn) {
   else hooks().space.reset();
 }
 const SpaceCheck* spaceCheck() { return hooks().space ? &*hooks().space : nullptr; }
+
+void setChunkPause(ChunkPause fn) {
+  if (fn) hooks().chunkPause = std::move(fn);
+  else hooks().chunkPause.reset();
+}
+const ChunkPause* chunkPause() { return hooks().chunkPause ? &*hooks().chunkPause : nullptr; }
 
 void setLogonCheck(LogonCheck fn) {
   if (fn) hooks().logon = std::move(fn);

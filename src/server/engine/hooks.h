@@ -193,6 +193,13 @@ using LinkResolver = std::function<LinkTarget(ServerSession&, const std::string&
 void setLinkResolver(LinkResolver fn);
 const LinkResolver* linkResolver();
 
+// Tests only: a large autocommit INSERT written in chunks calls it after
+// each chunk but the last has committed (`chunks`: how many have), while its
+// rows are still in flight. Default: nothing.
+using ChunkPause = std::function<void(ServerSession&, const ObjectInfo& table, int chunks)>;
+void setChunkPause(ChunkPause fn);
+const ChunkPause* chunkPause();
+
 // Compiles an INVALID view (or a FORCE view that never compiled) before a
 // statement reads it; throws ORA-04063 when it does not compile. Without a
 // compiler such a view has errors.

@@ -24,6 +24,7 @@
 #include "server/engine/hooks.h"
 #include "server/engine/schema_additions.h"
 #include "server/engine/sqlite_util.h"
+#include "server/session/inflight_writes.h"
 #include "server/session/server_session.h"
 #include "server/values/utf8.h"
 
@@ -37,6 +38,8 @@ std::mutex gHomeMutex;
 std::string gHome;
 std::atomic<int> gLockWait{3000};
 std::atomic<int> gResourceMinute{60000};
+// off until the readers leave in-flight rows out
+std::atomic<int64_t> gChunkRows{0};
 
 std::mutex gInstancesMutex;
 std::map<std::string, std::weak_ptr<Instance>> gInstances;
@@ -78,6 +81,8 @@ std::string oracleHome() {
 
 void setLockWaitTimeout(int ms) { gLockWait = ms; }
 int lockWaitTimeout() { return gLockWait; }
+void setChunkRows(int64_t rows) { gChunkRows = rows; }
+int64_t chunkRows() { return gChunkRows; }
 void setResourceMinute(int ms) { gResourceMinute = ms; }
 int resourceMinute() { return gResourceMinute; }
 
@@ -534,7 +539,7 @@ std::shared_ptr<Instance> Instance::openFile(const std::string& path, const std:
     Catalog::upgradeCoreTables(db);
     Catalog::respellStoredNames(db);
     inst->openRegistry(db);
-    // the dead sessions' locks are in the lock file: no write to wait for
+    // the dead sessions' locks are in the lock file; only rows a dead writer left in flight are written away
     inst->cleanDeadSessions();
   } catch (...) {
     closeConnection(db);
@@ -649,10 +654,17 @@ bool Instance::sessionAlive(int sid) {
 }
 
 // The locks go before the entry, so no new session takes the SID while
-// locks of the dead one still carry it.
+// locks of the dead one still carry it; the rows a dead writer left in
+// flight go before its locks (the one clean-up that writes to the
+// database), so nobody writes the table in its place meanwhile.
 void Instance::cleanDeadSessions() {
   std::vector<std::pair<int, int>> dead = registry_->entries();
   std::erase_if(dead, [&](const auto& e) { return sessionAlive(e.first); });
+  if (dead.empty()) return;
+  {
+    std::lock_guard<std::mutex> g(adminMutex_);
+    for (const auto& [sid, serial] : dead) removeDeadWrites(admin(), *locks_, sid, serial);
+  }
   for (const auto& [sid, serial] : dead) locks_->dropAll(sid);
   for (const auto& [sid, serial] : dead) registry_->leave(sid, serial);
 }

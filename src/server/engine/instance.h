@@ -147,6 +147,11 @@ void configureConnection(sqlite3* db);
 // Time a DML waits for another session's row lock before ORA-00054.
 void setLockWaitTimeout(int milliseconds);
 int lockWaitTimeout();
+// Rows per chunk of a large autocommit INSERT, written in short write
+// transactions of this many rows each (0: in one transaction; tests make it
+// small).
+void setChunkRows(int64_t rows);
+int64_t chunkRows();
 // The length of a minute of the profiles' IDLE_TIME and CONNECT_TIME (tests
 // shorten it).
 void setResourceMinute(int milliseconds);

@@ -503,6 +503,16 @@ uint64_t SharedLocks::bumpTableGeneration(int64_t objectId) {
   return ++t->generation;
 }
 
+bool SharedLocks::advanceTableGeneration(int64_t objectId, uint64_t from) {
+  Guard g(*map_);
+  TableEntry* t = map_->table(objectId, true);
+  if (!t) throw OraError(1034, "ORACLE not available");
+  if (t->generation != from) return false;
+  std::atomic_ref<uint64_t>(map_->header->bumps).fetch_add(1, std::memory_order_release);
+  ++t->generation;
+  return true;
+}
+
 uint64_t SharedLocks::generationBumps() {
   return std::atomic_ref<uint64_t>(map_->header->bumps).load(std::memory_order_acquire);
 }

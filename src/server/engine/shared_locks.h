@@ -98,6 +98,9 @@ class SharedLocks {
   uint64_t tableGeneration(int64_t objectId);
   // +1; the new value.
   uint64_t bumpTableGeneration(int64_t objectId);
+  // +1 when it still stands at `from`: a chunked writer begins only where
+  // no other is in flight, checked and moved at once.
+  bool advanceTableGeneration(int64_t objectId, uint64_t from);
   // The bumps of all tables so far, read without the mutex: while it
   // stays the same, no table's generation moved.
   uint64_t generationBumps();

@@ -132,33 +132,36 @@ int64_t reserve(sqlite3* db, int64_t n) {
   return base;
 }
 
-void writeRecords(sqlite3* db, const SessionContext& ctx, const std::deque<ChangeRecord>& records) {
-  const int64_t base = reserve(db, static_cast<int64_t>(records.size()) + 2);
-  const int64_t commitScn = base + static_cast<int64_t>(records.size()) + 1;
-  const std::string& user = ctx.invoker.empty() ? ctx.user : ctx.invoker;
-  Stmt ins(db, "INSERT INTO \"SYS.REDO$\"(SCN, CSCN, TIME, XUSN, XSLT, XSQN, SID, \"SERIAL#\", USERNAME, OPCODE, "
+}  // namespace
+
+ChangeLogWriter::ChangeLogWriter(sqlite3* db, const SessionContext& ctx, int64_t changes)
+    : ctx_(ctx),
+      ins_(db, "INSERT INTO \"SYS.REDO$\"(SCN, CSCN, TIME, XUSN, XSLT, XSQN, SID, \"SERIAL#\", USERNAME, OPCODE, "
                "\"OBJ#\", SEG_OWNER, SEG_NAME, ROW_ID, SQL_REDO, SQL_UNDO) "
-               "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)");
-  auto put = [&](int64_t scn, const ChangeRecord& r) {
-    ins.reset();
-    ins.bind(1, scn).bind(2, commitScn).bind(3, r.time).bind(4, int64_t(ctx.sid % 10 + 1));
-    ins.bind(5, int64_t(ctx.sid)).bind(6, base).bind(7, int64_t(ctx.sid)).bind(8, int64_t(ctx.serial));
-    ins.bind(9, user).bind(10, int64_t(static_cast<int>(r.op)));
-    if (r.objectId) ins.bind(11, r.objectId);
-    else ins.bindNull(11);
-    ins.bindOpt(12, r.owner.empty() ? std::nullopt : std::optional<std::string>(r.owner));
-    ins.bindOpt(13, r.name.empty() ? std::nullopt : std::optional<std::string>(r.name));
-    ins.bindOpt(14, r.rowid.empty() ? std::nullopt : std::optional<std::string>(r.rowid));
-    ins.bind(15, r.redo);
-    ins.bindOpt(16, r.undo.empty() ? std::nullopt : std::optional<std::string>(r.undo));
-    ins.run();
-  };
-  // START takes `base` and COMMIT `commitScn`: one row per change only
-  int64_t scn = base;
-  for (const auto& r : records) put(++scn, r);
+               "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)"),
+      base_(reserve(db, changes + 2)), next_(base_ + 1), commitScn_(base_ + changes + 1) {}
+
+void ChangeLogWriter::put(const ChangeRecord& r) {
+  const std::string& user = ctx_.invoker.empty() ? ctx_.user : ctx_.invoker;
+  ins_.reset();
+  ins_.bind(1, next_++).bind(2, commitScn_).bind(3, r.time).bind(4, int64_t(ctx_.sid % 10 + 1));
+  ins_.bind(5, int64_t(ctx_.sid)).bind(6, base_).bind(7, int64_t(ctx_.sid)).bind(8, int64_t(ctx_.serial));
+  ins_.bind(9, user).bind(10, int64_t(static_cast<int>(r.op)));
+  if (r.objectId) ins_.bind(11, r.objectId);
+  else ins_.bindNull(11);
+  ins_.bindOpt(12, r.owner.empty() ? std::nullopt : std::optional<std::string>(r.owner));
+  ins_.bindOpt(13, r.name.empty() ? std::nullopt : std::optional<std::string>(r.name));
+  ins_.bindOpt(14, r.rowid.empty() ? std::nullopt : std::optional<std::string>(r.rowid));
+  ins_.bind(15, r.redo);
+  ins_.bindOpt(16, r.undo.empty() ? std::nullopt : std::optional<std::string>(r.undo));
+  ins_.run();
 }
 
-}  // namespace
+void deleteChanges(sqlite3* db, int64_t firstScn, int64_t lastScn) {
+  Stmt del(db, "DELETE FROM \"SYS.REDO$\" WHERE SCN BETWEEN ?1 AND ?2");
+  del.bind(1, firstScn).bind(2, lastScn);
+  del.run();
+}
 
 std::string changeLiteral(const Cell& c, const ColumnInfo& col) {
   const OraType t = oraTypeOf(col.dataType);
@@ -249,7 +252,9 @@ ChangeJournal& ChangeJournal::of(ServerSession& s) {
 }
 
 void ChangeJournal::apply(sqlite3* db) {
-  if (!records_.empty()) writeRecords(db, *ctx_, records_);
+  if (records_.empty()) return;
+  ChangeLogWriter log(db, *ctx_, static_cast<int64_t>(records_.size()));
+  for (const auto& r : records_) log.put(r);
 }
 
 Rows rowImages(ServerSession& s, const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const Rows& rows) {
@@ -282,7 +287,7 @@ void logDdl(sqlite3* db, const SessionContext& ctx, const std::string& text) {
   r.time = nowText();
   r.redo = maskPasswords(text);
   WriteTxn txn(db);
-  writeRecords(db, ctx, {r});
+  ChangeLogWriter(db, ctx, 1).put(r);
   txn.commit();
 }
 

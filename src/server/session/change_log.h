@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "server/engine/catalog.h"
+#include "server/engine/sqlite_util.h"
 #include "server/session/current.h"
 #include "server/session/dml_rows.h"
 #include "server/session/server_session.h"
@@ -90,6 +91,30 @@ class JournalMark {
   ChangeJournal& journal_;
   size_t mark_;
 };
+
+// Writes one transaction's changes into the log. The SCNs of all of them
+// (START, one per change, COMMIT) are taken at once, in the first write
+// transaction, so the changes may go in over several write transactions
+// (a large INSERT written in chunks) while other sessions commit: those
+// take SCNs after this one's COMMIT.
+class ChangeLogWriter {
+ public:
+  ChangeLogWriter(sqlite3* db, const SessionContext& ctx, int64_t changes);
+  // The next change, at the next SCN.
+  void put(const ChangeRecord& r);
+  // The SCNs of the changes.
+  int64_t firstScn() const { return base_ + 1; }
+  int64_t lastScn() const { return commitScn_ - 1; }
+
+ private:
+  const SessionContext& ctx_;
+  Stmt ins_;
+  int64_t base_, next_, commitScn_;
+};
+
+// The changes logged at firstScn..lastScn go again (a statement that
+// wrote them in parts failed).
+void deleteChanges(sqlite3* db, int64_t firstScn, int64_t lastScn);
 
 // The rows of `rows` (row id first) as the session sees them now.
 dml::Rows rowImages(ServerSession& s, const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const dml::Rows& rows);

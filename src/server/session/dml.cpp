@@ -242,10 +242,22 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
       parts->route(*this, plan.table, plan.columns, kind, rows, st.partition, st.subpartition);
     runRowCheck(*this, kind, plan, rows);
     DmlRunner runner(*this, direct);
+    auto checkSpace = [&] {
+      if (const SpaceCheck* space = spaceCheck(); space && !rows.empty())
+        (*space)(*this, plan.table, kind == RowChange::Kind::Delete ? 0 : rowBytesBound(plan.columns, rows.size()));
+    };
+    // a large INSERT goes in chunks; what has triggers keeps one transaction
+    const int64_t chunk = chunkRows();
+    if (direct && outermost && !write.lockedFromStart && kind == RowChange::Kind::Insert && !fired &&
+        !plan.table.temporary && chunk > 0 && static_cast<int64_t>(rows.size()) > chunk &&
+        runner.insertInChunks(plan.table, plan.columns, rows, checkSpace)) {
+      mark.done = true;
+      undo.done = true;
+      return static_cast<int64_t>(rows.size());
+    }
     runner.apply(plan.table, plan.columns, kind, rows);
     if (fired && fire->after) fire->after(*this, plan.table, plan.columns, *fired);
-    if (const SpaceCheck* space = spaceCheck(); space && !rows.empty())
-      (*space)(*this, plan.table, kind == RowChange::Kind::Delete ? 0 : rowBytesBound(plan.columns, rows.size()));
+    checkSpace();
     // autocommit: the change log goes in the statement's own commit
     if (direct && outermost) mark.journal().apply(db_);
     write.commit();

@@ -3,11 +3,17 @@
 
 #include "server/session/dml_runner.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <numeric>
 #include <optional>
 
+#include "server/engine/instance.h"
 #include "server/engine/recursion_guard.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/change_log.h"
+#include "server/session/inflight_writes.h"
 #include "server/session/server_session.h"
 #include "server/session/table_locks.h"
 
@@ -145,7 +151,12 @@ std::vector<int64_t> DmlRunner::writeDirect(const ObjectInfo& t, const std::vect
       written.push_back(rid);
       sqlite3_bind_int64(ins.raw(), 1, rid++);
       bindRow(ins, r, 0, cols.size(), 2);
-      ins.run();
+      try {
+        ins.run();
+      } catch (const OraError& e) {
+        if (e.code() == 1) waitForInflightKey(t, cols, r, 0);
+        throw;
+      }
     }
   } else if (kind == RowChange::Kind::Update) {
     Stmt up(db_, "UPDATE " + quoteIdent(t.store) + " SET " + lists.sets + " WHERE rowid = ?");
@@ -153,7 +164,12 @@ std::vector<int64_t> DmlRunner::writeDirect(const ObjectInfo& t, const std::vect
       up.reset();
       bindRow(up, r, 1, cols.size(), 1);
       sqlite3_bind_int64(up.raw(), static_cast<int>(cols.size()) + 1, r[0].i);
-      up.run();
+      try {
+        up.run();
+      } catch (const OraError& e) {
+        if (e.code() == 1) waitForInflightKey(t, cols, r, 1);
+        throw;
+      }
       written.push_back(r[0].i);
     }
   } else {
@@ -166,6 +182,94 @@ std::vector<int64_t> DmlRunner::writeDirect(const ObjectInfo& t, const std::vect
     }
   }
   return written;
+}
+
+void DmlRunner::waitForInflightKey(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const Row& row,
+                                   size_t first) {
+  if (int writer = inflightKeyHolder(db_, s_.locks(), t, cols, row, first, s_.ctx_.sid)) throw LockConflict{writer};
+}
+
+bool DmlRunner::insertInChunks(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const Rows& rows,
+                               const std::function<void()>& last) {
+  SharedLocks& locks = s_.locks();
+  const uint64_t generation = locks.tableGeneration(t.id);
+  if (generation % 2) return false;
+  RecursionGuard guard(depth_, Recursion::SqlLevel);
+  ServerSession::StatementWrite& write = *s_.statementWrite_;
+  // made before any write lock, as apply's
+  std::vector<ChangeRecord> records;
+  if (changeLogging()) records = ChangeJournal::insertRecords(t, cols, rows);
+  write.txn->commit();
+  const size_t n = rows.size();
+  const size_t per = static_cast<size_t>(std::max<int64_t>(chunkRows(), 1));
+  InflightRange range{t.id, 0, 0, s_.ctx_.sid, s_.ctx_.serial, static_cast<int64_t>(getpid())};
+  std::optional<ChangeLogWriter> log;
+  const ColumnLists lists(cols);
+  Stmt ins(db_, "INSERT INTO " + quoteIdent(t.store) + "(rowid, " + lists.names + ") VALUES(?, " + lists.marks + ")");
+  auto writeRows = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      ins.reset();
+      sqlite3_bind_int64(ins.raw(), 1, range.lo + static_cast<int64_t>(i));
+      bindRow(ins, rows[i], 0, cols.size(), 2);
+      ins.run();
+    }
+    if (!log) return;
+    for (size_t i = from; i < to; ++i) {
+      records[i].rowid = formatRowid(t.id, range.lo + static_cast<int64_t>(i));
+      log->put(records[i]);
+    }
+  };
+  bool bumped = false, inFlight = false;
+  try {
+    // the first chunk: the locks, the claims, the row ids and the range
+    write.txn.emplace(db_, false);
+    lockRows(t, RowChange::Kind::Insert, rows);
+    if (constrained_) claimKeys(t, cols, RowChange::Kind::Insert, rows);
+    range.lo = allocateRowids(db_, locks, t, static_cast<int64_t>(n));
+    range.hi = range.lo + static_cast<int64_t>(n) - 1;
+    // another session began a chunked write since: the statement runs again, in one transaction
+    if (!locks.advanceTableGeneration(t.id, generation)) throw LockConflict{0};
+    bumped = true;
+    insertInflightRange(db_, range);
+    if (!records.empty()) log.emplace(db_, s_.context(), static_cast<int64_t>(n));
+    size_t done = 0;
+    int chunks = 0;
+    for (;;) {
+      const size_t to = std::min(n, done + per);
+      writeRows(done, to);
+      done = to;
+      if (done == n) break;
+      write.txn->commit();
+      inFlight = true;
+      if (const ChunkPause* pause = chunkPause()) (*pause)(s_, t, ++chunks);
+      s_.checkCancel();
+      write.txn.emplace(db_, false);
+    }
+    // the last chunk's transaction: what must see every row, then the statement's commit
+    written_.resize(n);
+    std::iota(written_.begin(), written_.end(), range.lo);
+    if (constrained_) checkWritten(t, cols, written_);
+    last();
+    deleteInflightRange(db_, t.id, range.lo);
+    write.commit();
+  } catch (...) {
+    // a failure after the statement's commit (the lock file's note of it) takes no row back
+    if (write.done) {
+      locks.bumpTableGeneration(t.id);
+      throw;
+    }
+    write.txn.reset();
+    if (inFlight) {
+      ServerSession::Uninterrupted cleanUp(s_);
+      WriteTxn txn(db_);
+      removeInflightWrite(db_, t.store, range, log ? log->firstScn() : 1, log ? log->lastScn() : 0);
+      txn.commit();
+    }
+    if (bumped) locks.bumpTableGeneration(t.id);
+    throw;
+  }
+  locks.bumpTableGeneration(t.id);
+  return true;
 }
 
 std::vector<int64_t> DmlRunner::writeOverlay(const ObjectInfo& t, const std::vector<ColumnInfo>& cols,

@@ -5,6 +5,7 @@
 // a statement refer to rows it writes itself (a manager inserted with the
 // employees). Any failure leaves the statement's transaction to roll back.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -48,6 +49,18 @@ class DmlRunner {
   DmlRunner(ServerSession& s, bool direct);
 
   void apply(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind, dml::Rows& rows);
+  // An autocommit INSERT's checked rows, more than a chunk of them (a table
+  // without triggers): written and committed in chunks, each its own short
+  // write transaction, so other sessions' writes, logons and logoffs go on
+  // between them. The row ids are reserved first and the range is in flight
+  // ("SYS.INFLIGHT$", the table's generation odd) until the last chunk's
+  // transaction, which runs the foreign-key and CHECK verification and
+  // `last` (the space check) over every row and commits the statement.
+  // Other sessions see no row before that; a failure at any point deletes
+  // every chunk. False, with nothing done, while another session writes
+  // the table in chunks: the caller writes the rows in one transaction.
+  bool insertInChunks(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const dml::Rows& rows,
+                      const std::function<void()>& last);
   // Row ids the statement itself wrote (not its cascades).
   const std::vector<int64_t>& written() const { return written_; }
 
@@ -83,6 +96,10 @@ class DmlRunner {
                  const dml::Rows& rows);
   void claimRemovedParentKeys(const dml::ParentKeys& parents);
   void claimKey(int64_t objectId, const std::string& cols, const std::string& key, bool check, bool note);
+  // A unique violation SQLite reported for `row`: a wait for the writer
+  // when the key is on another session's in-flight rows.
+  void waitForInflightKey(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const dml::Row& row,
+                          size_t first);
 
   ServerSession& s_;
   sqlite3* db_;

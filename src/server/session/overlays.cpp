@@ -3,6 +3,7 @@
 
 #include "server/engine/instance.h"
 #include "server/engine/sqlite_util.h"
+#include "server/session/inflight_writes.h"
 #include "server/session/server_session.h"
 
 namespace tarvik::server {
@@ -104,6 +105,7 @@ bool ServerSession::tableLockedByOthers(int64_t objectId) {
 void ServerSession::checkUnique(const ObjectInfo& t, const std::vector<int64_t>& written) {
   const Overlay* o = overlay(t.id);
   if (!o || written.empty()) return;
+  waitForInflightKeys(t, written);
   const std::string ins = "temp." + quoteIdent(o->insTable);
   const StoredRows committed = committedRows(t);
   for (const auto& [index, keyCols] : o->uniqueKeys) {
@@ -120,6 +122,29 @@ void ServerSession::checkUnique(const ObjectInfo& t, const std::vector<int64_t>&
       q.reset();
       q.bind(1, rid);
       if (q.step()) throw OraError(1, "unique constraint (" + uniqueConstraintName(db_, t.store, keyCols) + ") violated");
+    }
+  }
+}
+
+// A key on another session's in-flight rows (a large INSERT written in
+// chunks, which the committed rows leave out) waits for that writer, as a
+// key another transaction holds pending does: then a duplicate if its rows
+// stay.
+void ServerSession::waitForInflightKeys(const ObjectInfo& t, const std::vector<int64_t>& written) {
+  const InflightRows inflight(db_, locks(), t.id, ctx_.sid);
+  if (inflight.empty()) return;
+  const Overlay* o = overlay(t.id);
+  const std::string ins = "temp." + quoteIdent(o->insTable);
+  for (const auto& [index, keyCols] : o->uniqueKeys) {
+    std::string match;
+    for (const auto& c : keyCols)
+      match += std::string(match.empty() ? "" : " AND ") + "m." + quoteIdent(c) + " = p." + quoteIdent(c);
+    Stmt q(db_, "SELECT m.rowid FROM " + quoteIdent(t.store) + " m, " + ins + " p WHERE p.rid = ?1 AND " + match);
+    for (int64_t rid : written) {
+      q.reset();
+      q.bind(1, rid);
+      while (q.step())
+        if (int writer = inflight.writerOf(q.getInt(0))) throw dml::LockConflict{writer};
     }
   }
 }

@@ -78,7 +78,10 @@ void ServerSession::detachCursorsAtEnd() {
 // under it fails at once.
 void ServerSession::cancel() { cancelPending_.store(true); }
 
-int ServerSession::progress(void* session) { return static_cast<ServerSession*>(session)->cancelRequested() ? 1 : 0; }
+int ServerSession::progress(void* session) {
+  const auto* s = static_cast<ServerSession*>(session);
+  return s->cancelRequested() && !s->uninterrupted_ ? 1 : 0;
+}
 
 void ServerSession::checkCancel() {
   if (cancelRequested()) throw OraError(1013, "user requested cancel of current operation");

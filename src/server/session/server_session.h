@@ -176,6 +176,16 @@ class ServerSession : public Session {
   bool cancelRequested() const { return call_.load() != 0 && cancelPending_.load(); }
   // ORA-01013 when a cancel is pending (loops that run no SQL ask).
   void checkCancel();
+  // While one lives, a cancel fails no SQLite statement of the session: the
+  // clean-up of a statement that failed (for the cancel, maybe) runs whole.
+  struct Uninterrupted {
+    explicit Uninterrupted(ServerSession& s) : session(s), was(s.uninterrupted_) { s.uninterrupted_ = true; }
+    ~Uninterrupted() { session.uninterrupted_ = was; }
+    Uninterrupted(const Uninterrupted&) = delete;
+    Uninterrupted& operator=(const Uninterrupted&) = delete;
+    ServerSession& session;
+    const bool was;
+  };
 
   // Publishes the module, action and client info of the context to the
   // registry (DBMS_APPLICATION_INFO).
@@ -333,6 +343,7 @@ class ServerSession : public Session {
     ~WaitNote();
   };
   void checkUnique(const ObjectInfo& table, const std::vector<int64_t>& written);
+  void waitForInflightKeys(const ObjectInfo& table, const std::vector<int64_t>& written);
   void releaseLocks();
   void unregister();
   void tearDown();
@@ -357,6 +368,7 @@ class ServerSession : public Session {
   // cancel holds until a call fails: the running one, or else the next.
   std::atomic<uint64_t> call_{0};
   std::atomic<bool> cancelPending_{false};
+  bool uninterrupted_ = false;  // Uninterrupted
   uint64_t calls_ = 0;
   // The running top-level statement as the registry keeps it.
   std::string callText_;

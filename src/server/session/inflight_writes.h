@@ -1,0 +1,48 @@
+#pragma once
+// What the writer side of a chunked INSERT shares with the rest of the
+// server: removing an unfinished one (its own failure, or the clean-up of a
+// dead writer), and telling a unique violation on another writer's in-flight
+// rows, which must wait for that writer like a pending key.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "server/engine/inflight.h"
+#include "server/engine/shared_locks.h"
+#include "server/session/dml_rows.h"
+
+namespace tarvik::server {
+
+// An unfinished chunked INSERT goes: its rows, their change-log rows (SCNs
+// firstScn..lastScn; none when lastScn < firstScn) and its range. Inside the
+// caller's write transaction.
+void removeInflightWrite(sqlite3* db, const std::string& store, const InflightRange& r, int64_t firstScn,
+                         int64_t lastScn);
+
+// The chunked INSERTs a dead session (`sid`, `serial`) left unfinished go, in
+// one write transaction on `db`; then the generations of their tables move.
+void removeDeadWrites(sqlite3* db, SharedLocks& locks, int sid, int serial);
+
+// Other sessions' in-flight ranges of one table, read in the caller's
+// transaction (none while the table's generation is even).
+class InflightRows {
+ public:
+  InflightRows(sqlite3* db, SharedLocks& locks, int64_t obj, int ownSid);
+  bool empty() const { return ranges_.empty(); }
+  // The SID of the session whose in-flight range holds the row, else 0.
+  int writerOf(int64_t rid) const;
+
+ private:
+  std::vector<InflightRange> ranges_;
+};
+
+// Another session whose in-flight rows of `t` hold `row`'s key of one of
+// the table's unique indexes (`first`: the position of the row's first
+// value): its SID, else 0. Read in the caller's transaction.
+int inflightKeyHolder(sqlite3* db, SharedLocks& locks, const ObjectInfo& t, const std::vector<ColumnInfo>& cols,
+                      const dml::Row& row, size_t first, int ownSid);
+
+}  // namespace tarvik::server

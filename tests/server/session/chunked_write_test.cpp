@@ -1,0 +1,296 @@
+// A large autocommit INSERT written in chunks: between two chunks other
+// sessions write, log on and off; nobody sees its rows before it ends; a
+// key on its rows waits for it; whatever ends it early (a failed check, a
+// cancel, a killed process) leaves none of its rows behind.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include <sqlite3.h>
+
+#include "server/engine/hooks.h"
+#include "server/engine/instance.h"
+#include "server/engine/shared_locks.h"
+#include "server/session/server_session.h"
+#include "server/test_home.h"
+#include "support/child_process.h"
+
+using namespace tarvik;
+using test::one;
+
+namespace {
+
+constexpr int64_t kChunk = 100;
+const char* const kInsert = "INSERT INTO BIG SELECT LEVEL, 'n', NULL FROM DUAL CONNECT BY LEVEL <= 350";
+
+// Holds the writer after its first chunk until the test lets it go.
+class Gate {
+ public:
+  void pauseHere() {
+    std::unique_lock<std::mutex> l(m_);
+    paused_ = true;
+    changed_.notify_all();
+    changed_.wait(l, [&] { return released_; });
+  }
+  // False when the writer never got there (it failed before).
+  bool waitPaused() {
+    std::unique_lock<std::mutex> l(m_);
+    return changed_.wait_for(l, std::chrono::seconds(60), [&] { return paused_; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> l(m_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable changed_;
+  bool paused_ = false, released_ = false;
+};
+
+class ChunkedWrite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sys = home.sys();
+    sys->execute("CREATE USER SCOTT IDENTIFIED BY TIGER");
+    sys->execute("GRANT CREATE SESSION, CREATE TABLE, UNLIMITED TABLESPACE TO SCOTT");
+    sys->execute("CREATE TABLE SCOTT.PAR (ID NUMBER CONSTRAINT PAR_PK PRIMARY KEY)");
+    sys->execute("INSERT INTO SCOTT.PAR SELECT LEVEL FROM DUAL CONNECT BY LEVEL <= 349");
+    sys->execute("CREATE TABLE SCOTT.BIG (ID NUMBER CONSTRAINT BIG_PK PRIMARY KEY, N VARCHAR2(10) "
+                 "CONSTRAINT BIG_N CHECK (N <> 'bad'), P NUMBER CONSTRAINT BIG_PAR REFERENCES SCOTT.PAR (ID))");
+    sys->execute("CREATE TABLE SCOTT.SMALL (X NUMBER)");
+    big = std::stoll(one(*sys, "SELECT OBJECT_ID FROM DBA_OBJECTS WHERE OWNER = 'SCOTT' AND OBJECT_NAME = 'BIG'"));
+    server::setChunkRows(kChunk);
+    server::setLockWaitTimeout(20000);
+    writer = home.logon("SCOTT", "TIGER");
+  }
+  void TearDown() override {
+    server::setChunkPause({});
+    server::setChunkRows(savedChunk);
+    server::setLockWaitTimeout(3000);
+  }
+
+  // The writer's statement in a thread of its own, held after its first chunk.
+  std::future<int> insertPausing(const std::string& sql) {
+    server::setChunkPause([this](server::ServerSession&, const server::ObjectInfo&, int chunks) {
+      if (chunks == 1) gate.pauseHere();
+    });
+    return std::async(std::launch::async, [this, sql] { return test::errorOf(*writer, sql); });
+  }
+
+  // What the database file holds, read past the server.
+  std::string raw(const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::string out = "<error>";
+    if (sqlite3_open_v2(home.dbFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* st = nullptr;
+      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+  }
+  // Rows of BIG, in-flight ranges, change-log rows of BIG, and whether a
+  // chunked write is marked in flight.
+  std::string state() {
+    return raw("SELECT count(*) FROM \"SCOTT.BIG\"") + " rows, " + raw("SELECT count(*) FROM \"SYS.INFLIGHT$\"") +
+           " ranges, " + raw("SELECT count(*) FROM \"SYS.REDO$\" WHERE \"OBJ#\" = " + std::to_string(big)) +
+           " logged, " + (server::SharedLocks::find(home.dbFile())->tableGeneration(big) % 2 ? "in flight" : "settled");
+  }
+
+  int64_t savedChunk = server::chunkRows();
+  test::TestHome home;
+  std::unique_ptr<server::Session> sys, writer;
+  int64_t big = 0;
+  Gate gate;
+};
+
+// Between two chunks the rows written so far are committed, yet in flight:
+// an INSERT into another table, a logon and a logoff go on meanwhile.
+TEST_F(ChunkedWrite, OthersWriteLogOnAndOffBetweenTwoChunks) {
+  auto inserting = insertPausing(kInsert);
+  ASSERT_TRUE(gate.waitPaused());
+  EXPECT_EQ(state(), "100 rows, 1 ranges, 100 logged, in flight");
+  auto other = home.logon("SCOTT", "TIGER");
+  EXPECT_EQ(test::errorOf(*other, "INSERT INTO SMALL VALUES (1)"), 0);
+  EXPECT_EQ(one(*other, "SELECT count(*) FROM SMALL"), "1");
+  other.reset();
+  gate.release();
+  EXPECT_EQ(inserting.get(), 0);
+  EXPECT_EQ(state(), "350 rows, 0 ranges, 350 logged, settled");
+  EXPECT_EQ(one(*sys, "SELECT count(*) || ' ' || min(ID) || ' ' || max(ID) FROM SCOTT.BIG"), "350 1 350");
+}
+
+// A key on the writer's in-flight rows waits for the writer (in autocommit,
+// and in a transaction), then fails as a duplicate when its rows stay, or
+// goes on when they went.
+TEST_F(ChunkedWrite, ADuplicateKeyWaitsForTheWriter) {
+  struct Case {
+    const char* writerSql;
+    int writerError;
+    int duplicateError;
+  };
+  const Case cases[] = {
+      {kInsert, 0, 1},
+      {"INSERT INTO BIG SELECT LEVEL, DECODE(LEVEL, 350, 'bad', 'n'), NULL FROM DUAL CONNECT BY LEVEL <= 350", 2290, 0},
+  };
+  auto other = home.logon("SCOTT", "TIGER");
+  const std::string waiting =
+      "SELECT count(*) FROM V$SESSION WHERE LOCKWAIT IS NOT NULL AND SID = " + std::to_string(other->sid());
+  for (const bool autocommit : {true, false})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(autocommit ? "autocommit: " : "in a transaction: ") + c.writerSql);
+      sys->execute("DELETE FROM SCOTT.BIG");
+      other->setAutoCommit(autocommit);
+      Gate fresh;
+      server::setChunkPause([&](server::ServerSession&, const server::ObjectInfo&, int chunks) {
+        if (chunks == 1) fresh.pauseHere();
+      });
+      auto inserting = std::async(std::launch::async, [&] { return test::errorOf(*writer, c.writerSql); });
+      ASSERT_TRUE(fresh.waitPaused());
+      auto duplicate =
+          std::async(std::launch::async, [&] { return test::errorOf(*other, "INSERT INTO BIG VALUES (50, 'x', NULL)"); });
+      for (int i = 0; i < 4000 && one(*sys, waiting) != "1"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      EXPECT_EQ(one(*sys, waiting), "1");
+      fresh.release();
+      EXPECT_EQ(inserting.get(), c.writerError);
+      EXPECT_EQ(duplicate.get(), c.duplicateError);
+      if (!autocommit) other->commit();
+      EXPECT_EQ(one(*sys, "SELECT count(*) FROM SCOTT.BIG WHERE ID = 50"), "1");
+      server::setChunkPause({});
+    }
+}
+
+// Whatever ends the statement after chunks went in takes every chunk back:
+// a CHECK or a foreign key verified over all rows in the last step, a
+// duplicate in a later chunk, a cancel between two chunks.
+TEST_F(ChunkedWrite, AFailedStatementLeavesNoneOfItsRows) {
+  struct Case {
+    const char* sql;
+    int error;
+  };
+  const Case cases[] = {
+      {"INSERT INTO BIG SELECT LEVEL, DECODE(LEVEL, 350, 'bad', 'n'), NULL FROM DUAL CONNECT BY LEVEL <= 350", 2290},
+      {"INSERT INTO BIG SELECT LEVEL, 'n', LEVEL FROM DUAL CONNECT BY LEVEL <= 350", 2291},
+      {"INSERT INTO BIG SELECT MOD(LEVEL, 250), 'n', NULL FROM DUAL CONNECT BY LEVEL <= 350", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(test::errorOf(*writer, c.sql), c.error);
+    EXPECT_EQ(state(), "0 rows, 0 ranges, 0 logged, settled");
+  }
+  server::setChunkPause([](server::ServerSession& s, const server::ObjectInfo&, int chunks) {
+    if (chunks == 2) s.cancel();
+  });
+  EXPECT_EQ(test::errorOf(*writer, kInsert), 1013);
+  EXPECT_EQ(state(), "0 rows, 0 ranges, 0 logged, settled");
+  // the session goes on, and a write that succeeds keeps its rows
+  server::setChunkPause({});
+  EXPECT_EQ(test::errorOf(*writer, "INSERT INTO BIG SELECT LEVEL, 'n', LEVEL FROM DUAL CONNECT BY LEVEL <= 349"), 0);
+  EXPECT_EQ(state(), "349 rows, 0 ranges, 349 logged, settled");
+}
+
+// ---- another process ----------------------------------------------------------
+
+// The writer in a process of its own: it writes "paused" after its first
+// chunk and goes on once the test writes "go".
+void writeInChunks() {
+  const std::filesystem::path h = std::getenv("TARVIK_CHILD_HOME");
+  server::setOracleHome(h.string());
+  server::setChunkRows(kChunk);
+  server::setChunkPause([&](server::ServerSession&, const server::ObjectInfo&, int chunks) {
+    if (chunks != 1) return;
+    std::ofstream(h / "paused") << "1";
+    for (int i = 0; i < 6000 && !std::filesystem::exists(h / "go"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  });
+  try {
+    auto s = server::logon("TEST", "SCOTT", "TIGER");
+    s->execute(kInsert);
+  } catch (const server::OraError&) {
+    _exit(3);
+  }
+  _exit(0);
+}
+const test::ChildEntry writesInChunks("writes-in-chunks", writeInChunks);
+
+class ChunkedWriter {
+ public:
+  explicit ChunkedWriter(const std::filesystem::path& home) : home_(home) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+      setenv("TARVIK_CHILD_HOME", home.c_str(), 1);
+      setenv("TARVIK_CHILD_ENTRY", "writes-in-chunks", 1);
+      execl(exe.c_str(), exe.c_str(), nullptr);
+      _exit(127);
+    }
+    for (int i = 0; i < 3000 && !paused(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ~ChunkedWriter() { kill(); }
+  bool paused() const { return std::filesystem::exists(home_ / "paused"); }
+  // Lets it go on; true when it finished cleanly.
+  bool finish() {
+    std::ofstream(home_ / "go") << "1";
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = 0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  void kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
+
+ private:
+  std::filesystem::path home_;
+  pid_t pid_ = -1;
+};
+
+// The same across processes: while another process's write is between two
+// chunks, this one writes, logs on and off; the write ends with its rows.
+TEST_F(ChunkedWrite, AnotherProcessWritesLogsOnAndOffBetweenTheChunks) {
+  ChunkedWriter other(home.home());
+  ASSERT_TRUE(other.paused());
+  EXPECT_EQ(state(), "100 rows, 1 ranges, 100 logged, in flight");
+  EXPECT_EQ(test::errorOf(*writer, "INSERT INTO SMALL VALUES (1)"), 0);
+  auto third = home.logon("SCOTT", "TIGER");
+  EXPECT_EQ(one(*third, "SELECT count(*) FROM SMALL"), "1");
+  third.reset();
+  EXPECT_TRUE(other.finish());
+  EXPECT_EQ(state(), "350 rows, 0 ranges, 350 logged, settled");
+}
+
+// A writer killed between two chunks leaves its rows in flight; the
+// clean-up of its dead session (here: a lock that meets its table lock)
+// takes them, their change-log rows and its range away, then its locks.
+TEST_F(ChunkedWrite, AKilledWriterLeavesNoRowsAfterTheCleanUp) {
+  {
+    ChunkedWriter dead(home.home());
+    ASSERT_TRUE(dead.paused());
+  }
+  EXPECT_EQ(state(), "100 rows, 1 ranges, 100 logged, in flight");
+  writer->setAutoCommit(false);
+  EXPECT_EQ(test::errorOf(*writer, "LOCK TABLE BIG IN EXCLUSIVE MODE NOWAIT"), 0);
+  writer->rollback();
+  EXPECT_EQ(state(), "0 rows, 0 ranges, 0 logged, settled");
+  EXPECT_EQ(one(*sys, "SELECT count(*) FROM V$LOCK"), "0");
+}
+
+}  // namespace
