@@ -38,8 +38,8 @@ std::mutex gHomeMutex;
 std::string gHome;
 std::atomic<int> gLockWait{3000};
 std::atomic<int> gResourceMinute{60000};
-// off until the readers leave in-flight rows out
-std::atomic<int64_t> gChunkRows{0};
+// well under 100 ms of the write lock per chunk
+std::atomic<int64_t> gChunkRows{10000};
 
 std::mutex gInstancesMutex;
 std::map<std::string, std::weak_ptr<Instance>> gInstances;

@@ -119,14 +119,15 @@ class ChunkedWrite : public ::testing::Test {
 };
 
 // Between two chunks the rows written so far are committed, yet in flight:
-// an INSERT into another table, a logon and a logoff go on meanwhile.
+// nobody else sees them, and an INSERT into another table, a logon and a
+// logoff go on meanwhile.
 TEST_F(ChunkedWrite, OthersWriteLogOnAndOffBetweenTwoChunks) {
   auto inserting = insertPausing(kInsert);
   ASSERT_TRUE(gate.waitPaused());
   EXPECT_EQ(state(), "100 rows, 1 ranges, 100 logged, in flight");
   auto other = home.logon("SCOTT", "TIGER");
   EXPECT_EQ(test::errorOf(*other, "INSERT INTO SMALL VALUES (1)"), 0);
-  EXPECT_EQ(one(*other, "SELECT count(*) FROM SMALL"), "1");
+  EXPECT_EQ(one(*other, "SELECT (SELECT count(*) FROM SMALL) || ' ' || (SELECT count(*) FROM BIG) FROM DUAL"), "1 0");
   other.reset();
   gate.release();
   EXPECT_EQ(inserting.get(), 0);
@@ -271,7 +272,7 @@ TEST_F(ChunkedWrite, AnotherProcessWritesLogsOnAndOffBetweenTheChunks) {
   EXPECT_EQ(state(), "100 rows, 1 ranges, 100 logged, in flight");
   EXPECT_EQ(test::errorOf(*writer, "INSERT INTO SMALL VALUES (1)"), 0);
   auto third = home.logon("SCOTT", "TIGER");
-  EXPECT_EQ(one(*third, "SELECT count(*) FROM SMALL"), "1");
+  EXPECT_EQ(one(*third, "SELECT (SELECT count(*) FROM SMALL) || ' ' || (SELECT count(*) FROM BIG) FROM DUAL"), "1 0");
   third.reset();
   EXPECT_TRUE(other.finish());
   EXPECT_EQ(state(), "350 rows, 0 ranges, 350 logged, settled");
