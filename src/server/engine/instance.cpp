@@ -38,8 +38,10 @@ std::mutex gHomeMutex;
 std::string gHome;
 std::atomic<int> gLockWait{3000};
 std::atomic<int> gResourceMinute{60000};
-// well under 100 ms of the write lock per chunk
-std::atomic<int64_t> gChunkRows{10000};
+// Off: another writer waiting for the lock seldom gets it between two
+// chunks yet (SQLite's busy waits grow to 100 ms apart), so chunks would
+// only make the large INSERT's rows show early in the change log.
+std::atomic<int64_t> gChunkRows{0};
 
 std::mutex gInstancesMutex;
 std::map<std::string, std::weak_ptr<Instance>> gInstances;
