@@ -27,7 +27,7 @@ void removeInflightWrite(sqlite3* db, const std::string& store, const InflightRa
 void removeDeadWrites(sqlite3* db, SharedLocks& locks, int sid, int serial);
 
 // Other sessions' in-flight ranges of one table, read in the caller's
-// transaction (none while the table's generation is even).
+// transaction (none for a table never written in chunks).
 class InflightRows {
  public:
   InflightRows(sqlite3* db, SharedLocks& locks, int64_t obj, int ownSid);
