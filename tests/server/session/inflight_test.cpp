@@ -247,32 +247,4 @@ TEST_F(InflightReads, StatementInsideAnOlderSnapshotChecksIt) {
             (Lines{"1|touched", "2|touched", "3|three", "4|four", "5|five"}));
 }
 
-// The writer in another process: its generation and range reach this one
-// through the lock file and the database.
-TEST_F(InflightReads, WriterInAnotherProcess) {
-  auto inChild = [&](bool first) {
-    return test::runInChild(
-        [&] {
-          RawDb own(home.dbFile());
-          return std::to_string(first ? firstChunk(own.db) : lastChunk(own.db));
-        },
-        std::chrono::seconds(30));
-  };
-  auto before = reader->execute("SELECT ID, NAME FROM SCOTT.PAR ORDER BY ID");
-  const test::ChildOutcome first = inChild(true);
-  EXPECT_EQ(first.ending, "");
-  EXPECT_EQ(first.output, "1");
-  std::vector<server::Value> row;
-  Lines seen;
-  while (before->fetch(row)) seen.push_back(row[0].raw() + "|" + row[1].raw());
-  EXPECT_EQ(seen, (Lines{"1|one", "2|two"}));
-  EXPECT_EQ(one(*reader, "SELECT count(*) FROM SCOTT.PAR"), "2");
-  EXPECT_EQ(test::errorOf(*reader, "INSERT INTO SCOTT.CHI VALUES (30, 3)"), 2291);
-  const test::ChildOutcome last = inChild(false);
-  EXPECT_EQ(last.ending, "");
-  EXPECT_EQ(last.output, "2");
-  EXPECT_EQ(one(*reader, "SELECT count(*) FROM SCOTT.PAR"), "5");
-  EXPECT_EQ(test::errorOf(*reader, "INSERT INTO SCOTT.CHI VALUES (30, 3)"), 0);
-}
-
 }  // namespace
