@@ -405,40 +405,36 @@ void bindStatementParams(sqlite3_stmt* st, const std::vector<Param>& params, int
 std::unique_ptr<Cursor> ServerSession::runSelect(const sql::Statement& st, std::string_view sql,
                                                  std::vector<Param>& params) {
   const bool plsqlValue = sql::PlsqlValueScope::take();
-  auto translate = [&] {
-    sql::Translator tr(binderCatalog(), &params, st.bindCount);
-    tr.setSourceText(sql);
+  auto translate = [this, plsqlValue](const sql::Statement& s, std::string_view text, const std::vector<Param>& ps) {
+    sql::Translator tr(binderCatalog(), &ps, s.bindCount);
+    tr.setSourceText(text);
     if (plsqlValue) tr.setPlsqlValue();
-    return tr.translateQuery(*st.select);
+    return tr.translateQuery(*s.select);
   };
-  sql::Translation t = translateInLookups(translate);
-  if (st.select->forUpdate) lockForUpdate(t, params, st.bindCount);
   // kept by the connection: a query asked again with other values is not prepared again
-  sqlite3_stmt* stmt = prepareStatement(db_, t.sql);
-  try {
-    bindStatementParams(stmt, params, st.bindCount);
-  } catch (...) {
-    releaseStatement(db_, stmt);
-    throw;
-  }
+  auto prepare = [this](const std::string& query, const std::vector<Param>& ps, int bindCount) {
+    sqlite3_stmt* stmt = prepareStatement(db_, query);
+    try {
+      bindStatementParams(stmt, ps, bindCount);
+    } catch (...) {
+      releaseStatement(db_, stmt);
+      throw;
+    }
+    return stmt;
+  };
+  sql::Translation t = translateInLookups([&] { return translate(st, sql, params); });
+  if (st.select->forUpdate) lockForUpdate(t, params, st.bindCount);
+  sqlite3_stmt* stmt = prepare(t.sql, params, st.bindCount);
   auto cursor = std::make_unique<ServerCursor>(this, stmt, t.columns, t.rowidColumn, t.rowidObject, t.source);
+  // translated again from its text (the parse does not outlive this call)
+  // when another session's in-flight rows must be left out
   if (!t.reads.empty())
-    cursor->checkReads(std::move(t.reads), [this, text = std::string(sql), params, bindCount = st.bindCount,
-                                             plsqlValue]() -> std::pair<sqlite3_stmt*, std::vector<TableRead>> {
+    cursor->checkReads(std::move(t.reads), [translate, prepare, text = std::string(sql),
+                                             params]() -> std::pair<sqlite3_stmt*, std::vector<TableRead>> {
       sql::Parser parser(text);
       const sql::Statement again = parser.parseStatement();
-      sql::Translator tr(binderCatalog(), &params, bindCount);
-      tr.setSourceText(text);
-      if (plsqlValue) tr.setPlsqlValue();
-      sql::Translation t = tr.translateQuery(*again.select);
-      sqlite3_stmt* stmt = prepareStatement(db_, t.sql);
-      try {
-        bindStatementParams(stmt, params, bindCount);
-      } catch (...) {
-        releaseStatement(db_, stmt);
-        throw;
-      }
-      return {stmt, std::move(t.reads)};
+      sql::Translation t = translate(again, text, params);
+      return {prepare(t.sql, params, again.bindCount), std::move(t.reads)};
     });
   return cursor;
 }
