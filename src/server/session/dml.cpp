@@ -19,6 +19,7 @@
 #include "server/security/privileges.h"
 #include "server/session/change_log.h"
 #include "server/session/dml_runner.h"
+#include "server/session/literal_shapes.h"
 #include "server/session/server_session.h"
 #include "server/sql/parser.h"
 #include "server/sql/translator.h"
@@ -284,6 +285,15 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
   }
 }
 
+namespace {
+
+void appendNumber(std::string& key, auto n) {
+  char digits[24];
+  key.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+}
+
+}  // namespace
+
 // Besides the catalog (whose changes all commit, and the lookups' cache
 // forgets everything at a commit), a translation follows the text, who runs
 // it in which schema, the session's formats, the kinds of the bind values
@@ -296,23 +306,13 @@ std::string ServerSession::keptPlanKey(const sql::Statement& st, std::string_vie
   std::string key;
   key.reserve(sql.size() + 160 + 8 * params.size() + 8 * overlays_.size());
   key += sql;
-  for (const std::string* part : {&ctx_.user, &ctx_.invoker, &ctx_.currentSchema, &ctx_.nlsDateFormat,
-                                  &ctx_.nlsTimestampFormat, &ctx_.nlsTimestampTzFormat, &ctx_.nlsLanguage,
-                                  &ctx_.nlsTerritory}) {
-    key += '\0';
-    key += *part;
-  }
   key += '\0';
-  auto number = [&key](auto n) {
-    char digits[24];
-    key.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
-  };
   for (const Param& p : params) {
-    number(static_cast<int>(p.value.kind()));
+    appendNumber(key, static_cast<int>(p.value.kind()));
     key += '.';
-    number(static_cast<int>(p.type));
+    appendNumber(key, static_cast<int>(p.type));
     key += '.';
-    number(static_cast<int>(p.direction));
+    appendNumber(key, static_cast<int>(p.direction));
     key += ',';
     // a timestamp's type follows its text (with a zone or not)
     if (p.value.kind() == Value::Kind::Timestamp) {
@@ -320,17 +320,80 @@ std::string ServerSession::keptPlanKey(const sql::Statement& st, std::string_vie
       key += ',';
     }
   }
-  key += '\0';
-  number(security::privilegesGeneration());
-  for (const auto& [id, o] : overlays_) {
-    key += ',';
-    number(id);
-  }
+  appendPlanContext(key);
   return key;
 }
 
+void ServerSession::appendPlanContext(std::string& key) const {
+  for (const std::string* part : {&ctx_.user, &ctx_.invoker, &ctx_.currentSchema, &ctx_.nlsDateFormat,
+                                  &ctx_.nlsTimestampFormat, &ctx_.nlsTimestampTzFormat, &ctx_.nlsLanguage,
+                                  &ctx_.nlsTerritory}) {
+    key += '\0';
+    key += *part;
+  }
+  key += '\0';
+  appendNumber(key, security::privilegesGeneration());
+  for (const auto& [id, o] : overlays_) {
+    key += ',';
+    appendNumber(key, id);
+  }
+}
+
+// The plan learnt for the text's shape, kept like any translation while
+// the catalog and the context hold; else the text translated whole, kept
+// as the shape's sample, and the template learnt from two such samples.
+// Both plans live in the lookups' cache, so DDL, grants and a moved table
+// generation end them as they end kept translations.
+sql::DmlPlan ServerSession::translateShape(std::string_view sql, std::vector<Param>& params, dml::ShapeUse& use) {
+  dml::LiteralShape& shape = *use.shape;
+  std::string key;
+  if (lookupsCached()) {
+    key.reserve(use.text.key.size() + 160);
+    key += "\x02";
+    key += use.text.key;
+    appendPlanContext(key);
+    if (shape.learnt)
+      if (const sql::DmlPlan* kept = lookupCache_.plan(key);
+          kept && kept->select == shape.learnt->base() && readsUnchanged(kept->reads))
+        if (auto select = shape.learnt->select(use.text.literals)) {
+          sql::DmlPlan plan = *kept;
+          plan.select = std::move(*select);
+          return plan;
+        }
+  }
+  // whole, from the text's own parse
+  std::shared_ptr<const sql::Statement> parsed = use.parsed;
+  if (use.shared) parsed = std::make_shared<const sql::Statement>(sql::Parser(sql).parseStatement());
+  sql::Translator tr(binderCatalog(), &params, parsed->bindCount);
+  sql::DmlPlan made = translate(tr, *parsed);
+  // a global temporary table's store and NEXTVAL's numbering belong to one run
+  if (key.empty() || made.table.temporary || made.select.find("ORA_NEXTVAL(") != std::string::npos ||
+      !lookupsCached())
+    return made;
+  dml::LiteralSample now;
+  now.values.reserve(use.text.literals.size());
+  for (const dml::TextLiteral& l : use.text.literals) now.values.push_back(l.value);
+  now.select = made.select;
+  const std::string sampleKey = key + "\x03";
+  if (shape.sample)
+    if (const sql::DmlPlan* before = lookupCache_.plan(sampleKey);
+        before && before->select == shape.sample->select && before->table.id == made.table.id &&
+        readsUnchanged(before->reads))
+      if (auto learnt = dml::LiteralTemplate::learn(*shape.sample, now, use.text.literals,
+                                                    dml::literalsAsValues(*parsed, use.text))) {
+        shape.learnt = std::move(learnt);
+        shape.parsed = std::move(parsed);
+        shape.sample.reset();
+        lookupCache_.keepPlan(key, made);
+        return made;
+      }
+  shape.sample = std::move(now);
+  lookupCache_.keepPlan(sampleKey, made);
+  return made;
+}
+
 int64_t ServerSession::runDml(const sql::Statement& st, std::string_view sql, std::vector<Param>& params,
-                              std::optional<uint64_t> commitsBeforeLookups) {
+                              std::optional<uint64_t> commitsBeforeLookups, dml::ShapeUse* shape) {
   detachCursors();
   lastInsertRowid_.clear();
   // translated again when it read another session's in-flight rows
@@ -348,10 +411,14 @@ int64_t ServerSession::runDml(const sql::Statement& st, std::string_view sql, st
     // translation is kept while nothing it depends on changed
     const std::string key = again ? std::string() : keptPlanKey(st, sql, params);
     sql::DmlPlan plan = translateInLookups([&] {
+      if (shape && !again) return translateShape(sql, params, *shape);
       if (!key.empty() && lookupsCached())
         if (const sql::DmlPlan* kept = lookupCache_.plan(key); kept && readsUnchanged(kept->reads)) return *kept;
+      // a shape's parse is another text's, with other values
+      std::optional<sql::Statement> own;
+      if (shape && shape->shared) own.emplace(sql::Parser(sql).parseStatement());
       sql::Translator tr(binderCatalog(), &params, st.bindCount);
-      sql::DmlPlan made = translate(tr, st);
+      sql::DmlPlan made = translate(tr, own ? *own : st);
       // a global temporary table's store and NEXTVAL's numbering belong to one run
       if (!key.empty() && !made.table.temporary && made.select.find("ORA_NEXTVAL(") == std::string::npos &&
           lookupsCached())

@@ -203,8 +203,9 @@ std::optional<ParameterizedQuery> parameterizeLiterals(std::string_view sql) {
   constexpr size_t kMostLiterals = 64;
   ParameterizedQuery out;
   out.text.reserve(sql.size() + 16);
-  auto parameter = [&](LiteralValue v) {
+  auto parameter = [&](LiteralValue v, size_t begin, size_t end) {
     out.values.push_back(std::move(v));
+    out.spans.emplace_back(begin, end);
     out.text += '?';
     out.text += std::to_string(out.values.size());
   };
@@ -229,7 +230,7 @@ std::optional<ParameterizedQuery> parameterizeLiterals(std::string_view sql) {
       }
       // X'0A' is a blob
       if (i > 0 && identifierChar(sql[i - 1])) out.text.append(sql.substr(i, j + 1 - i));
-      else parameter(std::move(value));
+      else parameter(std::move(value), i, j + 1);
       i = j + 1;
     } else if (c == '"' || c == '`' || c == '[') {
       const char close = c == '[' ? ']' : c;
@@ -268,7 +269,7 @@ std::optional<ParameterizedQuery> parameterizeLiterals(std::string_view sql) {
       const bool glued = i > 0 && identifierChar(sql[i - 1]);
       int64_t value = 0;
       if (integer && !glued && j - i <= 18 && std::from_chars(sql.data() + i, sql.data() + j, value).ec == std::errc())
-        parameter(value);
+        parameter(value, i, j);
       else
         out.text.append(sql.substr(i, j - i));
       i = j;

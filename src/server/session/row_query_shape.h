@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -18,6 +19,7 @@ using LiteralValue = std::variant<int64_t, std::string>;
 struct ParameterizedQuery {
   std::string text;
   std::vector<LiteralValue> values;
+  std::vector<std::pair<size_t, size_t>> spans;  // each literal's place in the query: begin, end
 };
 std::optional<ParameterizedQuery> parameterizeLiterals(std::string_view sql);
 

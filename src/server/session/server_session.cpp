@@ -15,6 +15,7 @@
 #include "server/engine/sqlite_util.h"
 #include "server/security/privileges.h"
 #include "server/session/cursor.h"
+#include "server/session/literal_shapes.h"
 #include "server/session/table_locks.h"
 #include "server/sql/parser.h"
 #include "server/sql/translator.h"
@@ -277,9 +278,18 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
     }
   // triggers and functions that run SQL which fires them again stop here
   RecursionGuard depth(callDepth_, Recursion::SqlLevel);
+  // a worksheet's DML text without binds: texts that differ only in
+  // literals share a parse once a translation is learnt for their shape
+  std::optional<dml::LiteralText> literals;
+  std::optional<dml::ShapeUse> shape;
+  if (!nested && params.empty()) literals = dml::literalText(sql);
+  std::shared_ptr<dml::LiteralShape> known = literals ? dml::LiteralShapes::of(*this).shape(literals->key) : nullptr;
+  if (known && known->learnt && known->parsed && known->learnt->fits(literals->literals)) parsed = known->parsed;
+  const bool sharedParse = known && parsed;
   std::optional<sql::Parser> parser;
   if (!parsed) {
-    parser.emplace(sql);
+    if (literals) parser.emplace(sql, std::move(literals->tokens));
+    else parser.emplace(sql);
     auto made = std::make_shared<const sql::Statement>(parser->parseStatement());
     if (kept && !secrets && (made->kind == K::Insert || made->kind == K::Update || made->kind == K::Delete) &&
         made->inserts.empty()) {
@@ -330,7 +340,8 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
                                                                 : RowChange::Kind::Delete,
                                   st.table, sql, params);
       }
-      int64_t n = instead ? *instead : runDml(st, sql, params, commitsBeforeLookups);
+      if (known) shape.emplace(dml::ShapeUse{*literals, known, parsed, sharedParse});
+      int64_t n = instead ? *instead : runDml(st, sql, params, commitsBeforeLookups, shape ? &*shape : nullptr);
       if (autoCommit_ && !nested) commitWork();
       StatementKind k = st.kind == K::Insert ? StatementKind::Insert
                         : st.kind == K::Update ? StatementKind::Update

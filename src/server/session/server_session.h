@@ -30,6 +30,9 @@ namespace tarvik::server {
 
 class Instance;
 class ServerCursor;
+namespace dml {
+struct ShapeUse;
+}
 
 // State another part keeps for the life of a session (package variables,
 // DBMS_JOB changes waiting for COMMIT); the transaction's end reaches it.
@@ -206,11 +209,18 @@ class ServerSession : public Session {
   std::unique_ptr<Cursor> runExplain(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
   // `commitsBeforeLookups`: the lock file's commit count read before the
   // running lookups began their snapshot, when run() began them.
+  // `shape`: a text without binds that may share its translation with
+  // texts that differ only in literals (literal_shapes.h).
   int64_t runDml(const sql::Statement& st, std::string_view sql, std::vector<Param>& params,
-                 std::optional<uint64_t> commitsBeforeLookups);
+                 std::optional<uint64_t> commitsBeforeLookups, dml::ShapeUse* shape = nullptr);
   // The key a statement's translation is kept by, empty when it is not
   // kept: an INSERT ... VALUES with binds, run again with other values.
   std::string keptPlanKey(const sql::Statement& st, std::string_view sql, const std::vector<Param>& params) const;
+  // What a kept translation follows besides its text and the catalog.
+  void appendPlanContext(std::string& key) const;
+  // A translation from what the shape learnt, or the text translated whole
+  // (and learnt from).
+  sql::DmlPlan translateShape(std::string_view sql, std::vector<Param>& params, dml::ShapeUse& shape);
   int64_t runMerge(const sql::Statement& st, std::vector<Param>& params);
   int64_t runMultiInsert(const sql::Statement& st, std::vector<Param>& params);
   // Row ids a step of a statement may change (null: all) and those it changed.

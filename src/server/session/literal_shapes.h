@@ -1,0 +1,110 @@
+#pragma once
+// A worksheet's INSERT ... VALUES and UPDATE/DELETE ... WHERE key = value
+// texts that differ only in literal values share one parse and one
+// translation. The places of the literals in the translated row query are
+// learnt from two texts of one shape translated whole: every difference
+// between the two queries must be one literal's value, written as the
+// generator writes it (a quoted text, or a number); later texts of the shape
+// put their own values in those places. Only literals that stand as a whole
+// value assigned to a column or compared with a column are placed: there a
+// literal's type follows its class alone (a text, a text that reads as a
+// number, an integer), so no translation step depends on the value itself.
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/session/server_session.h"
+#include "server/sql/ast.h"
+#include "server/sql/token.h"
+
+namespace tarvik::server::dml {
+
+// A literal of the text that the shape's key names by its class only.
+struct TextLiteral {
+  std::string value;  // the text's value, or the number as written
+  bool number = false;
+  size_t begin = 0;  // where it starts in the text
+};
+
+// A DML text as its shape: the key (the tokens, the classed literals as
+// their class) and those literals in the order of the text.
+struct LiteralText {
+  std::string key;
+  std::vector<TextLiteral> literals;
+  std::vector<sql::Token> tokens;
+};
+// None for a text that is no INSERT INTO, UPDATE or DELETE, has binds, or
+// has no literal a class can stand for.
+std::optional<LiteralText> literalText(std::string_view sql);
+
+// Per literal of the text: whether it stands as a whole value in a VALUES
+// row, a SET col = value, or a comparison with a column in the WHERE
+// (under AND and OR only). `st` is the text's own parse.
+std::vector<bool> literalsAsValues(const sql::Statement& st, const LiteralText& text);
+
+// One text translated whole: its literals' values and its row query.
+struct LiteralSample {
+  std::vector<std::string> values;
+  std::string select;
+};
+
+// The row query of a shape with the places of its literals.
+class LiteralTemplate {
+ public:
+  // From two texts of one shape (`literals`: the later text's); none when
+  // a difference between their queries is no single literal's value.
+  static std::optional<LiteralTemplate> learn(const LiteralSample& first, const LiteralSample& second,
+                                              const std::vector<TextLiteral>& literals,
+                                              const std::vector<bool>& asValues);
+  // Whether a text's literals that have no place hold the values learnt.
+  bool fits(const std::vector<TextLiteral>& literals) const;
+  // The row query with these literals' values; none when the text does not fit.
+  std::optional<std::string> select(const std::vector<TextLiteral>& literals) const;
+  // The query it was learnt from (that of the plan kept with it).
+  const std::string& base() const { return base_; }
+
+ private:
+  struct Place {
+    size_t literal = 0;
+    bool asNumber = false;  // a text converted to a number, or a number literal
+  };
+  std::vector<std::string> pieces_;  // the query around the places: one more than places_
+  std::vector<Place> places_;
+  std::vector<std::optional<std::string>> fixed_;  // per literal: the value it must have
+  std::string base_;
+};
+
+// What the session learnt of a shape's texts: the template with the parse
+// of a text of it (a parse follows from the tokens alone, and these differ
+// only in values), and the last text translated whole while none is learnt.
+struct LiteralShape {
+  std::shared_ptr<const sql::Statement> parsed;
+  std::optional<LiteralTemplate> learnt;
+  std::optional<LiteralSample> sample;
+};
+
+// A session's shapes, by key.
+class LiteralShapes : public SessionExtension {
+ public:
+  static LiteralShapes& of(ServerSession& s);
+  std::shared_ptr<LiteralShape> shape(const std::string& key);
+
+ private:
+  static constexpr size_t kMost = 256;
+  std::map<std::string, std::shared_ptr<LiteralShape>, std::less<>> byKey_;
+};
+
+// A running statement's text, its shape and the parse it runs with.
+struct ShapeUse {
+  const LiteralText& text;
+  std::shared_ptr<LiteralShape> shape;
+  std::shared_ptr<const sql::Statement> parsed;
+  bool shared = false;  // parsed is the shape's, made from another text of it
+};
+
+}  // namespace tarvik::server::dml

@@ -1,0 +1,219 @@
+// DML texts that differ only in literal values share one parse and one
+// translation once two of them were translated whole: each still writes its
+// own values and fails with its own error, exactly as when translated whole;
+// texts whose literals could change the translation never share; DDL and
+// grants end what was learnt.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "server/session/literal_shapes.h"
+#include "server/session/server_session.h"
+#include "server/sql/parser.h"
+#include "server/test_home.h"
+
+using namespace tarvik;
+using server::dml::literalText;
+
+namespace {
+
+// A statement's outcome: the rows it changed, or its error.
+std::string outcome(server::Session& s, const std::string& sql) {
+  try {
+    std::vector<server::Param> none;
+    return std::to_string(s.execute(sql, none)->rowsAffected());
+  } catch (const server::OraError& e) {
+    return e.what();
+  }
+}
+
+// Whether the session learnt a translation that this text takes.
+bool shares(server::Session& s, const std::string& sql) {
+  const auto text = literalText(sql);
+  if (!text) return false;
+  auto& session = static_cast<server::ServerSession&>(s);
+  const auto shape = server::dml::LiteralShapes::of(session).shape(text->key);
+  return shape->learnt && shape->learnt->fits(text->literals);
+}
+
+TEST(LiteralShapes, TextsShareAKeyOnlyWhereTheirLiteralsAreOfOneClass) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } pairs[] = {
+      // case, blanks and comments are no part of the shape
+      {"INSERT INTO T (A, B) VALUES (1, 'x')", "insert into t(a,b) values (22 , 'yy') -- two", true},
+      {"UPDATE T SET B = 'x' WHERE A = 1", "UPDATE T SET B = 'a longer one' WHERE A = 123456789012345", true},
+      {"DELETE FROM T WHERE A = 1", "DELETE T WHERE A = 1", false},
+      // a text that reads as a number is converted where a number is wanted
+      {"INSERT INTO T (A) VALUES ('x')", "INSERT INTO T (A) VALUES (' 5')", false},
+      {"INSERT INTO T (A) VALUES ('5')", "INSERT INTO T (A) VALUES ('6.25')", true},
+      // numbers other than short integers, '' (NULL), N'' and q'' stay in the key
+      {"INSERT INTO T (A) VALUES (1)", "INSERT INTO T (A) VALUES (1.5)", false},
+      {"INSERT INTO T (A, B) VALUES (1.5, 'k')", "INSERT INTO T (A, B) VALUES (2.5, 'k')", false},
+      {"INSERT INTO T (A) VALUES (1)", "INSERT INTO T (A) VALUES (1234567890123456)", false},
+      {"INSERT INTO T (A) VALUES (1)", "INSERT INTO T (A) VALUES (-1)", false},
+      {"INSERT INTO T (A) VALUES ('x')", "INSERT INTO T (A) VALUES ('')", false},
+      {"INSERT INTO T (A) VALUES ('x')", "INSERT INTO T (A) VALUES (N'x')", false},
+      {"INSERT INTO T (A) VALUES ('x')", "INSERT INTO T (A) VALUES (q'[x]')", false},
+      // names
+      {"INSERT INTO T (A) VALUES (1)", "INSERT INTO U (A) VALUES (1)", false},
+      {"INSERT INTO T (A) VALUES (1)", "INSERT INTO \"T\" (A) VALUES (1)", false},
+  };
+  for (const auto& p : pairs) {
+    SCOPED_TRACE(std::string(p.a) + " / " + p.b);
+    const auto a = literalText(p.a);
+    const auto b = literalText(p.b);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(b && a->key == b->key, p.same);
+  }
+  // no shape: other statements, binds, no literal of a class
+  for (const char* sql : {"SELECT 1 FROM DUAL", "INSERT INTO T SELECT * FROM S", "INSERT ALL INTO T VALUES (1) SELECT * FROM DUAL",
+                          "MERGE INTO T USING S ON (T.A = S.A) WHEN MATCHED THEN UPDATE SET B = 1",
+                          "INSERT INTO T (A) VALUES (:1)", "UPDATE T SET A = NULL", "INSERT INTO T VALUES (1.5)",
+                          "INSERT INTO T VALUES ('open"})
+    EXPECT_FALSE(literalText(sql)) << sql;
+}
+
+// Which literals may take other values: whole values assigned or compared
+// with a column; any other literal must be the same for a text to share.
+TEST(LiteralShapes, OnlyValuesAssignedOrComparedWithAColumnArePlaced) {
+  const struct {
+    const char* sql;
+    const char* placed;  // per classed literal: 'v' placed, '-' fixed
+  } cases[] = {
+      {"INSERT INTO T (A, B) VALUES (1, 'x')", "vv"},
+      {"INSERT INTO T (A, B) VALUES (1 + 2, ('x'))", "---"},
+      {"INSERT INTO T (A, B) VALUES (SUBSTR('abc', 1, 2), 'x')", "---v"},
+      {"UPDATE T SET A = 1, B = B || 'x' WHERE C = 5 AND (D > 'k' OR 7 <= E)", "v-vvv"},
+      {"UPDATE T SET A = A + 1 WHERE ROWNUM < 5 AND LEVEL = 2 AND C = 3 AND S.NEXTVAL = 4", "---v-"},
+      {"UPDATE T SET (A, B) = (SELECT 1, 2 FROM DUAL) WHERE NOT (C = 1)", "---"},
+      {"DELETE FROM T WHERE A = 1 AND B IN (2, 3) AND C BETWEEN 4 AND 5 AND 'z' = D", "v----v"},
+      {"DELETE FROM T WHERE A = (SELECT 1 FROM DUAL) AND B = -2", "--"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const auto text = literalText(c.sql);
+    ASSERT_TRUE(text);
+    server::sql::Parser parser(c.sql);
+    const server::sql::Statement st = parser.parseStatement();
+    std::string placed;
+    for (bool v : server::dml::literalsAsValues(st, *text)) placed += v ? 'v' : '-';
+    EXPECT_EQ(placed, c.placed);
+  }
+}
+
+// Every statement runs twice: in a session that learnt its shape, and in
+// one whose learning another session's commit ends before each statement
+// (its texts are translated whole). Both give the same outcomes.
+TEST(LiteralShapes, EachTextOfASharedShapeWritesItsOwnValuesAndFailsWithItsOwnError) {
+  test::TestHome home;
+  auto sys = home.sys();
+  for (const char* sql : {"CREATE USER U IDENTIFIED BY U DEFAULT TABLESPACE USERS QUOTA UNLIMITED ON USERS",
+                          "GRANT CREATE SESSION TO U",
+                          "CREATE TABLE U.T (ID NUMBER(4) CONSTRAINT T_PK PRIMARY KEY, NAME VARCHAR2(5), "
+                          "AMOUNT NUMBER(4,1), CODE CHAR(3))",
+                          "CREATE TABLE PING (N NUMBER)", "INSERT INTO PING VALUES (0)", "COMMIT"})
+    sys->execute(sql);
+  auto ins = [](const std::string& id, const std::string& name, const std::string& amount, const std::string& code) {
+    return "INSERT INTO T (ID, NAME, AMOUNT, CODE) VALUES (" + id + ", '" + name + "', " + amount + ", '" + code + "')";
+  };
+  auto upd = [](const std::string& name, const std::string& id) {
+    return "UPDATE T SET NAME = '" + name + "', AMOUNT = AMOUNT + 1 WHERE ID = " + id;
+  };
+  auto byCode = [](const std::string& amount, const std::string& code) {
+    return "UPDATE T SET AMOUNT = " + amount + " WHERE CODE = '" + code + "'";
+  };
+  auto del = [](const std::string& id) { return "DELETE FROM T WHERE ID = " + id; };
+  // two texts of each shape, translated whole: the shape is learnt (the
+  // first INSERT's context has no pending rows yet)
+  const std::vector<std::string> learning = {
+      ins("100", "w", "0", "z"), ins("101", "w1", "1", "x"), ins("102", "w22", "2", "y"),
+      upd("u1", "101"),          upd("u22", "102"),          byCode("7", "x"),
+      byCode("8", "y"),          del("100"),                 del("101"),
+      del("102")};
+  const struct {
+    std::string sql;
+    bool shared;
+    const char* outcome;
+  } cases[] = {
+      {ins("1", "one", "10", "a"), true, "1"},
+      {ins("2", "abcdef", "3", "c"), true,
+       "ORA-12899: value too large for column \"U\".\"T\".\"NAME\" (actual: 6, maximum: 5)"},
+      {ins("3", "c", "12345", "c"), true, "ORA-01438: value larger than specified precision allowed for this column"},
+      {ins("1", "dup", "4", "d"), true, "ORA-00001: unique constraint (U.T_PK) violated"},
+      {ins("6", "six", "6", "abcd"), true,
+       "ORA-12899: value too large for column \"U\".\"T\".\"CODE\" (actual: 4, maximum: 3)"},
+      // a text that reads as a number has a shape of its own, one that does not another
+      {"INSERT INTO T (ID, NAME, AMOUNT, CODE) VALUES ('4', 'four', 4, 'd')", false, "1"},
+      {"INSERT INTO T (ID, NAME, AMOUNT, CODE) VALUES ('x5', 'five', 5, 'e')", false, "ORA-01722: invalid number"},
+      {upd("uno", "1"), true, "1"},
+      {upd("toolong", "1"), true,
+       "ORA-12899: value too large for column \"U\".\"T\".\"NAME\" (actual: 7, maximum: 5)"},
+      {upd("none", "999"), true, "0"},
+      // CODE 'a  ' against 'a': blank-padded
+      {byCode("0", "a"), true, "1"},
+      {byCode("100000", "a"), true, "ORA-01438: value larger than specified precision allowed for this column"},
+      {del("4"), true, "1"},
+      {del("4"), true, "0"},
+  };
+  const std::vector<std::string> left = {"1|uno|0|a  "};
+  for (const bool learnt : {true, false}) {
+    SCOPED_TRACE(learnt ? "learnt" : "translated whole");
+    auto u = home.logon("U", "U");
+    u->setAutoCommit(false);
+    auto ping = [&] {
+      if (!learnt) sys->execute("UPDATE PING SET N = N + 1");
+    };
+    for (const std::string& sql : learning) {
+      ping();
+      ASSERT_EQ(outcome(*u, sql), "1") << sql;
+    }
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.sql);
+      ping();
+      EXPECT_EQ(shares(*u, c.sql), learnt && c.shared);
+      EXPECT_EQ(outcome(*u, c.sql), c.outcome);
+    }
+    EXPECT_EQ(test::rows(*u, "SELECT ID, NAME, AMOUNT, CODE FROM T ORDER BY ID"), left);
+    u->execute("ROLLBACK");
+  }
+}
+
+// What was learnt follows the catalog: another session's DDL and grants
+// reach the next text of a learnt shape.
+TEST(LiteralShapes, DdlAndGrantsEndWhatWasLearnt) {
+  test::TestHome home;
+  auto sys = home.sys();
+  for (const char* sql : {"CREATE USER U IDENTIFIED BY U DEFAULT TABLESPACE USERS QUOTA UNLIMITED ON USERS",
+                          "CREATE USER R IDENTIFIED BY R", "GRANT CREATE SESSION TO U, R",
+                          "CREATE TABLE U.T (ID NUMBER(4), NAME VARCHAR2(5))",
+                          "CREATE TABLE U.T2 (ID NUMBER(4), NAME VARCHAR2(8))", "GRANT INSERT, SELECT ON U.T TO R",
+                          "GRANT INSERT, SELECT ON U.T2 TO R", "CREATE SYNONYM R.T FOR U.T"})
+    sys->execute(sql);
+  auto ins = [](int id, const std::string& name) {
+    return "INSERT INTO T (ID, NAME) VALUES (" + std::to_string(id) + ", '" + name + "')";
+  };
+  auto r = home.logon("R", "R");
+  r->setAutoCommit(false);
+  int id = 0;
+  auto learn = [&] {
+    for (int k = 0; k < 3 && !shares(*r, ins(id + 1, "x")); ++k) ASSERT_EQ(outcome(*r, ins(++id, "x")), "1");
+    ASSERT_TRUE(shares(*r, ins(id + 1, "x")));
+  };
+  learn();
+  EXPECT_EQ(outcome(*r, ins(++id, "seven77")),
+            "ORA-12899: value too large for column \"U\".\"T\".\"NAME\" (actual: 7, maximum: 5)");
+  sys->execute("CREATE OR REPLACE SYNONYM R.T FOR U.T2");
+  EXPECT_EQ(outcome(*r, ins(++id, "seven77")), "1");
+  EXPECT_EQ(test::rows(*r, "SELECT ID, NAME FROM U.T2"), std::vector<std::string>{std::to_string(id) + "|seven77"});
+  learn();
+  sys->execute("REVOKE INSERT ON U.T2 FROM R");
+  EXPECT_EQ(outcome(*r, ins(++id, "x")), "ORA-01031: insufficient privileges");
+  r->execute("ROLLBACK");
+}
+
+}  // namespace
