@@ -6,7 +6,7 @@
 #include "server/session/row_query_shape.h"
 #include "server/sql/generator.h"
 #include "server/api.h"
-#include "server/sql/types.h"
+#include "server/sql/quoted_number.h"
 #include "server/values/number.h"
 
 namespace tarvik::server::dml {
@@ -23,14 +23,7 @@ bool plainInteger(const std::string& s) {
   return true;
 }
 
-// A text's value as a number would read it (the generator trims blanks).
-std::string trimmedBlanks(const std::string& s) {
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') + 1 - first);
-}
-
-bool readsAsNumber(const std::string& text) { return sql::looksNumber(trimmedBlanks(text)); }
+bool readsAsNumber(const std::string& text) { return sql::quotedNumberSql(text).has_value(); }
 
 // How the generator writes a literal into the row query: a text quoted, a
 // text that reads as a number where a number is wanted, a number literal
@@ -42,9 +35,7 @@ std::optional<std::string> written(const TextLiteral& l, const std::string& valu
     return sql::numberLiteralSql(n ? values::toCanonical(*n) : value);
   }
   if (!asNumber) return quoteLiteral(value);
-  const std::string trimmed = trimmedBlanks(value);
-  if (!sql::looksNumber(trimmed)) return std::nullopt;
-  return sql::numberLiteralSql(trimmed);
+  return sql::quotedNumberSql(value);
 }
 
 bool comparison(const std::string& op) {

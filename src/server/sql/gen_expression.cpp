@@ -8,6 +8,7 @@
 #include "server/engine/sqlite_util.h"
 #include "server/sql/binder.h"
 #include "server/sql/generator.h"
+#include "server/sql/quoted_number.h"
 #include "server/values/number_storage.h"
 
 namespace tarvik::server::sql {
@@ -112,15 +113,19 @@ std::string toText(const SqlValue& v) {
   }
 }
 
+std::optional<std::string> quotedNumberSql(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return std::nullopt;
+  const std::string trimmed(text.substr(first, text.find_last_not_of(' ') + 1 - first));
+  if (!looksNumber(trimmed)) return std::nullopt;
+  return numberLiteralSql(trimmed);
+}
+
 std::string toNumber(const SqlValue& v) {
   if (classOf(v) != TypeClass::Text && classOf(v) != TypeClass::Null) return v.sql;
   // a quoted number is written as the number
-  if (v.sql.size() >= 2 && v.sql.front() == '\'' && v.sql.back() == '\'') {
-    std::string trimmed = v.sql.substr(1, v.sql.size() - 2);
-    trimmed.erase(0, trimmed.find_first_not_of(' '));
-    while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
-    if (looksNumber(trimmed)) return numberLiteralSql(trimmed);
-  }
+  if (v.sql.size() >= 2 && v.sql.front() == '\'' && v.sql.back() == '\'')
+    if (auto n = quotedNumberSql(std::string_view(v.sql).substr(1, v.sql.size() - 2))) return *n;
   if (v.nullLiteral) return v.sql;
   return "ORA_TEXT_TO_NUM(" + v.sql + ")";
 }
