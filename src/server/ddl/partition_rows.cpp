@@ -539,7 +539,14 @@ void registerPartitionRouting() {
   seam.route = [](ServerSession& s, const ObjectInfo& t, const std::vector<ColumnInfo>&, RowChange::Kind kind,
                   const dml::Rows& rows, const std::string& named, bool sub) {
     if (rows.empty() && named.empty()) return;
+    // every row a statement writes comes here, and most tables have no partitions
+    LookupCache* kept = s.lookupsInStatement();
+    if (const bool* partitioned = kept ? kept->partitioned(t.id) : nullptr; partitioned && !*partitioned) {
+      if (!named.empty()) throw OraError(14501, "object is not partitioned");
+      return;
+    }
     auto scheme = partitionScheme(s, t);
+    if ((kept = s.lookupsInStatement())) kept->keepPartitioned(t.id, scheme.has_value());
     if (!scheme) {
       if (!named.empty()) throw OraError(14501, "object is not partitioned");
       return;

@@ -3,6 +3,7 @@
 #include "server/engine/recursion_guard.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <ctime>
@@ -231,11 +232,23 @@ class KeptStatements {
 
 std::mutex gKeptMutex;
 std::unordered_map<sqlite3*, std::unique_ptr<KeptStatements>> gKept;
+// moves whenever a connection starts or stops keeping statements
+std::atomic<uint64_t> gKeptGeneration{0};
 
+// Every statement the server runs asks, many times per DML statement: the
+// thread's last answer stands while no connection came or went.
 KeptStatements* keptOf(sqlite3* db) {
+  thread_local sqlite3* lastDb = nullptr;
+  thread_local KeptStatements* lastKept = nullptr;
+  thread_local uint64_t lastGeneration = UINT64_MAX;
+  const uint64_t generation = gKeptGeneration.load(std::memory_order_acquire);
+  if (db == lastDb && generation == lastGeneration) return lastKept;
   std::lock_guard<std::mutex> g(gKeptMutex);
   auto it = gKept.find(db);
-  return it == gKept.end() ? nullptr : it->second.get();
+  lastDb = db;
+  lastKept = it == gKept.end() ? nullptr : it->second.get();
+  lastGeneration = gKeptGeneration.load(std::memory_order_relaxed);
+  return lastKept;
 }
 
 }  // namespace
@@ -244,6 +257,7 @@ void keepStatements(sqlite3* db) {
   std::lock_guard<std::mutex> g(gKeptMutex);
   auto& k = gKept[db];
   if (!k) k = std::make_unique<KeptStatements>();
+  gKeptGeneration.fetch_add(1, std::memory_order_release);
 }
 
 void closeConnection(sqlite3* db) {
@@ -256,6 +270,7 @@ void closeConnection(sqlite3* db) {
       kept = std::move(it->second);
       gKept.erase(it);
     }
+    gKeptGeneration.fetch_add(1, std::memory_order_release);
   }
   kept.reset();
   schemaConnectionClosed(db);

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
+#include <utility>
 
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
@@ -40,8 +42,8 @@ std::string dq(const std::string& name) {
 }
 
 // Columns a condition cannot compare (LOBs, LONG): left out of WHERE.
-bool comparable(const ColumnInfo& c) {
-  switch (oraTypeOf(c.dataType)) {
+bool comparable(OraType t) {
+  switch (t) {
     case OraType::Clob:
     case OraType::NClob:
     case OraType::Blob:
@@ -52,42 +54,96 @@ bool comparable(const ColumnInfo& c) {
   }
 }
 
-// One row holding these values ("A" = 1 and "B" IS NULL ...): the
-// statement changes exactly one row wherever it runs, also where the
-// row's ROWID is another one (a copy, a row put back by an undo).
-// `first`: the row's first value (1 after its rowid).
-std::string rowCondition(const std::string& table, const Row& r, size_t first, const std::vector<ColumnInfo>& cols) {
-  std::string where;
-  for (size_t k = 0; k < cols.size(); ++k) {
-    if (!comparable(cols[k])) continue;
-    const Cell& c = r[k + first];
-    where += dq(cols[k].name) + (c.type == SQLITE_NULL ? " IS NULL" : " = " + changeLiteral(c, cols[k])) + " and ";
+std::string literalOf(const Cell& c, const ColumnInfo& col, OraType t);
+
+// What a statement's records share: the table's name, its column list and
+// each column's type, worked out once for all its rows.
+struct TableTexts {
+  std::string owner, name;                                  // made from
+  std::vector<std::pair<std::string, std::string>> columns;  // made from: names, types
+  std::string table;  // "OWNER"."NAME"
+  std::string names;  // "A","B"
+  std::vector<std::string> quoted;
+  std::vector<OraType> types;
+
+  TableTexts(const ObjectInfo& t, const std::vector<ColumnInfo>& cols)
+      : owner(t.owner), name(t.name), table(dq(t.owner) + "." + dq(t.name)) {
+    for (size_t k = 0; k < cols.size(); ++k) {
+      columns.emplace_back(cols[k].name, cols[k].dataType);
+      quoted.push_back(dq(cols[k].name));
+      types.push_back(oraTypeOf(cols[k].dataType));
+      names += (k ? "," : "") + quoted.back();
+    }
   }
-  return " where ROWID = (select ROWID from " + table + " where " + where + "ROWNUM = 1)";
-}
 
-std::string insertText(const std::string& table, const Row& r, size_t first, const std::vector<ColumnInfo>& cols) {
-  std::string names, values;
-  for (size_t k = 0; k < cols.size(); ++k) {
-    names += (k ? "," : "") + dq(cols[k].name);
-    values += (k ? "," : "") + changeLiteral(r[k + first], cols[k]);
+  bool madeFrom(const ObjectInfo& t, const std::vector<ColumnInfo>& cols) const {
+    if (t.owner != owner || t.name != name || cols.size() != columns.size()) return false;
+    for (size_t k = 0; k < cols.size(); ++k)
+      if (cols[k].name != columns[k].first || cols[k].dataType != columns[k].second) return false;
+    return true;
   }
-  return "insert into " + table + "(" + names + ") values (" + values + ")";
-}
 
-std::string deleteText(const std::string& table, const Row& r, size_t first, const std::vector<ColumnInfo>& cols) {
-  return "delete from " + table + rowCondition(table, r, first, cols);
-}
+  // A transaction's statements mostly write one table after another: the
+  // thread's last table's texts serve again.
+  static const TableTexts& of(const ObjectInfo& t, const std::vector<ColumnInfo>& cols) {
+    thread_local std::optional<TableTexts> last;
+    if (!last || !last->madeFrom(t, cols)) last.emplace(t, cols);
+    return *last;
+  }
 
-// SET of the columns whose value differs between `from` and `to`; empty
-// when none does.
-std::string setList(const Row& from, const Row& to, const std::vector<ColumnInfo>& cols) {
-  std::string sets;
-  for (size_t k = 0; k < cols.size(); ++k)
-    if (!(from[k + 1] == to[k + 1]))
-      sets += (sets.empty() ? "" : ", ") + dq(cols[k].name) + " = " + changeLiteral(to[k + 1], cols[k]);
-  return sets;
-}
+  // The row's values as literals. `first`: the row's first value (1 after
+  // its rowid). Given the row's other image, a column a condition leaves
+  // out (a LOB) is spelt only where the two differ.
+  std::vector<std::string> literals(const Row& r, size_t first, const std::vector<ColumnInfo>& cols,
+                                    const Row* other = nullptr) const {
+    std::vector<std::string> out(cols.size());
+    for (size_t k = 0; k < cols.size(); ++k)
+      if (!other || comparable(types[k]) || !((*other)[k + first] == r[k + first]))
+        out[k] = literalOf(r[k + first], cols[k], types[k]);
+    return out;
+  }
+
+  // One row holding these values ("A" = 1 and "B" IS NULL ...): the
+  // statement changes exactly one row wherever it runs, also where the
+  // row's ROWID is another one (a copy, a row put back by an undo).
+  std::string rowCondition(const Row& r, size_t first, const std::vector<std::string>& lits) const {
+    std::string where = " where ROWID = (select ROWID from " + table + " where ";
+    for (size_t k = 0; k < lits.size(); ++k) {
+      if (!comparable(types[k])) continue;
+      where += quoted[k];
+      if (r[k + first].type == SQLITE_NULL) {
+        where += " IS NULL";
+      } else {
+        where += " = ";
+        where += lits[k];
+      }
+      where += " and ";
+    }
+    return where + "ROWNUM = 1)";
+  }
+
+  std::string insertText(const std::vector<std::string>& lits) const {
+    std::string text = "insert into " + table + "(" + names + ") values (";
+    for (size_t k = 0; k < lits.size(); ++k) {
+      if (k) text += ',';
+      text += lits[k];
+    }
+    return text + ")";
+  }
+
+  std::string deleteText(const Row& r, size_t first, const std::vector<std::string>& lits) const {
+    return "delete from " + table + rowCondition(r, first, lits);
+  }
+
+  // SET of the columns whose value differs between `from` and `to` (rowid
+  // first in both); empty when none does.
+  std::string setList(const Row& from, const Row& to, const std::vector<std::string>& toLits) const {
+    std::string sets;
+    for (size_t k = 0; k < toLits.size(); ++k)
+      if (!(from[k + 1] == to[k + 1])) sets += (sets.empty() ? "" : ", ") + quoted[k] + " = " + toLits[k];
+    return sets;
+  }
+};
 
 struct LogPosition {
   int64_t sequence = 1;
@@ -163,8 +219,9 @@ void deleteChanges(sqlite3* db, int64_t firstScn, int64_t lastScn) {
   del.run();
 }
 
-std::string changeLiteral(const Cell& c, const ColumnInfo& col) {
-  const OraType t = oraTypeOf(col.dataType);
+namespace {
+
+std::string literalOf(const Cell& c, const ColumnInfo& col, OraType t) {
   if (c.type == SQLITE_NULL) return "NULL";
   if (c.type == SQLITE_BLOB && c.s.empty()) {
     if (t == OraType::Clob || t == OraType::NClob) return "EMPTY_CLOB()";
@@ -189,6 +246,10 @@ std::string changeLiteral(const Cell& c, const ColumnInfo& col) {
   }
 }
 
+}  // namespace
+
+std::string changeLiteral(const Cell& c, const ColumnInfo& col) { return literalOf(c, col, oraTypeOf(col.dataType)); }
+
 namespace {
 
 ChangeRecord record(const ObjectInfo& t, ChangeOp op, const std::string& time, std::string redo, std::string undo) {
@@ -208,20 +269,26 @@ ChangeRecord record(const ObjectInfo& t, ChangeOp op, const std::string& time, s
 void ChangeJournal::addRows(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, ChangeOp op,
                             const Rows& before, const Rows& after) {
   if (t.temporary || !logging) return;
-  const std::string table = dq(t.owner) + "." + dq(t.name);
+  const TableTexts& texts = TableTexts::of(t, cols);
   const std::string time = nowText();
   auto add = [&](int64_t rid, std::string redo, std::string undo) {
     records_.push_back(record(t, op, time, std::move(redo), std::move(undo)));
     records_.back().rowid = formatRowid(t.id, rid);
   };
   if (op == ChangeOp::Delete) {
-    for (const auto& r : before) add(r[0].i, deleteText(table, r, 1, cols), insertText(table, r, 1, cols));
+    for (const auto& r : before) {
+      const auto lits = texts.literals(r, 1, cols);
+      add(r[0].i, texts.deleteText(r, 1, lits), texts.insertText(lits));
+    }
   } else {
     for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
-      std::string sets = setList(before[i], after[i], cols);
+      const auto was = texts.literals(before[i], 1, cols, &after[i]);
+      const auto now = texts.literals(after[i], 1, cols, &before[i]);
+      std::string sets = texts.setList(before[i], after[i], now);
       if (sets.empty()) continue;
-      add(before[i][0].i, "update " + table + " set " + sets + rowCondition(table, before[i], 1, cols),
-          "update " + table + " set " + setList(after[i], before[i], cols) + rowCondition(table, after[i], 1, cols));
+      add(before[i][0].i, "update " + texts.table + " set " + sets + texts.rowCondition(before[i], 1, was),
+          "update " + texts.table + " set " + texts.setList(after[i], before[i], was) +
+              texts.rowCondition(after[i], 1, now));
     }
   }
 }
@@ -230,11 +297,13 @@ std::vector<ChangeRecord> ChangeJournal::insertRecords(const ObjectInfo& t, cons
                                                        const Rows& rows) {
   std::vector<ChangeRecord> out;
   if (t.temporary || !logging) return out;
-  const std::string table = dq(t.owner) + "." + dq(t.name);
+  const TableTexts& texts = TableTexts::of(t, cols);
   const std::string time = nowText();
   out.reserve(rows.size());
-  for (const auto& r : rows)
-    out.push_back(record(t, ChangeOp::Insert, time, insertText(table, r, 0, cols), deleteText(table, r, 0, cols)));
+  for (const auto& r : rows) {
+    const auto lits = texts.literals(r, 0, cols);
+    out.push_back(record(t, ChangeOp::Insert, time, texts.insertText(lits), texts.deleteText(r, 0, lits)));
+  }
   return out;
 }
 

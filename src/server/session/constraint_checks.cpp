@@ -60,18 +60,27 @@ std::vector<ForeignKey> foreignKeys(ServerSession& s, const ObjectInfo& t, bool 
   return out;
 }
 
-std::vector<CheckConstraint> checkConstraints(sqlite3* db, const ObjectInfo& t, const std::vector<ColumnInfo>& cols) {
-  Stmt st(db, "SELECT constraint_name, search_condition FROM dd_constraint WHERE owner = ?1 AND table_name = ?2 AND "
-              "constraint_type = 'C' AND status = 'ENABLED' AND search_condition IS NOT NULL");
-  st.bind(1, t.owner).bind(2, t.name);
+// The table's enabled CHECK constraints, kept in the lookups' cache while
+// the catalog holds (every row a statement writes is checked).
+std::vector<CheckConstraint> checkConstraints(ServerSession& s, const ObjectInfo& t, const std::vector<ColumnInfo>& cols) {
+  LookupCache::Checks found;
+  LookupCache* kept = s.lookupsInStatement();
+  if (const LookupCache::Checks* known = kept ? kept->checks(t.id) : nullptr) {
+    found = *known;
+  } else {
+    Stmt st(s.db(), "SELECT constraint_name, search_condition FROM dd_constraint WHERE owner = ?1 AND table_name = ?2 "
+                    "AND constraint_type = 'C' AND status = 'ENABLED' AND search_condition IS NOT NULL");
+    st.bind(1, t.owner).bind(2, t.name);
+    while (st.step()) found.emplace_back(st.getText(0), st.getText(1));
+    if ((kept = s.lookupsInStatement())) kept->keepChecks(t.id, found);
+  }
   std::vector<CheckConstraint> out;
-  while (st.step()) {
-    std::string cond = st.getText(1);
+  for (auto& [name, cond] : found) {
     // NOT NULL constraints: the columns' own checks raise ORA-01400/01407
     bool notNull = std::any_of(cols.begin(), cols.end(), [&](const ColumnInfo& c) {
       return !c.nullable && cond == quoteIdent(c.name) + " IS NOT NULL";
     });
-    if (!notNull) out.push_back({t.owner, st.getText(0), cond});
+    if (!notNull) out.push_back({t.owner, std::move(name), std::move(cond)});
   }
   return out;
 }
@@ -229,7 +238,7 @@ void DmlRunner::cascade(const ForeignKey& fk, const Rows& keys) {
 
 // CHECK constraints and the table's own foreign keys over the rows written.
 void DmlRunner::checkWritten(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const std::vector<int64_t>& rids) {
-  auto checks = checkConstraints(db_, t, cols);
+  auto checks = checkConstraints(s_, t, cols);
   const auto& keys = foreignKeysOf(t, true);
   if (checks.empty() && keys.empty()) return;
   execSql(db_, "CREATE TEMP TABLE IF NOT EXISTS \"dml$rid\"(rid INTEGER PRIMARY KEY)");

@@ -14,6 +14,7 @@
 #include "server/engine/sqlite_util.h"
 #include "server/session/change_log.h"
 #include "server/session/inflight_writes.h"
+#include "server/session/overlay_texts.h"
 #include "server/session/server_session.h"
 #include "server/session/table_locks.h"
 
@@ -300,9 +301,7 @@ std::vector<int64_t> DmlRunner::writeOverlay(const ObjectInfo& t, const std::vec
     }
     return written;
   }
-  const ColumnLists lists(cols);
-  Stmt put(db_, "INSERT OR REPLACE INTO temp." + quoteIdent(o.insTable) + "(rid, " + lists.names + ") VALUES(?, " +
-                    lists.marks + ")");
+  Stmt put(db_, overlayPutText(s_, o, cols));
   int64_t rid = kind == RowChange::Kind::Insert ? allocateRowids(db_, s_.locks(), t, static_cast<int64_t>(rows.size())) : 0;
   size_t first = kind == RowChange::Kind::Update ? 1 : 0;
   for (const auto& r : rows) {

@@ -116,9 +116,29 @@ void LookupCache::keepForeignKeys(int64_t table, bool asChild, std::vector<dml::
   foreignKeys_[{table, asChild}] = std::move(keys);
 }
 
+const LookupCache::Checks* LookupCache::checks(int64_t table) const {
+  auto it = checks_.find(table);
+  return it == checks_.end() ? nullptr : &it->second;
+}
+
+void LookupCache::keepChecks(int64_t table, Checks checks) {
+  makeRoom();
+  checks_[table] = std::move(checks);
+}
+
+const bool* LookupCache::partitioned(int64_t table) const {
+  auto it = partitioned_.find(table);
+  return it == partitioned_.end() ? nullptr : &it->second;
+}
+
+void LookupCache::keepPartitioned(int64_t table, bool partitioned) {
+  makeRoom();
+  partitioned_[table] = partitioned;
+}
+
 void LookupCache::makeRoom() {
   if (resolutions_.size() + columns_.size() + orders_.size() + plans_.size() + triggers_.size() +
-          foreignKeys_.size() >=
+          foreignKeys_.size() + checks_.size() + partitioned_.size() >=
       kMostEntries)
     clear();
 }
@@ -130,6 +150,8 @@ void LookupCache::clear() {
   plans_.clear();
   triggers_.clear();
   foreignKeys_.clear();
+  checks_.clear();
+  partitioned_.clear();
 }
 
 }  // namespace tarvik::server

@@ -1,7 +1,8 @@
 #pragma once
 // What a session's statements learnt from the catalog (objects by name,
 // their columns, a table's key order, the translation of a statement run
-// again with other values, a table's triggers and foreign keys), kept from
+// again with other values, a table's triggers, foreign keys, CHECK
+// constraints and whether it is partitioned), kept from
 // one statement to the next
 // while the catalog cannot have changed, so a statement asked again (or
 // another one over the same names) does not look them up again.
@@ -72,6 +73,13 @@ class LookupCache {
   // The foreign keys whose child (asChild) or parent the table is.
   const std::vector<dml::ForeignKey>* foreignKeys(int64_t table, bool asChild) const;
   void keepForeignKeys(int64_t table, bool asChild, std::vector<dml::ForeignKey> keys);
+  // The table's enabled CHECK constraints: name and condition.
+  using Checks = std::vector<std::pair<std::string, std::string>>;
+  const Checks* checks(int64_t table) const;
+  void keepChecks(int64_t table, Checks checks);
+  // Whether the table is partitioned.
+  const bool* partitioned(int64_t table) const;
+  void keepPartitioned(int64_t table, bool partitioned);
 
   void clear();
 
@@ -92,6 +100,8 @@ class LookupCache {
   std::map<std::string, sql::DmlPlan> plans_;
   std::map<std::pair<int64_t, RowChange::Kind>, bool> triggers_;
   std::map<std::pair<int64_t, bool>, std::vector<dml::ForeignKey>> foreignKeys_;
+  std::map<int64_t, Checks> checks_;
+  std::map<int64_t, bool> partitioned_;
 };
 
 }  // namespace tarvik::server

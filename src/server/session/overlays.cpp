@@ -1,9 +1,15 @@
 // A transaction's pending changes: per changed table, private overlay
 // tables in the connection's TEMP database (see docs/server-engine.md).
 
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "server/engine/instance.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/inflight_writes.h"
+#include "server/session/overlay_texts.h"
 #include "server/session/server_session.h"
 
 namespace tarvik::server {
@@ -49,6 +55,82 @@ std::string StoredRows::from(const std::string& alias) const {
   // one partition: its rows keep their row ids
   if (inflight && !overlay) return "(" + rows + " WHERE " + outside + " AND (" + filter + ")) AS " + alias;
   return "(" + rows + " WHERE " + filter + ") AS " + alias;
+}
+
+namespace {
+
+// Each text is kept with what it was made from and made again when that
+// differs: an overlay dropped and made anew (after a COMMIT, over a
+// table's new columns) never meets an old text.
+class OverlayTexts : public SessionExtension {
+ public:
+  struct Put {
+    std::string table;
+    std::vector<std::string> columns;
+    std::string text;
+  };
+  struct Checks {
+    std::string ins, del, store;
+    std::vector<std::pair<std::string, std::vector<std::string>>> keys;
+    std::vector<std::string> texts;
+  };
+  std::map<int64_t, Put> puts;
+  std::map<int64_t, Checks> checks;
+
+  static OverlayTexts& of(ServerSession& s) {
+    if (auto* kept = static_cast<OverlayTexts*>(s.extension("OVERLAY-SQL"))) return *kept;
+    return static_cast<OverlayTexts&>(s.setExtension("OVERLAY-SQL", std::make_unique<OverlayTexts>()));
+  }
+};
+
+bool sameNames(const std::vector<std::string>& names, const std::vector<ColumnInfo>& cols) {
+  if (names.size() != cols.size()) return false;
+  for (size_t k = 0; k < cols.size(); ++k)
+    if (names[k] != cols[k].name) return false;
+  return true;
+}
+
+}  // namespace
+
+const std::string& overlayPutText(ServerSession& s, const Overlay& o, const std::vector<ColumnInfo>& cols) {
+  OverlayTexts::Put& put = OverlayTexts::of(s).puts[o.objectId];
+  if (!put.text.empty() && put.table == o.insTable && sameNames(put.columns, cols)) return put.text;
+  std::string names, marks;
+  put.columns.clear();
+  for (size_t k = 0; k < cols.size(); ++k) {
+    names += (k ? ", " : "") + quoteStore(cols[k].name);
+    marks += k ? ", ?" : "?";
+    put.columns.push_back(cols[k].name);
+  }
+  put.table = o.insTable;
+  put.text = "INSERT OR REPLACE INTO temp." + quoteIdent(o.insTable) + "(rid, " + names + ") VALUES(?, " + marks + ")";
+  return put.text;
+}
+
+const std::vector<std::string>& overlayUniqueChecks(ServerSession& s, const Overlay& o) {
+  OverlayTexts::Checks& kept = OverlayTexts::of(s).checks[o.objectId];
+  if (kept.ins == o.insTable && kept.del == o.delTable && kept.store == o.store && kept.keys == o.uniqueKeys &&
+      kept.texts.size() == o.uniqueKeys.size())
+    return kept.texts;
+  kept.texts.clear();
+  const std::string ins = "temp." + quoteIdent(o.insTable);
+  const StoredRows committed{o.store, nullptr, {}, {}, {}, {}};
+  for (const auto& [index, keyCols] : o.uniqueKeys) {
+    std::string notNull, match;
+    for (const auto& c : keyCols) {
+      notNull += std::string(notNull.empty() ? "" : " OR ") + "p." + quoteIdent(c) + " IS NOT NULL";
+      match += std::string(match.empty() ? "" : " AND ") + "m." + quoteIdent(c) + " IS p." + quoteIdent(c);
+    }
+    kept.texts.push_back("SELECT 1 FROM " + ins + " p WHERE p.rid = ?1 AND (" + notNull +
+                         ") AND (EXISTS (SELECT 1 FROM " + committed.from("m") + " WHERE " + match + " AND " +
+                         committed.rowid("m") + " NOT IN (SELECT rid FROM temp." + quoteIdent(o.delTable) +
+                         ")) OR EXISTS (SELECT 1 FROM " + ins + " m WHERE " + match + " AND m.rid <> p.rid))");
+  }
+  kept.ins = o.insTable;
+  kept.del = o.delTable;
+  kept.store = o.store;
+  kept.keys = o.uniqueKeys;
+  return kept.texts;
 }
 
 Overlay& ServerSession::ensureOverlay(const ObjectInfo& table, const std::vector<ColumnInfo>& columns) {
@@ -106,22 +188,15 @@ void ServerSession::checkUnique(const ObjectInfo& t, const std::vector<int64_t>&
   const Overlay* o = overlay(t.id);
   if (!o || written.empty()) return;
   waitForInflightKeys(t, written);
-  const std::string ins = "temp." + quoteIdent(o->insTable);
-  const StoredRows committed = committedRows(t);
-  for (const auto& [index, keyCols] : o->uniqueKeys) {
-    std::string notNull, match;
-    for (const auto& c : keyCols) {
-      notNull += std::string(notNull.empty() ? "" : " OR ") + "p." + quoteIdent(c) + " IS NOT NULL";
-      match += std::string(match.empty() ? "" : " AND ") + "m." + quoteIdent(c) + " IS p." + quoteIdent(c);
-    }
-    Stmt q(db_, "SELECT 1 FROM " + ins + " p WHERE p.rid = ?1 AND (" + notNull + ") AND (EXISTS (SELECT 1 FROM " +
-                    committed.from("m") + " WHERE " + match + " AND " + committed.rowid("m") +
-                    " NOT IN (SELECT rid FROM temp." + quoteIdent(o->delTable) + ")) OR EXISTS (SELECT 1 FROM " + ins +
-                    " m WHERE " + match + " AND m.rid <> p.rid))");
+  const std::vector<std::string>& checks = overlayUniqueChecks(*this, *o);
+  for (size_t k = 0; k < checks.size(); ++k) {
+    Stmt q(db_, checks[k]);
     for (int64_t rid : written) {
       q.reset();
       q.bind(1, rid);
-      if (q.step()) throw OraError(1, "unique constraint (" + uniqueConstraintName(db_, t.store, keyCols) + ") violated");
+      if (q.step())
+        throw OraError(1, "unique constraint (" + uniqueConstraintName(db_, t.store, o->uniqueKeys[k].second) +
+                              ") violated");
     }
   }
 }

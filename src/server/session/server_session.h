@@ -103,6 +103,9 @@ class ServerSession : public Session {
   Instance& instance() { return *instance_; }
   SessionContext& context() { return ctx_; }
   Catalog& catalog() { return catalog_; }
+  // The lookups' cache while a statement reads and writes its rows, when
+  // its answers may be used and kept there (LookupCache::usableInStatement).
+  LookupCache* lookupsInStatement() { return lookupCache_.usableInStatement(db_) ? &lookupCache_ : nullptr; }
   const std::string& currentSchema() const { return ctx_.currentSchema; }
   // What the binder sees of the session (names, rights, pending changes).
   sql::BinderCatalog& binderCatalog() { return binderCatalog_; }
