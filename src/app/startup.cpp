@@ -9,9 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "debugger/frm_plsql_debuger.h"
 #include "exportimport/frm_export.h"
@@ -38,6 +41,58 @@
 
 namespace tarvik::app {
 
+namespace {
+
+constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+
+// Threads ready to take arenas made so far at once.
+constexpr int kThreadHeaps = 4;
+
+// glibc gives each thread that allocates an arena of its own, in a heap of
+// at most 64 MB at an address aligned to 64 MB, and a thread that ends
+// leaves its arena for the next thread that starts. The warm-up thread of
+// the server reads a whole schema into its arena: at 50,000 tables about
+// 5,000 fresh 4 KB pages, and a worksheet opened meanwhile waits for it.
+// So arenas are made at the start, by threads alive together (one arena
+// each), and their heaps advised for huge pages; the threads end and the
+// next threads of the program take those arenas. With the pad the heap is
+// writable in whole at once, so the advice covers what it will use (its
+// first 2 MB, touched already, stay small pages). A thread that finds its
+// block in the main heap (no arena was made) advises nothing.
+void PrepareThreadHeaps() {
+  std::mutex mutex;
+  std::condition_variable allIn;
+  int in = 0;
+  std::vector<std::thread> threads;
+  const auto prepare = [&] {
+    void* const block = malloc(1);
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      ++in;
+      allIn.notify_all();
+      allIn.wait(lock, [&] { return in == int(threads.size()); });
+    }
+    const uintptr_t at = reinterpret_cast<uintptr_t>(block);
+    constexpr uintptr_t kHeap = uintptr_t(64) << 20;
+    if (block && at >= reinterpret_cast<uintptr_t>(sbrk(0)))
+      madvise(reinterpret_cast<void*>(at & ~(kHeap - 1)), kHeap, MADV_HUGEPAGE);
+    free(block);
+  };
+  {
+    // the count is read by the threads only once all are made
+    std::unique_lock<std::mutex> lock(mutex);
+    try {
+      for (int i = 0; i < kThreadHeaps; ++i) threads.emplace_back(prepare);
+    } catch (const std::system_error&) {
+      // fewer threads: fewer arenas prepared
+    }
+  }
+  allIn.notify_all();
+  for (auto& thread : threads) thread.join();
+}
+
+}  // namespace
+
 // Every fresh 4 KB page costs a page fault, and in a virtual machine a fault
 // is dear (15-20 us here): the logon to a 50,000-table schema and the tree of
 // its tables take tens of megabytes of new heap, thousands of faults. A 2 MB
@@ -50,7 +105,6 @@ namespace tarvik::app {
 // advice is refused or ignored and the heap works as before, so its result
 // is not an error to show. The process holds the reach from its start.
 void GrowHeapInHugePages() {
-  constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TOP_PAD, 64 << 20);
   // The pad applies from the heap's next growth: one is made now.
@@ -63,6 +117,7 @@ void GrowHeapInHugePages() {
   char* const end = static_cast<char*>(sbrk(0));
   const uintptr_t top = reinterpret_cast<uintptr_t>(end) - mallinfo2().keepcost;
   char* const from = reinterpret_cast<char*>((top + kHugePage - 1) & ~(kHugePage - 1));
+  PrepareThreadHeaps();
   if (end <= from) return;
   madvise(from, size_t(end - from), MADV_HUGEPAGE);
   // The kernel zeroing a fresh 2 MB page costs 3-5 ms here, about a quarter

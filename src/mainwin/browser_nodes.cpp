@@ -40,6 +40,21 @@ QString PlainWholeNumber(const std::string& decimal) {
   return QString::fromLatin1(decimal.data(), qsizetype(n));
 }
 
+QString PlainValueText(const server::Value& value) {
+  using Kind = server::Value::Kind;
+  const std::string& raw = value.raw();
+  switch (value.kind()) {
+    case Kind::Text:
+    case Kind::Date:
+    case Kind::Timestamp:
+    case Kind::Interval: return QString::fromStdString(raw);
+    case Kind::Number: return raw.empty() || raw.back() == '0' ? QString() : PlainWholeNumber(raw);
+    case Kind::Null:
+    case Kind::Binary: break;
+  }
+  return QString();
+}
+
 RequestFill RequestFillFor(const QString& tag, const QStringList& up, const QString& key,
                            const QString& parentKey) {
   auto text = [&](int n) { return n < up.size() ? up[n] : QString(); };

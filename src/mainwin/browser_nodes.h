@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <string>
 
+#include "server/api.h"
+
 namespace tarvik::mainwin {
 
 // Tags, compared exactly.
@@ -48,6 +50,13 @@ QString LastKeySegment(const QString& key);
 // held exactly by a double. Null otherwise, and the caller converts the
 // value.
 QString PlainWholeNumber(const std::string& decimal);
+
+// The text a value's variant gives (QVariant::toString), made without the
+// variant where that is plain: a text (or date, timestamp, interval) as it
+// is, a whole number of up to 15 digits not ending in 0 in its digits
+// (through a double it reads the same; 100000 would read "1e+05"). Null
+// for NULL and any other value: the caller converts those.
+QString PlainValueText(const server::Value& value);
 
 // What a right press writes into the editor request. `up` holds the texts
 // of the node (index 0) and its ancestors up to the root.

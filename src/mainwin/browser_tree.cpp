@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <array>
 #include <unordered_set>
 
 #include "platform/ui/icon_registry.h"
@@ -22,7 +23,15 @@ const QString kMissingKey = QStringLiteral("Element not found");
 // elements stay where they are as it grows.
 const QString* Shared(const QString& text) {
   static std::unordered_set<QString> texts;
-  return &*texts.insert(text).first;
+  // a level asks for the same few texts (its Tag, its placeholder's) for
+  // each of its nodes: those are compared before the set is searched
+  static std::array<const QString*, 4> recent{};
+  static size_t next = 0;
+  for (const QString* seen : recent)
+    if (seen && *seen == text) return seen;
+  const QString* shared = &*texts.insert(text).first;
+  recent[next++ % recent.size()] = shared;
+  return shared;
 }
 
 // A node keeps its key, text and picture as plain members and its Tag and
@@ -31,7 +40,9 @@ const QString* Shared(const QString& text) {
 class BrowserNode : public QTreeWidgetItem {
  public:
   static constexpr int kType = QTreeWidgetItem::UserType + 1;
-  BrowserNode(const QString& key, const QString& tag) : QTreeWidgetItem(kType), key(key), tag(Shared(tag)) {}
+  // Made with its text: no view shows it yet, so there is nobody to tell.
+  BrowserNode(const QString& key, const QString& tag, const QString& text)
+      : QTreeWidgetItem(kType), key(key), tag(Shared(tag)), label(text) {}
 
   QVariant data(int column, int role) const override {
     if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) return label;
@@ -71,8 +82,7 @@ BrowserNode* AsBrowserNode(Node* node) {
 // Makes the placeholder the node was given unmade as its first child; it
 // was counted when it was given.
 void MakePending(BrowserNode* parent) {
-  auto* placeholder = new BrowserNode(PlaceholderKey(parent->key), kTagPlaceholder);
-  placeholder->setText(0, *parent->pending);
+  auto* placeholder = new BrowserNode(PlaceholderKey(parent->key), kTagPlaceholder, *parent->pending);
   parent->pending = nullptr;
   parent->insertChild(0, placeholder);
   parent->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
@@ -108,14 +118,13 @@ Node* BrowserTree::Create(const QString& key, const QString& text, const QString
   const KeyClass keyClass = KeyClassOfTag(tag);
   Node* node = nullptr;
   if (keyClass == KeyClass::Placeholder) {
-    node = new BrowserNode(key, tag);
+    node = new BrowserNode(key, tag, text);
     ++placeholders_;
   } else {
     Node*& slot = IndexOf(keyClass)[key];
     if (slot) throw TreeKeyError(kDuplicateKey);
-    node = slot = new BrowserNode(key, tag);
+    node = slot = new BrowserNode(key, tag, text);
   }
-  node->setText(0, text);
   return node;
 }
 

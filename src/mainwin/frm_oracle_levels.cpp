@@ -31,10 +31,13 @@ ado::Recordset OpenQuery(const QString& sql, const core::TextBinds& binds = {}) 
 }
 
 // A field's text in the current row, NULL as empty. A level finds its
-// fields by name once and reads each value once per row.
+// fields by name once and reads each value once per row; a text or a plain
+// number (the most of a level's values) without making its variant.
 QString ValueText(const ado::Field& field) {
-  const QVariant value = field.Value();
-  return value.isValid() ? value.toString() : QString();
+  const server::Value& raw = field.RawValue();
+  if (raw.isNull()) return QString();
+  if (QString text = PlainValueText(raw); !text.isNull()) return text;
+  return field.Value().toString();
 }
 
 // An object's number in a key, as the editors write it when they add the

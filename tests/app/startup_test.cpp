@@ -76,6 +76,36 @@ TEST(Startup, HeapGrowsInHugePages) {
     EXPECT_EQ(outcome.output.rfind("not advised: VmFlags:", 0), 0u) << outcome.output;
 }
 
+// A thread started later allocates from a heap of its own (not the main
+// one) advised for huge pages, as the server's warm-up reading a large
+// schema does; before the start's preparation such a heap had small pages.
+TEST(Startup, ThreadsHeapsGrowInHugePages) {
+  const bool kernelHasThem = std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled");
+  const test::ChildOutcome outcome = test::runInChild(
+      [] {
+        tarvik::app::GrowHeapInHugePages();
+        std::string answer;
+        std::thread([&answer] {
+          void* block = std::malloc(size_t(8) << 20);
+          std::memset(block, 1, size_t(8) << 20);
+          const char* last = static_cast<const char*>(block) + (size_t(8) << 20) - 1;
+          const std::string flags = MappingFlags(last);
+          if (last < static_cast<const char*>(sbrk(0)))
+            answer = "in the main heap";
+          else
+            answer = flags.find(" hg") != std::string::npos ? std::string("advised") : "not advised: " + flags;
+          std::free(block);
+        }).join();
+        return answer;
+      },
+      std::chrono::seconds(30));
+  EXPECT_EQ(outcome.ending, "");
+  if (kernelHasThem)
+    EXPECT_EQ(outcome.output, "advised");
+  else
+    EXPECT_EQ(outcome.output.rfind("not advised: VmFlags:", 0), 0u) << outcome.output;
+}
+
 // The heap's reach is entered by a thread at the start: its last page,
 // which nothing has touched, becomes resident without a fault of ours. A
 // kernel without MADV_POPULATE_WRITE leaves it to the faults.

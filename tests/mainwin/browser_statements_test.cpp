@@ -5,6 +5,7 @@
 
 #include "mainwin/browser_nodes.h"
 #include "mainwin/browser_statements.h"
+#include "platform/ado/state.h"
 #include "platform/win/varianttext.h"
 
 using namespace tarvik::mainwin;
@@ -123,6 +124,44 @@ TEST(BrowserNodes, KeyClassesSeparateLevels) {
 // the editors write (through a double, in plain digits); elsewhere (a
 // fraction, a sign, 16 digits) the level converts it. 100000 once read
 // "1e+05" in the browser and "100000" in the editors' new nodes.
+// A level reads a value's text without its variant where that is plain;
+// the text must be the variant's, byte for byte, whatever the value.
+TEST(BrowserNodes, PlainValueTextIsTheVariantsText) {
+  using tarvik::server::Value;
+  const struct {
+    Value value;
+    bool plain;
+  } cases[] = {
+      {Value::text("EMP"), true},          {Value::text("_normal_error"), true},
+      {Value::text("1e+05"), true},        {Value::text("Ünïcode ß"), true},
+      {Value::date("2026-12-14 19:00:00"), true},
+      {Value::timestamp("2026-12-14 19:00:00.000000"), true},
+      {Value::interval("+01 02:03:04.000000"), true},
+      {Value::number("1"), true},          {Value::number("7"), true},
+      {Value::number("123456789012345"), true},
+      {Value::number("10"), false},        {Value::number("100000"), false},
+      {Value::number("1234567890123456"), false},
+      {Value::number("-5"), false},        {Value::number("3.5"), false},
+      {Value::number("0"), false},         {Value::binary("\x01A"), false},
+      {Value::null(), false},
+  };
+  for (const auto& c : cases) {
+    const QString plain = PlainValueText(c.value);
+    EXPECT_EQ(!plain.isNull(), c.plain) << c.value.raw();
+    if (!plain.isNull()) {
+      EXPECT_EQ(plain, tarvik::ado::detail::toVariant(c.value, false).toString()) << c.value.raw();
+      EXPECT_EQ(plain, tarvik::ado::detail::toVariant(c.value, true).toString()) << c.value.raw();
+    }
+  }
+  for (long long n = 1; n < 2000000; n += 7) {
+    const Value value = Value::integer(n);
+    const QString plain = PlainValueText(value);
+    if (!plain.isNull()) {
+      ASSERT_EQ(plain, tarvik::ado::detail::toVariant(value, false).toString()) << n;
+    }
+  }
+}
+
 TEST(BrowserNodes, PlainWholeNumberReadsAsTheEditorsWriteIt) {
   for (const char* text : {"1", "7", "10", "100000", "1200000", "0", "-5", "3.5", "1E5", "",
                            "123456789012345", "1234567890123456", "999999999999999", "012"}) {
