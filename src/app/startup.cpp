@@ -48,17 +48,39 @@ constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
 // Threads ready to take arenas made so far at once.
 constexpr int kThreadHeaps = 4;
 
-// glibc gives each thread that allocates an arena of its own, in a heap of
-// at most 64 MB at an address aligned to 64 MB, and a thread that ends
-// leaves its arena for the next thread that starts. The warm-up thread of
-// the server reads a whole schema into its arena: at 50,000 tables about
-// 5,000 fresh 4 KB pages, and a worksheet opened meanwhile waits for it.
-// So arenas are made at the start, by threads alive together (one arena
-// each), and their heaps advised for huge pages; the threads end and the
-// next threads of the program take those arenas. With the pad the heap is
-// writable in whole at once, so the advice covers what it will use (its
-// first 2 MB, touched already, stay small pages). A thread that finds its
-// block in the main heap (no arena was made) advises nothing.
+// glibc keeps a thread's arena in a heap of at most 64 MB at an address
+// aligned to 64 MB.
+constexpr uintptr_t kThreadHeap = uintptr_t(64) << 20;
+
+// What the server's warm-up reads into its heap at 50,000 tables (a copy of
+// the schema), past the heap's first 2 MB.
+constexpr size_t kThreadHeapEntered = size_t(24) << 20;
+
+// The heap of the arena the calling thread's block at this address came
+// from; nullptr when it came from the main heap (no arena of its own).
+char* ThreadHeapOf(uintptr_t at) {
+  if (!at || at < reinterpret_cast<uintptr_t>(sbrk(0))) return nullptr;
+  return reinterpret_cast<char*>(at & ~(kThreadHeap - 1));
+}
+
+// Faults [from, end) in a huge page at a time (each call holds the process's
+// mappings for reading, which a thread's mmap or mprotect would wait for).
+// It changes no byte; a kernel without the advice refuses the first call.
+void EnterPages(char* from, char* end) {
+  for (char* page = from; page < end; page += kHugePage)
+    if (madvise(page, std::min(size_t(end - page), size_t(kHugePage)), MADV_POPULATE_WRITE) != 0) return;
+}
+
+// glibc gives each thread that allocates an arena of its own, and a thread
+// that ends leaves its arena for the next thread that starts (the last left
+// first). The warm-up thread of the server reads a whole schema into its
+// arena: at 50,000 tables about 5,000 fresh 4 KB pages, and a worksheet
+// opened meanwhile waits for it. So arenas are made at the start, by
+// threads alive together (one arena each), and their heaps advised for huge
+// pages; the threads end and the next threads of the program take those
+// arenas. With the pad the heap is writable in whole at once, so the advice
+// covers what it will use (its first 2 MB, touched already, stay small
+// pages). A thread that finds its block in the main heap advises nothing.
 void PrepareThreadHeaps() {
   std::mutex mutex;
   std::condition_variable allIn;
@@ -72,10 +94,7 @@ void PrepareThreadHeaps() {
       allIn.notify_all();
       allIn.wait(lock, [&] { return in == int(threads.size()); });
     }
-    const uintptr_t at = reinterpret_cast<uintptr_t>(block);
-    constexpr uintptr_t kHeap = uintptr_t(64) << 20;
-    if (block && at >= reinterpret_cast<uintptr_t>(sbrk(0)))
-      madvise(reinterpret_cast<void*>(at & ~(kHeap - 1)), kHeap, MADV_HUGEPAGE);
+    if (char* const heap = ThreadHeapOf(reinterpret_cast<uintptr_t>(block))) madvise(heap, kThreadHeap, MADV_HUGEPAGE);
     free(block);
   };
   {
@@ -91,6 +110,19 @@ void PrepareThreadHeaps() {
   for (auto& thread : threads) thread.join();
 }
 
+// Zeroing its 2 MB pages was still a third of the warm-up's time: a thread
+// takes the arena the next thread to start will take, enters the part of
+// its heap a large schema's copy fills, and ends, leaving the arena to that
+// next thread (in the program, the first session's warm-up: it starts at
+// the logon, while this runs as the logon dialog waits). A thread started
+// meanwhile takes another prepared arena, in huge pages but not entered.
+void EnterNextThreadHeap() {
+  void* const block = malloc(1);
+  if (char* const heap = ThreadHeapOf(reinterpret_cast<uintptr_t>(block)))
+    EnterPages(heap + kHugePage, heap + kHugePage + kThreadHeapEntered);
+  free(block);
+}
+
 }  // namespace
 
 // Every fresh 4 KB page costs a page fault, and in a virtual machine a fault
@@ -103,7 +135,8 @@ void PrepareThreadHeaps() {
 // Blocks up to 32 MB come from the heap instead of a mapping of their own,
 // which would take small pages. Where the kernel gives no huge pages the
 // advice is refused or ignored and the heap works as before, so its result
-// is not an error to show. The process holds the reach from its start.
+// is not an error to show. The process holds the reach from its start,
+// and 24 MB of the heap of the thread it starts next.
 void GrowHeapInHugePages() {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TOP_PAD, 64 << 20);
@@ -118,20 +151,17 @@ void GrowHeapInHugePages() {
   const uintptr_t top = reinterpret_cast<uintptr_t>(end) - mallinfo2().keepcost;
   char* const from = reinterpret_cast<char*>((top + kHugePage - 1) & ~(kHugePage - 1));
   PrepareThreadHeaps();
-  if (end <= from) return;
-  madvise(from, size_t(end - from), MADV_HUGEPAGE);
   // The kernel zeroing a fresh 2 MB page costs 3-5 ms here, about a quarter
   // of the first expansion of a 50,000-table folder: the reach is entered by
-  // a thread of its own while the logon dialog waits for the user, a huge
-  // page at a time (each call holds the process's mappings for reading, which
-  // a thread's mmap or mprotect would wait for). It changes no byte of the
-  // heap; a kernel without the advice, or a thread refused, leaves the pages
-  // to the faults.
+  // a thread of its own while the logon dialog waits for the user, and the
+  // next thread's heap by another. A kernel without the advice, or a thread
+  // refused, leaves the pages to the faults.
   try {
-    std::thread([from, end] {
-      for (char* page = from; page < end; page += kHugePage)
-        if (madvise(page, std::min(size_t(end - page), size_t(kHugePage)), MADV_POPULATE_WRITE) != 0) return;
-    }).detach();
+    std::thread(EnterNextThreadHeap).detach();
+    if (from < end) {
+      madvise(from, size_t(end - from), MADV_HUGEPAGE);
+      std::thread(EnterPages, from, end).detach();
+    }
   } catch (const std::system_error&) {
     // no thread: the heap's pages come at their first touch, as before
   }

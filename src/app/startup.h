@@ -10,6 +10,8 @@ namespace tarvik::app {
 // Makes the heap take its fresh memory in 2 MB pages: it grows 64 MB at a
 // time past what is asked, and that reach is advised for transparent huge
 // pages; a thread enters that reach's pages at once, off the caller's way.
+// The arenas the program's next threads will take are made now and advised
+// too, and the next one's first 24 MB entered.
 // Called first thing in the process, before anything allocates much.
 void GrowHeapInHugePages();
 

@@ -32,12 +32,16 @@ QString LastKeySegment(const QString& key) {
   return at < 0 ? key : key.mid(at + 1);
 }
 
-QString PlainWholeNumber(const std::string& decimal) {
+bool IsPlainWholeNumber(const std::string& decimal) {
   const size_t n = decimal.size();
-  if (n == 0 || n > 15 || decimal[0] == '0') return QString();
+  if (n == 0 || n > 15 || decimal[0] == '0') return false;
   for (char c : decimal)
-    if (c < '0' || c > '9') return QString();
-  return QString::fromLatin1(decimal.data(), qsizetype(n));
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+QString PlainWholeNumber(const std::string& decimal) {
+  return IsPlainWholeNumber(decimal) ? QString::fromLatin1(decimal.data(), qsizetype(decimal.size())) : QString();
 }
 
 QString PlainValueText(const server::Value& value) {

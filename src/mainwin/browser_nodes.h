@@ -50,6 +50,8 @@ QString LastKeySegment(const QString& key);
 // held exactly by a double. Null otherwise, and the caller converts the
 // value.
 QString PlainWholeNumber(const std::string& decimal);
+// Whether PlainWholeNumber gives the decimal text as it is.
+bool IsPlainWholeNumber(const std::string& decimal);
 
 // The text a value's variant gives (QVariant::toString), made without the
 // variant where that is plain: a text (or date, timestamp, interval) as it

@@ -50,6 +50,15 @@ QString NumberText(const ado::Field& field) {
   return field.IsNull() ? QString() : field.Text();
 }
 
+// A key ending in an object's number as NumberText gives it, in one
+// allocation where the number is plain digits.
+QString NumberKey(QStringView prefix, const ado::Field& field) {
+  const server::Value& value = field.RawValue();
+  if (value.kind() == server::Value::Kind::Number && IsPlainWholeNumber(value.raw()))
+    return prefix % QLatin1String(value.raw().data(), qsizetype(value.raw().size()));
+  return prefix % NumberText(field);
+}
+
 QString FieldText(ado::Recordset& rs, const QString& name) { return ValueText(rs.Fields(name)); }
 
 double FieldNumber(ado::Recordset& rs, const QString& name) {
@@ -353,7 +362,8 @@ void frmOracle::LoadObjects(Node* node) {
     while (!rs.Eof()) {
       const QString text = ValueText(name);
       // the key in one allocation of its own length, not the prefix's grown copy
-      Node* item = batch.Add(QStringView(keyPrefix) % (links ? text : NumberText(id)), text, kTagObject);
+      Node* item =
+          batch.Add(links ? QString(QStringView(keyPrefix) % text) : NumberKey(keyPrefix, id), text, kTagObject);
       if (ValueText(child) == QLatin1String("1")) batch.AddPlaceholder(item, placeholder);
       images.Set(item, ValueText(icon));
       rs.MoveNext();

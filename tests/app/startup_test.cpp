@@ -131,6 +131,39 @@ TEST(Startup, HeapReachIsEnteredAtTheStart) {
   EXPECT_EQ(outcome.output, kernelPopulates ? "entered" : "not entered");
 }
 
+// The heap of the next thread to start is entered at the start too: a
+// thread started once that is done finds a page well inside its heap, which
+// nothing has touched, resident. A thread started before takes another
+// prepared heap, so the probe starts threads until one finds it.
+TEST(Startup, NextThreadsHeapIsEnteredAtTheStart) {
+  void* probe = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(probe, MAP_FAILED);
+  const bool kernelPopulates = madvise(probe, 4096, MADV_POPULATE_WRITE) == 0;
+  munmap(probe, 4096);
+  const test::ChildOutcome outcome = test::runInChild(
+      [] {
+        tarvik::app::GrowHeapInHugePages();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        bool resident = false;
+        while (!resident && std::chrono::steady_clock::now() < deadline) {
+          std::thread([&resident] {
+            void* const block = std::malloc(1);
+            const uintptr_t heap = reinterpret_cast<uintptr_t>(block) & ~((uintptr_t(64) << 20) - 1);
+            unsigned char page = 0;
+            resident = reinterpret_cast<uintptr_t>(block) >= reinterpret_cast<uintptr_t>(sbrk(0)) &&
+                       mincore(reinterpret_cast<void*>(heap + (uintptr_t(14) << 20)), 4096, &page) == 0 &&
+                       (page & 1);
+            std::free(block);
+          }).join();
+          if (!resident) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return std::string(resident ? "entered" : "not entered");
+      },
+      std::chrono::seconds(30));
+  EXPECT_EQ(outcome.ending, "");
+  EXPECT_EQ(outcome.output, kernelPopulates ? "entered" : "not entered");
+}
+
 TEST(Startup, NobodyLoggedOnMeansNoWindow) {
   mainwin::frmOracle::logonDialog() = [](QWidget*) {};
   core::CurrentUser.clear();
