@@ -17,6 +17,7 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "server/api.h"
@@ -38,10 +39,8 @@ std::mutex gHomeMutex;
 std::string gHome;
 std::atomic<int> gLockWait{3000};
 std::atomic<int> gResourceMinute{60000};
-// Off: another writer waiting for the lock seldom gets it between two
-// chunks yet (SQLite's busy waits grow to 100 ms apart), so chunks would
-// only make the large INSERT's rows show early in the change log.
-std::atomic<int64_t> gChunkRows{0};
+// well under 100 ms of the write lock per chunk
+std::atomic<int64_t> gChunkRows{10000};
 
 std::mutex gInstancesMutex;
 std::map<std::string, std::weak_ptr<Instance>> gInstances;
@@ -189,10 +188,24 @@ void mapResidentPages(sqlite3* db) {
   file->pMethods->xUnfetch(file, 0, map);
 }
 
+// Another connection's write lock is asked for again every millisecond, up
+// to 10 s (SQLite's own waits grow to 100 ms apart): a large INSERT written
+// in chunks leaves the lock free only for a moment between two of them.
+int pollForLock(void*, int tries) {
+  thread_local std::chrono::steady_clock::time_point since;
+  const auto now = std::chrono::steady_clock::now();
+  if (tries == 0) since = now;
+  else if (now - since >= std::chrono::seconds(10)) return 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return 1;
+}
+
 }  // namespace
 
+void waitForLocks(sqlite3* db) { sqlite3_busy_handler(db, pollForLock, nullptr); }
+
 void configureConnection(sqlite3* db) {
-  sqlite3_busy_timeout(db, 10000);
+  waitForLocks(db);
   sqlite3_extended_result_codes(db, 1);
   execSql(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF; "
               "PRAGMA temp_store=MEMORY; PRAGMA cache_size=-16000; PRAGMA mmap_size=" +
@@ -282,7 +295,7 @@ sqlite3* Instance::openConnection() {
   keepStatements(db);
   // its very first read waits like every later one: another connection
   // may be resetting the WAL at that moment
-  sqlite3_busy_timeout(db, 10000);
+  waitForLocks(db);
   return db;
 }
 
@@ -407,7 +420,7 @@ sqlite3* Instance::takeConnection() {
 void Instance::returnConnection(sqlite3* db) {
   if (!db) return;
   sqlite3_progress_handler(db, 0, nullptr, nullptr);
-  sqlite3_busy_timeout(db, 10000);
+  waitForLocks(db);
   bool keep = false;
   try {
     keep = leftNothingBehind(db);

@@ -143,6 +143,8 @@ class Instance : public std::enable_shared_from_this<Instance> {
 
 // Configures a connection the way every server connection is configured.
 void configureConnection(sqlite3* db);
+// Waits for another connection's lock up to 10 s, asking every millisecond.
+void waitForLocks(sqlite3* db);
 
 // Time a DML waits for another session's row lock before ORA-00054.
 void setLockWaitTimeout(int milliseconds);

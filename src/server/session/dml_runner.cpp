@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <numeric>
 #include <optional>
+#include <thread>
 
 #include "server/engine/instance.h"
 #include "server/engine/recursion_guard.h"
@@ -244,6 +246,9 @@ bool DmlRunner::insertInChunks(const ObjectInfo& t, const std::vector<ColumnInfo
       inFlight = true;
       if (const ChunkPause* pause = chunkPause()) (*pause)(s_, t, ++chunks);
       s_.checkCancel();
+      // a writer waiting for the lock asks every millisecond (waitForLocks):
+      // this gap lets it in between two chunks
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
       write.txn.emplace(db_, false);
     }
     // the last chunk's transaction: what must see every row, then the statement's commit
