@@ -34,14 +34,7 @@ namespace {
 class ChildSession {
  public:
   explicit ChildSession(const QString& home) : ready_(std::filesystem::path(home.toStdString()) / "child.ready") {
-    pid_ = fork();
-    if (pid_ == 0) {
-      std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-      setenv("TARVIK_CHILD_HOME", home.toUtf8().constData(), 1);
-      setenv("TARVIK_CHILD_ENTRY", "monitored-child-session", 1);
-      execl(exe.c_str(), exe.c_str(), nullptr);
-      _exit(127);
-    }
+    pid_ = test::startChildEntry("monitored-child-session", {{"TARVIK_CHILD_HOME", home.toStdString()}});
     for (int i = 0; i < 1500 && !std::filesystem::exists(ready_); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

@@ -5,6 +5,10 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/types.h>
 
 namespace tarvik::test {
 
@@ -13,8 +17,11 @@ struct ChildOutcome {
   std::string ending;     // "" when the child returned normally; else how it ended
 };
 
-// Forks; the child runs `body` and hands back its result. Meant for the
-// test's own thread with no other threads at work in the server.
+// Forks; the child runs `body` and hands back its result. Only for a
+// process with no other threads inside the server (no live instance: its
+// checkpoint thread may hold a lock of SQLite's or the allocator's at the
+// fork, and the child then hangs at its first call). Otherwise use a
+// ChildEntry, which execs.
 ChildOutcome runInChild(const std::function<std::string()>& body, std::chrono::milliseconds timeout);
 
 }  // namespace tarvik::test
@@ -30,5 +37,18 @@ struct ChildEntry {
 
 // The named body when TARVIK_CHILD_ENTRY asks for one, else null.
 void (*requestedChildEntry())();
+
+using ChildEnvironment = std::vector<std::pair<std::string, std::string>>;
+
+// Starts this executable again as the child entry `name`, with `env` added
+// to its environment and its standard output on `output` (when >= 0).
+// Everything is made before the fork, so the child calls nothing but
+// dup2 and execve before its new image: safe beside the threads of a live
+// instance. Its pid.
+pid_t startChildEntry(const std::string& name, const ChildEnvironment& env, int output = -1);
+
+// The same, waiting for it to end up to `timeout`; its standard output is
+// the outcome's output.
+ChildOutcome runChildEntry(const std::string& name, const ChildEnvironment& env, std::chrono::milliseconds timeout);
 
 }  // namespace tarvik::test

@@ -232,14 +232,7 @@ const test::ChildEntry writesInChunks("writes-in-chunks", writeInChunks);
 class ChunkedWriter {
  public:
   explicit ChunkedWriter(const std::filesystem::path& home) : home_(home) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-      setenv("TARVIK_CHILD_HOME", home.c_str(), 1);
-      setenv("TARVIK_CHILD_ENTRY", "writes-in-chunks", 1);
-      execl(exe.c_str(), exe.c_str(), nullptr);
-      _exit(127);
-    }
+    pid_ = test::startChildEntry("writes-in-chunks", {{"TARVIK_CHILD_HOME", home.string()}});
     for (int i = 0; i < 3000 && !paused(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ~ChunkedWriter() { kill(); }

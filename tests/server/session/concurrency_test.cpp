@@ -390,16 +390,9 @@ TEST_F(SideBySide, AStatementThatWaitedThroughATruncateSeesTheRowsGone) {
 class OtherProcess {
  public:
   OtherProcess(const std::filesystem::path& home, const std::string& script, const std::string& end) : home_(home) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-      setenv("TARVIK_CHILD_HOME", home.c_str(), 1);
-      setenv("TARVIK_CHILD_SQL", script.c_str(), 1);
-      setenv("TARVIK_CHILD_END", end.c_str(), 1);
-      setenv("TARVIK_CHILD_ENTRY", "holds-a-transaction", 1);
-      execl(exe.c_str(), exe.c_str(), nullptr);
-      _exit(127);
-    }
+    pid_ = test::startChildEntry("holds-a-transaction", {{"TARVIK_CHILD_HOME", home.string()},
+                                                         {"TARVIK_CHILD_SQL", script},
+                                                         {"TARVIK_CHILD_END", end}});
     for (int i = 0; i < 1500 && !std::filesystem::exists(home / "child.ready"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -604,17 +597,9 @@ TEST_F(SideBySide, LogonsAndReadsNeverFailBusyUnderLoad) {
   const std::pair<const char*, int> roles[] = {{"deadlock", 0}, {"deadlock", 1}, {"deadlock", 2}, {"deadlock", 3},
                                                {"writer", 0},   {"writer", 1},   {"logon", 0},    {"logon", 1}};
   for (const auto& [role, index] : roles) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-      setenv("TARVIK_CHILD_HOME", home.home().c_str(), 1);
-      setenv("TARVIK_CHILD_ROLE", role, 1);
-      setenv("TARVIK_CHILD_INDEX", std::to_string(index).c_str(), 1);
-      setenv("TARVIK_CHILD_ENTRY", "under-load", 1);
-      execl(exe.c_str(), exe.c_str(), nullptr);
-      _exit(127);
-    }
-    pids.push_back(pid);
+    pids.push_back(test::startChildEntry("under-load", {{"TARVIK_CHILD_HOME", home.home().string()},
+                                                        {"TARVIK_CHILD_ROLE", role},
+                                                        {"TARVIK_CHILD_INDEX", std::to_string(index)}}));
   }
   for (pid_t pid : pids) {
     int status = 0;

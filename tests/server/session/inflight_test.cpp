@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <iostream>
 
 #include "server/engine/catalog.h"
 #include "server/engine/hooks.h"
@@ -98,9 +99,60 @@ TEST(InflightRanges, GenerationPerTableCountsUp) {
   EXPECT_EQ(locks->tableGeneration(503), 0u);
 }
 
-// Plays a chunked write into SCOTT.PAR on a connection of its own, as the
+// Plays a chunked write into a table on a connection of its own, as the
 // writer's process does: its generation bumped before its first chunk
 // commits and after its last, its range in "SYS.INFLIGHT$" in between.
+struct PlayedWrite {
+  int64_t obj = 0;
+  std::string store;
+  int sid = 0, serial = 0;
+
+  // The first chunk: rows 3 and 4 at row ids 1001 and 1002 of a range to
+  // 1100. Returns the generation it bumped to.
+  uint64_t firstChunk(sqlite3* db, server::SharedLocks& locks) const {
+    const uint64_t generation = locks.bumpTableGeneration(obj);
+    server::WriteTxn txn(db);
+    server::execSql(db, "INSERT INTO " + server::quoteIdent(store) +
+                            "(rowid, ID, NAME) VALUES (1001, 3, 'three'), (1002, 4, 'four')");
+    server::insertInflightRange(db, {obj, 1001, 1100, sid, serial, 1});
+    txn.commit();
+    return generation;
+  }
+  // The last chunk: row 5, and the range goes.
+  uint64_t lastChunk(sqlite3* db, server::SharedLocks& locks) const {
+    {
+      server::WriteTxn txn(db);
+      server::execSql(db, "INSERT INTO " + server::quoteIdent(store) + "(rowid, ID, NAME) VALUES (1003, 5, 'five')");
+      server::deleteInflightRange(db, obj, 1001);
+      txn.commit();
+    }
+    return locks.bumpTableGeneration(obj);
+  }
+};
+
+// The writer's process: plays the chunk TARVIK_CHILD_CHUNK ("first" or
+// "last") and writes the generation it bumped to.
+void playAChunk() {
+  const auto env = [](const char* name) -> std::string {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+  };
+  try {
+    const PlayedWrite w{std::stoll(env("TARVIK_CHILD_OBJ")), env("TARVIK_CHILD_STORE"),
+                        std::stoi(env("TARVIK_CHILD_SID")), std::stoi(env("TARVIK_CHILD_SERIAL"))};
+    const std::string file = env("TARVIK_CHILD_DB");
+    RawDb own(file);
+    auto locks = server::SharedLocks::open(file);
+    const uint64_t generation =
+        env("TARVIK_CHILD_CHUNK") == "first" ? w.firstChunk(own.db, *locks) : w.lastChunk(own.db, *locks);
+    std::cout << generation << std::flush;
+  } catch (const std::exception& e) {
+    std::cout << e.what() << std::flush;
+    _exit(3);
+  }
+}
+const test::ChildEntry playsAChunk("plays-a-chunk", playAChunk);
+
 class InflightReads : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -118,40 +170,17 @@ class InflightReads : public ::testing::Test {
     reader = home.logon("SCOTT", "TIGER");
     server::Stmt q(raw.db, "SELECT \"OBJ#\", STORE FROM \"SYS.OBJ$\" WHERE NAME = 'PAR' AND TYPE = 'TABLE'");
     ASSERT_TRUE(q.step());
-    obj = q.getInt(0);
-    store = q.getText(1);
+    write = {q.getInt(0), q.getText(1), writer->sid(), writer->serial()};
   }
 
-  // The first chunk: rows 3 and 4 at row ids 1001 and 1002 of a range to
-  // 1100. Returns the generation it bumped to.
-  uint64_t firstChunk(sqlite3* db) {
-    const uint64_t generation = locks->bumpTableGeneration(obj);
-    server::WriteTxn txn(db);
-    server::execSql(db, "INSERT INTO " + server::quoteIdent(store) +
-                            "(rowid, ID, NAME) VALUES (1001, 3, 'three'), (1002, 4, 'four')");
-    server::insertInflightRange(db, {obj, 1001, 1100, writer->sid(), writer->serial(), 1});
-    txn.commit();
-    return generation;
-  }
-  // The last chunk: row 5, and the range goes.
-  uint64_t lastChunk(sqlite3* db) {
-    {
-      server::WriteTxn txn(db);
-      server::execSql(db, "INSERT INTO " + server::quoteIdent(store) + "(rowid, ID, NAME) VALUES (1003, 5, 'five')");
-      server::deleteInflightRange(db, obj, 1001);
-      txn.commit();
-    }
-    return locks->bumpTableGeneration(obj);
-  }
-  void firstChunk() { EXPECT_EQ(firstChunk(raw.db) % 2, 1u); }
-  void lastChunk() { EXPECT_EQ(lastChunk(raw.db) % 2, 0u); }
+  void firstChunk() { EXPECT_EQ(write.firstChunk(raw.db, *locks) % 2, 1u); }
+  void lastChunk() { EXPECT_EQ(write.lastChunk(raw.db, *locks) % 2, 0u); }
 
   test::TestHome home;
   std::unique_ptr<server::Session> sys, writer, reader;
   RawDb raw{home.dbFile()};
   std::shared_ptr<server::SharedLocks> locks = server::SharedLocks::open(home.dbFile());
-  int64_t obj = 0;
-  std::string store;
+  PlayedWrite write;
 };
 
 using Lines = std::vector<std::string>;
@@ -245,6 +274,37 @@ TEST_F(InflightReads, StatementInsideAnOlderSnapshotChecksIt) {
   reader->commit();
   EXPECT_EQ(rows(*reader, "SELECT ID, NAME FROM SCOTT.PAR ORDER BY ID"),
             (Lines{"1|touched", "2|touched", "3|three", "4|four", "5|five"}));
+}
+
+// The writer in another process (a fresh image: a fork of this one could
+// hang on a lock its instance's threads held): its generation and range
+// reach this one through the lock file and the database.
+TEST_F(InflightReads, WriterInAnotherProcess) {
+  auto inChild = [&](const char* chunk) {
+    return test::runChildEntry("plays-a-chunk",
+                               {{"TARVIK_CHILD_DB", home.dbFile()},
+                                {"TARVIK_CHILD_OBJ", std::to_string(write.obj)},
+                                {"TARVIK_CHILD_STORE", write.store},
+                                {"TARVIK_CHILD_SID", std::to_string(write.sid)},
+                                {"TARVIK_CHILD_SERIAL", std::to_string(write.serial)},
+                                {"TARVIK_CHILD_CHUNK", chunk}},
+                               std::chrono::seconds(60));
+  };
+  auto before = reader->execute("SELECT ID, NAME FROM SCOTT.PAR ORDER BY ID");
+  const test::ChildOutcome first = inChild("first");
+  EXPECT_EQ(first.ending, "");
+  EXPECT_EQ(first.output, "1");
+  std::vector<server::Value> row;
+  Lines seen;
+  while (before->fetch(row)) seen.push_back(row[0].raw() + "|" + row[1].raw());
+  EXPECT_EQ(seen, (Lines{"1|one", "2|two"}));
+  EXPECT_EQ(one(*reader, "SELECT count(*) FROM SCOTT.PAR"), "2");
+  EXPECT_EQ(test::errorOf(*reader, "INSERT INTO SCOTT.CHI VALUES (30, 3)"), 2291);
+  const test::ChildOutcome last = inChild("last");
+  EXPECT_EQ(last.ending, "");
+  EXPECT_EQ(last.output, "2");
+  EXPECT_EQ(one(*reader, "SELECT count(*) FROM SCOTT.PAR"), "5");
+  EXPECT_EQ(test::errorOf(*reader, "INSERT INTO SCOTT.CHI VALUES (30, 3)"), 0);
 }
 
 }  // namespace

@@ -44,16 +44,9 @@ void runAsSys(test::TestHome& home, const std::string& script, bool otherProcess
     for (std::string line; std::getline(lines, line);) sys->execute(line);
     return;
   }
-  const pid_t pid = fork();
+  const pid_t pid = test::startChildEntry(
+      "runs-a-script-as-sys", {{"TARVIK_CHILD_HOME", home.home().string()}, {"TARVIK_CHILD_SCRIPT", script}});
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-    setenv("TARVIK_CHILD_HOME", home.home().c_str(), 1);
-    setenv("TARVIK_CHILD_SCRIPT", script.c_str(), 1);
-    setenv("TARVIK_CHILD_ENTRY", "runs-a-script-as-sys", 1);
-    execl(exe.c_str(), exe.c_str(), nullptr);
-    _exit(127);
-  }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));

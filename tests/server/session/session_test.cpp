@@ -197,16 +197,9 @@ TEST_F(Sessions, OpenCursorSurvivesTheSessionsOwnWrites) {
 // is gone and its lock no longer blocks anyone.
 TEST_F(Sessions, ChangesOfADeadProcessAreRolledBack) {
   std::filesystem::path ready = home.home() / "child.ready";
-  pid_t pid = fork();
+  // a fresh process image: nothing of the parent's connections is reused
+  pid_t pid = test::startChildEntry("holds-an-uncommitted-change", {{"TARVIK_CHILD_HOME", home.home().string()}});
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    // a fresh process image: nothing of the parent's connections is reused
-    std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-    setenv("TARVIK_CHILD_HOME", home.home().c_str(), 1);
-    setenv("TARVIK_CHILD_ENTRY", "holds-an-uncommitted-change", 1);
-    execl(exe.c_str(), exe.c_str(), nullptr);
-    _exit(127);
-  }
   struct Reaper {
     pid_t pid;
     ~Reaper() {
