@@ -191,18 +191,23 @@ void mapResidentPages(sqlite3* db) {
 // Another connection's write lock is asked for again every millisecond, up
 // to 10 s (SQLite's own waits grow to 100 ms apart): a large INSERT written
 // in chunks leaves the lock free only for a moment between two of them.
-int pollForLock(void*, int tries) {
+// Each try is noted in the lock file, so a chunked writer lets this
+// connection in before its next chunk.
+int pollForLock(void* notes, int tries) {
   thread_local std::chrono::steady_clock::time_point since;
   const auto now = std::chrono::steady_clock::now();
   if (tries == 0) since = now;
   else if (now - since >= std::chrono::seconds(10)) return 0;
+  if (notes)
+    if (SharedLocks* locks = static_cast<std::atomic<SharedLocks*>*>(notes)->load(std::memory_order_acquire))
+      locks->noteLockWait();
   std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return 1;
 }
 
 }  // namespace
 
-void waitForLocks(sqlite3* db) { sqlite3_busy_handler(db, pollForLock, nullptr); }
+void waitForLocks(sqlite3* db, std::atomic<SharedLocks*>* notes) { sqlite3_busy_handler(db, pollForLock, notes); }
 
 void configureConnection(sqlite3* db) {
   waitForLocks(db);
@@ -295,12 +300,13 @@ sqlite3* Instance::openConnection() {
   keepStatements(db);
   // its very first read waits like every later one: another connection
   // may be resetting the WAL at that moment
-  waitForLocks(db);
+  waitForLocks(db, &lockWaitNotes_);
   return db;
 }
 
 void Instance::configure(sqlite3* db) {
   configureConnection(db);
+  waitForLocks(db, &lockWaitNotes_);
   sqlite3_wal_hook(db, &Instance::walCommitted, this);
 }
 
@@ -420,7 +426,7 @@ sqlite3* Instance::takeConnection() {
 void Instance::returnConnection(sqlite3* db) {
   if (!db) return;
   sqlite3_progress_handler(db, 0, nullptr, nullptr);
-  waitForLocks(db);
+  waitForLocks(db, &lockWaitNotes_);
   bool keep = false;
   try {
     keep = leftNothingBehind(db);
@@ -657,6 +663,7 @@ void Instance::openRegistry(sqlite3* db) {
   };
   registry_ = SessionRegistry::open(path_, counter("NEXT_SERIAL#", 1), counter("NEXT_AUDSID", 100000));
   locks_ = SharedLocks::open(path_);
+  lockWaitNotes_.store(locks_.get(), std::memory_order_release);
 }
 
 bool Instance::sessionAlive(int sid) {

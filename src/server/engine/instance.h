@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -113,6 +114,9 @@ class Instance : public std::enable_shared_from_this<Instance> {
   std::set<ServerSession*> sessions_;
   std::shared_ptr<SessionRegistry> registry_;
   std::shared_ptr<SharedLocks> locks_;
+  // where this instance's connections note their waits for the write lock
+  // (set once the lock file is open)
+  std::atomic<SharedLocks*> lockWaitNotes_{nullptr};
   std::mutex adminMutex_;
   sqlite3* admin_ = nullptr;
   std::mutex sequenceMutex_;
@@ -143,8 +147,9 @@ class Instance : public std::enable_shared_from_this<Instance> {
 
 // Configures a connection the way every server connection is configured.
 void configureConnection(sqlite3* db);
-// Waits for another connection's lock up to 10 s, asking every millisecond.
-void waitForLocks(sqlite3* db);
+// Waits for another connection's lock up to 10 s, asking every
+// millisecond; each try is noted in the lock file `notes` points to, when set.
+void waitForLocks(sqlite3* db, std::atomic<SharedLocks*>* notes = nullptr);
 
 // Time a DML waits for another session's row lock before ORA-00054.
 void setLockWaitTimeout(int milliseconds);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 
@@ -61,6 +62,7 @@ struct Header {
   pthread_mutex_t mutex;
   uint32_t heads[kSids];  // per SID its newest entry + 1, chained through `next`
   uint64_t bumps;         // table generations bumped so far (read without the mutex)
+  int64_t lockWaitAt;     // when a connection last asked for the write lock in vain (noteLockWait)
 };
 static_assert(sizeof(Header) <= kHeaderBytes);
 
@@ -515,6 +517,15 @@ bool SharedLocks::advanceTableGeneration(int64_t objectId, uint64_t from) {
 
 uint64_t SharedLocks::generationBumps() {
   return std::atomic_ref<uint64_t>(map_->header->bumps).load(std::memory_order_acquire);
+}
+
+void SharedLocks::noteLockWait() {
+  const int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+  std::atomic_ref<int64_t>(map_->header->lockWaitAt).store(now, std::memory_order_relaxed);
+}
+
+int64_t SharedLocks::lastLockWait() {
+  return std::atomic_ref<int64_t>(map_->header->lockWaitAt).load(std::memory_order_relaxed);
 }
 
 uint64_t SharedLocks::commits() {

@@ -105,6 +105,13 @@ class SharedLocks {
   // stays the same, no table's generation moved.
   uint64_t generationBumps();
 
+  // A connection waiting for the database's write lock notes each time it
+  // asks (steady clock, in ns; without the mutex): a chunked writer lets it
+  // in before its next chunk.
+  void noteLockWait();
+  // When a waiting connection last asked; 0 when none ever did.
+  int64_t lastLockWait();
+
   // The count of commits so far: taken before a statement's snapshot, it
   // tells whether a table's rows changed since (changedSince).
   uint64_t commits();

@@ -192,6 +192,23 @@ void DmlRunner::waitForInflightKey(const ObjectInfo& t, const std::vector<Column
   if (int writer = inflightKeyHolder(db_, s_.locks(), t, cols, row, first, s_.ctx_.sid)) throw LockConflict{writer};
 }
 
+namespace {
+
+// A chunk holds the write lock about this long at most (it ends early at
+// the first batch of rows past it), so a writer of other rows waits little.
+constexpr auto kChunkTime = std::chrono::milliseconds(20);
+// Rows written between two looks at the clock.
+constexpr size_t kChunkBatch = 256;
+// A waiting writer that asked for the lock within this long still waits:
+// it asks every millisecond, later when its process is slow to run.
+constexpr auto kWaiterQuiet = std::chrono::milliseconds(10);
+// The longest a chunked writer lets others go first between two chunks.
+constexpr auto kMostLetIn = std::chrono::milliseconds(100);
+
+int64_t steadyNow() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+
+}  // namespace
+
 bool DmlRunner::insertInChunks(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const Rows& rows,
                                const std::function<void()>& last) {
   SharedLocks& locks = s_.locks();
@@ -222,10 +239,39 @@ bool DmlRunner::insertInChunks(const ObjectInfo& t, const std::vector<ColumnInfo
       log->put(records[i]);
     }
   };
+  // the write lock was just taken: rows up to `per`, fewer once the time is up
+  int64_t lockedAt = 0;
+  auto writeChunk = [&](size_t from) {
+    const auto began = std::chrono::steady_clock::now();
+    size_t to = from;
+    while (to < n && to - from < per) {
+      const size_t next = std::min({n, to + kChunkBatch, from + per});
+      writeRows(to, next);
+      to = next;
+      if (std::chrono::steady_clock::now() - began >= kChunkTime) break;
+    }
+    return to;
+  };
+  auto beginWrite = [&] {
+    write.txn.emplace(db_, false);
+    lockedAt = steadyNow();
+  };
+  // a writer that asked for the lock while this one held it goes first:
+  // the lock stays free while it keeps asking
+  auto letWaitersIn = [&] {
+    const int64_t freedAt = steadyNow();
+    for (;;) {
+      const int64_t asked = locks.lastLockWait(), now = steadyNow();
+      if (asked <= lockedAt || now - asked >= std::chrono::nanoseconds(kWaiterQuiet).count() ||
+          now - freedAt >= std::chrono::nanoseconds(kMostLetIn).count())
+        return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
   bool bumped = false, inFlight = false;
   try {
     // the first chunk: the locks, the claims, the row ids and the range
-    write.txn.emplace(db_, false);
+    beginWrite();
     lockRows(t, RowChange::Kind::Insert, rows);
     if (constrained_) claimKeys(t, cols, RowChange::Kind::Insert, rows);
     range.lo = allocateRowids(db_, locks, t, static_cast<int64_t>(n));
@@ -238,24 +284,33 @@ bool DmlRunner::insertInChunks(const ObjectInfo& t, const std::vector<ColumnInfo
     size_t done = 0;
     int chunks = 0;
     for (;;) {
-      const size_t to = std::min(n, done + per);
-      writeRows(done, to);
-      done = to;
-      if (done == n) break;
+      done = writeChunk(done);
       write.txn->commit();
       inFlight = true;
+      if (done == n) break;
       if (const ChunkPause* pause = chunkPause()) (*pause)(s_, t, ++chunks);
       s_.checkCancel();
-      // a writer waiting for the lock asks every millisecond (waitForLocks):
-      // this gap lets it in between two chunks
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      write.txn.emplace(db_, false);
+      letWaitersIn();
+      beginWrite();
     }
-    // the last chunk's transaction: what must see every row, then the statement's commit
+    // What must see every row (the CHECK and foreign key verification, the
+    // space check, which walks the table's pages) runs in a snapshot of
+    // its own, without the write lock; the space check adds extents in a
+    // short write transaction of its own.
     written_.resize(n);
     std::iota(written_.begin(), written_.end(), range.lo);
+    std::set<int64_t> parents;
+    if (constrained_)
+      for (const dml::ForeignKey& fk : foreignKeysOf(t, true)) parents.insert(fk.parent.id);
+    const uint64_t verifiedAt = locks.commits();
+    write.txn.emplace(db_, true);
     if (constrained_) checkWritten(t, cols, written_);
     last();
+    write.txn->commit();
+    letWaitersIn();
+    // the statement's commit: a parent deleted since the check is looked for again
+    beginWrite();
+    if (!parents.empty() && locks.changedSince(verifiedAt, parents)) checkWritten(t, cols, written_);
     deleteInflightRange(db_, t.id, range.lo);
     write.commit();
   } catch (...) {
@@ -266,10 +321,17 @@ bool DmlRunner::insertInChunks(const ObjectInfo& t, const std::vector<ColumnInfo
     }
     write.txn.reset();
     if (inFlight) {
+      // The failure was found on the newest rows: a commit of another
+      // session from here on (one may be waiting for these rows to go)
+      // does not make it a refusal of an old snapshot to run again.
+      std::set<int64_t> tables = s_.statementTables_;
+      tables.insert(t.id);
+      const bool stale = locks.changedSince(s_.snapshotCommits_, tables);
       ServerSession::Uninterrupted cleanUp(s_);
       WriteTxn txn(db_);
       removeInflightWrite(db_, t.store, range, log ? log->firstScn() : 1, log ? log->lastScn() : 0);
       txn.commit();
+      if (!stale) s_.snapshotCommits_ = locks.commits();
     }
     if (bumped) locks.bumpTableGeneration(t.id);
     throw;

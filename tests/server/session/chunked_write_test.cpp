@@ -205,6 +205,24 @@ TEST_F(ChunkedWrite, AFailedStatementLeavesNoneOfItsRows) {
   EXPECT_EQ(state(), "349 rows, 0 ranges, 349 logged, settled");
 }
 
+// Every row is verified in a snapshot without the write lock; a parent that
+// another session deletes after that (it does not see the in-flight
+// children) is looked for again in the statement's commit, which fails.
+TEST_F(ChunkedWrite, AParentDeletedAfterTheVerificationFailsTheCommit) {
+  const server::SpaceCheck saved = *server::spaceCheck();
+  int deleted = -1;
+  server::setSpaceCheck([&](server::ServerSession& s, const server::ObjectInfo& t, int64_t bytes) {
+    if (t.name == "BIG" && deleted < 0) deleted = test::errorOf(*sys, "DELETE FROM SCOTT.PAR WHERE ID = 7");
+    saved(s, t, bytes);
+  });
+  const int error = test::errorOf(*writer, "INSERT INTO BIG SELECT LEVEL, 'n', 7 FROM DUAL CONNECT BY LEVEL <= 350");
+  server::setSpaceCheck(saved);
+  EXPECT_EQ(deleted, 0);
+  EXPECT_EQ(error, 2291);
+  EXPECT_EQ(state(), "0 rows, 0 ranges, 0 logged, settled");
+  EXPECT_EQ(one(*sys, "SELECT count(*) FROM SCOTT.PAR"), "348");
+}
+
 // ---- another process ----------------------------------------------------------
 
 // The writer in a process of its own: it writes "paused" after its first

@@ -433,9 +433,12 @@ void holdATransaction() {
     s->setAutoCommit(false);
     std::stringstream script(std::getenv("TARVIK_CHILD_SQL"));
     for (std::string sql; std::getline(script, sql, ';');) s->execute(sql);
-    // how long the logon and the script took, without the process's own start
-    std::ofstream(std::filesystem::path(h) / "child.ready")
+    // how long the logon and the script took, without the process's own
+    // start; the file shows up whole (the test reads it once it exists)
+    const std::filesystem::path ready = std::filesystem::path(h) / "child.ready";
+    std::ofstream(ready.string() + ".part")
         << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    std::filesystem::rename(ready.string() + ".part", ready);
     for (int i = 0; i < 3000 && !std::filesystem::exists(std::filesystem::path(h) / "end"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     s->execute(std::getenv("TARVIK_CHILD_END"));
@@ -540,9 +543,13 @@ void underLoad() {
   server::setOracleHome(h);
   server::setLockWaitTimeout(10000);
   std::ofstream out(std::filesystem::path(h) / ("load-" + std::string(role) + std::to_string(n)));
-  const auto until = Clock::now() + std::chrono::seconds(6);
+  // the deadlock roles go on until a cycle closed (a slow machine may start
+  // them too far apart to meet in the first seconds)
+  const auto until = Clock::now() + std::chrono::seconds(6), latest = until + std::chrono::seconds(60);
+  const bool untilADeadlock = std::string(role) == "deadlock";
   int rounds = 0;
-  while (Clock::now() < until) {
+  while (Clock::now() < until ||
+         (untilADeadlock && Clock::now() < latest && !std::filesystem::exists(std::filesystem::path(h) / "deadlocks"))) {
     ++rounds;
     try {
       if (std::string(role) == "logon") {
