@@ -75,12 +75,13 @@ std::vector<CheckConstraint> checkConstraints(ServerSession& s, const ObjectInfo
     if ((kept = s.lookupsInStatement())) kept->keepChecks(t.id, found);
   }
   std::vector<CheckConstraint> out;
-  for (auto& [name, cond] : found) {
+  for (auto& check : found) {
+    const std::string& cond = check.second;
     // NOT NULL constraints: the columns' own checks raise ORA-01400/01407
     bool notNull = std::any_of(cols.begin(), cols.end(), [&](const ColumnInfo& c) {
       return !c.nullable && cond == quoteIdent(c.name) + " IS NOT NULL";
     });
-    if (!notNull) out.push_back({t.owner, std::move(name), std::move(cond)});
+    if (!notNull) out.push_back({t.owner, std::move(check.first), std::move(check.second)});
   }
   return out;
 }
