@@ -51,6 +51,16 @@ std::string MappingFlags(const void* address) {
   return "no mapping";
 }
 
+// Whether this kernel enters pages on request (MADV_POPULATE_WRITE); without
+// it the heap's pages come at their first touch.
+bool KernelPopulates() {
+  void* probe = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (probe == MAP_FAILED) return false;
+  const bool populates = madvise(probe, 4096, MADV_POPULATE_WRITE) == 0;
+  munmap(probe, 4096);
+  return populates;
+}
+
 }  // namespace
 
 // A block the size of a large level's nodes, asked for after the start,
@@ -110,10 +120,7 @@ TEST(Startup, ThreadsHeapsGrowInHugePages) {
 // which nothing has touched, becomes resident without a fault of ours. A
 // kernel without MADV_POPULATE_WRITE leaves it to the faults.
 TEST(Startup, HeapReachIsEnteredAtTheStart) {
-  void* probe = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  ASSERT_NE(probe, MAP_FAILED);
-  const bool kernelPopulates = madvise(probe, 4096, MADV_POPULATE_WRITE) == 0;
-  munmap(probe, 4096);
+  const bool kernelPopulates = KernelPopulates();
   const test::ChildOutcome outcome = test::runInChild(
       [] {
         tarvik::app::GrowHeapInHugePages();
@@ -136,10 +143,7 @@ TEST(Startup, HeapReachIsEnteredAtTheStart) {
 // nothing has touched, resident. A thread started before takes another
 // prepared heap, so the probe starts threads until one finds it.
 TEST(Startup, NextThreadsHeapIsEnteredAtTheStart) {
-  void* probe = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  ASSERT_NE(probe, MAP_FAILED);
-  const bool kernelPopulates = madvise(probe, 4096, MADV_POPULATE_WRITE) == 0;
-  munmap(probe, 4096);
+  const bool kernelPopulates = KernelPopulates();
   const test::ChildOutcome outcome = test::runInChild(
       [] {
         tarvik::app::GrowHeapInHugePages();
