@@ -37,6 +37,9 @@ TEST(Checkpoints, ALargeCommitIsCopiedIntoTheDatabaseFile) {
   test::TestHome home;
   auto sys = home.sys();
   sys->execute("CREATE TABLE WIDE (ID NUMBER, V VARCHAR2(400))");
+  // in a transaction: an autocommit INSERT this large is written in chunks,
+  // and a checkpoint between two of them starts the WAL again
+  sys->setAutoCommit(false);
   sys->execute("INSERT INTO WIDE SELECT LEVEL, RPAD('x', 300, 'y') FROM DUAL CONNECT BY LEVEL <= 20000");
   sys->commit();
   const WalState after = walState(home.dbFile());
