@@ -61,13 +61,22 @@ bool KernelPopulates() {
   return populates;
 }
 
+// The child's answer on its block's mapping: advised for huge pages where
+// the kernel has them, else the mapping's flags.
+void ExpectHugePageAdvice(const test::ChildOutcome& outcome) {
+  EXPECT_EQ(outcome.ending, "");
+  if (std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled"))
+    EXPECT_EQ(outcome.output, "advised");
+  else
+    EXPECT_EQ(outcome.output.rfind("not advised: VmFlags:", 0), 0u) << outcome.output;
+}
+
 }  // namespace
 
 // A block the size of a large level's nodes, asked for after the start,
 // lies in heap advised for huge pages (a mapping of its own would not be);
 // a kernel built without them refuses the advice and the heap works as before.
 TEST(Startup, HeapGrowsInHugePages) {
-  const bool kernelHasThem = std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled");
   const test::ChildOutcome outcome = test::runInChild(
       [] {
         tarvik::app::GrowHeapInHugePages();
@@ -79,18 +88,13 @@ TEST(Startup, HeapGrowsInHugePages) {
         return flags.find(" hg") != std::string::npos ? std::string("advised") : "not advised: " + flags;
       },
       std::chrono::seconds(30));
-  EXPECT_EQ(outcome.ending, "");
-  if (kernelHasThem)
-    EXPECT_EQ(outcome.output, "advised");
-  else
-    EXPECT_EQ(outcome.output.rfind("not advised: VmFlags:", 0), 0u) << outcome.output;
+  ExpectHugePageAdvice(outcome);
 }
 
 // A thread started later allocates from a heap of its own (not the main
 // one) advised for huge pages, as the server's warm-up reading a large
 // schema does; before the start's preparation such a heap had small pages.
 TEST(Startup, ThreadsHeapsGrowInHugePages) {
-  const bool kernelHasThem = std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled");
   const test::ChildOutcome outcome = test::runInChild(
       [] {
         tarvik::app::GrowHeapInHugePages();
@@ -109,11 +113,7 @@ TEST(Startup, ThreadsHeapsGrowInHugePages) {
         return answer;
       },
       std::chrono::seconds(30));
-  EXPECT_EQ(outcome.ending, "");
-  if (kernelHasThem)
-    EXPECT_EQ(outcome.output, "advised");
-  else
-    EXPECT_EQ(outcome.output.rfind("not advised: VmFlags:", 0), 0u) << outcome.output;
+  ExpectHugePageAdvice(outcome);
 }
 
 // The heap's reach is entered by a thread at the start: its last page,
