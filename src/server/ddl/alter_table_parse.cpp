@@ -97,6 +97,19 @@ void parseDrop(DdlParser& p, AlterTable& t) {
   }
 }
 
+// ENABLE|DISABLE [VALIDATE|NOVALIDATE] CONSTRAINT c: the short form of
+// MODIFY CONSTRAINT c with the same state.
+bool parseConstraintSwitch(DdlParser& p, AlterTable& t) {
+  if (!p.peekWord("ENABLE") && !p.peekWord("DISABLE")) return false;
+  const size_t at = p.peekWord("VALIDATE", 1) || p.peekWord("NOVALIDATE", 1) ? 2 : 1;
+  if (!p.peekWord("CONSTRAINT", at)) return false;
+  t.action = AlterTable::Action::ModifyConstraint;
+  parseConstraintState(p, t.state);
+  p.expectWord("CONSTRAINT");
+  t.name = p.p.parseName();
+  return true;
+}
+
 void parseAttributes(DdlParser& p, AlterTable& t) {
   t.action = AlterTable::Action::Attributes;
   bool any = false;
@@ -129,7 +142,7 @@ std::unique_ptr<AlterTable> parseAlterTable(DdlParser& p) {
   else if (p.acceptWord("MODIFY")) parseModify(p, *t);
   else if (p.acceptWord("RENAME")) parseRename(p, *t);
   else if (p.acceptWord("DROP")) parseDrop(p, *t);
-  else parseAttributes(p, *t);
+  else if (!parseConstraintSwitch(p, *t)) parseAttributes(p, *t);
   p.end();
   return t;
 }
