@@ -23,7 +23,15 @@ bool plainInteger(const std::string& s) {
   return true;
 }
 
-bool readsAsNumber(const std::string& text) { return sql::quotedNumberSql(text).has_value(); }
+// Whether a quoted text reads as a number; nullopt for one whose number
+// overflows, which the whole-text path reports (ORA-01426).
+std::optional<bool> readsAsNumber(const std::string& text) {
+  try {
+    return sql::quotedNumberSql(text).has_value();
+  } catch (const OraError&) {
+    return std::nullopt;
+  }
+}
 
 // How the generator writes a literal into the row query: a text quoted, a
 // text that reads as a number where a number is wanted, a number literal
@@ -90,8 +98,10 @@ std::optional<LiteralText> literalText(std::string_view sql) {
     const bool text = t.kind == sql::TokenKind::String && sql[t.begin] == '\'' && !t.text.empty() &&
                       t.text.find('\0') == std::string::npos;
     if (number || text) {
+      const std::optional<bool> asNumber = number ? std::optional<bool>(false) : readsAsNumber(t.text);
+      if (!asNumber) return std::nullopt;
       out.key += '\x01';
-      out.key += number ? '#' : readsAsNumber(t.text) ? 'n' : 's';
+      out.key += number ? '#' : *asNumber ? 'n' : 's';
       out.literals.push_back({t.text, number, t.begin});
       continue;
     }

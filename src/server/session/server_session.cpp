@@ -19,6 +19,7 @@
 #include "server/session/table_locks.h"
 #include "server/sql/parser.h"
 #include "server/sql/translator.h"
+#include "server/values/failure.h"
 #include "server/values/number_storage.h"
 
 namespace tarvik::server {
@@ -239,7 +240,13 @@ void ServerSession::noteApplication() {
 }
 
 std::unique_ptr<Cursor> ServerSession::execute(std::string_view sql, std::vector<Param>& params) {
-  return run(sql, params, false);
+  // a value function's failure that no layer below turned into its error
+  // still leaves as that Oracle error
+  try {
+    return run(sql, params, false);
+  } catch (const values::OraFailure& f) {
+    throw values::asOraError(f);
+  }
 }
 
 std::unique_ptr<Cursor> ServerSession::executeNested(std::string_view sql, std::vector<Param>& params) {

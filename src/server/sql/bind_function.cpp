@@ -149,8 +149,7 @@ std::string windowFrame(const WindowSpec& w, std::string& unit) {
     try {
       v = values::intervalLiteral(literal.args[0]->text, literal.args[1]->text, lead, frac);
     } catch (const values::OraFailure& f) {
-      const std::string t = f.what();
-      throw OraError(std::atoi(t.c_str() + 4), t.substr(std::min(t.size(), size_t{11})));
+      throw values::asOraError(f);
     }
     const std::string u = v.yearMonth ? "MONTH" : "DAY";
     if (!unit.empty() && unit != u) throw OraError(30081, "invalid data type for datetime/interval arithmetic");
@@ -550,9 +549,7 @@ BoundExprPtr Binder::bindLiteralFunction(const Expr& e, const std::string& name)
   try {
     v = values::intervalLiteral(e.args[0]->text, e.args[1]->text, lead, frac);
   } catch (const values::OraFailure& f) {
-    // "ORA-nnnnn: text"
-    const std::string t = f.what();
-    throw OraError(std::atoi(t.c_str() + 4), t.substr(std::min(t.size(), size_t{11})));
+    throw values::asOraError(f);
   }
   auto b = call(FunctionForm::IntervalLiteral, intervalType(v.yearMonth, lead, frac));
   b->text = values::formatInterval(v, lead, frac);

@@ -9,6 +9,7 @@
 #include "server/sql/binder.h"
 #include "server/sql/generator.h"
 #include "server/sql/quoted_number.h"
+#include "server/values/failure.h"
 #include "server/values/number_storage.h"
 
 namespace tarvik::server::sql {
@@ -118,7 +119,12 @@ std::optional<std::string> quotedNumberSql(std::string_view text) {
   if (first == std::string_view::npos) return std::nullopt;
   const std::string trimmed(text.substr(first, text.find_last_not_of(' ') + 1 - first));
   if (!looksNumber(trimmed)) return std::nullopt;
-  return numberLiteralSql(trimmed);
+  try {
+    return numberLiteralSql(trimmed);
+  } catch (const values::OraFailure&) {
+    // the value functions' failure would leave the statement as no Oracle error
+    throw OraError(1426, "numeric overflow");
+  }
 }
 
 std::string toNumber(const SqlValue& v) {

@@ -3,8 +3,12 @@
 // SQLite as the function's error so that the engine can map it by its
 // "ORA-nnnnn: " prefix.
 
+#include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
+
+#include "server/api.h"
 
 namespace tarvik::server::values {
 
@@ -14,6 +18,12 @@ class OraFailure : public std::runtime_error {
 };
 
 [[noreturn]] inline void fail(const std::string& fullText) { throw OraFailure(fullText); }
+
+// The failure as the Oracle error a statement ends with.
+inline OraError asOraError(const OraFailure& f) {
+  const std::string t = f.what();  // "ORA-nnnnn: text"
+  return OraError(std::atoi(t.c_str() + 4), t.substr(std::min(t.size(), size_t{11})));
+}
 
 inline constexpr const char* kInvalidNumber = "ORA-01722: invalid number";
 inline constexpr const char* kDivisorZero = "ORA-01476: divisor is equal to zero";

@@ -76,6 +76,8 @@ TEST(LiteralShapes, TextsShareAKeyOnlyWhereTheirLiteralsAreOfOneClass) {
                           "INSERT INTO T (A) VALUES (:1)", "UPDATE T SET A = NULL", "INSERT INTO T VALUES (1.5)",
                           "INSERT INTO T VALUES ('open"})
     EXPECT_FALSE(literalText(sql)) << sql;
+  // a text whose number overflows is left to the whole path, which reports it
+  EXPECT_FALSE(literalText("UPDATE T SET A = 1 WHERE B = '" + std::string(130, '9') + "'"));
 }
 
 // Which literals may take other values: whole values assigned or compared
@@ -150,6 +152,7 @@ TEST(LiteralShapes, EachTextOfASharedShapeWritesItsOwnValuesAndFailsWithItsOwnEr
       // a text that reads as a number has a shape of its own, one that does not another
       {"INSERT INTO T (ID, NAME, AMOUNT, CODE) VALUES ('4', 'four', 4, 'd')", false, "1"},
       {"INSERT INTO T (ID, NAME, AMOUNT, CODE) VALUES ('x5', 'five', 5, 'e')", false, "ORA-01722: invalid number"},
+      {"UPDATE T SET AMOUNT = 1 WHERE ID = '" + std::string(130, '9') + "'", false, "ORA-01426: numeric overflow"},
       {upd("uno", "1"), true, "1"},
       {upd("toolong", "1"), true,
        "ORA-12899: value too large for column \"U\".\"T\".\"NAME\" (actual: 7, maximum: 5)"},
