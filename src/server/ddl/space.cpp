@@ -481,11 +481,40 @@ std::vector<OwnedSegment> tableSegments(sqlite3* db, const ObjectInfo& table) {
 
 }  // namespace
 
+namespace {
+
+// The pages of the connection's TEMP database and its free pages: a b-tree
+// there gains a page from the file's end or from the free pages, so the
+// two stay put while no b-tree grows (unless another gave pages back in
+// between, which a loop's INSERTs do not).
+struct TempPages {
+  int64_t total = 0;
+  int64_t free = 0;
+  bool operator==(const TempPages&) const = default;
+};
+
+TempPages tempPages(sqlite3* db) {
+  Stmt total(db, "PRAGMA temp.page_count");
+  Stmt free(db, "PRAGMA temp.freelist_count");
+  return {total.step() ? total.getInt(0) : -1, free.step() ? free.getInt(0) : -1};
+}
+
+}  // namespace
+
 struct SpaceCache::Kept {
   bool read = false;
   unsigned version = 0;
   std::map<int64_t, std::vector<OwnedSegment>> segments;  // by table
   std::map<std::string, int64_t> committedBytes;          // by store of main
+  // A table's bytes when last counted, with its committed stores' pages as
+  // kept, and TEMP's pages then: while TEMP has taken no page since, the
+  // pending rows' pages are those counted (a loop's next rows mostly fit
+  // in the pages already there).
+  struct Counted {
+    TempPages temp;
+    int64_t bytes = 0;
+  };
+  std::map<int64_t, Counted> counted;  // by segment
 
   // Usable at the connection's current snapshot: forgets what an older
   // data version read.
@@ -494,6 +523,7 @@ struct SpaceCache::Kept {
     if (read && now == version) return;
     segments.clear();
     committedBytes.clear();
+    counted.clear();
     read = true;
     version = now;
   }
@@ -550,10 +580,26 @@ void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, c
         continue;
       }
     }
-    int64_t bytes = committedBytes(o.store);
-    if (o.table) {
-      const std::string pending = "ins$" + std::to_string(table.id);
-      if (tableExists(db, "temp", pending)) bytes += pagesBytes(db, "temp", pending);
+    int64_t bytes = 0;
+    if (!o.table) {
+      bytes = committedBytes(o.store);
+    } else {
+      std::optional<TempPages> temp;
+      bool known = false;
+      if (committedKept) {
+        temp = tempPages(db);
+        auto it = kept->counted.find(o.seg.id);
+        if (it != kept->counted.end() && it->second.temp == *temp) {
+          bytes = it->second.bytes;
+          known = true;
+        }
+      }
+      if (!known) {
+        bytes = committedBytes(o.store);
+        const std::string pending = "ins$" + std::to_string(table.id);
+        if (tableExists(db, "temp", pending)) bytes += pagesBytes(db, "temp", pending);
+        if (temp) kept->counted[o.seg.id] = {*temp, bytes};
+      }
     }
     if (o.seg.blocks * kBlockSize < bytes) {
       if (!writer || sqlite3_txn_state(db, "main") == SQLITE_TXN_WRITE) {
