@@ -390,7 +390,8 @@ void settle(sqlite3* db, const std::string& kind, int64_t id) {
 
 // Bytes of the storage engine's pages of a table or index.
 int64_t pagesBytes(sqlite3* db, const char* schema, const std::string& name) {
-  Stmt st(db, std::string("SELECT coalesce(sum(pgsize), 0) FROM dbstat('") + schema + "') WHERE name = ?1");
+  // one row for the whole b-tree, not one per page
+  Stmt st(db, std::string("SELECT coalesce(sum(pgsize), 0) FROM dbstat('") + schema + "', 1) WHERE name = ?1");
   st.bind(1, name);
   return st.step() ? st.getInt(0) : 0;
 }
@@ -547,9 +548,10 @@ void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, c
     found = &read;
   }
   for (const OwnedSegment& o : *found) {
-    const std::string file = std::to_string(o.headerFile);
-    if (o.status == "OFFLINE" || o.offlineFiles > 0) throw OraError(376, "file " + file + " cannot be read at this time");
-    if (o.status == "READ ONLY") throw OraError(372, "file " + file + " cannot be modified at this time");
+    if (o.status == "OFFLINE" || o.offlineFiles > 0)
+      throw OraError(376, "file " + std::to_string(o.headerFile) + " cannot be read at this time");
+    if (o.status == "READ ONLY")
+      throw OraError(372, "file " + std::to_string(o.headerFile) + " cannot be modified at this time");
   }
   if (bytesBound == 0) return;
   // Pages of the committed stores stay put while the connection writes

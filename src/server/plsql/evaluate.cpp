@@ -26,6 +26,7 @@ std::string Runner::rewrite(Range r, Scope& scope, std::vector<Param>& out, Rang
   if (own == sqlNames_.end()) own = sqlNames_.emplace(key, sqlOwnNames(sqlSession(), toks_, statement)).first;
   const std::vector<bool>& sqlName = own->second;
   std::string sql;
+  if (r.b < r.e) sql.reserve(toks_[r.e - 1].end - toks_[r.b].begin + 16);
   for (size_t k = r.b; k < r.e; ++k) {
     if (k >= skip.b && k < skip.e) continue;
     const Token& t = toks_[k];
@@ -58,12 +59,16 @@ std::string Runner::rewrite(Range r, Scope& scope, std::vector<Param>& out, Rang
     }
     if (!value) {
       size_t until = k + 1 < r.e ? toks_[k + 1].begin : t.end;
-      sql += text_.substr(t.begin, until - t.begin);
+      sql.append(text_, t.begin, until - t.begin);
       continue;
     }
-    out.push_back({"B" + std::to_string(out.size() + 1), std::move(*value), ParamDirection::In});
+    std::string name(1, 'B');
+    name += std::to_string(out.size() + 1);
+    sql += ':';
+    sql += name;
+    out.push_back({std::move(name), std::move(*value), ParamDirection::In});
     size_t after = last + 1 < r.e ? toks_[last + 1].begin : toks_[last].end;
-    sql += ":B" + std::to_string(out.size()) + text_.substr(toks_[last].end, after - toks_[last].end);
+    sql.append(text_, toks_[last].end, after - toks_[last].end);
     k = last;
   }
   return sql;
