@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -435,9 +436,12 @@ struct Measure {
   int64_t added = 0;
 };
 std::mutex measuresMutex;
-std::map<std::pair<std::string, int64_t>, Measure>& measures() {
-  static std::map<std::pair<std::string, int64_t>, Measure> m;
-  return m;
+// By database file, then segment; under measuresMutex.
+std::map<int64_t, Measure>& measuresOf(std::string_view database) {
+  static std::map<std::string, std::map<int64_t, Measure>, std::less<>> m;
+  auto it = m.find(database);
+  if (it == m.end()) it = m.emplace(std::string(database), std::map<int64_t, Measure>()).first;
+  return it->second;
 }
 
 }  // namespace
@@ -564,19 +568,19 @@ void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, c
     return it->second;
   };
   const char* file = sqlite3_db_filename(db, "main");
-  const std::string database = file ? file : "";
+  const std::string_view database = file ? file : "";
   bool tableSeen = false, grownHere = false;
   for (const OwnedSegment& o : *found) {
     if (o.seg.type == "LOBSEGMENT" || o.seg.type == "LOBINDEX") continue;
     // a partitioned table's rows share one store: its first partition holds them
     if (o.table && std::exchange(tableSeen, true)) continue;
-    const auto key = std::make_pair(database, o.seg.id);
     {
       // Pages are counted only when the rows written since the last count
       // could have outgrown the extents: counting walks the whole b-tree.
       std::lock_guard lock(measuresMutex);
-      auto it = measures().find(key);
-      if (it != measures().end() && bytesBound > 0 &&
+      auto& measures = measuresOf(database);
+      auto it = measures.find(o.seg.id);
+      if (it != measures.end() && bytesBound > 0 &&
           it->second.measured + it->second.added + bytesBound <= o.seg.blocks * kBlockSize) {
         it->second.added += bytesBound;
         continue;
@@ -615,7 +619,7 @@ void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, c
       }
     }
     std::lock_guard lock(measuresMutex);
-    measures()[key] = Measure{bytes, 0};
+    measuresOf(database)[o.seg.id] = Measure{bytes, 0};
   }
   // the connection's own write transaction holds the new extents until it
   // ends (or is rolled back): the next check reads them from it

@@ -408,10 +408,12 @@ void bindStatementParams(sqlite3_stmt* st, const std::vector<Param>& params, int
     if (pos >= 1 && pos <= bindCount) {
       if (pos > static_cast<int>(params.size())) throw OraError(1008, "not all variables bound");
       const Value& v = params[static_cast<size_t>(pos - 1)].value;
+      std::optional<values::Number> number;
+      if (!v.isNull() && !v.raw().empty() && v.kind() == Value::Kind::Number) number = values::parseNumber(v.raw());
       if (v.isNull() || v.raw().empty()) {
         sqlite3_bind_null(st, i);
-      } else if (v.kind() == Value::Kind::Number && values::parseNumber(v.raw())) {
-        values::bindNumber(st, i, *values::parseNumber(v.raw()));
+      } else if (number) {
+        values::bindNumber(st, i, *number);
       } else if (v.kind() == Value::Kind::Binary) {
         sqlite3_bind_blob(st, i, v.raw().data(), static_cast<int>(v.raw().size()), SQLITE_TRANSIENT);
       } else {
