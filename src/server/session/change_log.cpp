@@ -24,12 +24,15 @@ namespace {
 std::atomic<bool> logging{true};
 
 std::string quoted(const std::string& s) {
-  std::string out = "'";
+  std::string out;
+  out.reserve(s.size() + 2);
+  out += '\'';
   for (char c : s) {
     out += c;
     if (c == '\'') out += '\'';
   }
-  return out + "'";
+  out += '\'';
+  return out;
 }
 
 std::string dq(const std::string& name) {
@@ -107,7 +110,19 @@ struct TableTexts {
   // statement changes exactly one row wherever it runs, also where the
   // row's ROWID is another one (a copy, a row put back by an undo).
   std::string rowCondition(const Row& r, size_t first, const std::vector<std::string>& lits) const {
-    std::string where = " where ROWID = (select ROWID from " + table + " where ";
+    std::string where;
+    appendRowCondition(where, r, first, lits);
+    return where;
+  }
+
+  // Made at every row a statement writes: spelt in place.
+  void appendRowCondition(std::string& where, const Row& r, size_t first, const std::vector<std::string>& lits) const {
+    size_t size = where.size() + table.size() + 64;
+    for (size_t k = 0; k < lits.size(); ++k) size += quoted[k].size() + lits[k].size() + 13;
+    where.reserve(size);
+    where += " where ROWID = (select ROWID from ";
+    where += table;
+    where += " where ";
     for (size_t k = 0; k < lits.size(); ++k) {
       if (!comparable(types[k])) continue;
       where += quoted[k];
@@ -119,20 +134,32 @@ struct TableTexts {
       }
       where += " and ";
     }
-    return where + "ROWNUM = 1)";
+    where += "ROWNUM = 1)";
   }
 
   std::string insertText(const std::vector<std::string>& lits) const {
-    std::string text = "insert into " + table + "(" + names + ") values (";
+    size_t size = table.size() + names.size() + 24;
+    for (const std::string& l : lits) size += l.size() + 1;
+    std::string text;
+    text.reserve(size);
+    text += "insert into ";
+    text += table;
+    text += '(';
+    text += names;
+    text += ") values (";
     for (size_t k = 0; k < lits.size(); ++k) {
       if (k) text += ',';
       text += lits[k];
     }
-    return text + ")";
+    text += ')';
+    return text;
   }
 
   std::string deleteText(const Row& r, size_t first, const std::vector<std::string>& lits) const {
-    return "delete from " + table + rowCondition(r, first, lits);
+    std::string text = "delete from ";
+    text += table;
+    appendRowCondition(text, r, first, lits);
+    return text;
   }
 
   // SET of the columns whose value differs between `from` and `to` (rowid
