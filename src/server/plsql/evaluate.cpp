@@ -14,6 +14,10 @@ namespace {
 
 Value scalarOf(const Variable& v) { return v.boolean ? Value::integer(*v.boolean ? 1 : 0) : v.value; }
 
+// Token::isOp for a one-character operator, asked for every token of a
+// statement a loop runs again.
+bool isOpChar(const Token& t, char op) { return t.kind == TokenKind::Op && t.text.size() == 1 && t.text[0] == op; }
+
 }  // namespace
 
 // SQL text of tokens [b, e) with locals and binds replaced by parameters.
@@ -30,13 +34,13 @@ std::string Runner::rewrite(Range r, Scope& scope, std::vector<Param>& out, Rang
   for (size_t k = r.b; k < r.e; ++k) {
     if (k >= skip.b && k < skip.e) continue;
     const Token& t = toks_[k];
-    bool afterDot = k > r.b && toks_[k - 1].isOp(".");
-    bool dotted = afterDot || (k + 1 < r.e && toks_[k + 1].isOp("."));
+    bool afterDot = k > r.b && isOpChar(toks_[k - 1], '.');
+    bool dotted = afterDot || (k + 1 < r.e && isOpChar(toks_[k + 1], '.'));
     std::optional<Value> value;
     size_t last = k;
     if (sqlName[k - statement.b]) {
       // a column of the statement's tables: SQL's own
-    } else if (t.isIdent("CURRENT") && k + 2 < r.e && k > r.b && toks_[k - 1].isIdent("WHERE") && toks_[k + 1].isIdent("OF") &&
+    } else if (t.kind == TokenKind::Ident && t.text.size() == 7 && t.isIdent("CURRENT") && k + 2 < r.e && k > r.b && toks_[k - 1].isIdent("WHERE") && toks_[k + 1].isIdent("OF") &&
         toks_[k + 2].isName()) {
       // WHERE CURRENT OF c: the row c fetched last, by its ROWID
       value = currentOf(k + 2, scope);
@@ -46,9 +50,9 @@ std::string Runner::rewrite(Range r, Scope& scope, std::vector<Param>& out, Rang
       value = bindValue(bindOf_.at(k));
     } else if (t.isName() && dotted && !afterDot) {
       value = dottedValue(k, r, scope, last);
-    } else if (t.isName() && k + 2 < r.e && toks_[k + 1].isOp("%") && toks_[k + 2].isName()) {
+    } else if (t.isName() && k + 2 < r.e && isOpChar(toks_[k + 1], '%') && toks_[k + 2].isName()) {
       value = attributeValue(k, r, scope, last);
-    } else if (Variable* c = t.isName() && !dotted && k + 1 < r.e && toks_[k + 1].isOp("(") ? scope.find(t.text) : nullptr;
+    } else if (Variable* c = t.isName() && !dotted && k + 1 < r.e && isOpChar(toks_[k + 1], '(') ? scope.find(t.text) : nullptr;
                c && c->coll) {
       value = elementValue(*c, k, r, scope, last);
     } else if (t.isName() && !dotted) {
