@@ -411,16 +411,18 @@ sqlite3* Instance::takeConnection() {
       db = ready_.back();
       ready_.pop_back();
     }
-    if (ready_.empty() && !stopping_) {
-      warmWanted_ = true;
-      if (!warmer_.joinable()) {
-        startingThread();
-        warmer_ = std::thread(&Instance::warmConnections, this);
-      }
-    }
+    if (ready_.empty() && !stopping_) askForWarmUp();
   }
   poolChanged_.notify_all();
   return db ? db : connect();
+}
+
+void Instance::askForWarmUp() {
+  warmWanted_ = true;
+  if (!warmer_.joinable()) {
+    startingThread();
+    warmer_ = std::thread(&Instance::warmConnections, this);
+  }
 }
 
 void Instance::returnConnection(sqlite3* db) {
@@ -446,6 +448,11 @@ void Instance::returnConnection(sqlite3* db) {
     return;
   }
   closeConnection(db);
+}
+
+size_t Instance::readyConnections() {
+  std::lock_guard<std::mutex> g(poolMutex_);
+  return ready_.size();
 }
 
 // The settings a session could change on its connection (configureConnection
@@ -552,6 +559,13 @@ std::shared_ptr<Instance> Instance::openFile(const std::string& path, const std:
   if (!exists && !create) throw OraError(12514, "TNS:listener does not currently know of service requested in connect descriptor");
   std::shared_ptr<Instance> inst(new Instance(key, dbName));
   if (!exists) inst->create({});
+  // The first session's connection is this one; the next session's is read
+  // meanwhile (reading a large schema is most of a logon), rather than from
+  // the logon on, beside the first session's first statements.
+  if (exists) {
+    std::lock_guard<std::mutex> pool(inst->poolMutex_);
+    inst->askForWarmUp();
+  }
   sqlite3* db = inst->connect();
   try {
     Catalog c(db);

@@ -53,6 +53,8 @@ class Instance : public std::enable_shared_from_this<Instance> {
   // A session's connection at its end: kept for the next session only when
   // it carries nothing of this one (see leftNothingBehind), else closed.
   void returnConnection(sqlite3* db);
+  // How many connections wait for the next sessions now.
+  size_t readyConnections();
 
   // The sessions of every process on this database and their statements.
   SessionRegistry& registry() { return *registry_; }
@@ -101,6 +103,9 @@ class Instance : public std::enable_shared_from_this<Instance> {
   static void stopThreadsAtExit();
   static void startingThread();
   void warmConnections();
+  // Wakes the warm-up thread for the next ready connection, starting it the
+  // first time; poolMutex_ held.
+  void askForWarmUp();
   static int walCommitted(void* instance, sqlite3* db, const char* schema, int frames);
   void checkpoints();
   bool leftNothingBehind(sqlite3* db);
@@ -122,8 +127,8 @@ class Instance : public std::enable_shared_from_this<Instance> {
   std::mutex sequenceMutex_;
   std::map<int64_t, SequenceCache> sequenceCaches_;
 
-  // The ready connections; a warm-up thread opens the next one after a
-  // session takes the last.
+  // The ready connections; a warm-up thread opens the next one when the
+  // database is opened and after a session takes the last.
   std::mutex poolMutex_;
   std::condition_variable poolChanged_;
   std::vector<sqlite3*> ready_;

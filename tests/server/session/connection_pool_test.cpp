@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -113,6 +114,20 @@ TEST_F(ConnectionPool, NeverHandsOutAConnectionTwice) {
   for (int t = 0; t < 6; ++t) threads.emplace_back(work, t);
   for (auto& t : threads) t.join();
   EXPECT_EQ(faults, std::vector<std::string>{});
+}
+
+// Opening a database reads the next session's connection in the
+// background at once, not from the first session's logon on: the first
+// session takes the connection that opened it, the second finds its own
+// ready.
+TEST(ConnectionPoolOpen, ReadsTheNextSessionsConnectionWhileTheDatabaseOpens) {
+  QTemporaryDir dir;
+  const std::string file = dir.path().toStdString() + "/pool.dbf";
+  server::Instance::openFile(file, "POOL", true).reset();
+  auto instance = server::Instance::openFile(file, "POOL", false);
+  for (int i = 0; i < 1000 && instance->readyConnections() < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(instance->readyConnections(), 2u);
 }
 
 }  // namespace
