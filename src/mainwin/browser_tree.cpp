@@ -121,7 +121,7 @@ Node* BrowserTree::Create(const QString& key, const QString& text, const QString
     node = new BrowserNode(key, tag, text);
     ++placeholders_;
   } else {
-    Node*& slot = IndexOf(keyClass)[key];
+    Node*& slot = IndexOf(keyClass)[IndexKey(key)];
     if (slot) throw TreeKeyError(kDuplicateKey);
     node = slot = new BrowserNode(key, tag, text);
   }
@@ -186,7 +186,7 @@ void BrowserTree::Unindex(Node* node) {
   if (keyClass == KeyClass::Placeholder)
     --placeholders_;
   else
-    IndexOf(keyClass).remove(n->key);
+    IndexOf(keyClass).remove(IndexKey(n->key));
 }
 
 void BrowserTree::Remove(Node* node) {
@@ -206,9 +206,9 @@ void BrowserTree::Clear() {
 }
 
 Node* BrowserTree::Find(KeyClass keyClass, const QString& key) const {
-  if (keyClass != KeyClass::Placeholder) return index_[size_t(keyClass)].value(key, nullptr);
+  if (keyClass != KeyClass::Placeholder) return index_[size_t(keyClass)].value(IndexKey(key), nullptr);
   if (!key.startsWith(QLatin1Char('X'))) return nullptr;
-  const QString parentKey = key.mid(1);
+  const IndexKey parentKey(key.mid(1));
   for (const auto& index : index_) {
     Node* parent = index.value(parentKey, nullptr);
     Node* first = parent ? FirstChild(parent) : nullptr;

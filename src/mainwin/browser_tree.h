@@ -123,14 +123,27 @@ class BrowserTree : public QTreeWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // A key of the index with its hash, worked out once: the index's growth
+  // and the probes of a lookup compare hashes, not the texts of keys spread
+  // through the heap (at 50,000 tables those reads were a quarter of a
+  // folder's first expansion).
+  struct IndexKey {
+    explicit IndexKey(const QString& text) : text(text), hash(qHash(text)) {}
+    QString text;
+    size_t hash;
+    friend bool operator==(const IndexKey& a, const IndexKey& b) { return a.hash == b.hash && a.text == b.text; }
+    friend size_t qHash(const IndexKey& key, size_t seed) { return key.hash ^ seed; }
+  };
+  using Index = QHash<IndexKey, Node*>;
+
   Node* Create(const QString& key, const QString& text, const QString& tag);
   void Unindex(Node* node);
-  QHash<QString, Node*>& IndexOf(KeyClass keyClass) { return index_[size_t(keyClass)]; }
+  Index& IndexOf(KeyClass keyClass) { return index_[size_t(keyClass)]; }
 
   // One key index per key class. Placeholders are found through their
   // parent instead: their keys repeat the parent's, and parents of two
   // levels may share a key.
-  std::array<QHash<QString, Node*>, kKeyClassCount> index_;
+  std::array<Index, kKeyClassCount> index_;
   int placeholders_ = 0;
 };
 
