@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QStringBuilder>
 
+#include <optional>
+#include <string>
+
 #include "core/globals.h"
 #include "core/recordset_helpers.h"
 #include "core/messages.h"
@@ -39,6 +42,34 @@ QString ValueText(const ado::Field& field) {
   if (QString text = PlainValueText(raw); !text.isNull()) return text;
   return field.Value().toString();
 }
+
+// ValueText(field) == "1", without making the text of a plain 1.
+bool IsOne(const ado::Field& field) {
+  const server::Value& raw = field.RawValue();
+  if (raw.kind() == server::Value::Kind::Number && raw.raw() == "1") return true;
+  return ValueText(field) == QLatin1String("1");
+}
+
+// ValueText of a field whose rows repeat a few texts (a level's icon
+// suffixes): a text the same as the last row's is not made again.
+class RepeatedText {
+ public:
+  const QString& Of(const ado::Field& field) {
+    const server::Value& raw = field.RawValue();
+    if (raw.kind() != server::Value::Kind::Text) {
+      last_.reset();
+      text_ = ValueText(field);
+    } else if (!last_ || *last_ != raw.raw()) {
+      last_ = raw.raw();
+      text_ = ValueText(field);
+    }
+    return text_;
+  }
+
+ private:
+  std::optional<std::string> last_;
+  QString text_;
+};
 
 // An object's number in a key, as the editors write it when they add the
 // node of an object they made (core::FieldText): through a double,
@@ -358,14 +389,15 @@ void frmOracle::LoadObjects(Node* node) {
     const ado::Field& name = rs.Fields("NAME");
     const ado::Field& child = rs.Fields("CHILD");
     const ado::Field& icon = rs.Fields("ICON_TYPE");
+    RepeatedText iconText;
     BrowserTree::Batch batch(*tvwObject_, node);
     while (!rs.Eof()) {
       const QString text = ValueText(name);
       // the key in one allocation of its own length, not the prefix's grown copy
       Node* item =
           batch.Add(links ? QString(QStringView(keyPrefix) % text) : NumberKey(keyPrefix, id), text, kTagObject);
-      if (ValueText(child) == QLatin1String("1")) batch.AddPlaceholder(item, placeholder);
-      images.Set(item, ValueText(icon));
+      if (IsOne(child)) batch.AddPlaceholder(item, placeholder);
+      images.Set(item, iconText.Of(icon));
       rs.MoveNext();
     }
     batch.End();
