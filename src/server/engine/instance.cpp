@@ -191,13 +191,17 @@ void mapResidentPages(sqlite3* db) {
 // Another connection's write lock is asked for again every millisecond, up
 // to 10 s (SQLite's own waits grow to 100 ms apart): a large INSERT written
 // in chunks leaves the lock free only for a moment between two of them.
-// Each try is noted in the lock file, so a chunked writer lets this
-// connection in before its next chunk.
+// Each try is noted in the lock file, and the thread counts as a waiter
+// there until its step returns, so a chunked writer lets this connection
+// in before its next chunk.
 int pollForLock(void* notes, int tries) {
   thread_local std::chrono::steady_clock::time_point since;
   const auto now = std::chrono::steady_clock::now();
   if (tries == 0) since = now;
-  else if (now - since >= std::chrono::seconds(10)) return 0;
+  else if (now - since >= std::chrono::seconds(10)) {
+    endLockWait();
+    return 0;
+  }
   if (notes)
     if (SharedLocks* locks = static_cast<std::atomic<SharedLocks*>*>(notes)->load(std::memory_order_acquire))
       locks->noteLockWait();

@@ -63,6 +63,7 @@ struct Header {
   uint32_t heads[kSids];  // per SID its newest entry + 1, chained through `next`
   uint64_t bumps;         // table generations bumped so far (read without the mutex)
   int64_t lockWaitAt;     // when a connection last asked for the write lock in vain (noteLockWait)
+  int32_t lockWaiters;    // threads waiting for the write lock now
 };
 static_assert(sizeof(Header) <= kHeaderBytes);
 
@@ -519,13 +520,41 @@ uint64_t SharedLocks::generationBumps() {
   return std::atomic_ref<uint64_t>(map_->header->bumps).load(std::memory_order_acquire);
 }
 
+namespace {
+
+// The lock file this thread counts itself a waiter in; kept alive until the count goes.
+thread_local std::shared_ptr<SharedLocks> tWaitingIn;
+
+}  // namespace
+
+// Counted before the time is noted: a writer that sees a try after its own
+// lock sees the count too.
 void SharedLocks::noteLockWait() {
+  if (tWaitingIn.get() != this) {
+    endLockWait();
+    std::atomic_ref<int32_t>(map_->header->lockWaiters).fetch_add(1, std::memory_order_seq_cst);
+    tWaitingIn = shared_from_this();
+  }
   const int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
-  std::atomic_ref<int64_t>(map_->header->lockWaitAt).store(now, std::memory_order_relaxed);
+  std::atomic_ref<int64_t>(map_->header->lockWaitAt).store(now, std::memory_order_seq_cst);
 }
 
 int64_t SharedLocks::lastLockWait() {
-  return std::atomic_ref<int64_t>(map_->header->lockWaitAt).load(std::memory_order_relaxed);
+  return std::atomic_ref<int64_t>(map_->header->lockWaitAt).load(std::memory_order_seq_cst);
+}
+
+int SharedLocks::lockWaiters() {
+  return std::atomic_ref<int32_t>(map_->header->lockWaiters).load(std::memory_order_seq_cst);
+}
+
+void endLockWait() {
+  if (!tWaitingIn) return;
+  // never below 0: a lock file rebuilt meanwhile starts again from 0
+  std::atomic_ref<int32_t> count(tWaitingIn->map_->header->lockWaiters);
+  int32_t n = count.load();
+  while (n > 0 && !count.compare_exchange_weak(n, n - 1)) {
+  }
+  tWaitingIn.reset();
 }
 
 uint64_t SharedLocks::commits() {

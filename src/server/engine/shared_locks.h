@@ -48,7 +48,7 @@ struct HighWaterRow {
   int64_t highWater = 0;
 };
 
-class SharedLocks {
+class SharedLocks : public std::enable_shared_from_this<SharedLocks> {
  public:
   // The lock file of the database file `databasePath`, made when missing.
   static std::shared_ptr<SharedLocks> open(const std::string& databasePath);
@@ -106,11 +106,16 @@ class SharedLocks {
   uint64_t generationBumps();
 
   // A connection waiting for the database's write lock notes each time it
-  // asks (steady clock, in ns; without the mutex): a chunked writer lets it
-  // in before its next chunk.
+  // asks (steady clock, in ns; without the mutex), and its thread counts as
+  // a waiter from its first try until endLockWait: a chunked writer lets
+  // every waiter in before its next chunk, however slow its process is to
+  // ask again.
   void noteLockWait();
   // When a waiting connection last asked; 0 when none ever did.
   int64_t lastLockWait();
+  // Threads waiting for the write lock now (a process that died waiting
+  // leaves its count: lastLockWait tells such a count apart).
+  int lockWaiters();
 
   // The count of commits so far: taken before a statement's snapshot, it
   // tells whether a table's rows changed since (changedSince).
@@ -129,10 +134,16 @@ class SharedLocks {
   std::vector<HighWaterRow> highWaters(std::optional<int64_t> objectId = std::nullopt);
 
  private:
+  friend void endLockWait();
   struct Mapping;
   class Guard;
   explicit SharedLocks(std::unique_ptr<Mapping> m);
   std::unique_ptr<Mapping> map_;
 };
+
+// This thread's wait for a write lock is over (it got the lock or gave
+// up): its count goes. Cheap when it was not waiting; called after every
+// SQLite step.
+void endLockWait();
 
 }  // namespace tarvik::server

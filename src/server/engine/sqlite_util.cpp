@@ -1,6 +1,7 @@
 #include "server/engine/sqlite_util.h"
 
 #include "server/engine/recursion_guard.h"
+#include "server/engine/shared_locks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -339,6 +340,7 @@ Stmt& Stmt::bindNull(int i) {
 
 bool Stmt::step() {
   int rc = sqlite3_step(st_);
+  endLockWait();
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   throwSqlite(db_, rc);
@@ -360,6 +362,7 @@ void execSql(sqlite3* db, std::string_view sql) {
   std::string s(sql);
   char* err = nullptr;
   int rc = sqlite3_exec(db, s.c_str(), nullptr, nullptr, &err);
+  endLockWait();
   if (rc != SQLITE_OK) {
     std::string m = err ? err : "";
     sqlite3_free(err);

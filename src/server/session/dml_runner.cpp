@@ -194,16 +194,21 @@ void DmlRunner::waitForInflightKey(const ObjectInfo& t, const std::vector<Column
 
 namespace {
 
-// A chunk holds the write lock about this long at most (it ends early at
-// the first batch of rows past it), so a writer of other rows waits little.
+// A chunk holds the write lock about this long at most, from the moment it
+// takes the lock to the end of its commit (it ends at the first batch of
+// rows past it), so a writer of other rows waits little.
 constexpr auto kChunkTime = std::chrono::milliseconds(20);
 // Rows written between two looks at the clock.
-constexpr size_t kChunkBatch = 256;
-// A waiting writer that asked for the lock within this long still waits:
-// it asks every millisecond, later when its process is slow to run.
-constexpr auto kWaiterQuiet = std::chrono::milliseconds(10);
+constexpr size_t kChunkBatch = 64;
+// A thread counted as waiting for the lock that has not asked for this
+// long is taken as gone (its process died waiting): a live one asks every
+// millisecond, later when its process is slow to run.
+constexpr auto kWaiterGone = std::chrono::milliseconds(50);
 // The longest a chunked writer lets others go first between two chunks.
 constexpr auto kMostLetIn = std::chrono::milliseconds(100);
+// The verification runs again without the write lock while parent tables
+// get commits during it, this many rounds at most; then under the lock.
+constexpr int kVerifyRounds = 3;
 
 int64_t steadyNow() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 
@@ -239,41 +244,53 @@ bool DmlRunner::insertInChunks(const ObjectInfo& t, const std::vector<ColumnInfo
       log->put(records[i]);
     }
   };
-  // the write lock was just taken: rows up to `per`, fewer once the time is up
+  // The chunk ends once the lock has been held kChunkTime, counting its
+  // commit as long as the last one took per row: rows up to `per`.
   int64_t lockedAt = 0;
+  double commitPerRow = 0;
   auto writeChunk = [&](size_t from) {
-    const auto began = std::chrono::steady_clock::now();
+    const int64_t most = std::chrono::nanoseconds(kChunkTime).count();
     size_t to = from;
     while (to < n && to - from < per) {
       const size_t next = std::min({n, to + kChunkBatch, from + per});
       writeRows(to, next);
       to = next;
-      if (std::chrono::steady_clock::now() - began >= kChunkTime) break;
+      if (steadyNow() - lockedAt + commitPerRow * static_cast<double>(to - from) >= static_cast<double>(most)) break;
     }
     return to;
+  };
+  auto commitChunk = [&](size_t rowsInChunk) {
+    const int64_t from = steadyNow();
+    write.txn->commit();
+    commitPerRow = static_cast<double>(steadyNow() - from) / static_cast<double>(std::max<size_t>(rowsInChunk, 1));
   };
   auto beginWrite = [&] {
     write.txn.emplace(db_, false);
     lockedAt = steadyNow();
   };
-  // a writer that asked for the lock while this one held it goes first:
-  // the lock stays free while it keeps asking
+  // Everyone who asked for the lock while this one held it goes first: the
+  // lock stays free while a thread waits for it (each counts itself in the
+  // lock file from its first try until it has the lock), unless none asked
+  // for a while (a count a dead process left).
   auto letWaitersIn = [&] {
     const int64_t freedAt = steadyNow();
     for (;;) {
       const int64_t asked = locks.lastLockWait(), now = steadyNow();
-      if (asked <= lockedAt || now - asked >= std::chrono::nanoseconds(kWaiterQuiet).count() ||
+      if (asked <= lockedAt || locks.lockWaiters() == 0 ||
+          now - asked >= std::chrono::nanoseconds(kWaiterGone).count() ||
           now - freedAt >= std::chrono::nanoseconds(kMostLetIn).count())
         return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   };
   bool bumped = false, inFlight = false;
   try {
-    // the first chunk: the locks, the claims, the row ids and the range
+    // Another session's pending keys are looked for before the write lock
+    // (they are in the lock file; a transaction may claim one any time).
+    if (constrained_) claimKeys(t, cols, RowChange::Kind::Insert, rows);
+    // the first chunk: the table lock, the row ids and the range
     beginWrite();
     lockRows(t, RowChange::Kind::Insert, rows);
-    if (constrained_) claimKeys(t, cols, RowChange::Kind::Insert, rows);
     range.lo = allocateRowids(db_, locks, t, static_cast<int64_t>(n));
     range.hi = range.lo + static_cast<int64_t>(n) - 1;
     // another session began a chunked write since: the statement runs again, in one transaction
@@ -284,8 +301,9 @@ bool DmlRunner::insertInChunks(const ObjectInfo& t, const std::vector<ColumnInfo
     size_t done = 0;
     int chunks = 0;
     for (;;) {
+      const size_t from = done;
       done = writeChunk(done);
-      write.txn->commit();
+      commitChunk(done - from);
       inFlight = true;
       if (done == n) break;
       if (const ChunkPause* pause = chunkPause()) (*pause)(s_, t, ++chunks);
@@ -296,21 +314,29 @@ bool DmlRunner::insertInChunks(const ObjectInfo& t, const std::vector<ColumnInfo
     // What must see every row (the CHECK and foreign key verification, the
     // space check, which walks the table's pages) runs in a snapshot of
     // its own, without the write lock; the space check adds extents in a
-    // short write transaction of its own.
+    // short write transaction of its own. A parent table committed since
+    // (a parent deleted) makes the verification run again; the last round
+    // runs in the statement's commit.
     written_.resize(n);
     std::iota(written_.begin(), written_.end(), range.lo);
     std::set<int64_t> parents;
     if (constrained_)
       for (const dml::ForeignKey& fk : foreignKeysOf(t, true)) parents.insert(fk.parent.id);
-    const uint64_t verifiedAt = locks.commits();
-    write.txn.emplace(db_, true);
-    if (constrained_) checkWritten(t, cols, written_);
-    last();
-    write.txn->commit();
-    letWaitersIn();
-    // the statement's commit: a parent deleted since the check is looked for again
-    beginWrite();
-    if (!parents.empty() && locks.changedSince(verifiedAt, parents)) checkWritten(t, cols, written_);
+    for (int round = 1;; ++round) {
+      const uint64_t verifiedAt = locks.commits();
+      write.txn.emplace(db_, true);
+      if (constrained_) checkWritten(t, cols, written_);
+      if (round == 1) last();
+      write.txn->commit();
+      letWaitersIn();
+      beginWrite();
+      if (parents.empty() || !locks.changedSince(verifiedAt, parents)) break;
+      if (round == kVerifyRounds) {
+        checkWritten(t, cols, written_);
+        break;
+      }
+      write.txn.reset();
+    }
     deleteInflightRange(db_, t.id, range.lo);
     write.commit();
   } catch (...) {
