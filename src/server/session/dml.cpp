@@ -272,11 +272,11 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
   };
   try {
     return rowsOfStatement();
-  } catch (const OraError&) {
+  } catch (const OraError& e) {
     // A refusal read from a snapshot that another session's commit has
     // since changed (a key it deleted, a row it let go of) is no refusal:
-    // the statement runs again on fresh rows.
-    if (outermost && !write.lockedFromStart) {
+    // the statement runs again on fresh rows. A kill is no refusal.
+    if (outermost && !write.lockedFromStart && e.code() != 28) {
       std::set<int64_t> tables = statementTables_;
       tables.insert(plan.table.id);
       if (locks().changedSince(snapshotCommits_, tables)) throw LockConflict{0};

@@ -283,6 +283,11 @@ bool DmlRunner::insertInChunks(const ObjectInfo& t, const std::vector<ColumnInfo
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   };
+  // a kill (from another session) ends the statement at the next chunk as a cancel does
+  auto checkStop = [&] {
+    if (s_.killedInCall()) throw OraError(28, "your session has been killed");
+    s_.checkCancel();
+  };
   bool bumped = false, inFlight = false;
   try {
     // Another session's pending keys are looked for before the write lock
@@ -307,7 +312,7 @@ bool DmlRunner::insertInChunks(const ObjectInfo& t, const std::vector<ColumnInfo
       inFlight = true;
       if (done == n) break;
       if (const ChunkPause* pause = chunkPause()) (*pause)(s_, t, ++chunks);
-      s_.checkCancel();
+      checkStop();
       letWaitersIn();
       beginWrite();
     }
@@ -328,6 +333,7 @@ bool DmlRunner::insertInChunks(const ObjectInfo& t, const std::vector<ColumnInfo
       if (constrained_) checkWritten(t, cols, written_);
       if (round == 1) last();
       write.txn->commit();
+      checkStop();
       letWaitersIn();
       beginWrite();
       if (parents.empty() || !locks.changedSince(verifiedAt, parents)) break;
@@ -337,6 +343,8 @@ bool DmlRunner::insertInChunks(const ObjectInfo& t, const std::vector<ColumnInfo
       }
       write.txn.reset();
     }
+    // a session killed meanwhile commits nothing
+    if (s_.killedInCall()) throw OraError(28, "your session has been killed");
     deleteInflightRange(db_, t.id, range.lo);
     write.commit();
   } catch (...) {
@@ -360,6 +368,8 @@ bool DmlRunner::insertInChunks(const ObjectInfo& t, const std::vector<ColumnInfo
       if (!stale) s_.snapshotCommits_ = locks.commits();
     }
     if (bumped) locks.bumpTableGeneration(t.id);
+    // a kill in this process interrupts the chunk as a cancel
+    if (s_.killedInCall()) throw OraError(28, "your session has been killed");
     throw;
   }
   locks.bumpTableGeneration(t.id);

@@ -151,7 +151,14 @@ void ServerSession::checkAlive() {
   if (!killed_ && !instance_->registry().killed(ctx_.sid, ctx_.serial)) return;
   killed_ = true;
   tearDown();
+  if (killReported_) throw OraError(1012, "not logged on");
   throw OraError(28, "your session has been killed");
+}
+
+bool ServerSession::killedInCall() {
+  if (!killed_ && !instance_->registry().killed(ctx_.sid, ctx_.serial)) return false;
+  killed_ = killReported_ = true;
+  return true;
 }
 
 void ServerSession::checkTimeLimits() {

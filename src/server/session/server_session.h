@@ -178,6 +178,10 @@ class ServerSession : public Session {
   void rollbackTo(const std::string& name);
 
   bool killed() const { return killed_; }
+  // Killed by another session while a call runs (a long statement looks
+  // between two of its parts): the call fails with ORA-00028, the next one
+  // with ORA-01012, when the session ends.
+  bool killedInCall();
   // cancel() was called and has not failed a call yet, and a call runs.
   bool cancelRequested() const { return call_.load() != 0 && cancelPending_.load(); }
   // ORA-01013 when a cancel is pending (loops that run no SQL ask).
@@ -375,6 +379,7 @@ class ServerSession : public Session {
   bool autoCommit_ = true;
   bool open_ = true;
   bool killed_ = false;
+  bool killReported_ = false;  // killedInCall
   bool lockedForUpdate_ = false;
   uint64_t transactionsEnded_ = 0;
   // The running call (execute, or a fetch outside one), 0 between calls. A

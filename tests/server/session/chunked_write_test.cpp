@@ -223,6 +223,39 @@ TEST_F(ChunkedWrite, AParentDeletedAfterTheVerificationFailsTheCommit) {
   EXPECT_EQ(one(*sys, "SELECT count(*) FROM SCOTT.PAR"), "348");
 }
 
+// A kill of the writer's session ends its statement at the next chunk, or
+// before its commit when it comes during the verification, with the
+// killed session's error: none of its rows stay, and its next call finds
+// it logged off.
+TEST_F(ChunkedWrite, AKilledSessionStopsBetweenTwoChunksAndLeavesNoRows) {
+  const server::SpaceCheck saved = *server::spaceCheck();
+  for (const bool inVerification : {false, true}) {
+    SCOPED_TRACE(inVerification ? "killed in the verification" : "killed between two chunks");
+    writer = home.logon("SCOTT", "TIGER");
+    const std::string kill = "ALTER SYSTEM KILL SESSION '" + std::to_string(writer->sid()) + "," +
+                             std::to_string(writer->serial()) + "'";
+    int killed = -1;
+    auto killer = [&] {
+      if (killed < 0) killed = test::errorOf(*sys, kill);
+    };
+    if (inVerification)
+      server::setSpaceCheck([&](server::ServerSession& s, const server::ObjectInfo& t, int64_t bytes) {
+        if (t.name == "BIG") killer();
+        saved(s, t, bytes);
+      });
+    else
+      server::setChunkPause([&](server::ServerSession&, const server::ObjectInfo&, int chunks) {
+        if (chunks == 1) killer();
+      });
+    EXPECT_EQ(test::errorOf(*writer, kInsert), 28);
+    server::setSpaceCheck(saved);
+    server::setChunkPause({});
+    EXPECT_EQ(killed, 0);
+    EXPECT_EQ(state(), "0 rows, 0 ranges, 0 logged, settled");
+    EXPECT_EQ(test::errorOf(*writer, "SELECT 1 FROM DUAL"), 1012);
+  }
+}
+
 // ---- another process ----------------------------------------------------------
 
 // The writer in a process of its own: it writes "paused" after its first
@@ -239,8 +272,10 @@ void writeInChunks() {
   });
   try {
     auto s = server::logon("TEST", "SCOTT", "TIGER");
+    std::ofstream(h / "session") << s->sid() << "," << s->serial();
     s->execute(kInsert);
-  } catch (const server::OraError&) {
+  } catch (const server::OraError& e) {
+    std::ofstream(h / "error") << e.code();
     _exit(3);
   }
   _exit(0);
@@ -255,6 +290,10 @@ class ChunkedWriter {
   }
   ~ChunkedWriter() { kill(); }
   bool paused() const { return std::filesystem::exists(home_ / "paused"); }
+  // "sid,serial#" of its session.
+  std::string session() const { return fileText("session"); }
+  // The error its statement failed with, once it ended.
+  std::string error() const { return fileText("error"); }
   // Lets it go on; true when it finished cleanly.
   bool finish() {
     std::ofstream(home_ / "go") << "1";
@@ -271,6 +310,12 @@ class ChunkedWriter {
   }
 
  private:
+  std::string fileText(const char* name) const {
+    std::ifstream in(home_ / name);
+    std::string text;
+    std::getline(in, text);
+    return text;
+  }
   std::filesystem::path home_;
   pid_t pid_ = -1;
 };
@@ -287,6 +332,17 @@ TEST_F(ChunkedWrite, AnotherProcessWritesLogsOnAndOffBetweenTheChunks) {
   third.reset();
   EXPECT_TRUE(other.finish());
   EXPECT_EQ(state(), "350 rows, 0 ranges, 350 logged, settled");
+}
+
+// A kill from another process is seen at the writer's next chunk: its
+// statement fails as a killed session's and takes its rows away.
+TEST_F(ChunkedWrite, AKillFromAnotherProcessStopsTheWriterAtItsNextChunk) {
+  ChunkedWriter other(home.home());
+  ASSERT_TRUE(other.paused());
+  EXPECT_EQ(test::errorOf(*sys, "ALTER SYSTEM KILL SESSION '" + other.session() + "'"), 31);
+  EXPECT_FALSE(other.finish());
+  EXPECT_EQ(other.error(), "28");
+  EXPECT_EQ(state(), "0 rows, 0 ranges, 0 logged, settled");
 }
 
 // A writer killed between two chunks leaves its rows in flight; the
