@@ -8,6 +8,7 @@
 
 #include "server/engine/sqlite_util.h"
 #include "server/session/dml_runner.h"
+#include "server/session/inflight_writes.h"
 #include "server/session/server_session.h"
 #include "server/sql/parser.h"
 #include "server/sql/translator.h"
@@ -286,10 +287,13 @@ void DmlRunner::claimRemovedParentKeys(const ParentKeys& parents) {
     const ForeignKey& fk = parents.keys[i];
     if (fk.child.temporary) continue;  // its rows are each session's own
     const std::string cols = keyColumns(fk.childCols);
+    // child rows of another session's chunked INSERT in flight: it is waited for
+    InflightChildren inflight(db_, s_.locks(), fk.child, fk.childCols, s_.ctx_.sid);
     for (const auto& key : parents.removed[i]) {
       std::vector<const Cell*> parts;
       for (const auto& c : key) parts.push_back(&c);
       claimKey(fk.child.id, cols, keyText(parts), true, false);
+      if (int writer = inflight.writerOf(key)) throw LockConflict{writer};
     }
   }
 }

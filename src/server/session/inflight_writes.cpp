@@ -78,6 +78,25 @@ int InflightRows::writerOf(int64_t rid) const {
   return 0;
 }
 
+InflightChildren::InflightChildren(sqlite3* db, SharedLocks& locks, const ObjectInfo& child,
+                                   const std::vector<std::string>& childCols, int ownSid)
+    : db_(db), child_(child), cols_(childCols), rows_(db, locks, child.id, ownSid) {}
+
+int InflightChildren::writerOf(const dml::Row& key) {
+  if (rows_.empty()) return 0;
+  if (!find_) {
+    std::string where;
+    for (size_t k = 0; k < cols_.size(); ++k)
+      where += std::string(k ? " AND " : "") + quoteStore(cols_[k]) + " = ?" + std::to_string(k + 1);
+    find_.emplace(db_, "SELECT rowid FROM " + quoteIdent(child_.store) + " WHERE " + where);
+  }
+  find_->reset();
+  for (size_t k = 0; k < key.size() && k < cols_.size(); ++k) dml::bindCell(find_->raw(), static_cast<int>(k) + 1, key[k]);
+  while (find_->step())
+    if (int writer = rows_.writerOf(find_->getInt(0))) return writer;
+  return 0;
+}
+
 int inflightKeyHolder(sqlite3* db, SharedLocks& locks, const ObjectInfo& t, const std::vector<ColumnInfo>& cols,
                       const dml::Row& row, size_t first, int ownSid) {
   const InflightRows inflight(db, locks, t.id, ownSid);

@@ -7,11 +7,13 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "server/engine/inflight.h"
 #include "server/engine/shared_locks.h"
+#include "server/engine/sqlite_util.h"
 #include "server/session/dml_rows.h"
 
 namespace tarvik::server {
@@ -37,6 +39,25 @@ class InflightRows {
 
  private:
   std::vector<InflightRange> ranges_;
+};
+
+// Other sessions' in-flight rows of a child table that refer to a parent
+// key: a statement that removes the key waits for their writer, as for a
+// child row a transaction holds pending. Read in the caller's transaction.
+class InflightChildren {
+ public:
+  InflightChildren(sqlite3* db, SharedLocks& locks, const ObjectInfo& child, const std::vector<std::string>& childCols,
+                   int ownSid);
+  // The SID of a writer whose in-flight rows hold `key` (values in the
+  // order of the child columns), else 0.
+  int writerOf(const dml::Row& key);
+
+ private:
+  sqlite3* db_;
+  const ObjectInfo& child_;
+  const std::vector<std::string>& cols_;
+  InflightRows rows_;
+  std::optional<Stmt> find_;
 };
 
 // Another session whose in-flight rows of `t` hold `row`'s key of one of

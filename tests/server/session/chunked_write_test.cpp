@@ -176,6 +176,46 @@ TEST_F(ChunkedWrite, ADuplicateKeyWaitsForTheWriter) {
     }
 }
 
+// A parent key removed (deleted, or its key changed) while child rows of
+// it are in flight waits for the writer, then fails when they stay, or
+// goes on when they went.
+TEST_F(ChunkedWrite, RemovingAParentOfInflightRowsWaitsForTheWriter) {
+  struct Case {
+    const char* writerSql;
+    int writerError;
+    int removerError;
+  };
+  const Case cases[] = {
+      {"INSERT INTO BIG SELECT LEVEL, 'n', 7 FROM DUAL CONNECT BY LEVEL <= 350", 0, 2292},
+      {"INSERT INTO BIG SELECT LEVEL, DECODE(LEVEL, 350, 'bad', 'n'), 7 FROM DUAL CONNECT BY LEVEL <= 350", 2290, 0},
+  };
+  auto other = home.logon("SCOTT", "TIGER");
+  const std::string waiting =
+      "SELECT count(*) FROM V$SESSION WHERE LOCKWAIT IS NOT NULL AND SID = " + std::to_string(other->sid());
+  for (const char* remove : {"DELETE FROM PAR WHERE ID = 7", "UPDATE PAR SET ID = 1000 WHERE ID = 7"})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(remove) + " beside " + c.writerSql);
+      Gate fresh;
+      server::setChunkPause([&](server::ServerSession&, const server::ObjectInfo&, int chunks) {
+        if (chunks == 1) fresh.pauseHere();
+      });
+      auto inserting = std::async(std::launch::async, [&] { return test::errorOf(*writer, c.writerSql); });
+      ASSERT_TRUE(fresh.waitPaused());
+      auto removing = std::async(std::launch::async, [&] { return test::errorOf(*other, remove); });
+      for (int i = 0; i < 4000 && one(*sys, waiting) != "1"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      EXPECT_EQ(one(*sys, waiting), "1");
+      fresh.release();
+      EXPECT_EQ(inserting.get(), c.writerError);
+      EXPECT_EQ(removing.get(), c.removerError);
+      EXPECT_EQ(one(*sys, "SELECT count(*) FROM SCOTT.PAR WHERE ID = 7"), c.removerError ? "1" : "0");
+      server::setChunkPause({});
+      sys->execute("DELETE FROM SCOTT.BIG");
+      sys->execute("DELETE FROM SCOTT.PAR WHERE ID IN (7, 1000)");
+      sys->execute("INSERT INTO SCOTT.PAR VALUES (7)");
+    }
+}
+
 // Whatever ends the statement after chunks went in takes every chunk back:
 // a CHECK or a foreign key verified over all rows in the last step, a
 // duplicate in a later chunk, a cancel between two chunks.
@@ -205,18 +245,16 @@ TEST_F(ChunkedWrite, AFailedStatementLeavesNoneOfItsRows) {
   EXPECT_EQ(state(), "349 rows, 0 ranges, 349 logged, settled");
 }
 
-// Every row is verified in a snapshot without the write lock; a parent that
-// another session deletes after that (it does not see the in-flight
-// children) is looked for again in the statement's commit, which fails.
-TEST_F(ChunkedWrite, AParentDeletedAfterTheVerificationFailsTheCommit) {
-  const server::SpaceCheck saved = *server::spaceCheck();
+// Every row is verified once all are in: a parent deleted before the child
+// rows of it were written (the delete found none to wait for) fails the
+// statement.
+TEST_F(ChunkedWrite, AParentDeletedBeforeItsChildRowsWereWrittenFailsTheStatement) {
   int deleted = -1;
-  server::setSpaceCheck([&](server::ServerSession& s, const server::ObjectInfo& t, int64_t bytes) {
-    if (t.name == "BIG" && deleted < 0) deleted = test::errorOf(*sys, "DELETE FROM SCOTT.PAR WHERE ID = 7");
-    saved(s, t, bytes);
+  server::setChunkPause([&](server::ServerSession&, const server::ObjectInfo&, int chunks) {
+    if (chunks == 1) deleted = test::errorOf(*sys, "DELETE FROM SCOTT.PAR WHERE ID = 7");
   });
-  const int error = test::errorOf(*writer, "INSERT INTO BIG SELECT LEVEL, 'n', 7 FROM DUAL CONNECT BY LEVEL <= 350");
-  server::setSpaceCheck(saved);
+  const int error = test::errorOf(
+      *writer, "INSERT INTO BIG SELECT LEVEL, 'n', DECODE(LEVEL, 350, 7, NULL) FROM DUAL CONNECT BY LEVEL <= 350");
   EXPECT_EQ(deleted, 0);
   EXPECT_EQ(error, 2291);
   EXPECT_EQ(state(), "0 rows, 0 ranges, 0 logged, settled");
