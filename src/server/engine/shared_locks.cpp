@@ -522,18 +522,23 @@ uint64_t SharedLocks::generationBumps() {
 
 namespace {
 
-// The lock file this thread counts itself a waiter in; kept alive until the count goes.
-thread_local std::shared_ptr<SharedLocks> tWaitingIn;
+// The lock file this thread counts itself a waiter in, kept alive until
+// the count goes; a thread that ends waiting takes its count away.
+struct LockWait {
+  std::shared_ptr<SharedLocks> in;
+  ~LockWait() { endLockWait(); }
+};
+thread_local LockWait tLockWait;
 
 }  // namespace
 
 // Counted before the time is noted: a writer that sees a try after its own
 // lock sees the count too.
 void SharedLocks::noteLockWait() {
-  if (tWaitingIn.get() != this) {
+  if (tLockWait.in.get() != this) {
     endLockWait();
     std::atomic_ref<int32_t>(map_->header->lockWaiters).fetch_add(1, std::memory_order_seq_cst);
-    tWaitingIn = shared_from_this();
+    tLockWait.in = shared_from_this();
   }
   const int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
   std::atomic_ref<int64_t>(map_->header->lockWaitAt).store(now, std::memory_order_seq_cst);
@@ -547,14 +552,18 @@ int SharedLocks::lockWaiters() {
   return std::atomic_ref<int32_t>(map_->header->lockWaiters).load(std::memory_order_seq_cst);
 }
 
+void SharedLocks::forgetLockWaiters() {
+  std::atomic_ref<int32_t>(map_->header->lockWaiters).store(0, std::memory_order_seq_cst);
+}
+
 void endLockWait() {
-  if (!tWaitingIn) return;
-  // never below 0: a lock file rebuilt meanwhile starts again from 0
-  std::atomic_ref<int32_t> count(tWaitingIn->map_->header->lockWaiters);
+  if (!tLockWait.in) return;
+  // never below 0: the counts were forgotten meanwhile
+  std::atomic_ref<int32_t> count(tLockWait.in->map_->header->lockWaiters);
   int32_t n = count.load();
   while (n > 0 && !count.compare_exchange_weak(n, n - 1)) {
   }
-  tWaitingIn.reset();
+  tLockWait.in.reset();
 }
 
 uint64_t SharedLocks::commits() {

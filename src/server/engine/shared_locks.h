@@ -116,6 +116,8 @@ class SharedLocks : public std::enable_shared_from_this<SharedLocks> {
   // Threads waiting for the write lock now (a process that died waiting
   // leaves its count: lastLockWait tells such a count apart).
   int lockWaiters();
+  // The count is 0 again: what it held has not asked for a long time.
+  void forgetLockWaiters();
 
   // The count of commits so far: taken before a statement's snapshot, it
   // tells whether a table's rows changed since (changedSince).

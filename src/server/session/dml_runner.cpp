@@ -271,15 +271,18 @@ bool DmlRunner::insertInChunks(const ObjectInfo& t, const std::vector<ColumnInfo
   // Everyone who asked for the lock while this one held it goes first: the
   // lock stays free while a thread waits for it (each counts itself in the
   // lock file from its first try until it has the lock), unless none asked
-  // for a while (a count a dead process left).
+  // for a while (a count a dead process left, forgotten then).
   auto letWaitersIn = [&] {
     const int64_t freedAt = steadyNow();
     for (;;) {
       const int64_t asked = locks.lastLockWait(), now = steadyNow();
       if (asked <= lockedAt || locks.lockWaiters() == 0 ||
-          now - asked >= std::chrono::nanoseconds(kWaiterGone).count() ||
           now - freedAt >= std::chrono::nanoseconds(kMostLetIn).count())
         return;
+      if (now - asked >= std::chrono::nanoseconds(kWaiterGone).count()) {
+        locks.forgetLockWaiters();
+        return;
+      }
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   };

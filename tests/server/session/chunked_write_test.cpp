@@ -135,6 +135,27 @@ TEST_F(ChunkedWrite, OthersWriteLogOnAndOffBetweenTwoChunks) {
   EXPECT_EQ(one(*sys, "SELECT count(*) || ' ' || min(ID) || ' ' || max(ID) FROM SCOTT.BIG"), "350 1 350");
 }
 
+// Each thread waiting for the database's write lock counts itself in the
+// lock file until it has it (a writer between two chunks lets every one
+// counted in); a thread that ends counted takes its count away.
+TEST_F(ChunkedWrite, AWaiterForTheWriteLockIsCountedUntilItHasIt) {
+  auto locks = server::SharedLocks::find(home.dbFile());
+  ASSERT_TRUE(locks);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(home.dbFile().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  auto other = home.logon("SCOTT", "TIGER");
+  auto inserting = std::async(std::launch::async, [&] { return test::errorOf(*other, "INSERT INTO SMALL VALUES (1)"); });
+  for (int i = 0; i < 1000 && locks->lockWaiters() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(locks->lockWaiters(), 1);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  EXPECT_EQ(inserting.get(), 0);
+  EXPECT_EQ(locks->lockWaiters(), 0);
+  std::thread([&] { locks->noteLockWait(); }).join();
+  EXPECT_EQ(locks->lockWaiters(), 0);
+}
+
 // A key on the writer's in-flight rows waits for the writer (in autocommit,
 // and in a transaction), then fails as a duplicate when its rows stay, or
 // goes on when they went.
