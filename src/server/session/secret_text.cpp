@@ -15,7 +15,7 @@ namespace tarvik::server {
 
 namespace {
 
-bool wordAt(const std::string& s, size_t at, std::string_view word) {
+bool wordAt(std::string_view s, size_t at, std::string_view word) {
   if (at + word.size() > s.size()) return false;
   for (size_t i = 0; i < word.size(); ++i)
     if (std::toupper(static_cast<unsigned char>(s[at + i])) != word[i]) return false;
@@ -45,9 +45,9 @@ size_t maskWord(std::string& s, size_t at) {
   return at + 8;
 }
 
-bool mayHoldPassword(std::string_view sql) {
-  const std::string s(sql);
-  for (size_t at = 0; at < s.size(); ++at)
+// Every statement's text is asked: only where an I stands is the word looked for.
+bool mayHoldPassword(std::string_view s) {
+  for (size_t at = s.find_first_of("Ii"); at != std::string_view::npos; at = s.find_first_of("Ii", at + 1))
     if (wordAt(s, at, "IDENTIFIED")) return true;
   return false;
 }
@@ -127,6 +127,7 @@ std::string maskSecrets(std::string_view text, const std::vector<std::string>& s
 
 std::string maskPasswords(std::string_view sql) {
   std::string s(sql);
+  if (!mayHoldPassword(s)) return s;
   maskByTokens(s);
   for (size_t at = 0; at < s.size(); ++at) {
     if (!wordAt(s, at, "IDENTIFIED")) continue;
