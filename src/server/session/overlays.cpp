@@ -36,12 +36,29 @@ std::string StoredRows::from(const std::string& alias) const {
   const std::string outside = inflight ? outsideInflight(*inflight, "i$.rowid") : std::string();
   std::string rows;
   if (overlay) {
-    std::string cols, keys;
-    for (const auto& c : overlay->columns) cols += ", " + quoteStore(c.name);
-    for (const auto& k : orderBy) keys += (keys.empty() ? " ORDER BY " : ", ") + quoteIdent(k);
-    rows = "(SELECT rowid AS \"ROWID$\"" + cols + " FROM " + table + " WHERE rowid NOT IN (SELECT rid FROM temp." +
-           quoteIdent(overlay->delTable) + ")" + (inflight ? " AND " + outside : "") + " UNION ALL SELECT rid" + cols +
-           " FROM temp." + quoteIdent(overlay->insTable) + keys + ")";
+    // every statement in a transaction reads its tables' overlays several times
+    const std::string& cols = overlay->columnList;
+    rows.reserve(2 * cols.size() + table.size() + outside.size() + 160);
+    rows += "(SELECT rowid AS \"ROWID$\"";
+    rows += cols;
+    rows += " FROM ";
+    rows += table;
+    rows += " WHERE rowid NOT IN (SELECT rid FROM temp.";
+    rows += quoteIdent(overlay->delTable);
+    rows += ')';
+    if (inflight) {
+      rows += " AND ";
+      rows += outside;
+    }
+    rows += " UNION ALL SELECT rid";
+    rows += cols;
+    rows += " FROM temp.";
+    rows += quoteIdent(overlay->insTable);
+    for (size_t k = 0; k < orderBy.size(); ++k) {
+      rows += k ? ", " : " ORDER BY ";
+      rows += quoteIdent(orderBy[k]);
+    }
+    rows += ')';
     if (filter.empty()) return rows + " AS " + alias;
     rows = "SELECT * FROM " + rows;
   } else if (!filter.empty()) {
@@ -143,7 +160,10 @@ Overlay& ServerSession::ensureOverlay(const ObjectInfo& table, const std::vector
   o.insTable = "ins$" + std::to_string(table.id);
   o.delTable = "del$" + std::to_string(table.id);
   std::string cols;
-  for (const auto& c : columns) cols += ", " + quoteStore(c.name) + " " + c.sqliteDecl();
+  for (const auto& c : columns) {
+    cols += ", " + quoteStore(c.name) + " " + c.sqliteDecl();
+    o.columnList += ", " + quoteStore(c.name);
+  }
   execSql(db_, "CREATE TEMP TABLE IF NOT EXISTS " + quoteIdent(o.insTable) + "(rid INTEGER PRIMARY KEY" + cols + ")");
   execSql(db_, "CREATE TEMP TABLE IF NOT EXISTS " + quoteIdent(o.delTable) + "(rid INTEGER PRIMARY KEY)");
   // made in the statement's transaction: a failed statement takes them

@@ -57,6 +57,8 @@ struct Overlay {
   std::string insTable;  // temp table: rid + the columns (new and changed rows)
   std::string delTable;  // temp table: rid of committed rows deleted or changed
   std::vector<ColumnInfo> columns;
+  // ", "A", "B": the columns as reads of the overlay list them.
+  std::string columnList;
   // The table's unique keys (index name, its SQLite columns); `insTable`
   // has an index on each, so a key is looked up among the pending rows
   // without reading them all.
