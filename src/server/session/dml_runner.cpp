@@ -128,9 +128,16 @@ struct ColumnLists {
   std::string names, marks, sets;
   explicit ColumnLists(const std::vector<ColumnInfo>& cols) {
     for (size_t k = 0; k < cols.size(); ++k) {
-      names += (k ? ", " : "") + quoteStore(cols[k].name);
-      marks += k ? ", ?" : "?";
-      sets += (k ? ", " : "") + quoteStore(cols[k].name) + " = ?";
+      const std::string name = quoteStore(cols[k].name);
+      if (k) {
+        names += ", ";
+        marks += ", ";
+        sets += ", ";
+      }
+      names += name;
+      marks += '?';
+      sets += name;
+      sets += " = ?";
     }
   }
 };
