@@ -188,7 +188,11 @@ bool identifierChar(char c) {
 // parameter cannot stand: ORDER BY 2, GROUP BY 1, a window frame's offset,
 // an index a partial condition proved, likelihood()'s constant.
 bool literalsMatterAfter(std::string_view word) {
-  for (std::string_view w : {"ORDER", "GROUP", "PRECEDING", "FOLLOWING", "INDEXED", "LIKELIHOOD", "RAISE"}) {
+  // asked of every word of every row query: the words' lengths are known here
+  static constexpr std::string_view kWords[] = {"ORDER",   "GROUP",      "PRECEDING", "FOLLOWING",
+                                                "INDEXED", "LIKELIHOOD", "RAISE"};
+  if (word.size() < 5 || word.size() > 10) return false;
+  for (std::string_view w : kWords) {
     if (w.size() != word.size()) continue;
     bool same = true;
     for (size_t k = 0; k < w.size() && same; ++k) same = (word[k] & ~0x20) == w[k];
