@@ -218,7 +218,7 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
   auto rowsOfStatement = [&]() -> int64_t {
     Rows rows = preset  ? std::move(preset->rows)
                 : array ? readRowsOfSets(db_, array->selects, array->selectOfSet, *array->sets, st.bindCount)
-                        : readRows(db_, plan.select, params, st.bindCount);
+                        : readRows(db_, plan.select, params, st.bindCount, learntShape(plan.select));
     // the rows were read in a snapshot that is still open (the
     // statement's transaction); it began after the translation unless the
     // statement goes on in its lookups' or an outer statement's
@@ -355,9 +355,10 @@ sql::DmlPlan ServerSession::translateShape(std::string_view sql, std::vector<Par
     if (shape.learnt)
       if (const sql::DmlPlan* kept = lookupCache_.plan(key);
           kept && kept->select == shape.learnt->base() && readsUnchanged(kept->reads))
-        if (auto select = shape.learnt->select(use.text.literals)) {
+        if (auto select = shape.learnt->select(use.text.literals, &learntRowQuery_.shape)) {
           sql::DmlPlan plan = *kept;
           plan.select = std::move(*select);
+          if (learntRowQuery_.shape) learntRowQuery_.select = plan.select;
           return plan;
         }
   }

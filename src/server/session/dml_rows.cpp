@@ -302,8 +302,10 @@ namespace {
 // A row query without binds whose literals became parameters: prepared
 // once per shape and kept by the connection; nothing when it cannot be
 // prepared so (the text then runs as it is).
-sqlite3_stmt* preparedShape(sqlite3* db, const std::string& select) {
-  const std::optional<ParameterizedQuery> shape = parameterizeLiterals(select);
+sqlite3_stmt* preparedShape(sqlite3* db, const std::string& select, const ParameterizedQuery* known) {
+  std::optional<ParameterizedQuery> made;
+  if (!known) made = parameterizeLiterals(select);
+  const ParameterizedQuery* shape = known ? known : made ? &*made : nullptr;
   if (!shape) return nullptr;
   sqlite3_stmt* q = nullptr;
   try {
@@ -325,11 +327,12 @@ sqlite3_stmt* preparedShape(sqlite3* db, const std::string& select) {
 
 }  // namespace
 
-Rows readRows(sqlite3* db, const std::string& select, const std::vector<Param>& params, int bindCount) {
+Rows readRows(sqlite3* db, const std::string& select, const std::vector<Param>& params, int bindCount,
+              const ParameterizedQuery* shape) {
   // a statement with binds is the one likely to run again with other values
   // (a PL/SQL loop's): the connection keeps it prepared; one without shares
   // the prepared statement of its shape with texts that differ in literals
-  sqlite3_stmt* q = bindCount > 0 ? prepareStatement(db, select) : preparedShape(db, select);
+  sqlite3_stmt* q = bindCount > 0 ? prepareStatement(db, select) : preparedShape(db, select, shape);
   const bool keep = q != nullptr;
   if (!q)
     if (int rc = sqlite3_prepare_v2(db, select.c_str(), -1, &q, nullptr); rc != SQLITE_OK) {

@@ -12,6 +12,7 @@
 #include "server/api.h"
 #include "server/engine/catalog.h"
 #include "server/engine/shared_locks.h"
+#include "server/session/row_query_shape.h"
 
 namespace tarvik::server::dml {
 
@@ -31,7 +32,9 @@ Cell readCell(sqlite3_stmt* st, int c);
 void bindCell(sqlite3_stmt* st, int i, const Cell& x);
 
 // Runs the statement that yields the rows to write, parameters bound.
-Rows readRows(sqlite3* db, const std::string& select, const std::vector<Param>& params, int bindCount);
+// `shape`: parameterizeLiterals(select), when the caller has it already.
+Rows readRows(sqlite3* db, const std::string& select, const std::vector<Param>& params, int bindCount,
+              const ParameterizedQuery* shape = nullptr);
 
 // The same, once per set of parameters, each set by the statement
 // `selects[selectOfSet[i]]`, each prepared once; the rows in the sets' order.

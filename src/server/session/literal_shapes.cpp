@@ -173,6 +173,7 @@ std::optional<LiteralTemplate> LiteralTemplate::learn(const LiteralSample& first
     placed[found->literal] = true;
     t.pieces_.push_back(second.select.substr(from, bb - from));
     t.places_.push_back(*found);
+    t.parameters_.push_back(j);
     from = be;
   }
   for (size_t k = 0; k < n; ++k)
@@ -182,6 +183,7 @@ std::optional<LiteralTemplate> LiteralTemplate::learn(const LiteralSample& first
   for (size_t k = 0; k < n; ++k)
     if (!varies[k]) t.fixed_[k] = second.values[k];
   t.base_ = second.select;
+  t.shape_ = std::move(*b);
   return t;
 }
 
@@ -192,18 +194,49 @@ bool LiteralTemplate::fits(const std::vector<TextLiteral>& literals) const {
   return true;
 }
 
-std::optional<std::string> LiteralTemplate::select(const std::vector<TextLiteral>& literals) const {
+std::optional<std::string> LiteralTemplate::select(const std::vector<TextLiteral>& literals,
+                                                    std::optional<ParameterizedQuery>* shape) const {
+  if (shape) shape->reset();
   if (!fits(literals)) return std::nullopt;
   std::string out;
   out.reserve(base_.size() + 32);
+  // the shape follows while each value is one literal of its parameter's
+  // kind: the text around it is the learnt query's, so it splits alike
+  std::optional<ParameterizedQuery> made;
+  if (shape) made = shape_;
   for (size_t j = 0; j < places_.size(); ++j) {
     const Place& p = places_[j];
     const auto w = written(literals[p.literal], literals[p.literal].value, p.asNumber);
     if (!w) return std::nullopt;
     out += pieces_[j];
+    if (made) {
+      const size_t k = parameters_[j];
+      auto one = parameterizeLiterals(*w);
+      if (one && one->text == "?1" && one->values.front().index() == made->values[k].index()) {
+        made->values[k] = std::move(one->values.front());
+        made->spans[k] = {out.size(), out.size() + w->size()};
+      } else {
+        made.reset();
+      }
+    }
     out += *w;
   }
   out += pieces_.back();
+  if (made) {
+    // the spans between places move with the lengths of the values before them
+    size_t place = 0;
+    ptrdiff_t moved = 0;
+    for (size_t k = 0; k < made->spans.size(); ++k) {
+      if (place < parameters_.size() && parameters_[place] == k) {
+        moved = static_cast<ptrdiff_t>(made->spans[k].second) - static_cast<ptrdiff_t>(shape_.spans[k].second);
+        ++place;
+        continue;
+      }
+      made->spans[k].first = static_cast<size_t>(static_cast<ptrdiff_t>(made->spans[k].first) + moved);
+      made->spans[k].second = static_cast<size_t>(static_cast<ptrdiff_t>(made->spans[k].second) + moved);
+    }
+    *shape = std::move(made);
+  }
   return out;
 }
 

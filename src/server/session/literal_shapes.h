@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "server/session/row_query_shape.h"
 #include "server/session/server_session.h"
 #include "server/sql/ast.h"
 #include "server/sql/token.h"
@@ -63,8 +64,12 @@ class LiteralTemplate {
                                               const std::vector<bool>& asValues);
   // Whether a text's literals that have no place hold the values learnt.
   bool fits(const std::vector<TextLiteral>& literals) const;
-  // The row query with these literals' values; none when the text does not fit.
-  std::optional<std::string> select(const std::vector<TextLiteral>& literals) const;
+  // The row query with these literals' values; none when the text does not
+  // fit. With `shape`: also the query's parameterizeLiterals(), made from the
+  // learnt query's where each written value is a literal of the kind it
+  // replaces (reset otherwise).
+  std::optional<std::string> select(const std::vector<TextLiteral>& literals,
+                                    std::optional<ParameterizedQuery>* shape = nullptr) const;
   // The query it was learnt from (that of the plan kept with it).
   const std::string& base() const { return base_; }
 
@@ -75,6 +80,8 @@ class LiteralTemplate {
   };
   std::vector<std::string> pieces_;  // the query around the places: one more than places_
   std::vector<Place> places_;
+  std::vector<size_t> parameters_;  // per place: its parameter in shape_
+  ParameterizedQuery shape_;        // the learnt query's
   std::vector<std::optional<std::string>> fixed_;  // per literal: the value it must have
   std::string base_;
 };

@@ -21,6 +21,7 @@
 #include "server/engine/shared_locks.h"
 #include "server/session/current.h"
 #include "server/session/lookup_cache.h"
+#include "server/session/row_query_shape.h"
 #include "server/session/session_catalog.h"
 #include "server/session/stored_rows.h"
 #include "server/sql/ast.h"
@@ -254,6 +255,9 @@ class ServerSession : public Session {
   // Whether the table's triggers fire on this kind of change (kept while
   // the catalog holds).
   bool triggersWanted(const TriggerFiring& fire, const ObjectInfo& table, RowChange::Kind kind);
+  const dml::ParameterizedQuery* learntShape(const std::string& select) const {
+    return learntRowQuery_.shape && learntRowQuery_.select == select ? &*learntRowQuery_.shape : nullptr;
+  }
   // Runs `attempt` again while another session holds a row it needs.
   int64_t retryLockWaits(int64_t tableId, const std::function<int64_t()>& attempt);
   // A DML statement's SQLite transaction and what it takes in the lock
@@ -406,6 +410,12 @@ class ServerSession : public Session {
   ReadTxn* lookups_ = nullptr;
   // What earlier statements' lookups found, while nothing changed since.
   LookupCache lookupCache_;
+  // The last row query a learnt shape wrote, with its parameterized form
+  // (read by the statement that runs it, by its text).
+  struct LearntRowQuery {
+    std::string select;
+    std::optional<dml::ParameterizedQuery> shape;
+  } learntRowQuery_;
   void setLookups(ReadTxn* txn) {
     lookups_ = txn;
     lookupCache_.lookupsBegin();

@@ -220,3 +220,52 @@ TEST(LiteralShapes, DdlAndGrantsEndWhatWasLearnt) {
 }
 
 }  // namespace
+
+// A learnt query hands over its parameterized form with each text's values
+// in their places: exactly what parameterizing the written query gives, or
+// nothing where a value is written as no single literal of its place's kind.
+TEST(LiteralShapes, ALearntQueryGivesTheParameterizedFormOfTheQueryItWrites) {
+  using server::dml::LiteralSample;
+  using server::dml::LiteralTemplate;
+  using server::dml::TextLiteral;
+  // NAME = 'ab' (a text), AMOUNT = 5 (a number), CODE = '7' (a text compared
+  // as a number), among constants of the query's own
+  auto query = [](const std::string& name, const std::string& amount, const std::string& code) {
+    return "SELECT t1.rowid, " + name + ", 3, " + amount + " FROM \"U.T\" AS t1 WHERE (t1.\"CODE\" = " + code +
+           ") AND t1.\"K\" = 'fixed' AND t1.\"N\" = 12";
+  };
+  auto literals = [](const std::string& name, const std::string& amount, const std::string& code) {
+    return std::vector<TextLiteral>{{name, false, 0}, {amount, true, 10}, {code, false, 20}};
+  };
+  const LiteralSample first{{"ab", "5", "7"}, query("'ab'", "5", "7")};
+  const LiteralSample second{{"cd", "6", "8"}, query("'cd'", "6", "8")};
+  const auto learnt = LiteralTemplate::learn(first, second, literals("cd", "6", "8"), {true, true, true});
+  ASSERT_TRUE(learnt);
+  const struct {
+    std::vector<std::string> values;
+    bool handed;  // the parameterized form comes with the query
+  } cases[] = {
+      {{"xy", "6", "8"}, true},
+      // longer and shorter values move the constants after them
+      {{"it's a much longer name", "123456789", "99999"}, true},
+      {{"z", "0", "0"}, true},
+      {{"a?b:c", "7", "1"}, true},
+      // a number written with a point, a sign or past 18 digits is no parameter
+      {{"xy", "6", "1.5"}, false},
+      {{"xy", "6", "-3"}, false},
+      {{"xy", "6", "12345678901234567890"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.values[0] + " " + c.values[1] + " " + c.values[2]);
+    std::optional<server::dml::ParameterizedQuery> shape = server::dml::ParameterizedQuery{};
+    const auto select = learnt->select(literals(c.values[0], c.values[1], c.values[2]), &shape);
+    ASSERT_TRUE(select);
+    EXPECT_EQ(shape.has_value(), c.handed) << *select;
+    if (!shape) continue;
+    const auto whole = server::dml::parameterizeLiterals(*select);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(shape->text, whole->text);
+    EXPECT_EQ(shape->values, whole->values);
+    EXPECT_EQ(shape->spans, whole->spans);
+  }
+}
