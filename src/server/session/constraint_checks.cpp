@@ -7,6 +7,7 @@
 #include <set>
 
 #include "server/engine/sqlite_util.h"
+#include "server/session/change_log.h"
 #include "server/session/dml_runner.h"
 #include "server/session/inflight_writes.h"
 #include "server/session/server_session.h"
@@ -299,7 +300,7 @@ void DmlRunner::claimRemovedParentKeys(const ParentKeys& parents) {
 }
 
 void DmlRunner::claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
-                          const Rows& rows) {
+                          const Rows& rows, std::optional<Rows>* images) {
   // A unique key of the table, or a foreign key of it (the parent's key it
   // refers to, and its own columns as other sessions look for them).
   struct Key {
@@ -336,20 +337,30 @@ void DmlRunner::claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& co
   if (keys.empty()) return;
   const bool note = !direct_;
   const size_t first = kind == RowChange::Kind::Insert ? 0 : 1;
-  // the rows' values before the statement: the keys an UPDATE or DELETE removes
+  // the rows' values before the statement: the keys an UPDATE or DELETE
+  // removes; the caller's images (row id first, a row gone left out) when it wants them
   std::optional<Stmt> old;
-  if (kind != RowChange::Kind::Insert) {
+  if (kind != RowChange::Kind::Insert && images) {
+    *images = rowImages(s_, t, cols, rows);
+  } else if (kind != RowChange::Kind::Insert) {
     std::string rid, list;
     for (const auto& c : cols) list += (list.empty() ? "" : ", ") + std::string("o.") + quoteStore(c.name);
     old.emplace(db_, "SELECT " + list + " FROM " + visible(t, "o", rid) + " WHERE " + rid + " = ?1");
   }
+  size_t nextImage = 0;
   for (const auto& r : rows) {
-    Row before;
-    if (old) {
+    Row read;
+    const Cell* before = nullptr;  // the row's columns, when it was there
+    if (images && *images) {
+      if (const Rows& all = **images; nextImage < all.size() && all[nextImage][0].i == r[0].i)
+        before = all[nextImage++].data() + 1;
+    } else if (old) {
       old->reset();
       old->bind(1, r[0].i);
-      if (old->step())
-        for (size_t k = 0; k < cols.size(); ++k) before.push_back(readCell(old->raw(), static_cast<int>(k)));
+      if (old->step()) {
+        for (size_t k = 0; k < cols.size(); ++k) read.push_back(readCell(old->raw(), static_cast<int>(k)));
+        before = read.data();
+      }
     }
     for (const auto& key : keys) {
       std::vector<const Cell*> now, was;
@@ -359,7 +370,7 @@ void DmlRunner::claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& co
           now.push_back(&r[p + first]);
           if (now.back()->type == SQLITE_NULL) complete = false;
         }
-        if (!before.empty()) was.push_back(&before[p]);
+        if (before) was.push_back(&before[p]);
       }
       const std::string newKey = now.empty() ? std::string() : keyText(now);
       const std::string oldKey = was.empty() ? std::string() : keyText(was);

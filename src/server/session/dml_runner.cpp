@@ -80,11 +80,13 @@ void DmlRunner::apply(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, 
 std::vector<int64_t> DmlRunner::write(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
                                       const Rows& rows, std::vector<ChangeRecord>& inserted) {
   lockRows(t, kind, rows);
-  if (constrained_) claimKeys(t, cols, kind, rows);
-  if (t.temporary || !changeLogging())
-    return direct_ ? writeDirect(t, cols, kind, rows) : writeOverlay(t, cols, kind, rows);
+  const bool logged = !t.temporary && changeLogging();
+  // the change log's images before are those the keys were found in
+  std::optional<Rows> images;
+  if (constrained_) claimKeys(t, cols, kind, rows, logged && kind != RowChange::Kind::Insert ? &images : nullptr);
+  if (!logged) return direct_ ? writeDirect(t, cols, kind, rows) : writeOverlay(t, cols, kind, rows);
   // the change log takes the rows' images before and after
-  Rows before = kind == RowChange::Kind::Insert ? Rows() : rowImages(s_, t, cols, rows);
+  Rows before = kind == RowChange::Kind::Insert ? Rows() : images ? std::move(*images) : rowImages(s_, t, cols, rows);
   std::vector<int64_t> rids = direct_ ? writeDirect(t, cols, kind, rows) : writeOverlay(t, cols, kind, rows);
   ChangeJournal& journal = ChangeJournal::of(s_);
   if (kind == RowChange::Kind::Insert)

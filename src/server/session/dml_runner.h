@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -92,8 +93,10 @@ class DmlRunner {
   // (LockConflict): the unique keys and the parent keys of the rows about
   // to be written, and the parent keys the statement removes. Inside a
   // transaction the statement's own such keys are noted for the others.
+  // `images`: the UPDATE's or DELETE's rows as they were (rowImages()),
+  // read into it when it finds the keys they remove.
   void claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
-                 const dml::Rows& rows);
+                 const dml::Rows& rows, std::optional<dml::Rows>* images = nullptr);
   void claimRemovedParentKeys(const dml::ParentKeys& parents);
   void claimKey(int64_t objectId, const std::string& cols, const std::string& key, bool check, bool note);
   // A unique violation SQLite reported for `row`: a wait for the writer
