@@ -1,5 +1,6 @@
 #include "server/session/literal_shapes.h"
 
+#include <charconv>
 #include <set>
 
 #include "server/engine/sqlite_util.h"
@@ -44,6 +45,29 @@ std::optional<std::string> written(const TextLiteral& l, const std::string& valu
   }
   if (!asNumber) return quoteLiteral(value);
   return sql::quotedNumberSql(value);
+}
+
+// The parameter a written value stands for where it is one literal: a
+// quoted text, or an integer of at most 18 digits (parameterizeLiterals).
+std::optional<LiteralValue> parameterOf(const std::string& w) {
+  if (w.size() >= 2 && w.front() == '\'' && w.back() == '\'') {
+    std::string value;
+    value.reserve(w.size() - 2);
+    for (size_t i = 1; i + 1 < w.size(); ++i) {
+      if (w[i] == '\'') {
+        if (i + 2 >= w.size() || w[i + 1] != '\'') return std::nullopt;
+        ++i;
+      }
+      value += w[i];
+    }
+    return value;
+  }
+  if (w.empty() || w.size() > 18) return std::nullopt;
+  for (char c : w)
+    if (c < '0' || c > '9') return std::nullopt;
+  int64_t n = 0;
+  if (std::from_chars(w.data(), w.data() + w.size(), n).ec != std::errc()) return std::nullopt;
+  return n;
 }
 
 bool comparison(const std::string& op) {
@@ -211,9 +235,9 @@ std::optional<std::string> LiteralTemplate::select(const std::vector<TextLiteral
     out += pieces_[j];
     if (made) {
       const size_t k = parameters_[j];
-      auto one = parameterizeLiterals(*w);
-      if (one && one->text == "?1" && one->values.front().index() == made->values[k].index()) {
-        made->values[k] = std::move(one->values.front());
+      auto one = parameterOf(*w);
+      if (one && one->index() == made->values[k].index()) {
+        made->values[k] = std::move(*one);
         made->spans[k] = {out.size(), out.size() + w->size()};
       } else {
         made.reset();
