@@ -109,12 +109,6 @@ struct TableTexts {
   // One row holding these values ("A" = 1 and "B" IS NULL ...): the
   // statement changes exactly one row wherever it runs, also where the
   // row's ROWID is another one (a copy, a row put back by an undo).
-  std::string rowCondition(const Row& r, size_t first, const std::vector<std::string>& lits) const {
-    std::string where;
-    appendRowCondition(where, r, first, lits);
-    return where;
-  }
-
   // Made at every row a statement writes: spelt in place.
   void appendRowCondition(std::string& where, const Row& r, size_t first, const std::vector<std::string>& lits) const {
     size_t size = where.size() + table.size() + 64;
@@ -164,11 +158,31 @@ struct TableTexts {
 
   // SET of the columns whose value differs between `from` and `to` (rowid
   // first in both); empty when none does.
-  std::string setList(const Row& from, const Row& to, const std::vector<std::string>& toLits) const {
-    std::string sets;
-    for (size_t k = 0; k < toLits.size(); ++k)
-      if (!(from[k + 1] == to[k + 1])) sets += (sets.empty() ? "" : ", ") + quoted[k] + " = " + toLits[k];
-    return sets;
+  // Spelt in place after `text`; false (nothing added) when none differs.
+  bool appendSetList(std::string& text, const Row& from, const Row& to, const std::vector<std::string>& toLits) const {
+    bool any = false;
+    for (size_t k = 0; k < toLits.size(); ++k) {
+      if (from[k + 1] == to[k + 1]) continue;
+      if (any) text += ", ";
+      text += quoted[k];
+      text += " = ";
+      text += toLits[k];
+      any = true;
+    }
+    return any;
+  }
+
+  // An UPDATE of the row `from` to `to`; empty when no value differs.
+  std::string updateText(const Row& from, const Row& to, const std::vector<std::string>& fromLits,
+                         const std::vector<std::string>& toLits) const {
+    std::string text;
+    text.reserve(table.size() + 16);
+    text += "update ";
+    text += table;
+    text += " set ";
+    if (!appendSetList(text, from, to, toLits)) return std::string();
+    appendRowCondition(text, from, 1, fromLits);
+    return text;
   }
 };
 
@@ -311,11 +325,9 @@ void ChangeJournal::addRows(const ObjectInfo& t, const std::vector<ColumnInfo>& 
     for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
       const auto was = texts.literals(before[i], 1, cols, &after[i]);
       const auto now = texts.literals(after[i], 1, cols, &before[i]);
-      std::string sets = texts.setList(before[i], after[i], now);
-      if (sets.empty()) continue;
-      add(before[i][0].i, "update " + texts.table + " set " + sets + texts.rowCondition(before[i], 1, was),
-          "update " + texts.table + " set " + texts.setList(after[i], before[i], was) +
-              texts.rowCondition(after[i], 1, now));
+      std::string redo = texts.updateText(before[i], after[i], was, now);
+      if (redo.empty()) continue;
+      add(before[i][0].i, std::move(redo), texts.updateText(after[i], before[i], now, was));
     }
   }
 }
