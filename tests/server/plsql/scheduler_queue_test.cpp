@@ -81,11 +81,12 @@ TEST_F(SchedulerQueue, AClaimLeftByAKilledRunIsDueAgain) {
 }  // namespace
 
 // Windows open on their schedule and close when their duration is over;
-// while one is open its plan is in force and its jobs run.
+// while one is open its plan is in force and its jobs run (open long enough
+// that a loaded machine still reads it open between two checks).
 TEST_F(SchedulerQueue, WindowsOpenOnTheirScheduleAndCloseByTheirDuration) {
   run(*sys_, "begin sys.dbms_scheduler.create_window(window_name => 'SOON_WINDOW', resource_plan => 'SYSTEM_PLAN', "
              "start_date => SYSTIMESTAMP + 1 / 86400, repeat_interval => 'FREQ=DAILY', "
-             "duration => '+000 00:00:02', comments => 'opens in a second'); end;");
+             "duration => '+000 00:00:04', comments => 'opens in a second'); end;");
   run(*sys_, "begin sys.dbms_scheduler.create_job(job_name => 'APP.IN_WINDOW', job_type => 'PLSQL_BLOCK', "
              "job_action => 'INSERT INTO APP.RUNS VALUES (7);', schedule_name => 'SYS.SOON_WINDOW', "
              "enabled => TRUE, auto_drop => FALSE); end;");
