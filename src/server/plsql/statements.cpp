@@ -126,7 +126,11 @@ void Runner::raiseApplicationError(const Statement& st, Scope& scope) {
   Variable code, msg;
   evaluate(args[0].second, scope, code);
   evaluate(args[1].second, scope, msg);
-  int n = static_cast<int>(-code.value.toDouble());
+  const double number = -code.value.toDouble();
+  // past an int it is out of range anyway (and not to be converted)
+  if (!(number > -2147483648.0 && number < 2147483648.0))
+    throw OraError(21000, "error number argument to raise_application_error of " + code.value.raw() + " is out of range");
+  int n = static_cast<int>(number);
   if (n < 20000 || n > 20999) throw OraError(21000, "error number argument to raise_application_error of " +
                                                         std::to_string(-n) + " is out of range");
   throw OraError(n, msg.value.isNull() ? "" : msg.value.raw());
