@@ -8,6 +8,7 @@
 #include "server/plsql/runner.h"
 #include "server/session/server_session.h"
 #include "server/values/utf8.h"
+#include "server/values/whole_number.h"
 
 // DBMS_APPLICATION_INFO, DBMS_JOB, DBMS_SESSION and DBMS_SYSTEM.
 
@@ -45,7 +46,7 @@ void checkInterval(ServerSession& s, const std::string& interval) {
 int64_t jobNumber(const CallArgs& a) {
   Value v = a.value(0, "JOB");
   if (v.isNull()) throw OraError(23421, "job number  is not a job in the job queue");
-  return static_cast<int64_t>(v.toDouble());
+  return values::wholeNumber<int64_t>(v.toDouble());
 }
 
 // Job queue changes wait for COMMIT, as the queue's rows do: the session
@@ -248,7 +249,7 @@ void registerSessionInfo() {
       st.bind(1, s.context().user);
       if (!st.step()) throw OraError(6550, "line 1, column 7:\nPLS-00201: identifier 'SYS.DBMS_SYSTEM' must be declared");
     }
-    int sid = static_cast<int>(a.value(0, "SID").toDouble());
+    int sid = values::wholeNumber<int>(a.value(0, "SID").toDouble());
     bool on = a.boolean(2, "SQL_TRACE", false);
     s.instance().registry().setSqlTrace(sid, on);
     if (sid == s.sid()) s.context().sqlTrace = on;

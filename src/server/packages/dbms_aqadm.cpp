@@ -14,6 +14,7 @@
 #include "server/session/server_session.h"
 #include "server/types/udt.h"
 #include "server/values/utf8.h"
+#include "server/values/whole_number.h"
 
 namespace tarvik::server::packages {
 
@@ -100,7 +101,7 @@ void run(sqlite3* db, const std::string& sql, const std::vector<std::optional<st
 std::optional<int64_t> number(const CallArgs& a, size_t position, const char* name) {
   Value v = a.value(position, name);
   if (v.isNull()) return std::nullopt;
-  return static_cast<int64_t>(v.toDouble());
+  return values::wholeNumber<int64_t>(v.toDouble());
 }
 
 std::optional<std::string> optionalText(const CallArgs& a, size_t position, const char* name) {

@@ -16,6 +16,7 @@
 #include "server/session/change_log.h"
 #include "server/session/current.h"
 #include "server/session/server_session.h"
+#include "server/values/whole_number.h"
 
 namespace tarvik::server::packages {
 
@@ -116,14 +117,14 @@ std::string dateArg(ServerSession& s, const Value& v) {
   return {};
 }
 
-int64_t numberArg(const Value& v) { return static_cast<int64_t>(v.toDouble()); }
+int64_t numberArg(const Value& v) { return values::wholeNumber<int64_t>(v.toDouble()); }
 
 void addLogfile(ServerSession& s, const CallArgs& a) {
   a.check({"LOGFILENAME", "OPTIONS"});
   requireExecute(s);
   const std::string name = text(a.value(0, "LOGFILENAME"));
   const Value opt = a.value(1, "OPTIONS");
-  const int options = opt.isNull() ? kAddFile : static_cast<int>(opt.toDouble());
+  const int options = opt.isNull() ? kAddFile : values::wholeNumber<int>(opt.toDouble());
   LogMinerState& st = LogMinerState::of(s);
   auto listed = std::find_if(st.logs.begin(), st.logs.end(), [&](const MinedLog& l) { return l.name == name; });
   if (options == kRemoveFile) {
@@ -175,7 +176,7 @@ void startLogmnr(ServerSession& s, const CallArgs& a) {
   st->endScn = to;
   st->startTime = startTime;
   st->endTime = endTime.empty() ? std::string("9999-12-31 23:59:59") : endTime;
-  st->delimiter = options.isNull() || !(static_cast<int64_t>(options.toDouble()) & kNoSqlDelimiter);
+  st->delimiter = options.isNull() || !(values::wholeNumber<int64_t>(options.toDouble()) & kNoSqlDelimiter);
 }
 
 void endLogmnr(ServerSession& s, const CallArgs& a) {

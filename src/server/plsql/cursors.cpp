@@ -1,5 +1,6 @@
 #include "server/plsql/runner.h"
 #include "server/values/utf8.h"
+#include "server/values/whole_number.h"
 
 // Explicit cursors (with parameters), cursor variables (REF CURSOR,
 // SYS_REFCURSOR) opened for a static or dynamic query, FETCH, CLOSE,
@@ -42,7 +43,7 @@ void Runner::cursorAttribute(const Expr& e, Scope& scope, Variable& v) {
     if (attr == "BULK_ROWCOUNT" && !e.args.empty()) {
       Variable i;
       evaluate({e.args.b + 1, e.args.e - 1}, scope, i);
-      auto it = i.value.isNull() ? c.bulk.end() : c.bulk.find(static_cast<int64_t>(i.value.toDouble()));
+      auto it = i.value.isNull() ? c.bulk.end() : c.bulk.find(values::wholeNumber<int64_t>(i.value.toDouble()));
       if (it == c.bulk.end()) throw OraError(1403, "no data found");
       v = Variable{};
       v.value = Value::integer(it->second);
@@ -95,7 +96,7 @@ void Runner::bulkException(const Expr& e, Scope& scope, Variable& v) {
                              "' must be declared");
   Variable i;
   evaluate({e.args.b + 1, e.args.e - 1}, scope, i);
-  int64_t n = i.value.isNull() ? 0 : static_cast<int64_t>(i.value.toDouble());
+  int64_t n = i.value.isNull() ? 0 : values::wholeNumber<int64_t>(i.value.toDouble());
   if (n < 1 || n > static_cast<int64_t>(failures.size())) throw OraError(1403, "no data found");
   const auto& f = failures[static_cast<size_t>(n - 1)];
   v.value = Value::integer(e.fields[0] == "ERROR_INDEX" ? f.first : f.second);
@@ -263,7 +264,7 @@ void Runner::fetchStatement(const Statement& st, Scope& scope) {
         Variable n;
         evaluate({j + 1, st.all.e}, scope, n);
         if (n.value.isNull() || n.value.toDouble() < 1) throw OraError(6502, "PL/SQL: numeric or value error");
-        limit = static_cast<int64_t>(n.value.toDouble());
+        limit = values::wholeNumber<int64_t>(n.value.toDouble());
         end = j;
         break;
       }
