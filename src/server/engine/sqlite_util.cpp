@@ -278,25 +278,36 @@ void closeConnection(sqlite3* db) {
   sqlite3_close(db);
 }
 
-sqlite3_stmt* prepareStatement(sqlite3* db, std::string_view sql) {
-  KeptStatements* kept = keptOf(db);
-  if (kept)
-    if (sqlite3_stmt* st = kept->take(sql)) return st;
+namespace {
+
+// `persistent`: the statement is to be held long.
+sqlite3_stmt* prepareFresh(sqlite3* db, std::string_view sql, bool persistent) {
+  auto prepare = [&](sqlite3_stmt** st) {
+    return persistent ? sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                           st, nullptr)
+                      : sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), st, nullptr);
+  };
   sqlite3_stmt* st = nullptr;
-  int rc = kept ? sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st,
-                                     nullptr)
-                : sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &st, nullptr);
+  int rc = prepare(&st);
   if (rc != SQLITE_OK && isMissingObjectError(sqlite3_errmsg(db)) && reloadSchemaIfStale(db)) {
     sqlite3_finalize(st);
     st = nullptr;
-    rc = kept ? sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st,
-                                   nullptr)
-              : sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &st, nullptr);
+    rc = prepare(&st);
   }
   if (rc != SQLITE_OK) {
     sqlite3_finalize(st);
     throwSqlite(db, rc, sql);
   }
+  return st;
+}
+
+}  // namespace
+
+sqlite3_stmt* prepareStatement(sqlite3* db, std::string_view sql) {
+  KeptStatements* kept = keptOf(db);
+  if (kept)
+    if (sqlite3_stmt* st = kept->take(sql)) return st;
+  sqlite3_stmt* st = prepareFresh(db, sql, kept != nullptr);
   if (kept && st) kept->keep(sql, st);
   return st;
 }
@@ -320,6 +331,8 @@ bool onlyIdleKeptStatements(sqlite3* db) {
 }
 
 Stmt::Stmt(sqlite3* db, std::string_view sql) : db_(db), st_(prepareStatement(db, sql)) {}
+
+Stmt::Stmt(sqlite3* db, std::string_view sql, Own) : db_(db), st_(prepareFresh(db, sql, true)) {}
 
 Stmt::~Stmt() { releaseStatement(db_, st_); }
 

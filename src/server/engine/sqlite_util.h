@@ -65,6 +65,10 @@ bool onlyIdleKeptStatements(sqlite3* db);
 class Stmt {
  public:
   Stmt(sqlite3* db, std::string_view sql);
+  // A statement of the caller's own, none of the connection's kept ones:
+  // held across statements, finalized on destruction.
+  struct Own {};
+  Stmt(sqlite3* db, std::string_view sql, Own);
   ~Stmt();
   Stmt(const Stmt&) = delete;
   Stmt& operator=(const Stmt&) = delete;

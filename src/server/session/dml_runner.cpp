@@ -16,7 +16,7 @@
 #include "server/engine/sqlite_util.h"
 #include "server/session/change_log.h"
 #include "server/session/inflight_writes.h"
-#include "server/session/overlay_texts.h"
+#include "server/session/overlay_statements.h"
 #include "server/session/server_session.h"
 #include "server/session/table_locks.h"
 
@@ -79,15 +79,16 @@ void DmlRunner::apply(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, 
 
 std::vector<int64_t> DmlRunner::write(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
                                       const Rows& rows, std::vector<ChangeRecord>& inserted) {
-  lockRows(t, kind, rows);
+  const std::vector<bool> committed = lockRows(t, kind, rows);
   const bool logged = !t.temporary && changeLogging();
   // the change log's images before are those the keys were found in
   std::optional<Rows> images;
   if (constrained_) claimKeys(t, cols, kind, rows, logged && kind != RowChange::Kind::Insert ? &images : nullptr);
-  if (!logged) return direct_ ? writeDirect(t, cols, kind, rows) : writeOverlay(t, cols, kind, rows);
+  if (!logged) return direct_ ? writeDirect(t, cols, kind, rows) : writeOverlay(t, cols, kind, rows, committed);
   // the change log takes the rows' images before and after
   Rows before = kind == RowChange::Kind::Insert ? Rows() : images ? std::move(*images) : rowImages(s_, t, cols, rows);
-  std::vector<int64_t> rids = direct_ ? writeDirect(t, cols, kind, rows) : writeOverlay(t, cols, kind, rows);
+  std::vector<int64_t> rids =
+      direct_ ? writeDirect(t, cols, kind, rows) : writeOverlay(t, cols, kind, rows, committed);
   ChangeJournal& journal = ChangeJournal::of(s_);
   if (kind == RowChange::Kind::Insert)
     journal.addInserts(std::move(inserted), t.id, rids);
@@ -101,7 +102,7 @@ std::vector<int64_t> DmlRunner::write(const ObjectInfo& t, const std::vector<Col
 // Autocommit, under the write lock by now, takes the table lock only while
 // it writes, marked so that a statement in a transaction that read the
 // table before waits for it.
-void DmlRunner::lockRows(const ObjectInfo& t, RowChange::Kind kind, const Rows& rows) {
+std::vector<bool> DmlRunner::lockRows(const ObjectInfo& t, RowChange::Kind kind, const Rows& rows) {
   const int sid = s_.ctx_.sid;
   SharedLocks& locks = s_.locks();
   s_.statementTables_.insert(t.id);
@@ -109,18 +110,31 @@ void DmlRunner::lockRows(const ObjectInfo& t, RowChange::Kind kind, const Rows& 
   int raisedFrom = -1;
   if (int holder = locks.takeTable(t.id, sid, tablelock::kRowExclusive, raisedFrom, direct_)) throw LockConflict{holder};
   s_.noteRaised(t.id, raisedFrom);
-  if (kind == RowChange::Kind::Insert) return;
+  if (kind == RowChange::Kind::Insert) return {};
   std::vector<int64_t> rids;
   rids.reserve(rows.size());
+  std::vector<bool> committed;
   if (direct_) {
     for (const auto& r : rows) rids.push_back(r[0].i);
-  } else {
+  } else if (const Overlay* o = s_.overlay(t.id)) {
     // rows of its own pending inserts are no one else's
-    CommittedRow committed(db_, t);
-    for (const auto& r : rows)
-      if (committed(r[0].i)) rids.push_back(r[0].i);
+    Stmt& q = overlayStatements(db_, *o).committed();
+    OverlayStatements::Done done{q};
+    for (const auto& r : rows) {
+      sqlite3_reset(q.raw());
+      sqlite3_bind_int64(q.raw(), 1, r[0].i);
+      committed.push_back(q.step());
+      if (committed.back()) rids.push_back(r[0].i);
+    }
+  } else {
+    CommittedRow row(db_, t);
+    for (const auto& r : rows) {
+      committed.push_back(row(r[0].i));
+      if (committed.back()) rids.push_back(r[0].i);
+    }
   }
   if (int holder = locks.lockRows(t.id, rids, sid, !direct_)) throw LockConflict{holder};
+  return committed;
 }
 
 namespace {
@@ -388,45 +402,53 @@ bool DmlRunner::insertInChunks(const ObjectInfo& t, const std::vector<ColumnInfo
   return true;
 }
 
+// `committed`: per row of an UPDATE or DELETE, whether lockRows found it
+// among the committed rows (nothing writes them in between).
 std::vector<int64_t> DmlRunner::writeOverlay(const ObjectInfo& t, const std::vector<ColumnInfo>& cols,
-                                             RowChange::Kind kind, const Rows& rows) {
+                                             RowChange::Kind kind, const Rows& rows,
+                                             const std::vector<bool>& committed) {
   std::vector<int64_t> written;
   written.reserve(rows.size());
   Overlay& o = s_.ensureOverlay(t, cols);
-  // a committed row changed or deleted is hidden by the overlay (an
-  // INSERT's rows are all new: it prepares neither)
-  std::optional<CommittedRow> committed;
-  std::optional<Stmt> gone;
-  auto hideCommitted = [&](int64_t rid) {
-    if (!committed) committed.emplace(db_, t);
-    if (!(*committed)(rid)) return;
-    if (!gone) gone.emplace(db_, "INSERT OR IGNORE INTO temp." + quoteIdent(o.delTable) + "(rid) VALUES(?)");
-    gone->reset();
-    sqlite3_bind_int64(gone->raw(), 1, rid);
-    gone->run();
+  OverlayStatements& kept = overlayStatements(db_, o);
+  // a committed row changed or deleted is hidden by the overlay
+  auto hideCommitted = [&](size_t row, int64_t rid) {
+    if (!committed[row]) return;
+    Stmt& hide = kept.hide();
+    OverlayStatements::Done done{hide};
+    sqlite3_bind_int64(hide.raw(), 1, rid);
+    hide.run();
   };
   if (kind == RowChange::Kind::Delete) {
-    Stmt del(db_, "DELETE FROM temp." + quoteIdent(o.insTable) + " WHERE rid = ?");
-    for (const auto& r : rows) {
-      del.reset();
-      sqlite3_bind_int64(del.raw(), 1, r[0].i);
-      del.run();
-      written.push_back(r[0].i);
-      hideCommitted(r[0].i);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const int64_t rid = rows[i][0].i;
+      {
+        Stmt& unput = kept.unput();
+        OverlayStatements::Done done{unput};
+        sqlite3_bind_int64(unput.raw(), 1, rid);
+        unput.run();
+      }
+      written.push_back(rid);
+      hideCommitted(i, rid);
     }
     return written;
   }
-  Stmt put(db_, overlayPutText(s_, o, cols));
-  int64_t rid = kind == RowChange::Kind::Insert ? allocateRowids(db_, s_.locks(), t, static_cast<int64_t>(rows.size())) : 0;
+  Stmt& put = kept.put(cols);
+  int64_t rid = kind == RowChange::Kind::Insert
+                    ? s_.locks().allocateRowids(t.id, kept.committedMax(), static_cast<int64_t>(rows.size()))
+                    : 0;
   size_t first = kind == RowChange::Kind::Update ? 1 : 0;
-  for (const auto& r : rows) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Row& r = rows[i];
     int64_t id = first ? r[0].i : rid++;
     written.push_back(id);
-    put.reset();
-    sqlite3_bind_int64(put.raw(), 1, id);
-    bindRow(put, r, first, cols.size(), 2);
-    put.run();
-    if (first) hideCommitted(id);
+    {
+      OverlayStatements::Done done{put};
+      sqlite3_bind_int64(put.raw(), 1, id);
+      bindRow(put, r, first, cols.size(), 2);
+      put.run();
+    }
+    if (first) hideCommitted(i, id);
   }
   s_.checkUnique(t, written);
   return written;

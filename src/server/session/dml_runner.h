@@ -70,11 +70,13 @@ class DmlRunner {
   // an INSERT's change records, made beforehand (ChangeJournal::insertRecords).
   std::vector<int64_t> write(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
                              const dml::Rows& rows, std::vector<ChangeRecord>& inserted);
-  void lockRows(const ObjectInfo& t, RowChange::Kind kind, const dml::Rows& rows);
+  // Per row of an UPDATE or DELETE in a transaction: whether it is one of
+  // the committed rows (else the transaction's own pending insert).
+  std::vector<bool> lockRows(const ObjectInfo& t, RowChange::Kind kind, const dml::Rows& rows);
   std::vector<int64_t> writeDirect(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
                                    const dml::Rows& rows);
   std::vector<int64_t> writeOverlay(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
-                                    const dml::Rows& rows);
+                                    const dml::Rows& rows, const std::vector<bool>& committed);
   // The table's rows as the session sees them, as a FROM item; `rowid`
   // receives the expression of their row id.
   std::string visible(const ObjectInfo& t, const std::string& alias, std::string& rowid) const;

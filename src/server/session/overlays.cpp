@@ -1,7 +1,7 @@
 // A transaction's pending changes: per changed table, private overlay
 // tables in the connection's TEMP database (see docs/server-engine.md).
 
-#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,7 +9,7 @@
 #include "server/engine/instance.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/inflight_writes.h"
-#include "server/session/overlay_texts.h"
+#include "server/session/overlay_statements.h"
 #include "server/session/server_session.h"
 
 namespace tarvik::server {
@@ -74,80 +74,83 @@ std::string StoredRows::from(const std::string& alias) const {
   return "(" + rows + " WHERE " + filter + ") AS " + alias;
 }
 
-namespace {
+OverlayStatements::OverlayStatements(sqlite3* db, const Overlay& o)
+    : db_(db), store_(o.store), ins_(o.insTable), del_(o.delTable), keys_(o.uniqueKeys), unique_(o.uniqueKeys.size()) {}
 
-// Each text is kept with what it was made from and made again when that
-// differs: an overlay dropped and made anew (after a COMMIT, over a
-// table's new columns) never meets an old text.
-class OverlayTexts : public SessionExtension {
- public:
-  struct Put {
-    std::string table;
-    std::vector<std::string> columns;
-    std::string text;
-  };
-  struct Checks {
-    std::string ins, del, store;
-    std::vector<std::pair<std::string, std::vector<std::string>>> keys;
-    std::vector<std::string> texts;
-  };
-  std::map<int64_t, Put> puts;
-  std::map<int64_t, Checks> checks;
-
-  static OverlayTexts& of(ServerSession& s) {
-    if (auto* kept = static_cast<OverlayTexts*>(s.extension("OVERLAY-SQL"))) return *kept;
-    return static_cast<OverlayTexts&>(s.setExtension("OVERLAY-SQL", std::make_unique<OverlayTexts>()));
-  }
-};
-
-bool sameNames(const std::vector<std::string>& names, const std::vector<ColumnInfo>& cols) {
-  if (names.size() != cols.size()) return false;
-  for (size_t k = 0; k < cols.size(); ++k)
-    if (names[k] != cols[k].name) return false;
-  return true;
-}
-
-}  // namespace
-
-const std::string& overlayPutText(ServerSession& s, const Overlay& o, const std::vector<ColumnInfo>& cols) {
-  OverlayTexts::Put& put = OverlayTexts::of(s).puts[o.objectId];
-  if (!put.text.empty() && put.table == o.insTable && sameNames(put.columns, cols)) return put.text;
+Stmt& OverlayStatements::put(const std::vector<ColumnInfo>& cols) {
+  bool same = put_ && putColumns_.size() == cols.size();
+  for (size_t k = 0; same && k < cols.size(); ++k) same = putColumns_[k] == cols[k].name;
+  if (same) return *put_;
   std::string names, marks;
-  put.columns.clear();
+  putColumns_.clear();
   for (size_t k = 0; k < cols.size(); ++k) {
     names += (k ? ", " : "") + quoteStore(cols[k].name);
     marks += k ? ", ?" : "?";
-    put.columns.push_back(cols[k].name);
+    putColumns_.push_back(cols[k].name);
   }
-  put.table = o.insTable;
-  put.text = "INSERT OR REPLACE INTO temp." + quoteIdent(o.insTable) + "(rid, " + names + ") VALUES(?, " + marks + ")";
-  return put.text;
+  put_.reset();
+  put_.emplace(db_, "INSERT OR REPLACE INTO temp." + quoteIdent(ins_) + "(rid, " + names + ") VALUES(?, " + marks + ")",
+               Stmt::Own{});
+  return *put_;
 }
 
-const std::vector<std::string>& overlayUniqueChecks(ServerSession& s, const Overlay& o) {
-  OverlayTexts::Checks& kept = OverlayTexts::of(s).checks[o.objectId];
-  if (kept.ins == o.insTable && kept.del == o.delTable && kept.store == o.store && kept.keys == o.uniqueKeys &&
-      kept.texts.size() == o.uniqueKeys.size())
-    return kept.texts;
-  kept.texts.clear();
-  const std::string ins = "temp." + quoteIdent(o.insTable);
-  const StoredRows committed{o.store, nullptr, {}, {}, {}, {}};
-  for (const auto& [index, keyCols] : o.uniqueKeys) {
-    std::string notNull, match;
-    for (const auto& c : keyCols) {
-      notNull += std::string(notNull.empty() ? "" : " OR ") + "p." + quoteIdent(c) + " IS NOT NULL";
-      match += std::string(match.empty() ? "" : " AND ") + "m." + quoteIdent(c) + " IS p." + quoteIdent(c);
-    }
-    kept.texts.push_back("SELECT 1 FROM " + ins + " p WHERE p.rid = ?1 AND (" + notNull +
-                         ") AND (EXISTS (SELECT 1 FROM " + committed.from("m") + " WHERE " + match + " AND " +
-                         committed.rowid("m") + " NOT IN (SELECT rid FROM temp." + quoteIdent(o.delTable) +
-                         ")) OR EXISTS (SELECT 1 FROM " + ins + " m WHERE " + match + " AND m.rid <> p.rid))");
+Stmt& OverlayStatements::hide() {
+  if (!hide_) hide_.emplace(db_, "INSERT OR IGNORE INTO temp." + quoteIdent(del_) + "(rid) VALUES(?)", Stmt::Own{});
+  return *hide_;
+}
+
+Stmt& OverlayStatements::unput() {
+  if (!unput_) unput_.emplace(db_, "DELETE FROM temp." + quoteIdent(ins_) + " WHERE rid = ?", Stmt::Own{});
+  return *unput_;
+}
+
+Stmt& OverlayStatements::committed() {
+  if (!committed_) {
+    const StoredRows rows{store_, nullptr, {}, {}, {}, {}};
+    committed_.emplace(db_, "SELECT 1 FROM " + rows.from("c") + " WHERE " + rows.rowid("c") + " = ?", Stmt::Own{});
   }
-  kept.ins = o.insTable;
-  kept.del = o.delTable;
-  kept.store = o.store;
-  kept.keys = o.uniqueKeys;
-  return kept.texts;
+  return *committed_;
+}
+
+// The committed rows come by the table's own unique index, less the rows
+// the session hid; the pending ones by the overlay's index of the key.
+Stmt& OverlayStatements::uniqueCheck(size_t key) {
+  if (unique_[key]) return *unique_[key];
+  const std::string ins = "temp." + quoteIdent(ins_);
+  const StoredRows committed{store_, nullptr, {}, {}, {}, {}};
+  std::string notNull, match;
+  for (const auto& c : keys_[key].second) {
+    notNull += std::string(notNull.empty() ? "" : " OR ") + "p." + quoteIdent(c) + " IS NOT NULL";
+    match += std::string(match.empty() ? "" : " AND ") + "m." + quoteIdent(c) + " IS p." + quoteIdent(c);
+  }
+  unique_[key].emplace(db_,
+                       "SELECT 1 FROM " + ins + " p WHERE p.rid = ?1 AND (" + notNull + ") AND (EXISTS (SELECT 1 FROM " +
+                           committed.from("m") + " WHERE " + match + " AND " + committed.rowid("m") +
+                           " NOT IN (SELECT rid FROM temp." + quoteIdent(del_) + ")) OR EXISTS (SELECT 1 FROM " + ins +
+                           " m WHERE " + match + " AND m.rid <> p.rid))",
+                       Stmt::Own{});
+  return *unique_[key];
+}
+
+int64_t OverlayStatements::committedMax() {
+  // the statement's snapshot begins here when nothing read main yet
+  const unsigned version = dataVersion(db_);
+  const bool keep = sqlite3_txn_state(db_, "main") == SQLITE_TXN_READ;
+  if (keep && maxKnown_ && version == maxVersion_) return maxRowid_;
+  if (!max_) max_.emplace(db_, "SELECT ifnull(max(rowid), 0) FROM " + quoteIdent(store_), Stmt::Own{});
+  {
+    Done done{*max_};
+    max_->step();
+    maxRowid_ = max_->getInt(0);
+  }
+  maxKnown_ = keep;
+  maxVersion_ = version;
+  return maxRowid_;
+}
+
+OverlayStatements& overlayStatements(sqlite3* db, const Overlay& o) {
+  if (!o.statements) o.statements = std::make_shared<OverlayStatements>(db, o);
+  return *o.statements;
 }
 
 Overlay& ServerSession::ensureOverlay(const ObjectInfo& table, const std::vector<ColumnInfo>& columns) {
@@ -179,6 +182,8 @@ Overlay& ServerSession::ensureOverlay(const ObjectInfo& table, const std::vector
 }
 
 void ServerSession::dropOverlays() {
+  // the kept statements go before the tables they name
+  for (auto& [id, o] : overlays_) o.statements.reset();
   for (const auto& [id, o] : overlays_) {
     sqlite3_exec(db_, ("DROP TABLE IF EXISTS temp." + quoteIdent(o.insTable)).c_str(), nullptr, nullptr, nullptr);
     sqlite3_exec(db_, ("DROP TABLE IF EXISTS temp." + quoteIdent(o.delTable)).c_str(), nullptr, nullptr, nullptr);
@@ -208,16 +213,21 @@ void ServerSession::checkUnique(const ObjectInfo& t, const std::vector<int64_t>&
   const Overlay* o = overlay(t.id);
   if (!o || written.empty()) return;
   waitForInflightKeys(t, written);
-  const std::vector<std::string>& checks = overlayUniqueChecks(*this, *o);
-  for (size_t k = 0; k < checks.size(); ++k) {
-    Stmt q(db_, checks[k]);
-    for (int64_t rid : written) {
-      q.reset();
-      q.bind(1, rid);
-      if (q.step())
-        throw OraError(1, "unique constraint (" + uniqueConstraintName(db_, t.store, o->uniqueKeys[k].second) +
-                              ") violated");
+  OverlayStatements& kept = overlayStatements(db_, *o);
+  for (size_t k = 0; k < o->uniqueKeys.size(); ++k) {
+    Stmt& q = kept.uniqueCheck(k);
+    bool found = false;
+    {
+      OverlayStatements::Done done{q};
+      for (size_t i = 0; i < written.size() && !found; ++i) {
+        sqlite3_reset(q.raw());
+        sqlite3_bind_int64(q.raw(), 1, written[i]);
+        found = q.step();
+      }
     }
+    if (found)
+      throw OraError(1, "unique constraint (" + uniqueConstraintName(db_, t.store, o->uniqueKeys[k].second) +
+                            ") violated");
   }
 }
 

@@ -30,6 +30,7 @@
 namespace tarvik::server {
 
 class Instance;
+class OverlayStatements;
 class ServerCursor;
 namespace dml {
 struct ShapeUse;
@@ -64,6 +65,9 @@ struct Overlay {
   // has an index on each, so a key is looked up among the pending rows
   // without reading them all.
   std::vector<std::pair<std::string, std::vector<std::string>>> uniqueKeys;
+  // The statements its writes run (overlay_statements.h), made at their
+  // first use and finalized with it.
+  mutable std::shared_ptr<OverlayStatements> statements;
 };
 
 // Binds a translated statement's parameters ?1..?bindCount to the
