@@ -114,6 +114,7 @@ std::vector<bool> DmlRunner::lockRows(const ObjectInfo& t, RowChange::Kind kind,
   std::vector<int64_t> rids;
   rids.reserve(rows.size());
   std::vector<bool> committed;
+  committed.reserve(rows.size());
   if (direct_) {
     for (const auto& r : rows) rids.push_back(r[0].i);
   } else if (const Overlay* o = s_.overlay(t.id)) {
@@ -411,25 +412,26 @@ std::vector<int64_t> DmlRunner::writeOverlay(const ObjectInfo& t, const std::vec
   written.reserve(rows.size());
   Overlay& o = s_.ensureOverlay(t, cols);
   OverlayStatements& kept = overlayStatements(db_, o);
-  // a committed row changed or deleted is hidden by the overlay
+  // a committed row changed or deleted is hidden by the overlay; true when
+  // it was not hidden before
   auto hideCommitted = [&](size_t row, int64_t rid) {
-    if (!committed[row]) return;
+    if (!committed[row]) return false;
     Stmt& hide = kept.hide();
     OverlayStatements::Done done{hide};
     sqlite3_bind_int64(hide.raw(), 1, rid);
     hide.run();
+    return sqlite3_changes(db_) > 0;
   };
   if (kind == RowChange::Kind::Delete) {
     for (size_t i = 0; i < rows.size(); ++i) {
       const int64_t rid = rows[i][0].i;
-      {
-        Stmt& unput = kept.unput();
-        OverlayStatements::Done done{unput};
-        sqlite3_bind_int64(unput.raw(), 1, rid);
-        unput.run();
-      }
       written.push_back(rid);
-      hideCommitted(i, rid);
+      // a committed row has a pending image only once changed, and hidden since
+      if (hideCommitted(i, rid)) continue;
+      Stmt& unput = kept.unput();
+      OverlayStatements::Done done{unput};
+      sqlite3_bind_int64(unput.raw(), 1, rid);
+      unput.run();
     }
     return written;
   }
