@@ -300,7 +300,7 @@ void DmlRunner::claimRemovedParentKeys(const ParentKeys& parents) {
 }
 
 void DmlRunner::claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
-                          const Rows& rows, std::optional<Rows>* images) {
+                          const Rows& rows, const Rows* images) {
   // A unique key of the table, or a foreign key of it (the parent's key it
   // refers to, and its own columns as other sessions look for them).
   struct Key {
@@ -338,11 +338,9 @@ void DmlRunner::claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& co
   const bool note = !direct_;
   const size_t first = kind == RowChange::Kind::Insert ? 0 : 1;
   // the rows' values before the statement: the keys an UPDATE or DELETE
-  // removes; the caller's images (row id first, a row gone left out) when it wants them
+  // removes; the caller's images (row id first, a row gone left out) when it has them
   std::optional<Stmt> old;
-  if (kind != RowChange::Kind::Insert && images) {
-    *images = rowImages(s_, t, cols, rows);
-  } else if (kind != RowChange::Kind::Insert) {
+  if (kind != RowChange::Kind::Insert && !images) {
     std::string rid, list;
     for (const auto& c : cols) list += (list.empty() ? "" : ", ") + std::string("o.") + quoteStore(c.name);
     old.emplace(db_, "SELECT " + list + " FROM " + visible(t, "o", rid) + " WHERE " + rid + " = ?1");
@@ -351,9 +349,8 @@ void DmlRunner::claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& co
   for (const auto& r : rows) {
     Row read;
     const Cell* before = nullptr;  // the row's columns, when it was there
-    if (images && *images) {
-      if (const Rows& all = **images; nextImage < all.size() && all[nextImage][0].i == r[0].i)
-        before = all[nextImage++].data() + 1;
+    if (images && kind != RowChange::Kind::Insert) {
+      if (nextImage < images->size() && (*images)[nextImage][0].i == r[0].i) before = (*images)[nextImage++].data() + 1;
     } else if (old) {
       old->reset();
       old->bind(1, r[0].i);

@@ -88,6 +88,21 @@ void takeNewValues(Rows& rows, RowChange::Kind kind, const TriggerRows& fired, c
         rows[i][k + first] = cellOf(fired.newValues[i][k], cols[k]);
 }
 
+// The rows as read with their images (row id, the columns as they were,
+// then the statement's own values): the images (row id first), and the
+// rows as the statement gives them.
+Rows takeImages(Rows& rows, size_t columns) {
+  Rows images;
+  images.reserve(rows.size());
+  for (Row& r : rows) {
+    Row image(std::make_move_iterator(r.begin()), std::make_move_iterator(r.begin() + 1 + static_cast<ptrdiff_t>(columns)));
+    r.erase(r.begin() + 1, r.begin() + 1 + static_cast<ptrdiff_t>(columns));
+    r[0] = image[0];
+    images.push_back(std::move(image));
+  }
+  return images;
+}
+
 // What rows of these columns can take at most: their declared lengths and a
 // row's own overhead; -1 when a LOB or LONG column has no bound.
 int64_t rowBytesBound(const std::vector<ColumnInfo>& columns, size_t rows) {
@@ -205,20 +220,60 @@ bool ServerSession::triggersWanted(const TriggerFiring& fire, const ObjectInfo& 
   return any;
 }
 
+// The row query `select` with the rows' images put in after the row id:
+// the session's learnt text, whose parameterized form takes them too, or
+// else `own`; none when the query does not start as the images want.
+const std::string* ServerSession::queryWithImages(const sql::DmlPlan& plan, const std::string& select,
+                                                  std::string& own) {
+  const std::string& after = plan.imagesAfter;
+  const size_t at = after.size();
+  if (at == 0 || select.size() <= at || select.compare(0, at, after) != 0 || (select[at] != ',' && select[at] != ' '))
+    return nullptr;
+  if (learntShape(select)) {
+    // the images hold no literal: the parameters after them move along
+    dml::ParameterizedQuery& shape = *learntRowQuery_.shape;
+    if (shape.spans.front().first >= at) {
+      shape.text.insert(at, plan.images);
+      for (auto& [begin, end] : shape.spans) {
+        begin += plan.images.size();
+        end += plan.images.size();
+      }
+      learntRowQuery_.select.insert(at, plan.images);
+      return &learntRowQuery_.select;
+    }
+  }
+  own.reserve(select.size() + plan.images.size());
+  own.append(select, 0, at);
+  own += plan.images;
+  own.append(select, at);
+  return &own;
+}
+
 // One try at the statement: its rows read (or taken as read before),
 // checked and written in one SQLite transaction; LockConflict when another
 // session holds a row.
 int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& plan, std::vector<Param>& params,
-                                bool direct, const DmlRowIds* ids, const ArraySets* array, PresetRows* preset) {
+                                bool direct, const DmlRowIds* ids, const ArraySets* array, PresetRows* preset,
+                                const std::string* select) {
   OverlayUndo undo(*this);
   JournalMark mark(*this);
   const RowChange::Kind kind = kindOf(st.kind);
   StatementWrite write(*this, direct);
   const bool outermost = write.outermost;
+  // in a transaction an UPDATE's or DELETE's row query reads the rows'
+  // images for the change log and the keys they remove with them: nothing
+  // writes the table before they are used (unless a trigger fires)
+  const std::string& query = select ? *select : plan.select;
+  std::string own;
+  const std::string* withImages = !direct && !preset && !array && kind != RowChange::Kind::Insert &&
+                                          !plan.table.temporary && changeLogging()
+                                      ? queryWithImages(plan, query, own)
+                                      : nullptr;
+  const std::string& rowQuery = withImages ? *withImages : query;
   auto rowsOfStatement = [&]() -> int64_t {
     Rows rows = preset  ? std::move(preset->rows)
                 : array ? readRowsOfSets(db_, array->selects, array->selectOfSet, *array->sets, st.bindCount)
-                        : readRows(db_, plan.select, params, st.bindCount, learntShape(plan.select));
+                        : readRows(db_, rowQuery, params, st.bindCount, learntShape(rowQuery));
     // the rows were read in a snapshot that is still open (the
     // statement's transaction); it began after the translation unless the
     // statement goes on in its lookups' or an outer statement's
@@ -229,6 +284,8 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
     if (ids && ids->only) std::erase_if(rows, [&](const Row& r) { return !ids->only->count(r[0].i); });
     if (ids && ids->changed && kind != RowChange::Kind::Insert)
       for (const auto& r : rows) ids->changed->insert(r[0].i);
+    std::optional<Rows> images;
+    if (withImages) images = takeImages(rows, plan.columns.size());
     // BEFORE triggers see the rows first and may change their new values
     const TriggerFiring* fire = triggerFiring();
     std::optional<TriggerRows> fired;
@@ -236,6 +293,7 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
       fired = triggerRows(st, kind, plan, rows);
       if (fire->before) fire->before(*this, plan.table, plan.columns, *fired);
       takeNewValues(rows, kind, *fired, plan.columns);
+      images.reset();  // a trigger may have written the table
     }
     if (kind != RowChange::Kind::Delete)
       for (auto& r : rows) checkRow(r, kind == RowChange::Kind::Update ? 1 : 0, plan.table, plan.columns, kind == RowChange::Kind::Update);
@@ -256,7 +314,7 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
       undo.done = true;
       return static_cast<int64_t>(rows.size());
     }
-    runner.apply(plan.table, plan.columns, kind, rows);
+    runner.apply(plan.table, plan.columns, kind, rows, images ? &*images : nullptr);
     if (fired && fire->after) fire->after(*this, plan.table, plan.columns, *fired);
     checkSpace();
     // autocommit: the change log goes in the statement's own commit
@@ -344,7 +402,8 @@ void ServerSession::appendPlanContext(std::string& key) const {
 // as the shape's sample, and the template learnt from two such samples.
 // Both plans live in the lookups' cache, so DDL, grants and a moved table
 // generation end them as they end kept translations.
-sql::DmlPlan ServerSession::translateShape(std::string_view sql, std::vector<Param>& params, dml::ShapeUse& use) {
+ServerSession::SharedPlan ServerSession::translateShape(std::string_view sql, std::vector<Param>& params,
+                                                        dml::ShapeUse& use) {
   dml::LiteralShape& shape = *use.shape;
   std::string key;
   if (lookupsCached()) {
@@ -353,32 +412,30 @@ sql::DmlPlan ServerSession::translateShape(std::string_view sql, std::vector<Par
     key += use.text.key;
     appendPlanContext(key);
     if (shape.learnt)
-      if (const sql::DmlPlan* kept = lookupCache_.plan(key);
+      if (std::shared_ptr<const sql::DmlPlan> kept = lookupCache_.plan(key);
           kept && kept->select == shape.learnt->base() && readsUnchanged(kept->reads))
         if (auto select = shape.learnt->select(use.text.literals, &learntRowQuery_.shape)) {
-          sql::DmlPlan plan = *kept;
-          plan.select = std::move(*select);
-          if (learntRowQuery_.shape) learntRowQuery_.select = plan.select;
-          return plan;
+          if (learntRowQuery_.shape) learntRowQuery_.select = *select;
+          return {std::move(kept), std::move(*select)};
         }
   }
   // whole, from the text's own parse
   std::shared_ptr<const sql::Statement> parsed = use.parsed;
   if (use.shared) parsed = std::make_shared<const sql::Statement>(sql::Parser(sql).parseStatement());
   sql::Translator tr(binderCatalog(), &params, parsed->bindCount);
-  sql::DmlPlan made = translate(tr, *parsed);
+  auto made = std::make_shared<const sql::DmlPlan>(translate(tr, *parsed));
   // a global temporary table's store and NEXTVAL's numbering belong to one run
-  if (key.empty() || made.table.temporary || made.select.find("ORA_NEXTVAL(") != std::string::npos ||
+  if (key.empty() || made->table.temporary || made->select.find("ORA_NEXTVAL(") != std::string::npos ||
       !lookupsCached())
-    return made;
+    return {made, {}};
   dml::LiteralSample now;
   now.values.reserve(use.text.literals.size());
   for (const dml::TextLiteral& l : use.text.literals) now.values.push_back(l.value);
-  now.select = made.select;
+  now.select = made->select;
   const std::string sampleKey = key + "\x03";
   if (shape.sample)
-    if (const sql::DmlPlan* before = lookupCache_.plan(sampleKey);
-        before && before->select == shape.sample->select && before->table.id == made.table.id &&
+    if (std::shared_ptr<const sql::DmlPlan> before = lookupCache_.plan(sampleKey);
+        before && before->select == shape.sample->select && before->table.id == made->table.id &&
         readsUnchanged(before->reads))
       if (auto learnt = dml::LiteralTemplate::learn(*shape.sample, now, use.text.literals,
                                                     dml::literalsAsValues(*parsed, use.text))) {
@@ -386,11 +443,11 @@ sql::DmlPlan ServerSession::translateShape(std::string_view sql, std::vector<Par
         shape.parsed = std::move(parsed);
         shape.sample.reset();
         lookupCache_.keepPlan(key, made);
-        return made;
+        return {made, {}};
       }
   shape.sample = std::move(now);
   lookupCache_.keepPlan(sampleKey, made);
-  return made;
+  return {made, {}};
 }
 
 int64_t ServerSession::runDml(const sql::Statement& st, std::string_view sql, std::vector<Param>& params,
@@ -411,21 +468,23 @@ int64_t ServerSession::runDml(const sql::Statement& st, std::string_view sql, st
     // a PL/SQL loop's INSERT runs the same text with other values: its
     // translation is kept while nothing it depends on changed
     const std::string key = again ? std::string() : keptPlanKey(st, sql, params);
-    sql::DmlPlan plan = translateInLookups([&] {
+    const SharedPlan use = translateInLookups([&]() -> SharedPlan {
       if (shape && !again) return translateShape(sql, params, *shape);
       if (!key.empty() && lookupsCached())
-        if (const sql::DmlPlan* kept = lookupCache_.plan(key); kept && readsUnchanged(kept->reads)) return *kept;
+        if (std::shared_ptr<const sql::DmlPlan> kept = lookupCache_.plan(key); kept && readsUnchanged(kept->reads))
+          return {std::move(kept), {}};
       // a shape's parse is another text's, with other values
       std::optional<sql::Statement> own;
       if (shape && shape->shared) own.emplace(sql::Parser(sql).parseStatement());
       sql::Translator tr(binderCatalog(), &params, st.bindCount);
-      sql::DmlPlan made = translate(tr, own ? *own : st);
+      auto made = std::make_shared<const sql::DmlPlan>(translate(tr, own ? *own : st));
       // a global temporary table's store and NEXTVAL's numbering belong to one run
-      if (!key.empty() && !made.table.temporary && made.select.find("ORA_NEXTVAL(") == std::string::npos &&
+      if (!key.empty() && !made->table.temporary && made->select.find("ORA_NEXTVAL(") == std::string::npos &&
           lookupsCached())
         lookupCache_.keepPlan(key, made);
-      return made;
+      return {std::move(made), {}};
     }, share);
+    const sql::DmlPlan& plan = *use.plan;
     const bool direct = autoCommit_ && callDepth_ <= 1 && overlays_.empty();
     struct Offer {
       ServerSession& s;
@@ -437,7 +496,9 @@ int64_t ServerSession::runDml(const sql::Statement& st, std::string_view sql, st
     } else {
       endLookups();
     }
-    return retryLockWaits(plan.table.id, [&] { return writeDml(st, plan, params, direct); });
+    return retryLockWaits(plan.table.id, [&] {
+      return writeDml(st, plan, params, direct, nullptr, nullptr, nullptr, use.select.empty() ? nullptr : &use.select);
+    });
   });
 }
 

@@ -55,7 +55,8 @@ class CommittedRow {
 
 }  // namespace
 
-void DmlRunner::apply(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind, Rows& rows) {
+void DmlRunner::apply(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind, Rows& rows,
+                      const Rows* images) {
   if (rows.empty()) return;
   RecursionGuard guard(depth_, Recursion::SqlLevel);
   // autocommit: the rows are read and checked; the rest (keys, locks,
@@ -66,7 +67,7 @@ void DmlRunner::apply(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, 
   if (direct_ && depth_ == 1) s_.statementWrite_->beginWriting(t.id, kind != RowChange::Kind::Insert);
   ParentKeys parents = parentKeys(t, cols, kind, rows);
   claimRemovedParentKeys(parents);
-  std::vector<int64_t> rids = write(t, cols, kind, rows, inserted);
+  std::vector<int64_t> rids = write(t, cols, kind, rows, inserted, images);
   if (depth_ == 1) written_ = rids;
   if (!constrained_) return;
   if (kind == RowChange::Kind::Delete)
@@ -78,22 +79,24 @@ void DmlRunner::apply(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, 
 }
 
 std::vector<int64_t> DmlRunner::write(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
-                                      const Rows& rows, std::vector<ChangeRecord>& inserted) {
+                                      const Rows& rows, std::vector<ChangeRecord>& inserted, const Rows* images) {
   const std::vector<bool> committed = lockRows(t, kind, rows);
   const bool logged = !t.temporary && changeLogging();
-  // the change log's images before are those the keys were found in
-  std::optional<Rows> images;
-  if (constrained_) claimKeys(t, cols, kind, rows, logged && kind != RowChange::Kind::Insert ? &images : nullptr);
+  // the change log's images before are those the keys were found in; read
+  // here unless they came with the rows (nothing writes the table between:
+  // the locks and key claims touch only the lock file)
+  std::optional<Rows> read;
+  if (logged && kind != RowChange::Kind::Insert && !images) images = &read.emplace(rowImages(s_, t, cols, rows));
+  if (constrained_) claimKeys(t, cols, kind, rows, images);
   if (!logged) return direct_ ? writeDirect(t, cols, kind, rows) : writeOverlay(t, cols, kind, rows, committed);
   // the change log takes the rows' images before and after
-  Rows before = kind == RowChange::Kind::Insert ? Rows() : images ? std::move(*images) : rowImages(s_, t, cols, rows);
   std::vector<int64_t> rids =
       direct_ ? writeDirect(t, cols, kind, rows) : writeOverlay(t, cols, kind, rows, committed);
   ChangeJournal& journal = ChangeJournal::of(s_);
   if (kind == RowChange::Kind::Insert)
     journal.addInserts(std::move(inserted), t.id, rids);
   else
-    journal.addRows(t, cols, kind == RowChange::Kind::Update ? ChangeOp::Update : ChangeOp::Delete, before, rows);
+    journal.addRows(t, cols, kind == RowChange::Kind::Update ? ChangeOp::Update : ChangeOp::Delete, *images, rows);
   return rids;
 }
 

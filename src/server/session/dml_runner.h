@@ -49,7 +49,10 @@ class DmlRunner {
   // transaction's overlays.
   DmlRunner(ServerSession& s, bool direct);
 
-  void apply(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind, dml::Rows& rows);
+  // `images`: an UPDATE's or DELETE's rows as they were before it (row id
+  // first), one per row in order, when they were read with the rows.
+  void apply(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind, dml::Rows& rows,
+             const dml::Rows* images = nullptr);
   // An autocommit INSERT's checked rows, more than a chunk of them (a table
   // without triggers): written and committed in chunks, each its own short
   // write transaction, so other sessions' writes, logons and logoffs go on
@@ -69,7 +72,7 @@ class DmlRunner {
   // Takes the row locks and writes; returns the row ids written. `inserted`:
   // an INSERT's change records, made beforehand (ChangeJournal::insertRecords).
   std::vector<int64_t> write(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
-                             const dml::Rows& rows, std::vector<ChangeRecord>& inserted);
+                             const dml::Rows& rows, std::vector<ChangeRecord>& inserted, const dml::Rows* images);
   // Per row of an UPDATE or DELETE in a transaction: whether it is one of
   // the committed rows (else the transaction's own pending insert).
   std::vector<bool> lockRows(const ObjectInfo& t, RowChange::Kind kind, const dml::Rows& rows);
@@ -95,10 +98,10 @@ class DmlRunner {
   // (LockConflict): the unique keys and the parent keys of the rows about
   // to be written, and the parent keys the statement removes. Inside a
   // transaction the statement's own such keys are noted for the others.
-  // `images`: the UPDATE's or DELETE's rows as they were (rowImages()),
-  // read into it when it finds the keys they remove.
+  // `images`: the UPDATE's or DELETE's rows as they were (row id first, a
+  // row gone left out, as rowImages() reads them), else read here.
   void claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
-                 const dml::Rows& rows, std::optional<dml::Rows>* images = nullptr);
+                 const dml::Rows& rows, const dml::Rows* images = nullptr);
   void claimRemovedParentKeys(const dml::ParentKeys& parents);
   void claimKey(int64_t objectId, const std::string& cols, const std::string& key, bool check, bool note);
   // A unique violation SQLite reported for `row`: a wait for the writer

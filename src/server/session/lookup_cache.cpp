@@ -86,12 +86,12 @@ void LookupCache::keepScanOrder(int64_t objectId, ScanOrderInfo order) {
   orders_[objectId] = std::move(order);
 }
 
-const sql::DmlPlan* LookupCache::plan(const std::string& key) const {
+std::shared_ptr<const sql::DmlPlan> LookupCache::plan(const std::string& key) const {
   auto it = plans_.find(key);
-  return it == plans_.end() ? nullptr : &it->second;
+  return it == plans_.end() ? nullptr : it->second;
 }
 
-void LookupCache::keepPlan(const std::string& key, sql::DmlPlan plan) {
+void LookupCache::keepPlan(const std::string& key, std::shared_ptr<const sql::DmlPlan> plan) {
   makeRoom();
   plans_[key] = std::move(plan);
 }

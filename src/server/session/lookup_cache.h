@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,9 +59,10 @@ class LookupCache {
   const ScanOrderInfo* scanOrder(int64_t objectId) const;
   void keepScanOrder(int64_t objectId, ScanOrderInfo order);
   // A statement's translation, by a key that holds everything besides the
-  // catalog it depends on (ServerSession::runDml).
-  const sql::DmlPlan* plan(const std::string& key) const;
-  void keepPlan(const std::string& key, sql::DmlPlan plan);
+  // catalog it depends on (ServerSession::runDml); shared with the
+  // statements that run it, so a forgotten one lives on while they run.
+  std::shared_ptr<const sql::DmlPlan> plan(const std::string& key) const;
+  void keepPlan(const std::string& key, std::shared_ptr<const sql::DmlPlan> plan);
 
   // Outside the lookups, while a statement reads and writes its rows:
   // whether entries may be used and kept now, inside the statement's own
@@ -97,7 +99,7 @@ class LookupCache {
   std::map<std::string, Resolution> resolutions_;
   std::map<int64_t, std::vector<ColumnInfo>> columns_;
   std::map<int64_t, ScanOrderInfo> orders_;
-  std::map<std::string, sql::DmlPlan> plans_;
+  std::map<std::string, std::shared_ptr<const sql::DmlPlan>> plans_;
   std::map<std::pair<int64_t, RowChange::Kind>, bool> triggers_;
   std::map<std::pair<int64_t, bool>, std::vector<dml::ForeignKey>> foreignKeys_;
   std::map<int64_t, Checks> checks_;

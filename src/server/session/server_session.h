@@ -232,9 +232,15 @@ class ServerSession : public Session {
   std::string keptPlanKey(const sql::Statement& st, std::string_view sql, const std::vector<Param>& params) const;
   // What a kept translation follows besides its text and the catalog.
   void appendPlanContext(std::string& key) const;
+  // A statement's translation: a kept one shared, with the row query a
+  // learnt shape wrote for its text, or one of its own.
+  struct SharedPlan {
+    std::shared_ptr<const sql::DmlPlan> plan;
+    std::string select;  // empty: the plan's
+  };
   // A translation from what the shape learnt, or the text translated whole
   // (and learnt from).
-  sql::DmlPlan translateShape(std::string_view sql, std::vector<Param>& params, dml::ShapeUse& shape);
+  SharedPlan translateShape(std::string_view sql, std::vector<Param>& params, dml::ShapeUse& shape);
   int64_t runMerge(const sql::Statement& st, std::vector<Param>& params);
   int64_t runMultiInsert(const sql::Statement& st, std::vector<Param>& params);
   // Row ids a step of a statement may change (null: all) and those it changed.
@@ -251,14 +257,17 @@ class ServerSession : public Session {
   };
   // Rows a statement read before any of its steps wrote (dml.cpp).
   struct PresetRows;
+  // `select`: the row query when it is not the plan's.
   int64_t writeDml(const sql::Statement& st, const sql::DmlPlan& plan, std::vector<Param>& params, bool direct,
-                   const DmlRowIds* ids = nullptr, const ArraySets* array = nullptr, PresetRows* preset = nullptr);
+                   const DmlRowIds* ids = nullptr, const ArraySets* array = nullptr, PresetRows* preset = nullptr,
+                   const std::string* select = nullptr);
   // Every set's row in one statement; nullopt when the statement is no
   // INSERT ... VALUES into a table of this database.
   std::optional<int64_t> runArrayInsert(std::string_view sql, std::vector<std::vector<Param>>& sets);
   // Whether the table's triggers fire on this kind of change (kept while
   // the catalog holds).
   bool triggersWanted(const TriggerFiring& fire, const ObjectInfo& table, RowChange::Kind kind);
+  const std::string* queryWithImages(const sql::DmlPlan& plan, const std::string& select, std::string& own);
   const dml::ParameterizedQuery* learntShape(const std::string& select) const {
     return learntRowQuery_.shape && learntRowQuery_.select == select ? &*learntRowQuery_.shape : nullptr;
   }

@@ -9,17 +9,29 @@
 
 namespace tarvik::server::sql {
 
-std::string Generator::dml(BoundDml& d) {
+std::string Generator::dml(BoundDml& d, DmlImages* images) {
   RootRegion root(*this);
-  std::string sql = dmlRows(d);
-  return root.with() + sql;
+  std::string sql = dmlRows(d, images);
+  std::string with = root.with();
+  if (images && !images->after.empty()) images->after.insert(0, with);
+  return with + sql;
 }
 
-std::string Generator::dmlRows(BoundDml& d) {
+std::string Generator::dmlRows(BoundDml& d, DmlImages* images) {
   if (d.target) region_->sources.insert(d.target->source);
   std::string from;
   if (d.target) from = this->from(*d.target);
   const BoundSource* target = d.target ? d.target->source : nullptr;
+  if (images && target && d.kind != StatementKind::Insert) {
+    images->after = "SELECT " + target->rowidSql;
+    images->list.clear();
+    for (const auto& c : d.columns) {
+      images->list += ", ";
+      images->list += target->sqlAlias;
+      images->list += '.';
+      images->list += quoteStore(c.name);
+    }
+  }
   if (d.kind == StatementKind::Delete) {
     std::string sql = "SELECT " + target->rowidSql + " FROM " + from;
     if (d.where) sql += " WHERE " + expr(*d.where);

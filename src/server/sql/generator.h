@@ -64,7 +64,13 @@ class Generator {
   std::string expr(const BoundExpr& e);
   SqlValue value(const BoundExpr& e);
   // INSERT / UPDATE / DELETE: the SELECT yielding the rows to write.
-  std::string dml(BoundDml& d);
+  // UPDATE and DELETE give `images` too: the target's columns as its rows
+  // are before the statement, a list to put into that SELECT right after
+  // its first bytes `after` (up to the row id).
+  struct DmlImages {
+    std::string after, list;
+  };
+  std::string dml(BoundDml& d, DmlImages* images = nullptr);
   // The query is a PL/SQL expression's: its text may grow to 32767 bytes.
   void setPlsqlValue() { plsqlValue_ = true; }
 
@@ -122,7 +128,7 @@ class Generator {
   std::string bindSql(int index);
 
   Query query(BoundSelect& s);
-  std::string dmlRows(BoundDml& d);
+  std::string dmlRows(BoundDml& d, DmlImages* images);
   std::string node(const BoundExpr& e);
 
   // gen_expression.cpp

@@ -44,7 +44,10 @@ DmlPlan Translator::plan(BoundDml& d) {
   DmlPlan p;
   p.table = d.table;
   p.columns = d.columns;
-  p.select = generator_.dml(d);
+  Generator::DmlImages images;
+  p.select = generator_.dml(d, &images);
+  p.imagesAfter = std::move(images.after);
+  p.images = std::move(images.list);
   p.reads = binder_.reads();
   return p;
 }

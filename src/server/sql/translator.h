@@ -45,6 +45,11 @@ struct DmlPlan {
   std::vector<ColumnInfo> columns;
   std::string select;
   std::vector<TableRead> reads;  // the stored tables `select` reads
+  // UPDATE, DELETE: the columns of the rows as they are before the
+  // statement, a list that goes into `select` right after its first bytes,
+  // `imagesAfter` (up to the row id), for a caller that wants them read
+  // with the rows (then each row is rowid, these, then its own values).
+  std::string imagesAfter, images;
 };
 
 // PL/SQL evaluates an expression as a query of DUAL, where text grows to
