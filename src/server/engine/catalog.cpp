@@ -1,6 +1,7 @@
 #include "server/engine/catalog.h"
 
 #include <cctype>
+#include <string_view>
 
 #include "server/engine/schema_additions.h"
 #include "server/engine/session_registry.h"
@@ -99,16 +100,51 @@ int objectNamespace(const std::string& t) {
 }
 
 OraType oraTypeOf(const std::string& dt) {
+  // asked of every value a statement reads or writes: the names by length first
+  const std::string_view d = dt;
+  switch (d.size()) {
+    case 3:
+      if (d == "RAW") return OraType::Raw;
+      break;
+    case 4:
+      if (d == "CHAR") return OraType::Char;
+      if (d == "DATE") return OraType::Date;
+      if (d == "LONG") return OraType::Long;
+      if (d == "CLOB") return OraType::Clob;
+      if (d == "BLOB") return OraType::Blob;
+      break;
+    case 5:
+      if (d == "NCHAR") return OraType::NChar;
+      if (d == "FLOAT") return OraType::Float;
+      if (d == "ROWID") return OraType::RowId;
+      if (d == "NCLOB") return OraType::NClob;
+      if (d == "BFILE") return OraType::BFile;
+      break;
+    case 6:
+      if (d == "NUMBER") return OraType::Number;
+      if (d == "UROWID") return OraType::RowId;
+      break;
+    case 7:
+      if (d == "VARCHAR") return OraType::Varchar2;
+      if (d == "INTEGER") return OraType::Number;
+      break;
+    case 8:
+      if (d == "VARCHAR2") return OraType::Varchar2;
+      if (d == "LONG RAW") return OraType::LongRaw;
+      break;
+    case 9:
+      if (d == "NVARCHAR2") return OraType::NVarchar2;
+      break;
+    case 12:
+      if (d == "BINARY_FLOAT") return OraType::BinaryFloat;
+      break;
+    case 13:
+      if (d == "BINARY_DOUBLE") return OraType::BinaryDouble;
+      break;
+    default:
+      break;
+  }
   auto starts = [&](const char* p) { return dt.rfind(p, 0) == 0; };
-  if (dt == "VARCHAR2" || dt == "VARCHAR") return OraType::Varchar2;
-  if (dt == "NVARCHAR2") return OraType::NVarchar2;
-  if (dt == "CHAR") return OraType::Char;
-  if (dt == "NCHAR") return OraType::NChar;
-  if (dt == "NUMBER" || dt == "INTEGER") return OraType::Number;
-  if (dt == "FLOAT") return OraType::Float;
-  if (dt == "BINARY_FLOAT") return OraType::BinaryFloat;
-  if (dt == "BINARY_DOUBLE") return OraType::BinaryDouble;
-  if (dt == "DATE") return OraType::Date;
   if (starts("TIMESTAMP")) {
     if (dt.find("LOCAL") != std::string::npos) return OraType::TimestampLtz;
     if (dt.find("TIME ZONE") != std::string::npos) return OraType::TimestampTz;
@@ -116,14 +152,6 @@ OraType oraTypeOf(const std::string& dt) {
   }
   if (starts("INTERVAL YEAR")) return OraType::IntervalYM;
   if (starts("INTERVAL DAY")) return OraType::IntervalDS;
-  if (dt == "RAW") return OraType::Raw;
-  if (dt == "LONG") return OraType::Long;
-  if (dt == "LONG RAW") return OraType::LongRaw;
-  if (dt == "ROWID" || dt == "UROWID") return OraType::RowId;
-  if (dt == "CLOB") return OraType::Clob;
-  if (dt == "NCLOB") return OraType::NClob;
-  if (dt == "BLOB") return OraType::Blob;
-  if (dt == "BFILE") return OraType::BFile;
   return OraType::Object;
 }
 

@@ -269,6 +269,12 @@ std::string literalOf(const Cell& c, const ColumnInfo& col, OraType t) {
     if (t == OraType::Blob) return "EMPTY_BLOB()";
   }
   if (t == OraType::BFile) return c.s;  // already the BFILENAME(...) call
+  // cellValue()'s forms of a row's most common cells, spelt without the value
+  if (c.type == SQLITE_INTEGER)
+    return t == OraType::Number || t == OraType::Float ? std::to_string(c.i) : quoted(std::to_string(c.i));
+  if (c.type == SQLITE_TEXT && t != OraType::Date && t != OraType::Timestamp && t != OraType::TimestampTz &&
+      t != OraType::TimestampLtz)
+    return quoted(c.s);
   Value v = cellValue(c, col);
   switch (v.kind()) {
     case Value::Kind::Null: return "NULL";

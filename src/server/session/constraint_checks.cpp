@@ -322,7 +322,8 @@ void DmlRunner::claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& co
     return pos;
   };
   // in a transaction the overlay knows the keys: no pragma walk per statement
-  const auto unique = direct_ ? uniqueIndexes(db_, t.store) : s_.ensureOverlay(t, cols).uniqueKeys;
+  std::vector<std::pair<std::string, std::vector<std::string>>> read;
+  const auto& unique = direct_ ? (read = uniqueIndexes(db_, t.store)) : s_.ensureOverlay(t, cols).uniqueKeys;
   for (const auto& [index, keyCols] : unique) {
     Key k{positions(keyCols, true), {}, 0, {}};
     for (const auto& c : keyCols) k.cols += (k.cols.empty() ? "" : ",") + c;

@@ -19,6 +19,8 @@ class Lexer {
 
   std::vector<Token> run() {
     std::vector<Token> out;
+    // about a token for every five bytes of a statement's text
+    out.reserve(s_.size() / 5 + 4);
     for (;;) {
       skipBlanksAndComments();
       Token tok;
