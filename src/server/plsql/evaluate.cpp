@@ -3,6 +3,7 @@
 #include "server/plsql/sql_names.h"
 
 #include <algorithm>
+#include <array>
 
 #include "server/sql/translator.h"
 #include "server/values/number.h"
@@ -20,27 +21,55 @@ bool isOpChar(const Token& t, char op) { return t.kind == TokenKind::Op && t.tex
 
 }  // namespace
 
+// The tokens of [r.b, r.e) a rewrite may replace: names that are not the
+// statement's own SQL names, and binds. Every other token is copied as
+// written at every run, so a loop's statement looks only at these.
+const std::vector<size_t>& Runner::rewriteSlots(Range r, Range skip, Range statement) {
+  const std::array<size_t, 6> key{r.b, r.e, skip.b, skip.e, statement.b, statement.e};
+  if (auto it = rewriteSlots_.find(key); it != rewriteSlots_.end()) return it->second;
+  uint64_t own = (static_cast<uint64_t>(statement.b) << 32) | statement.e;
+  auto names = sqlNames_.find(own);
+  if (names == sqlNames_.end()) names = sqlNames_.emplace(own, sqlOwnNames(sqlSession(), toks_, statement)).first;
+  const std::vector<bool>& sqlName = names->second;
+  std::vector<size_t> slots;
+  for (size_t k = r.b; k < r.e; ++k) {
+    if (k >= skip.b && k < skip.e) continue;
+    const Token& t = toks_[k];
+    if (!sqlName[k - statement.b] && (t.kind == TokenKind::Bind || t.isName())) slots.push_back(k);
+  }
+  return rewriteSlots_.emplace(key, std::move(slots)).first->second;
+}
+
 // SQL text of tokens [b, e) with locals and binds replaced by parameters.
 // A column of a table the statement names wins over a variable of the
 // same name, as the compiler resolves them.
 std::string Runner::rewrite(Range r, Scope& scope, std::vector<Param>& out, Range skip, Range statement) {
   if (statement.empty()) statement = r;
-  uint64_t key = (static_cast<uint64_t>(statement.b) << 32) | statement.e;
-  auto own = sqlNames_.find(key);
-  if (own == sqlNames_.end()) own = sqlNames_.emplace(key, sqlOwnNames(sqlSession(), toks_, statement)).first;
-  const std::vector<bool>& sqlName = own->second;
+  const std::vector<size_t>& slots = rewriteSlots(r, skip, statement);
   std::string sql;
   if (r.b < r.e) sql.reserve(toks_[r.e - 1].end - toks_[r.b].begin + 16);
-  for (size_t k = r.b; k < r.e; ++k) {
-    if (k >= skip.b && k < skip.e) continue;
+  out.reserve(out.size() + slots.size());
+  // tokens [a, b) as written, each with the space after it, less the skipped ones
+  auto copy = [&](size_t a, size_t b) {
+    if (a >= b) return;
+    size_t until = b < r.e ? toks_[b].begin : toks_[b - 1].end;
+    sql.append(text_, toks_[a].begin, until - toks_[a].begin);
+  };
+  auto written = [&](size_t a, size_t b) {
+    copy(a, std::min(b, skip.b));
+    copy(std::max(a, skip.e), b);
+  };
+  size_t next = r.b;  // the first token not yet in the text
+  for (size_t k : slots) {
+    if (k < next) continue;  // part of the value before it
+    written(next, k);
+    next = k + 1;
     const Token& t = toks_[k];
     bool afterDot = k > r.b && isOpChar(toks_[k - 1], '.');
     bool dotted = afterDot || (k + 1 < r.e && isOpChar(toks_[k + 1], '.'));
     std::optional<Value> value;
     size_t last = k;
-    if (sqlName[k - statement.b]) {
-      // a column of the statement's tables: SQL's own
-    } else if (t.kind == TokenKind::Ident && t.text.size() == 7 && t.isIdent("CURRENT") && k + 2 < r.e && k > r.b && toks_[k - 1].isIdent("WHERE") && toks_[k + 1].isIdent("OF") &&
+    if (t.kind == TokenKind::Ident && t.text.size() == 7 && t.isIdent("CURRENT") && k + 2 < r.e && k > r.b && toks_[k - 1].isIdent("WHERE") && toks_[k + 1].isIdent("OF") &&
         toks_[k + 2].isName()) {
       // WHERE CURRENT OF c: the row c fetched last, by its ROWID
       value = currentOf(k + 2, scope);
@@ -62,8 +91,7 @@ std::string Runner::rewrite(Range r, Scope& scope, std::vector<Param>& out, Rang
       }
     }
     if (!value) {
-      size_t until = k + 1 < r.e ? toks_[k + 1].begin : t.end;
-      sql.append(text_, t.begin, until - t.begin);
+      copy(k, k + 1);
       continue;
     }
     std::string name(1, 'B');
@@ -73,8 +101,9 @@ std::string Runner::rewrite(Range r, Scope& scope, std::vector<Param>& out, Rang
     out.push_back({std::move(name), std::move(*value), ParamDirection::In});
     size_t after = last + 1 < r.e ? toks_[last + 1].begin : toks_[last].end;
     sql.append(text_, toks_[last].end, after - toks_[last].end);
-    k = last;
+    next = last + 1;
   }
+  written(next, r.e);
   return sql;
 }
 

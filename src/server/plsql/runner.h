@@ -3,6 +3,7 @@
 // runs them, and the runner of one PL/SQL text (an anonymous block or a
 // stored unit's source).
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -460,6 +461,7 @@ class Runner {
   // `statement` (when given) is the whole statement [b, e) is part of, whose
   // tables' columns win over variables.
   std::string rewrite(Range r, Scope& scope, std::vector<Param>& out, Range skip = {}, Range statement = {});
+  const std::vector<size_t>& rewriteSlots(Range r, Range skip, Range statement);
   size_t closingParen(size_t open, size_t end) const;
   std::optional<Value> dottedValue(size_t k, Range r, Scope& scope, size_t& last);
   std::optional<Value> attributeValue(size_t k, Range r, Scope& scope, size_t& last);
@@ -571,6 +573,9 @@ class Runner {
   std::unordered_map<uint64_t, std::unique_ptr<Expr>> exprs_;
   // Per SQL range: the tokens that are SQL's own names (columns, tables).
   std::unordered_map<uint64_t, std::vector<bool>> sqlNames_;
+  // Per SQL range (with its skipped tokens and statement): the tokens its
+  // rewrite may replace.
+  std::map<std::array<size_t, 6>, std::vector<size_t>> rewriteSlots_;
   const std::vector<std::string>* updatedColumns_ = nullptr;
 };
 

@@ -2,6 +2,7 @@
 #include "server/session/change_log.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <exception>
 #include <map>
@@ -406,6 +407,21 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
   throw OraError(900, "invalid SQL statement");
 }
 
+namespace {
+
+// A number's text that is a plain integer of up to 18 digits ("-42"), which
+// parses to a 64-bit integer: a loop index bound at every statement of a loop.
+std::optional<int64_t> plainInteger(const std::string& text) {
+  const size_t digits = text.size() - (!text.empty() && text[0] == '-' ? 1 : 0);
+  if (digits == 0 || digits > 18) return std::nullopt;
+  int64_t n = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return n;
+}
+
+}  // namespace
+
 // Binds the user's parameters by position.
 void bindStatementParams(sqlite3_stmt* st, const std::vector<Param>& params, int bindCount) {
   int n = sqlite3_bind_parameter_count(st);
@@ -415,6 +431,11 @@ void bindStatementParams(sqlite3_stmt* st, const std::vector<Param>& params, int
     if (pos >= 1 && pos <= bindCount) {
       if (pos > static_cast<int>(params.size())) throw OraError(1008, "not all variables bound");
       const Value& v = params[static_cast<size_t>(pos - 1)].value;
+      if (v.kind() == Value::Kind::Number)
+        if (std::optional<int64_t> whole = plainInteger(v.raw())) {
+          sqlite3_bind_int64(st, i, *whole);
+          continue;
+        }
       std::optional<values::Number> number;
       if (!v.isNull() && !v.raw().empty() && v.kind() == Value::Kind::Number) number = values::parseNumber(v.raw());
       if (v.isNull() || v.raw().empty()) {
