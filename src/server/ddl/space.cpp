@@ -520,6 +520,9 @@ struct SpaceCache::Kept {
     int64_t bytes = 0;
   };
   std::map<int64_t, Counted> counted;  // by segment
+  // The measures of the connection's database file (they are never dropped)
+  sqlite3* measuresDb = nullptr;
+  std::map<int64_t, Measure>* measures = nullptr;
 
   // Usable at the connection's current snapshot: forgets what an older
   // data version read.
@@ -567,8 +570,16 @@ void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, c
     if (it == kept->committedBytes.end()) it = kept->committedBytes.emplace(store, pagesBytes(db, "main", store)).first;
     return it->second;
   };
-  const char* file = sqlite3_db_filename(db, "main");
-  const std::string_view database = file ? file : "";
+  std::map<int64_t, Measure>* measures = kept && kept->measuresDb == db ? kept->measures : nullptr;
+  if (!measures) {
+    const char* file = sqlite3_db_filename(db, "main");
+    std::lock_guard lock(measuresMutex);
+    measures = &measuresOf(file ? file : "");
+    if (kept) {
+      kept->measuresDb = db;
+      kept->measures = measures;
+    }
+  }
   bool tableSeen = false, grownHere = false;
   for (const OwnedSegment& o : *found) {
     if (o.seg.type == "LOBSEGMENT" || o.seg.type == "LOBINDEX") continue;
@@ -578,9 +589,8 @@ void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, c
       // Pages are counted only when the rows written since the last count
       // could have outgrown the extents: counting walks the whole b-tree.
       std::lock_guard lock(measuresMutex);
-      auto& measures = measuresOf(database);
-      auto it = measures.find(o.seg.id);
-      if (it != measures.end() && bytesBound > 0 &&
+      auto it = measures->find(o.seg.id);
+      if (it != measures->end() && bytesBound > 0 &&
           it->second.measured + it->second.added + bytesBound <= o.seg.blocks * kBlockSize) {
         it->second.added += bytesBound;
         continue;
@@ -619,7 +629,7 @@ void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, c
       }
     }
     std::lock_guard lock(measuresMutex);
-    measuresOf(database)[o.seg.id] = Measure{bytes, 0};
+    (*measures)[o.seg.id] = Measure{bytes, 0};
   }
   // the connection's own write transaction holds the new extents until it
   // ends (or is rolled back): the next check reads them from it

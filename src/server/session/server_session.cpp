@@ -319,6 +319,8 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
   std::optional<ReadTxn> lookups;
   LookupsScope lookupsScope(*this, nullptr);
   std::optional<uint64_t> commitsBeforeLookups;
+  // what the statement's table resolved to in these lookups, when asked
+  std::optional<std::optional<ObjectInfo>> target;
   if (st.kind == K::Select || st.kind == K::Insert || st.kind == K::Update || st.kind == K::Delete) {
     // a DML statement may read its rows in the lookups' snapshot: its
     // lost-update check counts the commits from before that snapshot, so
@@ -326,7 +328,7 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
     if (st.kind != K::Select && sqlite3_txn_state(db_, "main") == SQLITE_TXN_NONE)
       commitsBeforeLookups = locks().commits();
     setLookups(&lookups.emplace(db_));
-    if (auto remote = runRemote(st, sql, params)) return remote;
+    if (auto remote = runRemote(st, sql, params, &target)) return remote;
   }
   switch (st.kind) {
     case K::Select:
@@ -345,8 +347,8 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
       // in the lookups begun here
       bool view = false;
       if (fire && fire->insteadOf && st.link.empty()) {
-        const auto target = resolveObject(st.table, false);
-        view = target && target->type == "VIEW";
+        if (!target) target = resolveObject(st.table, false);
+        view = *target && (*target)->type == "VIEW";
       }
       std::optional<int64_t> instead;
       if (view) {
@@ -549,7 +551,8 @@ bool remoteView(const ObjectInfo& view, const std::vector<std::string>& names, L
 }
 
 // Local names that are synonyms for `object@link` count as that link.
-bool remoteSynonym(const std::vector<std::string>& names, LinkUse& u) {
+bool remoteSynonym(const std::vector<std::string>& names, LinkUse& u,
+                   std::optional<std::optional<ObjectInfo>>* resolved = nullptr) {
   if (!u.session) return false;
   std::string link;
   std::optional<ObjectInfo> o;
@@ -558,6 +561,7 @@ bool remoteSynonym(const std::vector<std::string>& names, LinkUse& u) {
   } catch (const OraError&) {
     return false;  // a broken synonym fails where the statement runs
   }
+  if (resolved) *resolved = o;
   if (o && link.empty()) return remoteView(*o, names, u);
   if (!o) return false;
   auto syn = u.session->catalog().synonym(o->id);
@@ -674,12 +678,13 @@ std::unique_ptr<ServerSession> openSession(const std::shared_ptr<Instance>& inst
 // A statement whose tables all sit behind one database link runs on a
 // session of that database.
 std::unique_ptr<Cursor> ServerSession::runRemote(const sql::Statement& st, std::string_view sql,
-                                                 std::vector<Param>& params) {
+                                                 std::vector<Param>& params,
+                                                 std::optional<std::optional<ObjectInfo>>* target) {
   LinkUse use;
   use.session = this;
   if (st.select) walkSelect(*st.select, use);
   if (!st.link.empty()) use.links.insert(st.link);
-  else if (!st.table.empty() && !remoteSynonym(st.table, use)) use.local = true;
+  else if (!st.table.empty() && !remoteSynonym(st.table, use, target)) use.local = true;
   for (const auto& row : st.values)
     for (const auto& v : row) walkExpr(v.get(), use);
   for (const auto& a : st.sets) walkExpr(a.value.get(), use);

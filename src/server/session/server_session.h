@@ -209,7 +209,7 @@ class ServerSession : public Session {
   void noteApplication();
 
   // Per-session state of other parts, by key; null when not set yet.
-  SessionExtension* extension(const std::string& key) const;
+  SessionExtension* extension(std::string_view key) const;
   SessionExtension& setExtension(const std::string& key, std::unique_ptr<SessionExtension> e);
 
  private:
@@ -217,7 +217,10 @@ class ServerSession : public Session {
   friend class ServerCursor;
 
   std::unique_ptr<Cursor> run(std::string_view sql, std::vector<Param>& params, bool nested);
-  std::unique_ptr<Cursor> runRemote(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
+  // `target` (when given) receives what the statement's table resolved to,
+  // when it resolved without an error.
+  std::unique_ptr<Cursor> runRemote(const sql::Statement& st, std::string_view sql, std::vector<Param>& params,
+                                    std::optional<std::optional<ObjectInfo>>* target = nullptr);
   void lockForUpdate(const sql::Translation& t, const std::vector<Param>& params, int bindCount);
   std::unique_ptr<Cursor> runSelect(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
   std::unique_ptr<Cursor> runExplain(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
@@ -488,7 +491,8 @@ class ServerSession : public Session {
   std::string lastInsertRowid_;  // the row of the last single-row INSERT
   int callDepth_ = 0;
   std::map<std::string, std::unique_ptr<Session>> links_;  // sessions opened through database links
-  std::map<std::string, std::unique_ptr<SessionExtension>> extensions_;
+  // looked up by name several times at every statement
+  std::map<std::string, std::unique_ptr<SessionExtension>, std::less<>> extensions_;
   struct TemporaryStore {
     std::string store;
     bool deleteOnCommit = true;

@@ -116,7 +116,7 @@ bool ServerSession::extensionsPending() const {
   return false;
 }
 
-SessionExtension* ServerSession::extension(const std::string& key) const {
+SessionExtension* ServerSession::extension(std::string_view key) const {
   auto it = extensions_.find(key);
   return it == extensions_.end() ? nullptr : it->second.get();
 }
