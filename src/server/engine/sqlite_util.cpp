@@ -402,11 +402,14 @@ void WriteTxn::commit() {
   done_ = true;
 }
 
-unsigned dataVersion(sqlite3* db) {
+unsigned dataVersion(sqlite3* db) { return dataVersion(db, sqlite3_txn_state(db, "main")); }
+
+unsigned dataVersion(sqlite3* db, int mainTxnState) {
   // the file control answers from the connection's last read, so a read comes first
-  if (sqlite3_txn_state(db, "main") == SQLITE_TXN_NONE) Stmt(db, "PRAGMA data_version").step();
+  if (mainTxnState == SQLITE_TXN_NONE) Stmt(db, "PRAGMA data_version").step();
   unsigned version = 0;
-  const int rc = sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+  // no name: the main database, without looking its name up (asked several times a statement)
+  const int rc = sqlite3_file_control(db, nullptr, SQLITE_FCNTL_DATA_VERSION, &version);
   if (rc != SQLITE_OK) throwSqlite(db, rc, "data version");
   return version;
 }

@@ -102,6 +102,8 @@ void execSql(sqlite3* db, std::string_view sql);
 // process. Outside a transaction it reads the latest commit; inside one,
 // the transaction's snapshot (begun by this read when nothing was read yet).
 unsigned dataVersion(sqlite3* db);
+// The same, given sqlite3_txn_state(db, "main") as the caller just read it.
+unsigned dataVersion(sqlite3* db, int mainTxnState);
 
 // A write transaction (BEGIN IMMEDIATE) that rolls back unless committed;
 // inside an open transaction a savepoint. `deferred`: BEGIN, which takes the

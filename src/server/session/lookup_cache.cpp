@@ -7,7 +7,8 @@ namespace tarvik::server {
 
 bool LookupCache::usable(sqlite3* db) {
   if (state_ == State::Off) return false;
-  if (sqlite3_txn_state(db, "main") == SQLITE_TXN_WRITE) {
+  const int txn = sqlite3_txn_state(db, "main");
+  if (txn == SQLITE_TXN_WRITE) {
     clear();
     state_ = State::Off;
     return false;
@@ -15,7 +16,7 @@ bool LookupCache::usable(sqlite3* db) {
   if (state_ == State::On) return true;
   unsigned version = 0;
   try {
-    version = dataVersion(db);  // also begins the lookups' snapshot
+    version = dataVersion(db, txn);  // also begins the lookups' snapshot
   } catch (const OraError&) {
     clear();
     state_ = State::Off;  // the lookups themselves report what is wrong
@@ -29,10 +30,12 @@ bool LookupCache::usable(sqlite3* db) {
 }
 
 bool LookupCache::usableInStatement(sqlite3* db) {
-  if (sqlite3_get_autocommit(db) || sqlite3_txn_state(db, "main") == SQLITE_TXN_WRITE) return false;
+  if (sqlite3_get_autocommit(db)) return false;
+  const int txn = sqlite3_txn_state(db, "main");
+  if (txn == SQLITE_TXN_WRITE) return false;
   unsigned version = 0;
   try {
-    version = dataVersion(db);  // begins the statement's snapshot when it read nothing yet
+    version = dataVersion(db, txn);  // begins the statement's snapshot when it read nothing yet
   } catch (const OraError&) {
     return false;  // the statement's own reads report what is wrong
   }
