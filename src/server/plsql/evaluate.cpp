@@ -94,11 +94,12 @@ std::string Runner::rewrite(Range r, Scope& scope, std::vector<Param>& out, Rang
       copy(k, k + 1);
       continue;
     }
-    std::string name(1, 'B');
-    name += std::to_string(out.size() + 1);
+    Param& p = out.emplace_back();
+    p.name = 'B';
+    p.name += std::to_string(out.size());
+    p.value = std::move(*value);
     sql += ':';
-    sql += name;
-    out.push_back({std::move(name), std::move(*value), ParamDirection::In});
+    sql += p.name;
     size_t after = last + 1 < r.e ? toks_[last + 1].begin : toks_[last].end;
     sql.append(text_, toks_[last].end, after - toks_[last].end);
     next = last + 1;

@@ -20,14 +20,19 @@ bool clause(const Token& t) {
 }  // namespace
 
 // The position of a depth-0 RETURNING/RETURN in a DML statement, or r.e.
-size_t Runner::returningAt(Range r) const {
+size_t Runner::returningAt(Range r) {
+  // asked at every run of a loop's statement
+  const uint64_t key = (static_cast<uint64_t>(r.b) << 32) | r.e;
+  if (auto it = returningAt_.find(key); it != returningAt_.end()) return it->second;
+  size_t at = r.e;
   int depth = 0;
-  for (size_t k = r.b; k < r.e; ++k) {
+  for (size_t k = r.b; k < r.e && at == r.e; ++k) {
     if (toks_[k].isOp("(")) ++depth;
     if (toks_[k].isOp(")")) --depth;
-    if (depth == 0 && (toks_[k].isIdent("RETURNING") || toks_[k].isIdent("RETURN"))) return k;
+    if (depth == 0 && (toks_[k].isIdent("RETURNING") || toks_[k].isIdent("RETURN"))) at = k;
   }
-  return r.e;
+  returningAt_.emplace(key, at);
+  return at;
 }
 
 void Runner::dmlReturning(Range r, size_t retAt, Scope& scope) {

@@ -454,7 +454,7 @@ class Runner {
   // One pass of a loop's body: false when an EXIT for this loop ended it.
   bool iteration(const Statement& loop, const std::vector<Statement>& body, Scope& scope);
   void forall(const Statement& st, Scope& scope);
-  size_t returningAt(Range r) const;
+  size_t returningAt(Range r);
   void dmlReturning(Range r, size_t retAt, Scope& scope);
 
   // SQL text of tokens [b, e) with locals and binds replaced by parameters;
@@ -576,6 +576,8 @@ class Runner {
   // Per SQL range (with its skipped tokens and statement): the tokens its
   // rewrite may replace.
   std::map<std::array<size_t, 6>, std::vector<size_t>> rewriteSlots_;
+  // Per DML range: where its RETURNING clause begins (the range's end when none).
+  std::unordered_map<uint64_t, size_t> returningAt_;
   const std::vector<std::string>* updatedColumns_ = nullptr;
 };
 
