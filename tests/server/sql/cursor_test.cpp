@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <functional>
 
 #include "server/engine/hooks.h"
 #include "server/engine/instance.h"
+#include "server/session/server_session.h"
 #include "server/test_home.h"
+#include "server/values/number.h"
+#include "server/values/number_storage.h"
 
 using namespace tarvik;
 using test::bind;
@@ -110,6 +116,40 @@ TEST_F(Cursors, RowCheckSeesNewRowsAndRefusesTheStatement) {
   EXPECT_EQ(test::rows(*s, "SELECT ID, NAME FROM T ORDER BY ID"), (std::vector<std::string>{"1|one", "2|two"}));
   EXPECT_EQ(seen.front(), "T NAME=three");
   EXPECT_EQ(seen.back(), "T delete");
+}
+
+// A NUMBER bind goes to SQLite as its number's stored form, whatever way
+// its text is read: a plain integer (bound without the general parse) and
+// every other spelling alike.
+TEST(NumberBinds, GoInAsTheirNumbersStoredForm) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  auto bound = [db](const std::function<void(sqlite3_stmt*)>& bind) {
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT typeof(?1), quote(?1)", -1, &st, nullptr), SQLITE_OK);
+    bind(st);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_ROW);
+    std::string out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    out += " ";
+    out += reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+    sqlite3_finalize(st);
+    return out;
+  };
+  for (const char* text : {"0", "-0", "007", "42", "-42", "123456789012345678", "-123456789012345678",
+                           "1234567890123456789", "9223372036854775807", "-9223372036854775808",
+                           "9223372036854775808", "99999999999999999999", "1.5", "-2.50", "+5", " 5", "1e3", "-"}) {
+    SCOPED_TRACE(text);
+    const std::vector<server::Param> params{test::bind(server::Value::number(text))};
+    const std::string viaParams = bound([&](sqlite3_stmt* st) { server::bindStatementParams(st, params, 1); });
+    const auto n = server::values::parseNumber(text);
+    const std::string viaNumber =
+        bound([&](sqlite3_stmt* st) { n ? server::values::bindNumber(st, 1, *n) : (void)sqlite3_bind_text(st, 1, text, -1, SQLITE_TRANSIENT); });
+    EXPECT_EQ(viaParams, viaNumber);
+  }
+  // a text stays text, however much it looks like a number
+  const std::vector<server::Param> textual{test::bind(server::Value::text("42"))};
+  EXPECT_EQ(bound([&](sqlite3_stmt* st) { server::bindStatementParams(st, textual, 1); }), "text '42'");
+  sqlite3_close(db);
 }
 
 }  // namespace
