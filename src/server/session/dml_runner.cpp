@@ -91,7 +91,7 @@ std::vector<int64_t> DmlRunner::write(const ObjectInfo& t, const std::vector<Col
   if (!logged) return direct_ ? writeDirect(t, cols, kind, rows) : writeOverlay(t, cols, kind, rows, committed);
   // the change log takes the rows' images before and after
   std::vector<int64_t> rids =
-      direct_ ? writeDirect(t, cols, kind, rows) : writeOverlay(t, cols, kind, rows, committed);
+      direct_ ? writeDirect(t, cols, kind, rows) : writeOverlay(t, cols, kind, rows, committed, images);
   ChangeJournal& journal = ChangeJournal::of(s_);
   if (kind == RowChange::Kind::Insert)
     journal.addInserts(std::move(inserted), t.id, rids);
@@ -406,11 +406,52 @@ bool DmlRunner::insertInChunks(const ObjectInfo& t, const std::vector<ColumnInfo
   return true;
 }
 
+namespace {
+
+// Per unique key of the table, per row an UPDATE writes: whether the row
+// keeps the key as it was, no part of it NULL, by its image before the
+// statement (`before`: row id first, a row gone left out). Before the
+// statement the session's rows held no duplicate of such a key (committed
+// ones by the table's unique index, its pending ones by their own checks,
+// each checked on the newest committed rows; the other sessions kept off
+// them by its key claims), so only a row whose key changed can make one.
+std::vector<std::vector<bool>> keysAsTheyWere(const std::vector<std::pair<std::string, std::vector<std::string>>>& keys,
+                                              const std::vector<ColumnInfo>& cols, const Rows& rows,
+                                              const Rows& before) {
+  std::vector<std::vector<size_t>> positions;
+  for (const auto& [index, names] : keys) {
+    std::vector<size_t> pos;
+    for (const auto& n : names) {
+      size_t k = 0;
+      while (k < cols.size() && storeIdent(cols[k].name) != n) ++k;
+      pos.push_back(k);
+    }
+    positions.push_back(std::move(pos));
+  }
+  std::vector<std::vector<bool>> kept(keys.size(), std::vector<bool>(rows.size(), false));
+  size_t next = 0;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (next >= before.size() || before[next][0].i != rows[i][0].i) continue;
+    const Row& was = before[next++];
+    for (size_t k = 0; k < positions.size(); ++k) {
+      bool same = true;
+      for (size_t p : positions[k])
+        same = same && p < cols.size() && p + 1 < rows[i].size() && p + 1 < was.size() &&
+               rows[i][p + 1].type != SQLITE_NULL && rows[i][p + 1] == was[p + 1];
+      kept[k][i] = same;
+    }
+  }
+  return kept;
+}
+
+}  // namespace
+
 // `committed`: per row of an UPDATE or DELETE, whether lockRows found it
-// among the committed rows (nothing writes them in between).
+// among the committed rows (nothing writes them in between). `before`: an
+// UPDATE's row images, when its keys were claimed.
 std::vector<int64_t> DmlRunner::writeOverlay(const ObjectInfo& t, const std::vector<ColumnInfo>& cols,
                                              RowChange::Kind kind, const Rows& rows,
-                                             const std::vector<bool>& committed) {
+                                             const std::vector<bool>& committed, const Rows* before) {
   std::vector<int64_t> written;
   written.reserve(rows.size());
   Overlay& o = s_.ensureOverlay(t, cols);
@@ -455,7 +496,12 @@ std::vector<int64_t> DmlRunner::writeOverlay(const ObjectInfo& t, const std::vec
     }
     if (first) hideCommitted(i, id);
   }
-  s_.checkUnique(t, written);
+  if (kind == RowChange::Kind::Update && before && constrained_ && !t.temporary) {
+    const std::vector<std::vector<bool>> asTheyWere = keysAsTheyWere(o.uniqueKeys, cols, rows, *before);
+    s_.checkUnique(t, written, &asTheyWere);
+  } else {
+    s_.checkUnique(t, written);
+  }
   return written;
 }
 

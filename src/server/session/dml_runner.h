@@ -79,7 +79,8 @@ class DmlRunner {
   std::vector<int64_t> writeDirect(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
                                    const dml::Rows& rows);
   std::vector<int64_t> writeOverlay(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
-                                    const dml::Rows& rows, const std::vector<bool>& committed);
+                                    const dml::Rows& rows, const std::vector<bool>& committed,
+                                    const dml::Rows* before = nullptr);
   // The table's rows as the session sees them, as a FROM item; `rowid`
   // receives the expression of their row id.
   std::string visible(const ObjectInfo& t, const std::string& alias, std::string& rowid) const;

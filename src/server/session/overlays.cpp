@@ -209,7 +209,8 @@ bool ServerSession::tableLockedByOthers(int64_t objectId) {
 // among what the session now sees (the committed rows it has not changed,
 // and its pending rows through an index of their own), so a duplicate
 // fails at once, as in Oracle, and not at COMMIT.
-void ServerSession::checkUnique(const ObjectInfo& t, const std::vector<int64_t>& written) {
+void ServerSession::checkUnique(const ObjectInfo& t, const std::vector<int64_t>& written,
+                                const std::vector<std::vector<bool>>* asTheyWere) {
   const Overlay* o = overlay(t.id);
   if (!o || written.empty()) return;
   waitForInflightKeys(t, written);
@@ -220,6 +221,7 @@ void ServerSession::checkUnique(const ObjectInfo& t, const std::vector<int64_t>&
     {
       OverlayStatements::Done done{q};
       for (size_t i = 0; i < written.size() && !found; ++i) {
+        if (asTheyWere && (*asTheyWere)[k][i]) continue;
         sqlite3_reset(q.raw());
         sqlite3_bind_int64(q.raw(), 1, written[i]);
         found = q.step();

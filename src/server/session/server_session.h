@@ -381,7 +381,10 @@ class ServerSession : public Session {
     ServerSession& session;
     ~WaitNote();
   };
-  void checkUnique(const ObjectInfo& table, const std::vector<int64_t>& written);
+  // `asTheyWere`: per unique key, per written row, whether the row keeps
+  // that key as it was (no duplicate can be its own then).
+  void checkUnique(const ObjectInfo& table, const std::vector<int64_t>& written,
+                   const std::vector<std::vector<bool>>* asTheyWere = nullptr);
   void waitForInflightKeys(const ObjectInfo& table, const std::vector<int64_t>& written);
   void releaseLocks();
   void unregister();
