@@ -348,7 +348,7 @@ Rows readRows(sqlite3* db, const std::string& select, const std::vector<Param>& 
       else sqlite3_finalize(s);
     }
   } fin{db, q, keep};
-  bindStatementParams(q, params, bindCount);
+  if (bindCount > 0) bindStatementParams(q, params, bindCount);
   Rows rows;
   appendRows(db, q, rows);
   return rows;

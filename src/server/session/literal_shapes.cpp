@@ -40,6 +40,11 @@ std::optional<bool> readsAsNumber(const std::string& text) {
 std::optional<std::string> written(const TextLiteral& l, const std::string& value, bool asNumber) {
   if (l.number) {
     if (!asNumber) return std::nullopt;  // a number literal has one written form
+    // a plain integer's canonical form: its digits without leading zeros
+    if (plainInteger(value)) {
+      const size_t digit = value.find_first_not_of('0');
+      return digit == std::string::npos ? std::string("0") : value.substr(digit);
+    }
     const auto n = values::parseNumber(value);
     return sql::numberLiteralSql(n ? values::toCanonical(*n) : value);
   }
@@ -220,18 +225,28 @@ bool LiteralTemplate::fits(const std::vector<TextLiteral>& literals) const {
 
 std::optional<std::string> LiteralTemplate::select(const std::vector<TextLiteral>& literals,
                                                     std::optional<ParameterizedQuery>* shape) const {
-  if (shape) shape->reset();
-  if (!fits(literals)) return std::nullopt;
+  if (!fits(literals)) {
+    if (shape) shape->reset();
+    return std::nullopt;
+  }
   std::string out;
   out.reserve(base_.size() + 32);
   // the shape follows while each value is one literal of its parameter's
   // kind: the text around it is the learnt query's, so it splits alike
-  std::optional<ParameterizedQuery> made;
-  if (shape) made = shape_;
+  // (made in the caller's, whose buffers serve again)
+  ParameterizedQuery* made = nullptr;
+  if (shape) {
+    if (*shape) **shape = shape_;
+    else shape->emplace(shape_);
+    made = &**shape;
+  }
   for (size_t j = 0; j < places_.size(); ++j) {
     const Place& p = places_[j];
     const auto w = written(literals[p.literal], literals[p.literal].value, p.asNumber);
-    if (!w) return std::nullopt;
+    if (!w) {
+      if (shape) shape->reset();
+      return std::nullopt;
+    }
     out += pieces_[j];
     if (made) {
       const size_t k = parameters_[j];
@@ -240,7 +255,8 @@ std::optional<std::string> LiteralTemplate::select(const std::vector<TextLiteral
         made->values[k] = std::move(*one);
         made->spans[k] = {out.size(), out.size() + w->size()};
       } else {
-        made.reset();
+        made = nullptr;
+        shape->reset();
       }
     }
     out += *w;
@@ -259,7 +275,6 @@ std::optional<std::string> LiteralTemplate::select(const std::vector<TextLiteral
       made->spans[k].first = static_cast<size_t>(static_cast<ptrdiff_t>(made->spans[k].first) + moved);
       made->spans[k].second = static_cast<size_t>(static_cast<ptrdiff_t>(made->spans[k].second) + moved);
     }
-    *shape = std::move(made);
   }
   return out;
 }

@@ -10,8 +10,17 @@ namespace tarvik::server::sql {
 
 namespace {
 
-bool isIdentStart(unsigned char c) { return std::isalpha(c) || c >= 0x80; }
-bool isIdentChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; }
+// Asked of every byte of every statement: ASCII classes spelt out (every
+// byte from 0x80 on is part of a name).
+bool isAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool isIdentStart(unsigned char c) { return isAsciiLetter(c) || c >= 0x80; }
+bool isIdentChar(unsigned char c) {
+  return isAsciiLetter(c) || isAsciiDigit(c) || c == '_' || c == '$' || c == '#' || c >= 0x80;
+}
+bool isBlank(unsigned char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x80 && std::isspace(c));
+}
 
 class Lexer {
  public:
@@ -53,7 +62,7 @@ class Lexer {
 
   void skipBlanksAndComments() {
     for (;;) {
-      while (pos_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[pos_]))) advance();
+      while (pos_ < s_.size() && isBlank(static_cast<unsigned char>(s_[pos_]))) advance();
       if (at(pos_) == '-' && at(pos_ + 1) == '-') {
         while (pos_ < s_.size() && s_[pos_] != '\n') advance();
         continue;
@@ -77,13 +86,14 @@ class Lexer {
     if (readLiteral(tok, c)) return;
     if (isIdentStart(c)) {
       size_t b = pos_;
-      while (pos_ < s_.size() && isIdentChar(static_cast<unsigned char>(s_[pos_]))) advance();
+      // no line ends within a name
+      while (pos_ < s_.size() && isIdentChar(static_cast<unsigned char>(s_[pos_]))) ++pos_;
       tok.kind = TokenKind::Ident;
       tok.text = values::asciiUpperText(s_.substr(b, pos_ - b));
       checkLength(tok.text);
       return;
     }
-    if (std::isdigit(c) || (c == '.' && std::isdigit(static_cast<unsigned char>(at(pos_ + 1))))) {
+    if (isAsciiDigit(c) || (c == '.' && isAsciiDigit(static_cast<unsigned char>(at(pos_ + 1))))) {
       readNumber(tok);
       return;
     }
@@ -120,7 +130,7 @@ class Lexer {
   // :NAME, :1 and :"Name" binds; := and a lone colon.
   void readColon(Token& tok) {
     if (at(pos_ + 1) == '=') return op(tok, 2);
-    if (isIdentStart(static_cast<unsigned char>(at(pos_ + 1))) || std::isdigit(static_cast<unsigned char>(at(pos_ + 1)))) {
+    if (isIdentStart(static_cast<unsigned char>(at(pos_ + 1))) || isAsciiDigit(static_cast<unsigned char>(at(pos_ + 1)))) {
       advance();
       size_t b = pos_;
       while (pos_ < s_.size() && isIdentChar(static_cast<unsigned char>(s_[pos_]))) advance();
@@ -174,17 +184,17 @@ class Lexer {
 
   void readNumber(Token& tok) {
     size_t b = pos_;
-    while (std::isdigit(static_cast<unsigned char>(at(pos_)))) advance();
+    while (isAsciiDigit(static_cast<unsigned char>(at(pos_)))) advance();
     if (at(pos_) == '.' && at(pos_ + 1) != '.') {
       advance();
-      while (std::isdigit(static_cast<unsigned char>(at(pos_)))) advance();
+      while (isAsciiDigit(static_cast<unsigned char>(at(pos_)))) advance();
     }
     if ((at(pos_) == 'e' || at(pos_) == 'E') &&
-        (std::isdigit(static_cast<unsigned char>(at(pos_ + 1))) ||
-         ((at(pos_ + 1) == '+' || at(pos_ + 1) == '-') && std::isdigit(static_cast<unsigned char>(at(pos_ + 2)))))) {
+        (isAsciiDigit(static_cast<unsigned char>(at(pos_ + 1))) ||
+         ((at(pos_ + 1) == '+' || at(pos_ + 1) == '-') && isAsciiDigit(static_cast<unsigned char>(at(pos_ + 2)))))) {
       advance();
       if (at(pos_) == '+' || at(pos_) == '-') advance();
-      while (std::isdigit(static_cast<unsigned char>(at(pos_)))) advance();
+      while (isAsciiDigit(static_cast<unsigned char>(at(pos_)))) advance();
     }
     tok.kind = TokenKind::Number;
     tok.text = std::string(s_.substr(b, pos_ - b));
@@ -194,24 +204,31 @@ class Lexer {
       advance();
   }
 
+  // Moves on to `to`, counting the lines passed.
+  void skipTo(size_t to) {
+    for (; pos_ < to; ++pos_)
+      if (s_[pos_] == '\n') {
+        ++line_;
+        lineStart_ = pos_ + 1;
+      }
+  }
+
   void readString(Token& tok) {
     advance();  // opening quote
     std::string v;
     for (;;) {
-      if (pos_ >= s_.size()) throw OraError(1756, "quoted string not properly terminated");
-      char c = s_[pos_];
-      if (c == '\'') {
-        if (at(pos_ + 1) == '\'') {
-          v += '\'';
-          advance();
-          advance();
-          continue;
-        }
+      const size_t quote = s_.find('\'', pos_);
+      if (quote == std::string_view::npos) throw OraError(1756, "quoted string not properly terminated");
+      v.append(s_.substr(pos_, quote - pos_));
+      skipTo(quote);
+      if (at(pos_ + 1) == '\'') {
+        v += '\'';
         advance();
-        break;
+        advance();
+        continue;
       }
-      v += c;
       advance();
+      break;
     }
     tok.kind = TokenKind::String;
     tok.text = std::move(v);
