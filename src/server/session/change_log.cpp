@@ -110,10 +110,15 @@ struct TableTexts {
   // statement changes exactly one row wherever it runs, also where the
   // row's ROWID is another one (a copy, a row put back by an undo).
   // Made at every row a statement writes: spelt in place.
-  void appendRowCondition(std::string& where, const Row& r, size_t first, const std::vector<std::string>& lits) const {
-    size_t size = where.size() + table.size() + 64;
+  // What appendRowCondition adds at most.
+  size_t rowConditionSize(const std::vector<std::string>& lits) const {
+    size_t size = table.size() + 64;
     for (size_t k = 0; k < lits.size(); ++k) size += quoted[k].size() + lits[k].size() + 13;
-    where.reserve(size);
+    return size;
+  }
+
+  void appendRowCondition(std::string& where, const Row& r, size_t first, const std::vector<std::string>& lits) const {
+    where.reserve(where.size() + rowConditionSize(lits));
     where += " where ROWID = (select ROWID from ";
     where += table;
     where += " where ";
@@ -175,8 +180,11 @@ struct TableTexts {
   // An UPDATE of the row `from` to `to`; empty when no value differs.
   std::string updateText(const Row& from, const Row& to, const std::vector<std::string>& fromLits,
                          const std::vector<std::string>& toLits) const {
+    // the set list and the row condition in one reservation
+    size_t size = table.size() + 16 + rowConditionSize(fromLits);
+    for (size_t k = 0; k < toLits.size(); ++k) size += quoted[k].size() + toLits[k].size() + 5;
     std::string text;
-    text.reserve(table.size() + 16);
+    text.reserve(size);
     text += "update ";
     text += table;
     text += " set ";

@@ -2,6 +2,7 @@
 // the rows written, parent keys that go away, ON DELETE CASCADE / SET NULL.
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <set>
@@ -100,19 +101,31 @@ std::string pairs(const std::string& a, const std::vector<std::string>& ac, cons
 // A key's values as one text, equal for equal keys (the cells are in their
 // stored forms); empty when every part is NULL, as such keys bind nothing.
 std::string keyText(const std::vector<const Cell*>& parts) {
+  // made twice for every row an UPDATE or DELETE writes: spelt in place
   std::string out;
   bool any = false;
+  char digits[24];
+  auto number = [&](auto n) { out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr); };
   for (const Cell* c : parts) {
     switch (c->type) {
       case SQLITE_NULL: out += "N|"; continue;
-      case SQLITE_INTEGER: out += "I" + std::to_string(c->i) + "|"; break;
+      case SQLITE_INTEGER:
+        out += 'I';
+        number(c->i);
+        out += '|';
+        break;
       case SQLITE_FLOAT: {
         char b[40];
         std::snprintf(b, sizeof b, "R%.17g|", c->d);
         out += b;
         break;
       }
-      default: out += (c->type == SQLITE_BLOB ? "B" : "T") + std::to_string(c->s.size()) + ":" + c->s + "|";
+      default:
+        out += c->type == SQLITE_BLOB ? 'B' : 'T';
+        number(c->s.size());
+        out += ':';
+        out += c->s;
+        out += '|';
     }
     any = true;
   }
