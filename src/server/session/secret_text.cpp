@@ -47,8 +47,8 @@ size_t maskWord(std::string& s, size_t at) {
 
 // Every statement's text is asked: only where an I stands is the word looked for.
 bool mayHoldPassword(std::string_view s) {
-  for (size_t at = s.find_first_of("Ii"); at != std::string_view::npos; at = s.find_first_of("Ii", at + 1))
-    if (wordAt(s, at, "IDENTIFIED")) return true;
+  for (size_t at = 0; at < s.size(); ++at)
+    if ((s[at] == 'I' || s[at] == 'i') && wordAt(s, at, "IDENTIFIED")) return true;
   return false;
 }
 

@@ -32,19 +32,18 @@ class Lexer {
     out.reserve(s_.size() / 5 + 4);
     for (;;) {
       skipBlanksAndComments();
-      Token tok;
+      // read in place: nothing else is added while it is read
+      Token& tok = out.emplace_back();
       tok.begin = pos_;
       tok.line = line_;
       tok.column = static_cast<int>(pos_ - lineStart_) + 1;
       if (pos_ >= s_.size()) {
         tok.kind = TokenKind::End;
         tok.end = pos_;
-        out.push_back(tok);
         return out;
       }
       readToken(tok);
       tok.end = pos_;
-      out.push_back(std::move(tok));
     }
   }
 
