@@ -67,6 +67,16 @@ std::shared_ptr<OraDatabase> OraSession::OpenDatabase(const QString& databaseNam
 
 // ---- parameters -------------------------------------------------------------
 
+std::shared_ptr<OraDynaset> OraParameter::Dynaset() const {
+  if (!dynaset_) return nullptr;
+  struct Held {
+    std::shared_ptr<OraDynaset> rows;
+    std::shared_ptr<OraDatabase> database;
+  };
+  auto held = std::make_shared<Held>(Held{dynaset_, database_.lock()});
+  return std::shared_ptr<OraDynaset>(held, held->rows.get());
+}
+
 OraParameter& OraParameters::Add(const QString& name, const QVariant& value, long direction, int serverType,
                                  const QString& objectName) {
   if (Find(name)) throw OraException(4113, QStringLiteral("Duplicate parameter name '%1'").arg(name));
@@ -204,7 +214,10 @@ void OraDatabase::writeBack(const std::vector<server::Param>& binds, const std::
       st->lockType = ado::adLockReadOnly;
       st->conn = conn_.state();
       st->attach(server::sharedCursor(binds[i].cursor));
-      p->dynaset_ = std::make_shared<OraDynaset>(shared_from_this(), ado::Recordset(std::move(st)));
+      // the parameter's dynaset points at its database without owning it
+      p->dynaset_ = std::make_shared<OraDynaset>(std::shared_ptr<OraDatabase>(std::shared_ptr<OraDatabase>(), this),
+                                                 ado::Recordset(std::move(st)));
+      p->database_ = weak_from_this();
     }
   }
 }

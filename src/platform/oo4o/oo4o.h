@@ -122,8 +122,9 @@ class OraParameter {
   // LOB values an OUT parameter received.
   std::shared_ptr<OraClob> Clob() const { return clob_; }
   std::shared_ptr<OraBlob> Blob() const { return blob_; }
-  // The rows of an ORATYPE_CURSOR OUT parameter, read-only.
-  std::shared_ptr<OraDynaset> Dynaset() const { return dynaset_; }
+  // The rows of an ORATYPE_CURSOR OUT parameter, read-only; the dynaset
+  // handed out keeps its database open, as one from CreateDynaset does.
+  std::shared_ptr<OraDynaset> Dynaset() const;
 
  private:
   friend class OraParameters;
@@ -136,7 +137,10 @@ class OraParameter {
   QString objectName_;
   std::shared_ptr<OraClob> clob_;
   std::shared_ptr<OraBlob> blob_;
+  // Held without owning the database, which owns this parameter (an
+  // owning link would keep both, and the session, alive forever).
   std::shared_ptr<OraDynaset> dynaset_;
+  std::weak_ptr<OraDatabase> database_;
 };
 
 class OraParameters {

@@ -80,6 +80,22 @@ TEST_F(Oo4o, CursorOutParameterIsADynaset) {
   QStringList names;
   for (; !dyn->Eof(); dyn->MoveNext()) names << dyn->Fields(0).Value().toString();
   EXPECT_EQ(names, (QStringList{QStringLiteral("ACCOUNTING"), QStringLiteral("RESEARCH")}));
+
+  // The dynaset keeps its database while it is held, and the parameter's
+  // rows do not keep it (nor its session) once nobody holds either.
+  std::weak_ptr<OraDatabase> database = db_;
+  db_.reset();
+  ASSERT_FALSE(database.expired());
+  EXPECT_EQ(dyn->Fields(0).Name(), QStringLiteral("DNAME"));
+  dyn.reset();
+  EXPECT_TRUE(database.expired());
+
+  auto other = session_->OpenDatabase(QStringLiteral("CLIENTDB"), QStringLiteral("scott/tiger"), 0);
+  other->Parameters().Add(QStringLiteral("P_ROWS"), QVariant(), ORAPARM_OUTPUT, ORATYPE_CURSOR);
+  other->ExecuteSQL(QStringLiteral("begin open :P_ROWS for select DNAME from DEPT; end;"));
+  database = other;
+  other.reset();
+  EXPECT_TRUE(database.expired());
 }
 
 TEST_F(Oo4o, NamedParametersBindByNameAndMissingOnesFail) {
