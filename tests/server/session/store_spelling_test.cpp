@@ -76,11 +76,13 @@ TEST(StoreSpelling, FileOfAnEarlierVersionKeepsItsLowerCaseNamesWorking) {
   {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    server::Stmt s(db, "SELECT count(*) FROM pragma_table_info('SYS.emp_t') WHERE name = 'a'");
-    ASSERT_TRUE(s.step());
-    ASSERT_EQ(s.getInt(0), 1);
-    s.reset();
-    sqlite3_close(db);
+    {
+      server::Stmt s(db, "SELECT count(*) FROM pragma_table_info('SYS.emp_t') WHERE name = 'a'");
+      ASSERT_TRUE(s.step());
+      ASSERT_EQ(s.getInt(0), 1);
+    }
+    // finalized first: a connection with a live statement does not close
+    ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
   }
 
   auto inst = server::Instance::openFile(file, "OLD", false);
