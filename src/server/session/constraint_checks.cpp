@@ -399,4 +399,62 @@ void DmlRunner::claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& co
   }
 }
 
+// Oracle compares the parts of a unique key that are not NULL: (1, NULL)
+// twice is a duplicate, (NULL, NULL) never is. SQLite's unique index lets
+// in any key with a NULL part, so a row written with a key part NULL and
+// part not is looked up by its key, NULL parts matching NULL. The rows
+// carry every column of the table: without a NULL value, no query.
+void DmlRunner::checkKeysWithNulls(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const Rows& rows,
+                                   size_t first, const std::vector<int64_t>& rids) {
+  const bool anyNull = std::any_of(rows.begin(), rows.end(), [&](const Row& r) {
+    return std::any_of(r.begin() + static_cast<std::ptrdiff_t>(std::min(first, r.size())), r.end(),
+                       [](const Cell& c) { return c.type == SQLITE_NULL; });
+  });
+  if (!anyNull) return;
+  std::optional<InflightRows> inflight;
+  for (const auto& [index, keyCols] : uniqueIndexes(db_, t.store)) {
+    if (keyCols.size() < 2) continue;
+    std::vector<size_t> pos;
+    for (const auto& name : keyCols) {
+      size_t k = 0;
+      while (k < cols.size() && storeIdent(cols[k].name) != name) ++k;
+      pos.push_back(k + first);
+    }
+    std::optional<Stmt> same;
+    for (size_t i = 0; i < rows.size() && i < rids.size(); ++i) {
+      bool someNull = false, someValue = false;
+      for (size_t p : pos) {
+        // a column the row leaves out may be either: the query tells
+        const bool known = p < rows[i].size() && p - first < cols.size();
+        someNull = someNull || !known || rows[i][p].type == SQLITE_NULL;
+        someValue = someValue || !known || rows[i][p].type != SQLITE_NULL;
+      }
+      if (!someNull || !someValue) continue;
+      if (!same) {
+        std::string match, partNull, partValue;
+        for (const auto& c : keyCols) {
+          const std::string m = "m." + quoteIdent(c), w = "w." + quoteIdent(c);
+          match += " AND " + m + " IS " + w;
+          partNull += std::string(partNull.empty() ? "" : " OR ") + w + " IS NULL";
+          partValue += std::string(partValue.empty() ? "" : " OR ") + w + " IS NOT NULL";
+        }
+        same.emplace(db_, "SELECT m.rowid FROM " + quoteIdent(t.store) + " w, " + quoteIdent(t.store) +
+                              " m WHERE w.rowid = ?1 AND (" + partNull + ") AND (" + partValue + ")" + match +
+                              " AND m.rowid <> w.rowid");
+      }
+      same->reset();
+      same->bind(1, rids[i]);
+      bool duplicate = false;
+      while (same->step()) {
+        // another session's in-flight rows: its writer is waited for, as
+        // the index's own duplicates do
+        if (!inflight) inflight.emplace(db_, s_.locks(), t.id, s_.ctx_.sid);
+        if (int writer = inflight->writerOf(same->getInt(0))) throw LockConflict{writer};
+        duplicate = true;
+      }
+      if (duplicate) throw OraError(1, "unique constraint (" + uniqueConstraintName(db_, t.store, keyCols) + ") violated");
+    }
+  }
+}
+
 }  // namespace tarvik::server

@@ -188,6 +188,7 @@ std::vector<int64_t> DmlRunner::writeDirect(const ObjectInfo& t, const std::vect
         throw;
       }
     }
+    checkKeysWithNulls(t, cols, rows, 0, written);
   } else if (kind == RowChange::Kind::Update) {
     Stmt up(db_, "UPDATE " + quoteIdent(t.store) + " SET " + lists.sets + " WHERE rowid = ?");
     for (const auto& r : rows) {
@@ -202,6 +203,7 @@ std::vector<int64_t> DmlRunner::writeDirect(const ObjectInfo& t, const std::vect
       }
       written.push_back(r[0].i);
     }
+    checkKeysWithNulls(t, cols, rows, 1, written);
   } else {
     Stmt del(db_, "DELETE FROM " + quoteIdent(t.store) + " WHERE rowid = ?");
     for (const auto& r : rows) {
@@ -361,7 +363,11 @@ bool DmlRunner::insertInChunks(const ObjectInfo& t, const std::vector<ColumnInfo
       const uint64_t verifiedAt = locks.commits();
       write.txn.emplace(db_, true);
       if (constrained_) checkWritten(t, cols, written_);
-      if (round == 1) last();
+      if (round == 1) {
+        // any later writer of such a key finds these rows in flight and waits
+        checkKeysWithNulls(t, cols, rows, 0, written_);
+        last();
+      }
       write.txn->commit();
       checkStop();
       letWaitersIn();

@@ -105,6 +105,11 @@ class DmlRunner {
                  const dml::Rows& rows, const dml::Rows* images = nullptr);
   void claimRemovedParentKeys(const dml::ParentKeys& parents);
   void claimKey(int64_t objectId, const std::string& cols, const std::string& key, bool check, bool note);
+  // The rows written straight into the table whose key of two or more
+  // columns is part NULL: SQLite's unique index takes them as distinct
+  // from every row. `first`: the position of a row's first value.
+  void checkKeysWithNulls(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const dml::Rows& rows,
+                          size_t first, const std::vector<int64_t>& rids);
   // A unique violation SQLite reported for `row`: a wait for the writer
   // when the key is on another session's in-flight rows.
   void waitForInflightKey(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const dml::Row& row,
