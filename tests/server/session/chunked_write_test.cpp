@@ -266,6 +266,27 @@ TEST_F(ChunkedWrite, AFailedStatementLeavesNoneOfItsRows) {
   EXPECT_EQ(state(), "349 rows, 0 ranges, 349 logged, settled");
 }
 
+// A key of two columns with a NULL part is compared by its other part
+// across the chunks: a duplicate fails the statement, keys all NULL go in.
+TEST_F(ChunkedWrite, AKeyWithANullPartIsADuplicateAcrossChunks) {
+  sys->execute("CREATE TABLE SCOTT.PAIRS (A NUMBER, B NUMBER, CONSTRAINT PAIRS_AB UNIQUE (A, B))");
+  struct Case {
+    const char* sql;
+    int error;
+    const char* rows;
+  };
+  const Case cases[] = {
+      {"INSERT INTO PAIRS SELECT MOD(LEVEL, 250), NULL FROM DUAL CONNECT BY LEVEL <= 350", 1, "0"},
+      {"INSERT INTO PAIRS SELECT NULL, NULL FROM DUAL CONNECT BY LEVEL <= 350", 0, "350"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(test::errorOf(*writer, c.sql), c.error);
+    EXPECT_EQ(one(*sys, "SELECT count(*) FROM SCOTT.PAIRS"), c.rows);
+    EXPECT_EQ(raw("SELECT count(*) FROM \"SYS.INFLIGHT$\""), "0");
+  }
+}
+
 // Every row is verified once all are in: a parent deleted before the child
 // rows of it were written (the delete found none to wait for) fails the
 // statement.
