@@ -138,7 +138,7 @@ void modifyConstraint(Context& c, Alteration& a) {
         name});
   if (key && state.enabled && !wasEnabled) {
     takeKeyIndex(c, a, name, cols, k->type == "P");
-    enforceUnique(c, a.table, name, cols);
+    enforceUnique(c, a.table, name, cols, true);
   } else if (key && !state.enabled && wasEnabled) {
     exec(c, "UPDATE dd_constraint SET index_owner = NULL, index_name = NULL WHERE owner = ?1 AND constraint_name = ?2",
          {a.owner(), name});

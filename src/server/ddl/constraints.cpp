@@ -231,8 +231,22 @@ void validateConstraint(Context& c, const std::string& owner, const std::string&
   else if (k->type == "R") validateForeignKey(c, *table, owner, name, *k);
 }
 
+bool duplicateKeysWithNulls(Context& c, const ObjectInfo& table, const std::vector<std::string>& columns) {
+  if (columns.size() < 2 || table.store.empty()) return false;
+  // GROUP BY takes NULLs as alike
+  std::string list, partNull, partValue;
+  for (const auto& col : columns) {
+    const std::string q = quoteStore(col);
+    list += (list.empty() ? "" : ", ") + q;
+    partNull += (partNull.empty() ? "" : " OR ") + q + " IS NULL";
+    partValue += (partValue.empty() ? "" : " OR ") + q + " IS NOT NULL";
+  }
+  return exists(c, "SELECT 1 FROM " + quoteIdent(table.store) + " WHERE (" + partNull + ") AND (" + partValue +
+                       ") GROUP BY " + list + " HAVING count(*) > 1 LIMIT 1", {});
+}
+
 void enforceUnique(Context& c, const ObjectInfo& table, const std::string& constraint,
-                   const std::vector<std::string>& columns) {
+                   const std::vector<std::string>& columns, bool validate) {
   if (table.store.empty()) return;
   auto type = texts(c, "SELECT constraint_type FROM dd_constraint WHERE owner = ?1 AND constraint_name = ?2",
                     {table.owner, constraint});
@@ -242,6 +256,12 @@ void enforceUnique(Context& c, const ObjectInfo& table, const std::string& const
       if (exists(c, "SELECT 1 FROM " + quoteIdent(table.store) + " WHERE " + quoteStore(col) + " IS NULL LIMIT 1", {}))
         throw OraError(1449, "column contains NULL values; cannot alter to NOT NULL");
   }
+  auto duplicates = [&] {
+    if (type.empty()) return OraError(1452, "cannot CREATE UNIQUE INDEX; duplicate keys found");
+    if (type[0] == "P") return OraError(2437, "cannot validate (" + name + ") - primary key violated");
+    return OraError(2299, "cannot validate (" + name + ") - duplicate keys found");
+  };
+  if (validate && duplicateKeysWithNulls(c, table, columns)) throw duplicates();
   // The engine reports a duplicate key under the unique index's name.
   std::string list;
   for (const auto& col : columns) list += (list.empty() ? "" : ", ") + quoteStore(col);
@@ -250,9 +270,7 @@ void enforceUnique(Context& c, const ObjectInfo& table, const std::string& const
     execSql(c.db, "CREATE UNIQUE INDEX " + quoteIdent(store) + " ON " + quoteIdent(table.store) + " (" + list + ")");
   } catch (const OraError& e) {
     if (e.code() != 1) throw;
-    if (type.empty()) throw OraError(1452, "cannot CREATE UNIQUE INDEX; duplicate keys found");
-    if (type[0] == "P") throw OraError(2437, "cannot validate (" + name + ") - primary key violated");
-    throw OraError(2299, "cannot validate (" + name + ") - duplicate keys found");
+    throw duplicates();
   }
 }
 
@@ -335,7 +353,7 @@ std::vector<ConstraintDef> storeConstraints(Context& c, const std::string& owner
       }
     }
     insertConstraint(c, owner, table, k, refKey, indexName, generatedName, now);
-    if (key && k.enabled) enforceUnique(c, *tableObj, k.name, k.columns);
+    if (key && k.enabled) enforceUnique(c, *tableObj, k.name, k.columns, true);
   }
   return constraints;
 }

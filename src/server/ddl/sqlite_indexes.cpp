@@ -71,6 +71,7 @@ void createSqliteIndex(Context& c, const ObjectInfo& table, const std::string& o
                 "index_name = ?2 ORDER BY column_position");
   ic.bind(1, owner).bind(2, index);
   std::string list;
+  std::vector<std::string> names;
   bool expression = false;
   while (ic.step()) {
     std::string item;
@@ -84,6 +85,7 @@ void createSqliteIndex(Context& c, const ObjectInfo& table, const std::string& o
       }
     } else {
       item = quoteStore(*column);
+      names.push_back(*column);
     }
     if (ic.getText(1) == "DESC") item += " DESC";
     list += (list.empty() ? "" : ", ") + item;
@@ -95,6 +97,7 @@ void createSqliteIndex(Context& c, const ObjectInfo& table, const std::string& o
   const std::string store = indexStoreName(c.db, owner, index);
   std::string sql = std::string(unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + quoteIdent(store) + " ON " +
                     quoteIdent(table.store) + " (" + list + ")";
+  if (unique && duplicateError && duplicateKeysWithNulls(c, table, names)) throw OraError(1452, duplicateError);
   c.catalog.claimSqliteName(store);
   execSql(c.db, "SAVEPOINT tarvik_index");
   int rc = sqlite3_exec(c.db, sql.c_str(), nullptr, nullptr, nullptr);

@@ -52,9 +52,14 @@ std::vector<std::string> constraintColumns(Context& c, const std::string& owner,
 std::string indexOverColumns(Context& c, const std::string& owner, const std::string& table,
                              const std::vector<std::string>& columns);
 // A unique SQLite index that makes the engine refuse duplicate keys of an
-// enabled primary or unique key; and its removal.
+// enabled primary or unique key; and its removal. `validate`: the rows
+// are checked for keys alike but for NULL parts too (a key added or
+// enabled; not one made again over rows it has held).
 void enforceUnique(Context& c, const ObjectInfo& table, const std::string& constraint,
-                   const std::vector<std::string>& columns);
+                   const std::vector<std::string>& columns, bool validate = false);
+// Whether two rows share a key of these columns that is part NULL and
+// part not: SQLite's unique index takes them as distinct, Oracle does not.
+bool duplicateKeysWithNulls(Context& c, const ObjectInfo& table, const std::vector<std::string>& columns);
 void dropUniqueEnforcement(Context& c, const std::string& owner, const std::string& constraint);
 
 // The SQLite index behind one index of a table (none for a cluster's, or
