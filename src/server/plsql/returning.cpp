@@ -64,8 +64,15 @@ void Runner::dmlReturning(Range r, size_t retAt, Scope& scope) {
   // SELECT exprs FROM table [WHERE ...] [tail]: the binds in the order they appear
   auto select = [&](Range where, const std::string& tail, const std::vector<Param>& tailParams) {
     std::vector<Param> params;
-    std::string sql = "SELECT " + rewrite(exprs, scope, params, {}, r) + " FROM " + table + alias;
-    if (!where.empty()) sql += " " + rewrite(where, scope, params, {}, r);
+    std::string sql = "SELECT ";
+    sql += rewrite(exprs, scope, params, {}, r);
+    sql += " FROM ";
+    sql += table;
+    sql += alias;
+    if (!where.empty()) {
+      sql += ' ';
+      sql += rewrite(where, scope, params, {}, r);
+    }
     sql += tail;
     params.insert(params.end(), tailParams.begin(), tailParams.end());
     auto c = sqlSession().executeNested(sql, params);
@@ -81,7 +88,11 @@ void Runner::dmlReturning(Range r, size_t retAt, Scope& scope) {
     std::tie(columns, rows) = select(where, "", {});
   } else if (verb == "UPDATE") {
     std::vector<Param> params;
-    std::string whereText = whereAt < dml.e ? " " + rewrite(where, scope, params, {}, r) : "";
+    std::string whereText;
+    if (whereAt < dml.e) {
+      whereText = ' ';
+      whereText += rewrite(where, scope, params, {}, r);
+    }
     auto c = sqlSession().executeNested("SELECT ROWID FROM " + table + alias + whereText, params);
     for (std::vector<Value> row; c->fetch(row);) rowids.push_back(row[0].raw());
   }

@@ -135,7 +135,10 @@ std::string keyText(const std::vector<const Cell*>& parts) {
 // The columns of a key as the lock table names them.
 std::string keyColumns(const std::vector<std::string>& names) {
   std::string out;
-  for (const auto& n : names) out += (out.empty() ? "" : ",") + storeIdent(n);
+  for (const auto& n : names) {
+    if (!out.empty()) out += ',';
+    out += storeIdent(n);
+  }
   return out;
 }
 
