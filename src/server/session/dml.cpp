@@ -232,7 +232,7 @@ const std::string* ServerSession::queryWithImages(const sql::DmlPlan& plan, cons
   if (learntShape(select)) {
     // the images hold no literal: the parameters after them move along
     dml::ParameterizedQuery& shape = *learntRowQuery_.shape;
-    if (shape.spans.front().first >= at) {
+    if (shape.spans.empty() || shape.spans.front().first >= at) {
       shape.text.insert(at, plan.images);
       for (auto& [begin, end] : shape.spans) {
         begin += plan.images.size();
