@@ -243,10 +243,14 @@ void ServerSession::waitForInflightKeys(const ObjectInfo& t, const std::vector<i
   const Overlay* o = overlay(t.id);
   const std::string ins = "temp." + quoteIdent(o->insTable);
   for (const auto& [index, keyCols] : o->uniqueKeys) {
-    std::string match;
-    for (const auto& c : keyCols)
-      match += std::string(match.empty() ? "" : " AND ") + "m." + quoteIdent(c) + " = p." + quoteIdent(c);
-    Stmt q(db_, "SELECT m.rowid FROM " + quoteIdent(t.store) + " m, " + ins + " p WHERE p.rid = ?1 AND " + match);
+    // a key with a NULL part matches NULL there, as the unique check does
+    std::string match, anyValue;
+    for (const auto& c : keyCols) {
+      match += " AND m." + quoteIdent(c) + " IS p." + quoteIdent(c);
+      anyValue += std::string(anyValue.empty() ? "" : " OR ") + "p." + quoteIdent(c) + " IS NOT NULL";
+    }
+    Stmt q(db_, "SELECT m.rowid FROM " + quoteIdent(t.store) + " m, " + ins + " p WHERE p.rid = ?1 AND (" + anyValue +
+                    ")" + match);
     for (int64_t rid : written) {
       q.reset();
       q.bind(1, rid);

@@ -287,6 +287,37 @@ TEST_F(ChunkedWrite, AKeyWithANullPartIsADuplicateAcrossChunks) {
   }
 }
 
+// A key with a NULL part on another session's in-flight rows waits for the
+// writer too, in a transaction and in autocommit, then is a duplicate.
+TEST_F(ChunkedWrite, AKeyWithANullPartOnInflightRowsWaitsForTheWriter) {
+  sys->execute("CREATE TABLE SCOTT.PAIRS (A NUMBER, B NUMBER, CONSTRAINT PAIRS_AB UNIQUE (A, B))");
+  auto other = home.logon("SCOTT", "TIGER");
+  const std::string waiting =
+      "SELECT count(*) FROM V$SESSION WHERE LOCKWAIT IS NOT NULL AND SID = " + std::to_string(other->sid());
+  for (const bool autocommit : {true, false}) {
+    SCOPED_TRACE(autocommit ? "autocommit" : "in a transaction");
+    sys->execute("DELETE FROM SCOTT.PAIRS");
+    other->setAutoCommit(autocommit);
+    Gate fresh;
+    server::setChunkPause([&](server::ServerSession&, const server::ObjectInfo&, int chunks) {
+      if (chunks == 1) fresh.pauseHere();
+    });
+    auto inserting = std::async(std::launch::async, [&] {
+      return test::errorOf(*writer, "INSERT INTO PAIRS SELECT LEVEL, NULL FROM DUAL CONNECT BY LEVEL <= 350");
+    });
+    ASSERT_TRUE(fresh.waitPaused());
+    auto duplicate = std::async(std::launch::async, [&] { return test::errorOf(*other, "INSERT INTO PAIRS VALUES (50, NULL)"); });
+    for (int i = 0; i < 4000 && one(*sys, waiting) != "1"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(one(*sys, waiting), "1");
+    fresh.release();
+    EXPECT_EQ(inserting.get(), 0);
+    EXPECT_EQ(duplicate.get(), 1);
+    if (!autocommit) other->rollback();
+    EXPECT_EQ(one(*sys, "SELECT count(*) FROM SCOTT.PAIRS WHERE A = 50"), "1");
+    server::setChunkPause({});
+  }
+}
+
 // Every row is verified once all are in: a parent deleted before the child
 // rows of it were written (the delete found none to wait for) fails the
 // statement.
