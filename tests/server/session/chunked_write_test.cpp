@@ -90,6 +90,31 @@ class ChunkedWrite : public ::testing::Test {
     return std::async(std::launch::async, [this, sql] { return test::errorOf(*writer, sql); });
   }
 
+  // The writer's statement held after its first chunk while `other` runs
+  // `otherSql`, which must wait for the writer: both statements' errors.
+  std::pair<int, int> besideAPausedWriter(server::Session& other, const std::string& writerSql,
+                                          const std::string& otherSql) {
+    const std::string waiting =
+        "SELECT count(*) FROM V$SESSION WHERE LOCKWAIT IS NOT NULL AND SID = " + std::to_string(other.sid());
+    Gate fresh;
+    server::setChunkPause([&](server::ServerSession&, const server::ObjectInfo&, int chunks) {
+      if (chunks == 1) fresh.pauseHere();
+    });
+    auto inserting = std::async(std::launch::async, [&] { return test::errorOf(*writer, writerSql); });
+    if (!fresh.waitPaused()) {
+      ADD_FAILURE() << "the writer never paused";
+      server::setChunkPause({});
+      return {inserting.get(), -1};
+    }
+    auto waiter = std::async(std::launch::async, [&] { return test::errorOf(other, otherSql); });
+    for (int i = 0; i < 4000 && one(*sys, waiting) != "1"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(one(*sys, waiting), "1");
+    fresh.release();
+    const std::pair<int, int> errors{inserting.get(), waiter.get()};
+    server::setChunkPause({});
+    return errors;
+  }
+
   // What the database file holds, read past the server.
   std::string raw(const std::string& sql) {
     sqlite3* db = nullptr;
@@ -170,30 +195,15 @@ TEST_F(ChunkedWrite, ADuplicateKeyWaitsForTheWriter) {
       {"INSERT INTO BIG SELECT LEVEL, DECODE(LEVEL, 350, 'bad', 'n'), NULL FROM DUAL CONNECT BY LEVEL <= 350", 2290, 0},
   };
   auto other = home.logon("SCOTT", "TIGER");
-  const std::string waiting =
-      "SELECT count(*) FROM V$SESSION WHERE LOCKWAIT IS NOT NULL AND SID = " + std::to_string(other->sid());
   for (const bool autocommit : {true, false})
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(autocommit ? "autocommit: " : "in a transaction: ") + c.writerSql);
       sys->execute("DELETE FROM SCOTT.BIG");
       other->setAutoCommit(autocommit);
-      Gate fresh;
-      server::setChunkPause([&](server::ServerSession&, const server::ObjectInfo&, int chunks) {
-        if (chunks == 1) fresh.pauseHere();
-      });
-      auto inserting = std::async(std::launch::async, [&] { return test::errorOf(*writer, c.writerSql); });
-      ASSERT_TRUE(fresh.waitPaused());
-      auto duplicate =
-          std::async(std::launch::async, [&] { return test::errorOf(*other, "INSERT INTO BIG VALUES (50, 'x', NULL)"); });
-      for (int i = 0; i < 4000 && one(*sys, waiting) != "1"; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      EXPECT_EQ(one(*sys, waiting), "1");
-      fresh.release();
-      EXPECT_EQ(inserting.get(), c.writerError);
-      EXPECT_EQ(duplicate.get(), c.duplicateError);
+      EXPECT_EQ(besideAPausedWriter(*other, c.writerSql, "INSERT INTO BIG VALUES (50, 'x', NULL)"),
+                std::make_pair(c.writerError, c.duplicateError));
       if (!autocommit) other->commit();
       EXPECT_EQ(one(*sys, "SELECT count(*) FROM SCOTT.BIG WHERE ID = 50"), "1");
-      server::setChunkPause({});
     }
 }
 
@@ -211,26 +221,11 @@ TEST_F(ChunkedWrite, RemovingAParentOfInflightRowsWaitsForTheWriter) {
       {"INSERT INTO BIG SELECT LEVEL, DECODE(LEVEL, 350, 'bad', 'n'), 7 FROM DUAL CONNECT BY LEVEL <= 350", 2290, 0},
   };
   auto other = home.logon("SCOTT", "TIGER");
-  const std::string waiting =
-      "SELECT count(*) FROM V$SESSION WHERE LOCKWAIT IS NOT NULL AND SID = " + std::to_string(other->sid());
   for (const char* remove : {"DELETE FROM PAR WHERE ID = 7", "UPDATE PAR SET ID = 1000 WHERE ID = 7"})
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(remove) + " beside " + c.writerSql);
-      Gate fresh;
-      server::setChunkPause([&](server::ServerSession&, const server::ObjectInfo&, int chunks) {
-        if (chunks == 1) fresh.pauseHere();
-      });
-      auto inserting = std::async(std::launch::async, [&] { return test::errorOf(*writer, c.writerSql); });
-      ASSERT_TRUE(fresh.waitPaused());
-      auto removing = std::async(std::launch::async, [&] { return test::errorOf(*other, remove); });
-      for (int i = 0; i < 4000 && one(*sys, waiting) != "1"; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      EXPECT_EQ(one(*sys, waiting), "1");
-      fresh.release();
-      EXPECT_EQ(inserting.get(), c.writerError);
-      EXPECT_EQ(removing.get(), c.removerError);
+      EXPECT_EQ(besideAPausedWriter(*other, c.writerSql, remove), std::make_pair(c.writerError, c.removerError));
       EXPECT_EQ(one(*sys, "SELECT count(*) FROM SCOTT.PAR WHERE ID = 7"), c.removerError ? "1" : "0");
-      server::setChunkPause({});
       sys->execute("DELETE FROM SCOTT.BIG");
       sys->execute("DELETE FROM SCOTT.PAR WHERE ID IN (7, 1000)");
       sys->execute("INSERT INTO SCOTT.PAR VALUES (7)");
@@ -292,29 +287,15 @@ TEST_F(ChunkedWrite, AKeyWithANullPartIsADuplicateAcrossChunks) {
 TEST_F(ChunkedWrite, AKeyWithANullPartOnInflightRowsWaitsForTheWriter) {
   sys->execute("CREATE TABLE SCOTT.PAIRS (A NUMBER, B NUMBER, CONSTRAINT PAIRS_AB UNIQUE (A, B))");
   auto other = home.logon("SCOTT", "TIGER");
-  const std::string waiting =
-      "SELECT count(*) FROM V$SESSION WHERE LOCKWAIT IS NOT NULL AND SID = " + std::to_string(other->sid());
   for (const bool autocommit : {true, false}) {
     SCOPED_TRACE(autocommit ? "autocommit" : "in a transaction");
     sys->execute("DELETE FROM SCOTT.PAIRS");
     other->setAutoCommit(autocommit);
-    Gate fresh;
-    server::setChunkPause([&](server::ServerSession&, const server::ObjectInfo&, int chunks) {
-      if (chunks == 1) fresh.pauseHere();
-    });
-    auto inserting = std::async(std::launch::async, [&] {
-      return test::errorOf(*writer, "INSERT INTO PAIRS SELECT LEVEL, NULL FROM DUAL CONNECT BY LEVEL <= 350");
-    });
-    ASSERT_TRUE(fresh.waitPaused());
-    auto duplicate = std::async(std::launch::async, [&] { return test::errorOf(*other, "INSERT INTO PAIRS VALUES (50, NULL)"); });
-    for (int i = 0; i < 4000 && one(*sys, waiting) != "1"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(one(*sys, waiting), "1");
-    fresh.release();
-    EXPECT_EQ(inserting.get(), 0);
-    EXPECT_EQ(duplicate.get(), 1);
+    EXPECT_EQ(besideAPausedWriter(*other, "INSERT INTO PAIRS SELECT LEVEL, NULL FROM DUAL CONNECT BY LEVEL <= 350",
+                                  "INSERT INTO PAIRS VALUES (50, NULL)"),
+              std::make_pair(0, 1));
     if (!autocommit) other->rollback();
     EXPECT_EQ(one(*sys, "SELECT count(*) FROM SCOTT.PAIRS WHERE A = 50"), "1");
-    server::setChunkPause({});
   }
 }
 
