@@ -417,12 +417,8 @@ void DmlRunner::checkKeysWithNulls(const ObjectInfo& t, const std::vector<Column
   std::optional<InflightRows> inflight;
   for (const auto& [index, keyCols] : uniqueIndexes(db_, t.store)) {
     if (keyCols.size() < 2) continue;
-    std::vector<size_t> pos;
-    for (const auto& name : keyCols) {
-      size_t k = 0;
-      while (k < cols.size() && storeIdent(cols[k].name) != name) ++k;
-      pos.push_back(k + first);
-    }
+    std::vector<size_t> pos = keyPositions(keyCols, cols);
+    for (size_t& p : pos) p += first;
     std::optional<Stmt> same;
     for (size_t i = 0; i < rows.size() && i < rids.size(); ++i) {
       bool someNull = false, someValue = false;

@@ -136,6 +136,17 @@ Cell cellOf(const Value& v, const ColumnInfo& c) {
   return x;
 }
 
+std::vector<size_t> keyPositions(const std::vector<std::string>& keyCols, const std::vector<ColumnInfo>& cols) {
+  std::vector<size_t> pos;
+  pos.reserve(keyCols.size());
+  for (const auto& name : keyCols) {
+    size_t k = 0;
+    while (k < cols.size() && storeIdent(cols[k].name) != name) ++k;
+    pos.push_back(k);
+  }
+  return pos;
+}
+
 Value cellValue(const Cell& x, const ColumnInfo& c) {
   switch (x.type) {
     case SQLITE_NULL: return Value::null();

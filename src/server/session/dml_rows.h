@@ -49,6 +49,10 @@ Value cellValue(const Cell& x, const ColumnInfo& c);
 // The cell a value becomes in a column (a trigger's :NEW values).
 Cell cellOf(const Value& v, const ColumnInfo& c);
 
+// Where each of a key's columns (named as the store spells them) stands
+// among `cols`; cols.size() for one that is not there.
+std::vector<size_t> keyPositions(const std::vector<std::string>& keyCols, const std::vector<ColumnInfo>& cols);
+
 // Reserves `n` new row ids of a table: above every committed row and every
 // id handed out before, so that rows pending in other sessions never clash.
 int64_t allocateRowids(sqlite3* db, SharedLocks& locks, const ObjectInfo& t, int64_t n);

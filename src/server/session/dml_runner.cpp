@@ -425,15 +425,7 @@ std::vector<std::vector<bool>> keysAsTheyWere(const std::vector<std::pair<std::s
                                               const std::vector<ColumnInfo>& cols, const Rows& rows,
                                               const Rows& before) {
   std::vector<std::vector<size_t>> positions;
-  for (const auto& [index, names] : keys) {
-    std::vector<size_t> pos;
-    for (const auto& n : names) {
-      size_t k = 0;
-      while (k < cols.size() && storeIdent(cols[k].name) != n) ++k;
-      pos.push_back(k);
-    }
-    positions.push_back(std::move(pos));
-  }
+  for (const auto& [index, names] : keys) positions.push_back(keyPositions(names, cols));
   std::vector<std::vector<bool>> kept(keys.size(), std::vector<bool>(rows.size(), false));
   size_t next = 0;
   for (size_t i = 0; i < rows.size(); ++i) {

@@ -104,12 +104,10 @@ int inflightKeyHolder(sqlite3* db, SharedLocks& locks, const ObjectInfo& t, cons
   for (const auto& [index, keyCols] : uniqueIndexes(db, t.store)) {
     std::string where;
     std::vector<const dml::Cell*> key;
-    for (const auto& name : keyCols) {
-      size_t k = 0;
-      while (k < cols.size() && storeIdent(cols[k].name) != name) ++k;
-      if (k == cols.size()) break;
-      where += std::string(where.empty() ? "" : " AND ") + quoteIdent(name) + " = ?";
-      key.push_back(&row[k + first]);
+    const std::vector<size_t> pos = dml::keyPositions(keyCols, cols);
+    for (size_t j = 0; j < keyCols.size() && pos[j] < cols.size(); ++j) {
+      where += std::string(where.empty() ? "" : " AND ") + quoteIdent(keyCols[j]) + " = ?";
+      key.push_back(&row[pos[j] + first]);
     }
     if (key.size() != keyCols.size()) continue;
     Stmt q(db, "SELECT rowid FROM " + quoteIdent(t.store) + " WHERE " + where);
