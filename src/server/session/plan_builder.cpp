@@ -9,6 +9,7 @@
 
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
+#include "server/sql/binder.h"
 
 // SQLite's EXPLAIN QUERY PLAN gives a tree of lines: table accesses
 // ("SCAN t1", "SEARCH t2 USING INDEX ..."), sorts ("USE TEMP B-TREE FOR
@@ -112,19 +113,10 @@ std::optional<double> rownumStop(const sql::Expr& c) {
   return op == "<" ? std::max(0.0, std::ceil(v) - 1) : op == "<=" ? std::max(0.0, std::floor(v)) : (v == 1 ? 1 : 0);
 }
 
-void conjuncts(const sql::Expr* e, std::vector<const sql::Expr*>& out) {
-  if (!e) return;
-  if (e->kind == sql::ExprKind::Binary && e->op == "AND") {
-    for (const auto& a : e->args) conjuncts(a.get(), out);
-    return;
-  }
-  out.push_back(e);
-}
-
 BlockHints hintsOf(const sql::Select& s) {
   BlockHints h;
   std::vector<const sql::Expr*> where;
-  conjuncts(s.where.get(), where);
+  sql::conjuncts(s.where.get(), where);
   for (const sql::Expr* c : where) {
     if (auto keep = rownumStop(*c)) {
       h.rownumStop = true;

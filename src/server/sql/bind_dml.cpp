@@ -208,9 +208,7 @@ std::unique_ptr<BoundDml> Binder::bindUpdate(const Statement& st) {
   out->multiValues.resize(out->columns.size());
   std::vector<bool> set(out->columns.size(), false);
   for (const auto& a : st.sets) bindAssignment(a, *out, scope, set);
-  if (st.where) requireCondition(*st.where);
-  if (st.where) out->where = bindExpr(*st.where, scope);
-  if (out->where) refuseSequences(*out->where);
+  bindDmlWhere(st, *out, scope);
   return out;
 }
 
@@ -218,10 +216,38 @@ std::unique_ptr<BoundDml> Binder::bindDelete(const Statement& st) {
   auto out = newDml(st, Access::Delete);
   Scope scope;
   out->target = dmlSource(st, *out, scope);
-  if (st.where) requireCondition(*st.where);
-  if (st.where) out->where = bindExpr(*st.where, scope);
-  if (out->where) refuseSequences(*out->where);
+  bindDmlWhere(st, *out, scope);
   return out;
+}
+
+// WHERE of an UPDATE or DELETE: ROWNUM op value limits the rows written, as
+// it limits a query's rows; the other conditions filter.
+void Binder::bindDmlWhere(const Statement& st, BoundDml& out, Scope& scope) {
+  if (!st.where) return;
+  requireCondition(*st.where);
+  std::vector<const Expr*> parts, rest;
+  conjuncts(st.where.get(), parts);
+  bool limited = false;
+  for (const Expr* c : parts) {
+    RownumLimit limit;
+    const RownumCondition rc = rownumLimit(*c, limit);
+    if (rc == RownumCondition::Limit) out.limits.push_back(limit);
+    if (rc == RownumCondition::None) rest.push_back(c);
+    else limited = true;
+  }
+  if (!limited) {
+    out.where = bindExpr(*st.where, scope);
+  } else if (rest.size() == 1) {
+    out.where = bindExpr(*rest[0], scope);
+  } else if (!rest.empty()) {
+    auto all = std::make_unique<BoundExpr>();
+    all->kind = BoundKind::Logical;
+    all->type = numberType();
+    all->text = "AND";
+    for (const Expr* c : rest) all->args.push_back(bindExpr(*c, scope));
+    out.where = std::move(all);
+  }
+  if (out.where) refuseSequences(*out.where);
 }
 
 }  // namespace tarvik::server::sql

@@ -11,8 +11,6 @@
 
 namespace tarvik::server::sql {
 
-namespace {
-
 void conjuncts(const Expr* e, std::vector<const Expr*>& out) {
   if (!e) return;
   if (e->kind == ExprKind::Binary && e->op == "AND") {
@@ -21,6 +19,8 @@ void conjuncts(const Expr* e, std::vector<const Expr*>& out) {
   }
   out.push_back(e);
 }
+
+namespace {
 
 bool isRownum(const Expr& e) {
   return e.kind == ExprKind::Column && e.names.size() == 1 && e.names[0] == "ROWNUM" && !e.quotedName;
@@ -42,9 +42,8 @@ bool hasAggregate(const std::vector<SelectItem>& items) {
   return false;
 }
 
-enum class RownumCondition { None, AlwaysTrue, Limit };
+}  // namespace
 
-// ROWNUM op n (or n op ROWNUM) and ROWNUM op :bind become a LIMIT.
 RownumCondition rownumLimit(const Expr& c, RownumLimit& limit) {
   if (c.kind != ExprKind::Binary || c.args.size() != 2) return RownumCondition::None;
   const Expr* l = c.args[0].get();
@@ -74,6 +73,8 @@ RownumCondition rownumLimit(const Expr& c, RownumLimit& limit) {
   }
   return RownumCondition::None;
 }
+
+namespace {
 
 // The FROM items besides `item` whose columns a condition names.
 std::set<int> itemsNamed(const Expr* c, const std::vector<BoundSource*>& sources) {

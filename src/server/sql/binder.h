@@ -160,6 +160,7 @@ class Binder {
   BoundExprPtr defaultOf(const ColumnInfo& c, Scope& scope);
   void bindInsertValues(const Statement& st, BoundDml& out, const std::vector<int>& target, size_t given);
   void bindAssignment(const Assignment& a, BoundDml& out, Scope& scope, std::vector<bool>& set);
+  void bindDmlWhere(const Statement& st, BoundDml& out, Scope& scope);
 
   std::string sourceText(size_t b, size_t e) const;
 
@@ -196,6 +197,11 @@ bool hasOuterMark(const Expr* e);
 void checkCaseComparable(const BoundExpr& operand, const BoundExpr& when);
 // ORA-00920 where a condition is wanted and a value is written (WHERE 1).
 void requireCondition(const Expr& e);
+// The parts of a condition that AND joins, in order.
+void conjuncts(const Expr* e, std::vector<const Expr*>& out);
+enum class RownumCondition { None, AlwaysTrue, Limit };
+// ROWNUM op n (or n op ROWNUM) and ROWNUM op :bind become a LIMIT.
+RownumCondition rownumLimit(const Expr& c, RownumLimit& limit);
 // ORA-30563 when the expression holds a (+).
 void refuseOuterMark(const Expr* e);
 // Whether the name is one of an aggregate function.

@@ -271,7 +271,8 @@ struct BoundDml {
   std::vector<std::optional<MultiValue>> multiValues;
   std::vector<BoundSelectPtr> multi;  // UPDATE SET (a, b) = (subquery)
   std::vector<size_t> order;          // the columns in the order their values were bound
-  BoundExprPtr where;
+  BoundExprPtr where;                // without its ROWNUM limits
+  std::vector<RownumLimit> limits;   // UPDATE, DELETE: WHERE ROWNUM op value
 };
 
 }  // namespace tarvik::server::sql

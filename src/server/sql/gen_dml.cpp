@@ -35,6 +35,7 @@ std::string Generator::dmlRows(BoundDml& d, DmlImages* images) {
   if (d.kind == StatementKind::Delete) {
     std::string sql = "SELECT " + target->rowidSql + " FROM " + from;
     if (d.where) sql += " WHERE " + expr(*d.where);
+    if (!d.limits.empty()) sql += " LIMIT " + rownumLimits(d.limits);
     return sql;
   }
   std::string rows = d.select ? " FROM (" + select(*d.select).sql + ") AS s$" : std::string();
@@ -61,6 +62,7 @@ std::string Generator::dmlRows(BoundDml& d, DmlImages* images) {
   }
   std::string sql = "SELECT " + list + (d.kind == StatementKind::Insert ? rows : " FROM " + from);
   if (d.where) sql += " WHERE " + expr(*d.where);
+  if (!d.limits.empty()) sql += " LIMIT " + rownumLimits(d.limits);
   return sql;
 }
 

@@ -192,9 +192,9 @@ std::string Generator::joinedFrom(BoundSelect& s, const std::string& lead, std::
   return fromSql;
 }
 
-std::string Generator::rownumLimits(BoundSelect& s) {
+std::string Generator::rownumLimits(const std::vector<RownumLimit>& limits) {
   std::string limit;
-  for (const RownumLimit& l : s.limits) {
+  for (const RownumLimit& l : limits) {
     std::string lim;
     if (l.bindIndex >= 0) {
       std::string b = "CAST(ORA_TEXT_TO_NUM(" + bindSql(l.bindIndex) + ") AS INTEGER)";
@@ -275,7 +275,7 @@ Generator::Query Generator::simpleSelect(BoundSelect& s) {
   std::vector<std::string> filters;
   std::string fromSql = joinedFrom(s, lead, itemSql, conditions, filters);
   std::string where = filters.empty() ? std::string() : logical(std::move(filters), " AND ");
-  std::string limit = rownumLimits(s);
+  std::string limit = rownumLimits(s.limits);
   if (s.limitFirst) {
     fromSql = limitFirst(s, fromSql, where, limit);
     where.clear();

@@ -179,7 +179,7 @@ class Generator {
                          const std::vector<std::string>& conditions, std::vector<std::string>& filters);
   std::string limitFirst(BoundSelect& s, const std::string& fromSql, const std::string& where,
                          const std::string& limit);
-  std::string rownumLimits(BoundSelect& s);
+  std::string rownumLimits(const std::vector<RownumLimit>& limits);
   std::string carry(const std::vector<BoundSource*>& sources, const std::string& alias);
   // gen_join.cpp
   std::string splitJoin(BoundSelect& s, std::vector<bool>& joinedItem, std::vector<bool>& joinedCondition);
