@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <iterator>
+#include <ctime>
 #include <optional>
 #include <utility>
 
@@ -59,57 +59,66 @@ bool comparable(OraType t) {
 
 std::string literalOf(const Cell& c, const ColumnInfo& col, OraType t);
 
+}  // namespace
+
 // What a statement's records share: the table's name, its column list and
-// each column's type, worked out once for all its rows.
-struct TableTexts {
-  std::string owner, name;                                  // made from
-  std::vector<std::pair<std::string, std::string>> columns;  // made from: names, types
-  std::string table;  // "OWNER"."NAME"
-  std::string names;  // "A","B"
+// each column's type, worked out once for all its rows, and kept with the
+// changes until COMMIT spells them.
+struct ChangeTable {
+  int64_t id = 0;
+  std::string owner, name;
+  std::vector<ColumnInfo> columns;  // name and type: what a literal needs
+  std::string table;                // "OWNER"."NAME"
+  std::string names;                // "A","B"
   std::vector<std::string> quoted;
   std::vector<OraType> types;
+  bool lobs = false;  // a column no condition compares
 
-  TableTexts(const ObjectInfo& t, const std::vector<ColumnInfo>& cols)
-      : owner(t.owner), name(t.name), table(dq(t.owner) + "." + dq(t.name)) {
+  ChangeTable(const ObjectInfo& t, const std::vector<ColumnInfo>& cols)
+      : id(t.id), owner(t.owner), name(t.name), table(dq(t.owner) + "." + dq(t.name)) {
+    columns.reserve(cols.size());
     for (size_t k = 0; k < cols.size(); ++k) {
-      columns.emplace_back(cols[k].name, cols[k].dataType);
+      ColumnInfo& c = columns.emplace_back();
+      c.name = cols[k].name;
+      c.dataType = cols[k].dataType;
       quoted.push_back(dq(cols[k].name));
       types.push_back(oraTypeOf(cols[k].dataType));
+      lobs = lobs || !comparable(types.back());
       names += (k ? "," : "") + quoted.back();
     }
   }
 
   bool madeFrom(const ObjectInfo& t, const std::vector<ColumnInfo>& cols) const {
-    if (t.owner != owner || t.name != name || cols.size() != columns.size()) return false;
+    if (t.id != id || t.owner != owner || t.name != name || cols.size() != columns.size()) return false;
     for (size_t k = 0; k < cols.size(); ++k)
-      if (cols[k].name != columns[k].first || cols[k].dataType != columns[k].second) return false;
+      if (cols[k].name != columns[k].name || cols[k].dataType != columns[k].dataType) return false;
     return true;
   }
 
   // A transaction's statements mostly write one table after another: the
-  // thread's last table's texts serve again.
-  static const TableTexts& of(const ObjectInfo& t, const std::vector<ColumnInfo>& cols) {
-    thread_local std::optional<TableTexts> last;
-    if (!last || !last->madeFrom(t, cols)) last.emplace(t, cols);
-    return *last;
+  // thread's last table serves again. Shared, never changed: a journal
+  // holds it until its transaction ends.
+  static const std::shared_ptr<const ChangeTable>& of(const ObjectInfo& t, const std::vector<ColumnInfo>& cols) {
+    thread_local std::shared_ptr<const ChangeTable> last;
+    if (!last || !last->madeFrom(t, cols)) last = std::make_shared<const ChangeTable>(t, cols);
+    return last;
   }
 
-  // The row's values as literals. `first`: the row's first value (1 after
-  // its rowid). Given the row's other image, a column a condition leaves
-  // out (a LOB) is spelt only where the two differ.
-  std::vector<std::string> literals(const Row& r, size_t first, const std::vector<ColumnInfo>& cols,
-                                    const Row* other = nullptr) const {
-    std::vector<std::string> out(cols.size());
-    for (size_t k = 0; k < cols.size(); ++k)
+  // The row's values as literals into `out`. `first`: the row's first
+  // value (1 after its rowid). Given the row's other image, a column a
+  // condition leaves out (a LOB) is spelt only where the two differ.
+  void literals(std::vector<std::string>& out, const Row& r, size_t first, const Row* other = nullptr) const {
+    out.resize(columns.size());
+    for (size_t k = 0; k < columns.size(); ++k)
       if (!other || comparable(types[k]) || !((*other)[k + first] == r[k + first]))
-        out[k] = literalOf(r[k + first], cols[k], types[k]);
-    return out;
+        out[k] = literalOf(r[k + first], columns[k], types[k]);
+      else
+        out[k].clear();
   }
 
   // One row holding these values ("A" = 1 and "B" IS NULL ...): the
   // statement changes exactly one row wherever it runs, also where the
   // row's ROWID is another one (a copy, a row put back by an undo).
-  // Made at every row a statement writes: spelt in place.
   // What appendRowCondition adds at most.
   size_t rowConditionSize(const std::vector<std::string>& lits) const {
     size_t size = table.size() + 64;
@@ -136,10 +145,10 @@ struct TableTexts {
     where += "ROWNUM = 1)";
   }
 
-  std::string insertText(const std::vector<std::string>& lits) const {
+  void insertText(std::string& text, const std::vector<std::string>& lits) const {
     size_t size = table.size() + names.size() + 24;
     for (const std::string& l : lits) size += l.size() + 1;
-    std::string text;
+    text.clear();
     text.reserve(size);
     text += "insert into ";
     text += table;
@@ -151,20 +160,25 @@ struct TableTexts {
       text += lits[k];
     }
     text += ')';
-    return text;
   }
 
-  std::string deleteText(const Row& r, size_t first, const std::vector<std::string>& lits) const {
-    std::string text = "delete from ";
+  void deleteText(std::string& text, const Row& r, size_t first, const std::vector<std::string>& lits) const {
+    text.assign("delete from ");
     text += table;
     appendRowCondition(text, r, first, lits);
-    return text;
+  }
+
+  // Whether some value differs between `from` and `to` (rowid first in
+  // both): an UPDATE that changes none is no change.
+  bool differ(const Row& from, const Row& to) const {
+    for (size_t k = 0; k < columns.size(); ++k)
+      if (!(from[k + 1] == to[k + 1])) return true;
+    return false;
   }
 
   // SET of the columns whose value differs between `from` and `to` (rowid
-  // first in both); empty when none does.
-  // Spelt in place after `text`; false (nothing added) when none differs.
-  bool appendSetList(std::string& text, const Row& from, const Row& to, const std::vector<std::string>& toLits) const {
+  // first in both), spelt in place after `text`.
+  void appendSetList(std::string& text, const Row& from, const Row& to, const std::vector<std::string>& toLits) const {
     bool any = false;
     for (size_t k = 0; k < toLits.size(); ++k) {
       if (from[k + 1] == to[k + 1]) continue;
@@ -174,25 +188,25 @@ struct TableTexts {
       text += toLits[k];
       any = true;
     }
-    return any;
   }
 
-  // An UPDATE of the row `from` to `to`; empty when no value differs.
-  std::string updateText(const Row& from, const Row& to, const std::vector<std::string>& fromLits,
-                         const std::vector<std::string>& toLits) const {
+  // An UPDATE of the row `from` to `to` (some value differs).
+  void updateText(std::string& text, const Row& from, const Row& to, const std::vector<std::string>& fromLits,
+                  const std::vector<std::string>& toLits) const {
     // the set list and the row condition in one reservation
     size_t size = table.size() + 16 + rowConditionSize(fromLits);
     for (size_t k = 0; k < toLits.size(); ++k) size += quoted[k].size() + toLits[k].size() + 5;
-    std::string text;
+    text.clear();
     text.reserve(size);
     text += "update ";
     text += table;
     text += " set ";
-    if (!appendSetList(text, from, to, toLits)) return std::string();
+    appendSetList(text, from, to, toLits);
     appendRowCondition(text, from, 1, fromLits);
-    return text;
   }
 };
+
+namespace {
 
 struct LogPosition {
   int64_t sequence = 1;
@@ -307,42 +321,88 @@ std::string changeLiteral(const Cell& c, const ColumnInfo& col) { return literal
 
 namespace {
 
-ChangeRecord record(const ObjectInfo& t, ChangeOp op, const std::string& time, std::string redo, std::string undo) {
+ChangeRecord record(const ObjectInfo& t, ChangeOp op, const std::string& time) {
   ChangeRecord r;
   r.op = op;
   r.objectId = t.id;
   r.owner = t.owner;
   r.name = t.name;
-  r.redo = std::move(redo);
-  r.undo = std::move(undo);
   r.time = time;
   return r;
 }
 
+// A time as nowText() spells it.
+std::string timeText(std::time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+  return buf;
+}
+
+// The first `n` values of a row.
+Row prefix(const Row& r, size_t n) { return Row(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(n)); }
+
+// An UPDATE's image of a row (rowid first) as kept: a value no condition
+// compares (a LOB) that the other image holds too is spelt nowhere, so
+// it is left out (NULL in both).
+Row keptImage(const ChangeTable& t, const Row& r, const Row& other) {
+  if (!t.lobs) return prefix(r, t.columns.size() + 1);
+  Row out;
+  out.reserve(t.columns.size() + 1);
+  out.push_back(r[0]);
+  for (size_t k = 0; k < t.columns.size(); ++k) {
+    if (!comparable(t.types[k]) && other[k + 1] == r[k + 1]) out.emplace_back();
+    else out.push_back(r[k + 1]);
+  }
+  return out;
+}
+
 }  // namespace
+
+uint32_t ChangeJournal::source(const ObjectInfo& t, const std::vector<ColumnInfo>& cols) {
+  const std::shared_ptr<const ChangeTable>& table = ChangeTable::of(t, cols);
+  const std::time_t now = std::time(nullptr);
+  if (sources_.empty() || sources_.back().table != table || sources_.back().time != now)
+    sources_.push_back(Source{table, now});
+  return static_cast<uint32_t>(sources_.size() - 1);
+}
 
 void ChangeJournal::addRows(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, ChangeOp op,
                             const Rows& before, const Rows& after) {
   if (t.temporary || !logging) return;
-  const TableTexts& texts = TableTexts::of(t, cols);
-  const std::string time = nowText();
-  auto add = [&](int64_t rid, std::string redo, std::string undo) {
-    records_.push_back(record(t, op, time, std::move(redo), std::move(undo)));
-    records_.back().rowid = formatRowid(t.id, rid);
+  const uint32_t from = source(t, cols);
+  const ChangeTable& table = *sources_[from].table;
+  const size_t width = table.columns.size() + 1;
+  auto add = [&](int64_t rid) -> Change& {
+    Change& c = changes_.emplace_back();
+    c.op = op;
+    c.source = from;
+    c.rowid = rid;
+    return c;
   };
   if (op == ChangeOp::Delete) {
-    for (const auto& r : before) {
-      const auto lits = texts.literals(r, 1, cols);
-      add(r[0].i, texts.deleteText(r, 1, lits), texts.insertText(lits));
-    }
+    for (const auto& r : before) add(r[0].i).before = prefix(r, width);
   } else {
     for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
-      const auto was = texts.literals(before[i], 1, cols, &after[i]);
-      const auto now = texts.literals(after[i], 1, cols, &before[i]);
-      std::string redo = texts.updateText(before[i], after[i], was, now);
-      if (redo.empty()) continue;
-      add(before[i][0].i, std::move(redo), texts.updateText(after[i], before[i], now, was));
+      if (!table.differ(before[i], after[i])) continue;
+      Change& c = add(before[i][0].i);
+      c.before = keptImage(table, before[i], after[i]);
+      c.after = keptImage(table, after[i], before[i]);
     }
+  }
+}
+
+void ChangeJournal::addInsertedRows(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const Rows& rows,
+                                    const std::vector<int64_t>& rowids) {
+  if (t.temporary || !logging) return;
+  const uint32_t from = source(t, cols);
+  const size_t width = sources_[from].table->columns.size();
+  for (size_t i = 0; i < rows.size() && i < rowids.size(); ++i) {
+    Change& c = changes_.emplace_back();
+    c.source = from;
+    c.rowid = rowids[i];
+    c.after = prefix(rows[i], width);
   }
 }
 
@@ -350,20 +410,24 @@ std::vector<ChangeRecord> ChangeJournal::insertRecords(const ObjectInfo& t, cons
                                                        const Rows& rows) {
   std::vector<ChangeRecord> out;
   if (t.temporary || !logging) return out;
-  const TableTexts& texts = TableTexts::of(t, cols);
+  const ChangeTable& texts = *ChangeTable::of(t, cols);
   const std::string time = nowText();
   out.reserve(rows.size());
+  std::vector<std::string> lits;
   for (const auto& r : rows) {
-    const auto lits = texts.literals(r, 0, cols);
-    out.push_back(record(t, ChangeOp::Insert, time, texts.insertText(lits), texts.deleteText(r, 0, lits)));
+    texts.literals(lits, r, 0);
+    ChangeRecord& rec = out.emplace_back(record(t, ChangeOp::Insert, time));
+    texts.insertText(rec.redo, lits);
+    texts.deleteText(rec.undo, r, 0, lits);
   }
   return out;
 }
 
 void ChangeJournal::addInserts(std::vector<ChangeRecord> records, int64_t objectId, const std::vector<int64_t>& rowids) {
-  records.resize(std::min(records.size(), rowids.size()));
-  for (size_t i = 0; i < records.size(); ++i) records[i].rowid = formatRowid(objectId, rowids[i]);
-  records_.insert(records_.end(), std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
+  for (size_t i = 0; i < records.size() && i < rowids.size(); ++i) {
+    records[i].rowid = formatRowid(objectId, rowids[i]);
+    changes_.emplace_back().spelt = std::make_unique<ChangeRecord>(std::move(records[i]));
+  }
 }
 
 ChangeJournal* ChangeJournal::find(ServerSession& s) { return static_cast<ChangeJournal*>(s.extension("REDO")); }
@@ -373,10 +437,54 @@ ChangeJournal& ChangeJournal::of(ServerSession& s) {
   return static_cast<ChangeJournal&>(s.setExtension("REDO", std::make_unique<ChangeJournal>(&s.context())));
 }
 
+// The texts are spelt here, in COMMIT's write transaction, one record at a
+// time into the same buffers.
 void ChangeJournal::apply(sqlite3* db) {
-  if (records_.empty()) return;
-  ChangeLogWriter log(db, *ctx_, static_cast<int64_t>(records_.size()));
-  for (const auto& r : records_) log.put(r);
+  if (changes_.empty()) return;
+  ChangeLogWriter log(db, *ctx_, static_cast<int64_t>(changes_.size()));
+  ChangeRecord r;
+  std::vector<std::string> was, now;
+  const ChangeTable* named = nullptr;
+  std::time_t shown = 0;
+  for (const Change& c : changes_) {
+    if (c.spelt) {
+      log.put(*c.spelt);
+      continue;
+    }
+    const Source& from = sources_[c.source];
+    const ChangeTable& t = *from.table;
+    if (&t != named) {
+      r.objectId = t.id;
+      r.owner = t.owner;
+      r.name = t.name;
+      named = &t;
+    }
+    if (r.time.empty() || from.time != shown) {
+      r.time = timeText(from.time);
+      shown = from.time;
+    }
+    r.op = c.op;
+    r.rowid = formatRowid(t.id, c.rowid);
+    switch (c.op) {
+      case ChangeOp::Insert:
+        t.literals(now, c.after, 0);
+        t.insertText(r.redo, now);
+        t.deleteText(r.undo, c.after, 0, now);
+        break;
+      case ChangeOp::Delete:
+        t.literals(was, c.before, 1);
+        t.deleteText(r.redo, c.before, 1, was);
+        t.insertText(r.undo, was);
+        break;
+      default:
+        t.literals(was, c.before, 1, &c.after);
+        t.literals(now, c.after, 1, &c.before);
+        t.updateText(r.redo, c.before, c.after, was, now);
+        t.updateText(r.undo, c.after, c.before, now, was);
+        break;
+    }
+    log.put(r);
+  }
 }
 
 Rows rowImages(ServerSession& s, const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const Rows& rows) {

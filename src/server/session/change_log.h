@@ -10,8 +10,10 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <ctime>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,47 +33,76 @@ struct ChangeRecord {
   std::string owner, name, rowid, redo, undo, time;
 };
 
+// A table's name and columns as a statement changed it (change_log.cpp).
+struct ChangeTable;
+
 // Changes a transaction made, kept in the session until COMMIT writes
-// them (in its write transaction); ROLLBACK forgets them.
+// them (in its write transaction); ROLLBACK forgets them. A change is kept
+// as the row's values: its redo and undo SQL are spelt only when COMMIT
+// writes it, so a statement pays for no text a ROLLBACK would throw away.
 class ChangeJournal : public SessionExtension {
  public:
   explicit ChangeJournal(const SessionContext* ctx) : ctx_(ctx) {}
   static ChangeJournal& of(ServerSession& s);
   static ChangeJournal* find(ServerSession& s);
 
-  bool pending() const override { return !records_.empty(); }
+  bool pending() const override { return !changes_.empty(); }
   // Writes START, the records and COMMIT into the log.
   void apply(sqlite3* db) override;
   void ended(bool) override { clear(); }
-  void savepoint(int k) override { savepoints_[k] = records_.size(); }
+  void savepoint(int k) override { savepoints_[k] = changes_.size(); }
   void rollbackTo(int k) override {
     auto it = savepoints_.find(k);
     if (it != savepoints_.end()) truncate(it->second);
   }
 
-  size_t size() const { return records_.size(); }
+  size_t size() const { return changes_.size(); }
   void truncate(size_t n) {
-    if (n < records_.size()) records_.resize(n);
+    if (n < changes_.size()) changes_.resize(n);
   }
   void clear() {
-    records_.clear();
+    changes_.clear();
+    sources_.clear();
     savepoints_.clear();
   }
   // The rows an UPDATE or DELETE wrote: `before` holds each changed or
   // deleted row's old image (rowid first), `after` each new image (rowid first).
   void addRows(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, ChangeOp op, const dml::Rows& before,
                const dml::Rows& after);
-  // The records of the rows an INSERT is about to write (no rowid in them).
-  // They need no row ids, so an autocommit INSERT makes them before it takes
-  // the database's write lock; addInserts gives them the row ids written.
+  // The rows an INSERT wrote (no rowid in them) at `rowids`.
+  void addInsertedRows(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const dml::Rows& rows,
+                       const std::vector<int64_t>& rowids);
+  // The records of the rows an INSERT is about to write (no rowid in them),
+  // spelt at once. They need no row ids, so an autocommit INSERT makes them
+  // before it takes the database's write lock; addInserts gives them the
+  // row ids written.
   static std::vector<ChangeRecord> insertRecords(const ObjectInfo& t, const std::vector<ColumnInfo>& cols,
                                                  const dml::Rows& rows);
   void addInserts(std::vector<ChangeRecord> records, int64_t objectId, const std::vector<int64_t>& rowids);
 
  private:
+  // What a statement's changes share: the table as it was then, and the
+  // time it ran (one clock read, the log keeps seconds).
+  struct Source {
+    std::shared_ptr<const ChangeTable> table;
+    std::time_t time = 0;
+  };
+  struct Change {
+    ChangeOp op = ChangeOp::Insert;
+    uint32_t source = 0;  // in sources_
+    int64_t rowid = 0;
+    // the row's values: an INSERT's after (no rowid), a DELETE's before,
+    // an UPDATE's both (rowid first)
+    dml::Row before, after;
+    std::unique_ptr<ChangeRecord> spelt;  // made beforehand (insertRecords)
+  };
+  uint32_t source(const ObjectInfo& t, const std::vector<ColumnInfo>& cols);
+
   const SessionContext* ctx_;
   // grows by a row at a time to the transaction's size: never moved
-  std::deque<ChangeRecord> records_;
+  std::deque<Change> changes_;
+  // a failed statement's source may stay behind unused until the end
+  std::vector<Source> sources_;
   std::map<int, size_t> savepoints_;
 };
 

@@ -61,9 +61,11 @@ void DmlRunner::apply(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, 
   RecursionGuard guard(depth_, Recursion::SqlLevel);
   // autocommit: the rows are read and checked; the rest (keys, locks,
   // writes, foreign keys) runs under the write lock, on the newest rows
-  // an INSERT's change records need only its rows: made before the write lock
+  // an INSERT's change records need only its rows: made before the write
+  // lock (in a transaction they are kept as values until COMMIT)
   std::vector<ChangeRecord> inserted;
-  if (kind == RowChange::Kind::Insert && changeLogging()) inserted = ChangeJournal::insertRecords(t, cols, rows);
+  if (kind == RowChange::Kind::Insert && direct_ && changeLogging())
+    inserted = ChangeJournal::insertRecords(t, cols, rows);
   if (direct_ && depth_ == 1) s_.statementWrite_->beginWriting(t.id, kind != RowChange::Kind::Insert);
   ParentKeys parents = parentKeys(t, cols, kind, rows);
   claimRemovedParentKeys(parents);
@@ -93,8 +95,10 @@ std::vector<int64_t> DmlRunner::write(const ObjectInfo& t, const std::vector<Col
   std::vector<int64_t> rids =
       direct_ ? writeDirect(t, cols, kind, rows) : writeOverlay(t, cols, kind, rows, committed, images);
   ChangeJournal& journal = ChangeJournal::of(s_);
-  if (kind == RowChange::Kind::Insert)
+  if (kind == RowChange::Kind::Insert && direct_)
     journal.addInserts(std::move(inserted), t.id, rids);
+  else if (kind == RowChange::Kind::Insert)
+    journal.addInsertedRows(t, cols, rows, rids);
   else
     journal.addRows(t, cols, kind == RowChange::Kind::Update ? ChangeOp::Update : ChangeOp::Delete, *images, rows);
   return rids;

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <thread>
 
 #include "server/api.h"
 #include "server/test_home.h"
@@ -198,6 +201,92 @@ TEST_F(LogMiner, TheContentsViewListsItsColumnsInTheDictionary) {
   const std::string before = one(*system_, "SELECT CURRENT_SCN FROM V$DATABASE");
   ann_->execute("INSERT INTO T (ID) VALUES (1)");
   EXPECT_EQ(std::stoll(one(*system_, "SELECT CURRENT_SCN FROM V$DATABASE")), std::stoll(before) + 3);
+}
+
+// The local time, to the second, as the log keeps it.
+std::string secondNow() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+  return buf;
+}
+
+// A transaction's changes are logged at COMMIT as the statements left the
+// rows and at the time they ran: a row changed twice, work rolled back to a
+// savepoint or by a failed statement, a change that changes nothing, and
+// values whose literals are unusual (a quote, NULL, dates, a 38-digit
+// number, LOBs, RAW).
+TEST_F(LogMiner, ATransactionLogsEachChangeAsItsStatementLeftTheRow) {
+  sys_->execute("CREATE TABLE ANN.K (ID NUMBER PRIMARY KEY, NAME VARCHAR2(40) CHECK (NAME <> 'bad'), D DATE, "
+                "TS TIMESTAMP, N NUMBER, C CLOB, R RAW(8))");
+  ann_->setAutoCommit(false);
+  const std::string ranFrom = secondNow();
+  ann_->execute("INSERT INTO K VALUES (1, 'it''s', TO_DATE('2026-01-02 03:04:05', 'YYYY-MM-DD HH24:MI:SS'), "
+                "TO_TIMESTAMP('2026-01-02 03:04:05.25', 'YYYY-MM-DD HH24:MI:SS.FF'), "
+                "12345678901234567890123456789012345678, 'a ''clob''', HEXTORAW('0A0B'))");
+  const std::string ranTo = secondNow();
+  for (const char* sql : {
+           "INSERT INTO K VALUES (2, NULL, NULL, NULL, -0.001, EMPTY_CLOB(), NULL)",
+           "UPDATE K SET N = N + 1 WHERE ID = 1",
+           "SAVEPOINT A",
+           "UPDATE K SET NAME = 'lost' WHERE ID = 1",
+           "DELETE FROM K WHERE ID = 2",
+           "ROLLBACK TO A",
+           "UPDATE K SET C = 'new', NAME = NULL WHERE ID = 1",
+           "UPDATE K SET N = N WHERE ID = 1",
+           "UPDATE K SET D = D + 1, R = NULL WHERE ID = 1",
+       })
+    ann_->execute(sql);
+  const std::string rowid1 = one(*ann_, "SELECT ROWID FROM K WHERE ID = 1");
+  const std::string rowid2 = one(*ann_, "SELECT ROWID FROM K WHERE ID = 2");
+  ann_->execute("DELETE FROM K WHERE ID = 2");
+  EXPECT_EQ(errorOf(*ann_, "UPDATE K SET NAME = 'bad'"), 2290);
+  EXPECT_EQ(errorOf(*ann_, "INSERT INTO K (ID, NAME) SELECT 3, 'x' FROM DUAL UNION ALL SELECT 1, 'y' FROM DUAL"), 1);
+  // the COMMIT comes a second later than the first INSERT ran
+  while (secondNow() <= ranTo) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ann_->execute("COMMIT");
+
+  mine({currentMember()});
+  auto changes = rows(*system_, "SELECT OPERATION, ROW_ID, SQL_REDO, SQL_UNDO FROM V$LOGMNR_CONTENTS "
+                                "WHERE SEG_NAME = 'K' ORDER BY SCN");
+  const std::string t = "\"ANN\".\"K\"";
+  auto row = [&](const std::string& values) {
+    return " where ROWID = (select ROWID from " + t + " where " + values + " and ROWNUM = 1);";
+  };
+  auto date = [](const std::string& day) { return "TO_DATE('2026-01-0" + day + " 03:04:05', 'YYYY-MM-DD HH24:MI:SS')"; };
+  const std::string ts = "TO_TIMESTAMP('2026-01-02 03:04:05.250000', 'YYYY-MM-DD HH24:MI:SS.FF')";
+  const std::string big = "12345678901234567890123456789012345678", bigger = "12345678901234567890123456789012345679";
+  const std::string columns = t + "(\"ID\",\"NAME\",\"D\",\"TS\",\"N\",\"C\",\"R\")";
+  // a LOB is in no condition and in a SET only where it changed
+  auto row1 = [&](const std::string& name, const std::string& day, const std::string& n, const std::string& r) {
+    return row("\"ID\" = 1 and \"NAME\" " + name + " and \"D\" = " + date(day) + " and \"TS\" = " + ts +
+               " and \"N\" = " + n + " and \"R\" " + r);
+  };
+  const std::string row2 = row("\"ID\" = 2 and \"NAME\" IS NULL and \"D\" IS NULL and \"TS\" IS NULL and "
+                               "\"N\" = -0.001 and \"R\" IS NULL");
+  const std::string insert2 = "insert into " + columns + " values (2,NULL,NULL,NULL,-0.001,EMPTY_CLOB(),NULL);";
+  const std::string quoted = "= 'it''s'", hex = "= HEXTORAW('0A0B')";
+  const std::vector<std::string> expected = {
+      "INSERT|" + rowid1 + "|insert into " + columns + " values (1,'it''s'," + date("2") + "," + ts + "," + big +
+          ",'a ''clob''',HEXTORAW('0A0B'));|delete from " + t + row1(quoted, "2", big, hex),
+      "INSERT|" + rowid2 + "|" + insert2 + "|delete from " + t + row2,
+      "UPDATE|" + rowid1 + "|update " + t + " set \"N\" = " + bigger + row1(quoted, "2", big, hex) + "|update " + t +
+          " set \"N\" = " + big + row1(quoted, "2", bigger, hex),
+      "UPDATE|" + rowid1 + "|update " + t + " set \"NAME\" = NULL, \"C\" = 'new'" + row1(quoted, "2", bigger, hex) +
+          "|update " + t + " set \"NAME\" = 'it''s', \"C\" = 'a ''clob'''" + row1("IS NULL", "2", bigger, hex),
+      "UPDATE|" + rowid1 + "|update " + t + " set \"D\" = " + date("3") + ", \"R\" = NULL" +
+          row1("IS NULL", "2", bigger, hex) + "|update " + t + " set \"D\" = " + date("2") +
+          ", \"R\" = HEXTORAW('0A0B')" + row1("IS NULL", "3", bigger, "IS NULL"),
+      "DELETE|" + rowid2 + "|delete from " + t + row2 + "|" + insert2,
+  };
+  EXPECT_EQ(changes, expected);
+  // each change has the time its statement ran, not the COMMIT's
+  const std::string ran = one(*system_, "SELECT TO_CHAR(TIMESTAMP, 'YYYY-MM-DD HH24:MI:SS') FROM V$LOGMNR_CONTENTS "
+                                        "WHERE SEG_NAME = 'K' AND ROW_ID = '" + rowid1 + "' AND OPERATION = 'INSERT'");
+  EXPECT_GE(ran, ranFrom);
+  EXPECT_LE(ran, ranTo);
 }
 
 }  // namespace
