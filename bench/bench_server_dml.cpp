@@ -5,6 +5,7 @@
 // of `rows` statements, rolled back untimed. The counters first_us and
 // last_us are the mean cost of the first and the last tenth of the
 // statements: equal when the cost stays flat as the pending rows grow.
+// BM_ServerCommitOfDmlInTransaction times the COMMIT of such a transaction.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -128,6 +129,35 @@ void BM_ServerDmlInTransaction(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_ServerDmlInTransaction)->Apply(dmlArgs);
+
+// The COMMIT of such a transaction alone: the pending rows written into
+// the table and the change log's records. The statements run untimed, and
+// the table is put back untimed after.
+void BM_ServerCommitOfDmlInTransaction(benchmark::State& state) {
+  auto& d = db();
+  const Kind kind = Kind(state.range(0));
+  const std::string n = std::to_string(rows());
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int64_t i = 0; i < rows(); ++i) d.bench->execute(statement(kind, "KEYED", i));
+    state.ResumeTiming();
+    d.bench->commit();
+    state.PauseTiming();
+    // in autocommit: the statement commits itself, the session's COMMIT is the timed one's alone
+    d.bench->setAutoCommit(true);
+    if (kind == Insert)
+      d.bench->execute("DELETE FROM KEYED WHERE ID > " + n);
+    else if (kind == Update)
+      d.bench->execute("UPDATE KEYED SET NAME = 'name ' || ID, AMOUNT = MOD(ID, 1000) * 1.25");
+    else
+      d.bench->execute("INSERT INTO KEYED SELECT LEVEL, 'name ' || LEVEL, MOD(LEVEL, 1000) * 1.25 FROM DUAL "
+                       "CONNECT BY LEVEL <= " + n);
+    d.bench->setAutoCommit(false);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * rows());
+}
+BENCHMARK(BM_ServerCommitOfDmlInTransaction)->Apply(dmlArgs);
 
 // Each statement prepared, stepped and finalized, as a new text would be.
 void BM_SqliteDmlInTransaction(benchmark::State& state) {
