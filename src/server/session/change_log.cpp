@@ -262,17 +262,34 @@ ChangeLogWriter::ChangeLogWriter(sqlite3* db, const SessionContext& ctx, int64_t
 
 void ChangeLogWriter::put(const ChangeRecord& r) {
   const std::string& user = ctx_.invoker.empty() ? ctx_.user : ctx_.invoker;
-  ins_.reset();
-  ins_.bind(1, next_++).bind(2, commitScn_).bind(3, r.time).bind(4, int64_t(ctx_.sid % 10 + 1));
-  ins_.bind(5, int64_t(ctx_.sid)).bind(6, base_).bind(7, int64_t(ctx_.sid)).bind(8, int64_t(ctx_.serial));
-  ins_.bind(9, user).bind(10, int64_t(static_cast<int>(r.op)));
-  if (r.objectId) ins_.bind(11, r.objectId);
-  else ins_.bindNull(11);
-  ins_.bindOpt(12, r.owner.empty() ? std::nullopt : std::optional<std::string>(r.owner));
-  ins_.bindOpt(13, r.name.empty() ? std::nullopt : std::optional<std::string>(r.name));
-  ins_.bindOpt(14, r.rowid.empty() ? std::nullopt : std::optional<std::string>(r.rowid));
-  ins_.bind(15, r.redo);
-  ins_.bindOpt(16, r.undo.empty() ? std::nullopt : std::optional<std::string>(r.undo));
+  sqlite3_stmt* st = ins_.raw();
+  // every parameter is bound again below: no clearing
+  sqlite3_reset(st);
+  // the texts outlive the step: bound without a copy
+  auto text = [&](int i, const std::string& v) {
+    sqlite3_bind_text(st, i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
+  };
+  auto textOrNull = [&](int i, const std::string& v) {
+    if (v.empty()) sqlite3_bind_null(st, i);
+    else text(i, v);
+  };
+  sqlite3_bind_int64(st, 1, next_++);
+  sqlite3_bind_int64(st, 2, commitScn_);
+  text(3, r.time);
+  sqlite3_bind_int64(st, 4, int64_t(ctx_.sid % 10 + 1));
+  sqlite3_bind_int64(st, 5, int64_t(ctx_.sid));
+  sqlite3_bind_int64(st, 6, base_);
+  sqlite3_bind_int64(st, 7, int64_t(ctx_.sid));
+  sqlite3_bind_int64(st, 8, int64_t(ctx_.serial));
+  text(9, user);
+  sqlite3_bind_int64(st, 10, int64_t(static_cast<int>(r.op)));
+  if (r.objectId) sqlite3_bind_int64(st, 11, r.objectId);
+  else sqlite3_bind_null(st, 11);
+  textOrNull(12, r.owner);
+  textOrNull(13, r.name);
+  textOrNull(14, r.rowid);
+  text(15, r.redo);
+  textOrNull(16, r.undo);
   ins_.run();
 }
 
