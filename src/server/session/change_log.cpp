@@ -12,12 +12,14 @@
 
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
+#include "server/session/value_text.h"
 #include "server/values/args.h"
 #include "server/values/datetime.h"
 
 namespace tarvik::server {
 
 using namespace dml;
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -128,21 +130,21 @@ struct ChangeTable {
 
   void appendRowCondition(std::string& where, const Row& r, size_t first, const std::vector<std::string>& lits) const {
     where.reserve(where.size() + rowConditionSize(lits));
-    where += " where ROWID = (select ROWID from ";
+    where += " where ROWID = (select ROWID from "sv;
     where += table;
-    where += " where ";
+    where += " where "sv;
     for (size_t k = 0; k < lits.size(); ++k) {
       if (!comparable(types[k])) continue;
       where += quoted[k];
       if (r[k + first].type == SQLITE_NULL) {
-        where += " IS NULL";
+        where += " IS NULL"sv;
       } else {
-        where += " = ";
+        where += " = "sv;
         where += lits[k];
       }
-      where += " and ";
+      where += " and "sv;
     }
-    where += "ROWNUM = 1)";
+    where += "ROWNUM = 1)"sv;
   }
 
   void insertText(std::string& text, const std::vector<std::string>& lits) const {
@@ -150,11 +152,11 @@ struct ChangeTable {
     for (const std::string& l : lits) size += l.size() + 1;
     text.clear();
     text.reserve(size);
-    text += "insert into ";
+    text += "insert into "sv;
     text += table;
     text += '(';
     text += names;
-    text += ") values (";
+    text += ") values ("sv;
     for (size_t k = 0; k < lits.size(); ++k) {
       if (k) text += ',';
       text += lits[k];
@@ -163,7 +165,7 @@ struct ChangeTable {
   }
 
   void deleteText(std::string& text, const Row& r, size_t first, const std::vector<std::string>& lits) const {
-    text.assign("delete from ");
+    text.assign("delete from "sv);
     text += table;
     appendRowCondition(text, r, first, lits);
   }
@@ -182,9 +184,9 @@ struct ChangeTable {
     bool any = false;
     for (size_t k = 0; k < toLits.size(); ++k) {
       if (from[k + 1] == to[k + 1]) continue;
-      if (any) text += ", ";
+      if (any) text += ", "sv;
       text += quoted[k];
-      text += " = ";
+      text += " = "sv;
       text += toLits[k];
       any = true;
     }
@@ -198,9 +200,9 @@ struct ChangeTable {
     for (size_t k = 0; k < toLits.size(); ++k) size += quoted[k].size() + toLits[k].size() + 5;
     text.clear();
     text.reserve(size);
-    text += "update ";
+    text += "update "sv;
     text += table;
-    text += " set ";
+    text += " set "sv;
     appendSetList(text, from, to, toLits);
     appendRowCondition(text, from, 1, fromLits);
   }
@@ -309,6 +311,7 @@ std::string literalOf(const Cell& c, const ColumnInfo& col, OraType t) {
   }
   if (t == OraType::BFile) return c.s;  // already the BFILENAME(...) call
   // cellValue()'s forms of a row's most common cells, spelt without the value
+  if (c.type == SQLITE_FLOAT) return decimalText(c.d);
   if (c.type == SQLITE_INTEGER)
     return t == OraType::Number || t == OraType::Float ? std::to_string(c.i) : quoted(std::to_string(c.i));
   if (c.type == SQLITE_TEXT && t != OraType::Date && t != OraType::Timestamp && t != OraType::TimestampTz &&
