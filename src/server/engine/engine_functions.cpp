@@ -22,13 +22,12 @@ namespace {
 
 const char kRowidDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-void encode(std::string& out, int64_t v, int width) {
-  std::string s(static_cast<size_t>(width), 'A');
+// v's low 6 * width bits as base-64 digits over out[0, width), which holds 'A's.
+void encode(char* out, int64_t v, int width) {
   for (int i = width - 1; i >= 0 && v > 0; --i) {
-    s[static_cast<size_t>(i)] = kRowidDigits[v & 63];
+    out[i] = kRowidDigits[v & 63];
     v >>= 6;
   }
-  out += s;
 }
 
 int digitValue(char c) {
@@ -236,11 +235,12 @@ void fnConnectByLoop(sqlite3_context* ctx, int, sqlite3_value**) {
 
 }  // namespace
 
+// spelt in place: an INSERT's statement result and change records ask at every row
 std::string formatRowid(int64_t objectId, int64_t row) {
-  std::string s;
-  encode(s, objectId, 6);
-  s += "AAE";
-  encode(s, row, 9);
+  std::string s(18, 'A');
+  encode(s.data(), objectId, 6);
+  s[8] = 'E';
+  encode(s.data() + 9, row, 9);
   return s;
 }
 

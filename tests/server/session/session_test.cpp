@@ -9,10 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <sqlite3.h>
 
 #include "server/engine/instance.h"
+#include "server/session/server_session.h"
 #include "server/test_home.h"
 #include "support/child_process.h"
 
@@ -296,3 +299,24 @@ TEST(TransactionEnd, LetsGoOfALargeOpenResultInsteadOfReadingIt) {
 }
 
 }  // namespace
+
+// A row id's text: the object in 6 base-64 digits, "AAE", the row in 9;
+// what does not fit is cut from the top, and no value under 1 takes a digit.
+TEST(RowidText, SpellsObjectAndRowInBase64AndReadsBack) {
+  struct Case {
+    int64_t object, row;
+    const char* text;
+  };
+  const int64_t most = (int64_t{1} << 54) - 1;
+  for (const Case& c : std::vector<Case>{{0, 0, "AAAAAAAAEAAAAAAAAA"},
+                                         {1, 1, "AAAAABAAEAAAAAAAAB"},
+                                         {63, 64, "AAAAA/AAEAAAAAAABA"},
+                                         {70001, 10000, "AAARFxAAEAAAAAACcQ"},
+                                         {(int64_t{1} << 36) - 1, most, "//////AAE/////////"},
+                                         {int64_t{1} << 36, int64_t{1} << 54, "AAAAAAAAEAAAAAAAAA"},
+                                         {-5, -1, "AAAAAAAAEAAAAAAAAA"}}) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(server::formatRowid(c.object, c.row), c.text);
+  }
+  EXPECT_EQ(server::parseRowid(server::formatRowid(70001, most)), std::make_pair(int64_t{70001}, most));
+}
