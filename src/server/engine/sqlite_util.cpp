@@ -39,6 +39,15 @@ std::string storeIdent(std::string_view name) {
   return r;
 }
 
+bool isStoreIdentOf(std::string_view stored, std::string_view name) {
+  size_t i = 0;
+  for (char c : name) {
+    if (c >= 'a' && c <= 'z' && (i >= stored.size() || stored[i++] != '"')) return false;
+    if (i >= stored.size() || stored[i++] != c) return false;
+  }
+  return i == stored.size();
+}
+
 std::string quoteStore(std::string_view name) { return quoteIdent(storeIdent(name)); }
 
 std::string oracleIdent(std::string_view stored) {

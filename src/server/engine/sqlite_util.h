@@ -20,6 +20,8 @@ std::string quoteIdent(std::string_view name);
 // is spelt as it stands (as every name stored so far), and in any other each
 // lower-case letter follows a double quote, a character no Oracle name holds.
 std::string storeIdent(std::string_view name);
+// stored == storeIdent(name), without spelling it.
+bool isStoreIdentOf(std::string_view stored, std::string_view name);
 // quoteIdent(storeIdent(name)): a name for the SQLite SQL.
 std::string quoteStore(std::string_view name);
 // The Oracle name a SQLite spelling stands for (storeIdent undone).

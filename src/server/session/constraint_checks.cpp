@@ -326,12 +326,13 @@ void DmlRunner::claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& co
     std::string childCols;
   };
   if (t.temporary) return;  // a temporary table's rows are each session's own
-  std::vector<Key> keys;
+  // the key list is made at every statement of a loop: no name spelt to be compared
   auto positions = [&](const std::vector<std::string>& names, bool stored) {
     std::vector<size_t> pos;
+    pos.reserve(names.size());
     for (const auto& n : names) {
       size_t k = 0;
-      while (k < cols.size() && (stored ? storeIdent(cols[k].name) : cols[k].name) != n) ++k;
+      while (k < cols.size() && !(stored ? isStoreIdentOf(n, cols[k].name) : cols[k].name == n)) ++k;
       if (k == cols.size()) return std::vector<size_t>();
       pos.push_back(k);
     }
@@ -340,13 +341,20 @@ void DmlRunner::claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& co
   // in a transaction the overlay knows the keys: no pragma walk per statement
   std::vector<std::pair<std::string, std::vector<std::string>>> read;
   const auto& unique = direct_ ? (read = uniqueIndexes(db_, t.store)) : s_.ensureOverlay(t, cols).uniqueKeys;
+  const std::vector<ForeignKey>* foreign = kind != RowChange::Kind::Delete ? &foreignKeysOf(t, true) : nullptr;
+  std::vector<Key> keys;
+  keys.reserve(unique.size() + (foreign ? foreign->size() : 0));
   for (const auto& [index, keyCols] : unique) {
     Key k{positions(keyCols, true), {}, 0, {}};
-    for (const auto& c : keyCols) k.cols += (k.cols.empty() ? "" : ",") + c;
-    if (!k.pos.empty()) keys.push_back(std::move(k));
+    if (k.pos.empty()) continue;
+    for (const auto& c : keyCols) {
+      if (!k.cols.empty()) k.cols += ',';
+      k.cols += c;
+    }
+    keys.push_back(std::move(k));
   }
-  if (kind != RowChange::Kind::Delete)
-    for (const auto& fk : foreignKeysOf(t, true)) {
+  if (foreign)
+    for (const auto& fk : *foreign) {
       if (fk.parent.temporary) continue;
       Key k{positions(fk.childCols, false), keyColumns(fk.parentCols), fk.parent.id, keyColumns(fk.childCols)};
       if (!k.pos.empty()) keys.push_back(std::move(k));
@@ -363,6 +371,7 @@ void DmlRunner::claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& co
     old.emplace(db_, "SELECT " + list + " FROM " + visible(t, "o", rid) + " WHERE " + rid + " = ?1");
   }
   size_t nextImage = 0;
+  std::vector<const Cell*> now, was;
   for (const auto& r : rows) {
     Row read;
     const Cell* before = nullptr;  // the row's columns, when it was there
@@ -377,7 +386,8 @@ void DmlRunner::claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& co
       }
     }
     for (const auto& key : keys) {
-      std::vector<const Cell*> now, was;
+      now.clear();
+      was.clear();
       bool complete = true;
       for (size_t p : key.pos) {
         if (kind != RowChange::Kind::Delete) {

@@ -104,3 +104,16 @@ TEST(StoreSpelling, FileOfAnEarlierVersionKeepsItsLowerCaseNamesWorking) {
   sys->execute("ALTER TABLE \"emp_t\" DROP CONSTRAINT \"pk_e\"");
   EXPECT_EQ(test::errorOf(*sys, "INSERT INTO \"emp_t\" VALUES (1, 'again')"), 0);
 }
+
+// A key's stored column names are told from the table's column names
+// without spelling each: the answer is storeIdent's, also for names a
+// spelling nearly matches.
+TEST(StoreSpelling, NameTellsItsSpellingAsStoreIdentWouldSpellIt) {
+  const std::vector<std::string> names{"ID", "id", "Id", "iD", "A_1", "\"", "a\"", "", "ÄÖ", "x y"};
+  std::vector<std::string> stored;
+  for (const auto& n : names) stored.push_back(server::storeIdent(n));
+  // near misses: a quote too many, too few, or the upper-case spelling of a lower-case name
+  for (const std::string extra : {"\"\"id", "\"i\"", "\"iD\"", "ID\"", "i\"d"}) stored.push_back(extra);
+  for (const auto& s : stored)
+    for (const auto& n : names) EXPECT_EQ(server::isStoreIdentOf(s, n), s == server::storeIdent(n)) << s << " / " << n;
+}
