@@ -25,7 +25,10 @@ namespace tarvik::server {
 using namespace dml;
 
 DmlRunner::DmlRunner(ServerSession& s, bool direct)
-    : s_(s), db_(s.db_), direct_(direct), constrained_(haveConstraints(s.db_)) {}
+    : s_(s),
+      db_(s.db_),
+      direct_(direct),
+      constrained_(s.constraintsFound_ || (s.constraintsFound_ = haveConstraints(s.db_))) {}
 
 std::string DmlRunner::visible(const ObjectInfo& t, const std::string& alias, std::string& rowid) const {
   const StoredRows rows = s_.visibleRows(t);

@@ -555,13 +555,15 @@ bool remoteSynonym(const std::vector<std::string>& names, LinkUse& u,
                    std::optional<std::optional<ObjectInfo>>* resolved = nullptr) {
   if (!u.session) return false;
   std::string link;
-  std::optional<ObjectInfo> o;
+  // resolved straight into the caller's place: asked at every statement of a loop
+  std::optional<ObjectInfo> own;
+  std::optional<ObjectInfo>& o = resolved ? resolved->emplace() : own;
   try {
     o = u.session->resolveObject(names, false, &link);
   } catch (const OraError&) {
+    if (resolved) resolved->reset();
     return false;  // a broken synonym fails where the statement runs
   }
-  if (resolved) *resolved = o;
   if (o && link.empty()) return remoteView(*o, names, u);
   if (!o) return false;
   auto syn = u.session->catalog().synonym(o->id);

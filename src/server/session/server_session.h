@@ -406,6 +406,8 @@ class ServerSession : public Session {
   bool killed_ = false;
   bool killReported_ = false;  // killedInCall
   bool lockedForUpdate_ = false;
+  // the dictionary's constraints were found on the connection (they never go)
+  bool constraintsFound_ = false;
   uint64_t transactionsEnded_ = 0;
   // The running call (execute, or a fetch outside one), 0 between calls. A
   // cancel holds until a call fails: the running one, or else the next.
