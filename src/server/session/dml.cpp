@@ -360,7 +360,29 @@ void appendNumber(std::string& key, auto n) {
 std::string ServerSession::keptPlanKey(const sql::Statement& st, std::string_view sql,
                                        const std::vector<Param>& params) const {
   if (st.kind != sql::StatementKind::Insert || st.values.empty() || st.select || params.empty()) return {};
-  // made at every run of a loop's INSERT: appended in place
+  // asked at every run of a loop's INSERT: the last key again when made of the same
+  using Shape = PlanKeyMade::ParamShape;
+  auto shapeOf = [](const Param& p) {
+    return Shape{p.value.kind(), p.type, p.direction,
+                 p.value.kind() == Value::Kind::Timestamp ? p.value.raw() : std::string()};
+  };
+  const auto context = planContext();
+  const uint64_t privileges = security::privilegesGeneration();
+  PlanKeyMade& last = lastPlanKey_;
+  auto sameAsLast = [&] {
+    if (last.key.empty() || last.sql != sql || last.params.size() != params.size() ||
+        last.privileges != privileges || last.overlays.size() != overlays_.size())
+      return false;
+    for (size_t i = 0; i < params.size(); ++i)
+      if (!(shapeOf(params[i]) == last.params[i])) return false;
+    for (size_t i = 0; i < context.size(); ++i)
+      if (last.context[i] != *context[i]) return false;
+    size_t i = 0;
+    for (const auto& [id, o] : overlays_)
+      if (last.overlays[i++] != id) return false;
+    return true;
+  };
+  if (sameAsLast()) return last.key;
   std::string key;
   key.reserve(sql.size() + 160 + 8 * params.size() + 8 * overlays_.size());
   key += sql;
@@ -378,19 +400,35 @@ std::string ServerSession::keptPlanKey(const sql::Statement& st, std::string_vie
       key += ',';
     }
   }
-  appendPlanContext(key);
+  appendPlanContext(key, privileges);
+  last.key.clear();  // nothing kept while half made
+  last.sql = sql;
+  last.params.clear();
+  for (const Param& p : params) last.params.push_back(shapeOf(p));
+  for (size_t i = 0; i < context.size(); ++i) last.context[i] = *context[i];
+  last.privileges = privileges;
+  last.overlays.clear();
+  for (const auto& [id, o] : overlays_) last.overlays.push_back(id);
+  last.key = key;
   return key;
 }
 
 void ServerSession::appendPlanContext(std::string& key) const {
-  for (const std::string* part : {&ctx_.user, &ctx_.invoker, &ctx_.currentSchema, &ctx_.nlsDateFormat,
-                                  &ctx_.nlsTimestampFormat, &ctx_.nlsTimestampTzFormat, &ctx_.nlsLanguage,
-                                  &ctx_.nlsTerritory}) {
+  appendPlanContext(key, security::privilegesGeneration());
+}
+
+std::array<const std::string*, 8> ServerSession::planContext() const {
+  return {&ctx_.user,          &ctx_.invoker,         &ctx_.currentSchema, &ctx_.nlsDateFormat, &ctx_.nlsTimestampFormat,
+          &ctx_.nlsTimestampTzFormat, &ctx_.nlsLanguage, &ctx_.nlsTerritory};
+}
+
+void ServerSession::appendPlanContext(std::string& key, uint64_t privileges) const {
+  for (const std::string* part : planContext()) {
     key += '\0';
     key += *part;
   }
   key += '\0';
-  appendNumber(key, security::privilegesGeneration());
+  appendNumber(key, privileges);
   for (const auto& [id, o] : overlays_) {
     key += ',';
     appendNumber(key, id);

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -235,6 +236,27 @@ class ServerSession : public Session {
   std::string keptPlanKey(const sql::Statement& st, std::string_view sql, const std::vector<Param>& params) const;
   // What a kept translation follows besides its text and the catalog.
   void appendPlanContext(std::string& key) const;
+  void appendPlanContext(std::string& key, uint64_t privileges) const;
+  // The session's settings a translation follows, in the key's order.
+  std::array<const std::string*, 8> planContext() const;
+  // What the last kept-plan key was made of, and the key: a loop's INSERT
+  // asks again with the same at every row.
+  struct PlanKeyMade {
+    struct ParamShape {
+      Value::Kind kind;
+      OraType type;
+      ParamDirection direction;
+      std::string stamp;  // a timestamp's text
+      bool operator==(const ParamShape&) const = default;
+    };
+    std::string sql;
+    std::vector<ParamShape> params;
+    std::array<std::string, 8> context;
+    uint64_t privileges = 0;
+    std::vector<int64_t> overlays;
+    std::string key;  // empty: nothing made yet
+  };
+  mutable PlanKeyMade lastPlanKey_;
   // A statement's translation: a kept one shared, with the row query a
   // learnt shape wrote for its text, or one of its own.
   struct SharedPlan {
