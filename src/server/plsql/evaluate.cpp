@@ -24,20 +24,25 @@ bool isOpChar(const Token& t, char op) { return t.kind == TokenKind::Op && t.tex
 // The tokens of [r.b, r.e) a rewrite may replace: names that are not the
 // statement's own SQL names, and binds. Every other token is copied as
 // written at every run, so a loop's statement looks only at these.
-const std::vector<size_t>& Runner::rewriteSlots(Range r, Range skip, Range statement) {
+const std::vector<Runner::RewriteSlot>& Runner::rewriteSlots(Range r, Range skip, Range statement) {
   const std::array<size_t, 6> key{r.b, r.e, skip.b, skip.e, statement.b, statement.e};
-  if (auto it = rewriteSlots_.find(key); it != rewriteSlots_.end()) return it->second;
+  if (lastSlots_ && key == lastSlotsKey_) return *lastSlots_;
+  lastSlotsKey_ = key;
+  if (auto it = rewriteSlots_.find(key); it != rewriteSlots_.end()) return *(lastSlots_ = &it->second);
   uint64_t own = (static_cast<uint64_t>(statement.b) << 32) | statement.e;
   auto names = sqlNames_.find(own);
   if (names == sqlNames_.end()) names = sqlNames_.emplace(own, sqlOwnNames(sqlSession(), toks_, statement)).first;
   const std::vector<bool>& sqlName = names->second;
-  std::vector<size_t> slots;
+  std::vector<RewriteSlot> slots;
   for (size_t k = r.b; k < r.e; ++k) {
     if (k >= skip.b && k < skip.e) continue;
     const Token& t = toks_[k];
-    if (!sqlName[k - statement.b] && (t.kind == TokenKind::Bind || t.isName())) slots.push_back(k);
+    if (sqlName[k - statement.b] || !(t.kind == TokenKind::Bind || t.isName())) continue;
+    slots.push_back({k, !t.isName()                            ? std::string()
+                        : t.kind == TokenKind::QuotedIdent ? t.text
+                                                           : values::asciiUpperText(t.text)});
   }
-  return rewriteSlots_.emplace(key, std::move(slots)).first->second;
+  return *(lastSlots_ = &rewriteSlots_.emplace(key, std::move(slots)).first->second);
 }
 
 // SQL text of tokens [b, e) with locals and binds replaced by parameters.
@@ -45,7 +50,7 @@ const std::vector<size_t>& Runner::rewriteSlots(Range r, Range skip, Range state
 // same name, as the compiler resolves them.
 std::string Runner::rewrite(Range r, Scope& scope, std::vector<Param>& out, Range skip, Range statement) {
   if (statement.empty()) statement = r;
-  const std::vector<size_t>& slots = rewriteSlots(r, skip, statement);
+  const std::vector<RewriteSlot>& slots = rewriteSlots(r, skip, statement);
   std::string sql;
   if (r.b < r.e) sql.reserve(toks_[r.e - 1].end - toks_[r.b].begin + 16);
   out.reserve(out.size() + slots.size());
@@ -60,7 +65,8 @@ std::string Runner::rewrite(Range r, Scope& scope, std::vector<Param>& out, Rang
     copy(std::max(a, skip.e), b);
   };
   size_t next = r.b;  // the first token not yet in the text
-  for (size_t k : slots) {
+  for (const RewriteSlot& slot : slots) {
+    const size_t k = slot.token;
     if (k < next) continue;  // part of the value before it
     written(next, k);
     next = k + 1;
@@ -85,7 +91,7 @@ std::string Runner::rewrite(Range r, Scope& scope, std::vector<Param>& out, Rang
                c && c->coll) {
       value = elementValue(*c, k, r, scope, last);
     } else if (t.isName() && !dotted) {
-      if (Variable* v = scope.find(t.kind == TokenKind::QuotedIdent ? t.text : values::asciiUpperText(t.text))) {
+      if (Variable* v = scope.find(slot.name)) {
         std::optional<Value> object = objectText(*v);  // an object variable crosses as the SQL object
         value = object ? std::move(object) : scalarOf(*v);
       }

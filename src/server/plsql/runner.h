@@ -461,7 +461,12 @@ class Runner {
   // `statement` (when given) is the whole statement [b, e) is part of, whose
   // tables' columns win over variables.
   std::string rewrite(Range r, Scope& scope, std::vector<Param>& out, Range skip = {}, Range statement = {});
-  const std::vector<size_t>& rewriteSlots(Range r, Range skip, Range statement);
+  // A token a rewrite may replace, with its name as scopes know it.
+  struct RewriteSlot {
+    size_t token;
+    std::string name;  // a name's, upper-cased unless quoted
+  };
+  const std::vector<RewriteSlot>& rewriteSlots(Range r, Range skip, Range statement);
   size_t closingParen(size_t open, size_t end) const;
   std::optional<Value> dottedValue(size_t k, Range r, Scope& scope, size_t& last);
   std::optional<Value> attributeValue(size_t k, Range r, Scope& scope, size_t& last);
@@ -575,7 +580,10 @@ class Runner {
   std::unordered_map<uint64_t, std::vector<bool>> sqlNames_;
   // Per SQL range (with its skipped tokens and statement): the tokens its
   // rewrite may replace.
-  std::map<std::array<size_t, 6>, std::vector<size_t>> rewriteSlots_;
+  std::map<std::array<size_t, 6>, std::vector<RewriteSlot>> rewriteSlots_;
+  // the one asked last: a loop asks for the same at every run
+  std::array<size_t, 6> lastSlotsKey_{};
+  const std::vector<RewriteSlot>* lastSlots_ = nullptr;
   // Per DML range: where its RETURNING clause begins (the range's end when none).
   std::unordered_map<uint64_t, size_t> returningAt_;
   const std::vector<std::string>* updatedColumns_ = nullptr;
