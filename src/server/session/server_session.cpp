@@ -127,7 +127,9 @@ void ServerSession::tearDown() {
   for (ServerCursor* c : std::set<ServerCursor*>(cursors_)) c->orphan();
   cursors_.clear();
   dropOverlays();
+  recentExtensions_ = {};
   extensions_.clear();
+  recentExtensions_ = {};
   lockedForUpdate_ = false;
   if (holdsLocks) {
     try {

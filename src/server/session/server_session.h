@@ -520,6 +520,9 @@ class ServerSession : public Session {
   std::map<std::string, std::unique_ptr<Session>> links_;  // sessions opened through database links
   // looked up by name several times at every statement
   std::map<std::string, std::unique_ptr<SessionExtension>, std::less<>> extensions_;
+  // the ones found last, by their names in extensions_ (forgotten when one is set or all go)
+  mutable std::array<std::pair<std::string_view, SessionExtension*>, 4> recentExtensions_{};
+  mutable size_t nextRecentExtension_ = 0;
   struct TemporaryStore {
     std::string store;
     bool deleteOnCommit = true;

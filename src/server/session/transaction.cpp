@@ -117,11 +117,16 @@ bool ServerSession::extensionsPending() const {
 }
 
 SessionExtension* ServerSession::extension(std::string_view key) const {
+  for (const auto& [name, e] : recentExtensions_)
+    if (e && name == key) return e;
   auto it = extensions_.find(key);
-  return it == extensions_.end() ? nullptr : it->second.get();
+  if (it == extensions_.end()) return nullptr;
+  recentExtensions_[nextRecentExtension_++ % recentExtensions_.size()] = {it->first, it->second.get()};
+  return it->second.get();
 }
 
 SessionExtension& ServerSession::setExtension(const std::string& key, std::unique_ptr<SessionExtension> e) {
+  recentExtensions_ = {};
   return *(extensions_[key] = std::move(e));
 }
 
