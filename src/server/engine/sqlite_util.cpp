@@ -4,6 +4,7 @@
 #include "server/engine/shared_locks.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -190,11 +191,24 @@ class KeptStatements {
   }
 
   sqlite3_stmt* take(std::string_view sql) {
-    auto it = index_.find(sql);
-    if (it == index_.end() || it->second->inUse) return nullptr;
-    lru_.splice(lru_.end(), lru_, it->second);
-    it->second->inUse = true;
-    return it->second->st;
+    // a statement's few texts come again at the next (BEGIN, the data
+    // version, its row query ...): looked for among the last ones first
+    auto found = lru_.end();
+    for (const Recent& r : recent_)
+      if (r.valid && r.at->sql == sql) {
+        found = r.at;
+        break;
+      }
+    if (found == lru_.end()) {
+      auto it = index_.find(sql);
+      if (it == index_.end()) return nullptr;
+      found = it->second;
+      recent_[nextRecent_++ % recent_.size()] = {found, true};
+    }
+    if (found->inUse) return nullptr;
+    lru_.splice(lru_.end(), lru_, found);
+    found->inUse = true;
+    return found->st;
   }
 
   // Keeps a statement just prepared (and in use); false when the text is
@@ -205,6 +219,8 @@ class KeptStatements {
       auto victim = std::find_if(lru_.begin(), lru_.end(), [](const Entry& e) { return !e.inUse; });
       if (victim == lru_.end()) return false;
       sqlite3_finalize(victim->st);
+      for (Recent& r : recent_)
+        if (r.valid && r.at == victim) r.valid = false;
       index_.erase(victim->sql);
       lru_.erase(victim);
     }
@@ -238,6 +254,13 @@ class KeptStatements {
   };
   std::list<Entry> lru_;
   std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;
+  struct Recent {
+    std::list<Entry>::iterator at;
+    bool valid = false;
+  };
+  // entries found by their text last (a splice leaves them where they are)
+  std::array<Recent, 8> recent_{};
+  size_t nextRecent_ = 0;
 };
 
 std::mutex gKeptMutex;
