@@ -219,8 +219,7 @@ class KeptStatements {
       auto victim = std::find_if(lru_.begin(), lru_.end(), [](const Entry& e) { return !e.inUse; });
       if (victim == lru_.end()) return false;
       sqlite3_finalize(victim->st);
-      for (Recent& r : recent_)
-        if (r.valid && r.at == victim) r.valid = false;
+      recent_ = {};
       index_.erase(victim->sql);
       lru_.erase(victim);
     }
@@ -258,7 +257,8 @@ class KeptStatements {
     std::list<Entry>::iterator at;
     bool valid = false;
   };
-  // entries found by their text last (a splice leaves them where they are)
+  // entries found by their text last (a splice leaves them where they are;
+  // forgotten whenever an entry is dropped)
   std::array<Recent, 8> recent_{};
   size_t nextRecent_ = 0;
 };

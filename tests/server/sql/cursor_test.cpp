@@ -153,3 +153,28 @@ TEST(NumberBinds, GoInAsTheirNumbersStoredForm) {
 }
 
 }  // namespace
+
+// A connection's kept statements: a text asked again after its statement
+// was dropped to make room (it was among the last found) gets a fresh one,
+// and a text whose statement is in use gets one of its own.
+TEST(KeptStatements, TextAskedAfterItsStatementWasDroppedOrWhileInUseGetsItsOwn) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  server::keepStatements(db);
+  auto value = [&](const std::string& sql) {
+    server::Stmt st(db, sql);
+    return st.step() ? st.getInt(0) : -1;
+  };
+  EXPECT_EQ(value("SELECT 7"), 7);
+  EXPECT_EQ(value("SELECT 7"), 7);  // found by its text, now among the last found
+  for (int i = 100; i < 400; ++i) EXPECT_EQ(value("SELECT " + std::to_string(i)), i);
+  EXPECT_EQ(value("SELECT 7"), 7);
+  EXPECT_EQ(value("SELECT 7"), 7);
+  {
+    server::Stmt held(db, "SELECT 8");
+    ASSERT_TRUE(held.step());
+    EXPECT_EQ(value("SELECT 8"), 8);
+    EXPECT_EQ(held.getInt(0), 8);
+  }
+  server::closeConnection(db);
+}
