@@ -36,28 +36,6 @@ std::string DmlRunner::visible(const ObjectInfo& t, const std::string& alias, st
   return rows.from(alias);
 }
 
-namespace {
-
-// Whether a row id is one of the table's committed rows (else the
-// transaction's own pending insert).
-class CommittedRow {
- public:
-  CommittedRow(sqlite3* db, const ObjectInfo& t)
-      : rows_(ServerSession::committedRows(t)),
-        q_(db, "SELECT 1 FROM " + rows_.from("c") + " WHERE " + rows_.rowid("c") + " = ?") {}
-  bool operator()(int64_t rid) {
-    q_.reset();
-    q_.bind(1, rid);
-    return q_.step();
-  }
-
- private:
-  StoredRows rows_;
-  Stmt q_;
-};
-
-}  // namespace
-
 void DmlRunner::apply(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind, Rows& rows,
                       const Rows* images) {
   if (rows.empty()) return;
@@ -127,21 +105,23 @@ std::vector<bool> DmlRunner::lockRows(const ObjectInfo& t, RowChange::Kind kind,
   committed.reserve(rows.size());
   if (direct_) {
     for (const auto& r : rows) rids.push_back(r[0].i);
-  } else if (const Overlay* o = s_.overlay(t.id)) {
-    // rows of its own pending inserts are no one else's
-    Stmt& q = overlayStatements(db_, *o).committed();
-    OverlayStatements::Done done{q};
-    for (const auto& r : rows) {
-      sqlite3_reset(q.raw());
-      sqlite3_bind_int64(q.raw(), 1, r[0].i);
-      committed.push_back(q.step());
-      if (committed.back()) rids.push_back(r[0].i);
-    }
   } else {
-    CommittedRow row(db_, t);
+    // Rows of its own pending inserts are no one else's. A row the session
+    // sees is one of them only if one of its INSERTs took the row id (the
+    // table's committed rows tell then); every other is committed, or a
+    // committed row it changed.
+    const Overlay* o = s_.overlay(t.id);
     for (const auto& r : rows) {
-      committed.push_back(row(r[0].i));
-      if (committed.back()) rids.push_back(r[0].i);
+      const int64_t rid = r[0].i;
+      bool isCommitted = true;
+      if (o && o->tookRowid(rid)) {
+        Stmt& q = overlayStatements(db_, *o).committed();
+        OverlayStatements::Done done{q};
+        sqlite3_bind_int64(q.raw(), 1, rid);
+        isCommitted = q.step();
+      }
+      committed.push_back(isCommitted);
+      if (isCommitted) rids.push_back(rid);
     }
   }
   if (int holder = locks.lockRows(t.id, rids, sid, !direct_)) throw LockConflict{holder};
@@ -485,9 +465,12 @@ std::vector<int64_t> DmlRunner::writeOverlay(const ObjectInfo& t, const std::vec
     return written;
   }
   Stmt& put = kept.put(cols);
-  int64_t rid = kind == RowChange::Kind::Insert
-                    ? s_.locks().allocateRowids(t.id, kept.committedMax(), static_cast<int64_t>(rows.size()))
-                    : 0;
+  int64_t rid = 0;
+  if (kind == RowChange::Kind::Insert) {
+    const auto n = static_cast<int64_t>(rows.size());
+    rid = s_.locks().allocateRowids(t.id, kept.committedMax(), n);
+    o.noteInserted(rid, rid + n - 1);
+  }
   size_t first = kind == RowChange::Kind::Update ? 1 : 0;
   for (size_t i = 0; i < rows.size(); ++i) {
     const Row& r = rows[i];

@@ -1,6 +1,8 @@
 // A transaction's pending changes: per changed table, private overlay
 // tables in the connection's TEMP database (see docs/server-engine.md).
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -146,6 +148,36 @@ int64_t OverlayStatements::committedMax() {
   maxKnown_ = keep;
   maxVersion_ = version;
   return maxRowid_;
+}
+
+bool Overlay::tookRowid(int64_t rid) const {
+  auto it = std::upper_bound(insertedRowids.begin(), insertedRowids.end(), rid,
+                             [](int64_t r, const std::pair<int64_t, int64_t>& range) { return r < range.first; });
+  return it != insertedRowids.begin() && rid <= std::prev(it)->second;
+}
+
+void Overlay::noteInserted(int64_t first, int64_t last) {
+  // the lock file hands out a table's row ids in ascending order: a
+  // statement's range mostly goes on from the one before
+  if (insertedRowids.empty() || insertedRowids.back().second + 1 < first) {
+    insertedRowids.emplace_back(first, last);
+    return;
+  }
+  if (insertedRowids.back().second + 1 == first) {
+    insertedRowids.back().second = last;
+    return;
+  }
+  auto it = std::upper_bound(insertedRowids.begin(), insertedRowids.end(), first,
+                             [](int64_t r, const std::pair<int64_t, int64_t>& range) { return r < range.first; });
+  insertedRowids.emplace(it, first, last);
+  // else kept sorted and apart, so one search finds a row id
+  std::vector<std::pair<int64_t, int64_t>> merged;
+  for (const auto& range : insertedRowids)
+    if (!merged.empty() && range.first <= merged.back().second + 1)
+      merged.back().second = std::max(merged.back().second, range.second);
+    else
+      merged.push_back(range);
+  insertedRowids = std::move(merged);
 }
 
 OverlayStatements& overlayStatements(sqlite3* db, const Overlay& o) {

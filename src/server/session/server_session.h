@@ -69,6 +69,12 @@ struct Overlay {
   // The statements its writes run (overlay_statements.h), made at their
   // first use and finalized with it.
   mutable std::shared_ptr<OverlayStatements> statements;
+  // The row ids the transaction's INSERTs into the table took (first, last;
+  // ascending): the lock file hands them to no one else, so any other row
+  // the session sees of the table is a committed one.
+  std::vector<std::pair<int64_t, int64_t>> insertedRowids;
+  bool tookRowid(int64_t rid) const;
+  void noteInserted(int64_t first, int64_t last);
 };
 
 // Binds a translated statement's parameters ?1..?bindCount to the
