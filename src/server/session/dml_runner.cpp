@@ -486,9 +486,9 @@ std::vector<int64_t> DmlRunner::writeOverlay(const ObjectInfo& t, const std::vec
   }
   if (kind == RowChange::Kind::Update && before && constrained_ && !t.temporary) {
     const std::vector<std::vector<bool>> asTheyWere = keysAsTheyWere(o.uniqueKeys, cols, rows, *before);
-    s_.checkUnique(t, written, &asTheyWere);
+    s_.checkUnique(t, cols, rows, first, written, &asTheyWere);
   } else {
-    s_.checkUnique(t, written);
+    s_.checkUnique(t, cols, rows, first, written);
   }
   return written;
 }

@@ -32,8 +32,8 @@ class OverlayStatements {
   Stmt& unput();
   // Whether ?1 is one of the table's committed rows.
   Stmt& committed();
-  // Per unique key of the table (Overlay::uniqueKeys): whether the pending
-  // row ?1 has a duplicate among the rows the session sees.
+  // Per unique key of the table (Overlay::uniqueKeys): whether the key's
+  // values ?2.. of the pending row ?1 are another row's the session sees.
   Stmt& uniqueCheck(size_t key);
   // The highest row id committed to the table. Kept while the statements
   // read the same committed rows: the data version has not moved and

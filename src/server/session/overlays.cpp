@@ -10,6 +10,7 @@
 
 #include "server/engine/instance.h"
 #include "server/engine/sqlite_util.h"
+#include "server/session/dml_rows.h"
 #include "server/session/inflight_writes.h"
 #include "server/session/overlay_statements.h"
 #include "server/session/server_session.h"
@@ -114,22 +115,21 @@ Stmt& OverlayStatements::committed() {
   return *committed_;
 }
 
-// The committed rows come by the table's own unique index, less the rows
+// Whether the key ?2.. of the pending row ?1 is another row's the session
+// sees: the committed rows by the table's own unique index, less the rows
 // the session hid; the pending ones by the overlay's index of the key.
 Stmt& OverlayStatements::uniqueCheck(size_t key) {
   if (unique_[key]) return *unique_[key];
-  const std::string ins = "temp." + quoteIdent(ins_);
   const StoredRows committed{store_, nullptr, {}, {}, {}, {}};
-  std::string notNull, match;
-  for (const auto& c : keys_[key].second) {
-    notNull += std::string(notNull.empty() ? "" : " OR ") + "p." + quoteIdent(c) + " IS NOT NULL";
-    match += std::string(match.empty() ? "" : " AND ") + "m." + quoteIdent(c) + " IS p." + quoteIdent(c);
-  }
+  std::string match;
+  int param = 2;
+  for (const auto& c : keys_[key].second)
+    match += std::string(match.empty() ? "" : " AND ") + "m." + quoteIdent(c) + " IS ?" + std::to_string(param++);
   unique_[key].emplace(db_,
-                       "SELECT 1 FROM " + ins + " p WHERE p.rid = ?1 AND (" + notNull + ") AND (EXISTS (SELECT 1 FROM " +
-                           committed.from("m") + " WHERE " + match + " AND " + committed.rowid("m") +
-                           " NOT IN (SELECT rid FROM temp." + quoteIdent(del_) + ")) OR EXISTS (SELECT 1 FROM " + ins +
-                           " m WHERE " + match + " AND m.rid <> p.rid))",
+                       "SELECT 1 WHERE EXISTS (SELECT 1 FROM " + committed.from("m") + " WHERE " + match + " AND " +
+                           committed.rowid("m") + " NOT IN (SELECT rid FROM temp." + quoteIdent(del_) +
+                           ")) OR EXISTS (SELECT 1 FROM temp." + quoteIdent(ins_) + " m WHERE " + match +
+                           " AND m.rid <> ?1)",
                        Stmt::Own{});
   return *unique_[key];
 }
@@ -240,22 +240,35 @@ bool ServerSession::tableLockedByOthers(int64_t objectId) {
 // Unique keys of the rows a statement wrote, each looked up by its key
 // among what the session now sees (the committed rows it has not changed,
 // and its pending rows through an index of their own), so a duplicate
-// fails at once, as in Oracle, and not at COMMIT.
-void ServerSession::checkUnique(const ObjectInfo& t, const std::vector<int64_t>& written,
+// fails at once, as in Oracle, and not at COMMIT. The key's values are the
+// cells the pending row was written with: the columns of both tables have
+// the same affinity, so they compare as the stored ones.
+void ServerSession::checkUnique(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const dml::Rows& rows,
+                                size_t first, const std::vector<int64_t>& written,
                                 const std::vector<std::vector<bool>>* asTheyWere) {
   const Overlay* o = overlay(t.id);
   if (!o || written.empty()) return;
   waitForInflightKeys(t, written);
   OverlayStatements& kept = overlayStatements(db_, *o);
   for (size_t k = 0; k < o->uniqueKeys.size(); ++k) {
+    // a key column the statement does not write is NULL in its rows
+    const std::vector<size_t> at = dml::keyPositions(o->uniqueKeys[k].second, cols);
     Stmt& q = kept.uniqueCheck(k);
     bool found = false;
     {
       OverlayStatements::Done done{q};
       for (size_t i = 0; i < written.size() && !found; ++i) {
         if (asTheyWere && (*asTheyWere)[k][i]) continue;
+        bool anyValue = false;
+        for (size_t p : at) anyValue = anyValue || (p < cols.size() && rows[i][first + p].type != SQLITE_NULL);
+        if (!anyValue) continue;
         sqlite3_reset(q.raw());
         sqlite3_bind_int64(q.raw(), 1, written[i]);
+        for (size_t j = 0; j < at.size(); ++j) {
+          const int param = static_cast<int>(j) + 2;
+          if (at[j] < cols.size()) dml::bindCell(q.raw(), param, rows[i][first + at[j]]);
+          else sqlite3_bind_null(q.raw(), param);
+        }
         found = q.step();
       }
     }

@@ -34,6 +34,7 @@ class Instance;
 class OverlayStatements;
 class ServerCursor;
 namespace dml {
+struct Cell;
 struct ShapeUse;
 }
 
@@ -409,9 +410,12 @@ class ServerSession : public Session {
     ServerSession& session;
     ~WaitNote();
   };
-  // `asTheyWere`: per unique key, per written row, whether the row keeps
-  // that key as it was (no duplicate can be its own then).
-  void checkUnique(const ObjectInfo& table, const std::vector<int64_t>& written,
+  // `rows`: the rows written, their cells from `first` on in the order of
+  // `cols`, with their row ids `written`. `asTheyWere`: per unique key, per
+  // written row, whether the row keeps that key as it was (no duplicate
+  // can be its own then).
+  void checkUnique(const ObjectInfo& table, const std::vector<ColumnInfo>& cols,
+                   const std::vector<std::vector<dml::Cell>>& rows, size_t first, const std::vector<int64_t>& written,
                    const std::vector<std::vector<bool>>* asTheyWere = nullptr);
   void waitForInflightKeys(const ObjectInfo& table, const std::vector<int64_t>& written);
   void releaseLocks();
