@@ -59,15 +59,18 @@ Cell numberCell(const values::Number& n) {
 }  // namespace
 
 Cell readCell(sqlite3_stmt* st, int c) {
+  // the cell's value once, read without the connection's mutex each
+  // sqlite3_column_* call takes (the statement's thread holds the connection)
+  sqlite3_value* v = sqlite3_column_value(st, c);
   Cell x;
-  x.type = sqlite3_column_type(st, c);
+  x.type = sqlite3_value_type(v);
   switch (x.type) {
-    case SQLITE_INTEGER: x.i = sqlite3_column_int64(st, c); break;
-    case SQLITE_FLOAT: x.d = sqlite3_column_double(st, c); break;
+    case SQLITE_INTEGER: x.i = sqlite3_value_int64(v); break;
+    case SQLITE_FLOAT: x.d = sqlite3_value_double(v); break;
     case SQLITE_TEXT:
     case SQLITE_BLOB: {
-      const void* p = x.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(st, c)) : sqlite3_column_blob(st, c);
-      x.s.assign(static_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(st, c)));
+      const void* p = x.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v);
+      x.s.assign(static_cast<const char*>(p), static_cast<size_t>(sqlite3_value_bytes(v)));
       if (x.type == SQLITE_TEXT && x.s.empty()) x.type = SQLITE_NULL;
       break;
     }
