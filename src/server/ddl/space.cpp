@@ -454,9 +454,12 @@ struct OwnedSegment {
   Segment seg;
   std::string store;
   bool table = false;
+  bool lob = false;
   std::string status;
   int64_t headerFile = 0;
   int64_t offlineFiles = 0;
+  // ORA-00376 or ORA-00372 when its tablespace takes no writes, else 0
+  int refusal = 0;
 };
 
 std::vector<OwnedSegment> tableSegments(sqlite3* db, const ObjectInfo& table) {
@@ -479,6 +482,8 @@ std::vector<OwnedSegment> tableSegments(sqlite3* db, const ObjectInfo& table) {
     o.status = st.getText(12);
     o.headerFile = st.getInt(13);
     o.offlineFiles = st.getInt(14);
+    o.lob = o.seg.type == "LOBSEGMENT" || o.seg.type == "LOBINDEX";
+    o.refusal = o.status == "OFFLINE" || o.offlineFiles > 0 ? 376 : o.status == "READ ONLY" ? 372 : 0;
     owned.push_back(std::move(o));
   }
   return owned;
@@ -490,8 +495,8 @@ namespace {
 
 // The pages of the connection's TEMP database and its free pages: a b-tree
 // there gains a page from the file's end or from the free pages, so the
-// two stay put while no b-tree grows (unless another gave pages back in
-// between, which a loop's INSERTs do not).
+// two stay put while no b-tree grows, unless another gave pages back in
+// between (a DELETE, rows taken back), after which the pages are counted.
 struct TempPages {
   int64_t total = 0;
   int64_t free = 0;
@@ -502,6 +507,11 @@ TempPages tempPages(sqlite3* db) {
   Stmt total(db, "PRAGMA temp.page_count");
   Stmt free(db, "PRAGMA temp.freelist_count");
   return {total.step() ? total.getInt(0) : -1, free.step() ? free.getInt(0) : -1};
+}
+
+int64_t tempPageSize(sqlite3* db) {
+  Stmt st(db, "PRAGMA temp.page_size");
+  return st.step() ? st.getInt(0) : 0;
 }
 
 }  // namespace
@@ -518,8 +528,21 @@ struct SpaceCache::Kept {
   struct Counted {
     TempPages temp;
     int64_t bytes = 0;
+    // Since the count TEMP has only taken pages for this table's rows: no
+    // pending row was taken back or deleted, no other table written. The
+    // pending rows have then gained at most the pages TEMP took.
+    bool onlyGrown = true;
   };
   std::map<int64_t, Counted> counted;  // by segment
+  int64_t pageSize = 0;                // TEMP's
+  int64_t lastTable = 0;               // of the last check
+  uint64_t rewinds = 0;                // the session's, when last told
+
+  // Pages TEMP gave back and took again may have gone from one b-tree to
+  // another: no count stays a bound of its pending rows' growth.
+  void notOnlyGrown() {
+    for (auto& [seg, c] : counted) c.onlyGrown = false;
+  }
   // The measures of the connection's database file (they are never dropped)
   sqlite3* measuresDb = nullptr;
   std::map<int64_t, Measure>* measures = nullptr;
@@ -540,6 +563,12 @@ struct SpaceCache::Kept {
 SpaceCache::SpaceCache() : kept(std::make_unique<Kept>()) {}
 SpaceCache::~SpaceCache() = default;
 
+void SpaceCache::pendingRewinds(uint64_t rewinds) {
+  if (kept->rewinds == rewinds) return;
+  kept->rewinds = rewinds;
+  kept->counted.clear();
+}
+
 void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, const SegmentWriter& writer,
                      SpaceCache* cache) {
   SpaceCache::Kept* kept = cache ? cache->kept.get() : nullptr;
@@ -555,10 +584,15 @@ void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, c
     found = &read;
   }
   for (const OwnedSegment& o : *found) {
-    if (o.status == "OFFLINE" || o.offlineFiles > 0)
+    if (o.refusal == 376)
       throw OraError(376, "file " + std::to_string(o.headerFile) + " cannot be read at this time");
-    if (o.status == "READ ONLY")
+    if (o.refusal == 372)
       throw OraError(372, "file " + std::to_string(o.headerFile) + " cannot be modified at this time");
+  }
+  if (kept && (bytesBound == 0 || kept->lastTable != table.id)) {
+    // a DELETE gives pages back; another table's rows take pages too
+    kept->notOnlyGrown();
+    kept->lastTable = table.id;
   }
   if (bytesBound == 0) return;
   // Pages of the committed stores stay put while the connection writes
@@ -582,7 +616,7 @@ void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, c
   }
   bool tableSeen = false, grownHere = false;
   for (const OwnedSegment& o : *found) {
-    if (o.seg.type == "LOBSEGMENT" || o.seg.type == "LOBINDEX") continue;
+    if (o.lob) continue;
     // a partitioned table's rows share one store: its first partition holds them
     if (o.table && std::exchange(tableSeen, true)) continue;
     {
@@ -605,16 +639,31 @@ void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, c
       if (committedKept) {
         temp = tempPages(db);
         auto it = kept->counted.find(o.seg.id);
-        if (it != kept->counted.end() && it->second.temp == *temp) {
+        if (it != kept->counted.end() && it->second.onlyGrown && it->second.temp == *temp) {
           bytes = it->second.bytes;
           known = true;
+        } else {
+          // Counting walks every pending page: first a bound that needs no
+          // walk, enough when the segment's extents hold it (no growth).
+          // TEMP's pages in use hold every pending table's pages.
+          if (!kept->pageSize) kept->pageSize = tempPageSize(db);
+          const int64_t inUse = temp->total - temp->free;
+          int64_t upper = committedBytes(o.store) + inUse * kept->pageSize;
+          if (it != kept->counted.end() && it->second.onlyGrown && temp->total >= it->second.temp.total &&
+              temp->free <= it->second.temp.free)
+            upper = std::min(upper, it->second.bytes +
+                                        (inUse - (it->second.temp.total - it->second.temp.free)) * kept->pageSize);
+          if (temp->total >= 0 && temp->free >= 0 && kept->pageSize > 0 && upper <= o.seg.blocks * kBlockSize) {
+            bytes = upper;
+            known = true;
+          }
         }
       }
       if (!known) {
         bytes = committedBytes(o.store);
         const std::string pending = "ins$" + std::to_string(table.id);
         if (tableExists(db, "temp", pending)) bytes += pagesBytes(db, "temp", pending);
-        if (temp) kept->counted[o.seg.id] = {*temp, bytes};
+        if (temp) kept->counted[o.seg.id] = {*temp, bytes, true};
       }
     }
     if (o.seg.blocks * kBlockSize < bytes) {

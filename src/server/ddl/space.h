@@ -52,6 +52,9 @@ class SpaceCache {
   ~SpaceCache();
   SpaceCache(const SpaceCache&) = delete;
   SpaceCache& operator=(const SpaceCache&) = delete;
+  // The session's count of pending rows taken back (ServerSession::
+  // pendingRewinds): when it moved, what was counted of them goes.
+  void pendingRewinds(uint64_t rewinds);
   struct Kept;
   std::unique_ptr<Kept> kept;
 };

@@ -173,6 +173,7 @@ ServerSession::StatementWrite::StatementWrite(ServerSession& session, bool write
 ServerSession::StatementWrite::~StatementWrite() {
   s.statementWrite_ = outer;
   if (done) return;
+  ++s.pendingRewinds_;
   try {
     s.locks().undo(s.ctx_.sid, mark, raised);
   } catch (const OraError&) {

@@ -102,6 +102,10 @@ class ServerSession : public Session {
   // How many transactions have ended (COMMIT or ROLLBACK): a FOR UPDATE
   // cursor may not fetch past the end of the transaction that locked it.
   uint64_t transactionsEnded() const { return transactionsEnded_; }
+  // Moves whenever pending rows are taken back or leave TEMP (a failed
+  // statement, ROLLBACK [TO SAVEPOINT], COMMIT): what was counted of them
+  // may no longer hold.
+  uint64_t pendingRewinds() const { return pendingRewinds_; }
   void cancel() override;
   void close() override;
   bool isOpen() const override { return open_; }
@@ -441,6 +445,7 @@ class ServerSession : public Session {
   // the dictionary's constraints were found on the connection (they never go)
   bool constraintsFound_ = false;
   uint64_t transactionsEnded_ = 0;
+  uint64_t pendingRewinds_ = 0;
   // The running call (execute, or a fetch outside one), 0 between calls. A
   // cancel holds until a call fails: the running one, or else the next.
   std::atomic<uint64_t> call_{0};

@@ -11,6 +11,7 @@ namespace tarvik::server {
 
 void ServerSession::commitWork() {
   ++transactionsEnded_;
+  ++pendingRewinds_;
   for (auto& [name, remote] : links_)
     if (remote->isOpen() && remote->inTransaction()) remote->commit();
   if (overlays_.empty() && !extensionsPending()) {
@@ -45,6 +46,7 @@ void ServerSession::commitWork() {
 
 void ServerSession::rollbackWork() {
   ++transactionsEnded_;
+  ++pendingRewinds_;
   for (auto& [name, remote] : links_)
     if (remote->isOpen() && remote->inTransaction()) remote->rollback();
   bool had = !overlays_.empty() || lockedForUpdate_;
@@ -90,6 +92,7 @@ void ServerSession::rollbackTo(const std::string& name) {
   detachCursors();
   auto it = std::find_if(savepoints_.begin(), savepoints_.end(), [&](const auto& sp) { return sp.first == name; });
   if (it == savepoints_.end()) throw OraError(1086, "savepoint '" + name + "' never established in this session or is invalid");
+  ++pendingRewinds_;
   int k = it->second;
   std::string p = "sp" + std::to_string(k) + "$";
   for (auto o = overlays_.begin(); o != overlays_.end();) {
