@@ -549,8 +549,8 @@ struct SpaceCache::Kept {
 
   // Usable at the connection's current snapshot: forgets what an older
   // data version read.
-  void settle(sqlite3* db) {
-    const unsigned now = dataVersion(db);
+  void settle(sqlite3* db, int mainTxnState) {
+    const unsigned now = dataVersion(db, mainTxnState);
     if (read && now == version) return;
     segments.clear();
     committedBytes.clear();
@@ -572,7 +572,8 @@ void SpaceCache::pendingRewinds(uint64_t rewinds) {
 void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, const SegmentWriter& writer,
                      SpaceCache* cache) {
   SpaceCache::Kept* kept = cache ? cache->kept.get() : nullptr;
-  if (kept) kept->settle(db);
+  const int mainTxnState = sqlite3_txn_state(db, "main");
+  if (kept) kept->settle(db, mainTxnState);
   std::vector<OwnedSegment> read;
   std::vector<OwnedSegment>* found = nullptr;
   if (kept) {
@@ -597,7 +598,7 @@ void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, c
   if (bytesBound == 0) return;
   // Pages of the committed stores stay put while the connection writes
   // only its TEMP database (a transaction's pending rows).
-  const bool committedKept = kept && sqlite3_txn_state(db, "main") != SQLITE_TXN_WRITE;
+  const bool committedKept = kept && mainTxnState != SQLITE_TXN_WRITE;
   auto committedBytes = [&](const std::string& store) {
     if (!committedKept) return pagesBytes(db, "main", store);
     auto it = kept->committedBytes.find(store);
