@@ -536,6 +536,7 @@ struct SpaceCache::Kept {
   std::map<int64_t, Counted> counted;  // by segment
   int64_t pageSize = 0;                // TEMP's
   int64_t lastTable = 0;               // of the last check
+  bool manyRowsBefore = false;         // the last check's statement wrote more than one row
   uint64_t rewinds = 0;                // the session's, when last told
 
   // Pages TEMP gave back and took again may have gone from one b-tree to
@@ -570,7 +571,7 @@ void SpaceCache::pendingRewinds(uint64_t rewinds) {
 }
 
 void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, const SegmentWriter& writer,
-                     SpaceCache* cache) {
+                     SpaceCache* cache, int64_t rows) {
   SpaceCache::Kept* kept = cache ? cache->kept.get() : nullptr;
   const int mainTxnState = sqlite3_txn_state(db, "main");
   if (kept) kept->settle(db, mainTxnState);
@@ -590,11 +591,14 @@ void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, c
     if (o.refusal == 372)
       throw OraError(372, "file " + std::to_string(o.headerFile) + " cannot be modified at this time");
   }
-  if (kept && (bytesBound == 0 || kept->lastTable != table.id)) {
-    // a DELETE gives pages back; another table's rows take pages too
+  if (kept && (bytesBound == 0 || kept->lastTable != table.id || kept->manyRowsBefore)) {
+    // A DELETE gives pages back; another table's rows take pages too; a
+    // statement's scratch rows (the row ids its checks read) held more
+    // than a page after one of many rows, and the next one gives them back.
     kept->notOnlyGrown();
     kept->lastTable = table.id;
   }
+  if (kept) kept->manyRowsBefore = rows > 1;
   if (bytesBound == 0) return;
   // Pages of the committed stores stay put while the connection writes
   // only its TEMP database (a transaction's pending rows).

@@ -59,8 +59,9 @@ class SpaceCache {
   std::unique_ptr<Kept> kept;
 };
 
+// `rows`: how many the statement wrote.
 void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, const SegmentWriter& writer = {},
-                     SpaceCache* cache = nullptr);
+                     SpaceCache* cache = nullptr, int64_t rows = 1);
 
 // TRUNCATE: the table's and its indexes' segments keep their first extents only.
 void trimSegments(sqlite3* db, int64_t tableId);

@@ -124,7 +124,7 @@ void install() {
   ddl::registerViewCompiler();
   setLogonCheck(security::checkLogon);
   setAccessCheck(accessCheck);
-  setSpaceCheck([](ServerSession& s, const ObjectInfo& table, int64_t bytesBound) {
+  setSpaceCheck([](ServerSession& s, const ObjectInfo& table, int64_t rows, int64_t bytesBound) {
     // what the session's earlier checks read, kept with its connection
     struct Kept : SessionExtension {
       ddl::SpaceCache cache;
@@ -143,7 +143,7 @@ void install() {
           grow(a);
           txn.commit();
         },
-        &kept->cache);
+        &kept->cache, rows);
   });
   setLinkResolver(resolveLink);
   setPlSqlExecutor(plsql::runBlock);

@@ -40,11 +40,12 @@ using PlSqlExecutor = std::function<void(ServerSession&, std::string_view sql, s
 void setPlSqlExecutor(PlSqlExecutor fn);
 const PlSqlExecutor* plSqlExecutor();
 
-// Before a DML statement's write commits, with the table it wrote and an
-// upper bound of the bytes its rows added (0 for a DELETE, -1 when no bound
-// is known: LOB or LONG columns). Throw OraError to refuse the statement (a
-// segment that cannot take the write or cannot grow). Default: nothing.
-using SpaceCheck = std::function<void(ServerSession&, const ObjectInfo& table, int64_t bytesBound)>;
+// Before a DML statement's write commits, with the table it wrote, how many
+// rows, and an upper bound of the bytes its rows added (0 for a DELETE, -1
+// when no bound is known: LOB or LONG columns). Throw OraError to refuse the
+// statement (a segment that cannot take the write or cannot grow). Default:
+// nothing.
+using SpaceCheck = std::function<void(ServerSession&, const ObjectInfo& table, int64_t rows, int64_t bytesBound)>;
 void setSpaceCheck(SpaceCheck fn);
 const SpaceCheck* spaceCheck();
 

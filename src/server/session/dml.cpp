@@ -304,7 +304,8 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
     DmlRunner runner(*this, direct);
     auto checkSpace = [&] {
       if (const SpaceCheck* space = spaceCheck(); space && !rows.empty())
-        (*space)(*this, plan.table, kind == RowChange::Kind::Delete ? 0 : rowBytesBound(plan.columns, rows.size()));
+        (*space)(*this, plan.table, static_cast<int64_t>(rows.size()),
+                 kind == RowChange::Kind::Delete ? 0 : rowBytesBound(plan.columns, rows.size()));
     };
     // a large INSERT goes in chunks; what has triggers keeps one transaction
     const int64_t chunk = chunkRows();

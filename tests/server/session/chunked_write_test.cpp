@@ -331,9 +331,9 @@ TEST_F(ChunkedWrite, AKilledSessionStopsBetweenTwoChunksAndLeavesNoRows) {
       if (killed < 0) killed = test::errorOf(*sys, kill);
     };
     if (inVerification)
-      server::setSpaceCheck([&](server::ServerSession& s, const server::ObjectInfo& t, int64_t bytes) {
+      server::setSpaceCheck([&](server::ServerSession& s, const server::ObjectInfo& t, int64_t rows, int64_t bytes) {
         if (t.name == "BIG") killer();
-        saved(s, t, bytes);
+        saved(s, t, rows, bytes);
       });
     else
       server::setChunkPause([&](server::ServerSession&, const server::ObjectInfo&, int chunks) {
