@@ -21,7 +21,6 @@
 #include "server/session/row_query_shape.h"
 #include "server/session/server_session.h"
 #include "server/sql/ast.h"
-#include "server/sql/token.h"
 
 namespace tarvik::server::dml {
 
@@ -37,7 +36,6 @@ struct TextLiteral {
 struct LiteralText {
   std::string key;
   std::vector<TextLiteral> literals;
-  std::vector<sql::Token> tokens;
 };
 // None for a text that is no INSERT INTO, UPDATE or DELETE, has binds, or
 // has no literal a class can stand for.

@@ -306,8 +306,7 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
   const bool sharedParse = known && parsed;
   std::optional<sql::Parser> parser;
   if (!parsed) {
-    if (literals) parser.emplace(sql, std::move(literals->tokens));
-    else parser.emplace(sql);
+    parser.emplace(sql);
     auto made = std::make_shared<const sql::Statement>(parser->parseStatement());
     if (kept && !secrets && (made->kind == K::Insert || made->kind == K::Update || made->kind == K::Delete) &&
         made->inserts.empty()) {

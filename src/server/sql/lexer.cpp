@@ -1,4 +1,3 @@
-#include <cctype>
 #include <string_view>
 #include <unordered_set>
 
@@ -9,18 +8,6 @@
 namespace tarvik::server::sql {
 
 namespace {
-
-// Asked of every byte of every statement: ASCII classes spelt out (every
-// byte from 0x80 on is part of a name).
-bool isAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool isIdentStart(unsigned char c) { return isAsciiLetter(c) || c >= 0x80; }
-bool isIdentChar(unsigned char c) {
-  return isAsciiLetter(c) || isAsciiDigit(c) || c == '_' || c == '$' || c == '#' || c >= 0x80;
-}
-bool isBlank(unsigned char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x80 && std::isspace(c));
-}
 
 class Lexer {
  public:
@@ -61,7 +48,7 @@ class Lexer {
 
   void skipBlanksAndComments() {
     for (;;) {
-      while (pos_ < s_.size() && isBlank(static_cast<unsigned char>(s_[pos_]))) advance();
+      while (pos_ < s_.size() && chars::blank(static_cast<unsigned char>(s_[pos_]))) advance();
       if (at(pos_) == '-' && at(pos_ + 1) == '-') {
         while (pos_ < s_.size() && s_[pos_] != '\n') advance();
         continue;
@@ -83,16 +70,16 @@ class Lexer {
   void readToken(Token& tok) {
     unsigned char c = static_cast<unsigned char>(s_[pos_]);
     if (readLiteral(tok, c)) return;
-    if (isIdentStart(c)) {
+    if (chars::identStart(c)) {
       size_t b = pos_;
       // no line ends within a name
-      while (pos_ < s_.size() && isIdentChar(static_cast<unsigned char>(s_[pos_]))) ++pos_;
+      while (pos_ < s_.size() && chars::identChar(static_cast<unsigned char>(s_[pos_]))) ++pos_;
       tok.kind = TokenKind::Ident;
       tok.text = values::asciiUpperText(s_.substr(b, pos_ - b));
       checkLength(tok.text);
       return;
     }
-    if (isAsciiDigit(c) || (c == '.' && isAsciiDigit(static_cast<unsigned char>(at(pos_ + 1))))) {
+    if (chars::digit(c) || (c == '.' && chars::digit(static_cast<unsigned char>(at(pos_ + 1))))) {
       readNumber(tok);
       return;
     }
@@ -129,10 +116,10 @@ class Lexer {
   // :NAME, :1 and :"Name" binds; := and a lone colon.
   void readColon(Token& tok) {
     if (at(pos_ + 1) == '=') return op(tok, 2);
-    if (isIdentStart(static_cast<unsigned char>(at(pos_ + 1))) || isAsciiDigit(static_cast<unsigned char>(at(pos_ + 1)))) {
+    if (chars::identStart(static_cast<unsigned char>(at(pos_ + 1))) || chars::digit(static_cast<unsigned char>(at(pos_ + 1)))) {
       advance();
       size_t b = pos_;
-      while (pos_ < s_.size() && isIdentChar(static_cast<unsigned char>(s_[pos_]))) advance();
+      while (pos_ < s_.size() && chars::identChar(static_cast<unsigned char>(s_[pos_]))) advance();
       tok.kind = TokenKind::Bind;
       tok.text = values::asciiUpperText(s_.substr(b, pos_ - b));
       return;
@@ -183,23 +170,23 @@ class Lexer {
 
   void readNumber(Token& tok) {
     size_t b = pos_;
-    while (isAsciiDigit(static_cast<unsigned char>(at(pos_)))) advance();
+    while (chars::digit(static_cast<unsigned char>(at(pos_)))) advance();
     if (at(pos_) == '.' && at(pos_ + 1) != '.') {
       advance();
-      while (isAsciiDigit(static_cast<unsigned char>(at(pos_)))) advance();
+      while (chars::digit(static_cast<unsigned char>(at(pos_)))) advance();
     }
     if ((at(pos_) == 'e' || at(pos_) == 'E') &&
-        (isAsciiDigit(static_cast<unsigned char>(at(pos_ + 1))) ||
-         ((at(pos_ + 1) == '+' || at(pos_ + 1) == '-') && isAsciiDigit(static_cast<unsigned char>(at(pos_ + 2)))))) {
+        (chars::digit(static_cast<unsigned char>(at(pos_ + 1))) ||
+         ((at(pos_ + 1) == '+' || at(pos_ + 1) == '-') && chars::digit(static_cast<unsigned char>(at(pos_ + 2)))))) {
       advance();
       if (at(pos_) == '+' || at(pos_) == '-') advance();
-      while (isAsciiDigit(static_cast<unsigned char>(at(pos_)))) advance();
+      while (chars::digit(static_cast<unsigned char>(at(pos_)))) advance();
     }
     tok.kind = TokenKind::Number;
     tok.text = std::string(s_.substr(b, pos_ - b));
     // 1f / 1d suffixes of binary literals
     if ((at(pos_) == 'f' || at(pos_) == 'F' || at(pos_) == 'd' || at(pos_) == 'D') &&
-        !isIdentChar(static_cast<unsigned char>(at(pos_ + 1))))
+        !chars::identChar(static_cast<unsigned char>(at(pos_ + 1))))
       advance();
   }
 

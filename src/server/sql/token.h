@@ -1,7 +1,10 @@
 #pragma once
 // Tokens of Oracle SQL and PL/SQL text.
 
+#include <array>
+#include <cctype>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +41,28 @@ struct TokenizedText {
   std::string_view text;
   std::vector<Token> tokens;
 };
+
+// The lexer's classes of bytes, asked of every byte of every statement:
+// ASCII by a table (every byte from 0x80 on is part of a name; a blank only
+// where isspace says so, so any locale reads the same).
+namespace chars {
+enum : uint8_t { kLetter = 1, kDigit = 2, kNameOnly = 4, kBlank = 8 };
+inline constexpr std::array<uint8_t, 256> kClasses = [] {
+  std::array<uint8_t, 256> t{};
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = kLetter;
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = kLetter;
+  for (int c = '0'; c <= '9'; ++c) t[c] = kDigit;
+  t['_'] = t['$'] = t['#'] = kNameOnly;
+  for (int c = 0x80; c < 256; ++c) t[c] = kLetter;
+  t[' '] = kBlank;
+  for (int c = '\t'; c <= '\r'; ++c) t[c] = kBlank;
+  return t;
+}();
+inline bool digit(unsigned char c) { return c >= '0' && c <= '9'; }
+inline bool identStart(unsigned char c) { return kClasses[c] & kLetter; }
+inline bool identChar(unsigned char c) { return kClasses[c] & (kLetter | kDigit | kNameOnly); }
+inline bool blank(unsigned char c) { return (kClasses[c] & kBlank) || (c >= 0x80 && std::isspace(c)); }
+}  // namespace chars
 
 // Splits `text` into tokens; the last token is End. Comments and hints are
 // skipped. Throws OraError for an unterminated string or quoted name

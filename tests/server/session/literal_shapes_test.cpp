@@ -6,12 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "server/session/literal_shapes.h"
 #include "server/session/server_session.h"
 #include "server/sql/parser.h"
+#include "server/sql/quoted_number.h"
+#include "server/sql/token.h"
 #include "server/test_home.h"
 
 using namespace tarvik;
@@ -36,6 +41,122 @@ bool shares(server::Session& s, const std::string& sql) {
   auto& session = static_cast<server::ServerSession&>(s);
   const auto shape = server::dml::LiteralShapes::of(session).shape(text->key);
   return shape->learnt && shape->learnt->fits(text->literals);
+}
+
+// The shape as made from the lexer's tokens: the one-pass scanner must give
+// the same key and literals for every text, and refuse the same texts.
+std::optional<server::dml::LiteralText> shapeFromTokens(std::string_view sql) {
+  namespace sq = server::sql;
+  std::vector<sq::Token> toks;
+  try {
+    toks = sq::tokenize(sql);
+  } catch (const server::OraError&) {
+    return std::nullopt;
+  }
+  if (toks.size() < 3) return std::nullopt;
+  if (!(toks[0].isIdent("UPDATE") || toks[0].isIdent("DELETE") || (toks[0].isIdent("INSERT") && toks[1].isIdent("INTO"))))
+    return std::nullopt;
+  auto plainInteger = [](const std::string& s) {
+    return !s.empty() && s.size() <= 15 && s.find_first_not_of("0123456789") == std::string::npos;
+  };
+  server::dml::LiteralText out;
+  for (const sq::Token& t : toks) {
+    if (t.kind == sq::TokenKind::End) break;
+    if (t.kind == sq::TokenKind::Bind) return std::nullopt;
+    const bool number = t.kind == sq::TokenKind::Number && plainInteger(t.text);
+    const bool text = t.kind == sq::TokenKind::String && sql[t.begin] == '\'' && !t.text.empty() &&
+                      t.text.find('\0') == std::string::npos;
+    if (number || text) {
+      bool asNumber = false;
+      try {
+        asNumber = !number && sq::quotedNumberSql(t.text).has_value();
+      } catch (const server::OraError&) {
+        return std::nullopt;
+      }
+      out.key += '\x01';
+      out.key += number ? '#' : asNumber ? 'n' : 's';
+      out.literals.push_back({t.text, number, t.begin});
+      continue;
+    }
+    out.key += static_cast<char>('0' + static_cast<int>(t.kind));
+    out.key += t.text;
+    out.key += '\x1f';
+  }
+  if (out.literals.empty() || out.literals.size() > 64) return std::nullopt;
+  return out;
+}
+
+// Both ways agree on `sql`.
+::testing::AssertionResult sameShape(const std::string& sql) {
+  const auto a = literalText(sql);
+  const auto b = shapeFromTokens(sql);
+  auto fail = [&](const std::string& what) { return ::testing::AssertionFailure() << what << " for: " << sql; };
+  if (a.has_value() != b.has_value()) return fail(a ? "a shape the tokens refuse" : "no shape where the tokens give one");
+  if (!a) return ::testing::AssertionSuccess();
+  if (a->key != b->key) return fail("another key");
+  if (a->literals.size() != b->literals.size()) return fail("another number of literals");
+  for (size_t k = 0; k < a->literals.size(); ++k) {
+    const auto &x = a->literals[k], &y = b->literals[k];
+    if (x.value != y.value || x.number != y.number || x.begin != y.begin) return fail("literal " + std::to_string(k));
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(LiteralShapes, TheScannerReadsEveryTextAsTheLexerDoes) {
+  const std::vector<std::string> texts = {
+      "INSERT INTO T (A, B) VALUES (1, 'x')",
+      "update t set b = 'it''s', c = '''' where a = 007",
+      "UPDATE T SET B = '' WHERE A = 1",
+      "INSERT INTO T VALUES (N'nat', n'x', q'[br]acket]', Q'<a>b>', nq'{c}', Nq'(x)', q'!bang!', 5)",
+      "INSERT INTO T VALUES (q'", "INSERT INTO T VALUES (q'[", "INSERT INTO T VALUES (Nq'", "UPDATE T SET A = 'open",
+      "UPDATE T SET A = 1 -- a comment 'x'\n WHERE B = 2 /* 'y' */ AND C = 3 /* open",
+      "DELETE /*+ hint */ FROM T WHERE A = 1--x",
+      "UPDATE T SET A = :1 WHERE B = 2", "UPDATE T SET A = :x", "UPDATE T SET A = :\"q\" WHERE B = 1",
+      "UPDATE T SET A = ? WHERE B = 1", "UPDATE T SET A := 1", "UPDATE T SET A = : 1",
+      "INSERT INTO T VALUES (1e10, 1.5E-3, .5, 5., 1..2, 2f, 3D, 4fx, 1e, 1e+, 12345678901234567, 123456789012345)",
+      "INSERT INTO T VALUES (1, 0000000000000001, 0)",
+      "UPDATE \"My Table\" SET \"col\" = 1 WHERE \"\" = 2", "UPDATE \"T SET A = 1",
+      "UPDATE T SET \"ABCDEFGHIJABCDEFGHIJABCDEFGHIJK\" = 1",
+      "UPDATE ABCDEFGHIJABCDEFGHIJABCDEFGHIJK SET A = 1", "UPDATE ABCDEFGHIJABCDEFGHIJABCDEFGHIJ SET A = 1",
+      "UPDATE T SET NAME = 'Größe ñ 名前' WHERE ÜBER = 1 AND Ωmega = 'x'",
+      "UPDATE T SET A = 1 WHERE B != 2 AND C ^= 3 AND D ~= 4 AND E <> 5 AND F <= 6 AND G >= 7 AND H || I = 'x'",
+      "UPDATE T SET A = 1 WHERE B ! 2", "UPDATE T SET A = 1 WHERE B | C", "UPDATE T SET A = 1 WHERE # = 1",
+      "UPDATE T@LNK SET A = 1 WHERE B = (+) AND C => 1 AND D%E = 1 AND [x] = {y} & 1;",
+      "UPDATE T SET A = ' 5 ' WHERE B = '1e3' AND C = '-' AND D = '1e999999'",
+      std::string("UPDATE T SET A = 'nul\0in' WHERE B = 1", 37),
+      "INSERT T VALUES (1)", "INSERT INTO", "UPDATE", "DELETE 1", "SELECT 1 FROM DUAL WHERE 1 = 1",
+      "UPDATE T SET A = NULL", "\t\n UPDATE\r\fT SET A\v= 1",
+  };
+  std::vector<std::string> all = texts;
+  // every prefix of the forms above: ends inside strings, names and comments
+  for (const std::string& t : texts)
+    for (size_t n = 1; n < t.size(); ++n) all.push_back(t.substr(0, n));
+  std::string many = "INSERT INTO T VALUES (";
+  for (int i = 0; i < 70; ++i) {
+    many += std::to_string(i) + ", ";
+    all.push_back(many + "0)");
+  }
+  // the case files' statements line by line, and the parser fuzzer's texts,
+  // as they stand and behind an UPDATE's start (so that every form in them
+  // is read)
+  const std::filesystem::path dir(TARVIK_SERVER_TESTS_DIR);
+  auto add = [&all](const std::string& text) {
+    all.push_back(text);
+    all.push_back("UPDATE T SET A = 1 WHERE " + text);
+  };
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "cases")) {
+    if (entry.path().extension() != ".test") continue;
+    std::ifstream in(entry.path());
+    for (std::string line; std::getline(in, line);) add(line);
+  }
+  for (const char* fuzz : {"fuzz/statements", "fuzz/corpus"})
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / fuzz)) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      add(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+  ASSERT_GT(all.size(), 10000u);
+  for (const std::string& sql : all) EXPECT_TRUE(sameShape(sql));
 }
 
 TEST(LiteralShapes, TextsShareAKeyOnlyWhereTheirLiteralsAreOfOneClass) {
