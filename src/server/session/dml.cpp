@@ -445,7 +445,14 @@ void ServerSession::appendPlanContext(std::string& key, uint64_t privileges) con
 ServerSession::SharedPlan ServerSession::translateShape(std::string_view sql, std::vector<Param>& params,
                                                         dml::ShapeUse& use) {
   dml::LiteralShape& shape = *use.shape;
-  std::string key;
+  // the session's buffer, taken while the key is in use
+  std::string key = std::move(shapeKey_);
+  key.clear();
+  struct GiveBack {
+    std::string& to;
+    std::string& key;
+    ~GiveBack() { to = std::move(key); }
+  } giveBack{shapeKey_, key};
   if (lookupsCached()) {
     key.reserve(use.text.key.size() + 160);
     key += "\x02";

@@ -458,24 +458,48 @@ std::optional<std::string> LiteralTemplate::select(const std::vector<TextLiteral
   }
   for (size_t j = 0; j < places_.size(); ++j) {
     const Place& p = places_[j];
-    const auto w = written(literals[p.literal], literals[p.literal].value, p.asNumber);
-    if (!w) {
-      if (shape) shape->reset();
-      return std::nullopt;
-    }
+    const TextLiteral& l = literals[p.literal];
     out += pieces_[j];
+    const size_t at = out.size();
+    // the usual forms written in place, their parameters known: an integer
+    // as its digits without leading zeros, a text quoted
+    std::optional<LiteralValue> one;
+    if (l.number && p.asNumber && plainInteger(l.value)) {
+      const size_t digit = l.value.find_first_not_of('0');
+      if (digit == std::string::npos) out += '0';
+      else out.append(l.value, digit);
+      if (made) {
+        int64_t n = 0;
+        std::from_chars(l.value.data(), l.value.data() + l.value.size(), n);
+        one = n;
+      }
+    } else if (!l.number && !p.asNumber && l.value.find('\0') == std::string::npos) {
+      out += '\'';
+      for (char c : l.value) {
+        if (c == '\'') out += '\'';
+        out += c;
+      }
+      out += '\'';
+      if (made) one = l.value;
+    } else {
+      const auto w = written(l, l.value, p.asNumber);
+      if (!w) {
+        if (shape) shape->reset();
+        return std::nullopt;
+      }
+      out += *w;
+      if (made) one = parameterOf(*w);
+    }
     if (made) {
       const size_t k = parameters_[j];
-      auto one = parameterOf(*w);
       if (one && one->index() == made->values[k].index()) {
         made->values[k] = std::move(*one);
-        made->spans[k] = {out.size(), out.size() + w->size()};
+        made->spans[k] = {at, out.size()};
       } else {
         made = nullptr;
         shape->reset();
       }
     }
-    out += *w;
   }
   out += pieces_.back();
   if (made) {

@@ -126,8 +126,14 @@ std::string maskSecrets(std::string_view text, const std::vector<std::string>& s
 }
 
 std::string maskPasswords(std::string_view sql) {
-  std::string s(sql);
-  if (!mayHoldPassword(s)) return s;
+  std::string s;
+  maskPasswords(sql, s);
+  return s;
+}
+
+void maskPasswords(std::string_view sql, std::string& s) {
+  s.assign(sql);
+  if (!mayHoldPassword(s)) return;
   maskByTokens(s);
   for (size_t at = 0; at < s.size(); ++at) {
     if (!wordAt(s, at, "IDENTIFIED")) continue;
@@ -137,7 +143,6 @@ std::string maskPasswords(std::string_view sql) {
     const size_t replace = skipBlanks(s, at);
     if (wordAt(s, replace, "REPLACE")) at = maskWord(s, skipBlanks(s, replace + 7));
   }
-  return s;
 }
 
 }  // namespace tarvik::server

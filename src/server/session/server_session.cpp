@@ -215,7 +215,7 @@ std::vector<BindValue> captureBinds(const std::vector<Param>& params) {
 // The statement goes into the registry (V$SESSION, V$SQLTEXT, the SQL
 // area): memory shared with the other processes, never the database file.
 void ServerSession::noteCall(std::string_view sql, const std::vector<Param>& params) {
-  callText_ = maskPasswords(sql);
+  maskPasswords(sql, callText_);
   callHash_ = sqlHash(callText_);
   instance_->registry().noteCall(ctx_.sid, callHash_, callText_, ctx_.userId, ctx_.module, ctx_.action, ctx_.clientInfo);
   if (!params.empty() && callText_ == sql) instance_->registry().noteBinds(callHash_, captureBinds(params));

@@ -474,6 +474,7 @@ class ServerSession : public Session {
     std::string select;
     std::optional<dml::ParameterizedQuery> shape;
   } learntRowQuery_;
+  std::string shapeKey_;  // translateShape()'s key, kept for its buffer
   void setLookups(ReadTxn* txn) {
     lookups_ = txn;
     lookupCache_.lookupsBegin();
@@ -578,6 +579,8 @@ uint32_t sqlHash(std::string_view text);
 // The statement with its passwords masked, as the server keeps its text
 // (secret_text.cpp).
 std::string maskPasswords(std::string_view sql);
+// The same into `out`, whose buffer serves from statement to statement.
+void maskPasswords(std::string_view sql, std::string& out);
 // The passwords a statement gives (IDENTIFIED BY, REPLACE), unquoted.
 std::vector<std::string> passwordsIn(std::string_view sql);
 // `text` without the given passwords: whole occurrences, and string or
