@@ -589,13 +589,27 @@ void SharedLocks::committed(const std::set<int64_t>& objectIds, int sid, uint64_
 
 bool SharedLocks::changedSince(uint64_t since, const std::set<int64_t>& objectIds) {
   Guard g(*map_);
+  return changedUnderLock(since, objectIds);
+}
+
+int SharedLocks::writerOf(const std::set<int64_t>& objectIds, int sid) {
+  Guard g(*map_);
+  return writerUnderLock(objectIds, sid);
+}
+
+int SharedLocks::changedOrWriter(const uint64_t* since, const std::set<int64_t>& objectIds, int sid) {
+  Guard g(*map_);
+  if (since && changedUnderLock(*since, objectIds)) return -1;
+  return writerUnderLock(objectIds, sid);
+}
+
+bool SharedLocks::changedUnderLock(uint64_t since, const std::set<int64_t>& objectIds) {
   for (int64_t obj : objectIds)
     if (const TableEntry* t = map_->table(obj, false); t && t->lastCommit > since) return true;
   return false;
 }
 
-int SharedLocks::writerOf(const std::set<int64_t>& objectIds, int sid) {
-  Guard g(*map_);
+int SharedLocks::writerUnderLock(const std::set<int64_t>& objectIds, int sid) {
   int writer = 0;
   for (int64_t obj : objectIds)
     map_->each(kTable, obj, 0, [&](Entry& e) {

@@ -130,6 +130,9 @@ class SharedLocks : public std::enable_shared_from_this<SharedLocks> {
   // Another session whose autocommit statement writes one of the tables
   // now (takeTable's `writing`): its SID, else 0.
   int writerOf(const std::set<int64_t>& objectIds, int sid);
+  // Both, under one lock, as a transaction's statement commits: -1 when
+  // `since` is given and changedSince() says so, else writerOf().
+  int changedOrWriter(const uint64_t* since, const std::set<int64_t>& objectIds, int sid);
 
   std::vector<LockRow> locks();
   std::vector<KeyClaimRow> keyClaims();
@@ -140,6 +143,8 @@ class SharedLocks : public std::enable_shared_from_this<SharedLocks> {
   struct Mapping;
   class Guard;
   explicit SharedLocks(std::unique_ptr<Mapping> m);
+  bool changedUnderLock(uint64_t since, const std::set<int64_t>& objectIds);
+  int writerUnderLock(const std::set<int64_t>& objectIds, int sid);
   std::unique_ptr<Mapping> map_;
 };
 

@@ -194,8 +194,9 @@ void ServerSession::StatementWrite::beginWriting(int64_t table, bool readsTable)
 void ServerSession::StatementWrite::commit() {
   SharedLocks& locks = s.locks();
   if (outermost && !direct) {
-    if (!lockedFromStart && locks.changedSince(s.snapshotCommits_, s.statementTables_)) throw LockConflict{0};
-    if (int writer = locks.writerOf(s.statementTables_, s.ctx_.sid)) throw LockConflict{writer, true};
+    const int found = locks.changedOrWriter(lockedFromStart ? nullptr : &s.snapshotCommits_, s.statementTables_, s.ctx_.sid);
+    if (found < 0) throw LockConflict{0};
+    if (found) throw LockConflict{found, true};
   }
   txn->commit();
   done = true;

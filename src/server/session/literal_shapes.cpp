@@ -124,8 +124,8 @@ class ShapeScanner {
     out_.key.resize(3 * s_.size() + 1);
     w_ = out_.key.data();
     out_.literals.reserve(4);
-    pos_ = 0;
-    for (size_t count = 0;; ++count) {
+    put(std::string_view(word_, 8));
+    for (size_t count = 1;; ++count) {
       skipBlanksAndComments();
       if (pos_ >= s_.size()) break;
       if (!token()) return false;
@@ -145,9 +145,11 @@ class ShapeScanner {
     const size_t begin = pos_;
     while (pos_ < s_.size() && sql::chars::identChar(u(s_[pos_]))) ++pos_;
     if (pos_ - begin != 6 || !sql::chars::identStart(u(s_[begin]))) return false;
-    char word[6];
-    for (size_t i = 0; i < 6; ++i) word[i] = values::asciiUpper(s_[begin + i]);
-    const std::string_view w(word, 6);
+    // its key
+    word_[0] = '0';
+    for (size_t i = 0; i < 6; ++i) word_[i + 1] = values::asciiUpper(s_[begin + i]);
+    word_[7] = '\x1f';
+    const std::string_view w(word_ + 1, 6);
     return w == "INSERT" || w == "UPDATE" || w == "DELETE";
   }
 
@@ -181,6 +183,9 @@ class ShapeScanner {
   bool token() {
     const size_t begin = pos_;
     const char c = s_[pos_];
+    // most tokens are names: those that start no N'', q'' or Nq''
+    const char lower = static_cast<char>(c | 0x20);
+    if (lower != 'n' && lower != 'q' && sql::chars::identStart(u(c))) return name(begin);
     const bool national = c == 'n' || c == 'N';
     if (national && at(pos_ + 1) == '\'') {
       ++pos_;
@@ -193,19 +198,7 @@ class ShapeScanner {
     }
     if (c == '\'') return string(begin);
     if (c == '"') return quotedName();
-    if (sql::chars::identStart(u(c))) {
-      // locals: a byte written through the key's pointer could be any member
-      const char* p = s_.data() + pos_;
-      const char* const end = s_.data() + s_.size();
-      char* w = w_;
-      *w++ = '0';
-      while (p < end && sql::chars::identChar(u(*p))) *w++ = values::asciiUpper(*p++);
-      if (p - s_.data() - begin > 30) return false;  // ORA-00972
-      *w++ = '\x1f';
-      w_ = w;
-      pos_ = static_cast<size_t>(p - s_.data());
-      return true;
-    }
+    if (sql::chars::identStart(u(c))) return name(begin);
     if (sql::chars::digit(u(c)) || (c == '.' && sql::chars::digit(u(at(pos_ + 1))))) return number(begin);
     // a bind (:NAME, :1, :"Name", ?) has no shape
     if (c == ':') {
@@ -234,6 +227,21 @@ class ShapeScanner {
       default:
         return false;  // ORA-00911
     }
+  }
+
+  // A name, upper-cased.
+  bool name(size_t begin) {
+    // locals: a byte written through the key's pointer could be any member
+    const char* p = s_.data() + pos_;
+    const char* const end = s_.data() + s_.size();
+    char* w = w_;
+    *w++ = '0';
+    while (p < end && sql::chars::identChar(u(*p))) *w++ = values::asciiUpper(*p++);
+    if (p - s_.data() - begin > 30) return false;  // ORA-00972
+    *w++ = '\x1f';
+    w_ = w;
+    pos_ = static_cast<size_t>(p - s_.data());
+    return true;
   }
 
   void put(std::string_view bytes) {
@@ -349,6 +357,7 @@ class ShapeScanner {
   LiteralText& out_;
   size_t pos_ = 0;
   char* w_ = nullptr;  // where the key goes on
+  char word_[8] = {};  // the first word's key
 };
 
 }  // namespace

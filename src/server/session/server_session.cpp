@@ -298,9 +298,9 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
   // a worksheet's DML text without binds in a transaction: texts that
   // differ only in literals share a parse once a translation is learnt for
   // their shape (an autocommit statement's commit ends what was learnt)
-  std::optional<dml::LiteralText> literals;
+  std::optional<dml::LiteralText> literals =
+      !nested && params.empty() && !autoCommit_ ? dml::literalText(sql) : std::nullopt;
   std::optional<dml::ShapeUse> shape;
-  if (!nested && params.empty() && !autoCommit_) literals = dml::literalText(sql);
   std::shared_ptr<dml::LiteralShape> known = literals ? dml::LiteralShapes::of(*this).shape(literals->key) : nullptr;
   if (known && known->learnt && known->parsed && known->learnt->fits(literals->literals)) parsed = known->parsed;
   const bool sharedParse = known && parsed;
