@@ -426,11 +426,17 @@ std::array<const std::string*, 8> ServerSession::planContext() const {
 }
 
 void ServerSession::appendPlanContext(std::string& key, uint64_t privileges) const {
-  for (const std::string* part : planContext()) {
-    key += '\0';
-    key += *part;
+  const auto parts = planContext();
+  // made for every statement of a shape: spelt into one resize
+  size_t at = key.size(), size = at + 1;
+  for (const std::string* part : parts) size += 1 + part->size();
+  key.resize(size);
+  for (const std::string* part : parts) {
+    key[at++] = '\0';
+    part->copy(key.data() + at, part->size());
+    at += part->size();
   }
-  key += '\0';
+  key[at] = '\0';
   appendNumber(key, privileges);
   for (const auto& [id, o] : overlays_) {
     key += ',';
