@@ -45,10 +45,12 @@ size_t maskWord(std::string& s, size_t at) {
   return at + 8;
 }
 
-// Every statement's text is asked: only where an I stands is the word looked for.
+// Every statement's text is asked: only where an I stands is the word
+// looked for (found by memchr, a few bytes at a time).
 bool mayHoldPassword(std::string_view s) {
-  for (size_t at = 0; at < s.size(); ++at)
-    if ((s[at] == 'I' || s[at] == 'i') && wordAt(s, at, "IDENTIFIED")) return true;
+  for (const char i : {'I', 'i'})
+    for (size_t at = s.find(i); at != std::string_view::npos; at = s.find(i, at + 1))
+      if (wordAt(s, at, "IDENTIFIED")) return true;
   return false;
 }
 
