@@ -363,6 +363,10 @@ void appendNumber(std::string& key, auto n) {
 std::string ServerSession::keptPlanKey(const sql::Statement& st, std::string_view sql,
                                        const std::vector<Param>& params) const {
   if (st.kind != sql::StatementKind::Insert || st.values.empty() || st.select || params.empty()) return {};
+  return planKey(sql, params);
+}
+
+std::string ServerSession::planKey(std::string_view sql, const std::vector<Param>& params) const {
   // asked at every run of a loop's INSERT: the last key again when made of the same
   using Shape = PlanKeyMade::ParamShape;
   auto shapeOf = [](const Param& p) {

@@ -99,6 +99,16 @@ void LookupCache::keepPlan(const std::string& key, std::shared_ptr<const sql::Dm
   plans_[key] = std::move(plan);
 }
 
+std::shared_ptr<const sql::Translation> LookupCache::query(const std::string& key) const {
+  auto it = queries_.find(key);
+  return it == queries_.end() ? nullptr : it->second;
+}
+
+void LookupCache::keepQuery(const std::string& key, std::shared_ptr<const sql::Translation> query) {
+  if (queries_.size() >= kMostQueries) queries_.clear();
+  queries_[key] = std::move(query);
+}
+
 const bool* LookupCache::triggers(int64_t table, RowChange::Kind kind) const {
   auto it = triggers_.find({table, kind});
   return it == triggers_.end() ? nullptr : &it->second;
@@ -151,6 +161,7 @@ void LookupCache::clear() {
   columns_.clear();
   orders_.clear();
   plans_.clear();
+  queries_.clear();
   triggers_.clear();
   foreignKeys_.clear();
   checks_.clear();

@@ -63,6 +63,10 @@ class LookupCache {
   // statements that run it, so a forgotten one lives on while they run.
   std::shared_ptr<const sql::DmlPlan> plan(const std::string& key) const;
   void keepPlan(const std::string& key, std::shared_ptr<const sql::DmlPlan> plan);
+  // A query's translation, by the same kind of key; fewer are kept (a
+  // worksheet's texts come and go), and forgotten apart from the rest.
+  std::shared_ptr<const sql::Translation> query(const std::string& key) const;
+  void keepQuery(const std::string& key, std::shared_ptr<const sql::Translation> query);
 
   // Outside the lookups, while a statement reads and writes its rows:
   // whether entries may be used and kept now, inside the statement's own
@@ -89,6 +93,7 @@ class LookupCache {
   // Past this many entries the cache starts again: a session that walks a
   // whole large schema keeps no copy of its catalog.
   static constexpr size_t kMostEntries = 4096;
+  static constexpr size_t kMostQueries = 256;
   void makeRoom();
   static std::string key(const std::string& schema, const std::vector<std::string>& names);
 
@@ -100,6 +105,7 @@ class LookupCache {
   std::map<int64_t, std::vector<ColumnInfo>> columns_;
   std::map<int64_t, ScanOrderInfo> orders_;
   std::map<std::string, std::shared_ptr<const sql::DmlPlan>> plans_;
+  std::map<std::string, std::shared_ptr<const sql::Translation>> queries_;
   std::map<std::pair<int64_t, RowChange::Kind>, bool> triggers_;
   std::map<std::pair<int64_t, bool>, std::vector<dml::ForeignKey>> foreignKeys_;
   std::map<int64_t, Checks> checks_;

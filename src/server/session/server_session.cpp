@@ -474,7 +474,21 @@ std::unique_ptr<Cursor> ServerSession::runSelect(const sql::Statement& st, std::
     }
     return stmt;
   };
-  sql::Translation t = translateInLookups([&] { return translate(st, sql, params); });
+  // a text asked again is translated once while the catalog, the session's
+  // settings and the binds' kinds hold; not one that numbers NEXTVAL per
+  // run or reads a temporary table's store (made again after its end)
+  std::string key = planKey(sql, params);
+  if (plsqlValue) key += "\0P";
+  sql::Translation t = translateInLookups([&] {
+    if (lookupsCached())
+      if (std::shared_ptr<const sql::Translation> kept = lookupCache_.query(key); kept && readsUnchanged(kept->reads))
+        return sql::Translation(*kept);
+    sql::Translation made = translate(st, sql, params);
+    if (lookupsCached() && made.sql.find("ORA_NEXTVAL(") == std::string::npos &&
+        made.sql.find("\"gtt$") == std::string::npos)
+      lookupCache_.keepQuery(key, std::make_shared<const sql::Translation>(made));
+    return made;
+  });
   if (st.select->forUpdate) lockForUpdate(t, params, st.bindCount);
   sqlite3_stmt* stmt = prepare(t.sql, params, st.bindCount);
   auto cursor = std::make_unique<ServerCursor>(this, stmt, t.columns, t.rowidColumn, t.rowidObject, t.source);

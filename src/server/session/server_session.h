@@ -245,6 +245,8 @@ class ServerSession : public Session {
   // The key a statement's translation is kept by, empty when it is not
   // kept: an INSERT ... VALUES with binds, run again with other values.
   std::string keptPlanKey(const sql::Statement& st, std::string_view sql, const std::vector<Param>& params) const;
+  // The key of any text's translation run with these binds.
+  std::string planKey(std::string_view sql, const std::vector<Param>& params) const;
   // What a kept translation follows besides its text and the catalog.
   void appendPlanContext(std::string& key) const;
   void appendPlanContext(std::string& key, uint64_t privileges) const;
