@@ -478,7 +478,7 @@ std::unique_ptr<Cursor> ServerSession::runSelect(const sql::Statement& st, std::
   // settings and the binds' kinds hold; not one that numbers NEXTVAL per
   // run or reads a temporary table's store (made again after its end)
   std::string key = planKey(sql, params);
-  if (plsqlValue) key += "\0P";
+  if (plsqlValue) key.append("\0P", 2);
   sql::Translation t = translateInLookups([&] {
     if (lookupsCached())
       if (std::shared_ptr<const sql::Translation> kept = lookupCache_.query(key); kept && readsUnchanged(kept->reads))
