@@ -127,6 +127,8 @@ void ServerSession::tearDown() {
   for (ServerCursor* c : std::set<ServerCursor*>(cursors_)) c->orphan();
   cursors_.clear();
   dropOverlays();
+  // an extension going may look another up: none is found among the recent
+  // ones while they go, nor after
   recentExtensions_ = {};
   extensions_.clear();
   recentExtensions_ = {};
