@@ -3,7 +3,8 @@
 # time at large schemas: MALLOC_SOFT_LIMIT, which stops the schema's hash
 # tables at 64 buckets (reading the schema of 50,000 tables then grows with
 # the square of the tables, in every new connection and after every DDL),
-# and OMIT_LOOKASIDE, which sends each parser node to malloc.
+# and OMIT_LOOKASIDE, which sends each parser node to malloc; and with a
+# patch of our own (the in-memory journal's chunk size, see the patch).
 #
 # The amalgamation is generated once per machine into a cache outside the
 # build tree. Without the network (or tclsh) the build falls back to the
@@ -27,6 +28,17 @@ set(_sq_patches
   0001-Fix-a-buffer-overread-in-the-sessions-extension-that.patch
   0002-Avoid-a-stack-overflow-that-could-be-caused-by-a-rec.patch
   0003-Fix-a-technically-undefined-signed-integer-overflow-.patch)
+# Our own changes, applied after Debian's. The cache's folder is named after
+# their contents, so a changed or added patch generates the amalgamation anew.
+set(_sq_own_patches "${CMAKE_CURRENT_LIST_DIR}/sqlite-memjournal-chunk.patch")
+set(_sq_own_text "")
+foreach(p IN LISTS _sq_own_patches)
+  file(READ "${p}" _sq_one)
+  string(APPEND _sq_own_text "${_sq_one}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${p}")
+endforeach()
+string(SHA256 _sq_own_hash "${_sq_own_text}")
+string(SUBSTRING "${_sq_own_hash}" 0 12 _sq_own_hash)
 
 function(_tarvik_sqlite_amalgamation out_dir out_ok)
   if(DEFINED ENV{TARVIK_DOWNLOAD_CACHE})
@@ -34,7 +46,7 @@ function(_tarvik_sqlite_amalgamation out_dir out_ok)
   else()
     set(cache "$ENV{HOME}/.cache/tarvik-downloads")
   endif()
-  set(dir "${cache}/sqlite-${_sq_version}-${_sq_debian}")
+  set(dir "${cache}/sqlite-${_sq_version}-${_sq_debian}-${_sq_own_hash}")
   set(${out_dir} "${dir}" PARENT_SCOPE)
   set(${out_ok} FALSE PARENT_SCOPE)
   file(MAKE_DIRECTORY "${cache}")
@@ -85,8 +97,12 @@ function(_tarvik_sqlite_amalgamation out_dir out_ok)
   file(ARCHIVE_EXTRACT INPUT "${cache}/${_sq_orig}" DESTINATION "${work}")
   file(ARCHIVE_EXTRACT INPUT "${cache}/${_sq_deb}" DESTINATION "${work}")
   set(src "${work}/sqlite3-${_sq_version}")
+  set(patches "")
   foreach(p IN LISTS _sq_patches)
-    execute_process(COMMAND "${_sq_patch}" -p1 -s -i "${work}/debian/patches/${p}"
+    list(APPEND patches "${work}/debian/patches/${p}")
+  endforeach()
+  foreach(p IN LISTS patches _sq_own_patches)
+    execute_process(COMMAND "${_sq_patch}" -p1 -s -i "${p}"
       WORKING_DIRECTORY "${src}" RESULT_VARIABLE r OUTPUT_QUIET ERROR_VARIABLE err)
     if(NOT r EQUAL 0)
       message(WARNING "SQLite source: patch ${p} failed: ${err}")
