@@ -209,11 +209,25 @@ int pollForLock(void* notes, int tries) {
   return 1;
 }
 
+// SQLite serves its small allocations (cursors, registers, the parser's
+// nodes) from a connection's lookaside buffer while it has free slots, else
+// from malloc. It can only be set while none of it is in use.
+void setLookaside(sqlite3* db, int slotSize, int slots) {
+  const int rc = sqlite3_db_config(db, SQLITE_DBCONFIG_LOOKASIDE, nullptr, slotSize, slots);
+  if (rc != SQLITE_OK)
+    throw OraError(604, std::string("error occurred at recursive SQL level 1\nORA-00600: internal error code, "
+                                    "arguments: [lookaside: ") + sqlite3_errstr(rc) + "]");
+}
+
 }  // namespace
 
 void waitForLocks(sqlite3* db, std::atomic<SharedLocks*>* notes) { sqlite3_busy_handler(db, pollForLock, notes); }
 
 void configureConnection(sqlite3* db) {
+  // None while the connection's functions and modules are defined: held for
+  // its whole life, they would fill the buffer (they take over 200 slots, the
+  // default buffer has 123) and every statement's allocations would miss it.
+  setLookaside(db, 0, 0);
   waitForLocks(db);
   sqlite3_extended_result_codes(db, 1);
   execSql(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF; "
@@ -226,6 +240,10 @@ void configureConnection(sqlite3* db) {
   registerEngineFunctions(db);
   registerRegistryTables(db);
   for (const auto& setup : connectionSetups()) setup(db);
+  // 75 KB a connection (SQLite's default 47 KB) makes 198 slots: a DML
+  // statement in a transaction holds up to 95 at once, and heavier
+  // statements found the default's 123 full.
+  setLookaside(db, 1200, 64);
 }
 
 Instance::Instance(std::string path, std::string dbName)
