@@ -3,8 +3,11 @@
 # time at large schemas: MALLOC_SOFT_LIMIT, which stops the schema's hash
 # tables at 64 buckets (reading the schema of 50,000 tables then grows with
 # the square of the tables, in every new connection and after every DDL),
-# and OMIT_LOOKASIDE, which sends each parser node to malloc; and with a
-# patch of our own (the in-memory journal's chunk size, see the patch).
+# and OMIT_LOOKASIDE, which sends each parser node to malloc; without
+# ENABLE_UNLOCK_NOTIFY, whose bookkeeping takes a process-wide mutex each
+# time a statement ends with no transaction open (nothing here waits on
+# shared-cache locks); and with a patch of our own (the in-memory journal's
+# chunk size, see the patch).
 #
 # The amalgamation is generated once per machine into a cache outside the
 # build tree. Without the network (or tclsh) the build falls back to the
@@ -157,7 +160,7 @@ if(TARVIK_SQLITE_FROM_SOURCE AND _sq_ok)
     target_include_directories(tarvik_sqlite3 SYSTEM BEFORE PUBLIC "${_sq_dir}/include")
   endif()
   # The system library's options (PRAGMA compile_options of Debian 12's
-  # libsqlite3) but for the two named above.
+  # libsqlite3) but for the three named above.
   target_compile_definitions(tarvik_sqlite3 PRIVATE
     _HAVE_SQLITE_CONFIG_H NDEBUG
     SQLITE_MALLOC_SOFT_LIMIT=0
@@ -166,7 +169,7 @@ if(TARVIK_SQLITE_FROM_SOURCE AND _sq_ok)
     SQLITE_SECURE_DELETE SQLITE_ENABLE_COLUMN_METADATA
     SQLITE_ENABLE_FTS3 SQLITE_ENABLE_FTS3_PARENTHESIS SQLITE_ENABLE_FTS3_TOKENIZER=1
     SQLITE_ENABLE_FTS4 SQLITE_ENABLE_FTS5 SQLITE_ENABLE_RTREE=1 SQLITE_SOUNDEX=1
-    SQLITE_ENABLE_UNLOCK_NOTIFY SQLITE_ENABLE_DBSTAT_VTAB SQLITE_ALLOW_ROWID_IN_VIEW
+    SQLITE_ENABLE_DBSTAT_VTAB SQLITE_ALLOW_ROWID_IN_VIEW
     SQLITE_ENABLE_UPDATE_DELETE_LIMIT=1 SQLITE_ENABLE_LOAD_EXTENSION SQLITE_ENABLE_JSON1
     SQLITE_ENABLE_MATH_FUNCTIONS SQLITE_LIKE_DOESNT_MATCH_BLOBS SQLITE_USE_URI=1
     SQLITE_MAX_SCHEMA_RETRY=25 SQLITE_ENABLE_PREUPDATE_HOOK SQLITE_ENABLE_SESSION
