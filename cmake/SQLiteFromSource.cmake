@@ -6,8 +6,8 @@
 # and OMIT_LOOKASIDE, which sends each parser node to malloc; without
 # ENABLE_UNLOCK_NOTIFY, whose bookkeeping takes a process-wide mutex each
 # time a statement ends with no transaction open (nothing here waits on
-# shared-cache locks); and with a patch of our own (the in-memory journal's
-# chunk size, see the patch).
+# shared-cache locks); and with patches of our own (the in-memory journal's
+# chunk size, and a spare chunk kept from one journal to the next).
 #
 # The amalgamation is generated once per machine into a cache outside the
 # build tree. Without the network (or tclsh) the build falls back to the
@@ -33,7 +33,9 @@ set(_sq_patches
   0003-Fix-a-technically-undefined-signed-integer-overflow-.patch)
 # Our own changes, applied after Debian's. The cache's folder is named after
 # their contents, so a changed or added patch generates the amalgamation anew.
-set(_sq_own_patches "${CMAKE_CURRENT_LIST_DIR}/sqlite-memjournal-chunk.patch")
+set(_sq_own_patches
+  "${CMAKE_CURRENT_LIST_DIR}/sqlite-memjournal-chunk.patch"
+  "${CMAKE_CURRENT_LIST_DIR}/sqlite-memjournal-spare.patch")
 set(_sq_own_text "")
 foreach(p IN LISTS _sq_own_patches)
   file(READ "${p}" _sq_one)
