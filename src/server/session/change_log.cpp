@@ -109,10 +109,10 @@ struct ChangeTable {
   // The row's values as literals into `out`. `first`: the row's first
   // value (1 after its rowid). Given the row's other image, a column a
   // condition leaves out (a LOB) is spelt only where the two differ.
-  void literals(std::vector<std::string>& out, const Row& r, size_t first, const Row* other = nullptr) const {
+  void literals(std::vector<std::string>& out, const Cell* r, size_t first, const Cell* other = nullptr) const {
     out.resize(columns.size());
     for (size_t k = 0; k < columns.size(); ++k)
-      if (!other || comparable(types[k]) || !((*other)[k + first] == r[k + first]))
+      if (!other || comparable(types[k]) || !(other[k + first] == r[k + first]))
         out[k] = literalOf(r[k + first], columns[k], types[k]);
       else
         out[k].clear();
@@ -128,7 +128,7 @@ struct ChangeTable {
     return size;
   }
 
-  void appendRowCondition(std::string& where, const Row& r, size_t first, const std::vector<std::string>& lits) const {
+  void appendRowCondition(std::string& where, const Cell* r, size_t first, const std::vector<std::string>& lits) const {
     where.reserve(where.size() + rowConditionSize(lits));
     where += " where ROWID = (select ROWID from "sv;
     where += table;
@@ -164,7 +164,7 @@ struct ChangeTable {
     text += ')';
   }
 
-  void deleteText(std::string& text, const Row& r, size_t first, const std::vector<std::string>& lits) const {
+  void deleteText(std::string& text, const Cell* r, size_t first, const std::vector<std::string>& lits) const {
     text.assign("delete from "sv);
     text += table;
     appendRowCondition(text, r, first, lits);
@@ -172,7 +172,7 @@ struct ChangeTable {
 
   // Whether some value differs between `from` and `to` (rowid first in
   // both): an UPDATE that changes none is no change.
-  bool differ(const Row& from, const Row& to) const {
+  bool differ(const Cell* from, const Cell* to) const {
     for (size_t k = 0; k < columns.size(); ++k)
       if (!(from[k + 1] == to[k + 1])) return true;
     return false;
@@ -180,7 +180,7 @@ struct ChangeTable {
 
   // SET of the columns whose value differs between `from` and `to` (rowid
   // first in both), spelt in place after `text`.
-  void appendSetList(std::string& text, const Row& from, const Row& to, const std::vector<std::string>& toLits) const {
+  void appendSetList(std::string& text, const Cell* from, const Cell* to, const std::vector<std::string>& toLits) const {
     bool any = false;
     for (size_t k = 0; k < toLits.size(); ++k) {
       if (from[k + 1] == to[k + 1]) continue;
@@ -193,7 +193,7 @@ struct ChangeTable {
   }
 
   // An UPDATE of the row `from` to `to` (some value differs).
-  void updateText(std::string& text, const Row& from, const Row& to, const std::vector<std::string>& fromLits,
+  void updateText(std::string& text, const Cell* from, const Cell* to, const std::vector<std::string>& fromLits,
                   const std::vector<std::string>& toLits) const {
     // the set list and the row condition in one reservation
     size_t size = table.size() + 16 + rowConditionSize(fromLits);
@@ -360,24 +360,6 @@ std::string timeText(std::time_t t) {
   return buf;
 }
 
-// The first `n` values of a row.
-Row prefix(const Row& r, size_t n) { return Row(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(n)); }
-
-// An UPDATE's image of a row (rowid first) as kept: a value no condition
-// compares (a LOB) that the other image holds too is spelt nowhere, so
-// it is left out (NULL in both).
-Row keptImage(const ChangeTable& t, const Row& r, const Row& other) {
-  if (!t.lobs) return prefix(r, t.columns.size() + 1);
-  Row out;
-  out.reserve(t.columns.size() + 1);
-  out.push_back(r[0]);
-  for (size_t k = 0; k < t.columns.size(); ++k) {
-    if (!comparable(t.types[k]) && other[k + 1] == r[k + 1]) out.emplace_back();
-    else out.push_back(r[k + 1]);
-  }
-  return out;
-}
-
 }  // namespace
 
 uint32_t ChangeJournal::source(const ObjectInfo& t, const std::vector<ColumnInfo>& cols) {
@@ -388,42 +370,74 @@ uint32_t ChangeJournal::source(const ObjectInfo& t, const std::vector<ColumnInfo
   return static_cast<uint32_t>(sources_.size() - 1);
 }
 
-void ChangeJournal::addRows(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, ChangeOp op,
-                            const Rows& before, const Rows& after) {
+const Cell* ChangeJournal::Cells::take(Row& r, size_t n) {
+  if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < n) {
+    // blocks double up to a bound: a short transaction keeps little, a
+    // long one allocates rarely
+    const size_t last = blocks_.empty() ? 0 : blocks_.back().capacity();
+    blocks_.emplace_back().reserve(std::max(n, std::clamp<size_t>(2 * last, 64, 4096)));
+  }
+  std::vector<Cell>& b = blocks_.back();
+  const size_t at = b.size();
+  for (size_t k = 0; k < n; ++k) b.push_back(std::move(r[k]));
+  return b.data() + at;
+}
+
+void ChangeJournal::Cells::cut(Mark m) {
+  blocks_.resize(std::min<size_t>(blocks_.size(), m.blocks));
+  if (!blocks_.empty() && m.blocks == blocks_.size()) blocks_.back().resize(std::min(blocks_.back().size(), m.last));
+}
+
+ChangeJournal::Change& ChangeJournal::add(ChangeOp op, uint32_t source, int64_t rowid) {
+  Change& c = changes_.emplace_back();
+  c.op = op;
+  c.source = source;
+  c.rowid = rowid;
+  c.cells = cells_.mark();
+  return c;
+}
+
+void ChangeJournal::truncate(size_t n) {
+  if (n >= changes_.size()) return;
+  cells_.cut(changes_[n].cells);
+  changes_.resize(n);
+}
+
+void ChangeJournal::addRows(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, ChangeOp op, Rows& before,
+                            Rows& after) {
   if (t.temporary || !logging) return;
   const uint32_t from = source(t, cols);
   const ChangeTable& table = *sources_[from].table;
   const size_t width = table.columns.size() + 1;
-  auto add = [&](int64_t rid) -> Change& {
-    Change& c = changes_.emplace_back();
-    c.op = op;
-    c.source = from;
-    c.rowid = rid;
-    return c;
-  };
   if (op == ChangeOp::Delete) {
-    for (const auto& r : before) add(r[0].i).before = prefix(r, width);
+    for (auto& r : before) {
+      Change& c = add(op, from, r[0].i);
+      c.before = cells_.take(r, width);
+    }
   } else {
     for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
-      if (!table.differ(before[i], after[i])) continue;
-      Change& c = add(before[i][0].i);
-      c.before = keptImage(table, before[i], after[i]);
-      c.after = keptImage(table, after[i], before[i]);
+      Row& was = before[i];
+      Row& now = after[i];
+      if (!table.differ(was.data(), now.data())) continue;
+      // a value no condition compares (a LOB) that both images hold is
+      // spelt nowhere: kept as NULL in both, so a large LOB is not kept
+      if (table.lobs)
+        for (size_t k = 0; k < table.columns.size(); ++k)
+          if (!comparable(table.types[k]) && now[k + 1] == was[k + 1]) was[k + 1] = now[k + 1] = Cell{};
+      Change& c = add(op, from, was[0].i);
+      c.before = cells_.take(was, width);
+      c.after = cells_.take(now, width);
     }
   }
 }
 
-void ChangeJournal::addInsertedRows(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const Rows& rows,
+void ChangeJournal::addInsertedRows(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, Rows& rows,
                                     const std::vector<int64_t>& rowids) {
   if (t.temporary || !logging) return;
   const uint32_t from = source(t, cols);
   const size_t width = sources_[from].table->columns.size();
-  for (size_t i = 0; i < rows.size() && i < rowids.size(); ++i) {
-    Change& c = changes_.emplace_back();
-    c.source = from;
-    c.rowid = rowids[i];
-    c.after = prefix(rows[i], width);
-  }
+  for (size_t i = 0; i < rows.size() && i < rowids.size(); ++i) add(ChangeOp::Insert, from, rowids[i]).after =
+      cells_.take(rows[i], width);
 }
 
 std::vector<ChangeRecord> ChangeJournal::insertRecords(const ObjectInfo& t, const std::vector<ColumnInfo>& cols,
@@ -435,10 +449,10 @@ std::vector<ChangeRecord> ChangeJournal::insertRecords(const ObjectInfo& t, cons
   out.reserve(rows.size());
   std::vector<std::string> lits;
   for (const auto& r : rows) {
-    texts.literals(lits, r, 0);
+    texts.literals(lits, r.data(), 0);
     ChangeRecord& rec = out.emplace_back(record(t, ChangeOp::Insert, time));
     texts.insertText(rec.redo, lits);
-    texts.deleteText(rec.undo, r, 0, lits);
+    texts.deleteText(rec.undo, r.data(), 0, lits);
   }
   return out;
 }
@@ -446,7 +460,7 @@ std::vector<ChangeRecord> ChangeJournal::insertRecords(const ObjectInfo& t, cons
 void ChangeJournal::addInserts(std::vector<ChangeRecord> records, int64_t objectId, const std::vector<int64_t>& rowids) {
   for (size_t i = 0; i < records.size() && i < rowids.size(); ++i) {
     records[i].rowid = formatRowid(objectId, rowids[i]);
-    changes_.emplace_back().spelt = std::make_unique<ChangeRecord>(std::move(records[i]));
+    add(ChangeOp::Insert, 0, 0).spelt = std::make_unique<ChangeRecord>(std::move(records[i]));
   }
 }
 
@@ -497,8 +511,8 @@ void ChangeJournal::apply(sqlite3* db) {
         t.insertText(r.undo, was);
         break;
       default:
-        t.literals(was, c.before, 1, &c.after);
-        t.literals(now, c.after, 1, &c.before);
+        t.literals(was, c.before, 1, c.after);
+        t.literals(now, c.after, 1, c.before);
         t.updateText(r.redo, c.before, c.after, was, now);
         t.updateText(r.undo, c.after, c.before, now, was);
         break;

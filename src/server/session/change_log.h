@@ -57,20 +57,21 @@ class ChangeJournal : public SessionExtension {
   }
 
   size_t size() const { return changes_.size(); }
-  void truncate(size_t n) {
-    if (n < changes_.size()) changes_.resize(n);
-  }
+  void truncate(size_t n);
   void clear() {
     changes_.clear();
+    cells_.clear();
     sources_.clear();
     savepoints_.clear();
   }
   // The rows an UPDATE or DELETE wrote: `before` holds each changed or
-  // deleted row's old image (rowid first), `after` each new image (rowid first).
-  void addRows(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, ChangeOp op, const dml::Rows& before,
-               const dml::Rows& after);
-  // The rows an INSERT wrote (no rowid in them) at `rowids`.
-  void addInsertedRows(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const dml::Rows& rows,
+  // deleted row's old image (rowid first), `after` each new image (rowid
+  // first). The journal takes the rows it keeps: those are left empty.
+  void addRows(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, ChangeOp op, dml::Rows& before,
+               dml::Rows& after);
+  // The rows an INSERT wrote (no rowid in them) at `rowids`, taken as
+  // addRows takes them.
+  void addInsertedRows(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, dml::Rows& rows,
                        const std::vector<int64_t>& rowids);
   // The records of the rows an INSERT is about to write (no rowid in them),
   // spelt at once. They need no row ids, so an autocommit INSERT makes them
@@ -87,20 +88,42 @@ class ChangeJournal : public SessionExtension {
     std::shared_ptr<const ChangeTable> table;
     std::time_t time = 0;
   };
+  // The kept rows' values, taken from the statements' rows, in blocks
+  // that never move: a change's images cost no allocation of their own.
+  class Cells {
+   public:
+    struct Mark {
+      size_t blocks = 0, last = 0;
+    };
+    // The first `n` values of `r`, moved in.
+    const dml::Cell* take(dml::Row& r, size_t n);
+    Mark mark() const { return {blocks_.size(), blocks_.empty() ? 0 : blocks_.back().size()}; }
+    // Drops what was taken since `m`.
+    void cut(Mark m);
+    void clear() { blocks_.clear(); }
+
+   private:
+    // each reserved at its making and never grown past it
+    std::vector<std::vector<dml::Cell>> blocks_;
+  };
   struct Change {
     ChangeOp op = ChangeOp::Insert;
     uint32_t source = 0;  // in sources_
     int64_t rowid = 0;
-    // the row's values: an INSERT's after (no rowid), a DELETE's before,
-    // an UPDATE's both (rowid first)
-    dml::Row before, after;
+    // the row's values in cells_: an INSERT's after (the table's columns,
+    // no rowid), a DELETE's before, an UPDATE's both (rowid first)
+    const dml::Cell* before = nullptr;
+    const dml::Cell* after = nullptr;
+    Cells::Mark cells;                    // where cells_ stood before it
     std::unique_ptr<ChangeRecord> spelt;  // made beforehand (insertRecords)
   };
   uint32_t source(const ObjectInfo& t, const std::vector<ColumnInfo>& cols);
+  Change& add(ChangeOp op, uint32_t source, int64_t rowid);
 
   const SessionContext* ctx_;
   // grows by a row at a time to the transaction's size: never moved
   std::deque<Change> changes_;
+  Cells cells_;
   // a failed statement's source may stay behind unused until the end
   std::vector<Source> sources_;
   std::map<int, size_t> savepoints_;

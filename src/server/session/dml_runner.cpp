@@ -37,7 +37,7 @@ std::string DmlRunner::visible(const ObjectInfo& t, const std::string& alias, st
 }
 
 void DmlRunner::apply(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind, Rows& rows,
-                      const Rows* images) {
+                      Rows* images) {
   if (rows.empty()) return;
   RecursionGuard guard(depth_, Recursion::SqlLevel);
   // autocommit: the rows are read and checked; the rest (keys, locks,
@@ -62,7 +62,7 @@ void DmlRunner::apply(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, 
 }
 
 std::vector<int64_t> DmlRunner::write(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
-                                      const Rows& rows, std::vector<ChangeRecord>& inserted, const Rows* images) {
+                                      Rows& rows, std::vector<ChangeRecord>& inserted, Rows* images) {
   const std::vector<bool> committed = lockRows(t, kind, rows);
   const bool logged = !t.temporary && changeLogging();
   // the change log's images before are those the keys were found in; read
@@ -72,7 +72,8 @@ std::vector<int64_t> DmlRunner::write(const ObjectInfo& t, const std::vector<Col
   if (logged && kind != RowChange::Kind::Insert && !images) images = &read.emplace(rowImages(s_, t, cols, rows));
   if (constrained_) claimKeys(t, cols, kind, rows, images);
   if (!logged) return direct_ ? writeDirect(t, cols, kind, rows) : writeOverlay(t, cols, kind, rows, committed);
-  // the change log takes the rows' images before and after
+  // the change log takes the rows' images before and after (the rows are
+  // done with: nothing reads them after their write)
   std::vector<int64_t> rids =
       direct_ ? writeDirect(t, cols, kind, rows) : writeOverlay(t, cols, kind, rows, committed, images);
   ChangeJournal& journal = ChangeJournal::of(s_);

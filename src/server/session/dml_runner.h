@@ -50,9 +50,11 @@ class DmlRunner {
   DmlRunner(ServerSession& s, bool direct);
 
   // `images`: an UPDATE's or DELETE's rows as they were before it (row id
-  // first), one per row in order, when they were read with the rows.
+  // first), one per row in order, when they were read with the rows. The
+  // change log takes the rows and images it keeps: rows.size() stays, but
+  // a row may be left empty.
   void apply(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind, dml::Rows& rows,
-             const dml::Rows* images = nullptr);
+             dml::Rows* images = nullptr);
   // An autocommit INSERT's checked rows, more than a chunk of them (a table
   // without triggers): written and committed in chunks, each its own short
   // write transaction, so other sessions' writes, logons and logoffs go on
@@ -72,7 +74,7 @@ class DmlRunner {
   // Takes the row locks and writes; returns the row ids written. `inserted`:
   // an INSERT's change records, made beforehand (ChangeJournal::insertRecords).
   std::vector<int64_t> write(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
-                             const dml::Rows& rows, std::vector<ChangeRecord>& inserted, const dml::Rows* images);
+                             dml::Rows& rows, std::vector<ChangeRecord>& inserted, dml::Rows* images);
   // Per row of an UPDATE or DELETE in a transaction: whether it is one of
   // the committed rows (else the transaction's own pending insert).
   std::vector<bool> lockRows(const ObjectInfo& t, RowChange::Kind kind, const dml::Rows& rows);
