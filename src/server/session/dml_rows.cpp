@@ -2,6 +2,7 @@
 
 #include "server/session/dml_rows.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -35,6 +36,34 @@ std::optional<values::Number> cellNumber(const Cell& x) {
     case SQLITE_TEXT: return values::parseNumber(x.s);
     default: return std::nullopt;
   }
+}
+
+// Whether a number cell has more digits left of the point than `left`.
+// Integers, and floats well inside the bound, are answered without their
+// decimal form: a float below 0.999999 x 10^left keeps within it however
+// its digits are rounded.
+bool tooManyDigits(const Cell& x, int left) {
+  static constexpr auto kPowers = [] {
+    std::array<double, 39> p{};
+    double v = 1;
+    for (double& e : p) {
+      e = v;
+      v *= 10;
+    }
+    return p;
+  }();
+  if (x.type == SQLITE_INTEGER) {
+    const uint64_t mag = x.i < 0 ? 0 - static_cast<uint64_t>(x.i) : static_cast<uint64_t>(x.i);
+    if (mag == 0) return false;
+    int digits = 1;
+    for (uint64_t m = mag; m >= 10; m /= 10) ++digits;
+    return digits > left;
+  }
+  if (x.type == SQLITE_FLOAT && left >= 0 && left < static_cast<int>(kPowers.size()) &&
+      std::fabs(x.d) < 0.999999 * kPowers[static_cast<size_t>(left)])
+    return false;
+  const auto n = cellNumber(x);
+  return n && !n->isZero() && n->decimal().exp > left;
 }
 
 Cell numberCell(const values::Number& n) {
@@ -113,9 +142,8 @@ void checkRow(Row& row, size_t first, const ObjectInfo& t, const std::vector<Col
         x.s.append(static_cast<size_t>(max - static_cast<int64_t>(len)), ' ');
     } else if (ot == OraType::Number && c.precision > 0) {
       // no more digits left of the point than precision - scale
-      const auto n = cellNumber(x);
       const int scale = c.scale == kNoScale ? 0 : c.scale;
-      if (n && !n->isZero() && n->decimal().exp > c.precision - scale)
+      if (tooManyDigits(x, c.precision - scale))
         throw OraError(1438, "value larger than specified precision allowed for this column");
     } else if (ot == OraType::Raw && c.length > 0 && x.type == SQLITE_BLOB &&
                static_cast<int64_t>(x.s.size()) > c.length) {
