@@ -98,8 +98,12 @@ Cell readCell(sqlite3_stmt* st, int c) {
     case SQLITE_FLOAT: x.d = sqlite3_value_double(v); break;
     case SQLITE_TEXT:
     case SQLITE_BLOB: {
-      const void* p = x.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v);
-      x.s.assign(static_cast<const char*>(p), static_cast<size_t>(sqlite3_value_bytes(v)));
+      // UTF-8 text taken as its bytes: sqlite3_value_text would first copy
+      // a value read from a page to end it with a NUL
+      const void* p = x.type == SQLITE_BLOB || sqlite3_value_encoding(v) == SQLITE_UTF8
+                          ? sqlite3_value_blob(v)
+                          : static_cast<const void*>(sqlite3_value_text(v));
+      if (const int n = sqlite3_value_bytes(v); n > 0) x.s.assign(static_cast<const char*>(p), static_cast<size_t>(n));
       if (x.type == SQLITE_TEXT && x.s.empty()) x.type = SQLITE_NULL;
       break;
     }
