@@ -112,15 +112,23 @@ Cell readCell(sqlite3_stmt* st, int c) {
   return x;
 }
 
-void bindCell(sqlite3_stmt* st, int i, const Cell& x) {
+namespace {
+
+void bindCellAs(sqlite3_stmt* st, int i, const Cell& x, sqlite3_destructor_type bytes) {
   switch (x.type) {
     case SQLITE_INTEGER: sqlite3_bind_int64(st, i, x.i); break;
     case SQLITE_FLOAT: sqlite3_bind_double(st, i, x.d); break;
-    case SQLITE_TEXT: sqlite3_bind_text(st, i, x.s.data(), static_cast<int>(x.s.size()), SQLITE_TRANSIENT); break;
-    case SQLITE_BLOB: sqlite3_bind_blob(st, i, x.s.data(), static_cast<int>(x.s.size()), SQLITE_TRANSIENT); break;
+    case SQLITE_TEXT: sqlite3_bind_text(st, i, x.s.data(), static_cast<int>(x.s.size()), bytes); break;
+    case SQLITE_BLOB: sqlite3_bind_blob(st, i, x.s.data(), static_cast<int>(x.s.size()), bytes); break;
     default: sqlite3_bind_null(st, i);
   }
 }
+
+}  // namespace
+
+void bindCell(sqlite3_stmt* st, int i, const Cell& x) { bindCellAs(st, i, x, SQLITE_TRANSIENT); }
+
+void bindCellInPlace(sqlite3_stmt* st, int i, const Cell& x) { bindCellAs(st, i, x, SQLITE_STATIC); }
 
 void checkRow(Row& row, size_t first, const ObjectInfo& t, const std::vector<ColumnInfo>& cols,
               bool update) {
@@ -364,8 +372,10 @@ sqlite3_stmt* preparedShape(sqlite3* db, const std::string& select, const Parame
     if (const auto* v = std::get_if<int64_t>(&shape->values[k])) {
       sqlite3_bind_int64(q, at, *v);
     } else {
+      // a known shape outlives the statement's run (readRows gives the
+      // statement back cleared); one made here goes when this returns
       const std::string& text = std::get<std::string>(shape->values[k]);
-      sqlite3_bind_text(q, at, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_text(q, at, text.data(), static_cast<int>(text.size()), known ? SQLITE_STATIC : SQLITE_TRANSIENT);
     }
   }
   return q;

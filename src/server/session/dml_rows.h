@@ -30,6 +30,10 @@ using Rows = std::vector<Row>;
 
 Cell readCell(sqlite3_stmt* st, int c);
 void bindCell(sqlite3_stmt* st, int i, const Cell& x);
+// The same without a copy of the text or bytes: the cell outlives the
+// statement's run, and the statement's parameters are all bound anew (or
+// cleared) before it runs again.
+void bindCellInPlace(sqlite3_stmt* st, int i, const Cell& x);
 
 // Runs the statement that yields the rows to write, parameters bound.
 // `shape`: parameterizeLiterals(select), when the caller has it already.

@@ -150,8 +150,10 @@ struct ColumnLists {
   }
 };
 
+// Each write binds every parameter of its statement before it runs, and
+// the rows outlive the runs: their text is bound in place.
 void bindRow(Stmt& st, const Row& r, size_t first, size_t count, int firstParam) {
-  for (size_t k = 0; k < count; ++k) bindCell(st.raw(), static_cast<int>(k) + firstParam, r[k + first]);
+  for (size_t k = 0; k < count; ++k) bindCellInPlace(st.raw(), static_cast<int>(k) + firstParam, r[k + first]);
 }
 
 }  // namespace
