@@ -287,7 +287,10 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
     if (ids && ids->changed && kind != RowChange::Kind::Insert)
       for (const auto& r : rows) ids->changed->insert(r[0].i);
     std::optional<Rows> images;
-    if (withImages) images = takeImages(rows, plan.columns.size());
+    // a DELETE's rows read with their images are those images (row id, then
+    // the columns as they were): nothing splits them
+    bool rowsAreImages = withImages && kind == RowChange::Kind::Delete;
+    if (withImages && !rowsAreImages) images = takeImages(rows, plan.columns.size());
     // BEFORE triggers see the rows first and may change their new values
     const TriggerFiring* fire = triggerFiring();
     std::optional<TriggerRows> fired;
@@ -296,6 +299,7 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
       if (fire->before) fire->before(*this, plan.table, plan.columns, *fired);
       takeNewValues(rows, kind, *fired, plan.columns);
       images.reset();  // a trigger may have written the table
+      rowsAreImages = false;
     }
     if (kind != RowChange::Kind::Delete)
       for (auto& r : rows) checkRow(r, kind == RowChange::Kind::Update ? 1 : 0, plan.table, plan.columns, kind == RowChange::Kind::Update);
@@ -317,7 +321,7 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
       undo.done = true;
       return static_cast<int64_t>(rows.size());
     }
-    runner.apply(plan.table, plan.columns, kind, rows, images ? &*images : nullptr);
+    runner.apply(plan.table, plan.columns, kind, rows, images ? &*images : rowsAreImages ? &rows : nullptr);
     if (fired && fire->after) fire->after(*this, plan.table, plan.columns, *fired);
     checkSpace();
     // autocommit: the change log goes in the statement's own commit
