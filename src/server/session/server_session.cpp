@@ -425,6 +425,15 @@ std::optional<int64_t> plainInteger(const std::string& text) {
   return n;
 }
 
+// The number a parameter's name gives after its mark (?1, :2), as atoi
+// reads it; 0 for a name that is no number. Asked at every run of a
+// loop's statement: no strtol.
+int namedPosition(const char* digits) {
+  int n = 0;
+  for (; *digits >= '0' && *digits <= '9' && n < 1'000'000; ++digits) n = n * 10 + (*digits - '0');
+  return n;
+}
+
 }  // namespace
 
 // Binds the user's parameters by position.
@@ -432,7 +441,7 @@ void bindStatementParams(sqlite3_stmt* st, const std::vector<Param>& params, int
   int n = sqlite3_bind_parameter_count(st);
   for (int i = 1; i <= n; ++i) {
     const char* name = sqlite3_bind_parameter_name(st, i);
-    int pos = name ? std::atoi(name + 1) : i;
+    int pos = name ? namedPosition(name + 1) : i;
     if (pos >= 1 && pos <= bindCount) {
       if (pos > static_cast<int>(params.size())) throw OraError(1008, "not all variables bound");
       const Value& v = params[static_cast<size_t>(pos - 1)].value;
