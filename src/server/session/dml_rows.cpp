@@ -87,11 +87,12 @@ Cell numberCell(const values::Number& n) {
 
 }  // namespace
 
-Cell readCell(sqlite3_stmt* st, int c) {
-  // the cell's value once, read without the connection's mutex each
-  // sqlite3_column_* call takes (the statement's thread holds the connection)
-  sqlite3_value* v = sqlite3_column_value(st, c);
-  Cell x;
+namespace {
+
+// The cell's value once, read without the connection's mutex each
+// sqlite3_column_* call takes (the statement's thread holds the
+// connection), into a cell as it was made (NULL).
+void fillCell(sqlite3_value* v, Cell& x) {
   x.type = sqlite3_value_type(v);
   switch (x.type) {
     case SQLITE_INTEGER: x.i = sqlite3_value_int64(v); break;
@@ -109,6 +110,13 @@ Cell readCell(sqlite3_stmt* st, int c) {
     }
     default: break;
   }
+}
+
+}  // namespace
+
+Cell readCell(sqlite3_stmt* st, int c) {
+  Cell x;
+  fillCell(sqlite3_column_value(st, c), x);
   return x;
 }
 
@@ -142,6 +150,8 @@ void checkRow(Row& row, size_t first, const ObjectInfo& t, const std::vector<Col
       }
       continue;
     }
+    // a number meets no check but its column's precision
+    if ((x.type == SQLITE_INTEGER || x.type == SQLITE_FLOAT) && c.precision <= 0) continue;
     OraType ot = oraTypeOf(c.dataType);
     if (ot == OraType::Varchar2 || ot == OraType::NVarchar2 || ot == OraType::Char || ot == OraType::NChar) {
       if (x.type != SQLITE_TEXT) continue;
@@ -221,10 +231,10 @@ void appendRows(sqlite3* db, sqlite3_stmt* q, Rows& rows) {
     const int rc = sqlite3_step(q);
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) throwSqlite(db, rc);
-    Row row;
+    // each cell read in place in its row
+    Row& row = rows.emplace_back();
     row.reserve(static_cast<size_t>(ncol));
-    for (int c = 0; c < ncol; ++c) row.push_back(readCell(q, c));
-    rows.push_back(std::move(row));
+    for (int c = 0; c < ncol; ++c) fillCell(sqlite3_column_value(q, c), row.emplace_back());
   }
 }
 
