@@ -293,7 +293,10 @@ void Instance::startingThread() {
 }
 
 sqlite3* Instance::admin() {
-  if (!admin_) admin_ = connect();
+  // A new connection reads the whole schema first, which its first use (a
+  // statement's segment growth, a sequence's numbers) would wait for: a
+  // ready one has it read, and the next session's is read in the background.
+  if (!admin_) admin_ = takeConnection();
   return admin_;
 }
 
