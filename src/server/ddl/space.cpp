@@ -521,13 +521,15 @@ struct SpaceCache::Kept {
   unsigned version = 0;
   std::map<int64_t, std::vector<OwnedSegment>> segments;  // by table
   std::map<std::string, int64_t> committedBytes;          // by store of main
-  // A table's bytes when last counted, with its committed stores' pages as
-  // kept, and TEMP's pages then: while TEMP has taken no page since, the
-  // pending rows' pages are those counted (a loop's next rows mostly fit
-  // in the pages already there).
+  // The pages of a table's pending rows when last counted, and TEMP's pages
+  // then: while TEMP has taken no page since, the pending rows' pages are
+  // those counted (a loop's next rows mostly fit in the pages already
+  // there). TEMP is the connection's own, so a commit to the file (a
+  // segment's growth among them) leaves the count as it was.
   struct Counted {
+    int64_t table = 0;
     TempPages temp;
-    int64_t bytes = 0;
+    int64_t pending = 0;
     // Since the count TEMP has only taken pages for this table's rows: no
     // pending row was taken back or deleted, no other table written. The
     // pending rows have then gained at most the pages TEMP took.
@@ -549,13 +551,12 @@ struct SpaceCache::Kept {
   std::map<int64_t, Measure>* measures = nullptr;
 
   // Usable at the connection's current snapshot: forgets what an older
-  // data version read.
+  // data version read of the file.
   void settle(sqlite3* db, int mainTxnState) {
     const unsigned now = dataVersion(db, mainTxnState);
     if (read && now == version) return;
     segments.clear();
     committedBytes.clear();
-    counted.clear();
     read = true;
     version = now;
   }
@@ -644,8 +645,9 @@ void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, c
       if (committedKept) {
         temp = tempPages(db);
         auto it = kept->counted.find(o.seg.id);
+        if (it != kept->counted.end() && it->second.table != table.id) it = kept->counted.end();
         if (it != kept->counted.end() && it->second.onlyGrown && it->second.temp == *temp) {
-          bytes = it->second.bytes;
+          bytes = committedBytes(o.store) + it->second.pending;
           known = true;
         } else {
           // Counting walks every pending page: first a bound that needs no
@@ -653,10 +655,11 @@ void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, c
           // TEMP's pages in use hold every pending table's pages.
           if (!kept->pageSize) kept->pageSize = tempPageSize(db);
           const int64_t inUse = temp->total - temp->free;
-          int64_t upper = committedBytes(o.store) + inUse * kept->pageSize;
+          const int64_t committed = committedBytes(o.store);
+          int64_t upper = committed + inUse * kept->pageSize;
           if (it != kept->counted.end() && it->second.onlyGrown && temp->total >= it->second.temp.total &&
               temp->free <= it->second.temp.free)
-            upper = std::min(upper, it->second.bytes +
+            upper = std::min(upper, committed + it->second.pending +
                                         (inUse - (it->second.temp.total - it->second.temp.free)) * kept->pageSize);
           if (temp->total >= 0 && temp->free >= 0 && kept->pageSize > 0 && upper <= o.seg.blocks * kBlockSize) {
             bytes = upper;
@@ -665,10 +668,10 @@ void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, c
         }
       }
       if (!known) {
-        bytes = committedBytes(o.store);
-        const std::string pending = "ins$" + std::to_string(table.id);
-        if (tableExists(db, "temp", pending)) bytes += pagesBytes(db, "temp", pending);
-        if (temp) kept->counted[o.seg.id] = {*temp, bytes, true};
+        const std::string store = "ins$" + std::to_string(table.id);
+        const int64_t pending = tableExists(db, "temp", store) ? pagesBytes(db, "temp", store) : 0;
+        bytes = committedBytes(o.store) + pending;
+        if (temp) kept->counted[o.seg.id] = {table.id, *temp, pending, true};
       }
     }
     if (o.seg.blocks * kBlockSize < bytes) {
