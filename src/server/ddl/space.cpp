@@ -521,6 +521,25 @@ struct SpaceCache::Kept {
   unsigned version = 0;
   std::map<int64_t, std::vector<OwnedSegment>> segments;  // by table
   std::map<std::string, int64_t> committedBytes;          // by store of main
+  // What tells whether the committed stores' pages still hold after the
+  // data version moved: the lock file's count of commits before the
+  // snapshot they were first read in, the schema's version then, and the
+  // tables whose stores they are, with their generations then (a chunked
+  // write commits before its statement ends).
+  SharedLocks* locks = nullptr;
+  uint64_t snapshotCommits = 0;  // the running statement's
+  struct ReadTable {
+    uint64_t generation = 0;
+    // the dictionary's own tables are written by the server outside the
+    // statements that note their commits in the lock file
+    bool dictionary = false;
+  };
+  std::map<int64_t, ReadTable> readTables;
+  std::optional<uint64_t> readSince;
+  int64_t schemaVersion = -1;
+  // A segment of this session grew through the writer since the data
+  // version last moved: its commit wrote the dictionary's space tables only.
+  bool grewOwn = false;
   // The pages of a table's pending rows when last counted, and TEMP's pages
   // then: while TEMP has taken no page since, the pending rows' pages are
   // those counted (a loop's next rows mostly fit in the pages already
@@ -551,19 +570,56 @@ struct SpaceCache::Kept {
   std::map<int64_t, Measure>* measures = nullptr;
 
   // Usable at the connection's current snapshot: forgets what an older
-  // data version read of the file.
+  // data version read of the file, but for the committed stores' pages
+  // past a growth of this session's own that nothing else came with.
   void settle(sqlite3* db, int mainTxnState) {
     const unsigned now = dataVersion(db, mainTxnState);
     if (read && now == version) return;
     segments.clear();
-    committedBytes.clear();
+    if (!committedStoresHold(db)) {
+      committedBytes.clear();
+      readTables.clear();
+      readSince.reset();
+      schemaVersion = -1;
+    }
+    grewOwn = false;
     read = true;
     version = now;
+  }
+
+  bool committedStoresHold(sqlite3* db) const {
+    if (!read || !grewOwn || !locks || !readSince || committedBytes.empty()) return false;
+    for (const auto& [id, t] : readTables)
+      if (t.dictionary || t.generation % 2 != 0 || locks->tableGeneration(id) != t.generation ||
+          locks->changedSince(*readSince, {id}))
+        return false;
+    return schemaVersionOf(db) == schemaVersion;
+  }
+
+  static int64_t schemaVersionOf(sqlite3* db) {
+    Stmt st(db, "PRAGMA main.schema_version");
+    return st.step() ? st.getInt(0) : -1;
+  }
+
+  // Before the pages of one of the table's committed stores are read.
+  void readingCommitted(sqlite3* db, const ObjectInfo& table) {
+    if (!locks) return;
+    if (!readSince) {
+      readSince = snapshotCommits;
+      schemaVersion = schemaVersionOf(db);
+    }
+    if (!readTables.count(table.id))
+      readTables[table.id] = {locks->tableGeneration(table.id), table.owner == "SYS" || table.owner == "SYSTEM"};
   }
 };
 
 SpaceCache::SpaceCache() : kept(std::make_unique<Kept>()) {}
 SpaceCache::~SpaceCache() = default;
+
+void SpaceCache::statementSnapshot(SharedLocks* locks, uint64_t commitsBefore) {
+  kept->locks = locks;
+  kept->snapshotCommits = commitsBefore;
+}
 
 void SpaceCache::pendingRewinds(uint64_t rewinds) {
   if (kept->rewinds == rewinds) return;
@@ -607,7 +663,10 @@ void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, c
   auto committedBytes = [&](const std::string& store) {
     if (!committedKept) return pagesBytes(db, "main", store);
     auto it = kept->committedBytes.find(store);
-    if (it == kept->committedBytes.end()) it = kept->committedBytes.emplace(store, pagesBytes(db, "main", store)).first;
+    if (it == kept->committedBytes.end()) {
+      kept->readingCommitted(db, table);
+      it = kept->committedBytes.emplace(store, pagesBytes(db, "main", store)).first;
+    }
     return it->second;
   };
   std::map<int64_t, Measure>* measures = kept && kept->measuresDb == db ? kept->measures : nullptr;
@@ -683,6 +742,7 @@ void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, c
         writer([&](sqlite3* w) {
           if (auto fresh = segmentById(w, o.seg.id)) grow(w, *fresh, bytes);
         });
+        if (kept) kept->grewOwn = true;
       }
     }
     std::lock_guard lock(measuresMutex);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "server/engine/catalog.h"
+#include "server/engine/shared_locks.h"
 
 namespace tarvik::server::ddl {
 
@@ -55,6 +56,11 @@ class SpaceCache {
   // The session's count of pending rows taken back (ServerSession::
   // pendingRewinds): when it moved, what was counted of them goes.
   void pendingRewinds(uint64_t rewinds);
+  // The running statement's snapshot as the lock file tells it: the count
+  // of commits before it began. With it the committed stores' pages read
+  // before a growth of this session's own are kept past that growth's
+  // commit while no commit since changed their tables.
+  void statementSnapshot(SharedLocks* locks, uint64_t commitsBefore);
   struct Kept;
   std::unique_ptr<Kept> kept;
 };

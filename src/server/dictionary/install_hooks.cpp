@@ -132,6 +132,7 @@ void install() {
     auto* kept = static_cast<Kept*>(s.extension("SPACE"));
     if (!kept) kept = &static_cast<Kept&>(s.setExtension("SPACE", std::make_unique<Kept>()));
     kept->cache.pendingRewinds(s.pendingRewinds());
+    kept->cache.statementSnapshot(&s.instance().locks(), s.snapshotCommits());
     // a statement in a transaction holds no write lock: the extents it needs
     // are added in a short write transaction of their own
     ddl::checkTableSpace(

@@ -106,6 +106,9 @@ class ServerSession : public Session {
   // statement, ROLLBACK [TO SAVEPOINT], COMMIT): what was counted of them
   // may no longer hold.
   uint64_t pendingRewinds() const { return pendingRewinds_; }
+  // The lock file's count of commits before the running statement's
+  // snapshot began (SharedLocks::changedSince).
+  uint64_t snapshotCommits() const { return snapshotCommits_; }
   void cancel() override;
   void close() override;
   bool isOpen() const override { return open_; }
