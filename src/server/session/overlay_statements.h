@@ -19,6 +19,53 @@
 namespace tarvik::server {
 
 struct Overlay;
+namespace dml {
+struct Cell;
+}
+
+// The keys an overlay's pending rows may hold, per unique key of the table:
+// a count per mark of the key of every row ever put (none is taken off when
+// a row goes or changes, so it only counts more). A row whose key's marks
+// no other row counts holds a key no other pending row has, and its unique
+// check asks the committed rows alone. Keys SQLite takes as equal once
+// stored meet: NULL has one mark; a number, or a text that reads as one
+// (which a numeric column stores as that number, or which a number stored
+// in a text column is spelt as), its double's ordered bits less the last 8,
+// and the neighbouring marks as well unless the value is exact (an integer,
+// or a short integer's text), so a reading a few units apart from SQLite's
+// own still meets; any other text or blob its bytes.
+class PendingKeys {
+ public:
+  explicit PendingKeys(size_t keys) : keys_(keys) {}
+  // One more row put with these cells as key `key`.
+  void count(size_t key, const std::vector<const dml::Cell*>& parts);
+  // Whether the key, counted once, is counted for no other row.
+  bool alone(size_t key, const std::vector<const dml::Cell*>& parts);
+
+  // Room the unique check reuses at every statement: per key its columns'
+  // places among the statement's, a row's key cells.
+  std::vector<std::vector<size_t>> positions;
+  std::vector<const dml::Cell*> cells;
+
+ private:
+  struct Part {
+    uint64_t tag, value;
+    bool near;  // a number: the neighbouring values meet too
+  };
+  struct Counts {
+    std::vector<uint64_t> marks;  // open addressing, 0 empty
+    std::vector<uint32_t> counts;
+    size_t used = 0;
+    bool unsure = false;  // a key without a sure mark was put: every check asks
+    uint32_t of(uint64_t mark) const;
+    void add(uint64_t mark);
+    void giveUp();
+  };
+  bool partsOf(const std::vector<const dml::Cell*>& parts);
+  std::vector<Counts> keys_;
+  std::vector<Part> parts_;
+  unsigned near_ = 0;  // numbers among parts_ read inexactly
+};
 
 class OverlayStatements {
  public:
@@ -35,6 +82,9 @@ class OverlayStatements {
   // Per unique key of the table (Overlay::uniqueKeys): whether the key's
   // values ?2.. of the pending row ?1 are another row's the session sees.
   Stmt& uniqueCheck(size_t key);
+  // The same asked of the committed rows alone (no other pending row can
+  // hold the key: PendingKeys).
+  Stmt& committedKey(size_t key);
   // The highest row id committed to the table. Kept while the statements
   // read the same committed rows: the data version has not moved and
   // nothing of main is written in the running transaction.
@@ -53,7 +103,7 @@ class OverlayStatements {
   std::vector<std::pair<std::string, std::vector<std::string>>> keys_;
   std::optional<Stmt> put_, hide_, unput_, committed_, max_;
   std::vector<std::string> putColumns_;
-  std::vector<std::optional<Stmt>> unique_;
+  std::vector<std::optional<Stmt>> unique_, committedKey_;
   bool maxKnown_ = false;
   unsigned maxVersion_ = 0;
   int64_t maxRowid_ = 0;

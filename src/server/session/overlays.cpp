@@ -2,6 +2,10 @@
 // tables in the connection's TEMP database (see docs/server-engine.md).
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -134,6 +138,22 @@ Stmt& OverlayStatements::uniqueCheck(size_t key) {
   return *unique_[key];
 }
 
+Stmt& OverlayStatements::committedKey(size_t key) {
+  if (committedKey_.empty()) committedKey_.resize(keys_.size());
+  if (committedKey_[key]) return *committedKey_[key];
+  const StoredRows committed{store_, nullptr, {}, {}, {}, {}};
+  // the key's parameters as uniqueCheck's (?1, the row, is not asked)
+  std::string match;
+  int param = 2;
+  for (const auto& c : keys_[key].second)
+    match += std::string(match.empty() ? "" : " AND ") + "m." + quoteIdent(c) + " IS ?" + std::to_string(param++);
+  committedKey_[key].emplace(db_,
+                             "SELECT 1 FROM " + committed.from("m") + " WHERE " + match + " AND " +
+                                 committed.rowid("m") + " NOT IN (SELECT rid FROM temp." + quoteIdent(del_) + ")",
+                             Stmt::Own{});
+  return *committedKey_[key];
+}
+
 int64_t OverlayStatements::committedMax() {
   // the statement's snapshot begins here when nothing read main yet
   const unsigned version = dataVersion(db_);
@@ -148,6 +168,192 @@ int64_t OverlayStatements::committedMax() {
   maxKnown_ = keep;
   maxVersion_ = version;
   return maxRowid_;
+}
+
+namespace {
+
+uint64_t mixBits(uint64_t x) {
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdull;
+  x ^= x >> 33;
+  x *= 0xc4ceb9fe1a85ec53ull;
+  x ^= x >> 33;
+  return x;
+}
+
+uint64_t bytesHash(const std::string& s) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : s) h = (h ^ c) * 0x100000001b3ull;
+  return h;
+}
+
+// Past this many marks a key's counts are given up (every check asks).
+constexpr size_t kMostMarks = size_t(1) << 21;
+
+// Whether a text reads as a number where SQLite's numeric columns read
+// one (spaces around, a sign, digits with a point or an exponent), and the
+// number. `exact`: an integer of at most 15 digits, which SQLite reads
+// exactly as it is; else SQLite's reading may be a few units off this one.
+// `sure` false when it is one there but cannot be read here.
+bool readsAsNumber(const std::string& s, double& value, bool& exact, bool& sure) {
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  size_t b = 0, e = s.size();
+  while (b < e && space(s[b])) ++b;
+  while (e > b && space(s[e - 1])) --e;
+  size_t k = b;
+  if (k < e && (s[k] == '+' || s[k] == '-')) ++k;
+  size_t digits = 0;
+  while (k < e && digit(s[k])) ++k, ++digits;
+  exact = k == e && digits <= 15;
+  if (k < e && s[k] == '.') {
+    ++k;
+    while (k < e && digit(s[k])) ++k, ++digits;
+  }
+  if (!digits) return false;
+  if (k < e && (s[k] == 'e' || s[k] == 'E')) {
+    ++k;
+    if (k < e && (s[k] == '+' || s[k] == '-')) ++k;
+    if (k == e || !digit(s[k])) return false;
+    while (k < e && digit(s[k])) ++k;
+  }
+  if (k != e) return false;
+  if (s[b] == '+') ++b;
+  const auto [end, ec] = std::from_chars(s.data() + b, s.data() + e, value);
+  // far from 1 SQLite's own reading may be many units off
+  const double size = std::fabs(value);
+  sure = ec == std::errc() && end == s.data() + e && (value == 0 || (size > 1e-290 && size < 1e290));
+  return true;
+}
+
+}  // namespace
+
+uint32_t PendingKeys::Counts::of(uint64_t mark) const {
+  if (marks.empty()) return 0;
+  const size_t mask = marks.size() - 1;
+  for (size_t i = mixBits(mark) & mask; marks[i]; i = (i + 1) & mask)
+    if (marks[i] == mark) return counts[i];
+  return 0;
+}
+
+void PendingKeys::Counts::add(uint64_t mark) {
+  if (2 * (used + 1) > marks.size()) {
+    if (used >= kMostMarks) {
+      giveUp();
+      return;
+    }
+    std::vector<uint64_t> oldMarks(std::max<size_t>(64, 2 * marks.size()), 0);
+    std::vector<uint32_t> oldCounts(oldMarks.size(), 0);
+    oldMarks.swap(marks);
+    oldCounts.swap(counts);
+    const size_t mask = marks.size() - 1;
+    for (size_t k = 0; k < oldMarks.size(); ++k) {
+      if (!oldMarks[k]) continue;
+      size_t i = mixBits(oldMarks[k]) & mask;
+      while (marks[i]) i = (i + 1) & mask;
+      marks[i] = oldMarks[k];
+      counts[i] = oldCounts[k];
+    }
+  }
+  const size_t mask = marks.size() - 1;
+  size_t i = mixBits(mark) & mask;
+  while (marks[i] && marks[i] != mark) i = (i + 1) & mask;
+  if (!marks[i]) {
+    marks[i] = mark;
+    ++used;
+  }
+  ++counts[i];
+}
+
+void PendingKeys::Counts::giveUp() {
+  unsure = true;
+  marks = {};
+  counts = {};
+  used = 0;
+}
+
+bool PendingKeys::partsOf(const std::vector<const dml::Cell*>& parts) {
+  parts_.clear();
+  near_ = 0;
+  for (const dml::Cell* c : parts) {
+    double number = 0;
+    bool exact = false;
+    switch (c->type) {
+      case SQLITE_NULL: parts_.push_back({1, 0, false}); continue;
+      case SQLITE_INTEGER:
+        number = static_cast<double>(c->i);
+        exact = true;
+        break;
+      case SQLITE_FLOAT:
+        // SQLite stores NaN as NULL, and a text column spells an infinity as
+        // no number reads; any other number with 15 digits
+        if (!std::isfinite(c->d)) return false;
+        number = c->d;
+        break;
+      case SQLITE_TEXT: {
+        bool sure = true;
+        if (!readsAsNumber(c->s, number, exact, sure)) {
+          parts_.push_back({2, bytesHash(c->s), false});
+          continue;
+        }
+        if (!sure) return false;
+        break;
+      }
+      default: parts_.push_back({3, bytesHash(c->s), false}); continue;
+    }
+    // ordered: a value a few units above another has bits a few above
+    if (number == 0) number = 0;
+    const auto bits = std::bit_cast<int64_t>(number);
+    const int64_t ordered = bits < 0 ? bits ^ INT64_MAX : bits;
+    parts_.push_back({4, static_cast<uint64_t>(ordered >> 8), !exact});
+    if (!exact && ++near_ > 3) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The mark of the parts, each number read inexactly moved by its step in
+// `steps` (base 3: -1, 0, +1).
+template <typename Parts>
+uint64_t markOf(const Parts& parts, unsigned steps) {
+  uint64_t h = 0x9e3779b97f4a7c15ull;
+  for (const auto& p : parts) {
+    uint64_t v = p.value;
+    if (p.near) {
+      v += static_cast<uint64_t>(static_cast<int64_t>(steps % 3) - 1);
+      steps /= 3;
+    }
+    h = mixBits(h ^ mixBits(p.tag * 0x100000001b3ull + v));
+  }
+  return h ? h : 1;
+}
+
+unsigned combinations(unsigned near) { return near == 0 ? 1 : near == 1 ? 3 : near == 2 ? 9 : 27; }
+
+}  // namespace
+
+// A key with numbers read inexactly counts under each neighbouring mark and
+// asks them all: two such keys that SQLite takes as equal share one, and
+// an exact number meets any within one step of it.
+void PendingKeys::count(size_t key, const std::vector<const dml::Cell*>& parts) {
+  Counts& c = keys_[key];
+  if (c.unsure) return;
+  if (!partsOf(parts)) {
+    c.giveUp();
+    return;
+  }
+  for (unsigned k = 0, n = combinations(near_); k < n; ++k) c.add(markOf(parts_, k));
+}
+
+bool PendingKeys::alone(size_t key, const std::vector<const dml::Cell*>& parts) {
+  const Counts& c = keys_[key];
+  if (c.unsure || !partsOf(parts)) return false;
+  // its own row counted once under each
+  const unsigned n = combinations(near_);
+  for (unsigned k = 0; k < n; ++k)
+    if (c.of(markOf(parts_, k)) != 1) return false;
+  return true;
 }
 
 bool Overlay::tookRowid(int64_t rid) const {
@@ -242,35 +448,53 @@ bool ServerSession::tableLockedByOthers(int64_t objectId) {
 // and its pending rows through an index of their own), so a duplicate
 // fails at once, as in Oracle, and not at COMMIT. The key's values are the
 // cells the pending row was written with: the columns of both tables have
-// the same affinity, so they compare as the stored ones.
+// the same affinity, so they compare as the stored ones. A key no other
+// pending row can hold (PendingKeys) is asked of the committed rows alone.
 void ServerSession::checkUnique(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const dml::Rows& rows,
                                 size_t first, const std::vector<int64_t>& written,
                                 const std::vector<std::vector<bool>>* asTheyWere) {
   const Overlay* o = overlay(t.id);
   if (!o || written.empty()) return;
+  if (!o->pendingKeys) o->pendingKeys = std::make_shared<PendingKeys>(o->uniqueKeys.size());
+  PendingKeys& pending = *o->pendingKeys;
+  // where each key's columns stand among cols (cols.size(): not written,
+  // so NULL in its rows); kept from one statement to the next
+  std::vector<std::vector<size_t>>& at = pending.positions;
+  at.resize(o->uniqueKeys.size());
+  for (size_t k = 0; k < at.size(); ++k) {
+    at[k].clear();
+    for (const auto& name : o->uniqueKeys[k].second) {
+      size_t p = 0;
+      while (p < cols.size() && !isStoreIdentOf(name, cols[p].name)) ++p;
+      at[k].push_back(p);
+    }
+  }
+  const dml::Cell null;
+  std::vector<const dml::Cell*>& key = pending.cells;
+  auto keyOf = [&](size_t k, size_t i) -> const std::vector<const dml::Cell*>& {
+    key.clear();
+    for (size_t p : at[k]) key.push_back(p < cols.size() ? &rows[i][first + p] : &null);
+    return key;
+  };
+  // every row the statement put is counted before any is checked: each
+  // check meets the others
+  for (size_t k = 0; k < at.size(); ++k)
+    for (size_t i = 0; i < written.size(); ++i) pending.count(k, keyOf(k, i));
   waitForInflightKeys(t, written);
   OverlayStatements& kept = overlayStatements(db_, *o);
   for (size_t k = 0; k < o->uniqueKeys.size(); ++k) {
-    // a key column the statement does not write is NULL in its rows
-    const std::vector<size_t> at = dml::keyPositions(o->uniqueKeys[k].second, cols);
-    Stmt& q = kept.uniqueCheck(k);
     bool found = false;
-    {
+    for (size_t i = 0; i < written.size() && !found; ++i) {
+      if (asTheyWere && (*asTheyWere)[k][i]) continue;
+      const std::vector<const dml::Cell*>& cells = keyOf(k, i);
+      bool anyValue = false;
+      for (const dml::Cell* c : cells) anyValue = anyValue || c->type != SQLITE_NULL;
+      if (!anyValue) continue;
+      Stmt& q = pending.alone(k, cells) ? kept.committedKey(k) : kept.uniqueCheck(k);
       OverlayStatements::Done done{q};
-      for (size_t i = 0; i < written.size() && !found; ++i) {
-        if (asTheyWere && (*asTheyWere)[k][i]) continue;
-        bool anyValue = false;
-        for (size_t p : at) anyValue = anyValue || (p < cols.size() && rows[i][first + p].type != SQLITE_NULL);
-        if (!anyValue) continue;
-        sqlite3_reset(q.raw());
-        sqlite3_bind_int64(q.raw(), 1, written[i]);
-        for (size_t j = 0; j < at.size(); ++j) {
-          const int param = static_cast<int>(j) + 2;
-          if (at[j] < cols.size()) dml::bindCell(q.raw(), param, rows[i][first + at[j]]);
-          else sqlite3_bind_null(q.raw(), param);
-        }
-        found = q.step();
-      }
+      sqlite3_bind_int64(q.raw(), 1, written[i]);
+      for (size_t j = 0; j < cells.size(); ++j) dml::bindCell(q.raw(), static_cast<int>(j) + 2, *cells[j]);
+      found = q.step();
     }
     if (found)
       throw OraError(1, "unique constraint (" + uniqueConstraintName(db_, t.store, o->uniqueKeys[k].second) +

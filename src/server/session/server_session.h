@@ -32,6 +32,7 @@ namespace tarvik::server {
 
 class Instance;
 class OverlayStatements;
+class PendingKeys;
 class ServerCursor;
 namespace dml {
 struct Cell;
@@ -74,6 +75,9 @@ struct Overlay {
   // ascending): the lock file hands them to no one else, so any other row
   // the session sees of the table is a committed one.
   std::vector<std::pair<int64_t, int64_t>> insertedRowids;
+  // The keys its pending rows may hold (overlay_statements.h), made at the
+  // first unique check.
+  mutable std::shared_ptr<PendingKeys> pendingKeys;
   bool tookRowid(int64_t rid) const;
   void noteInserted(int64_t first, int64_t last);
 };
