@@ -65,9 +65,10 @@ void removeDeadWrites(sqlite3* db, SharedLocks& locks, int sid, int serial) {
 }
 
 InflightRows::InflightRows(sqlite3* db, SharedLocks& locks, int64_t obj, int ownSid) {
-  // a table never written in chunks has none; otherwise the caller's
+  // a table never written in chunks has none (nor has any while no table
+  // ever was: read without the lock file's mutex); otherwise the caller's
   // snapshot may predate a write's end that the generation already shows
-  if (locks.tableGeneration(obj) == 0) return;
+  if (!locks.generationBumps() || locks.tableGeneration(obj) == 0) return;
   ranges_ = inflightRanges(db);
   std::erase_if(ranges_, [&](const InflightRange& r) { return r.obj != obj || r.sid == ownSid; });
 }
