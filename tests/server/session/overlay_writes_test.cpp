@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cmath>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "server/engine/instance.h"
 #include "server/engine/sqlite_util.h"
+#include "server/session/dml_rows.h"
+#include "server/session/overlay_statements.h"
 #include "server/session/server_session.h"
 #include "server/test_home.h"
 
@@ -51,6 +56,109 @@ TEST(OverlayWrites, AnInsertTakesARowIdAboveRowsCommittedSinceTheLastOne) {
   ASSERT_NO_THROW(a->commit());
   EXPECT_EQ(test::rows(*a, "SELECT ID FROM T ORDER BY ID"),
             (std::vector<std::string>{"1", "2", "3", "4", "40"}));
+}
+
+
+server::dml::Cell integerCell(int64_t i) {
+  server::dml::Cell c;
+  c.type = SQLITE_INTEGER;
+  c.i = i;
+  return c;
+}
+
+server::dml::Cell realCell(double d) {
+  server::dml::Cell c;
+  c.type = SQLITE_FLOAT;
+  c.d = d;
+  return c;
+}
+
+server::dml::Cell textCell(const std::string& s) {
+  server::dml::Cell c;
+  c.type = SQLITE_TEXT;
+  c.s = s;
+  return c;
+}
+
+// The pending keys' counts of a transaction meet wherever SQLite stores two
+// keys as equal, whatever type each was written as, and part where the
+// values plainly differ. Each pair is first put to SQLite itself: a column
+// of the kind named holds the first key, and looking up the second finds it.
+TEST(OverlayWrites, PendingKeysMeetWhereSqliteStoresTheKeysAsEqual) {
+  using server::dml::Cell;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE k(n NUMBER, t VARCHAR2(40))", nullptr, nullptr, nullptr), SQLITE_OK);
+  auto equalInSqlite = [&](const char* column, const Cell& a, const Cell& b) {
+    sqlite3_exec(db, "DELETE FROM k", nullptr, nullptr, nullptr);
+    server::Stmt put(db, std::string("INSERT INTO k(") + column + ") VALUES (?1)");
+    server::dml::bindCell(put.raw(), 1, a);
+    put.run();
+    server::Stmt find(db, std::string("SELECT count(*) FROM k WHERE ") + column + " IS ?1");
+    server::dml::bindCell(find.raw(), 1, b);
+    find.step();
+    return find.getInt(0) == 1;
+  };
+  auto spelt = [&](const char* sql, const Cell& a) {
+    server::Stmt q(db, sql);
+    server::dml::bindCell(q.raw(), 1, a);
+    q.step();
+    return server::dml::readCell(q.raw(), 0);
+  };
+  struct Pair {
+    const char* column;
+    Cell a, b;
+  };
+  std::vector<Pair> equal = {
+      {"n", integerCell(7), textCell("7")},       {"n", integerCell(7), textCell(" 7 ")},
+      {"n", integerCell(7), textCell("+7")},      {"n", integerCell(7), textCell("7.0")},
+      {"n", integerCell(7), textCell("7e0")},     {"n", integerCell(7), realCell(7.0)},
+      {"n", textCell("0.25"), textCell(".25")},   {"n", realCell(0.0), realCell(-0.0)},
+      {"n", integerCell(-3), textCell("-3.")},    {"t", integerCell(5), textCell("5")},
+      {"t", realCell(2.5), textCell("2.5")},      {"t", textCell("abc"), textCell("abc")},
+      {"n", integerCell(123456789012345678), textCell("123456789012345678")},
+  };
+  std::mt19937_64 random(7);
+  for (int k = 0; k < 3000; ++k) {
+    // a number a text column spells with 15 digits, read back as a text
+    const double x = std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 120) - 90);
+    equal.push_back({"t", realCell(x), spelt("SELECT CAST(?1 AS TEXT)", realCell(x))});
+    // a text of more digits than a double holds, as a numeric column reads it
+    std::string digits = std::to_string(random() % 1000000000) + std::to_string(random() % 1000000000) + "." +
+                         std::to_string(random() % 1000000000) + std::to_string(random());
+    equal.push_back({"n", textCell(digits), spelt("SELECT CAST(?1 AS NUMERIC)", textCell(digits))});
+  }
+  size_t checked = 0;
+  for (const Pair& p : equal) {
+    ASSERT_TRUE(equalInSqlite(p.column, p.a, p.b)) << p.a.s << p.a.i << p.a.d << " / " << p.b.s;
+    server::PendingKeys keys(1);
+    keys.count(0, {&p.a});
+    keys.count(0, {&p.b});
+    EXPECT_FALSE(keys.alone(0, {&p.b})) << p.column << ": " << p.a.type << " " << p.a.s << p.a.i << " " << p.a.d
+                                        << " / " << p.b.type << " " << p.b.s << p.b.i << " " << p.b.d;
+    ++checked;
+  }
+  EXPECT_EQ(checked, equal.size());
+
+  // keys of two parts meet on both, NULL meeting NULL
+  const Cell one = integerCell(1), oneText = textCell("1"), x = textCell("x"), y = textCell("y"), null;
+  server::PendingKeys keys(2);
+  keys.count(0, {&one, &x});
+  keys.count(1, {&one, &null});
+  keys.count(0, {&oneText, &y});
+  EXPECT_TRUE(keys.alone(0, {&oneText, &y}));
+  keys.count(0, {&oneText, &x});
+  EXPECT_FALSE(keys.alone(0, {&oneText, &x}));
+  keys.count(1, {&oneText, &null});
+  EXPECT_FALSE(keys.alone(1, {&oneText, &null}));
+
+  // values apart are counted apart
+  server::PendingKeys apart(1);
+  const Cell values[] = {integerCell(5), integerCell(6), textCell("5.5"), realCell(1e20), textCell("x5"),
+                         textCell("5 5"), integerCell(-5)};
+  for (const Cell& c : values) apart.count(0, {&c});
+  for (const Cell& c : values) EXPECT_TRUE(apart.alone(0, {&c})) << c.type << " " << c.s << c.i << " " << c.d;
+  sqlite3_close(db);
 }
 
 }  // namespace
