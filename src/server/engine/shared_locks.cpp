@@ -229,12 +229,16 @@ struct SharedLocks::Mapping {
       throw OraError(1034, "ORACLE not available");
     header->capacity = next;
     remap();
-    rebuild();
+    // the entries, their chains and the free list stay where they were:
+    // only the index, now after more entries and twice as long, is made again
+    std::memset(index, 0, sizeof(uint32_t) * 2 * capacity);
+    for (uint32_t e = 0; e < header->highest; ++e)
+      if (entries[e].kind != kFree) addToIndex(e);
   }
 
   // The entries are the truth: the index, the chains and the free list are
-  // made again from them (after growing, or after a process died holding
-  // the lock part way through a change).
+  // made again from them (after a process died holding the lock part way
+  // through a change).
   void rebuild() {
     std::memset(index, 0, sizeof(uint32_t) * 2 * capacity);
     std::memset(header->heads, 0, sizeof header->heads);

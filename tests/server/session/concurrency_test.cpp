@@ -179,6 +179,24 @@ TEST_F(SideBySide, DuplicateKeysWaitForTheOtherTransaction) {
   }
 }
 
+// The lock file's entries outgrow its first size within one statement:
+// locks and key claims from before and after the growth are found by the
+// other session, and all of them go with the transaction.
+TEST_F(SideBySide, LocksPastTheLockFilesFirstSizeHoldAndGo) {
+  b->execute("UPDATE PAR SET NAME = 'b' WHERE ID = 1");
+  a->execute("INSERT INTO PAR SELECT LEVEL + 10, 'a' FROM DUAL CONNECT BY LEVEL <= 9000");
+  server::setLockWaitTimeout(200);
+  EXPECT_EQ(test::errorOf(*a, "UPDATE PAR SET NAME = 'a' WHERE ID = 1"), 54);
+  EXPECT_EQ(test::errorOf(*b, "INSERT INTO PAR VALUES (11, 'b')"), 54);
+  EXPECT_EQ(test::errorOf(*b, "INSERT INTO PAR VALUES (9010, 'b')"), 54);
+  a->rollback();
+  // nothing of A's is left to wait for
+  EXPECT_EQ(test::errorOf(*b, "INSERT INTO PAR VALUES (11, 'b')"), 0);
+  EXPECT_EQ(test::errorOf(*b, "INSERT INTO PAR VALUES (9010, 'b')"), 0);
+  b->rollback();
+  EXPECT_EQ(test::errorOf(*a, "UPDATE PAR SET NAME = 'a' WHERE ID = 1"), 0);
+}
+
 // Oracle's table lock modes against each other (NOWAIT fails at once).
 TEST_F(SideBySide, LockTableModesFollowOraclesCompatibility) {
   const char* modes[] = {"ROW SHARE", "ROW EXCLUSIVE", "SHARE", "SHARE ROW EXCLUSIVE", "EXCLUSIVE"};
