@@ -2,6 +2,7 @@
 // the rows written, parent keys that go away, ON DELETE CASCADE / SET NULL.
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -130,6 +131,28 @@ std::string keyText(const std::vector<const Cell*>& parts) {
     any = true;
   }
   return any ? out : std::string();
+}
+
+// The same cells, part by part: their texts would be the same.
+bool sameCells(const std::vector<const Cell*>& a, const std::vector<const Cell*>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t k = 0; k < a.size(); ++k) {
+    const Cell& x = *a[k];
+    const Cell& y = *b[k];
+    if (x.type != y.type) return false;
+    switch (x.type) {
+      case SQLITE_NULL: break;
+      case SQLITE_INTEGER:
+        if (x.i != y.i) return false;
+        break;
+      case SQLITE_FLOAT:
+        if (std::bit_cast<uint64_t>(x.d) != std::bit_cast<uint64_t>(y.d)) return false;
+        break;
+      default:
+        if (x.s != y.s) return false;
+    }
+  }
+  return true;
 }
 
 // The columns of a key as the lock table names them.
@@ -396,6 +419,8 @@ void DmlRunner::claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& co
         }
         if (before) was.push_back(&before[p]);
       }
+      // an UPDATE mostly leaves its keys alone: no text spelt for them
+      if (sameCells(now, was)) continue;
       const std::string newKey = now.empty() ? std::string() : keyText(now);
       const std::string oldKey = was.empty() ? std::string() : keyText(was);
       if (newKey == oldKey) continue;  // the key stays as it was
