@@ -262,6 +262,45 @@ struct SharedLocks::Mapping {
     }
   }
 
+  // The row locks of `rowids` (with `take`; else only looks): the first
+  // holder that is not `sid`.
+  int lockRows(int64_t objectId, const std::vector<int64_t>& rowids, int sid, bool take) {
+    for (int64_t rid : rowids) {
+      int holder = 0;
+      each(kRow, objectId, rid, [&](Entry& e) {
+        holder = e.sid;
+        return false;
+      });
+      if (holder && holder != sid) return holder;
+      if (!holder && take) add(kRow, sid, objectId, rid, tablelock::kExclusive);
+    }
+    return 0;
+  }
+
+  // The table lock; the holder whose mode keeps `mode` out.
+  int takeTable(int64_t objectId, int sid, int mode, int& raisedFrom, bool writing) {
+    raisedFrom = -1;
+    int blocker = 0;
+    Entry* own = nullptr;
+    each(kTable, objectId, 0, [&](Entry& e) {
+      if (e.sid == sid) own = &e;
+      else if (!tablelock::compatible(e.mode, mode)) blocker = e.sid;
+      return !blocker;
+    });
+    if (blocker) return blocker;
+    if (!own) {
+      add(kTable, sid, objectId, 0, mode)->flags = writing ? kWriting : 0;
+      return 0;
+    }
+    if (writing) own->flags |= kWriting;
+    const int raised = tablelock::combined(own->mode, mode);
+    if (raised != own->mode) {
+      raisedFrom = own->mode;
+      own->mode = static_cast<uint8_t>(raised);
+    }
+    return 0;
+  }
+
   TableEntry* table(int64_t obj, bool make) {
     for (uint32_t p = 0; p < kTables; ++p) {
       TableEntry& t = tables[(mix(static_cast<uint64_t>(obj)) + p) % kTables];
@@ -389,42 +428,21 @@ void SharedLocks::dropAll(int sid) {
 
 int SharedLocks::lockRows(int64_t objectId, const std::vector<int64_t>& rowids, int sid, bool take) {
   Guard g(*map_);
-  Mapping& m = *map_;
-  for (int64_t rid : rowids) {
-    int holder = 0;
-    m.each(kRow, objectId, rid, [&](Entry& e) {
-      holder = e.sid;
-      return false;
-    });
-    if (holder && holder != sid) return holder;
-    if (!holder && take) m.add(kRow, sid, objectId, rid, tablelock::kExclusive);
-  }
-  return 0;
+  return map_->lockRows(objectId, rowids, sid, take);
 }
 
 int SharedLocks::takeTable(int64_t objectId, int sid, int mode, int& raisedFrom, bool writing) {
   raisedFrom = -1;
   Guard g(*map_);
-  Mapping& m = *map_;
-  int blocker = 0;
-  Entry* own = nullptr;
-  m.each(kTable, objectId, 0, [&](Entry& e) {
-    if (e.sid == sid) own = &e;
-    else if (!tablelock::compatible(e.mode, mode)) blocker = e.sid;
-    return !blocker;
-  });
-  if (blocker) return blocker;
-  if (!own) {
-    m.add(kTable, sid, objectId, 0, mode)->flags = writing ? kWriting : 0;
-    return 0;
-  }
-  if (writing) own->flags |= kWriting;
-  const int raised = tablelock::combined(own->mode, mode);
-  if (raised != own->mode) {
-    raisedFrom = own->mode;
-    own->mode = static_cast<uint8_t>(raised);
-  }
-  return 0;
+  return map_->takeTable(objectId, sid, mode, raisedFrom, writing);
+}
+
+int SharedLocks::takeTableAndRows(int64_t objectId, int sid, int mode, int& raisedFrom, bool writing,
+                                  const std::vector<int64_t>& rowids, bool take) {
+  raisedFrom = -1;
+  Guard g(*map_);
+  if (int holder = map_->takeTable(objectId, sid, mode, raisedFrom, writing)) return holder;
+  return map_->lockRows(objectId, rowids, sid, take);
 }
 
 bool SharedLocks::lockedByOthers(int64_t objectId, int sid) {

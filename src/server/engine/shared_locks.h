@@ -76,6 +76,10 @@ class SharedLocks : public std::enable_shared_from_this<SharedLocks> {
   // raised, else -1. `writing`: an autocommit statement writes the table
   // itself under the database's write lock until it commits (changedSince).
   int takeTable(int64_t objectId, int sid, int mode, int& raisedFrom, bool writing = false);
+  // Both under one lock: the table's, then the rows' (not when the table's
+  // is kept out); the holder that keeps one out, else 0.
+  int takeTableAndRows(int64_t objectId, int sid, int mode, int& raisedFrom, bool writing,
+                       const std::vector<int64_t>& rowids, bool take);
   // Another session holds a lock on the table or its rows.
   bool lockedByOthers(int64_t objectId, int sid);
 

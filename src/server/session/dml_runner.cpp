@@ -97,9 +97,12 @@ std::vector<bool> DmlRunner::lockRows(const ObjectInfo& t, RowChange::Kind kind,
   s_.statementTables_.insert(t.id);
   s_.statementWritten_.insert(t.id);
   int raisedFrom = -1;
-  if (int holder = locks.takeTable(t.id, sid, tablelock::kRowExclusive, raisedFrom, direct_)) throw LockConflict{holder};
-  s_.noteRaised(t.id, raisedFrom);
-  if (kind == RowChange::Kind::Insert) return {};
+  if (kind == RowChange::Kind::Insert) {
+    if (int holder = locks.takeTable(t.id, sid, tablelock::kRowExclusive, raisedFrom, direct_))
+      throw LockConflict{holder};
+    s_.noteRaised(t.id, raisedFrom);
+    return {};
+  }
   std::vector<int64_t> rids;
   rids.reserve(rows.size());
   std::vector<bool> committed;
@@ -125,7 +128,12 @@ std::vector<bool> DmlRunner::lockRows(const ObjectInfo& t, RowChange::Kind kind,
       if (isCommitted) rids.push_back(rid);
     }
   }
-  if (int holder = locks.lockRows(t.id, rids, sid, !direct_)) throw LockConflict{holder};
+  // the table's lock and the rows' under one lock of the lock file (the
+  // committed rows' test reads none)
+  const int holder =
+      locks.takeTableAndRows(t.id, sid, tablelock::kRowExclusive, raisedFrom, direct_, rids, !direct_);
+  s_.noteRaised(t.id, raisedFrom);
+  if (holder) throw LockConflict{holder};
   return committed;
 }
 
