@@ -459,16 +459,20 @@ bool SharedLocks::lockedByOthers(int64_t objectId, int sid) {
 int SharedLocks::claimKey(int64_t objectId, std::string_view cols, std::string_view key, int sid, bool check,
                           bool note) {
   const int64_t id = static_cast<int64_t>(textHash(cols, key));
-  std::string text(cols);
-  text.push_back('\0');
-  text.append(key);
-  if (text.size() > kTextBytes) text.resize(kTextBytes);
+  // the entry's text "COLS\0KEY", cut, compared and copied in its pieces
+  const size_t colsBytes = std::min(cols.size(), kTextBytes);
+  const size_t keyBytes = cols.size() < kTextBytes ? std::min(key.size(), kTextBytes - cols.size() - 1) : 0;
+  const size_t bytes = std::min(cols.size() + 1 + key.size(), kTextBytes);
+  auto sameText = [&](const Entry& e) {
+    return e.textBytes == bytes && std::memcmp(e.text, cols.data(), colsBytes) == 0 &&
+           (colsBytes == kTextBytes || (e.text[colsBytes] == '\0' && std::memcmp(e.text + colsBytes + 1, key.data(), keyBytes) == 0));
+  };
   Guard g(*map_);
   Mapping& m = *map_;
   int other = 0;
   bool mine = false;
   m.each(kKey, objectId, id, [&](Entry& e) {
-    if (e.textBytes != text.size() || std::memcmp(e.text, text.data(), text.size()) != 0) return true;
+    if (!sameText(e)) return true;
     if (e.sid == sid) mine = true;
     else if (check) other = e.sid;
     return !other;
@@ -476,8 +480,12 @@ int SharedLocks::claimKey(int64_t objectId, std::string_view cols, std::string_v
   if (other) return other;
   if (note && !mine) {
     Entry* e = m.add(kKey, sid, objectId, id, 0);
-    std::memcpy(e->text, text.data(), text.size());
-    e->textBytes = static_cast<uint16_t>(text.size());
+    std::memcpy(e->text, cols.data(), colsBytes);
+    if (colsBytes < kTextBytes) {
+      e->text[colsBytes] = '\0';
+      std::memcpy(e->text + colsBytes + 1, key.data(), keyBytes);
+    }
+    e->textBytes = static_cast<uint16_t>(bytes);
   }
   return 0;
 }

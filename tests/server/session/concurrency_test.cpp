@@ -197,6 +197,21 @@ TEST_F(SideBySide, LocksPastTheLockFilesFirstSizeHoldAndGo) {
   EXPECT_EQ(test::errorOf(*a, "UPDATE PAR SET NAME = 'a' WHERE ID = 1"), 0);
 }
 
+// A key claim keeps the key's first bytes only: a long key pending in one
+// transaction keeps out the same key, and one that differs early, never.
+TEST_F(SideBySide, ALongKeyPendingKeepsOutTheSameKeyOnly) {
+  sys->execute("CREATE TABLE SCOTT.LONGK (K VARCHAR2(200) PRIMARY KEY)");
+  const std::string same(150, 'k'), other = "x" + std::string(149, 'k');
+  a->execute("INSERT INTO LONGK VALUES ('" + same + "')");
+  server::setLockWaitTimeout(200);
+  EXPECT_EQ(test::errorOf(*b, "INSERT INTO LONGK VALUES ('" + same + "')"), 54);
+  EXPECT_EQ(test::errorOf(*b, "INSERT INTO LONGK VALUES ('" + other + "')"), 0);
+  EXPECT_EQ(test::errorOf(*b, "INSERT INTO LONGK VALUES ('k')"), 0);
+  a->rollback();
+  EXPECT_EQ(test::errorOf(*b, "INSERT INTO LONGK VALUES ('" + same + "')"), 0);
+  b->rollback();
+}
+
 // Oracle's table lock modes against each other (NOWAIT fails at once).
 TEST_F(SideBySide, LockTableModesFollowOraclesCompatibility) {
   const char* modes[] = {"ROW SHARE", "ROW EXCLUSIVE", "SHARE", "SHARE ROW EXCLUSIVE", "EXCLUSIVE"};
