@@ -340,14 +340,7 @@ void DmlRunner::claimRemovedParentKeys(const ParentKeys& parents) {
 
 void DmlRunner::claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
                           const Rows& rows, const Rows* images) {
-  // A unique key of the table, or a foreign key of it (the parent's key it
-  // refers to, and its own columns as other sessions look for them).
-  struct Key {
-    std::vector<size_t> pos;  // among the table's columns
-    std::string cols;         // unique: the table's key columns; foreign: the parent's
-    int64_t parent = 0;       // foreign keys only
-    std::string childCols;
-  };
+  using Key = KeyClaim;
   if (t.temporary) return;  // a temporary table's rows are each session's own
   // the key list is made at every statement of a loop: no name spelt to be compared
   auto positions = [&](const std::vector<std::string>& names, bool stored) {
@@ -361,28 +354,46 @@ void DmlRunner::claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& co
     }
     return pos;
   };
-  // in a transaction the overlay knows the keys: no pragma walk per statement
-  std::vector<std::pair<std::string, std::vector<std::string>>> read;
-  const auto& unique = direct_ ? (read = uniqueIndexes(db_, t.store)) : s_.ensureOverlay(t, cols).uniqueKeys;
+  auto uniqueOf = [&](const std::vector<std::pair<std::string, std::vector<std::string>>>& unique,
+                      std::vector<Key>& keys) {
+    for (const auto& [index, keyCols] : unique) {
+      Key k{positions(keyCols, true), {}, 0, {}};
+      if (k.pos.empty()) continue;
+      for (const auto& c : keyCols) {
+        if (!k.cols.empty()) k.cols += ',';
+        k.cols += c;
+      }
+      keys.push_back(std::move(k));
+    }
+  };
   const std::vector<ForeignKey>* foreign = kind != RowChange::Kind::Delete ? &foreignKeysOf(t, true) : nullptr;
   std::vector<Key> keys;
-  keys.reserve(unique.size() + (foreign ? foreign->size() : 0));
-  for (const auto& [index, keyCols] : unique) {
-    Key k{positions(keyCols, true), {}, 0, {}};
-    if (k.pos.empty()) continue;
-    for (const auto& c : keyCols) {
-      if (!k.cols.empty()) k.cols += ',';
-      k.cols += c;
+  const std::vector<Key>* claimed = &keys;
+  if (direct_) {
+    uniqueOf(uniqueIndexes(db_, t.store), keys);
+  } else {
+    // in a transaction the overlay knows the keys: no pragma walk per
+    // statement, and their claims are made again only for other columns
+    Overlay& o = s_.ensureOverlay(t, cols);
+    bool same = o.claimsKnown && o.claimColumns.size() == cols.size();
+    for (size_t k = 0; same && k < cols.size(); ++k) same = o.claimColumns[k] == cols[k].name;
+    if (!same) {
+      o.uniqueClaims.clear();
+      uniqueOf(o.uniqueKeys, o.uniqueClaims);
+      o.claimColumns.clear();
+      for (const auto& c : cols) o.claimColumns.push_back(c.name);
+      o.claimsKnown = true;
     }
-    keys.push_back(std::move(k));
+    claimed = &o.uniqueClaims;
   }
+  std::vector<Key> foreignClaims;
   if (foreign)
     for (const auto& fk : *foreign) {
       if (fk.parent.temporary) continue;
       Key k{positions(fk.childCols, false), keyColumns(fk.parentCols), fk.parent.id, keyColumns(fk.childCols)};
-      if (!k.pos.empty()) keys.push_back(std::move(k));
+      if (!k.pos.empty()) foreignClaims.push_back(std::move(k));
     }
-  if (keys.empty()) return;
+  if (claimed->empty() && foreignClaims.empty()) return;
   const bool note = !direct_;
   const size_t first = kind == RowChange::Kind::Insert ? 0 : 1;
   // the rows' values before the statement: the keys an UPDATE or DELETE
@@ -408,7 +419,8 @@ void DmlRunner::claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& co
         before = read.data();
       }
     }
-    for (const auto& key : keys) {
+    for (size_t n = 0; n < claimed->size() + foreignClaims.size(); ++n) {
+      const Key& key = n < claimed->size() ? (*claimed)[n] : foreignClaims[n - claimed->size()];
       now.clear();
       was.clear();
       bool complete = true;

@@ -54,6 +54,16 @@ class SessionExtension {
   virtual void rollbackTo(int) {}
 };
 
+// A key a write claims in the lock file: a unique key of the table, or a
+// foreign key of it (the parent's key it refers to, and its own columns as
+// other sessions look for them).
+struct KeyClaim {
+  std::vector<size_t> pos;  // among the statement's columns
+  std::string cols;         // unique: the table's key columns; foreign: the parent's
+  int64_t parent = 0;       // foreign keys only
+  std::string childCols;
+};
+
 // A table this transaction has changed: its committed rows minus `del`
 // plus `ins` is what the session sees.
 struct Overlay {
@@ -75,6 +85,12 @@ struct Overlay {
   // ascending): the lock file hands them to no one else, so any other row
   // the session sees of the table is a committed one.
   std::vector<std::pair<int64_t, int64_t>> insertedRowids;
+  // The unique keys' claims as the columns `claimColumns` of the last
+  // statement that claimed them place them: a loop's statements write the
+  // same columns.
+  std::vector<std::string> claimColumns;
+  std::vector<KeyClaim> uniqueClaims;
+  bool claimsKnown = false;
   // The keys its pending rows may hold (overlay_statements.h), made at the
   // first unique check.
   mutable std::shared_ptr<PendingKeys> pendingKeys;
