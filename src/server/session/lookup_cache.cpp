@@ -157,6 +157,7 @@ void LookupCache::makeRoom() {
 }
 
 void LookupCache::clear() {
+  ++generation_;
   resolutions_.clear();
   columns_.clear();
   orders_.clear();

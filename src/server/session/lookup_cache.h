@@ -88,6 +88,9 @@ class LookupCache {
   void keepPartitioned(int64_t table, bool partitioned);
 
   void clear();
+  // Moves at every clear(): what was found in the cache at one generation
+  // is still there while the cache is usable at the same one.
+  uint64_t generation() const { return generation_; }
 
  private:
   // Past this many entries the cache starts again: a session that walks a
@@ -101,6 +104,7 @@ class LookupCache {
   State state_ = State::Off;
   bool read_ = false;     // version_ holds a version read
   unsigned version_ = 0;  // the data version the entries were read at
+  uint64_t generation_ = 0;
   std::map<std::string, Resolution> resolutions_;
   std::map<int64_t, std::vector<ColumnInfo>> columns_;
   std::map<int64_t, ScanOrderInfo> orders_;

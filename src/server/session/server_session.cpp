@@ -324,6 +324,7 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
   std::optional<uint64_t> commitsBeforeLookups;
   // what the statement's table resolved to in these lookups, when asked
   std::optional<std::optional<ObjectInfo>> target;
+  bool localTable = false;
   if (st.kind == K::Select || st.kind == K::Insert || st.kind == K::Update || st.kind == K::Delete) {
     // a DML statement may read its rows in the lookups' snapshot: its
     // lost-update check counts the commits from before that snapshot, so
@@ -331,7 +332,7 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
     if (st.kind != K::Select && sqlite3_txn_state(db_, "main") == SQLITE_TXN_NONE)
       commitsBeforeLookups = locks().commits();
     setLookups(&lookups.emplace(db_));
-    if (auto remote = runRemote(st, sql, params, &target)) return remote;
+    if (auto remote = runRemote(st, sql, params, &target, &localTable)) return remote;
   }
   switch (st.kind) {
     case K::Select:
@@ -349,7 +350,7 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
       // only a view has INSTEAD OF triggers; a table's statement translates
       // in the lookups begun here
       bool view = false;
-      if (fire && fire->insteadOf && st.link.empty()) {
+      if (fire && fire->insteadOf && st.link.empty() && !localTable) {
         if (!target) target = resolveObject(st.table, false);
         view = *target && (*target)->type == "VIEW";
       }
@@ -705,14 +706,38 @@ std::unique_ptr<ServerSession> openSession(const std::shared_ptr<Instance>& inst
 
 // A statement whose tables all sit behind one database link runs on a
 // session of that database.
+bool ServerSession::isKnownLocalTable(const std::vector<std::string>& names) {
+  return localTable_.known && localTable_.names == names && localTable_.schema == ctx_.currentSchema &&
+         lookupsCached() && lookupCache_.generation() == localTable_.generation;
+}
+
 std::unique_ptr<Cursor> ServerSession::runRemote(const sql::Statement& st, std::string_view sql,
                                                  std::vector<Param>& params,
-                                                 std::optional<std::optional<ObjectInfo>>* target) {
+                                                 std::optional<std::optional<ObjectInfo>>* target,
+                                                 bool* localTable) {
   LinkUse use;
   use.session = this;
   if (st.select) walkSelect(*st.select, use);
-  if (!st.link.empty()) use.links.insert(st.link);
-  else if (!st.table.empty() && !remoteSynonym(st.table, use, target)) use.local = true;
+  if (!st.link.empty()) {
+    use.links.insert(st.link);
+  } else if (!st.table.empty()) {
+    // a statement run again (a loop's, a worksheet's shape) names the same
+    // table: what its resolution found is known while the cache holds
+    if (localTable && isKnownLocalTable(st.table)) {
+      use.local = true;
+      *localTable = true;
+    } else if (!remoteSynonym(st.table, use, target)) {
+      use.local = true;
+      // found in the cache (still usable: nothing cleared it since)
+      if (localTable && target && *target && **target && (**target)->type == "TABLE" && !(**target)->temporary &&
+          lookupsCached()) {
+        localTable_.names = st.table;
+        localTable_.schema = ctx_.currentSchema;
+        localTable_.generation = lookupCache_.generation();
+        localTable_.known = true;
+      }
+    }
+  }
   for (const auto& row : st.values)
     for (const auto& v : row) walkExpr(v.get(), use);
   for (const auto& a : st.sets) walkExpr(a.value.get(), use);

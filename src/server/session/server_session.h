@@ -253,9 +253,11 @@ class ServerSession : public Session {
 
   std::unique_ptr<Cursor> run(std::string_view sql, std::vector<Param>& params, bool nested);
   // `target` (when given) receives what the statement's table resolved to,
-  // when it resolved without an error.
+  // when it resolved without an error; `localTable` (when given) is set
+  // instead when the table is known to be a local table.
   std::unique_ptr<Cursor> runRemote(const sql::Statement& st, std::string_view sql, std::vector<Param>& params,
-                                    std::optional<std::optional<ObjectInfo>>* target = nullptr);
+                                    std::optional<std::optional<ObjectInfo>>* target = nullptr,
+                                    bool* localTable = nullptr);
   void lockForUpdate(const sql::Translation& t, const std::vector<Param>& params, int bindCount);
   std::unique_ptr<Cursor> runSelect(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
   std::unique_ptr<Cursor> runExplain(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
@@ -493,6 +495,20 @@ class ServerSession : public Session {
   ReadTxn* lookups_ = nullptr;
   // What earlier statements' lookups found, while nothing changed since.
   LookupCache lookupCache_;
+  // The remote-name check's last answer for a DML statement's table: these
+  // names in this schema resolved to a local table (no view, no synonym
+  // over a link, no temporary table) from the lookups' cache at this
+  // generation of it. It holds while the cache is usable at the same
+  // generation: every commit to the file (DDL, synonyms, grants, another
+  // session's or process's work) and a write of the session's own to it
+  // clear the cache and move the generation.
+  struct LocalTable {
+    std::vector<std::string> names;
+    std::string schema;
+    uint64_t generation = 0;
+    bool known = false;
+  } localTable_;
+  bool isKnownLocalTable(const std::vector<std::string>& names);
   // The last row query a learnt shape wrote, with its parameterized form
   // (read by the statement that runs it, by its text).
   struct LearntRowQuery {

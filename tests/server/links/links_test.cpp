@@ -258,6 +258,42 @@ TEST_F(Links, DmlThroughALinkFollowsTheLocalTransaction) {
   EXPECT_EQ(rows(*scott, "SELECT SAL FROM EMP WHERE EMPNO = 7369"), Rows{"800"});
 }
 
+// A DML text run again finds its table where its name leads now: another
+// session moving a public synonym over a link, or the session's schema
+// changing, sends the same text elsewhere.
+TEST_F(Links, DmlRunAgainFollowsItsNameToWhereItLeadsNow) {
+  auto sys = server::logon("HERE", "SYS", "CHANGE_ON_INSTALL");
+  sys->execute("CREATE TABLE APP.PAY_LOCAL (EMPNO NUMBER, SAL NUMBER)");
+  sys->execute("CREATE TABLE SYSTEM.PAY_T (EMPNO NUMBER, SAL NUMBER)");
+  sys->execute("GRANT SELECT, UPDATE ON SYSTEM.PAY_T TO APP");
+  auto pointAt = [&](const char* target) {
+    errorOf(*sys, "DROP PUBLIC SYNONYM PAY_T");
+    sys->execute(std::string("CREATE PUBLIC SYNONYM PAY_T FOR ") + target);
+  };
+  std::vector<server::Param> none;
+  // the local tables are empty; EMP@FARLINK has the row
+  auto updated = [&] { return app_->execute("UPDATE PAY_T SET SAL = SAL WHERE EMPNO = 7369", none)->rowsAffected(); };
+  for (bool autoCommit : {true, false}) {
+    SCOPED_TRACE(autoCommit ? "autocommit" : "in a transaction");
+    app_->setAutoCommit(autoCommit);
+    pointAt("APP.PAY_LOCAL");
+    EXPECT_EQ(updated(), 0);
+    EXPECT_EQ(updated(), 0);
+    pointAt("SCOTT.EMP@FARLINK");
+    EXPECT_EQ(updated(), 1);
+    app_->execute("ALTER SESSION SET CURRENT_SCHEMA = SYSTEM");
+    EXPECT_EQ(updated(), 0);
+    EXPECT_EQ(updated(), 0);
+    app_->execute("ALTER SESSION SET CURRENT_SCHEMA = APP");
+    EXPECT_EQ(updated(), 1);
+    app_->rollback();
+  }
+  app_->setAutoCommit(true);
+  sys->execute("DROP PUBLIC SYNONYM PAY_T");
+  sys->execute("DROP TABLE SYSTEM.PAY_T");
+  sys->execute("DROP TABLE APP.PAY_LOCAL");
+}
+
 // The demo databases: ORCL's links REMOTE, NOWHERE, LOOPBACK and
 // CURRENT_USER_LINK, and the synonym REMOTE_EMP, as the browser reads them.
 class DemoLinks : public ::testing::Test {
