@@ -469,16 +469,42 @@ ServerSession::SharedPlan ServerSession::translateShape(std::string_view sql, st
     ~GiveBack() { to = std::move(key); }
   } giveBack{shapeKey_, key};
   if (lookupsCached()) {
+    const auto context = planContext();
+    const uint64_t privileges = security::privilegesGeneration();
+    auto fromLearnt = [&](std::shared_ptr<const sql::DmlPlan> kept) -> std::optional<SharedPlan> {
+      if (kept && kept->select == shape.learnt->base() && readsUnchanged(kept->reads))
+        if (auto select = shape.learnt->select(use.text.literals, &learntRowQuery_.shape)) {
+          if (learntRowQuery_.shape) learntRowQuery_.select = *select;
+          return SharedPlan{std::move(kept), std::move(*select)};
+        }
+      return std::nullopt;
+    };
+    // the plan found last, without its key, while nothing it was found by moved
+    if (shape.learnt && shape.kept) {
+      const dml::LiteralShape::KeptPlan& k = *shape.kept;
+      bool same = k.generation == lookupCache_.generation() && k.privileges == privileges &&
+                  k.overlays.size() == overlays_.size();
+      for (size_t i = 0; same && i < context.size(); ++i) same = k.context[i] == *context[i];
+      size_t i = 0;
+      for (auto it = overlays_.begin(); same && it != overlays_.end(); ++it) same = k.overlays[i++] == it->first;
+      if (same)
+        if (auto found = fromLearnt(k.plan)) return std::move(*found);
+    }
+    shape.kept.reset();
     key.reserve(use.text.key.size() + 160);
     key += "\x02";
     key += use.text.key;
-    appendPlanContext(key);
+    appendPlanContext(key, privileges);
     if (shape.learnt)
-      if (std::shared_ptr<const sql::DmlPlan> kept = lookupCache_.plan(key);
-          kept && kept->select == shape.learnt->base() && readsUnchanged(kept->reads))
-        if (auto select = shape.learnt->select(use.text.literals, &learntRowQuery_.shape)) {
-          if (learntRowQuery_.shape) learntRowQuery_.select = *select;
-          return {std::move(kept), std::move(*select)};
+      if (std::shared_ptr<const sql::DmlPlan> kept = lookupCache_.plan(key))
+        if (auto found = fromLearnt(kept)) {
+          dml::LiteralShape::KeptPlan& k = shape.kept.emplace();
+          k.plan = std::move(kept);
+          k.generation = lookupCache_.generation();
+          for (size_t i = 0; i < context.size(); ++i) k.context[i] = *context[i];
+          k.privileges = privileges;
+          for (const auto& [id, o] : overlays_) k.overlays.push_back(id);
+          return std::move(*found);
         }
   }
   // whole, from the text's own parse

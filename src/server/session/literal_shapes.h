@@ -10,7 +10,9 @@
 // literal's type follows its class alone (a text, a text that reads as a
 // number, an integer), so no translation step depends on the value itself.
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -91,6 +93,19 @@ struct LiteralShape {
   std::shared_ptr<const sql::Statement> parsed;
   std::optional<LiteralTemplate> learnt;
   std::optional<LiteralSample> sample;
+  // The plan last found kept for the learnt template, with what its key
+  // was made of besides the text (the session's plan context, the
+  // privileges' generation, the tables with pending rows) and the lookups'
+  // cache's generation then: while the cache is usable at that generation
+  // and the session's are the same, the cache holds the same plan there.
+  struct KeptPlan {
+    std::shared_ptr<const sql::DmlPlan> plan;
+    uint64_t generation = 0;
+    std::array<std::string, 8> context;
+    uint64_t privileges = 0;
+    std::vector<int64_t> overlays;
+  };
+  std::optional<KeptPlan> kept;
 };
 
 // A session's shapes, by key.

@@ -340,6 +340,49 @@ TEST(LiteralShapes, DdlAndGrantsEndWhatWasLearnt) {
   r->execute("ROLLBACK");
 }
 
+// A text of a learnt shape run again takes the plan found for the one
+// before it only while that is what its key finds: another session's DDL
+// and the session's own schema send it elsewhere.
+TEST(LiteralShapes, ATextRunAgainTakesThePlanOfItsTablesAsTheyAreNow) {
+  test::TestHome home;
+  auto sys = home.sys();
+  for (const char* sql : {"CREATE USER U IDENTIFIED BY U DEFAULT TABLESPACE USERS QUOTA UNLIMITED ON USERS",
+                          "CREATE USER U2 IDENTIFIED BY U2 DEFAULT TABLESPACE USERS QUOTA UNLIMITED ON USERS",
+                          "CREATE USER R IDENTIFIED BY R", "GRANT CREATE SESSION TO R",
+                          "CREATE TABLE U.T (ID NUMBER(4), NAME VARCHAR2(5))",
+                          "CREATE TABLE U.T2 (ID NUMBER(4), NAME VARCHAR2(5))",
+                          "CREATE TABLE U2.T (ID NUMBER(4), NAME VARCHAR2(5))", "GRANT INSERT, SELECT ON U.T TO R",
+                          "GRANT INSERT, SELECT ON U.T2 TO R", "GRANT INSERT, SELECT ON U2.T TO R",
+                          "CREATE SYNONYM R.T FOR U.T"})
+    sys->execute(sql);
+  auto r = home.logon("R", "R");
+  r->setAutoCommit(false);
+  int id = 0;
+  auto ins = [&] { return "INSERT INTO T (ID, NAME) VALUES (" + std::to_string(++id) + ", 'x')"; };
+  // enough texts of the shape for the last ones to take a learnt plan kept
+  // for the tables as they are (the first with no pending rows and two more
+  // translated whole, then one found by its key)
+  auto learn = [&] {
+    for (int k = 0; k < 5; ++k) ASSERT_EQ(outcome(*r, ins()), "1");
+    ASSERT_TRUE(shares(*r, "INSERT INTO T (ID, NAME) VALUES (0, 'x')"));
+  };
+  auto lastIn = [&](const std::string& table) {
+    return test::rows(*r, "SELECT COUNT(*) FROM " + table + " WHERE ID = " + std::to_string(id));
+  };
+  const std::vector<std::string> one = {"1"};
+  learn();
+  EXPECT_EQ(lastIn("U.T"), one);
+  sys->execute("CREATE OR REPLACE SYNONYM R.T FOR U.T2");
+  EXPECT_EQ(outcome(*r, ins()), "1");
+  EXPECT_EQ(lastIn("U.T2"), one);
+  learn();
+  EXPECT_EQ(lastIn("U.T2"), one);
+  r->execute("ALTER SESSION SET CURRENT_SCHEMA = U2");
+  EXPECT_EQ(outcome(*r, ins()), "1");
+  EXPECT_EQ(lastIn("U2.T"), one);
+  r->execute("ROLLBACK");
+}
+
 }  // namespace
 
 // A learnt query hands over its parameterized form with each text's values
