@@ -453,10 +453,10 @@ ReadTxn::ReadTxn(sqlite3* db) : db_(db) {
 }
 
 bool ReadTxn::handOver() {
-  // a lookup that wrote (a temporary table's store made in TEMP) commits first
-  if (!active_ || sqlite3_txn_state(db_, "main") == SQLITE_TXN_WRITE ||
-      sqlite3_txn_state(db_, "temp") == SQLITE_TXN_WRITE)
-    return false;
+  // a lookup that wrote (a temporary table's store made in TEMP) commits
+  // first; no name asks main and TEMP at once (a server connection attaches
+  // nothing), without looking their names up
+  if (!active_ || sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_WRITE) return false;
   active_ = false;
   return true;
 }

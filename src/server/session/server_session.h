@@ -517,6 +517,10 @@ class ServerSession : public Session {
   } learntRowQuery_;
   std::string shapeKey_;  // translateShape()'s key, kept for its buffer
   void setLookups(ReadTxn* txn) {
+    // the same lookups going on (a statement's scope over its caller's,
+    // nothing run between) keep their check; a nested statement's lookups
+    // ending check again
+    if (txn && txn == lookups_) return;
     lookups_ = txn;
     lookupCache_.lookupsBegin();
   }
