@@ -364,36 +364,36 @@ void appendNumber(std::string& key, auto n) {
 // it in which schema, the session's formats, the kinds of the bind values
 // (the binder types a bind by its value), the privileges and which tables
 // have pending rows (reads go through their overlays).
-std::string ServerSession::keptPlanKey(const sql::Statement& st, std::string_view sql,
-                                       const std::vector<Param>& params) const {
-  if (st.kind != sql::StatementKind::Insert || st.values.empty() || st.select || params.empty()) return {};
-  return planKey(sql, params);
+bool ServerSession::keepsPlan(const sql::Statement& st, const std::vector<Param>& params) {
+  return st.kind == sql::StatementKind::Insert && !st.values.empty() && !st.select && !params.empty();
+}
+
+ServerSession::PlanKeyParam ServerSession::shapeOf(const Param& p) {
+  return {p.value.kind(), p.type, p.direction, p.value.kind() == Value::Kind::Timestamp ? p.value.raw() : std::string()};
+}
+
+bool ServerSession::planKeyAsLast(std::string_view sql, const std::vector<Param>& params) const {
+  const PlanKeyMade& last = lastPlanKey_;
+  if (last.key.empty() || last.sql != sql || last.params.size() != params.size() ||
+      last.privileges != security::privilegesGeneration() || last.overlays.size() != overlays_.size())
+    return false;
+  for (size_t i = 0; i < params.size(); ++i)
+    if (!(shapeOf(params[i]) == last.params[i])) return false;
+  const auto context = planContext();
+  for (size_t i = 0; i < context.size(); ++i)
+    if (last.context[i] != *context[i]) return false;
+  size_t i = 0;
+  for (const auto& [id, o] : overlays_)
+    if (last.overlays[i++] != id) return false;
+  return true;
 }
 
 std::string ServerSession::planKey(std::string_view sql, const std::vector<Param>& params) const {
   // asked at every run of a loop's INSERT: the last key again when made of the same
-  using Shape = PlanKeyMade::ParamShape;
-  auto shapeOf = [](const Param& p) {
-    return Shape{p.value.kind(), p.type, p.direction,
-                 p.value.kind() == Value::Kind::Timestamp ? p.value.raw() : std::string()};
-  };
+  PlanKeyMade& last = lastPlanKey_;
+  if (planKeyAsLast(sql, params)) return last.key;
   const auto context = planContext();
   const uint64_t privileges = security::privilegesGeneration();
-  PlanKeyMade& last = lastPlanKey_;
-  auto sameAsLast = [&] {
-    if (last.key.empty() || last.sql != sql || last.params.size() != params.size() ||
-        last.privileges != privileges || last.overlays.size() != overlays_.size())
-      return false;
-    for (size_t i = 0; i < params.size(); ++i)
-      if (!(shapeOf(params[i]) == last.params[i])) return false;
-    for (size_t i = 0; i < context.size(); ++i)
-      if (last.context[i] != *context[i]) return false;
-    size_t i = 0;
-    for (const auto& [id, o] : overlays_)
-      if (last.overlays[i++] != id) return false;
-    return true;
-  };
-  if (sameAsLast()) return last.key;
   std::string key;
   key.reserve(sql.size() + 160 + 8 * params.size() + 8 * overlays_.size());
   key += sql;
@@ -413,6 +413,7 @@ std::string ServerSession::planKey(std::string_view sql, const std::vector<Param
   }
   appendPlanContext(key, privileges);
   last.key.clear();  // nothing kept while half made
+  last.plan.reset();
   last.sql = sql;
   last.params.clear();
   for (const Param& p : params) last.params.push_back(shapeOf(p));
@@ -555,12 +556,28 @@ int64_t ServerSession::runDml(const sql::Statement& st, std::string_view sql, st
         !again && runs && commitsBeforeLookups && inTransaction && !lockedRetry_ && !statementWrite_;
     // a PL/SQL loop's INSERT runs the same text with other values: its
     // translation is kept while nothing it depends on changed
-    const std::string key = again ? std::string() : keptPlanKey(st, sql, params);
+    const bool keptKind = !again && keepsPlan(st, params);
     const SharedPlan use = translateInLookups([&]() -> SharedPlan {
       if (shape && !again) return translateShape(sql, params, *shape);
+      // the plan found by the last key, without the key, while that is made
+      // of the same and the cache holds at the generation it was found at
+      PlanKeyMade& last = lastPlanKey_;
+      if (keptKind && last.plan && lookupsCached() && last.generation == lookupCache_.generation() &&
+          planKeyAsLast(sql, params) && readsUnchanged(last.plan->reads))
+        return {last.plan, {}};
+      const std::string key = keptKind ? planKey(sql, params) : std::string();
+      // found or kept by the key the last one made (no nested statement made another since)
+      auto noteFound = [&](const std::shared_ptr<const sql::DmlPlan>& plan) {
+        if (last.key == key && lookupsCached()) {
+          last.plan = plan;
+          last.generation = lookupCache_.generation();
+        }
+      };
       if (!key.empty() && lookupsCached())
-        if (std::shared_ptr<const sql::DmlPlan> kept = lookupCache_.plan(key); kept && readsUnchanged(kept->reads))
+        if (std::shared_ptr<const sql::DmlPlan> kept = lookupCache_.plan(key); kept && readsUnchanged(kept->reads)) {
+          noteFound(kept);
           return {std::move(kept), {}};
+        }
       // a shape's parse is another text's, with other values
       std::optional<sql::Statement> own;
       if (shape && shape->shared) own.emplace(sql::Parser(sql).parseStatement());
@@ -568,8 +585,10 @@ int64_t ServerSession::runDml(const sql::Statement& st, std::string_view sql, st
       auto made = std::make_shared<const sql::DmlPlan>(translate(tr, own ? *own : st));
       // a global temporary table's store and NEXTVAL's numbering belong to one run
       if (!key.empty() && !made->table.temporary && made->select.find("ORA_NEXTVAL(") == std::string::npos &&
-          lookupsCached())
+          lookupsCached()) {
         lookupCache_.keepPlan(key, made);
+        noteFound(made);
+      }
       return {std::move(made), {}};
     }, share);
     const sql::DmlPlan& plan = *use.plan;

@@ -267,9 +267,9 @@ class ServerSession : public Session {
   // texts that differ only in literals (literal_shapes.h).
   int64_t runDml(const sql::Statement& st, std::string_view sql, std::vector<Param>& params,
                  std::optional<uint64_t> commitsBeforeLookups, dml::ShapeUse* shape = nullptr);
-  // The key a statement's translation is kept by, empty when it is not
-  // kept: an INSERT ... VALUES with binds, run again with other values.
-  std::string keptPlanKey(const sql::Statement& st, std::string_view sql, const std::vector<Param>& params) const;
+  // Whether a statement's translation is kept (by its planKey()): an
+  // INSERT ... VALUES with binds, run again with other values.
+  static bool keepsPlan(const sql::Statement& st, const std::vector<Param>& params);
   // The key of any text's translation run with these binds.
   std::string planKey(std::string_view sql, const std::vector<Param>& params) const;
   // What a kept translation follows besides its text and the catalog.
@@ -279,22 +279,29 @@ class ServerSession : public Session {
   std::array<const std::string*, 8> planContext() const;
   // What the last kept-plan key was made of, and the key: a loop's INSERT
   // asks again with the same at every row.
+  struct PlanKeyParam {
+    Value::Kind kind;
+    OraType type;
+    ParamDirection direction;
+    std::string stamp;  // a timestamp's text
+    bool operator==(const PlanKeyParam&) const = default;
+  };
+  static PlanKeyParam shapeOf(const Param& p);
   struct PlanKeyMade {
-    struct ParamShape {
-      Value::Kind kind;
-      OraType type;
-      ParamDirection direction;
-      std::string stamp;  // a timestamp's text
-      bool operator==(const ParamShape&) const = default;
-    };
     std::string sql;
-    std::vector<ParamShape> params;
+    std::vector<PlanKeyParam> params;
     std::array<std::string, 8> context;
     uint64_t privileges = 0;
     std::vector<int64_t> overlays;
     std::string key;  // empty: nothing made yet
+    // the DML plan found or kept in the lookups' cache by this key, and the
+    // cache's generation then: while it is the same, the cache holds it there
+    std::shared_ptr<const sql::DmlPlan> plan;
+    uint64_t generation = 0;
   };
   mutable PlanKeyMade lastPlanKey_;
+  // Whether planKey() would give the last key again.
+  bool planKeyAsLast(std::string_view sql, const std::vector<Param>& params) const;
   // A statement's translation: a kept one shared, with the row query a
   // learnt shape wrote for its text, or one of its own.
   struct SharedPlan {

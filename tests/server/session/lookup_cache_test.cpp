@@ -125,6 +125,46 @@ TEST(LookupCache, TheNextStatementSeesWhatAnotherSessionOrProcessChanged) {
   }
 }
 
+// A DML text run again in a transaction takes what its run before found
+// (its table, its translation) only while nothing changed since: a synonym
+// pointed elsewhere by another session or process reaches its very next
+// run, for a text with binds and for a text of a learnt literal shape.
+TEST(LookupCache, ADmlTextRunAgainSeesWhatAnotherSessionOrProcessChanged) {
+  for (const bool otherProcess : {false, true}) {
+    SCOPED_TRACE(otherProcess ? "another process" : "another session");
+    test::TestHome home;
+    auto sys = home.sys();
+    for (const char* sql : {"CREATE USER U IDENTIFIED BY U DEFAULT TABLESPACE USERS QUOTA UNLIMITED ON USERS",
+                            "CREATE USER R IDENTIFIED BY R", "GRANT CREATE SESSION TO R",
+                            "CREATE TABLE U.FIRST (ID NUMBER)", "CREATE TABLE U.SECOND (ID NUMBER)",
+                            "GRANT SELECT, INSERT ON U.FIRST TO R", "GRANT SELECT, INSERT ON U.SECOND TO R",
+                            "CREATE PUBLIC SYNONYM MOVED FOR U.FIRST", "COMMIT"})
+      sys->execute(sql);
+    auto r = home.logon("R", "R");
+    r->setAutoCommit(false);
+    int id = 0;
+    for (const bool literal : {false, true}) {
+      SCOPED_TRACE(literal ? "literals" : "binds");
+      auto insert = [&] {
+        std::vector<server::Param> binds(literal ? 0 : 1);
+        if (!literal) binds[0].value = server::Value::integer(++id);
+        r->execute(literal ? "INSERT INTO MOVED (ID) VALUES (" + std::to_string(++id) + ")"
+                           : std::string("INSERT INTO MOVED (ID) VALUES (:1)"),
+                   binds);
+      };
+      runAsSys(home, "CREATE OR REPLACE PUBLIC SYNONYM MOVED FOR U.FIRST", otherProcess);
+      // enough runs for the last ones to take what the ones before found
+      // (no other statement between them)
+      for (int k = 0; k < 5; ++k) insert();
+      runAsSys(home, "CREATE OR REPLACE PUBLIC SYNONYM MOVED FOR U.SECOND", otherProcess);
+      insert();
+      EXPECT_EQ(outcome(*r, "SELECT (SELECT COUNT(*) FROM U.FIRST) F, (SELECT COUNT(*) FROM U.SECOND) S FROM DUAL"),
+                "F,S: 5|1");
+      r->execute("ROLLBACK");
+    }
+  }
+}
+
 // What a name stands for depends on the schema it is looked up in.
 TEST(LookupCache, ANameFollowsTheSessionsCurrentSchema) {
   test::TestHome home;
