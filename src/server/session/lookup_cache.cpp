@@ -5,9 +5,9 @@
 
 namespace tarvik::server {
 
-bool LookupCache::usable(sqlite3* db) {
+bool LookupCache::usable(sqlite3* db, int mainTxnState) {
   if (state_ == State::Off) return false;
-  const int txn = sqlite3_txn_state(db, "main");
+  const int txn = mainTxnState >= 0 ? mainTxnState : sqlite3_txn_state(db, "main");
   if (txn == SQLITE_TXN_WRITE) {
     clear();
     state_ = State::Off;

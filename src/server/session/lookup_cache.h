@@ -49,8 +49,10 @@ class LookupCache {
   // lookups' own read transaction; the first call after lookupsBegin()
   // reads the data version. Once the transaction wrote to the file, what it
   // reads may yet be rolled back: everything is forgotten, and nothing more
-  // is used or kept until the next lookups begin.
-  bool usable(sqlite3* db);
+  // is used or kept until the next lookups begin. `mainTxnState`, when
+  // known: sqlite3_txn_state(db, "main") as the caller read it, nothing run
+  // on the connection since (the statement's first lookup).
+  bool usable(sqlite3* db, int mainTxnState = -1);
 
   const Resolution* resolution(const std::string& schema, const std::vector<std::string>& names) const;
   void keepResolution(const std::string& schema, const std::vector<std::string>& names, Resolution r);

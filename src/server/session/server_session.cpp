@@ -329,10 +329,14 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
     // a DML statement may read its rows in the lookups' snapshot: its
     // lost-update check counts the commits from before that snapshot, so
     // not while an open cursor's read keeps an older one
-    if (st.kind != K::Select && sqlite3_txn_state(db_, "main") == SQLITE_TXN_NONE)
-      commitsBeforeLookups = locks().commits();
+    int mainTxn = -1;
+    if (st.kind != K::Select) {
+      mainTxn = sqlite3_txn_state(db_, "main");
+      if (mainTxn == SQLITE_TXN_NONE) commitsBeforeLookups = locks().commits();
+    }
+    // the lookups' BEGIN leaves main's state as it was
     setLookups(&lookups.emplace(db_));
-    if (auto remote = runRemote(st, sql, params, &target, &localTable)) return remote;
+    if (auto remote = runRemote(st, sql, params, &target, &localTable, mainTxn)) return remote;
   }
   switch (st.kind) {
     case K::Select:
@@ -706,24 +710,28 @@ std::unique_ptr<ServerSession> openSession(const std::shared_ptr<Instance>& inst
 
 // A statement whose tables all sit behind one database link runs on a
 // session of that database.
-bool ServerSession::isKnownLocalTable(const std::vector<std::string>& names) {
+bool ServerSession::isKnownLocalTable(const std::vector<std::string>& names, int mainTxnState) {
   return localTable_.known && localTable_.names == names && localTable_.schema == ctx_.currentSchema &&
-         lookupsCached() && lookupCache_.generation() == localTable_.generation;
+         lookupsCached(mainTxnState) && lookupCache_.generation() == localTable_.generation;
 }
 
 std::unique_ptr<Cursor> ServerSession::runRemote(const sql::Statement& st, std::string_view sql,
                                                  std::vector<Param>& params,
                                                  std::optional<std::optional<ObjectInfo>>* target,
-                                                 bool* localTable) {
+                                                 bool* localTable, int mainTxnState) {
   LinkUse use;
   use.session = this;
-  if (st.select) walkSelect(*st.select, use);
+  // the caller's reading of main's state holds while nothing has looked anything up
+  if (st.select) {
+    walkSelect(*st.select, use);
+    mainTxnState = -1;
+  }
   if (!st.link.empty()) {
     use.links.insert(st.link);
   } else if (!st.table.empty()) {
     // a statement run again (a loop's, a worksheet's shape) names the same
     // table: what its resolution found is known while the cache holds
-    if (localTable && isKnownLocalTable(st.table)) {
+    if (localTable && isKnownLocalTable(st.table, mainTxnState)) {
       use.local = true;
       *localTable = true;
     } else if (!remoteSynonym(st.table, use, target)) {

@@ -255,9 +255,10 @@ class ServerSession : public Session {
   // `target` (when given) receives what the statement's table resolved to,
   // when it resolved without an error; `localTable` (when given) is set
   // instead when the table is known to be a local table.
+  // `mainTxnState`: as for LookupCache::usable, read before the lookups' BEGIN.
   std::unique_ptr<Cursor> runRemote(const sql::Statement& st, std::string_view sql, std::vector<Param>& params,
                                     std::optional<std::optional<ObjectInfo>>* target = nullptr,
-                                    bool* localTable = nullptr);
+                                    bool* localTable = nullptr, int mainTxnState = -1);
   void lockForUpdate(const sql::Translation& t, const std::vector<Param>& params, int bindCount);
   std::unique_ptr<Cursor> runSelect(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
   std::unique_ptr<Cursor> runExplain(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
@@ -515,7 +516,7 @@ class ServerSession : public Session {
     uint64_t generation = 0;
     bool known = false;
   } localTable_;
-  bool isKnownLocalTable(const std::vector<std::string>& names);
+  bool isKnownLocalTable(const std::vector<std::string>& names, int mainTxnState);
   // The last row query a learnt shape wrote, with its parameterized form
   // (read by the statement that runs it, by its text).
   struct LearntRowQuery {
@@ -533,7 +534,9 @@ class ServerSession : public Session {
   }
   // The running statement's lookups may use and fill the cache: inside
   // their own read transaction, nothing written since the cache's check.
-  bool lookupsCached() { return lookups_ && lookups_->active() && lookupCache_.usable(db_); }
+  bool lookupsCached(int mainTxnState = -1) {
+    return lookups_ && lookups_->active() && lookupCache_.usable(db_, mainTxnState);
+  }
   std::optional<ObjectInfo> resolveInCatalog(const std::vector<std::string>& names, bool mustExist,
                                              std::string* link);
   // Makes `txn` the running statement's lookups until the scope ends.
