@@ -482,7 +482,7 @@ ServerSession::SharedPlan ServerSession::translateShape(std::string_view sql, st
     };
     // the plan found last, without its key, while nothing it was found by moved
     if (shape.learnt && shape.kept) {
-      const dml::LiteralShape::KeptPlan& k = *shape.kept;
+      const dml::KeptShapePlan& k = *shape.kept;
       bool same = k.generation == lookupCache_.generation() && k.privileges == privileges &&
                   k.overlays.size() == overlays_.size();
       for (size_t i = 0; same && i < context.size(); ++i) same = k.context[i] == *context[i];
@@ -499,7 +499,7 @@ ServerSession::SharedPlan ServerSession::translateShape(std::string_view sql, st
     if (shape.learnt)
       if (std::shared_ptr<const sql::DmlPlan> kept = lookupCache_.plan(key))
         if (auto found = fromLearnt(kept)) {
-          dml::LiteralShape::KeptPlan& k = shape.kept.emplace();
+          dml::KeptShapePlan& k = shape.kept.emplace();
           k.plan = std::move(kept);
           k.generation = lookupCache_.generation();
           for (size_t i = 0; i < context.size(); ++i) k.context[i] = *context[i];

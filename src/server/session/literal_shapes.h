@@ -89,23 +89,24 @@ class LiteralTemplate {
 // What the session learnt of a shape's texts: the template with the parse
 // of a text of it (a parse follows from the tokens alone, and these differ
 // only in values), and the last text translated whole while none is learnt.
+// The plan last found kept for a shape's learnt template, with what its key
+// was made of besides the text (the session's plan context, the privileges'
+// generation, the tables with pending rows) and the lookups' cache's
+// generation then: while the cache is usable at that generation and the
+// session's are the same, the cache holds the same plan there.
+struct KeptShapePlan {
+  std::shared_ptr<const sql::DmlPlan> plan;
+  uint64_t generation = 0;
+  std::array<std::string, 8> context;
+  uint64_t privileges = 0;
+  std::vector<int64_t> overlays;
+};
+
 struct LiteralShape {
   std::shared_ptr<const sql::Statement> parsed;
   std::optional<LiteralTemplate> learnt;
   std::optional<LiteralSample> sample;
-  // The plan last found kept for the learnt template, with what its key
-  // was made of besides the text (the session's plan context, the
-  // privileges' generation, the tables with pending rows) and the lookups'
-  // cache's generation then: while the cache is usable at that generation
-  // and the session's are the same, the cache holds the same plan there.
-  struct KeptPlan {
-    std::shared_ptr<const sql::DmlPlan> plan;
-    uint64_t generation = 0;
-    std::array<std::string, 8> context;
-    uint64_t privileges = 0;
-    std::vector<int64_t> overlays;
-  };
-  std::optional<KeptPlan> kept;
+  std::optional<KeptShapePlan> kept;
 };
 
 // A session's shapes, by key.
