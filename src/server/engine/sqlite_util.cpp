@@ -228,6 +228,15 @@ class KeptStatements {
     return true;
   }
 
+  // Moves at every commit and rollback of a transaction on the connection
+  // (SQLite's hooks, set while statements are kept).
+  uint64_t transactionsEnded = 0;
+  static int ended(void* kept) {
+    ++static_cast<KeptStatements*>(kept)->transactionsEnded;
+    return 0;  // the commit goes on
+  }
+  static void rolledBack(void* kept) { ended(kept); }
+
   bool holdsIdle(sqlite3_stmt* st) const {
     for (const auto& e : lru_)
       if (e.st == st) return !e.inUse;
@@ -289,8 +298,17 @@ KeptStatements* keptOf(sqlite3* db) {
 void keepStatements(sqlite3* db) {
   std::lock_guard<std::mutex> g(gKeptMutex);
   auto& k = gKept[db];
-  if (!k) k = std::make_unique<KeptStatements>();
+  if (!k) {
+    k = std::make_unique<KeptStatements>();
+    sqlite3_commit_hook(db, &KeptStatements::ended, k.get());
+    sqlite3_rollback_hook(db, &KeptStatements::rolledBack, k.get());
+  }
   gKeptGeneration.fetch_add(1, std::memory_order_release);
+}
+
+uint64_t transactionsEnded(sqlite3* db) {
+  const KeptStatements* kept = keptOf(db);
+  return kept ? kept->transactionsEnded : UINT64_MAX;
 }
 
 void closeConnection(sqlite3* db) {
@@ -302,6 +320,8 @@ void closeConnection(sqlite3* db) {
     if (it != gKept.end()) {
       kept = std::move(it->second);
       gKept.erase(it);
+      sqlite3_commit_hook(db, nullptr, nullptr);
+      sqlite3_rollback_hook(db, nullptr, nullptr);
     }
     gKeptGeneration.fetch_add(1, std::memory_order_release);
   }

@@ -7,6 +7,9 @@ namespace tarvik::server {
 
 bool LookupCache::usable(sqlite3* db, int mainTxnState) {
   if (state_ == State::Off) return false;
+  // checked in these lookups: nothing written since, main nor TEMP (one
+  // call asks both, without looking a name up)
+  if (state_ == State::On && sqlite3_txn_state(db, nullptr) != SQLITE_TXN_WRITE) return true;
   const int txn = mainTxnState >= 0 ? mainTxnState : sqlite3_txn_state(db, "main");
   if (txn == SQLITE_TXN_WRITE) {
     clear();
@@ -31,6 +34,13 @@ bool LookupCache::usable(sqlite3* db, int mainTxnState) {
 
 bool LookupCache::usableInStatement(sqlite3* db) {
   if (sqlite3_get_autocommit(db)) return false;
+  // asked several times a statement: checked in this transaction (its
+  // snapshot holds the version), and nothing written since
+  const uint64_t ended = transactionsEnded(db);
+  if (checkedInTransaction_ && ended == checkedEnded_ && ended != UINT64_MAX &&
+      sqlite3_txn_state(db, nullptr) != SQLITE_TXN_WRITE)
+    return true;
+  checkedInTransaction_ = false;
   const int txn = sqlite3_txn_state(db, "main");
   if (txn == SQLITE_TXN_WRITE) return false;
   unsigned version = 0;
@@ -46,6 +56,8 @@ bool LookupCache::usableInStatement(sqlite3* db) {
     // lookups that checked another version check again
     if (state_ == State::On) state_ = State::Unchecked;
   }
+  checkedInTransaction_ = true;
+  checkedEnded_ = ended;
   return true;
 }
 
@@ -158,6 +170,7 @@ void LookupCache::makeRoom() {
 
 void LookupCache::clear() {
   ++generation_;
+  checkedInTransaction_ = false;
   resolutions_.clear();
   columns_.clear();
   orders_.clear();

@@ -107,6 +107,10 @@ class LookupCache {
   bool read_ = false;     // version_ holds a version read
   unsigned version_ = 0;  // the data version the entries were read at
   uint64_t generation_ = 0;
+  // usableInStatement() said yes in the transaction that this count of
+  // ended ones names (transactionsEnded)
+  bool checkedInTransaction_ = false;
+  uint64_t checkedEnded_ = 0;
   std::map<std::string, Resolution> resolutions_;
   std::map<int64_t, std::vector<ColumnInfo>> columns_;
   std::map<int64_t, ScanOrderInfo> orders_;

@@ -6,10 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
+#include "server/engine/sqlite_util.h"
+#include "server/session/lookup_cache.h"
 #include "server/test_home.h"
 #include "support/child_process.h"
 
@@ -163,6 +167,43 @@ TEST(LookupCache, ADmlTextRunAgainSeesWhatAnotherSessionOrProcessChanged) {
       r->execute("ROLLBACK");
     }
   }
+}
+
+// Asked again and again while a statement writes its rows, the cache
+// answers from its last check only while that transaction goes on and
+// nothing of the file is written in it: a transaction begun anew after
+// another connection's commit, or a write of its own, is seen.
+TEST(LookupCache, InAStatementItHoldsWhileItsTransactionWritesNothingToTheFile) {
+  test::TestHome home;
+  const std::string path = (home.home() / "plain.db").string();
+  sqlite3* db = nullptr;
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  auto exec = [](sqlite3* c, const char* sql) { ASSERT_EQ(sqlite3_exec(c, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; };
+  exec(db, "PRAGMA journal_mode = WAL; CREATE TABLE T (X)");
+  server::keepStatements(db);
+  server::LookupCache cache;
+  auto kept = [&] { return cache.columns(1) != nullptr; };
+  exec(db, "BEGIN; SELECT * FROM T");
+  ASSERT_TRUE(cache.usableInStatement(db));
+  cache.keepColumns(1, {});
+  EXPECT_TRUE(cache.usableInStatement(db));
+  EXPECT_TRUE(kept());
+  // rows of its own in TEMP leave it
+  exec(db, "CREATE TEMP TABLE P (X); INSERT INTO P VALUES (1)");
+  EXPECT_TRUE(cache.usableInStatement(db));
+  EXPECT_TRUE(kept());
+  exec(other, "INSERT INTO T VALUES (1)");
+  exec(db, "COMMIT; BEGIN; SELECT * FROM T");
+  EXPECT_TRUE(cache.usableInStatement(db));
+  EXPECT_FALSE(kept());
+  cache.keepColumns(1, {});
+  exec(db, "INSERT INTO T VALUES (2)");
+  EXPECT_FALSE(cache.usableInStatement(db));
+  exec(db, "ROLLBACK");
+  sqlite3_close(other);
+  server::closeConnection(db);
 }
 
 // What a name stands for depends on the schema it is looked up in.
