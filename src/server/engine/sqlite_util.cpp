@@ -228,11 +228,12 @@ class KeptStatements {
     return true;
   }
 
-  // Moves at every commit and rollback of a transaction on the connection
-  // (SQLite's hooks, set while statements are kept).
-  uint64_t transactionsEnded = 0;
+  // Moves at every commit of a write and every rollback of a transaction on
+  // the connection (SQLite's hooks, set while statements are kept) and at
+  // every BEGIN of a ReadTxn or WriteTxn (a read-only COMMIT calls no hook).
+  uint64_t transactionMoves = 0;
   static int ended(void* kept) {
-    ++static_cast<KeptStatements*>(kept)->transactionsEnded;
+    ++static_cast<KeptStatements*>(kept)->transactionMoves;
     return 0;  // the commit goes on
   }
   static void rolledBack(void* kept) { ended(kept); }
@@ -306,10 +307,18 @@ void keepStatements(sqlite3* db) {
   gKeptGeneration.fetch_add(1, std::memory_order_release);
 }
 
-uint64_t transactionsEnded(sqlite3* db) {
+uint64_t transactionMoves(sqlite3* db) {
   const KeptStatements* kept = keptOf(db);
-  return kept ? kept->transactionsEnded : UINT64_MAX;
+  return kept ? kept->transactionMoves : UINT64_MAX;
 }
+
+namespace {
+
+void noteBegin(sqlite3* db) {
+  if (KeptStatements* kept = keptOf(db)) ++kept->transactionMoves;
+}
+
+}  // namespace
 
 void closeConnection(sqlite3* db) {
   if (!db) return;
@@ -441,6 +450,7 @@ void execSql(sqlite3* db, std::string_view sql) {
 // Kept statements, as ReadTxn's: every DML statement begins and ends one.
 WriteTxn::WriteTxn(sqlite3* db, bool deferred) : db_(db), nested_(!sqlite3_get_autocommit(db)) {
   Stmt(db, nested_ ? "SAVEPOINT write_txn" : deferred ? "BEGIN" : "BEGIN IMMEDIATE").run();
+  if (!nested_) noteBegin(db);
 }
 
 WriteTxn::~WriteTxn() {
@@ -469,6 +479,7 @@ unsigned dataVersion(sqlite3* db, int mainTxnState) {
 ReadTxn::ReadTxn(sqlite3* db) : db_(db) {
   if (!sqlite3_get_autocommit(db)) return;
   Stmt(db, "BEGIN").run();
+  noteBegin(db);
   active_ = true;
 }
 

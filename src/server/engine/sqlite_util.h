@@ -61,10 +61,11 @@ void releaseStatement(sqlite3* db, sqlite3_stmt* st);
 // True when every statement of the connection is a kept one nobody uses:
 // no cursor or caller still holds one of its statements.
 bool onlyIdleKeptStatements(sqlite3* db);
-// How many transactions a connection that keeps statements has ended
-// (committed or rolled back, also by SQLite after an error): the same
-// count tells the same transaction goes on. UINT64_MAX for any other.
-uint64_t transactionsEnded(sqlite3* db);
+// A count on a connection that keeps statements, moved at every commit that
+// wrote, every rollback (also SQLite's after an error) and every BEGIN of a
+// ReadTxn or WriteTxn: the same count tells the same transaction goes on,
+// or none began since. UINT64_MAX for any other connection.
+uint64_t transactionMoves(sqlite3* db);
 
 // One prepared statement: finalized on destruction, or reset and given back
 // when it came from the connection's kept statements.

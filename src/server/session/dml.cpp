@@ -168,10 +168,12 @@ ServerSession::StatementWrite::StatementWrite(ServerSession& session, bool write
   if (tookLookups) txn.emplace(s.db_, WriteTxn::TakeOver{});
   else txn.emplace(s.db_, !lockedFromStart);
   s.statementWrite_ = this;
+  s.lookupCache_.statementWriteMoves();
 }
 
 ServerSession::StatementWrite::~StatementWrite() {
   s.statementWrite_ = outer;
+  s.lookupCache_.statementWriteMoves();
   if (done) return;
   ++s.pendingRewinds_;
   try {

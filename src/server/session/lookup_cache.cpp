@@ -36,7 +36,7 @@ bool LookupCache::usableInStatement(sqlite3* db) {
   if (sqlite3_get_autocommit(db)) return false;
   // asked several times a statement: checked in this transaction (its
   // snapshot holds the version), and nothing written since
-  const uint64_t ended = transactionsEnded(db);
+  const uint64_t ended = transactionMoves(db);
   if (checkedInTransaction_ && ended == checkedEnded_ && ended != UINT64_MAX &&
       sqlite3_txn_state(db, nullptr) != SQLITE_TXN_WRITE)
     return true;

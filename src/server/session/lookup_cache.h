@@ -75,6 +75,8 @@ class LookupCache {
   // transaction and only while it has written nothing to the file; entries
   // kept at another data version than its snapshot's are forgotten.
   bool usableInStatement(sqlite3* db);
+  // A statement's write begins or ends: its checks are its own.
+  void statementWriteMoves() { checkedInTransaction_ = false; }
   // Whether the table has enabled triggers for a kind of change.
   const bool* triggers(int64_t table, RowChange::Kind kind) const;
   void keepTriggers(int64_t table, RowChange::Kind kind, bool any);
@@ -107,8 +109,8 @@ class LookupCache {
   bool read_ = false;     // version_ holds a version read
   unsigned version_ = 0;  // the data version the entries were read at
   uint64_t generation_ = 0;
-  // usableInStatement() said yes in the transaction that this count of
-  // ended ones names (transactionsEnded)
+  // usableInStatement() said yes in the transaction that this count names
+  // (transactionMoves), in the running statement's write
   bool checkedInTransaction_ = false;
   uint64_t checkedEnded_ = 0;
   std::map<std::string, Resolution> resolutions_;

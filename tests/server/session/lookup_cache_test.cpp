@@ -202,6 +202,20 @@ TEST(LookupCache, InAStatementItHoldsWhileItsTransactionWritesNothingToTheFile) 
   exec(db, "INSERT INTO T VALUES (2)");
   EXPECT_FALSE(cache.usableInStatement(db));
   exec(db, "ROLLBACK");
+  // a transaction that only read ends without SQLite's hooks: the next one's BEGIN tells
+  {
+    server::ReadTxn reads(db);
+    exec(db, "SELECT * FROM T");
+    ASSERT_TRUE(cache.usableInStatement(db));
+    cache.keepColumns(1, {});
+  }
+  exec(other, "INSERT INTO T VALUES (3)");
+  {
+    server::ReadTxn reads(db);
+    exec(db, "SELECT * FROM T");
+    EXPECT_TRUE(cache.usableInStatement(db));
+    EXPECT_FALSE(kept());
+  }
   sqlite3_close(other);
   server::closeConnection(db);
 }
