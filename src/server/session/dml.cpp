@@ -376,25 +376,35 @@ ServerSession::PlanKeyParam ServerSession::shapeOf(const Param& p) {
 
 bool ServerSession::planKeyAsLast(std::string_view sql, const std::vector<Param>& params) const {
   const PlanKeyMade& last = lastPlanKey_;
-  if (last.key.empty() || last.sql != sql || last.params.size() != params.size() ||
-      last.privileges != security::privilegesGeneration() || last.overlays.size() != overlays_.size())
-    return false;
+  if (last.key.empty() || last.sql != sql || last.params.size() != params.size()) return false;
   for (size_t i = 0; i < params.size(); ++i)
     if (!(shapeOf(params[i]) == last.params[i])) return false;
+  return sameFoundBy(last.foundBy, security::privilegesGeneration());
+}
+
+bool ServerSession::sameFoundBy(const PlanFoundBy& by, uint64_t privileges) const {
+  if (by.privileges != privileges || by.overlays.size() != overlays_.size()) return false;
   const auto context = planContext();
   for (size_t i = 0; i < context.size(); ++i)
-    if (last.context[i] != *context[i]) return false;
+    if (by.context[i] != *context[i]) return false;
   size_t i = 0;
   for (const auto& [id, o] : overlays_)
-    if (last.overlays[i++] != id) return false;
+    if (by.overlays[i++] != id) return false;
   return true;
+}
+
+void ServerSession::noteFoundBy(PlanFoundBy& by, uint64_t privileges) const {
+  const auto context = planContext();
+  for (size_t i = 0; i < context.size(); ++i) by.context[i] = *context[i];
+  by.privileges = privileges;
+  by.overlays.clear();
+  for (const auto& [id, o] : overlays_) by.overlays.push_back(id);
 }
 
 std::string ServerSession::planKey(std::string_view sql, const std::vector<Param>& params) const {
   // asked at every run of a loop's INSERT: the last key again when made of the same
   PlanKeyMade& last = lastPlanKey_;
   if (planKeyAsLast(sql, params)) return last.key;
-  const auto context = planContext();
   const uint64_t privileges = security::privilegesGeneration();
   std::string key;
   key.reserve(sql.size() + 160 + 8 * params.size() + 8 * overlays_.size());
@@ -419,10 +429,7 @@ std::string ServerSession::planKey(std::string_view sql, const std::vector<Param
   last.sql = sql;
   last.params.clear();
   for (const Param& p : params) last.params.push_back(shapeOf(p));
-  for (size_t i = 0; i < context.size(); ++i) last.context[i] = *context[i];
-  last.privileges = privileges;
-  last.overlays.clear();
-  for (const auto& [id, o] : overlays_) last.overlays.push_back(id);
+  noteFoundBy(last.foundBy, privileges);
   last.key = key;
   return key;
 }
@@ -472,7 +479,6 @@ ServerSession::SharedPlan ServerSession::translateShape(std::string_view sql, st
     ~GiveBack() { to = std::move(key); }
   } giveBack{shapeKey_, key};
   if (lookupsCached()) {
-    const auto context = planContext();
     const uint64_t privileges = security::privilegesGeneration();
     auto fromLearnt = [&](std::shared_ptr<const sql::DmlPlan> kept) -> std::optional<SharedPlan> {
       if (kept && kept->select == shape.learnt->base() && readsUnchanged(kept->reads))
@@ -485,12 +491,7 @@ ServerSession::SharedPlan ServerSession::translateShape(std::string_view sql, st
     // the plan found last, without its key, while nothing it was found by moved
     if (shape.learnt && shape.kept) {
       const dml::KeptShapePlan& k = *shape.kept;
-      bool same = k.generation == lookupCache_.generation() && k.privileges == privileges &&
-                  k.overlays.size() == overlays_.size();
-      for (size_t i = 0; same && i < context.size(); ++i) same = k.context[i] == *context[i];
-      size_t i = 0;
-      for (auto it = overlays_.begin(); same && it != overlays_.end(); ++it) same = k.overlays[i++] == it->first;
-      if (same)
+      if (k.generation == lookupCache_.generation() && sameFoundBy(k.foundBy, privileges))
         if (auto found = fromLearnt(k.plan)) return std::move(*found);
     }
     shape.kept.reset();
@@ -504,9 +505,7 @@ ServerSession::SharedPlan ServerSession::translateShape(std::string_view sql, st
           dml::KeptShapePlan& k = shape.kept.emplace();
           k.plan = std::move(kept);
           k.generation = lookupCache_.generation();
-          for (size_t i = 0; i < context.size(); ++i) k.context[i] = *context[i];
-          k.privileges = privileges;
-          for (const auto& [id, o] : overlays_) k.overlays.push_back(id);
+          noteFoundBy(k.foundBy, privileges);
           return std::move(*found);
         }
   }

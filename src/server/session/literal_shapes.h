@@ -97,9 +97,7 @@ class LiteralTemplate {
 struct KeptShapePlan {
   std::shared_ptr<const sql::DmlPlan> plan;
   uint64_t generation = 0;
-  std::array<std::string, 8> context;
-  uint64_t privileges = 0;
-  std::vector<int64_t> overlays;
+  ServerSession::PlanFoundBy foundBy;
 };
 
 struct LiteralShape {

@@ -708,13 +708,15 @@ std::string stripLinks(std::string_view sql, const std::vector<RemoteSynonym>& s
 std::unique_ptr<ServerSession> openSession(const std::shared_ptr<Instance>& inst, const std::string& userName,
                                            const std::string& password, const ClientInfo& rawInfo, bool trusted);
 
-// A statement whose tables all sit behind one database link runs on a
-// session of that database.
+// The names resolved last to a local table, in the same schema, while the
+// lookups' cache has not been cleared since.
 bool ServerSession::isKnownLocalTable(const std::vector<std::string>& names, int mainTxnState) {
   return localTable_.known && localTable_.names == names && localTable_.schema == ctx_.currentSchema &&
          lookupsCached(mainTxnState) && lookupCache_.generation() == localTable_.generation;
 }
 
+// A statement whose tables all sit behind one database link runs on a
+// session of that database.
 std::unique_ptr<Cursor> ServerSession::runRemote(const sql::Statement& st, std::string_view sql,
                                                  std::vector<Param>& params,
                                                  std::optional<std::optional<ObjectInfo>>* target,

@@ -278,6 +278,17 @@ class ServerSession : public Session {
   void appendPlanContext(std::string& key, uint64_t privileges) const;
   // The session's settings a translation follows, in the key's order.
   std::array<const std::string*, 8> planContext() const;
+ public:
+  // What a kept plan was found by besides its text: the session's context,
+  // the privileges' generation and the tables with pending rows.
+  struct PlanFoundBy {
+    std::array<std::string, 8> context;
+    uint64_t privileges = 0;
+    std::vector<int64_t> overlays;
+  };
+ private:
+  bool sameFoundBy(const PlanFoundBy& by, uint64_t privileges) const;
+  void noteFoundBy(PlanFoundBy& by, uint64_t privileges) const;
   // What the last kept-plan key was made of, and the key: a loop's INSERT
   // asks again with the same at every row.
   struct PlanKeyParam {
@@ -291,9 +302,7 @@ class ServerSession : public Session {
   struct PlanKeyMade {
     std::string sql;
     std::vector<PlanKeyParam> params;
-    std::array<std::string, 8> context;
-    uint64_t privileges = 0;
-    std::vector<int64_t> overlays;
+    PlanFoundBy foundBy;
     std::string key;  // empty: nothing made yet
     // the DML plan found or kept in the lookups' cache by this key, and the
     // cache's generation then: while it is the same, the cache holds it there
