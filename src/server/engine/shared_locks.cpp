@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "server/api.h"
+#include "server/engine/bit_mix.h"
 #include "server/engine/mapped_file.h"
 
 namespace tarvik::server {
@@ -100,25 +101,12 @@ size_t dataBytes(uint32_t capacity) {
   return (bytes + 4095) / 4096 * 4096;
 }
 
-uint64_t mix(uint64_t x) {
-  x ^= x >> 33;
-  x *= 0xff51afd7ed558ccdull;
-  x ^= x >> 33;
-  x *= 0xc4ceb9fe1a85ec53ull;
-  x ^= x >> 33;
-  return x;
-}
-
 uint64_t hashOf(uint32_t kind, int64_t obj, int64_t id) {
-  return mix(static_cast<uint64_t>(obj) * 4 + kind) ^ mix(static_cast<uint64_t>(id) + 0x9e3779b97f4a7c15ull);
+  return mixBits(static_cast<uint64_t>(obj) * 4 + kind) ^ mixBits(static_cast<uint64_t>(id) + 0x9e3779b97f4a7c15ull);
 }
 
 uint64_t textHash(std::string_view a, std::string_view b) {
-  uint64_t h = 0xcbf29ce484222325ull;
-  for (unsigned char c : a) h = (h ^ c) * 0x100000001b3ull;
-  h = (h ^ 0xff) * 0x100000001b3ull;
-  for (unsigned char c : b) h = (h ^ c) * 0x100000001b3ull;
-  return h;
+  return bytesHash(b, (bytesHash(a) ^ 0xff) * kBytesHashPrime);
 }
 
 int64_t now() { return static_cast<int64_t>(std::time(nullptr)); }
@@ -303,7 +291,7 @@ struct SharedLocks::Mapping {
 
   TableEntry* table(int64_t obj, bool make) {
     for (uint32_t p = 0; p < kTables; ++p) {
-      TableEntry& t = tables[(mix(static_cast<uint64_t>(obj)) + p) % kTables];
+      TableEntry& t = tables[(mixBits(static_cast<uint64_t>(obj)) + p) % kTables];
       if (t.obj == obj) return &t;
       if (t.obj == 0) {
         if (!make) return nullptr;
@@ -504,16 +492,16 @@ void SharedLocks::forgetTable(int64_t objectId) {
   // backward shift, as in the entries' index
   uint32_t p = 0;
   for (; p < kTables; ++p) {
-    const TableEntry& t = m.tables[(mix(static_cast<uint64_t>(objectId)) + p) % kTables];
+    const TableEntry& t = m.tables[(mixBits(static_cast<uint64_t>(objectId)) + p) % kTables];
     if (t.obj == 0) return;
     if (t.obj == objectId) break;
   }
   if (p == kTables) return;
-  uint32_t hole = static_cast<uint32_t>((mix(static_cast<uint64_t>(objectId)) + p) % kTables);
+  uint32_t hole = static_cast<uint32_t>((mixBits(static_cast<uint64_t>(objectId)) + p) % kTables);
   for (uint32_t j = hole;;) {
     j = (j + 1) % kTables;
     if (m.tables[j].obj == 0) break;
-    const uint32_t k = static_cast<uint32_t>(mix(static_cast<uint64_t>(m.tables[j].obj)) % kTables);
+    const uint32_t k = static_cast<uint32_t>(mixBits(static_cast<uint64_t>(m.tables[j].obj)) % kTables);
     const bool stays = hole <= j ? (hole < k && k <= j) : (hole < k || k <= j);
     if (stays) continue;
     m.tables[hole] = m.tables[j];

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "server/engine/bit_mix.h"
 #include "server/engine/instance.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/dml_rows.h"
@@ -172,21 +173,6 @@ int64_t OverlayStatements::committedMax() {
 
 namespace {
 
-uint64_t mixBits(uint64_t x) {
-  x ^= x >> 33;
-  x *= 0xff51afd7ed558ccdull;
-  x ^= x >> 33;
-  x *= 0xc4ceb9fe1a85ec53ull;
-  x ^= x >> 33;
-  return x;
-}
-
-uint64_t bytesHash(const std::string& s) {
-  uint64_t h = 0xcbf29ce484222325ull;
-  for (unsigned char c : s) h = (h ^ c) * 0x100000001b3ull;
-  return h;
-}
-
 // Past this many marks a key's counts are given up (every check asks).
 constexpr size_t kMostMarks = size_t(1) << 21;
 
@@ -324,7 +310,7 @@ uint64_t markOf(const Parts& parts, unsigned steps) {
       v += static_cast<uint64_t>(static_cast<int64_t>(steps % 3) - 1);
       steps /= 3;
     }
-    h = mixBits(h ^ mixBits(p.tag * 0x100000001b3ull + v));
+    h = mixBits(h ^ mixBits(p.tag * kBytesHashPrime + v));
   }
   return h ? h : 1;
 }
