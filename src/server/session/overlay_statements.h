@@ -98,6 +98,9 @@ class OverlayStatements {
   };
 
  private:
+  // The committed side of a unique key's check, and the key's condition.
+  std::string committedKeyQuery(size_t key, std::string& match) const;
+
   sqlite3* db_;
   std::string store_, ins_, del_;
   std::vector<std::pair<std::string, std::vector<std::string>>> keys_;

@@ -120,21 +120,28 @@ Stmt& OverlayStatements::committed() {
   return *committed_;
 }
 
-// Whether the key ?2.. of the pending row ?1 is another row's the session
-// sees: the committed rows by the table's own unique index, less the rows
-// the session hid; the pending ones by the overlay's index of the key.
-Stmt& OverlayStatements::uniqueCheck(size_t key) {
-  if (unique_[key]) return *unique_[key];
+// The key's values ?2.. (compared by IS: a NULL part meets a NULL part)
+// among the committed rows the session sees, by the table's own unique
+// index, less the rows the session hid. `match`: the key's condition on m.
+std::string OverlayStatements::committedKeyQuery(size_t key, std::string& match) const {
   const StoredRows committed{store_, nullptr, {}, {}, {}, {}};
-  std::string match;
+  match.clear();
   int param = 2;
   for (const auto& c : keys_[key].second)
     match += std::string(match.empty() ? "" : " AND ") + "m." + quoteIdent(c) + " IS ?" + std::to_string(param++);
+  return "SELECT 1 FROM " + committed.from("m") + " WHERE " + match + " AND " + committed.rowid("m") +
+         " NOT IN (SELECT rid FROM temp." + quoteIdent(del_) + ")";
+}
+
+// Whether the key of the pending row ?1 is another row's the session
+// sees: a committed one, or a pending one by the overlay's index of the key.
+Stmt& OverlayStatements::uniqueCheck(size_t key) {
+  if (unique_[key]) return *unique_[key];
+  std::string match;
+  const std::string committed = committedKeyQuery(key, match);
   unique_[key].emplace(db_,
-                       "SELECT 1 WHERE EXISTS (SELECT 1 FROM " + committed.from("m") + " WHERE " + match + " AND " +
-                           committed.rowid("m") + " NOT IN (SELECT rid FROM temp." + quoteIdent(del_) +
-                           ")) OR EXISTS (SELECT 1 FROM temp." + quoteIdent(ins_) + " m WHERE " + match +
-                           " AND m.rid <> ?1)",
+                       "SELECT 1 WHERE EXISTS (" + committed + ") OR EXISTS (SELECT 1 FROM temp." + quoteIdent(ins_) +
+                           " m WHERE " + match + " AND m.rid <> ?1)",
                        Stmt::Own{});
   return *unique_[key];
 }
@@ -142,16 +149,8 @@ Stmt& OverlayStatements::uniqueCheck(size_t key) {
 Stmt& OverlayStatements::committedKey(size_t key) {
   if (committedKey_.empty()) committedKey_.resize(keys_.size());
   if (committedKey_[key]) return *committedKey_[key];
-  const StoredRows committed{store_, nullptr, {}, {}, {}, {}};
-  // the key's parameters as uniqueCheck's (?1, the row, is not asked)
   std::string match;
-  int param = 2;
-  for (const auto& c : keys_[key].second)
-    match += std::string(match.empty() ? "" : " AND ") + "m." + quoteIdent(c) + " IS ?" + std::to_string(param++);
-  committedKey_[key].emplace(db_,
-                             "SELECT 1 FROM " + committed.from("m") + " WHERE " + match + " AND " +
-                                 committed.rowid("m") + " NOT IN (SELECT rid FROM temp." + quoteIdent(del_) + ")",
-                             Stmt::Own{});
+  committedKey_[key].emplace(db_, committedKeyQuery(key, match), Stmt::Own{});
   return *committedKey_[key];
 }
 
