@@ -60,6 +60,20 @@ bool inlineConstraint(DdlParser& p, ColumnInfo& col, ConstraintDef& k) {
   return true;
 }
 
+// A table or index holds at most 1024K-1 partitions and subpartitions
+// together; counts are checked before anything is made for them.
+constexpr int64_t kMaxFragments = 1048575;
+
+void checkFragments(DdlParser& p, const PartitioningDef& d) {
+  int64_t total = 0;
+  for (const auto& part : d.partitions) {
+    const auto subs = part.subpartitions.empty() ? std::max<int64_t>(d.subCount, 1)
+                                                 : static_cast<int64_t>(part.subpartitions.size());
+    total += subs;
+    if (total > kMaxFragments) p.fail(14299, "total number of partitions/subpartitions exceeds the maximum limit");
+  }
+}
+
 }  // namespace
 
 void parseConstraintState(DdlParser& p, ConstraintDef& k) {
@@ -195,7 +209,10 @@ PartitioningDef parsePartitioning(DdlParser& p, bool hashCountAllowed) {
     p.expectWord("BY");
     d.subType = p.p.parseName();
     d.subColumns = p.nameList();
-    if (p.acceptWord("SUBPARTITIONS")) d.subCount = p.integer();
+    if (p.acceptWord("SUBPARTITIONS")) {
+      d.subCount = p.integer();
+      if (d.subCount > kMaxFragments) p.fail(14158, "too many subpartition descriptions");
+    }
   }
   if (d.type == "HASH" && p.acceptWord("PARTITIONS")) {
     if (!hashCountAllowed) p.fail(14030, "non-existent partitioning column");
@@ -204,6 +221,9 @@ PartitioningDef parsePartitioning(DdlParser& p, bool hashCountAllowed) {
       p.expectWord("IN");
       p.parenthesized();
     }
+    if (n > kMaxFragments) p.fail(14015, "too many partition descriptions");
+    if (n * std::max<int64_t>(d.subCount, 1) > kMaxFragments)
+      p.fail(14299, "total number of partitions/subpartitions exceeds the maximum limit");
     d.partitions.resize(static_cast<size_t>(std::max<int64_t>(n, 0)));
     return d;
   }
@@ -213,6 +233,7 @@ PartitioningDef parsePartitioning(DdlParser& p, bool hashCountAllowed) {
     d.partitions.push_back(parsePartition(p, d.subType != "NONE"));
   } while (p.p.acceptOp(","));
   p.p.expectOp(")");
+  checkFragments(p, d);
   return d;
 }
 
