@@ -1,6 +1,7 @@
 #include "server/session/literal_shapes.h"
 
 #include <charconv>
+#include <cstring>
 #include <set>
 
 #include "server/engine/sqlite_util.h"
@@ -280,7 +281,7 @@ class ShapeScanner {
       ++pos_;
     if (plainInteger(text)) {
       put("\x01#");
-      out_.literals.push_back({std::string(text), true, begin});
+      out_.literals.push_back({std::string(text), true, begin, pos_});
       return out_.literals.size() <= kMostLiterals;
     }
     *w_++ = '3';
@@ -308,7 +309,7 @@ class ShapeScanner {
       if (!asNumber) return false;
       *w_++ = '\x01';
       *w_++ = *asNumber ? 'n' : 's';
-      out_.literals.push_back({std::move(v), false, begin});
+      out_.literals.push_back({std::move(v), false, begin, pos_, *asNumber});
       return out_.literals.size() <= kMostLiterals;
     }
     *w_++ = '2';
@@ -366,6 +367,66 @@ std::optional<LiteralText> literalText(std::string_view sql) {
   std::optional<LiteralText> out(std::in_place);
   if (!ShapeScanner(sql, *out).run()) out.reset();
   return out;
+}
+
+namespace {
+
+// The literal of the class of `l` at `at` of `s` as the scanner reads it
+// there, into `l`; false when it reads as none of that class.
+bool literalAgain(std::string_view s, size_t at, TextLiteral& l) {
+  auto c = [&](size_t i) { return static_cast<unsigned char>(i < s.size() ? s[i] : '\0'); };
+  if (l.number) {
+    size_t p = at;
+    while (sql::chars::digit(c(p))) ++p;
+    const size_t digits = p - at;
+    if (digits == 0 || digits > 15) return false;
+    // a decimal or an exponent makes another token
+    if (c(p) == '.' && c(p + 1) != '.') return false;
+    if ((c(p) == 'e' || c(p) == 'E') &&
+        (sql::chars::digit(c(p + 1)) || ((c(p + 1) == '+' || c(p + 1) == '-') && sql::chars::digit(c(p + 2)))))
+      return false;
+    l.value.assign(s.data() + at, digits);
+    l.begin = at;
+    if ((c(p) == 'f' || c(p) == 'F' || c(p) == 'd' || c(p) == 'D') && !sql::chars::identChar(c(p + 1))) ++p;
+    l.end = p;
+    return true;
+  }
+  if (c(at) != '\'') return false;
+  std::string& v = l.value;
+  v.clear();
+  size_t p = at + 1;
+  for (;;) {
+    const size_t quote = s.find('\'', p);
+    if (quote == std::string_view::npos) return false;
+    v.append(s.data() + p, quote - p);
+    p = quote + 1;
+    if (c(p) != '\'') break;
+    v += '\'';
+    ++p;
+  }
+  if (v.empty() || v.find('\0') != std::string::npos) return false;
+  const std::optional<bool> asNumber = readsAsNumber(v);
+  if (!asNumber || *asNumber != l.readsAsNumber) return false;
+  l.begin = at;
+  l.end = p;
+  return true;
+}
+
+}  // namespace
+
+bool literalTextAgain(std::string_view sql, std::string_view lastSql, LiteralText& text) {
+  // the scanner reads the same bytes alike, and a literal's class decides
+  // what it writes for it: no token around it looks into it
+  size_t from = 0, at = 0;
+  for (TextLiteral& l : text.literals) {
+    const size_t between = l.begin - from;
+    if (sql.size() - at < between || std::memcmp(sql.data() + at, lastSql.data() + from, between) != 0) return false;
+    from = l.end;
+    if (!literalAgain(sql, at + between, l)) return false;
+    at = l.end;
+  }
+  const size_t rest = sql.size() - at;
+  return rest == lastSql.size() - from && std::memcmp(sql.data() + at, lastSql.data() + from, rest) == 0;
 }
 
 std::vector<bool> literalsAsValues(const sql::Statement& st, const LiteralText& text) {
@@ -531,6 +592,31 @@ std::optional<std::string> LiteralTemplate::select(const std::vector<TextLiteral
 LiteralShapes& LiteralShapes::of(ServerSession& s) {
   if (auto* kept = static_cast<LiteralShapes*>(s.extension("SHAPES"))) return *kept;
   return static_cast<LiteralShapes&>(s.setExtension("SHAPES", std::make_unique<LiteralShapes>()));
+}
+
+std::shared_ptr<LiteralShape> LiteralShapes::read(ServerSession& s, std::string_view sql,
+                                                  std::optional<LiteralText>& text) {
+  auto* shapes = static_cast<LiteralShapes*>(s.extension("SHAPES"));
+  if (shapes && shapes->last_.valid) {
+    Last& last = shapes->last_;
+    last.valid = false;
+    if (literalTextAgain(sql, last.sql, last.text)) {
+      text.emplace(std::move(last.text));
+      return shapes->shape(text->key);
+    }
+  }
+  text = literalText(sql);
+  if (!text) return nullptr;
+  return (shapes ? *shapes : of(s)).shape(text->key);
+}
+
+void LiteralShapes::giveBack(ServerSession& s, std::string_view sql, LiteralText&& text) {
+  if (auto* shapes = static_cast<LiteralShapes*>(s.extension("SHAPES"))) {
+    Last& last = shapes->last_;
+    last.sql.assign(sql);
+    last.text = std::move(text);
+    last.valid = true;
+  }
 }
 
 std::shared_ptr<LiteralShape> LiteralShapes::shape(const std::string& key) {

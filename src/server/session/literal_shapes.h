@@ -31,6 +31,8 @@ struct TextLiteral {
   std::string value;  // the text's value, or the number as written
   bool number = false;
   size_t begin = 0;  // where it starts in the text
+  size_t end = 0;    // where the text goes on after it
+  bool readsAsNumber = false;  // a quoted text's class
 };
 
 // A DML text as its shape: the key (the tokens, the classed literals as
@@ -107,15 +109,31 @@ struct LiteralShape {
   std::optional<KeptShapePlan> kept;
 };
 
+// Whether `sql` reads as `lastSql` with other values in the places of its
+// literals (`text`, lastSql's): then `text` becomes sql's, its key the same.
+// False when it does not (`text` is then left part way).
+bool literalTextAgain(std::string_view sql, std::string_view lastSql, LiteralText& text);
+
 // A session's shapes, by key.
 class LiteralShapes : public SessionExtension {
  public:
   static LiteralShapes& of(ServerSession& s);
   std::shared_ptr<LiteralShape> shape(const std::string& key);
+  // The shape of a text of the session with its literals into `text`;
+  // null (and no text) for a text that has none. A text read as the one
+  // given back last is not scanned whole.
+  static std::shared_ptr<LiteralShape> read(ServerSession& s, std::string_view sql, std::optional<LiteralText>& text);
+  // The text read last, given back when its statement is done with it.
+  static void giveBack(ServerSession& s, std::string_view sql, LiteralText&& text);
 
  private:
   static constexpr size_t kMost = 256;
   std::map<std::string, std::shared_ptr<LiteralShape>, std::less<>> byKey_;
+  struct Last {
+    std::string sql;
+    LiteralText text;
+    bool valid = false;
+  } last_;
 };
 
 // A running statement's text, its shape and the parse it runs with.

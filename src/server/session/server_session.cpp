@@ -300,10 +300,19 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
   // a worksheet's DML text without binds in a transaction: texts that
   // differ only in literals share a parse once a translation is learnt for
   // their shape (an autocommit statement's commit ends what was learnt)
-  std::optional<dml::LiteralText> literals =
-      !nested && params.empty() && !autoCommit_ ? dml::literalText(sql) : std::nullopt;
+  std::optional<dml::LiteralText> literals;
+  std::shared_ptr<dml::LiteralShape> known;
+  if (!nested && params.empty() && !autoCommit_) known = dml::LiteralShapes::read(*this, sql, literals);
+  // the next text is read against this one
+  struct GiveTextBack {
+    ServerSession& s;
+    std::string_view sql;
+    std::optional<dml::LiteralText>& text;
+    ~GiveTextBack() {
+      if (text) dml::LiteralShapes::giveBack(s, sql, std::move(*text));
+    }
+  } giveTextBack{*this, sql, literals};
   std::optional<dml::ShapeUse> shape;
-  std::shared_ptr<dml::LiteralShape> known = literals ? dml::LiteralShapes::of(*this).shape(literals->key) : nullptr;
   if (known && known->learnt && known->parsed && known->learnt->fits(literals->literals)) parsed = known->parsed;
   const bool sharedParse = known && parsed;
   std::optional<sql::Parser> parser;

@@ -201,6 +201,56 @@ TEST(LiteralShapes, TextsShareAKeyOnlyWhereTheirLiteralsAreOfOneClass) {
   EXPECT_FALSE(literalText("UPDATE T SET A = 1 WHERE B = '" + std::string(130, '9') + "'"));
 }
 
+// A text read against the one before it (its bytes outside the literals
+// compared, each literal scanned again in its place) gives what its own
+// whole scan gives, and is read so exactly when that scan gives the key of
+// the one before it.
+TEST(LiteralShapes, ATextReadAgainstTheLastOneGivesWhatItsOwnScanGives) {
+  const std::vector<std::string> texts = {
+      "INSERT INTO T (A, B, C) VALUES (1, 'x', 2.5)",
+      "UPDATE T SET A=1,B='x' WHERE C=2",
+      "UPDATE T SET A = 5d, B = 'it''s' WHERE C = 7 AND D = '5'",
+      "DELETE FROM T WHERE A = 12 AND B = ' 5 ' -- 1",
+      "UPDATE T SET A = 1 WHERE B = 'x'",
+      "INSERT INTO T VALUES (1,2)",
+  };
+  const std::vector<std::string> values = {
+      "7", "0012", "123456789012345", "1234567890123456", "1.5", "1.", "1..2", "1e5", "1e", "1e+", "1e+5", "5d", "5f",
+      "5dx", "5 d", "-1", "'y'", "'it''s'", "''", "' 5 '", "'5'", "'1e999999'", "'a''", "N'x'", "q'[x]'", "'open",
+      "x", "", "'x' ||'y'", "'\n'",
+  };
+  for (const std::string& base : texts) {
+    const auto last = literalText(base);
+    ASSERT_TRUE(last) << base;
+    for (size_t k = 0; k < last->literals.size(); ++k)
+      for (const std::string& v : values) {
+        const auto& l = last->literals[k];
+        const std::string sql = base.substr(0, l.begin) + v + base.substr(l.end);
+        SCOPED_TRACE(base + " -> " + sql);
+        const auto own = literalText(sql);
+        server::dml::LiteralText read = *last;
+        const bool again = server::dml::literalTextAgain(sql, base, read);
+        ASSERT_EQ(again, own && own->key == last->key);
+        if (!again) continue;
+        ASSERT_EQ(read.literals.size(), own->literals.size());
+        for (size_t j = 0; j < own->literals.size(); ++j) {
+          const auto &x = read.literals[j], &y = own->literals[j];
+          EXPECT_EQ(x.value, y.value);
+          EXPECT_EQ(x.number, y.number);
+          EXPECT_EQ(x.readsAsNumber, y.readsAsNumber);
+          EXPECT_EQ(x.begin, y.begin);
+          EXPECT_EQ(x.end, y.end);
+        }
+      }
+  }
+  // what is outside the literals must be the same bytes
+  for (const char* other : {"INSERT INTO T (A, B, C) VALUES (1, 'x', 3.5)", "insert into T (A, B, C) VALUES (1, 'x', 2.5)",
+                            "INSERT INTO T (A, B, C) VALUES (1, 'x', 2.5) ", "INSERT INTO T (A, B, C) VALUES (1, 'x', 2.5"}) {
+    server::dml::LiteralText read = *literalText(texts[0]);
+    EXPECT_FALSE(server::dml::literalTextAgain(other, texts[0], read)) << other;
+  }
+}
+
 // Which literals may take other values: whole values assigned or compared
 // with a column; any other literal must be the same for a text to share.
 TEST(LiteralShapes, OnlyValuesAssignedOrComparedWithAColumnArePlaced) {
