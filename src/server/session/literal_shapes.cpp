@@ -539,15 +539,20 @@ std::optional<std::string> LiteralTemplate::select(const std::vector<TextLiteral
       if (digit == std::string::npos) out += '0';
       else out.append(l.value, digit);
       if (made) {
+        // at most 15 digits
         int64_t n = 0;
-        std::from_chars(l.value.data(), l.value.data() + l.value.size(), n);
+        for (char c : l.value) n = n * 10 + (c - '0');
         one = n;
       }
     } else if (!l.number && !p.asNumber && l.value.find('\0') == std::string::npos) {
       out += '\'';
-      for (char c : l.value) {
-        if (c == '\'') out += '\'';
-        out += c;
+      if (l.value.find('\'') == std::string::npos) {
+        out += l.value;
+      } else {
+        for (char c : l.value) {
+          if (c == '\'') out += '\'';
+          out += c;
+        }
       }
       out += '\'';
       if (made) one = l.value;
@@ -602,6 +607,7 @@ std::shared_ptr<LiteralShape> LiteralShapes::read(ServerSession& s, std::string_
     last.valid = false;
     if (literalTextAgain(sql, last.sql, last.text)) {
       text.emplace(std::move(last.text));
+      if (last.shape && !last.shape->dropped) return std::move(last.shape);
       return shapes->shape(text->key);
     }
   }
@@ -610,18 +616,23 @@ std::shared_ptr<LiteralShape> LiteralShapes::read(ServerSession& s, std::string_
   return (shapes ? *shapes : of(s)).shape(text->key);
 }
 
-void LiteralShapes::giveBack(ServerSession& s, std::string_view sql, LiteralText&& text) {
+void LiteralShapes::giveBack(ServerSession& s, std::string_view sql, LiteralText&& text,
+                             std::shared_ptr<LiteralShape> shape) {
   if (auto* shapes = static_cast<LiteralShapes*>(s.extension("SHAPES"))) {
     Last& last = shapes->last_;
     last.sql.assign(sql);
     last.text = std::move(text);
+    last.shape = std::move(shape);
     last.valid = true;
   }
 }
 
 std::shared_ptr<LiteralShape> LiteralShapes::shape(const std::string& key) {
   if (auto it = byKey_.find(key); it != byKey_.end()) return it->second;
-  if (byKey_.size() >= kMost) byKey_.clear();
+  if (byKey_.size() >= kMost) {
+    for (auto& [k, shape] : byKey_) shape->dropped = true;
+    byKey_.clear();
+  }
   return byKey_.emplace(key, std::make_shared<LiteralShape>()).first->second;
 }
 

@@ -107,6 +107,7 @@ struct LiteralShape {
   std::optional<LiteralTemplate> learnt;
   std::optional<LiteralSample> sample;
   std::optional<KeptShapePlan> kept;
+  bool dropped = false;  // no longer the session's shape of its key
 };
 
 // Whether `sql` reads as `lastSql` with other values in the places of its
@@ -123,8 +124,10 @@ class LiteralShapes : public SessionExtension {
   // null (and no text) for a text that has none. A text read as the one
   // given back last is not scanned whole.
   static std::shared_ptr<LiteralShape> read(ServerSession& s, std::string_view sql, std::optional<LiteralText>& text);
-  // The text read last, given back when its statement is done with it.
-  static void giveBack(ServerSession& s, std::string_view sql, LiteralText&& text);
+  // The text read last and its shape, given back when its statement is
+  // done with them.
+  static void giveBack(ServerSession& s, std::string_view sql, LiteralText&& text,
+                       std::shared_ptr<LiteralShape> shape);
 
  private:
   static constexpr size_t kMost = 256;
@@ -132,6 +135,7 @@ class LiteralShapes : public SessionExtension {
   struct Last {
     std::string sql;
     LiteralText text;
+    std::shared_ptr<LiteralShape> shape;
     bool valid = false;
   } last_;
 };

@@ -308,10 +308,11 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
     ServerSession& s;
     std::string_view sql;
     std::optional<dml::LiteralText>& text;
+    std::shared_ptr<dml::LiteralShape>& shape;
     ~GiveTextBack() {
-      if (text) dml::LiteralShapes::giveBack(s, sql, std::move(*text));
+      if (text) dml::LiteralShapes::giveBack(s, sql, std::move(*text), std::move(shape));
     }
-  } giveTextBack{*this, sql, literals};
+  } giveTextBack{*this, sql, literals, known};
   std::optional<dml::ShapeUse> shape;
   if (known && known->learnt && known->parsed && known->learnt->fits(literals->literals)) parsed = known->parsed;
   const bool sharedParse = known && parsed;
