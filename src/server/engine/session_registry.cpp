@@ -128,6 +128,19 @@ void put(char (&dst)[N], std::string_view v) {
   std::memset(dst + n, 0, N - n);
 }
 
+// The same for a field that holds nothing after its text (put() leaves it
+// so): only the bytes that change are written.
+template <size_t N>
+void putAgain(char (&dst)[N], std::string_view v) {
+  const size_t held = strnlen(dst, N);
+  size_t n = std::min(v.size(), N - 1);
+  while (n > 0 && n < v.size() && (static_cast<unsigned char>(v[n]) & 0xC0) == 0x80) --n;
+  if (n == held && std::memcmp(dst, v.data(), n) == 0) return;
+  std::memcpy(dst, v.data(), n);
+  if (held > n) std::memset(dst + n, 0, held - n);
+  else if (n < N) dst[n] = '\0';
+}
+
 template <size_t N>
 std::string get(const char (&src)[N]) {
   return std::string(src, strnlen(src, N));
@@ -280,7 +293,8 @@ SessionRegistry::Entry SessionRegistry::enter(const SessionLogon& logon) {
     s.blockerSid = 0;
     s.sqlHash = s.prevHash = 0;
     s.current = 0;
-    s.texts[0][0] = s.texts[1][0] = '\0';
+    put(s.texts[0], {});
+    put(s.texts[1], {});
     s.cursorCount = 0;
     s.inCall.store(0);
     put(s.token, logon.token);
@@ -290,7 +304,8 @@ SessionRegistry::Entry SessionRegistry::enter(const SessionLogon& logon) {
     put(s.terminal, logon.terminal);
     put(s.program, logon.program);
     put(s.module, logon.module);
-    s.action[0] = s.clientInfo[0] = '\0';
+    put(s.action, {});
+    put(s.clientInfo, {});
     s.killedSerial.store(0);
     s.sqlTrace.store(0);
     endWrite(s.seq);
@@ -312,17 +327,18 @@ void SessionRegistry::noteCall(int sid, uint32_t hash, std::string_view sql, int
   if (Slot* s = map_->slot(sid)) {
     beginWrite(s->seq);
     uint32_t next = s->current ^ 1;
-    put(s->texts[next], sql);
+    putAgain(s->texts[next], sql);
     s->current = next;
     s->prevHash = s->sqlHash;
     s->sqlHash = hash;
     s->lastCall = t;
     bool cached = false;
-    for (uint32_t i = 0; i < std::min<uint32_t>(s->cursorCount, kCursorsKept); ++i) cached = cached || s->cursors[i] == hash;
+    const uint32_t cursors = std::min<uint32_t>(s->cursorCount, kCursorsKept);
+    for (uint32_t i = 0; i < cursors; ++i) cached |= s->cursors[i] == hash;
     if (!cached) s->cursors[s->cursorCount++ % kCursorsKept] = hash;
-    put(s->module, module);
-    put(s->action, action);
-    put(s->clientInfo, clientInfo);
+    putAgain(s->module, module);
+    putAgain(s->action, action);
+    putAgain(s->clientInfo, clientInfo);
     endWrite(s->seq);
   }
   // The SQL area: the statement's entry, or the least recently active of
