@@ -98,8 +98,15 @@ void oraCmp(Args& a) {
 void concatUpTo(Args& a, size_t limit, const char* tooLong) {
   a.requireCount(1, -1);
   std::string out;
-  for (int k = 0; k < a.size(); ++k)
-    if (!a.isNull(k)) out += textOf(a.raw(k));
+  for (int k = 0; k < a.size(); ++k) {
+    // a text as it is, without a copy of its own
+    if (a.type(k) == SQLITE_TEXT) {
+      const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(a.raw(k)));
+      out.append(p, static_cast<size_t>(sqlite3_value_bytes(a.raw(k))));
+    } else if (!a.isNull(k)) {
+      out += textOf(a.raw(k));
+    }
+  }
   if (out.size() > limit) fail(tooLong);
   a.resultText(out);
 }
