@@ -86,10 +86,11 @@ struct SqlEntry {
   int64_t parsingUser;
 };
 
-// The texts of the entry of the same position, kept apart: a new statement
-// lands on any page of the area, and a store into a page of the mapping
-// that the kernel has written back traps (tens of microseconds), where a
-// write into the file costs a few. The small entries' pages stay dirty.
+// The texts of the entry of the same position, kept apart so that the
+// small entries' pages stay few. Written in place as the rest is: a store
+// into a page the kernel has written back takes a fault once (about two
+// microseconds here), where a write into the file took about one at every
+// statement.
 struct SqlTexts {
   char module[49];
   char action[33];
@@ -208,17 +209,8 @@ struct SessionRegistry::Mapping {
   SqlTexts* sqlTexts = nullptr;
   BindEntry* binds = nullptr;
 
-  int fd() const { return file->fd(); }
-
-  const SqlTexts& texts(const SqlEntry& e) const { return sqlTexts[&e - sql]; }
-  // Writes `part` of the entry's texts through the file (under the
-  // entry's lock and seq), the mapping only if that fails.
-  void writeTexts(const SqlEntry& e, const SqlTexts& from, size_t offset, size_t bytes) const {
-    const size_t at = kSqlTextsAt + sizeof(SqlTexts) * static_cast<size_t>(&e - sql) + offset;
-    const char* src = reinterpret_cast<const char*>(&from) + offset;
-    if (pwrite(fd(), src, bytes, static_cast<off_t>(at)) == static_cast<ssize_t>(bytes)) return;
-    std::memcpy(reinterpret_cast<char*>(&sqlTexts[&e - sql]) + offset, src, bytes);
-  }
+  // Changed under the entry's lock and seq.
+  SqlTexts& texts(const SqlEntry& e) const { return sqlTexts[&e - sql]; }
 
   Slot* slot(int sid) const {
     int i = sid - kFirstSid;
@@ -373,19 +365,17 @@ void SessionRegistry::noteCall(int sid, uint32_t hash, std::string_view sql, int
     entry->parseCalls.store(0);
     entry->firstLoad = t;
     entry->parsingUser = parsingUser;
-    SqlTexts texts;
-    put(texts.text, sql);
-    put(texts.module, module);
-    put(texts.action, action);
-    map_->writeTexts(*entry, texts, 0, sizeof texts);
+    SqlTexts& texts = map_->texts(*entry);
+    putAgain(texts.text, sql);
+    putAgain(texts.module, module);
+    putAgain(texts.action, action);
     endWrite(entry->seq);
   } else if (const SqlTexts& now = map_->texts(*entry); module != now.module || action != now.action) {
     SpinLock lock(entry->lock);
     beginWrite(entry->seq);
-    SqlTexts texts;
-    put(texts.module, module);
-    put(texts.action, action);
-    map_->writeTexts(*entry, texts, 0, offsetof(SqlTexts, text));
+    SqlTexts& texts = map_->texts(*entry);
+    putAgain(texts.module, module);
+    putAgain(texts.action, action);
     endWrite(entry->seq);
   }
   entry->executions.fetch_add(1, std::memory_order_relaxed);
@@ -405,9 +395,7 @@ void SessionRegistry::rewriteCall(int sid, uint32_t hash, std::string_view sql) 
     if (e.key.load(std::memory_order_acquire) != key) continue;
     SpinLock lock(e.lock);
     beginWrite(e.seq);
-    SqlTexts texts;
-    put(texts.text, sql);
-    map_->writeTexts(e, texts, offsetof(SqlTexts, text), sizeof texts.text);
+    putAgain(map_->texts(e).text, sql);
     endWrite(e.seq);
     break;
   }

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -138,6 +140,43 @@ TEST(Registry, ThreadsEnteringAtOnceNeverShareASlot) {
   for (int t = 0; t < 8; ++t) threads.emplace_back(work);
   for (auto& t : threads) t.join();
   EXPECT_EQ(faults, std::vector<std::string>{});
+}
+
+// A call's text rewritten shorter (its secrets masked) leaves nothing of
+// the longer one in the file another process reads, and every reader sees
+// each text whole, whatever the text that held its place before.
+TEST(Registry, ATextWrittenOverALongerOneLeavesNothingOfIt) {
+  QTemporaryDir dir;
+  const std::string db = dir.filePath("texts.dbf").toStdString();
+  auto registry = server::SessionRegistry::open(db);
+  server::SessionLogon logon;
+  logon.user = "SCOTT";
+  const auto e = registry->enter(logon);
+  const std::string secret = "ALTER USER SCOTT IDENTIFIED BY tiger-secret-0123456789";
+  const std::string masked = "ALTER USER SCOTT IDENTIFIED BY ***";
+  registry->noteCall(e.sid, 11, "SELECT 'a text longer than the next ones by far' FROM DUAL", 0, "MOD", "", "");
+  registry->noteCall(e.sid, 12, "SELECT 2 FROM DUAL", 0, "", "", "");
+  registry->noteCall(e.sid, 13, secret, 0, "", "", "");  // in the first one's place
+  registry->rewriteCall(e.sid, 13, masked);
+  registry->noteCall(e.sid, 14, "SELECT 3 FROM DUAL", 0, "", "", "");
+  const auto sessions = registry->sessions();
+  ASSERT_EQ(sessions.size(), 1u);
+  EXPECT_EQ(sessions[0].sqlText, "SELECT 3 FROM DUAL");
+  EXPECT_EQ(sessions[0].prevSqlText, masked);
+  EXPECT_EQ(sessions[0].module, "");
+  const auto area = registry->sqlArea(13);
+  ASSERT_EQ(area.size(), 1u);
+  EXPECT_EQ(area[0].text, masked);
+  // the file's bytes as another process reads them
+  std::ifstream in(db + "-sessions", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(bytes.find("secret-0123456789"), std::string::npos);
+  const size_t first = bytes.find("by far' FROM DUAL");
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_EQ(first, bytes.rfind("by far' FROM DUAL"));  // its SQL area entry alone
+  EXPECT_NE(bytes.find(masked), std::string::npos);
+  registry->leave(e.sid, e.serial);
 }
 
 }  // namespace
