@@ -30,6 +30,11 @@ bool plainInteger(std::string_view s) {
 // Whether a quoted text reads as a number; nullopt for one whose number
 // overflows, which the whole-text path reports (ORA-01426).
 std::optional<bool> readsAsNumber(std::string_view text) {
+  // only blanks, a sign, digits and a point read as one
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  const char c = text[first];
+  if (c != '+' && c != '-' && c != '.' && (c < '0' || c > '9')) return false;
   try {
     return sql::quotedNumberSql(text).has_value();
   } catch (const OraError&) {
