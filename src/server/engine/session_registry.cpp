@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstring>
@@ -133,6 +134,7 @@ void put(char (&dst)[N], std::string_view v) {
 // so): only the bytes that change are written.
 template <size_t N>
 void putAgain(char (&dst)[N], std::string_view v) {
+  if (v.empty() && dst[0] == '\0') return;  // no module, action or client info, as before
   const size_t held = strnlen(dst, N);
   size_t n = std::min(v.size(), N - 1);
   while (n > 0 && n < v.size() && (static_cast<unsigned char>(v[n]) & 0xC0) == 0x80) --n;
@@ -324,10 +326,9 @@ void SessionRegistry::noteCall(int sid, uint32_t hash, std::string_view sql, int
     s->prevHash = s->sqlHash;
     s->sqlHash = hash;
     s->lastCall = t;
-    bool cached = false;
-    const uint32_t cursors = std::min<uint32_t>(s->cursorCount, kCursorsKept);
-    for (uint32_t i = 0; i < cursors; ++i) cached |= s->cursors[i] == hash;
-    if (!cached) s->cursors[s->cursorCount++ % kCursorsKept] = hash;
+    const uint32_t* cursors = s->cursors;
+    const uint32_t* cursorsEnd = cursors + std::min<uint32_t>(s->cursorCount, kCursorsKept);
+    if (std::find(cursors, cursorsEnd, hash) == cursorsEnd) s->cursors[s->cursorCount++ % kCursorsKept] = hash;
     putAgain(s->module, module);
     putAgain(s->action, action);
     putAgain(s->clientInfo, clientInfo);
