@@ -1,5 +1,6 @@
 // Arithmetic operators and numeric functions.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "server/values/functions.h"
@@ -155,6 +156,12 @@ void numToChar(Args& a) {
   if (a.size() == 1) {
     // TO_CHAR of a text gives the text itself.
     if (a.type(0) == SQLITE_TEXT) return a.resultValue(0);
+    // an integer's TM9 is its digits
+    if (a.type(0) == SQLITE_INTEGER) {
+      char digits[24];
+      const auto end = std::to_chars(digits, digits + sizeof digits, sqlite3_value_int64(a.raw(0))).ptr;
+      return sqlite3_result_text(a.context(), digits, static_cast<int>(end - digits), SQLITE_TRANSIENT);
+    }
     return a.resultText(toTm9(*a.number(0)));
   }
   const auto x = a.number(0);

@@ -35,6 +35,9 @@ TEST_F(ValuesTable, ArithmeticGivesOracleResult) {
 TEST_F(ValuesTable, NumberTextPrintsTm9) {
   expectAll({
       {"ORA_NUM_TO_CHAR(10)", "text '10'"},
+      {"ORA_NUM_TO_CHAR(0)", "text '0'"},
+      {"ORA_NUM_TO_CHAR(-7)", "text '-7'"},
+      {"ORA_NUM_TO_CHAR(-9223372036854775807 - 1)", "text '-9223372036854775808'"},
       {"ORA_NUM_TO_CHAR(0.5)", "text '.5'"},
       {"ORA_NUM_TO_CHAR(-0.5)", "text '-.5'"},
       {"ORA_NUM_TO_CHAR(1.5)", "text '1.5'"},
