@@ -120,11 +120,19 @@ constexpr size_t kSqlTextsAt = kSqlAt + sizeof(SqlEntry) * kSqlEntries;
 constexpr size_t kBindAt = kSqlTextsAt + sizeof(SqlTexts) * kSqlEntries;
 constexpr size_t kFileSize = kBindAt + sizeof(BindEntry) * kBindEntries;
 
-// Copies `v` into a field of `cap` bytes, cut at a character boundary.
+// How much of `v` a field of `cap` bytes takes: cut at a character
+// boundary, and at a NUL (readers stop there, and nothing is kept after it).
+size_t fitted(std::string_view v, size_t cap) {
+  size_t n = std::min(v.size(), cap - 1);
+  while (n > 0 && n < v.size() && (static_cast<unsigned char>(v[n]) & 0xC0) == 0x80) --n;
+  if (const void* nul = std::memchr(v.data(), 0, n)) n = static_cast<size_t>(static_cast<const char*>(nul) - v.data());
+  return n;
+}
+
+// Copies `v` into a field.
 template <size_t N>
 void put(char (&dst)[N], std::string_view v) {
-  size_t n = std::min(v.size(), N - 1);
-  while (n > 0 && n < v.size() && (static_cast<unsigned char>(v[n]) & 0xC0) == 0x80) --n;
+  const size_t n = fitted(v, N);
   std::memcpy(dst, v.data(), n);
   // nothing of a longer text before it stays behind in the file
   std::memset(dst + n, 0, N - n);
@@ -136,12 +144,11 @@ template <size_t N>
 void putAgain(char (&dst)[N], std::string_view v) {
   if (v.empty() && dst[0] == '\0') return;  // no module, action or client info, as before
   const size_t held = strnlen(dst, N);
-  size_t n = std::min(v.size(), N - 1);
-  while (n > 0 && n < v.size() && (static_cast<unsigned char>(v[n]) & 0xC0) == 0x80) --n;
+  const size_t n = fitted(v, N);
   if (n == held && std::memcmp(dst, v.data(), n) == 0) return;
   std::memcpy(dst, v.data(), n);
   if (held > n) std::memset(dst + n, 0, held - n);
-  else if (n < N) dst[n] = '\0';
+  else dst[n] = '\0';
 }
 
 template <size_t N>

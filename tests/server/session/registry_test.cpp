@@ -167,11 +167,16 @@ TEST(Registry, ATextWrittenOverALongerOneLeavesNothingOfIt) {
   const auto area = registry->sqlArea(13);
   ASSERT_EQ(area.size(), 1u);
   EXPECT_EQ(area[0].text, masked);
+  // readers stop at a NUL: nothing after it is kept
+  registry->noteCall(e.sid, 15, std::string_view("SELECT 4\0hidden after the NUL", 29), 0, "", "", "");
+  EXPECT_EQ(registry->sessions().at(0).sqlText, "SELECT 4");
+  EXPECT_EQ(registry->sqlArea(15).at(0).text, "SELECT 4");
   // the file's bytes as another process reads them
   std::ifstream in(db + "-sessions", std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(bytes.empty());
   EXPECT_EQ(bytes.find("secret-0123456789"), std::string::npos);
+  EXPECT_EQ(bytes.find("hidden after the NUL"), std::string::npos);
   const size_t first = bytes.find("by far' FROM DUAL");
   EXPECT_NE(first, std::string::npos);
   EXPECT_EQ(first, bytes.rfind("by far' FROM DUAL"));  // its SQL area entry alone
