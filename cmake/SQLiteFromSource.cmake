@@ -7,7 +7,8 @@
 # ENABLE_UNLOCK_NOTIFY, whose bookkeeping takes a process-wide mutex each
 # time a statement ends with no transaction open (nothing here waits on
 # shared-cache locks); and with patches of our own (the in-memory journal's
-# chunk size, and a spare chunk kept from one journal to the next).
+# chunk size, a spare chunk kept from one journal to the next, and PRAGMA
+# page_count kept prepared: a statement's space check asks it often).
 #
 # The amalgamation is generated once per machine into a cache outside the
 # build tree. Without the network (or tclsh) the build falls back to the
@@ -35,7 +36,8 @@ set(_sq_patches
 # their contents, so a changed or added patch generates the amalgamation anew.
 set(_sq_own_patches
   "${CMAKE_CURRENT_LIST_DIR}/sqlite-memjournal-chunk.patch"
-  "${CMAKE_CURRENT_LIST_DIR}/sqlite-memjournal-spare.patch")
+  "${CMAKE_CURRENT_LIST_DIR}/sqlite-memjournal-spare.patch"
+  "${CMAKE_CURRENT_LIST_DIR}/sqlite-pagecount-reusable.patch")
 set(_sq_own_text "")
 foreach(p IN LISTS _sq_own_patches)
   file(READ "${p}" _sq_one)

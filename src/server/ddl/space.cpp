@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -429,14 +431,25 @@ void settleSegments(sqlite3* db) {
 
 namespace {
 
-// What the pages of a segment held when last measured, and an upper bound
+// What the pages of a segment held when last measured plus an upper bound
 // of what statements added since; shared by every session of the process.
+// One atomic word: a statement's check that needs no count takes no lock.
 struct Measure {
-  int64_t measured = 0;
-  int64_t added = 0;
+  static constexpr int64_t kUnmeasured = std::numeric_limits<int64_t>::min();
+  std::atomic<int64_t> used{kUnmeasured};
+
+  // Adds a statement's bytes when they keep the total within `limit`.
+  bool tryAdd(int64_t bytes, int64_t limit) {
+    int64_t u = used.load(std::memory_order_relaxed);
+    while (u != kUnmeasured && u + bytes <= limit)
+      if (used.compare_exchange_weak(u, u + bytes, std::memory_order_relaxed)) return true;
+    return false;
+  }
+  void set(int64_t bytes) { used.store(bytes, std::memory_order_relaxed); }
 };
 std::mutex measuresMutex;
-// By database file, then segment; under measuresMutex.
+// By database file, then segment; the maps under measuresMutex (their
+// entries stay where they are: the segments keep pointers to them).
 std::map<int64_t, Measure>& measuresOf(std::string_view database) {
   static std::map<std::string, std::map<int64_t, Measure>, std::less<>> m;
   auto it = m.find(database);
@@ -460,6 +473,7 @@ struct OwnedSegment {
   int64_t offlineFiles = 0;
   // ORA-00376 or ORA-00372 when its tablespace takes no writes, else 0
   int refusal = 0;
+  Measure* measure = nullptr;  // the process-wide one of its segment
 };
 
 std::vector<OwnedSegment> tableSegments(sqlite3* db, const ObjectInfo& table) {
@@ -486,6 +500,10 @@ std::vector<OwnedSegment> tableSegments(sqlite3* db, const ObjectInfo& table) {
     o.refusal = o.status == "OFFLINE" || o.offlineFiles > 0 ? 376 : o.status == "READ ONLY" ? 372 : 0;
     owned.push_back(std::move(o));
   }
+  const char* file = sqlite3_db_filename(db, "main");
+  std::lock_guard lock(measuresMutex);
+  auto& measures = measuresOf(file ? file : "");
+  for (OwnedSegment& o : owned) o.measure = &measures[o.seg.id];
   return owned;
 }
 
@@ -565,9 +583,8 @@ struct SpaceCache::Kept {
   void notOnlyGrown() {
     for (auto& [seg, c] : counted) c.onlyGrown = false;
   }
-  // The measures of the connection's database file (they are never dropped)
-  sqlite3* measuresDb = nullptr;
-  std::map<int64_t, Measure>* measures = nullptr;
+  // The connection whose segments (and their measures) were read.
+  sqlite3* segmentsDb = nullptr;
 
   // Usable at the connection's current snapshot: forgets what an older
   // data version read of the file, but for the committed stores' pages
@@ -635,6 +652,10 @@ void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, c
   std::vector<OwnedSegment> read;
   std::vector<OwnedSegment>* found = nullptr;
   if (kept) {
+    if (kept->segmentsDb != db) {
+      kept->segments.clear();
+      kept->segmentsDb = db;
+    }
     auto it = kept->segments.find(table.id);
     if (it == kept->segments.end()) it = kept->segments.emplace(table.id, tableSegments(db, table)).first;
     found = &it->second;
@@ -669,32 +690,14 @@ void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, c
     }
     return it->second;
   };
-  std::map<int64_t, Measure>* measures = kept && kept->measuresDb == db ? kept->measures : nullptr;
-  if (!measures) {
-    const char* file = sqlite3_db_filename(db, "main");
-    std::lock_guard lock(measuresMutex);
-    measures = &measuresOf(file ? file : "");
-    if (kept) {
-      kept->measuresDb = db;
-      kept->measures = measures;
-    }
-  }
   bool tableSeen = false, grownHere = false;
   for (const OwnedSegment& o : *found) {
     if (o.lob) continue;
     // a partitioned table's rows share one store: its first partition holds them
     if (o.table && std::exchange(tableSeen, true)) continue;
-    {
-      // Pages are counted only when the rows written since the last count
-      // could have outgrown the extents: counting walks the whole b-tree.
-      std::lock_guard lock(measuresMutex);
-      auto it = measures->find(o.seg.id);
-      if (it != measures->end() && bytesBound > 0 &&
-          it->second.measured + it->second.added + bytesBound <= o.seg.blocks * kBlockSize) {
-        it->second.added += bytesBound;
-        continue;
-      }
-    }
+    // Pages are counted only when the rows written since the last count
+    // could have outgrown the extents: counting walks the whole b-tree.
+    if (bytesBound > 0 && o.measure->tryAdd(bytesBound, o.seg.blocks * kBlockSize)) continue;
     int64_t bytes = 0;
     if (!o.table) {
       bytes = committedBytes(o.store);
@@ -745,8 +748,7 @@ void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, c
         if (kept) kept->grewOwn = true;
       }
     }
-    std::lock_guard lock(measuresMutex);
-    (*measures)[o.seg.id] = Measure{bytes, 0};
+    o.measure->set(bytes);
   }
   // the connection's own write transaction holds the new extents until it
   // ends (or is rolled back): the next check reads them from it
