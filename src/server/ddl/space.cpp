@@ -521,10 +521,11 @@ struct TempPages {
   bool operator==(const TempPages&) const = default;
 };
 
-TempPages tempPages(sqlite3* db) {
-  Stmt total(db, "PRAGMA temp.page_count");
-  Stmt free(db, "PRAGMA temp.freelist_count");
-  return {total.step() ? total.getInt(0) : -1, free.step() ? free.getInt(0) : -1};
+// A statement of one value, run again and again.
+int64_t valueOf(Stmt& st) {
+  const int64_t v = st.step() ? st.getInt(0) : -1;
+  st.reset();
+  return v;
 }
 
 int64_t tempPageSize(sqlite3* db) {
@@ -583,8 +584,17 @@ struct SpaceCache::Kept {
   void notOnlyGrown() {
     for (auto& [seg, c] : counted) c.onlyGrown = false;
   }
-  // The connection whose segments (and their measures) were read.
+  // The connection whose segments (and their measures) were read, and
+  // its statements of TEMP's page counts, asked at every bound.
   sqlite3* segmentsDb = nullptr;
+  std::optional<Stmt> tempTotal, tempFree;
+
+  TempPages tempPages(sqlite3* db) {
+    if (!tempTotal) tempTotal.emplace(db, "PRAGMA temp.page_count", Stmt::Own{});
+    if (!tempFree) tempFree.emplace(db, "PRAGMA temp.freelist_count", Stmt::Own{});
+    const int64_t total = valueOf(*tempTotal);
+    return {total, valueOf(*tempFree)};
+  }
 
   // Usable at the connection's current snapshot: forgets what an older
   // data version read of the file, but for the committed stores' pages
@@ -654,6 +664,8 @@ void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, c
   if (kept) {
     if (kept->segmentsDb != db) {
       kept->segments.clear();
+      kept->tempTotal.reset();
+      kept->tempFree.reset();
       kept->segmentsDb = db;
     }
     auto it = kept->segments.find(table.id);
@@ -705,7 +717,7 @@ void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, c
       std::optional<TempPages> temp;
       bool known = false;
       if (committedKept) {
-        temp = tempPages(db);
+        temp = kept->tempPages(db);
         auto it = kept->counted.find(o.seg.id);
         if (it != kept->counted.end() && it->second.table != table.id) it = kept->counted.end();
         if (it != kept->counted.end() && it->second.onlyGrown && it->second.temp == *temp) {
