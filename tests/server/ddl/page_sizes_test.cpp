@@ -47,7 +47,8 @@ class PageSizes : public ::testing::Test {
 TEST_F(PageSizes, EveryPageInUseIsCountedOnceWithItsOverflowPages) {
   // rows that fit a page and rows that spill (one and several overflow
   // pages), a table deep enough for interior pages, an index whose long
-  // keys spill, a table emptied again, and pages left on the free list
+  // keys spill, a table emptied again, pages left on the free list, and
+  // cells just below and just above the spilling size
   execSql(db_,
           "PRAGMA page_size = 4096; PRAGMA auto_vacuum = NONE;"
           "CREATE TABLE small (id INTEGER PRIMARY KEY, pad TEXT);"
@@ -61,6 +62,15 @@ TEST_F(PageSizes, EveryPageInUseIsCountedOnceWithItsOverflowPages) {
           "WHEN 2 THEN 1200 ELSE 30 END, 'y') FROM n;"
           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
           "INSERT INTO gone SELECT i, printf('%.*c', 3000, 'z') FROM n;"
+          // payloads up to one byte past the most a table leaf (4,061 bytes:
+          // a text of 4,058) and an index page (1,002: a key of 997) keep
+          // locally, the one that spills alone among its page's cells
+          "CREATE TABLE edge (id INTEGER PRIMARY KEY, pad TEXT);"
+          "CREATE INDEX edge_pad ON edge (pad);"
+          "WITH RECURSIVE n(i) AS (SELECT 4040 UNION ALL SELECT i + 1 FROM n WHERE i < 4058) "
+          "INSERT INTO edge SELECT i, printf('%.*c', i, 'e') FROM n;"
+          "WITH RECURSIVE n(i) AS (SELECT 990 UNION ALL SELECT i + 1 FROM n WHERE i < 997) "
+          "INSERT INTO edge SELECT i, printf('%.*c', i, 'f') FROM n;"
           "DELETE FROM gone WHERE id > 10;");
   ASSERT_GT(value("PRAGMA freelist_count"), 0);
   int64_t sizes = 0;
