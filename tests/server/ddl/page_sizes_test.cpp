@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,14 +20,15 @@ namespace {
 class PageSizes : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = std::filesystem::temp_directory_path() /
-            ("page_sizes_" + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".db");
-    std::filesystem::remove(path_);
-    ASSERT_EQ(sqlite3_open(path_.c_str(), &db_), SQLITE_OK);
+    // a folder of its own: test runs of other build trees share /tmp
+    std::string dir = (std::filesystem::temp_directory_path() / "page_sizes_XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    dir_ = dir;
+    ASSERT_EQ(sqlite3_open((dir_ / "pages.db").c_str(), &db_), SQLITE_OK);
   }
   void TearDown() override {
     sqlite3_close(db_);
-    std::filesystem::remove(path_);
+    std::filesystem::remove_all(dir_);
   }
   int64_t value(const std::string& sql, const std::string& name = {}) {
     Stmt st(db_, sql);
@@ -40,7 +42,7 @@ class PageSizes : public ::testing::Test {
     return out;
   }
 
-  std::filesystem::path path_;
+  std::filesystem::path dir_;
   sqlite3* db_ = nullptr;
 };
 
