@@ -452,6 +452,7 @@ std::vector<int64_t> DmlRunner::writeOverlay(const ObjectInfo& t, const std::vec
   written.reserve(rows.size());
   Overlay& o = s_.ensureOverlay(t, cols);
   OverlayStatements& kept = overlayStatements(db_, o);
+  kept.startStatement();
   // a committed row changed or deleted is hidden by the overlay; true when
   // it was not hidden before
   auto hideCommitted = [&](size_t row, int64_t rid) {

@@ -85,10 +85,18 @@ class OverlayStatements {
   // The same asked of the committed rows alone (no other pending row can
   // hold the key: PendingKeys).
   Stmt& committedKey(size_t key);
+  // A statement's writes begin: the committed rows are looked at again,
+  // once, at the first kept value asked.
+  void startStatement() { looked_ = false; }
   // The highest row id committed to the table. Kept while the statements
   // read the same committed rows: the data version has not moved and
   // nothing of main is written in the running transaction.
   int64_t committedMax();
+  // Whether no committed row can hold a key of unique key `key` whose
+  // first part is `first`: a number above the highest value the key's
+  // first column holds among the committed rows (kept as committedMax is).
+  // False whenever that is not sure.
+  bool aboveCommittedKeys(size_t key, const dml::Cell& first);
 
   // Resets a kept statement at the end of its use, so none is left busy
   // over the overlay's tables (their DROP, the connection's pooling).
@@ -101,15 +109,34 @@ class OverlayStatements {
   // The committed side of a unique key's check, and the key's condition.
   std::string committedKeyQuery(size_t key, std::string& match) const;
 
+  // Whether the committed rows are those the kept values were read from;
+  // when not, the kept values are forgotten.
+  bool committedAsKept();
+  // The highest value of a unique key's first column among the committed
+  // rows, read through the key's index.
+  struct KeyMax {
+    std::optional<Stmt> max;
+    bool usable = true;  // the index answers it without a scan
+    bool useful = true;  // the last key asked was above it: worth reading again
+    bool known = false;
+    int type = SQLITE_NULL;
+    int64_t i = 0;
+    double d = 0;
+  };
+  bool readKeyMax(size_t key, KeyMax& m);
+
   sqlite3* db_;
   std::string store_, ins_, del_;
   std::vector<std::pair<std::string, std::vector<std::string>>> keys_;
   std::optional<Stmt> put_, hide_, unput_, committed_, max_;
   std::vector<std::string> putColumns_;
   std::vector<std::optional<Stmt>> unique_, committedKey_;
+  std::vector<KeyMax> keyMax_;
   bool maxKnown_ = false;
-  unsigned maxVersion_ = 0;
   int64_t maxRowid_ = 0;
+  // the last look at the committed rows
+  bool looked_ = false, asKept_ = false, keptInRead_ = false;
+  unsigned keptVersion_ = 0;
 };
 
 // The overlay's statements, made at the first ask.

@@ -154,20 +154,81 @@ Stmt& OverlayStatements::committedKey(size_t key) {
   return *committedKey_[key];
 }
 
-int64_t OverlayStatements::committedMax() {
+bool OverlayStatements::committedAsKept() {
+  if (looked_) return asKept_;
+  looked_ = true;
   // the statement's snapshot begins here when nothing read main yet
-  const unsigned version = dataVersion(db_);
-  const bool keep = sqlite3_txn_state(db_, "main") == SQLITE_TXN_READ;
-  if (keep && maxKnown_ && version == maxVersion_) return maxRowid_;
+  const int state = sqlite3_txn_state(db_, "main");
+  const unsigned version = dataVersion(db_, state);
+  asKept_ = keptInRead_ && state == SQLITE_TXN_READ && version == keptVersion_;
+  if (!asKept_) {
+    maxKnown_ = false;
+    for (KeyMax& m : keyMax_) m.known = false;
+  }
+  keptInRead_ = state == SQLITE_TXN_READ;
+  keptVersion_ = version;
+  return asKept_;
+}
+
+int64_t OverlayStatements::committedMax() {
+  if (committedAsKept() && maxKnown_) return maxRowid_;
   if (!max_) max_.emplace(db_, "SELECT ifnull(max(rowid), 0) FROM " + quoteIdent(store_), Stmt::Own{});
   {
     Done done{*max_};
     max_->step();
     maxRowid_ = max_->getInt(0);
   }
-  maxKnown_ = keep;
-  maxVersion_ = version;
+  maxKnown_ = true;
   return maxRowid_;
+}
+
+bool OverlayStatements::readKeyMax(size_t key, KeyMax& m) {
+  if (!m.max) {
+    const std::string select =
+        "SELECT max(" + quoteIdent(keys_[key].second.front()) + ") FROM " + quoteIdent(store_);
+    // a scan of the table would cost more than the checks it spares
+    Stmt plan(db_, "EXPLAIN QUERY PLAN " + select);
+    while (plan.step() && m.usable) m.usable = plan.getText(3).rfind("SEARCH ", 0) == 0;
+    if (!m.usable) return false;
+    m.max.emplace(db_, select, Stmt::Own{});
+  }
+  Done done{*m.max};
+  m.max->step();
+  m.type = sqlite3_column_type(m.max->raw(), 0);
+  m.i = sqlite3_column_int64(m.max->raw(), 0);
+  m.d = sqlite3_column_double(m.max->raw(), 0);
+  m.known = true;
+  return true;
+}
+
+namespace {
+
+// Whether the number `c` is above the highest stored value of a column
+// (its type and value), as SQLite compares them: NULL is below every
+// number, a text or blob above. False when not sure.
+bool aboveStored(const dml::Cell& c, int type, int64_t i, double d) {
+  if (type == SQLITE_NULL) return true;
+  if (c.type == SQLITE_INTEGER && type == SQLITE_INTEGER) return c.i > i;
+  // a double above the nearest double of an integer is above the integer
+  if (c.type == SQLITE_FLOAT && type == SQLITE_INTEGER) return c.d > static_cast<double>(i);
+  if (c.type == SQLITE_FLOAT && type == SQLITE_FLOAT) return c.d > d;
+  // an integer is above a double when above its floor, in range
+  if (c.type == SQLITE_INTEGER && type == SQLITE_FLOAT)
+    return d > -9.2e18 && d < 9.2e18 && c.i > static_cast<int64_t>(std::floor(d));
+  return false;
+}
+
+}  // namespace
+
+bool OverlayStatements::aboveCommittedKeys(size_t key, const dml::Cell& first) {
+  if (first.type != SQLITE_INTEGER && first.type != SQLITE_FLOAT) return false;
+  if (keyMax_.size() != keys_.size()) keyMax_.resize(keys_.size());
+  KeyMax& m = keyMax_[key];
+  if (!m.usable) return false;
+  // read again after the committed rows moved only while it spared checks
+  if ((!committedAsKept() || !m.known) && (!m.useful || !readKeyMax(key, m))) return false;
+  m.useful = aboveStored(first, m.type, m.i, m.d);
+  return m.useful;
 }
 
 namespace {
@@ -475,7 +536,10 @@ void ServerSession::checkUnique(const ObjectInfo& t, const std::vector<ColumnInf
       bool anyValue = false;
       for (const dml::Cell* c : cells) anyValue = anyValue || c->type != SQLITE_NULL;
       if (!anyValue) continue;
-      Stmt& q = pending.alone(k, cells) ? kept.committedKey(k) : kept.uniqueCheck(k);
+      const bool alone = pending.alone(k, cells);
+      // a key above every committed one (a new key counted up) asks nothing
+      if (alone && !t.temporary && kept.aboveCommittedKeys(k, *cells.front())) continue;
+      Stmt& q = alone ? kept.committedKey(k) : kept.uniqueCheck(k);
       OverlayStatements::Done done{q};
       sqlite3_bind_int64(q.raw(), 1, written[i]);
       for (size_t j = 0; j < cells.size(); ++j) dml::bindCell(q.raw(), static_cast<int>(j) + 2, *cells[j]);

@@ -59,6 +59,61 @@ TEST(OverlayWrites, AnInsertTakesARowIdAboveRowsCommittedSinceTheLastOne) {
 }
 
 
+// A new key in a transaction is looked for among the committed keys unless
+// it lies above all of them: the highest committed key itself, one
+// committed by another session since the transaction's last INSERT, and
+// keys compared across integers and decimals, or on a key's first column,
+// all meet. Each statement runs in the same open transaction, in order.
+TEST(OverlayWrites, ANewKeyMeetsEveryCommittedKeyAtOrAboveTheHighest) {
+  test::TestHome home;
+  auto sys = home.sys();
+  sys->execute("CREATE USER SCOTT IDENTIFIED BY TIGER");
+  sys->execute("GRANT CREATE SESSION, CREATE TABLE, UNLIMITED TABLESPACE TO SCOTT");
+  sys->execute("CREATE TABLE SCOTT.T (ID NUMBER PRIMARY KEY, V VARCHAR2(10))");
+  sys->execute("CREATE TABLE SCOTT.R (N NUMBER UNIQUE)");
+  sys->execute("CREATE TABLE SCOTT.P (A NUMBER, B VARCHAR2(10), CONSTRAINT P_AB UNIQUE (A, B))");
+  sys->execute("INSERT INTO SCOTT.T VALUES (1, 'one')");
+  sys->execute("INSERT INTO SCOTT.T VALUES (2, 'two')");
+  sys->execute("INSERT INTO SCOTT.R VALUES (-2.5)");
+  sys->execute("INSERT INTO SCOTT.R VALUES (7.5)");
+  sys->execute("INSERT INTO SCOTT.P VALUES (5, 'x')");
+  auto a = home.logon("SCOTT", "TIGER");
+  auto b = home.logon("SCOTT", "TIGER");
+  a->setAutoCommit(false);
+  struct Step {
+    const char* sql;
+    int error;  // in `a` unless `beside`
+    bool beside = false;
+  };
+  const Step steps[] = {
+      {"INSERT INTO T VALUES (3, 'three')", 0},
+      {"INSERT INTO T VALUES (2, 'again')", 1},  // the highest committed key
+      {"INSERT INTO T VALUES (4, 'four')", 0},
+      {"INSERT INTO T VALUES (10, 'b')", 0, true},  // committed by another session
+      {"INSERT INTO T VALUES (10, 'a')", 1},
+      {"INSERT INTO T VALUES (11, 'eleven')", 0},
+      {"INSERT INTO R VALUES (8)", 0},
+      {"INSERT INTO R VALUES (7.5)", 1},
+      {"INSERT INTO R VALUES (7)", 0},
+      {"INSERT INTO R VALUES (-2.5)", 1},
+      {"INSERT INTO R VALUES (9.25)", 0},
+      {"INSERT INTO R VALUES (12)", 0, true},
+      {"INSERT INTO R VALUES (12.0)", 1},
+      {"INSERT INTO P VALUES (6, 'x')", 0},
+      {"INSERT INTO P VALUES (5, 'x')", 1},
+      {"INSERT INTO P VALUES (5, 'y')", 0},
+  };
+  for (const Step& step : steps)
+    EXPECT_EQ(test::errorOf(step.beside ? *b : *a, step.sql), step.error) << step.sql;
+  ASSERT_NO_THROW(a->commit());
+  EXPECT_EQ(test::rows(*a, "SELECT ID FROM T ORDER BY ID"),
+            (std::vector<std::string>{"1", "2", "3", "4", "10", "11"}));
+  EXPECT_EQ(test::rows(*a, "SELECT N FROM R ORDER BY N"),
+            (std::vector<std::string>{"-2.5", "7", "7.5", "8", "9.25", "12"}));
+  EXPECT_EQ(test::rows(*a, "SELECT A || B FROM P ORDER BY A, B"), (std::vector<std::string>{"5x", "5y", "6x"}));
+}
+
+
 server::dml::Cell integerCell(int64_t i) {
   server::dml::Cell c;
   c.type = SQLITE_INTEGER;
