@@ -419,12 +419,21 @@ namespace {
 // ones by the table's unique index, its pending ones by their own checks,
 // each checked on the newest committed rows; the other sessions kept off
 // them by its key claims), so only a row whose key changed can make one.
-std::vector<std::vector<bool>> keysAsTheyWere(const std::vector<std::pair<std::string, std::vector<std::string>>>& keys,
-                                              const std::vector<ColumnInfo>& cols, const Rows& rows,
-                                              const Rows& before) {
-  std::vector<std::vector<size_t>> positions;
-  for (const auto& [index, names] : keys) positions.push_back(keyPositions(names, cols));
-  std::vector<std::vector<bool>> kept(keys.size(), std::vector<bool>(rows.size(), false));
+// `positions` and `kept` are room kept from one statement to the next.
+void keysAsTheyWere(const std::vector<std::pair<std::string, std::vector<std::string>>>& keys,
+                    const std::vector<ColumnInfo>& cols, const Rows& rows, const Rows& before,
+                    std::vector<std::vector<size_t>>& positions, std::vector<std::vector<bool>>& kept) {
+  positions.resize(keys.size());
+  kept.resize(keys.size());
+  for (size_t k = 0; k < keys.size(); ++k) {
+    positions[k].clear();
+    for (const auto& name : keys[k].second) {
+      size_t p = 0;
+      while (p < cols.size() && !isStoreIdentOf(name, cols[p].name)) ++p;
+      positions[k].push_back(p);
+    }
+    kept[k].assign(rows.size(), false);
+  }
   size_t next = 0;
   for (size_t i = 0; i < rows.size(); ++i) {
     if (next >= before.size() || before[next][0].i != rows[i][0].i) continue;
@@ -437,7 +446,6 @@ std::vector<std::vector<bool>> keysAsTheyWere(const std::vector<std::pair<std::s
       kept[k][i] = same;
     }
   }
-  return kept;
 }
 
 }  // namespace
@@ -497,8 +505,10 @@ std::vector<int64_t> DmlRunner::writeOverlay(const ObjectInfo& t, const std::vec
     if (first) hideCommitted(i, id);
   }
   if (kind == RowChange::Kind::Update && before && constrained_ && !t.temporary) {
-    const std::vector<std::vector<bool>> asTheyWere = keysAsTheyWere(o.uniqueKeys, cols, rows, *before);
-    s_.checkUnique(t, cols, rows, first, written, &asTheyWere);
+    if (!o.pendingKeys) o.pendingKeys = std::make_shared<PendingKeys>(o.uniqueKeys.size());
+    PendingKeys& pending = *o.pendingKeys;
+    keysAsTheyWere(o.uniqueKeys, cols, rows, *before, pending.positions, pending.asTheyWere);
+    s_.checkUnique(t, cols, rows, first, written, &pending.asTheyWere);
   } else {
     s_.checkUnique(t, cols, rows, first, written);
   }

@@ -43,9 +43,11 @@ class PendingKeys {
   bool alone(size_t key, const std::vector<const dml::Cell*>& parts);
 
   // Room the unique check reuses at every statement: per key its columns'
-  // places among the statement's, a row's key cells.
+  // places among the statement's, a row's key cells, per key per row
+  // whether an UPDATE left the row's key as it was.
   std::vector<std::vector<size_t>> positions;
   std::vector<const dml::Cell*> cells;
+  std::vector<std::vector<bool>> asTheyWere;
 
  private:
   struct Part {
