@@ -456,13 +456,24 @@ Overlay& ServerSession::ensureOverlay(const ObjectInfo& table, const std::vector
   // made in the statement's transaction: a failed statement takes them
   // back with the overlay it made
   o.uniqueKeys = uniqueIndexes(db_, table.store);
+  if (overlaysRead_.count(table.id)) indexOverlayKeys(o);
+  return overlays_.emplace(table.id, std::move(o)).first->second;
+}
+
+// A transaction that only inserts (a loop of INSERTs, a load) reads its
+// pending rows by no key: each row then writes no index entry, a b-tree
+// page fewer a statement. The first read makes the indexes over the rows
+// there are.
+void ServerSession::indexOverlayKeys(const Overlay& o) const {
+  if (o.keysIndexed) return;
   for (const auto& [index, keyCols] : o.uniqueKeys) {
     std::string list;
     for (const auto& c : keyCols) list += (list.empty() ? "" : ", ") + quoteIdent(c);
     execSql(db_, "CREATE INDEX IF NOT EXISTS temp." + quoteIdent(o.insTable + "$" + index) + " ON " +
                      quoteIdent(o.insTable) + "(" + list + ")");
   }
-  return overlays_.emplace(table.id, std::move(o)).first->second;
+  o.keysIndexed = true;
+  overlaysRead_.insert(o.objectId);
 }
 
 void ServerSession::dropOverlays() {
@@ -480,6 +491,12 @@ void ServerSession::dropOverlays() {
 }
 
 const Overlay* ServerSession::overlay(int64_t objectId) const {
+  const Overlay* o = pendingOverlay(objectId);
+  if (o) indexOverlayKeys(*o);
+  return o;
+}
+
+const Overlay* ServerSession::pendingOverlay(int64_t objectId) const {
   auto it = overlays_.find(objectId);
   return it == overlays_.end() ? nullptr : &it->second;
 }
@@ -499,7 +516,7 @@ bool ServerSession::tableLockedByOthers(int64_t objectId) {
 void ServerSession::checkUnique(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const dml::Rows& rows,
                                 size_t first, const std::vector<int64_t>& written,
                                 const std::vector<std::vector<bool>>* asTheyWere) {
-  const Overlay* o = overlay(t.id);
+  const Overlay* o = pendingOverlay(t.id);
   if (!o || written.empty()) return;
   if (!o->pendingKeys) o->pendingKeys = std::make_shared<PendingKeys>(o->uniqueKeys.size());
   PendingKeys& pending = *o->pendingKeys;
@@ -539,6 +556,8 @@ void ServerSession::checkUnique(const ObjectInfo& t, const std::vector<ColumnInf
       const bool alone = pending.alone(k, cells);
       // a key above every committed one (a new key counted up) asks nothing
       if (alone && !t.temporary && kept.aboveCommittedKeys(k, *cells.front())) continue;
+      // the pending rows are asked by the key's index
+      if (!alone) indexOverlayKeys(*o);
       Stmt& q = alone ? kept.committedKey(k) : kept.uniqueCheck(k);
       OverlayStatements::Done done{q};
       sqlite3_bind_int64(q.raw(), 1, written[i]);
@@ -558,7 +577,7 @@ void ServerSession::checkUnique(const ObjectInfo& t, const std::vector<ColumnInf
 void ServerSession::waitForInflightKeys(const ObjectInfo& t, const std::vector<int64_t>& written) {
   const InflightRows inflight(db_, locks(), t.id, ctx_.sid);
   if (inflight.empty()) return;
-  const Overlay* o = overlay(t.id);
+  const Overlay* o = pendingOverlay(t.id);
   const std::string ins = "temp." + quoteIdent(o->insTable);
   for (const auto& [index, keyCols] : o->uniqueKeys) {
     // a key with a NULL part matches NULL there, as the unique check does

@@ -75,9 +75,11 @@ struct Overlay {
   // ", "A", "B": the columns as reads of the overlay list them.
   std::string columnList;
   // The table's unique keys (index name, its SQLite columns); `insTable`
-  // has an index on each, so a key is looked up among the pending rows
-  // without reading them all.
+  // has an index on each once anything reads the pending rows (see
+  // ServerSession::overlay), so a key is looked up among them without
+  // reading them all.
   std::vector<std::pair<std::string, std::vector<std::string>>> uniqueKeys;
+  mutable bool keysIndexed = false;
   // The statements its writes run (overlay_statements.h), made at their
   // first use and finalized with it.
   mutable std::shared_ptr<OverlayStatements> statements;
@@ -173,7 +175,11 @@ class ServerSession : public Session {
   std::vector<ColumnInfo> objectColumns(int64_t objectId);
   ScanOrderInfo tableScanOrder(const ObjectInfo& table);
 
+  // The table's pending rows, for a read: their keys' indexes are made
+  // first. Until then a transaction's INSERTs write no index entries.
   const Overlay* overlay(int64_t objectId) const;
+  // The same for the transaction's own writes, which read no key.
+  const Overlay* pendingOverlay(int64_t objectId) const;
   // The rows of `t` this session sees (with its pending changes, without
   // other sessions' in-flight rows), read inside a statement's transaction;
   // and the rows committed to it, all of them.
@@ -426,6 +432,7 @@ class ServerSession : public Session {
     ~OverlayUndo();
     ServerSession& session;
     std::set<int64_t> before;
+    std::vector<int64_t> unindexed;  // keys' indexes a failed statement may take back
     bool done = false;
   };
   // LOCK TABLE: waits for the sessions whose locks keep the mode out
@@ -583,6 +590,11 @@ class ServerSession : public Session {
   std::chrono::steady_clock::time_point loggedOn_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point lastCall_ = loggedOn_;  // the last call's start or end
   std::map<int64_t, Overlay> overlays_;
+  // Tables whose pending rows a statement of this session read: their
+  // next overlays index the keys at once (a kept translation reads
+  // without asking again).
+  mutable std::set<int64_t> overlaysRead_;
+  void indexOverlayKeys(const Overlay& o) const;
   std::map<int64_t, int64_t> currval_;
   struct RowNumber {
     int64_t statement = -1;

@@ -114,6 +114,57 @@ TEST(OverlayWrites, ANewKeyMeetsEveryCommittedKeyAtOrAboveTheHighest) {
 }
 
 
+// A transaction that only inserts writes no key index into its pending
+// rows; the first read of them makes it. A read by a kept translation (the
+// same text after a ROLLBACK) or after a failed statement that had made it
+// finds it made.
+TEST(OverlayWrites, PendingRowsAreIndexedByTheirKeysOnceAnythingReadsThem) {
+  test::TestHome home;
+  auto sys = home.sys();
+  sys->execute("CREATE USER SCOTT IDENTIFIED BY TIGER");
+  sys->execute("GRANT CREATE SESSION, CREATE TABLE, UNLIMITED TABLESPACE TO SCOTT");
+  sys->execute("CREATE TABLE SCOTT.T (ID NUMBER PRIMARY KEY, V VARCHAR2(10))");
+  auto a = home.logon("SCOTT", "TIGER");
+  a->setAutoCommit(false);
+  auto& session = static_cast<server::ServerSession&>(*a);
+  const std::string pending = "ins$" + std::to_string(session.resolveObject({"SCOTT", "T"})->id);
+  auto indexes = [&] {
+    server::Stmt q(session.db(), "SELECT count(*) FROM temp.sqlite_master WHERE type = 'index' AND tbl_name = ?1");
+    q.bind(1, pending);
+    q.step();
+    return q.getInt(0);
+  };
+  a->execute("INSERT INTO T VALUES (1, 'one')");
+  a->execute("INSERT INTO T VALUES (2, 'two')");
+  EXPECT_EQ(indexes(), 0);
+  EXPECT_EQ(test::rows(*a, "SELECT V FROM T WHERE ID = 2"), std::vector<std::string>{"two"});
+  EXPECT_EQ(indexes(), 1);
+  a->rollback();
+  a->execute("INSERT INTO T VALUES (3, 'three')");
+  EXPECT_EQ(indexes(), 1);
+  EXPECT_EQ(test::rows(*a, "SELECT V FROM T WHERE ID = 2"), std::vector<std::string>{});
+  a->rollback();
+
+  // another session, which never read the table's pending rows
+  auto b = home.logon("SCOTT", "TIGER");
+  b->setAutoCommit(false);
+  auto& other = static_cast<server::ServerSession&>(*b);
+  auto otherIndexes = [&] {
+    server::Stmt q(other.db(), "SELECT count(*) FROM temp.sqlite_master WHERE type = 'index' AND tbl_name = ?1");
+    q.bind(1, pending);
+    q.step();
+    return q.getInt(0);
+  };
+  b->execute("INSERT INTO T VALUES (5, 'five')");
+  EXPECT_EQ(otherIndexes(), 0);
+  // the duplicate's check asks the pending rows by the index it makes; the
+  // failed statement takes the index back
+  EXPECT_EQ(test::errorOf(*b, "INSERT INTO T VALUES (5, 'again')"), 1);
+  EXPECT_EQ(test::rows(*b, "SELECT V FROM T WHERE ID = 5"), std::vector<std::string>{"five"});
+  EXPECT_EQ(otherIndexes(), 1);
+}
+
+
 server::dml::Cell integerCell(int64_t i) {
   server::dml::Cell c;
   c.type = SQLITE_INTEGER;
