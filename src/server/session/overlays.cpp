@@ -456,7 +456,9 @@ Overlay& ServerSession::ensureOverlay(const ObjectInfo& table, const std::vector
   // made in the statement's transaction: a failed statement takes them
   // back with the overlay it made
   o.uniqueKeys = uniqueIndexes(db_, table.store);
-  if (overlaysRead_.count(table.id)) indexOverlayKeys(o);
+  if (auto read = overlaysRead_.find(table.id);
+      read != overlaysRead_.end() && read->second == lookupCache_.generation())
+    indexOverlayKeys(o);
   return overlays_.emplace(table.id, std::move(o)).first->second;
 }
 
@@ -473,7 +475,7 @@ void ServerSession::indexOverlayKeys(const Overlay& o) const {
                      quoteIdent(o.insTable) + "(" + list + ")");
   }
   o.keysIndexed = true;
-  overlaysRead_.insert(o.objectId);
+  overlaysRead_[o.objectId] = lookupCache_.generation();
 }
 
 void ServerSession::dropOverlays() {

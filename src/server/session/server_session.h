@@ -590,10 +590,11 @@ class ServerSession : public Session {
   std::chrono::steady_clock::time_point loggedOn_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point lastCall_ = loggedOn_;  // the last call's start or end
   std::map<int64_t, Overlay> overlays_;
-  // Tables whose pending rows a statement of this session read: their
-  // next overlays index the keys at once (a kept translation reads
-  // without asking again).
-  mutable std::set<int64_t> overlaysRead_;
+  // Tables whose pending rows a statement of this session read, and the
+  // lookups' cache generation then: while it holds, the table's next
+  // overlays index the keys at once (a translation kept in the cache
+  // reads them without asking again).
+  mutable std::map<int64_t, uint64_t> overlaysRead_;
   void indexOverlayKeys(const Overlay& o) const;
   std::map<int64_t, int64_t> currval_;
   struct RowNumber {
