@@ -238,6 +238,22 @@ class KeptStatements {
   }
   static void rolledBack(void* kept) { ended(kept); }
 
+  // The transaction held open between a call's statements (endHeld).
+  struct Held {
+    // the WAL index's first page as SQLite maps it for the connection (its
+    // header and the header's copy), once known; the mapping stays while
+    // the connection has the WAL open, that is until it closes
+    const volatile uint32_t* walIndex = nullptr;
+    bool walAsked = false;
+    // both headers as they stood before the transaction's snapshot began
+    std::array<uint32_t, 24> header{};
+    uint64_t commitsBefore = 0;
+    // transactionMoves right after its BEGIN: while the same, it goes on
+    uint64_t moves = UINT64_MAX;
+    bool marked = false;  // begun by ReadTxn(db, Mark), header noted
+    bool idle = false;    // held between two statements
+  } held;
+
   bool holdsIdle(sqlite3_stmt* st) const {
     for (const auto& e : lru_)
       if (e.st == st) return !e.inUse;
@@ -366,6 +382,7 @@ sqlite3_stmt* prepareFresh(sqlite3* db, std::string_view sql, bool persistent) {
 
 sqlite3_stmt* prepareStatement(sqlite3* db, std::string_view sql) {
   KeptStatements* kept = keptOf(db);
+  if (kept && kept->held.idle) endHeld(db);
   if (kept)
     if (sqlite3_stmt* st = kept->take(sql)) return st;
   sqlite3_stmt* st = prepareFresh(db, sql, kept != nullptr);
@@ -393,7 +410,7 @@ bool onlyIdleKeptStatements(sqlite3* db) {
 
 Stmt::Stmt(sqlite3* db, std::string_view sql) : db_(db), st_(prepareStatement(db, sql)) {}
 
-Stmt::Stmt(sqlite3* db, std::string_view sql, Own) : db_(db), st_(prepareFresh(db, sql, true)) {}
+Stmt::Stmt(sqlite3* db, std::string_view sql, Own) : db_(db), st_((endHeld(db), prepareFresh(db, sql, true))) {}
 
 Stmt::~Stmt() { releaseStatement(db_, st_); }
 
@@ -432,6 +449,7 @@ std::string Stmt::getText(int c) const {
 }
 
 void execSql(sqlite3* db, std::string_view sql) {
+  endHeld(db);
   if (runAsAddition(db, sql)) return;
   std::string s(sql);
   char* err = nullptr;
@@ -445,22 +463,138 @@ void execSql(sqlite3* db, std::string_view sql) {
   }
 }
 
+// ---- transactions ----------------------------------------------------------
+
+namespace {
+
+// Both headers of the WAL index (2 x 48 bytes): a commit rewrites them, the
+// copy first; a checkpoint that starts the WAL over changes its salt there.
+void readWalHeader(const volatile uint32_t* index, std::array<uint32_t, 24>& out) {
+  for (size_t i = 0; i < out.size(); ++i)
+    out[i] = __atomic_load_n(const_cast<const uint32_t*>(index + i), __ATOMIC_ACQUIRE);
+}
+
+// Asked while main's read transaction is open (the index is mapped then).
+const volatile uint32_t* walIndexOf(sqlite3* db, KeptStatements& kept) {
+  KeptStatements::Held& h = kept.held;
+  if (h.walIndex || h.walAsked) return h.walIndex;
+  h.walAsked = true;
+  {
+    // only a database in WAL mode has an index
+    Stmt mode(db, "PRAGMA main.journal_mode");
+    if (!mode.step() || mode.getText(0) != "wal") return nullptr;
+  }
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db, nullptr, SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods ||
+      file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
+    return nullptr;
+  void volatile* page = nullptr;
+  if (file->pMethods->xShmMap(file, 0, 32768, 0, &page) != SQLITE_OK || !page) return nullptr;
+  h.walIndex = static_cast<const volatile uint32_t*>(page);
+  return h.walIndex;
+}
+
+// The open transaction is the one begun with its mark, none ended since.
+bool isMarkedTransaction(sqlite3* db, const KeptStatements& kept) {
+  return kept.held.marked && kept.held.moves == kept.transactionMoves && !sqlite3_get_autocommit(db);
+}
+
+// The held transaction's work (the call's pending rows in TEMP) commits;
+// should that fail it is rolled back, and the error is the caller's.
+void commitHeld(sqlite3* db, KeptStatements& kept) {
+  try {
+    if (!sqlite3_get_autocommit(db)) Stmt(db, "COMMIT").run();
+  } catch (const OraError&) {
+    kept.held.marked = false;
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+  kept.held.marked = false;
+}
+
+// Keeps the open transaction idle for the next statement of the call: only
+// one begun with its mark whose snapshot main has read and not written.
+bool holdTransaction(sqlite3* db) {
+  KeptStatements* kept = keptOf(db);
+  if (!kept || (!kept->held.marked && (kept->held.walIndex || kept->held.walAsked)) || sqlite3_get_autocommit(db) ||
+      sqlite3_txn_state(db, "main") != SQLITE_TXN_READ)
+    return false;
+  // known from now on, for the next statement's mark
+  if (!walIndexOf(db, *kept) || !isMarkedTransaction(db, *kept)) return false;
+  kept->held.idle = true;
+  return true;
+}
+
+}  // namespace
+
+void endHeld(sqlite3* db) {
+  KeptStatements* kept = keptOf(db);
+  if (!kept || !kept->held.idle) return;
+  kept->held.idle = false;
+  commitHeld(db, *kept);
+}
+
+bool resumeHeld(sqlite3* db, uint64_t& commitsBefore) {
+  KeptStatements* kept = keptOf(db);
+  if (!kept || !kept->held.idle) return false;
+  KeptStatements::Held& h = kept->held;
+  h.idle = false;
+  if (isMarkedTransaction(db, *kept) && h.walIndex) {
+    std::array<uint32_t, 24> now;
+    readWalHeader(h.walIndex, now);
+    if (now == h.header) {
+      commitsBefore = h.commitsBefore;
+      return true;
+    }
+  }
+  commitHeld(db, *kept);
+  return false;
+}
+
+bool inHeldTransaction(sqlite3* db) {
+  const KeptStatements* kept = keptOf(db);
+  return kept && isMarkedTransaction(db, *kept);
+}
+
 // Inside another write transaction (a trigger's DML within its statement's)
 // the transaction is a savepoint of the outer one.
 // Kept statements, as ReadTxn's: every DML statement begins and ends one.
-WriteTxn::WriteTxn(sqlite3* db, bool deferred) : db_(db), nested_(!sqlite3_get_autocommit(db)) {
+WriteTxn::WriteTxn(sqlite3* db, bool deferred) : db_(db), nested_((endHeld(db), !sqlite3_get_autocommit(db))) {
   Stmt(db, nested_ ? "SAVEPOINT write_txn" : deferred ? "BEGIN" : "BEGIN IMMEDIATE").run();
   if (!nested_) noteBegin(db);
 }
 
+WriteTxn::WriteTxn(sqlite3* db, TakeOver, bool resumed) : db_(db), nested_(false), resumed_(resumed) {
+  if (resumed_) Stmt(db, "SAVEPOINT statement_txn").run();
+}
+
 WriteTxn::~WriteTxn() {
   if (done_) return;
-  if (nested_) sqlite3_exec(db_, "ROLLBACK TO write_txn; RELEASE write_txn", nullptr, nullptr, nullptr);
-  else sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (nested_) {
+    sqlite3_exec(db_, "ROLLBACK TO write_txn; RELEASE write_txn", nullptr, nullptr, nullptr);
+  } else if (resumed_) {
+    // the statements before keep their work; the transaction ends here, so
+    // that a statement run again begins as any other
+    if (!sqlite3_get_autocommit(db_))
+      sqlite3_exec(db_, "ROLLBACK TO statement_txn; RELEASE statement_txn; COMMIT", nullptr, nullptr, nullptr);
+  } else {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
 }
 
 void WriteTxn::commit() {
+  if (resumed_) Stmt(db_, "RELEASE statement_txn").run();
   Stmt(db_, nested_ ? "RELEASE write_txn" : "COMMIT").run();
+  done_ = true;
+}
+
+void WriteTxn::commitAndHold() {
+  if (nested_) return commit();
+  if (resumed_) {
+    Stmt(db_, "RELEASE statement_txn").run();
+    resumed_ = false;  // what is left to undo is the held transaction's
+  }
+  if (!holdTransaction(db_)) Stmt(db_, "COMMIT").run();
   done_ = true;
 }
 
@@ -477,17 +611,41 @@ unsigned dataVersion(sqlite3* db, int mainTxnState) {
 }
 
 ReadTxn::ReadTxn(sqlite3* db) : db_(db) {
+  endHeld(db);
   if (!sqlite3_get_autocommit(db)) return;
   Stmt(db, "BEGIN").run();
   noteBegin(db);
   active_ = true;
 }
 
+ReadTxn::ReadTxn(sqlite3* db, Mark mark) : db_(db) {
+  endHeld(db);
+  if (!sqlite3_get_autocommit(db)) return;
+  KeptStatements* kept = keptOf(db);
+  // noted before the snapshot begins: the same header later means no commit
+  // landed since, so none after the snapshot began either (the caller
+  // knows main has no read transaction open, which a snapshot would be)
+  const bool marked = kept && kept->held.walIndex;
+  if (marked) readWalHeader(kept->held.walIndex, kept->held.header);
+  Stmt(db, "BEGIN").run();
+  noteBegin(db);
+  active_ = true;
+  if (kept) {
+    kept->held.marked = marked;
+    kept->held.moves = kept->transactionMoves;
+    kept->held.commitsBefore = mark.commitsBefore;
+  }
+}
+
 bool ReadTxn::handOver() {
+  if (!active_) return false;
   // a lookup that wrote (a temporary table's store made in TEMP) commits
   // first; no name asks main and TEMP at once (a server connection attaches
-  // nothing), without looking their names up
-  if (!active_ || sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_WRITE) return false;
+  // nothing), without looking their names up. A resumed transaction holds
+  // the call's statements before in TEMP: only main tells.
+  if (resumed_ ? sqlite3_txn_state(db_, "main") == SQLITE_TXN_WRITE
+               : sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_WRITE)
+    return false;
   active_ = false;
   return true;
 }

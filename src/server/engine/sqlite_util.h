@@ -120,19 +120,47 @@ class WriteTxn {
  public:
   explicit WriteTxn(sqlite3* db, bool deferred = false);
   // Goes on with the transaction a ReadTxn handed over (ReadTxn::handOver):
-  // it commits or rolls back what that began.
+  // it commits or rolls back what that began. `resumed`: a held transaction
+  // gone on with (ReadTxn::Resume), which holds the call's statements
+  // before: this one's work alone is undone on failure (a savepoint), and
+  // the transaction ends with it then.
   struct TakeOver {};
-  WriteTxn(sqlite3* db, TakeOver) : db_(db), nested_(false) {}
+  WriteTxn(sqlite3* db, TakeOver, bool resumed = false);
   ~WriteTxn();
   WriteTxn(const WriteTxn&) = delete;
   WriteTxn& operator=(const WriteTxn&) = delete;
   void commit();
+  // Ends the statement's part and leaves the transaction open for the next
+  // statement of the call (holdTransaction), or commits it where it cannot
+  // be held.
+  void commitAndHold();
 
  private:
   sqlite3* db_;
   bool nested_;
+  bool resumed_ = false;
   bool done_ = false;
 };
+
+// A call's statements (a PL/SQL loop's) go on in one SQLite transaction
+// while no commit to the database lands between them: the transaction a
+// statement began (ReadTxn with a mark) is held open when the statement
+// ends (WriteTxn::commitAndHold), and the next statement goes on in it
+// when the WAL shows no commit since its snapshot began (resumeHeld); else
+// it is committed and the statement begins afresh. Anything else that
+// runs a statement on the connection, begins a transaction or commits
+// ends a held transaction first (its work, the call's pending rows in
+// TEMP, commits); so does the end of the call (endHeld).
+//
+// Commits an idle held transaction; nothing when there is none.
+void endHeld(sqlite3* db);
+// Goes on with the idle held transaction when nothing was committed to the
+// database since its snapshot began: true, with the lock file's commit
+// count read before that snapshot. Else false, the held one committed.
+bool resumeHeld(sqlite3* db, uint64_t& commitsBefore);
+// The running statement's transaction is a held one gone on with, or one
+// that may be held: a full rollback would lose more than the statement.
+bool inHeldTransaction(sqlite3* db);
 
 // One read transaction over a statement's catalog lookups: each lookup
 // would otherwise begin and end a read transaction of its own. Begun only
@@ -142,18 +170,31 @@ class WriteTxn {
 class ReadTxn {
  public:
   explicit ReadTxn(sqlite3* db);
+  // Begun so that it may be held after its statement: the database's
+  // last commit is noted before its snapshot begins, with the lock file's
+  // count `commitsBefore` read before that.
+  struct Mark {
+    uint64_t commitsBefore;
+  };
+  ReadTxn(sqlite3* db, Mark mark);
+  // Goes on in the held transaction resumeHeld() took up.
+  struct Resume {};
+  ReadTxn(sqlite3* db, Resume) : db_(db), active_(true), resumed_(true) {}
   ~ReadTxn() { end(); }
   ReadTxn(const ReadTxn&) = delete;
   ReadTxn& operator=(const ReadTxn&) = delete;
   bool active() const { return active_; }
   void end();
   // The transaction goes on as a WriteTxn's (WriteTxn::TakeOver), its
-  // snapshot kept; only while nothing was written in it.
+  // snapshot kept; only while nothing was written in it (in a resumed one:
+  // nothing in main; TEMP holds the call's statements before).
   bool handOver();
+  bool resumed() const { return resumed_; }
 
  private:
   sqlite3* db_;
   bool active_ = false;
+  bool resumed_ = false;
 };
 
 // Current time as 'YYYY-MM-DD HH24:MI:SS' in local time.

@@ -141,6 +141,8 @@ class FramesView : public Execution {
 
 void notify(Observer::Event e, const OraError* error) {
   if (!tObserver || !tTop) return;
+  // a debugger may hold the run here for long: no snapshot is kept meanwhile
+  endHeld(tTop->runner->sqlSession().db());
   FramesView view;
   tObserver->event(e, view, error);
 }

@@ -156,6 +156,8 @@ void ServerCursor::orphan() {
 
 int ServerCursor::firstStep() {
   stepped_ = true;
+  // a query reads the database as it is now, not a held snapshot
+  endHeld(sqlite3_db_handle(st_));
   if (reads_.empty() || !session_) return sqlite3_step(st_);
   std::set<int64_t> tried;
   for (;;) {

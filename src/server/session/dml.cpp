@@ -142,10 +142,13 @@ namespace {
 // The outermost statement's write in a transaction goes on in its lookups'
 // snapshot, unless it runs under the write lock from the start; lookups
 // left open and not taken over end here.
-bool takeLookups(ReadTxn*& toTake, bool direct, bool lockFirst, bool lockedRetry, bool nested) {
+bool takeLookups(ReadTxn*& toTake, bool direct, bool lockFirst, bool lockedRetry, bool nested, bool& resumed) {
   if (nested || !toTake) return false;
   ReadTxn* lookups = std::exchange(toTake, nullptr);
-  if (!direct && !lockFirst && !lockedRetry && lookups->handOver()) return true;
+  if (!direct && !lockFirst && !lockedRetry && lookups->handOver()) {
+    resumed = lookups->resumed();
+    return true;
+  }
   lookups->end();
   return false;
 }
@@ -163,7 +166,7 @@ bool takeLookups(ReadTxn*& toTake, bool direct, bool lockFirst, bool lockedRetry
 ServerSession::StatementWrite::StatementWrite(ServerSession& session, bool writesTable, bool lockFirst)
     : s(session), outer(session.statementWrite_), direct(writesTable),
       tookLookups(takeLookups(session.snapshotToTake_, writesTable, lockFirst, session.lockedRetry_,
-                              session.statementWrite_ != nullptr)),
+                              session.statementWrite_ != nullptr, resumed)),
       outermost(tookLookups || sqlite3_get_autocommit(session.db_)),
       lockedFromStart(outermost && (lockFirst || session.lockedRetry_)), mark(session.locks().mark()) {
   if (outermost) {
@@ -171,7 +174,7 @@ ServerSession::StatementWrite::StatementWrite(ServerSession& session, bool write
     s.statementWritten_.clear();
     s.snapshotCommits_ = tookLookups ? s.snapshotToTakeCommits_ : s.locks().commits();
   }
-  if (tookLookups) txn.emplace(s.db_, WriteTxn::TakeOver{});
+  if (tookLookups) txn.emplace(s.db_, WriteTxn::TakeOver{}, resumed);
   else txn.emplace(s.db_, !lockedFromStart);
   s.statementWrite_ = this;
   s.lookupCache_.statementWriteMoves();
@@ -206,7 +209,9 @@ void ServerSession::StatementWrite::commit() {
     if (found < 0) throw LockConflict{0};
     if (found) throw LockConflict{found, true};
   }
-  txn->commit();
+  // a statement of a call that goes on leaves its transaction to the next
+  if (tookLookups) txn->commitAndHold();
+  else txn->commit();
   done = true;
   if (outer) outer->raised.insert(outer->raised.end(), raised.begin(), raised.end());
   // autocommit: its rows are in, and what it took goes (unless a trigger's

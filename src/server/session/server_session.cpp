@@ -83,7 +83,14 @@ void ServerSession::cancel() { cancelPending_.store(true); }
 
 int ServerSession::progress(void* session) {
   const auto* s = static_cast<ServerSession*>(session);
-  return s->cancelRequested() && !s->uninterrupted_ ? 1 : 0;
+  if (!s->cancelRequested() || s->uninterrupted_) return 0;
+  // SQLite rolls a whole transaction back when a statement that writes is
+  // interrupted: in a held one that would take the call's statements
+  // before with it. The cancel waits for the next statement that reads.
+  if (inHeldTransaction(s->db_))
+    for (sqlite3_stmt* st = sqlite3_next_stmt(s->db_, nullptr); st; st = sqlite3_next_stmt(s->db_, st))
+      if (sqlite3_stmt_busy(st) && !sqlite3_stmt_readonly(st)) return 0;
+  return 1;
 }
 
 void ServerSession::checkCancel() {
@@ -100,6 +107,9 @@ ServerSession::CallScope::CallScope(ServerSession& session)
 // A call that fails, for the cancel or for anything else, has answered it.
 ServerSession::CallScope::~CallScope() {
   if (!outer) return;
+  // nothing holds a transaction between calls (a PL/SQL block ends what its
+  // statements held: this is for a path that did not)
+  s.endHeldOrRollBack();
   if (std::uncaught_exceptions() > exceptions) s.cancelPending_.store(false);
   s.call_.store(0);
   s.lastCall_ = std::chrono::steady_clock::now();
@@ -121,6 +131,11 @@ void ServerSession::close() {
 // removes both.
 void ServerSession::tearDown() {
   open_ = false;
+  try {
+    endHeld(db_);
+  } catch (const OraError&) {
+    // the session's work goes all the same
+  }
   instance_->removeSession(this);
   // only a session with a transaction holds locks: the others leave without writing
   const bool holdsLocks = !overlays_.empty() || lockedForUpdate_;
@@ -143,6 +158,21 @@ void ServerSession::tearDown() {
     }
   }
   unregister();
+}
+
+// Where no error can be given: should the held transaction's commit fail,
+// it was rolled back, and the call's pending rows with it: the session's
+// whole transaction goes, so that nothing counts on rows no longer there.
+void ServerSession::endHeldOrRollBack() noexcept {
+  try {
+    endHeld(db_);
+  } catch (const OraError&) {
+    try {
+      rollbackWork();
+    } catch (...) {
+      // the locks go with the session's end or the next clean-up
+    }
+  }
 }
 
 void ServerSession::unregister() { instance_->registry().leave(ctx_.sid, ctx_.serial); }
@@ -328,6 +358,10 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
     parsed = std::move(made);
   }
   const sql::Statement& st = *parsed;
+  const bool dml = st.kind == K::Insert || st.kind == K::Update || st.kind == K::Delete;
+  // only a DML statement goes on in the transaction its call's statement
+  // before left open; anything else begins after it
+  if (!dml) endHeld(db_);
   // the statement's lookups share one read transaction (ended before it runs)
   std::optional<ReadTxn> lookups;
   LookupsScope lookupsScope(*this, nullptr);
@@ -335,17 +369,27 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
   // what the statement's table resolved to in these lookups, when asked
   std::optional<std::optional<ObjectInfo>> target;
   bool localTable = false;
-  if (st.kind == K::Select || st.kind == K::Insert || st.kind == K::Update || st.kind == K::Delete) {
+  if (st.kind == K::Select || dml) {
     // a DML statement may read its rows in the lookups' snapshot: its
     // lost-update check counts the commits from before that snapshot, so
     // not while an open cursor's read keeps an older one
     int mainTxn = -1;
-    if (st.kind != K::Select) {
-      mainTxn = sqlite3_txn_state(db_, "main");
-      if (mainTxn == SQLITE_TXN_NONE) commitsBeforeLookups = locks().commits();
+    uint64_t heldCommits = 0;
+    if (dml && resumeHeld(db_, heldCommits)) {
+      // nothing committed since the held snapshot began: it is as fresh as a new one
+      commitsBeforeLookups = heldCommits;
+      setLookups(&lookups.emplace(db_, ReadTxn::Resume{}));
+      mainTxn = SQLITE_TXN_READ;
+    } else {
+      if (dml) {
+        mainTxn = sqlite3_txn_state(db_, "main");
+        if (mainTxn == SQLITE_TXN_NONE) commitsBeforeLookups = locks().commits();
+      }
+      // the lookups' BEGIN leaves main's state as it was; a statement of a
+      // call that goes on (PL/SQL's) may leave its transaction to the next
+      if (nested && holding_ && commitsBeforeLookups) setLookups(&lookups.emplace(db_, ReadTxn::Mark{*commitsBeforeLookups}));
+      else setLookups(&lookups.emplace(db_));
     }
-    // the lookups' BEGIN leaves main's state as it was
-    setLookups(&lookups.emplace(db_));
     if (auto remote = runRemote(st, sql, params, &target, &localTable, mainTxn)) return remote;
   }
   switch (st.kind) {
@@ -419,7 +463,20 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
       const PlSqlExecutor* ex = plSqlExecutor();
       if (!ex) throw OraError(900, "invalid SQL statement");
       detachCursors();
-      (*ex)(*this, sql, params);
+      {
+        // the block's DML statements go on in one transaction while nothing
+        // commits between them (ReadTxn::Mark); it ends with the block
+        struct Holding {
+          ServerSession& s;
+          const bool saved;
+          ~Holding() {
+            s.holding_ = saved;
+            if (!saved) s.endHeldOrRollBack();
+          }
+        } holding{*this, std::exchange(holding_, true)};
+        (*ex)(*this, sql, params);
+        if (!holding.saved) endHeld(db_);
+      }
       if (autoCommit_ && !nested) commitWork();
       return std::make_unique<ResultCursor>(StatementKind::PlSql, 1);
     }
@@ -990,6 +1047,12 @@ int64_t ServerSession::runDdl(const sql::Statement& st, sql::TokenizedText state
   // SET ROLE leaves the transaction open, as Oracle's does.
   if (st.keyword != "SET") commitWork();
   if (!ex) throw OraError(900, "invalid SQL statement");
+  // DDL's own statements hold no transaction for the DDL's work to run in
+  struct NotHolding {
+    bool& holding;
+    const bool saved;
+    ~NotHolding() { holding = saved; }
+  } notHolding{holding_, std::exchange(holding_, false)};
   int64_t n = (*ex)(*this, std::move(statement), params);
   logDdl(db_, ctx_, std::string(sql));
   return n;

@@ -377,6 +377,9 @@ class ServerSession : public Session {
     ServerSession& s;
     StatementWrite* outer;
     const bool direct;
+    // The lookups taken over went on in a transaction held from the call's
+    // statement before (ReadTxn::Resume).
+    bool resumed = false;
     // Goes on in the snapshot of the statement's lookups (snapshotToTake_).
     const bool tookLookups;
     const bool outermost;
@@ -474,6 +477,11 @@ class ServerSession : public Session {
                    const std::vector<std::vector<bool>>* asTheyWere = nullptr);
   void waitForInflightKeys(const ObjectInfo& table, const std::vector<int64_t>& written);
   void releaseLocks();
+  // Ends a transaction held between the call's statements (endHeld).
+  void endHeldOrRollBack() noexcept;
+  // A PL/SQL block runs: its DML statements may hold their transaction
+  // for the next one (ReadTxn::Mark); not within DDL.
+  bool holding_ = false;
   void unregister();
   void tearDown();
   void registerCursor(ServerCursor* c);

@@ -10,6 +10,7 @@
 namespace tarvik::server {
 
 void ServerSession::commitWork() {
+  endHeld(db_);
   ++transactionsEnded_;
   ++pendingRewinds_;
   for (auto& [name, remote] : links_)
@@ -45,6 +46,7 @@ void ServerSession::commitWork() {
 }
 
 void ServerSession::rollbackWork() {
+  endHeldOrRollBack();
   ++transactionsEnded_;
   ++pendingRewinds_;
   for (auto& [name, remote] : links_)
@@ -74,6 +76,7 @@ void ServerSession::rollback() {
 }
 
 void ServerSession::savepoint(const std::string& name) {
+  endHeld(db_);
   detachCursors();
   int k = ++savepointSeq_;
   for (const auto& [id, o] : overlays_) {
@@ -89,6 +92,7 @@ void ServerSession::savepoint(const std::string& name) {
 }
 
 void ServerSession::rollbackTo(const std::string& name) {
+  endHeld(db_);
   detachCursors();
   auto it = std::find_if(savepoints_.begin(), savepoints_.end(), [&](const auto& sp) { return sp.first == name; });
   if (it == savepoints_.end()) throw OraError(1086, "savepoint '" + name + "' never established in this session or is invalid");
