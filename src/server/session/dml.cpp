@@ -209,8 +209,8 @@ void ServerSession::StatementWrite::commit() {
     if (found < 0) throw LockConflict{0};
     if (found) throw LockConflict{found, true};
   }
-  // a statement of a call that goes on leaves its transaction to the next
-  if (tookLookups) txn->commitAndHold();
+  // a statement of a PL/SQL block leaves its transaction to the next
+  if (tookLookups && s.holding_) txn->commitAndHold();
   else txn->commit();
   done = true;
   if (outer) outer->raised.insert(outer->raised.end(), raised.begin(), raised.end());

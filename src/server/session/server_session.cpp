@@ -81,16 +81,23 @@ void ServerSession::detachCursorsAtEnd() {
 // under it fails at once.
 void ServerSession::cancel() { cancelPending_.store(true); }
 
-int ServerSession::progress(void* session) {
-  const auto* s = static_cast<ServerSession*>(session);
-  if (!s->cancelRequested() || s->uninterrupted_) return 0;
-  // SQLite rolls a whole transaction back when a statement that writes is
-  // interrupted: in a held one that would take the call's statements
-  // before with it. The cancel waits for the next statement that reads.
-  if (inHeldTransaction(s->db_))
-    for (sqlite3_stmt* st = sqlite3_next_stmt(s->db_, nullptr); st; st = sqlite3_next_stmt(s->db_, st))
+namespace {
+
+// SQLite rolls a whole transaction back when a statement that writes is
+// interrupted: in a held one that would take the block's statements before
+// with it. The cancel waits for the next statement that reads.
+[[gnu::noinline]] int interruptNow(sqlite3* db) {
+  if (inHeldTransaction(db))
+    for (sqlite3_stmt* st = sqlite3_next_stmt(db, nullptr); st; st = sqlite3_next_stmt(db, st))
       if (sqlite3_stmt_busy(st) && !sqlite3_stmt_readonly(st)) return 0;
   return 1;
+}
+
+}  // namespace
+
+int ServerSession::progress(void* session) {
+  const auto* s = static_cast<ServerSession*>(session);
+  return s->cancelRequested() && !s->uninterrupted_ ? interruptNow(s->db_) : 0;
 }
 
 void ServerSession::checkCancel() {
@@ -359,9 +366,10 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
   }
   const sql::Statement& st = *parsed;
   const bool dml = st.kind == K::Insert || st.kind == K::Update || st.kind == K::Delete;
-  // only a DML statement goes on in the transaction its call's statement
-  // before left open; anything else begins after it
-  if (!dml) endHeld(db_);
+  // only a DML statement goes on in the transaction its block's statement
+  // before left open; anything else begins after it (a call begins with
+  // none: the call before ended it)
+  if (nested && !dml) endHeld(db_);
   // the statement's lookups share one read transaction (ended before it runs)
   std::optional<ReadTxn> lookups;
   LookupsScope lookupsScope(*this, nullptr);
@@ -375,7 +383,7 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
     // not while an open cursor's read keeps an older one
     int mainTxn = -1;
     uint64_t heldCommits = 0;
-    if (dml && resumeHeld(db_, heldCommits)) {
+    if (dml && nested && holding_ && resumeHeld(db_, heldCommits)) {
       // nothing committed since the held snapshot began: it is as fresh as a new one
       commitsBeforeLookups = heldCommits;
       setLookups(&lookups.emplace(db_, ReadTxn::Resume{}));
