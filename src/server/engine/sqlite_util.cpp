@@ -252,6 +252,10 @@ class KeptStatements {
     uint64_t moves = UINT64_MAX;
     bool marked = false;  // begun by ReadTxn(db, Mark), header noted
     bool idle = false;    // held between two statements
+    // a CREATE, DROP or ALTER ran in it: a ROLLBACK TO would then make
+    // SQLite forget every schema of the connection and every prepared
+    // statement, so it is not held
+    bool schemaChanged = false;
   } held;
 
   bool holdsIdle(sqlite3_stmt* st) const {
@@ -448,8 +452,26 @@ std::string Stmt::getText(int c) const {
   return std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(st_, c)));
 }
 
+namespace {
+
+bool changesSchema(std::string_view sql) {
+  size_t i = sql.find_first_not_of(" \t\r\n");
+  if (i == std::string_view::npos) return false;
+  auto is = [&](std::string_view word) {
+    if (sql.size() - i < word.size()) return false;
+    for (size_t k = 0; k < word.size(); ++k)
+      if ((sql[i + k] & ~0x20) != word[k]) return false;
+    return true;
+  };
+  return is("CREATE") || is("DROP") || is("ALTER");
+}
+
+}  // namespace
+
 void execSql(sqlite3* db, std::string_view sql) {
   endHeld(db);
+  if (changesSchema(sql))
+    if (KeptStatements* kept = keptOf(db)) kept->held.schemaChanged = true;
   if (runAsAddition(db, sql)) return;
   std::string s(sql);
   char* err = nullptr;
@@ -520,7 +542,7 @@ bool holdTransaction(sqlite3* db) {
       sqlite3_txn_state(db, "main") != SQLITE_TXN_READ)
     return false;
   // known from now on, for the next statement's mark
-  if (!walIndexOf(db, *kept) || !isMarkedTransaction(db, *kept)) return false;
+  if (!walIndexOf(db, *kept) || !isMarkedTransaction(db, *kept) || kept->held.schemaChanged) return false;
   kept->held.idle = true;
   return true;
 }
@@ -632,6 +654,7 @@ ReadTxn::ReadTxn(sqlite3* db, Mark mark) : db_(db) {
   active_ = true;
   if (kept) {
     kept->held.marked = marked;
+    kept->held.schemaChanged = false;
     kept->held.moves = kept->transactionMoves;
     kept->held.commitsBefore = mark.commitsBefore;
   }
