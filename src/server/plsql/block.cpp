@@ -260,6 +260,9 @@ void runBlock(ServerSession& session, std::string_view sql, std::vector<Param>& 
     strayJump(g.label);
   } catch (const OraError&) {
     if (outermost) {
+      // a cancel that stopped the block must not stop its undoing half way
+      // (the whole transaction would go then)
+      ServerSession::Uninterrupted undoing(session);
       try {
         if (pendingBefore) session.rollbackTo(implicitSavepoint);
         else session.rollbackWork();

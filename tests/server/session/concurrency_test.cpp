@@ -315,21 +315,22 @@ TEST_F(SideBySide, CancelStopsTheRunningOrTheNextCall) {
   EXPECT_EQ(one(*a, "SELECT 1 FROM DUAL"), "1");
 }
 
-// A cancel that stops a PL/SQL loop of INSERTs, whatever statement of the
-// loop it meets, undoes the block's work alone: the pending row of the call
-// before stays, and the transaction goes on.
+// A cancel that stops a PL/SQL loop of INSERTs undoes the block's work
+// alone: the pending rows of the calls before stay, however many the undoing
+// puts back (it runs whole, though the cancel still holds), and the
+// transaction goes on.
 TEST_F(SideBySide, ACancelledLoopUndoesItsBlockAlone) {
-  for (int round = 0; round < 12; ++round) {
+  for (int round = 0; round < 8; ++round) {
     SCOPED_TRACE(round);
-    a->execute("INSERT INTO PAR VALUES (3, 'three')");
+    a->execute("INSERT INTO PAR SELECT LEVEL + 2, 'p' FROM DUAL CONNECT BY LEVEL <= 300");
     auto block = std::async(std::launch::async, [&] {
-      return test::errorOf(*a, "BEGIN FOR i IN 1 .. 10000000 LOOP INSERT INTO CHI VALUES (i + 100, 1); END LOOP; END;");
+      return test::errorOf(*a, "BEGIN FOR i IN 1 .. 10000000 LOOP INSERT INTO PAR VALUES (i + 1000, 'n'); "
+                               "INSERT INTO CHI VALUES (i + 100, 1); END LOOP; END;");
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20 + 7 * round));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20 + 10 * round));
     a->cancel();
     ASSERT_EQ(block.get(), 1013);
-    EXPECT_EQ(one(*a, "SELECT count(*) FROM CHI WHERE ID > 100"), "0");
-    EXPECT_EQ(one(*a, "SELECT NAME FROM PAR WHERE ID = 3"), "three");
+    EXPECT_EQ(one(*a, "SELECT count(*) || ',' || max(ID) || ',' || (SELECT count(*) FROM CHI) FROM PAR"), "302,302,1");
     a->execute("INSERT INTO CHI VALUES (30, 3)");
     a->rollback();
     EXPECT_EQ(one(*a, "SELECT count(*) || ',' || (SELECT count(*) FROM CHI) FROM PAR"), "2,1");
