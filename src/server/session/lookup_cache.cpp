@@ -37,9 +37,12 @@ bool LookupCache::usableInStatement(sqlite3* db) {
   // asked several times a statement: checked in this transaction (its
   // snapshot holds the version), and nothing written since
   const uint64_t ended = transactionMoves(db);
-  if (checkedInTransaction_ && ended == checkedEnded_ && ended != UINT64_MAX &&
-      sqlite3_txn_state(db, nullptr) != SQLITE_TXN_WRITE)
-    return true;
+  if (checkedInTransaction_ && ended == checkedEnded_ && ended != UINT64_MAX) {
+    if (sqlite3_txn_state(db, nullptr) != SQLITE_TXN_WRITE) return true;
+    // TEMP written (the statement's rows, or a held transaction's): main
+    // alone tells, and its snapshot still has the version checked
+    if (sqlite3_txn_state(db, "main") != SQLITE_TXN_WRITE) return true;
+  }
   checkedInTransaction_ = false;
   const int txn = sqlite3_txn_state(db, "main");
   if (txn == SQLITE_TXN_WRITE) return false;
