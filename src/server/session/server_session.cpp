@@ -483,7 +483,15 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
           }
         } holding{*this, std::exchange(holding_, true)};
         (*ex)(*this, sql, params);
-        if (!holding.saved) endHeld(db_);
+        if (!holding.saved) {
+          try {
+            endHeld(db_);
+          } catch (const OraError&) {
+            // rolled back instead, the block's rows with it: nothing may count on them
+            rollbackWork();
+            throw;
+          }
+        }
       }
       if (autoCommit_ && !nested) commitWork();
       return std::make_unique<ResultCursor>(StatementKind::PlSql, 1);
