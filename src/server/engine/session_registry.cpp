@@ -125,7 +125,9 @@ constexpr size_t kFileSize = kBindAt + sizeof(BindEntry) * kBindEntries;
 size_t fitted(std::string_view v, size_t cap) {
   size_t n = std::min(v.size(), cap - 1);
   while (n > 0 && n < v.size() && (static_cast<unsigned char>(v[n]) & 0xC0) == 0x80) --n;
-  if (const void* nul = std::memchr(v.data(), 0, n)) n = static_cast<size_t>(static_cast<const char*>(nul) - v.data());
+  // an empty view may have no data to search
+  if (const void* nul = n ? std::memchr(v.data(), 0, n) : nullptr)
+    n = static_cast<size_t>(static_cast<const char*>(nul) - v.data());
   return n;
 }
 
@@ -133,7 +135,7 @@ size_t fitted(std::string_view v, size_t cap) {
 template <size_t N>
 void put(char (&dst)[N], std::string_view v) {
   const size_t n = fitted(v, N);
-  std::memcpy(dst, v.data(), n);
+  if (n) std::memcpy(dst, v.data(), n);
   // nothing of a longer text before it stays behind in the file
   std::memset(dst + n, 0, N - n);
 }
@@ -146,7 +148,7 @@ void putAgain(char (&dst)[N], std::string_view v) {
   const size_t held = strnlen(dst, N);
   const size_t n = fitted(v, N);
   if (n == held && std::memcmp(dst, v.data(), n) == 0) return;
-  std::memcpy(dst, v.data(), n);
+  if (n) std::memcpy(dst, v.data(), n);
   if (held > n) std::memset(dst + n, 0, held - n);
   else dst[n] = '\0';
 }
