@@ -288,7 +288,8 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
   auto rowsOfStatement = [&]() -> int64_t {
     Rows rows = preset  ? std::move(preset->rows)
                 : array ? readRowsOfSets(db_, array->selects, array->selectOfSet, *array->sets, st.bindCount)
-                        : readRows(db_, rowQuery, params, st.bindCount, learntShape(rowQuery));
+                        : readRows(db_, rowQuery, params, st.bindCount, learntShape(rowQuery),
+                                   kind == RowChange::Kind::Insert ? nullptr : overlay(plan.table.id));
     // the rows were read in a snapshot that is still open (the
     // statement's transaction); it began after the translation unless the
     // statement goes on in its lookups' or an outer statement's

@@ -2,11 +2,14 @@
 
 #include "server/session/dml_rows.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 
 #include "server/engine/sqlite_util.h"
+#include "server/session/overlay_statements.h"
 #include "server/session/row_query_shape.h"
 #include "server/session/server_session.h"
 #include "server/session/value_text.h"
@@ -363,17 +366,249 @@ std::optional<ParameterizedQuery> parameterizeLiterals(std::string_view sql) {
 
 namespace {
 
+// Past the quoted string or name that starts at s[i] (its quote doubled
+// inside); npos when it is never closed.
+size_t pastQuoted(std::string_view s, size_t i) {
+  const char quote = s[i];
+  for (size_t j = i + 1; j < s.size(); ++j) {
+    if (s[j] != quote) continue;
+    if (j + 1 < s.size() && s[j + 1] == quote) {
+      ++j;
+      continue;
+    }
+    return j + 1;
+  }
+  return std::string_view::npos;
+}
+
+// Where `word` first stands in s outside quotes and parentheses; npos when
+// nowhere (or the parentheses do not balance before it).
+size_t atDepthZero(std::string_view s, std::string_view word) {
+  int depth = 0;
+  for (size_t i = 0; i < s.size();) {
+    const char c = s[i];
+    if (c == '\'' || c == '"') {
+      i = pastQuoted(s, i);
+      if (i == std::string_view::npos) return i;
+      continue;
+    }
+    if (depth == 0 && s.substr(i, word.size()) == word) return i;
+    if (c == '(') ++depth;
+    if (c == ')' && --depth < 0) return std::string_view::npos;
+    ++i;
+  }
+  return std::string_view::npos;
+}
+
+// The parenthesis that closes the one at s[open]; npos when none does.
+size_t closing(std::string_view s, size_t open) {
+  int depth = 0;
+  for (size_t i = open; i < s.size();) {
+    const char c = s[i];
+    if (c == '\'' || c == '"') {
+      i = pastQuoted(s, i);
+      if (i == std::string_view::npos) return i;
+      continue;
+    }
+    if (c == '(') ++depth;
+    if (c == ')' && --depth == 0) return i;
+    ++i;
+  }
+  return std::string_view::npos;
+}
+
+bool wholeGroup(std::string_view s) { return !s.empty() && s[0] == '(' && closing(s, 0) == s.size() - 1; }
+
+// A parameter's number from its digits, all of `s`; 0 when it is none.
+int parameterNumber(std::string_view s) {
+  if (s.empty() || s.size() > 6) return 0;
+  int n = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+using Equalities = std::vector<std::pair<std::string_view, int>>;  // quoted column, parameter
+
+// `alias."COL" = ?n` or `?n = alias."COL"`, the whole of `s`.
+void equality(std::string_view s, std::string_view alias, Equalities& out) {
+  auto column = [&](std::string_view c) -> std::string_view {
+    if (c.size() <= alias.size() + 1 || c.substr(0, alias.size()) != alias || c[alias.size()] != '.') return {};
+    c.remove_prefix(alias.size() + 1);
+    if (c[0] != '"') return {};
+    const size_t end = pastQuoted(c, 0);
+    return end == std::string_view::npos ? std::string_view() : c.substr(0, end);
+  };
+  const size_t eq = atDepthZero(s, " = ");
+  if (eq == std::string_view::npos) return;
+  std::string_view left = s.substr(0, eq), right = s.substr(eq + 3);
+  if (!left.empty() && left[0] == '?') std::swap(left, right);
+  const std::string_view col = column(left);
+  if (col.empty() || col.size() != left.size() - alias.size() - 1 || right.empty() || right[0] != '?') return;
+  if (const int n = parameterNumber(right.substr(1))) out.emplace_back(col, n);
+}
+
+// The equalities among the conjuncts of `s`: parenthesized terms joined by
+// AND at its top, each taken apart the same way; anything else at a level
+// (OR, NOT, BETWEEN ... AND) makes that level one condition that pins
+// nothing.
+void conjuncts(std::string_view s, std::string_view alias, Equalities& out) {
+  std::vector<std::string_view> parts;
+  for (std::string_view rest = s;;) {
+    const size_t at = atDepthZero(rest, " AND ");
+    parts.push_back(rest.substr(0, at));
+    if (at == std::string_view::npos) break;
+    rest.remove_prefix(at + 5);
+  }
+  if (parts.size() == 1) {
+    if (wholeGroup(s)) conjuncts(s.substr(1, s.size() - 2), alias, out);
+    else equality(s, alias, out);
+    return;
+  }
+  for (std::string_view p : parts)
+    if (!wholeGroup(p)) return;
+  for (std::string_view p : parts) conjuncts(p.substr(1, p.size() - 2), alias, out);
+}
+
+}  // namespace
+
+std::optional<PinnedRowQuery> pinnedRowQuery(std::string_view query, std::string_view committedHead,
+                                             std::string_view pendingArm,
+                                             const std::vector<std::pair<std::string, std::vector<std::string>>>& keys) {
+  // SELECT ... FROM (<committed arm> UNION ALL <pending arm>) AS t1 WHERE (...) [LIMIT n]
+  constexpr std::string_view kFrom = " FROM ", kAs = " AS ", kWhere = " WHERE ", kLimit = " LIMIT ";
+  if (query.substr(0, 7) != "SELECT ") return std::nullopt;
+  const size_t from = atDepthZero(query, kFrom);
+  if (from == std::string_view::npos) return std::nullopt;
+  const size_t open = from + kFrom.size();
+  if (query.substr(open, committedHead.size()) != committedHead) return std::nullopt;
+  const size_t close = closing(query, open);
+  if (close == std::string_view::npos || close - open < committedHead.size() + pendingArm.size() ||
+      query.substr(close - pendingArm.size(), pendingArm.size()) != pendingArm)
+    return std::nullopt;
+  std::string_view rest = query.substr(close + 1);
+  if (rest.substr(0, kAs.size()) != kAs) return std::nullopt;
+  rest.remove_prefix(kAs.size());
+  size_t aliasEnd = 0;
+  while (aliasEnd < rest.size() && identifierChar(rest[aliasEnd]) && static_cast<unsigned char>(rest[aliasEnd]) < 0x80)
+    ++aliasEnd;
+  const std::string_view alias = rest.substr(0, aliasEnd);
+  rest.remove_prefix(aliasEnd);
+  if (alias.empty() || rest.substr(0, kWhere.size()) != kWhere) return std::nullopt;
+  rest.remove_prefix(kWhere.size());
+  if (rest.empty() || rest[0] != '(') return std::nullopt;
+  const size_t whereEnd = closing(rest, 0);
+  if (whereEnd == std::string_view::npos) return std::nullopt;
+  // a LIMIT (ROWNUM) takes from the same rows
+  if (std::string_view after = rest.substr(whereEnd + 1); !after.empty()) {
+    if (after.substr(0, kLimit.size()) != kLimit) return std::nullopt;
+    after.remove_prefix(kLimit.size());
+    if (!after.empty() && after[0] == '?') after.remove_prefix(1);
+    if (parameterNumber(after) == 0 && after != "0") return std::nullopt;
+  }
+  Equalities equal;
+  conjuncts(rest.substr(0, whereEnd + 1), alias, equal);
+  if (equal.empty()) return std::nullopt;
+  for (size_t k = 0; k < keys.size(); ++k) {
+    PinnedRowQuery pinned;
+    for (const std::string& c : keys[k].second) {
+      const std::string quoted = quoteIdent(c);
+      auto it = std::find_if(equal.begin(), equal.end(), [&](const auto& e) { return e.first == quoted; });
+      if (it == equal.end()) break;
+      pinned.params.push_back(it->second);
+    }
+    if (keys[k].second.empty() || pinned.params.size() != keys[k].second.size()) continue;
+    pinned.key = k;
+    pinned.committedOnly.reserve(query.size() - pendingArm.size());
+    pinned.committedOnly.append(query.substr(0, close - pendingArm.size()));
+    pinned.committedOnly.append(query.substr(close));
+    return pinned;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// The cell parameter `n` is bound as (bindStatementParams, preparedShape);
+// false for a number that is no plain integer (bound by its stored form).
+bool parameterCell(int n, const std::vector<Param>& params, int bindCount, const ParameterizedQuery* shape, Cell& x) {
+  x = Cell();
+  const auto at = static_cast<size_t>(n - 1);
+  if (shape) {
+    if (at >= shape->values.size()) return false;
+    if (const auto* v = std::get_if<int64_t>(&shape->values[at])) {
+      x.type = SQLITE_INTEGER;
+      x.i = *v;
+    } else {
+      x.type = SQLITE_TEXT;
+      x.s = std::get<std::string>(shape->values[at]);
+    }
+    return true;
+  }
+  if (n > bindCount || at >= params.size()) return false;
+  const Value& v = params[at].value;
+  if (v.isNull() || v.raw().empty()) return true;
+  if (v.kind() == Value::Kind::Number) {
+    const std::string& t = v.raw();
+    const size_t digits = t.size() - (t[0] == '-' ? 1 : 0);
+    if (digits == 0 || digits > 18) return false;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), x.i);
+    if (ec != std::errc() || end != t.data() + t.size()) return false;
+    x.type = SQLITE_INTEGER;
+    return true;
+  }
+  x.type = v.kind() == Value::Kind::Binary ? SQLITE_BLOB : SQLITE_TEXT;
+  x.s = v.raw();
+  return true;
+}
+
+// The row query read through the overlay without its pending arm, when it
+// pins a unique key that no pending row can hold (PendingKeys): that arm
+// would find nothing. `text`: the query as it is prepared.
+const std::string* committedOnly(sqlite3* db, const Overlay& o, const std::string& text,
+                                 const std::vector<Param>& params, int bindCount, const ParameterizedQuery* shape) {
+  OverlayStatements& kept = overlayStatements(db, o);
+  auto& known = kept.pinnedQueries;
+  auto it = std::find_if(known.begin(), known.end(), [&](const auto& k) { return k.first == text; });
+  if (it == known.end()) {
+    constexpr size_t kMostKept = 8;
+    if (known.size() >= kMostKept) known.erase(known.begin());
+    const std::string head = "(SELECT rowid AS \"ROWID$\"" + o.columnList + " FROM " + quoteIdent(o.store);
+    const std::string arm = " UNION ALL SELECT rid" + o.columnList + " FROM temp." + quoteIdent(o.insTable);
+    known.emplace_back(text, pinnedRowQuery(text, head, arm, o.uniqueKeys));
+    it = std::prev(known.end());
+  }
+  if (!it->second) return nullptr;
+  const PinnedRowQuery& pinned = *it->second;
+  // no row put yet: none was counted, and none is pending
+  if (!o.pendingKeys) return &pinned.committedOnly;
+  std::vector<Cell>& cells = kept.pinnedCells;
+  std::vector<const Cell*>& parts = kept.pinnedParts;
+  cells.resize(pinned.params.size());
+  parts.clear();
+  for (size_t k = 0; k < pinned.params.size(); ++k) {
+    if (!parameterCell(pinned.params[k], params, bindCount, shape, cells[k])) return nullptr;
+    parts.push_back(&cells[k]);
+  }
+  return o.pendingKeys->none(pinned.key, parts) ? &pinned.committedOnly : nullptr;
+}
+
 // A row query without binds whose literals became parameters: prepared
 // once per shape and kept by the connection; nothing when it cannot be
-// prepared so (the text then runs as it is).
-sqlite3_stmt* preparedShape(sqlite3* db, const std::string& select, const ParameterizedQuery* known) {
+// prepared so (the text then runs as it is). One read through `overlay`
+// may run without the pending rows' arm.
+sqlite3_stmt* preparedShape(sqlite3* db, const std::string& select, const ParameterizedQuery* known,
+                            const Overlay* overlay) {
   std::optional<ParameterizedQuery> made;
   if (!known) made = parameterizeLiterals(select);
   const ParameterizedQuery* shape = known ? known : made ? &*made : nullptr;
   if (!shape) return nullptr;
+  const std::string* without = overlay ? committedOnly(db, *overlay, shape->text, {}, 0, shape) : nullptr;
   sqlite3_stmt* q = nullptr;
   try {
-    q = prepareStatement(db, shape->text);
+    q = prepareStatement(db, without ? *without : shape->text);
   } catch (const OraError&) {
     return nullptr;
   }
@@ -394,11 +629,17 @@ sqlite3_stmt* preparedShape(sqlite3* db, const std::string& select, const Parame
 }  // namespace
 
 Rows readRows(sqlite3* db, const std::string& select, const std::vector<Param>& params, int bindCount,
-              const ParameterizedQuery* shape) {
+              const ParameterizedQuery* shape, const Overlay* overlay) {
   // a statement with binds is the one likely to run again with other values
   // (a PL/SQL loop's): the connection keeps it prepared; one without shares
   // the prepared statement of its shape with texts that differ in literals
-  sqlite3_stmt* q = bindCount > 0 ? prepareStatement(db, select) : preparedShape(db, select, shape);
+  sqlite3_stmt* q = nullptr;
+  if (bindCount > 0) {
+    const std::string* without = overlay ? committedOnly(db, *overlay, select, params, bindCount, nullptr) : nullptr;
+    q = prepareStatement(db, without ? *without : select);
+  } else {
+    q = preparedShape(db, select, shape, overlay);
+  }
   const bool keep = q != nullptr;
   if (!q)
     if (int rc = sqlite3_prepare_v2(db, select.c_str(), -1, &q, nullptr); rc != SQLITE_OK) {

@@ -14,6 +14,10 @@
 #include "server/engine/shared_locks.h"
 #include "server/session/row_query_shape.h"
 
+namespace tarvik::server {
+struct Overlay;
+}
+
 namespace tarvik::server::dml {
 
 struct Cell {
@@ -37,8 +41,11 @@ void bindCellInPlace(sqlite3_stmt* st, int i, const Cell& x);
 
 // Runs the statement that yields the rows to write, parameters bound.
 // `shape`: parameterizeLiterals(select), when the caller has it already.
+// `overlay`: the pending rows of the table written, which the query reads
+// through it; a query that pins a unique key no pending row can hold runs
+// without their arm.
 Rows readRows(sqlite3* db, const std::string& select, const std::vector<Param>& params, int bindCount,
-              const ParameterizedQuery* shape = nullptr);
+              const ParameterizedQuery* shape = nullptr, const Overlay* overlay = nullptr);
 
 // The same, once per set of parameters, each set by the statement
 // `selects[selectOfSet[i]]`, each prepared once; the rows in the sets' order.

@@ -15,6 +15,8 @@
 
 #include "server/engine/catalog.h"
 #include "server/engine/sqlite_util.h"
+#include "server/session/dml_rows.h"
+#include "server/session/row_query_shape.h"
 
 namespace tarvik::server {
 
@@ -41,6 +43,8 @@ class PendingKeys {
   void count(size_t key, const std::vector<const dml::Cell*>& parts);
   // Whether the key, counted once, is counted for no other row.
   bool alone(size_t key, const std::vector<const dml::Cell*>& parts);
+  // Whether no row put was counted with the key.
+  bool none(size_t key, const std::vector<const dml::Cell*>& parts);
 
   // Room the unique check reuses at every statement: per key its columns'
   // places among the statement's, a row's key cells, per key per row
@@ -99,6 +103,13 @@ class OverlayStatements {
   // first column holds among the committed rows (kept as committedMax is).
   // False whenever that is not sure.
   bool aboveCommittedKeys(size_t key, const dml::Cell& first);
+
+  // The row queries read through the overlay, each with what
+  // pinnedRowQuery made of it (the last few texts), and room for a pinned
+  // key's cells.
+  std::vector<std::pair<std::string, std::optional<dml::PinnedRowQuery>>> pinnedQueries;
+  std::vector<dml::Cell> pinnedCells;
+  std::vector<const dml::Cell*> pinnedParts;
 
   // Resets a kept statement at the end of its use, so none is left busy
   // over the overlay's tables (their DROP, the connection's pooling).

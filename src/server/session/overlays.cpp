@@ -402,6 +402,14 @@ bool PendingKeys::alone(size_t key, const std::vector<const dml::Cell*>& parts) 
   return true;
 }
 
+bool PendingKeys::none(size_t key, const std::vector<const dml::Cell*>& parts) {
+  const Counts& c = keys_[key];
+  if (c.unsure || !partsOf(parts)) return false;
+  for (unsigned k = 0, n = combinations(near_); k < n; ++k)
+    if (c.of(markOf(parts_, k)) != 0) return false;
+  return true;
+}
+
 bool Overlay::tookRowid(int64_t rid) const {
   auto it = std::upper_bound(insertedRowids.begin(), insertedRowids.end(), rid,
                              [](int64_t r, const std::pair<int64_t, int64_t>& range) { return r < range.first; });

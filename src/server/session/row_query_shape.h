@@ -23,4 +23,23 @@ struct ParameterizedQuery {
 };
 std::optional<ParameterizedQuery> parameterizeLiterals(std::string_view sql);
 
+// A row query that reads one table through its overlay in its outermost
+// FROM and holds, among the conjuncts of its WHERE, `col = ?n` for every
+// column of one of the table's unique keys: no row of the overlay's pending
+// arm can pass unless a pending row holds that key. `committedOnly` is the
+// query without that arm (the committed rows, still less those the
+// transaction hid).
+struct PinnedRowQuery {
+  std::string committedOnly;
+  size_t key = 0;           // among the unique keys given
+  std::vector<int> params;  // per column of the key: the number of its parameter
+};
+// `committedHead`: how the overlay's subquery starts ("(SELECT rowid AS
+// ..."); `pendingArm`: its last arm, up to the closing parenthesis (" UNION
+// ALL SELECT rid ..."); `keys`: the table's unique keys (name, SQLite
+// columns). None when the query has no such form.
+std::optional<PinnedRowQuery> pinnedRowQuery(std::string_view query, std::string_view committedHead,
+                                             std::string_view pendingArm,
+                                             const std::vector<std::pair<std::string, std::vector<std::string>>>& keys);
+
 }  // namespace tarvik::server::dml

@@ -267,4 +267,106 @@ TEST(OverlayWrites, PendingKeysMeetWhereSqliteStoresTheKeysAsEqual) {
   sqlite3_close(db);
 }
 
+// An UPDATE or DELETE that pins a unique key reads the committed rows alone
+// only while no pending row can hold that key: keys the transaction moved,
+// deleted and wrote again, or wrote in another spelling still find their
+// pending rows, and a key moved away finds none.
+TEST(OverlayWrites, AStatementThatPinsAKeyFindsThePendingRowsThatHoldIt) {
+  test::TestHome home;
+  auto sys = home.sys();
+  sys->execute("CREATE USER SCOTT IDENTIFIED BY TIGER");
+  sys->execute("GRANT CREATE SESSION, CREATE TABLE, UNLIMITED TABLESPACE TO SCOTT");
+  auto a = home.logon("SCOTT", "TIGER");
+  a->execute("CREATE TABLE T (ID NUMBER PRIMARY KEY, CODE VARCHAR2(10) UNIQUE, V VARCHAR2(10))");
+  a->execute("CREATE TABLE P (A NUMBER, B VARCHAR2(5), V VARCHAR2(10), CONSTRAINT P_UQ UNIQUE (A, B))");
+  for (const char* sql : {"INSERT INTO T VALUES (1, 'a', 'one')", "INSERT INTO T VALUES (2, 'b', 'two')",
+                          "INSERT INTO T VALUES (3, 'c', 'three')", "INSERT INTO P VALUES (1, 'x', 'p1')",
+                          "INSERT INTO P VALUES (1, NULL, 'p2')"})
+    a->execute(sql);
+  a->setAutoCommit(false);
+  struct Step {
+    const char* sql;
+    int64_t rows;  // -1: a block, not counted
+  };
+  const std::vector<std::string> committedT = {"1|a|one", "2|b|two", "3|c|three"};
+  const struct {
+    const char* what;
+    std::vector<Step> steps;
+    const char* query;
+    std::vector<std::string> after;
+  } cases[] = {
+      {"a key moved in and out by pending UPDATEs",
+       {{"UPDATE T SET ID = 50 WHERE ID = 1", 1},
+        {"UPDATE T SET V = 'moved' WHERE ID = 50", 1},
+        {"UPDATE T SET V = 'gone' WHERE ID = 1", 0},
+        {"UPDATE T SET ID = 1 WHERE ID = 50", 1},
+        {"UPDATE T SET V = 'back' WHERE ID = 1", 1},
+        {"DELETE FROM T WHERE ID = 50", 0}},
+       "SELECT * FROM T ORDER BY ID",
+       {"1|a|back", "2|b|two", "3|c|three"}},
+      {"deleted, then inserted again",
+       {{"DELETE FROM T WHERE ID = 2", 1},
+        {"UPDATE T SET V = 'none' WHERE ID = 2", 0},
+        {"INSERT INTO T VALUES (2, 'b', 'again')", 1},
+        {"UPDATE T SET V = 'again2' WHERE ID = 2", 1}},
+       "SELECT * FROM T ORDER BY ID",
+       {"1|a|one", "2|b|again2", "3|c|three"}},
+      {"inserted, then changed and deleted",
+       {{"INSERT INTO T VALUES (9, 'i', 'nine')", 1},
+        {"UPDATE T SET V = 'nine2' WHERE ID = 9", 1},
+        {"DELETE FROM T WHERE ID = 9", 1},
+        {"DELETE FROM T WHERE ID = 9", 0}},
+       "SELECT * FROM T ORDER BY ID",
+       committedT},
+      {"a key written as a text, asked as a number and as texts",
+       {{"INSERT INTO T VALUES ('7', 'g', 'seven')", 1},
+        {"UPDATE T SET V = 's' WHERE ID = 7", 1},
+        {"UPDATE T SET V = 't' WHERE ID = '7'", 1},
+        {"DELETE FROM T WHERE ID = ' 07 '", 1}},
+       "SELECT * FROM T ORDER BY ID",
+       committedT},
+      {"a unique key besides the primary key",
+       {{"UPDATE T SET CODE = 'z' WHERE ID = 3", 1},
+        {"UPDATE T SET V = 'zed' WHERE CODE = 'z'", 1},
+        {"UPDATE T SET V = 'old' WHERE CODE = 'c'", 0}},
+       "SELECT * FROM T ORDER BY ID",
+       {"1|a|one", "2|b|two", "3|z|zed"}},
+      {"a key of two columns, one of them NULL",
+       {{"INSERT INTO P VALUES (2, 'y', 'p3')", 1},
+        {"UPDATE P SET V = 'q' WHERE A = 2 AND B = 'y'", 1},
+        {"UPDATE P SET A = 3 WHERE A = 1 AND B = 'x'", 1},
+        {"DELETE FROM P WHERE B = 'x' AND A = 3", 1},
+        {"UPDATE P SET V = 'n' WHERE A = 1 AND B IS NULL", 1}},
+       "SELECT * FROM P ORDER BY A",
+       {"1|<null>|n", "2|y|q"}},
+      {"a key bound in a block",
+       {{"UPDATE T SET ID = 60 WHERE ID = 3", 1},
+        {"DECLARE n NUMBER := 60; BEGIN UPDATE T SET V = 'bound' WHERE ID = n; END;", -1},
+        {"BEGIN FOR i IN 1 .. 2 LOOP UPDATE T SET V = 'loop' WHERE ID = i; END LOOP; END;", -1},
+        {"DECLARE n NUMBER := 3; BEGIN DELETE FROM T WHERE ID = n; END;", -1}},
+       "SELECT * FROM T ORDER BY ID",
+       {"1|a|loop", "2|b|loop", "60|c|bound"}},
+      {"a key moved before a savepoint that is rolled back to",
+       {{"UPDATE T SET ID = 70 WHERE ID = 1", 1},
+        {"SAVEPOINT s", -1},
+        {"DELETE FROM T WHERE ID = 70", 1},
+        {"ROLLBACK TO s", -1},
+        {"UPDATE T SET V = 'kept' WHERE ID = 70", 1}},
+       "SELECT * FROM T ORDER BY ID",
+       {"2|b|two", "3|c|three", "70|a|kept"}},
+  };
+  for (const auto& c : cases) {
+    for (const Step& step : c.steps) {
+      int64_t n = -1;
+      ASSERT_NO_THROW(n = a->execute(step.sql)->rowsAffected()) << c.what << ": " << step.sql;
+      if (step.rows >= 0) {
+        EXPECT_EQ(n, step.rows) << c.what << ": " << step.sql;
+      }
+    }
+    EXPECT_EQ(test::rows(*a, c.query), c.after) << c.what;
+    a->rollback();
+    EXPECT_EQ(test::rows(*a, "SELECT * FROM T ORDER BY ID"), committedT) << c.what;
+  }
+}
+
 }  // namespace

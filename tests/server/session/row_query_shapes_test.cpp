@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "server/session/row_query_shape.h"
 
 using tarvik::server::dml::LiteralValue;
 using tarvik::server::dml::parameterizeLiterals;
+using tarvik::server::dml::pinnedRowQuery;
 
 namespace {
 
@@ -70,6 +73,75 @@ TEST(RowQueryShapes, TextsThatDifferOnlyInValuesShareTheirShape) {
   ASSERT_TRUE(a && b && c);
   EXPECT_EQ(a->text, b->text);
   EXPECT_NE(b->text, c->text);
+}
+
+// A row query through a table's overlay drops the pending rows' arm only
+// where its outermost WHERE holds `column = ?n` for every column of one
+// unique key among conjuncts joined by AND; the committed arm and the rest
+// of the text stay as they were.
+TEST(RowQueryShapes, AQueryPinsAUniqueKeyOnlyByEqualitiesAmongTheConjunctsOfItsOutermostWhere) {
+  const std::string head = "(SELECT rowid AS \"ROWID$\", \"ID\", \"A\", \"B\" FROM \"S.T\"";
+  const std::string arm = " UNION ALL SELECT rid, \"ID\", \"A\", \"B\" FROM temp.\"ins$9\"";
+  const std::string committed = head + " WHERE rowid NOT IN (SELECT rid FROM temp.\"del$9\")";
+  const std::string overlay = committed + arm + ")";
+  // the primary key (ID), a two-column unique key (A, B)
+  const std::vector<std::pair<std::string, std::vector<std::string>>> keys = {{"S.PK", {"ID"}}, {"S.UQ", {"A", "B"}}};
+  const std::string select = "SELECT t1.\"ROWID$\", t1.\"ID\", ?1, ROUND_NUM(ORA_ADD(t1.\"B\", 1), 2) FROM ";
+  const struct {
+    std::string where;  // after "... FROM <overlay> AS t1"
+    const char* pinned;  // the key and its parameters, or "-" when none is pinned
+  } cases[] = {
+      {" WHERE (t1.\"ID\" = ?2)", "0: 2"},
+      {" WHERE (?2 = t1.\"ID\")", "0: 2"},
+      {" WHERE ((t1.\"A\" = ?3) AND (t1.\"ID\" = ?2))", "0: 2"},
+      {" WHERE (((t1.\"B\" = ?2) AND (t1.\"X\" > ?4)) AND (t1.\"A\" = ?3))", "1: 3 2"},
+      {" WHERE (t1.\"ID\" = ?2) LIMIT ?3", "0: 2"},
+      // one part of the two-column key only
+      {" WHERE (t1.\"A\" = ?2)", "-"},
+      // an OR, a NOT, a BETWEEN, a value worked out, another alias, another column
+      {" WHERE ((t1.\"ID\" = ?2) OR (t1.\"ID\" = ?3))", "-"},
+      {" WHERE ((t1.\"ID\" = ?2) AND (t1.\"A\" = ?3) OR (t1.\"B\" = ?4))", "-"},
+      {" WHERE (NOT (t1.\"ID\" = ?2))", "-"},
+      {" WHERE (t1.\"ID\" BETWEEN (t1.\"ID\" = ?2) AND (t1.\"ID\" = ?3))", "-"},
+      {" WHERE (t1.\"ID\" = ORA_ADD(?2, 10))", "-"},
+      {" WHERE (t1.\"ID\" = -?2)", "-"},
+      {" WHERE (t2.\"ID\" = ?2)", "-"},
+      {" WHERE (t1.\"IDX\" = ?2)", "-"},
+      {" WHERE (t1.\"ID\" = ?2 = ?3)", "-"},
+      {" WHERE (t1.\"ID\" IS ?2)", "-"},
+      // more after the WHERE: a join, an order, a compound query
+      {" WHERE (t1.\"ID\" = ?2) ORDER BY t1.\"A\"", "-"},
+      {" WHERE (t1.\"ID\" = ?2) UNION ALL SELECT 1, 2, 3, 4 FROM dual", "-"},
+      {", \"S.U\" AS t2 WHERE (t1.\"ID\" = ?2)", "-"},
+  };
+  for (const auto& c : cases) {
+    const std::string query = select + overlay + " AS t1" + c.where;
+    const auto p = pinnedRowQuery(query, head, arm, keys);
+    std::string got = "-";
+    if (p) {
+      got = std::to_string(p->key) + ":";
+      for (int n : p->params) got += " " + std::to_string(n);
+      EXPECT_EQ(p->committedOnly, select + committed + ") AS t1" + c.where) << query;
+    }
+    EXPECT_EQ(got, c.pinned) << query;
+  }
+  // the overlay read elsewhere than in the outermost FROM, or not as a whole
+  const std::string where = " AS t1 WHERE (t1.\"ID\" = ?2)";
+  for (const std::string& query : {
+           "SELECT (SELECT t1.\"A\" FROM " + overlay + where + ") FROM \"S.U\" AS t2",
+           "SELECT t2.\"A\" FROM (SELECT * FROM " + overlay + where + ") AS t2",
+           "SELECT t1.\"A\" FROM \"S.U\" AS t2, " + overlay + where,
+           "SELECT t1.\"A\" FROM " + committed + ")" + where,
+           "SELECT t1.\"A\" FROM " + committed + arm + " ORDER BY \"ID\")" + where,
+           "SELECT t1.\"A\" FROM (SELECT * FROM " + overlay + " WHERE \"A\" > 1)" + where,
+       })
+    EXPECT_FALSE(pinnedRowQuery(query, head, arm, keys)) << query;
+  // a committed arm that leaves out other sessions' in-flight rows keeps it
+  const std::string inflight = head + " AS i$ WHERE rowid NOT IN (SELECT rid FROM temp.\"del$9\") AND NOT (i$.rowid "
+                               "BETWEEN ifnull((SELECT min(LO) FROM \"SYS.INFLIGHT$\" WHERE \"OBJ#\" = 9), 0) AND 5)";
+  const auto p = pinnedRowQuery(select + inflight + arm + ")" + where, head, arm, keys);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->committedOnly, select + inflight + ")" + where);
 }
 
 }  // namespace
