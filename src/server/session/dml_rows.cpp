@@ -107,7 +107,7 @@ void fillCell(sqlite3_value* v, Cell& x) {
       const void* p = x.type == SQLITE_BLOB || sqlite3_value_encoding(v) == SQLITE_UTF8
                           ? sqlite3_value_blob(v)
                           : static_cast<const void*>(sqlite3_value_text(v));
-      if (const int n = sqlite3_value_bytes(v); n > 0) x.s.assign(static_cast<const char*>(p), static_cast<size_t>(n));
+      if (const int n = sqlite3_value_bytes(v); n > 0) x.s.append(static_cast<const char*>(p), static_cast<size_t>(n));
       if (x.type == SQLITE_TEXT && x.s.empty()) x.type = SQLITE_NULL;
       break;
     }
@@ -475,7 +475,7 @@ void conjuncts(std::string_view s, std::string_view alias, Equalities& out) {
 }  // namespace
 
 std::optional<PinnedRowQuery> pinnedRowQuery(std::string_view query, std::string_view committedHead,
-                                             std::string_view pendingArm,
+                                             std::string_view hiddenTest, std::string_view pendingArm,
                                              const std::vector<std::pair<std::string, std::vector<std::string>>>& keys) {
   // SELECT ... FROM (<committed arm> UNION ALL <pending arm>) AS t1 WHERE (...) [LIMIT n]
   constexpr std::string_view kFrom = " FROM ", kAs = " AS ", kWhere = " WHERE ", kLimit = " LIMIT ";
@@ -521,9 +521,22 @@ std::optional<PinnedRowQuery> pinnedRowQuery(std::string_view query, std::string
     }
     if (keys[k].second.empty() || pinned.params.size() != keys[k].second.size()) continue;
     pinned.key = k;
+    const size_t armEnd = close - pendingArm.size();
     pinned.committedOnly.reserve(query.size() - pendingArm.size());
-    pinned.committedOnly.append(query.substr(0, close - pendingArm.size()));
+    pinned.committedOnly.append(query.substr(0, armEnd));
     pinned.committedOnly.append(query.substr(close));
+    // "... WHERE <hidden test>[ AND <more>]" in the committed arm
+    const std::string_view arm = query.substr(open, armEnd - open);
+    if (const size_t test = arm.find(hiddenTest); test != std::string_view::npos && !hiddenTest.empty() &&
+                                                  test >= kWhere.size() &&
+                                                  arm.substr(test - kWhere.size(), kWhere.size()) == kWhere) {
+      const size_t after = test + hiddenTest.size();
+      constexpr std::string_view kAnd = " AND ";
+      if (arm.substr(after, kAnd.size()) == kAnd)
+        pinned.unprobed = pinned.committedOnly.substr(0, open + test) + pinned.committedOnly.substr(open + after + kAnd.size());
+      else if (after == arm.size())
+        pinned.unprobed = pinned.committedOnly.substr(0, open + test - kWhere.size()) + pinned.committedOnly.substr(open + after);
+    }
     return pinned;
   }
   return std::nullopt;
@@ -564,11 +577,16 @@ bool parameterCell(int n, const std::vector<Param>& params, int bindCount, const
   return true;
 }
 
-// The row query read through the overlay without its pending arm, when it
-// pins a unique key that no pending row can hold (PendingKeys): that arm
-// would find nothing. `text`: the query as it is prepared.
-const std::string* committedOnly(sqlite3* db, const Overlay& o, const std::string& text,
-                                 const std::vector<Param>& params, int bindCount, const ParameterizedQuery* shape) {
+// The text a row query read through the overlay runs as: without the
+// pending arm when it pins a unique key that no pending row can hold
+// (PendingKeys), and also without its test of the hidden rows when no
+// hidden row holds the key either (HiddenRows); none: the query as it is.
+// `text`: the query as it is prepared; `asked`: HiddenRows::ask's number
+// when it pins a key, else 0. Kept out of readRows, which an INSERT's read
+// goes through without it.
+[[gnu::noinline]] const std::string* pinnedText(sqlite3* db, const Overlay& o, const std::string& text,
+                                                const std::vector<Param>& params, int bindCount,
+                                                const ParameterizedQuery* shape, uint64_t& asked) {
   OverlayStatements& kept = overlayStatements(db, o);
   auto& known = kept.pinnedQueries;
   auto it = std::find_if(known.begin(), known.end(), [&](const auto& k) { return k.first == text; });
@@ -576,23 +594,26 @@ const std::string* committedOnly(sqlite3* db, const Overlay& o, const std::strin
     constexpr size_t kMostKept = 8;
     if (known.size() >= kMostKept) known.erase(known.begin());
     const std::string head = "(SELECT rowid AS \"ROWID$\"" + o.columnList + " FROM " + quoteIdent(o.store);
+    const std::string test = "rowid NOT IN (SELECT rid FROM temp." + quoteIdent(o.delTable) + ")";
     const std::string arm = " UNION ALL SELECT rid" + o.columnList + " FROM temp." + quoteIdent(o.insTable);
-    known.emplace_back(text, pinnedRowQuery(text, head, arm, o.uniqueKeys));
+    known.emplace_back(text, pinnedRowQuery(text, head, test, arm, o.uniqueKeys));
     it = std::prev(known.end());
   }
+  asked = 0;
   if (!it->second) return nullptr;
-  const PinnedRowQuery& pinned = *it->second;
-  // no row put yet: none was counted, and none is pending
-  if (!o.pendingKeys) return &pinned.committedOnly;
+  const PinnedRowQuery& p = *it->second;
   std::vector<Cell>& cells = kept.pinnedCells;
   std::vector<const Cell*>& parts = kept.pinnedParts;
-  cells.resize(pinned.params.size());
+  cells.resize(p.params.size());
   parts.clear();
-  for (size_t k = 0; k < pinned.params.size(); ++k) {
-    if (!parameterCell(pinned.params[k], params, bindCount, shape, cells[k])) return nullptr;
+  for (size_t k = 0; k < p.params.size(); ++k) {
+    if (!parameterCell(p.params[k], params, bindCount, shape, cells[k])) return nullptr;
     parts.push_back(&cells[k]);
   }
-  return o.pendingKeys->none(pinned.key, parts) ? &pinned.committedOnly : nullptr;
+  asked = kept.hidden.ask(p.key, parts);
+  // no row put yet: none was counted, and none is pending
+  if (o.pendingKeys && !o.pendingKeys->none(p.key, parts)) return nullptr;
+  return !p.unprobed.empty() && kept.hidden.none(p.key, parts) ? &p.unprobed : &p.committedOnly;
 }
 
 // A row query without binds whose literals became parameters: prepared
@@ -600,12 +621,12 @@ const std::string* committedOnly(sqlite3* db, const Overlay& o, const std::strin
 // prepared so (the text then runs as it is). One read through `overlay`
 // may run without the pending rows' arm.
 sqlite3_stmt* preparedShape(sqlite3* db, const std::string& select, const ParameterizedQuery* known,
-                            const Overlay* overlay) {
+                            const Overlay* overlay, uint64_t& asked) {
   std::optional<ParameterizedQuery> made;
   if (!known) made = parameterizeLiterals(select);
   const ParameterizedQuery* shape = known ? known : made ? &*made : nullptr;
   if (!shape) return nullptr;
-  const std::string* without = overlay ? committedOnly(db, *overlay, shape->text, {}, 0, shape) : nullptr;
+  const std::string* without = overlay ? pinnedText(db, *overlay, shape->text, {}, 0, shape, asked) : nullptr;
   sqlite3_stmt* q = nullptr;
   try {
     q = prepareStatement(db, without ? *without : shape->text);
@@ -634,11 +655,12 @@ Rows readRows(sqlite3* db, const std::string& select, const std::vector<Param>& 
   // (a PL/SQL loop's): the connection keeps it prepared; one without shares
   // the prepared statement of its shape with texts that differ in literals
   sqlite3_stmt* q = nullptr;
+  uint64_t asked = 0;
   if (bindCount > 0) {
-    const std::string* without = overlay ? committedOnly(db, *overlay, select, params, bindCount, nullptr) : nullptr;
+    const std::string* without = overlay ? pinnedText(db, *overlay, select, params, bindCount, nullptr, asked) : nullptr;
     q = prepareStatement(db, without ? *without : select);
   } else {
-    q = preparedShape(db, select, shape, overlay);
+    q = preparedShape(db, select, shape, overlay, asked);
   }
   const bool keep = q != nullptr;
   if (!q)
@@ -658,6 +680,8 @@ Rows readRows(sqlite3* db, const std::string& select, const std::vector<Param>& 
   if (bindCount > 0) bindStatementParams(q, params, bindCount);
   Rows rows;
   appendRows(db, q, rows);
+  // the rows the statement may hide, known by the key that found them
+  if (overlay) overlayStatements(db, *overlay).hidden.found(*overlay, asked, rows);
   return rows;
 }
 
@@ -690,3 +714,82 @@ int64_t allocateRowids(sqlite3* db, SharedLocks& locks, const ObjectInfo& t, int
 }
 
 }  // namespace tarvik::server::dml
+
+namespace tarvik::server {
+
+void HiddenRows::note(sqlite3* db, const Overlay& o, int64_t rid) {
+  // no key to pin, nothing asked
+  if (unsure_ || o.uniqueKeys.empty()) return;
+  // found by the key it was counted under, the table's only one
+  if (o.uniqueKeys.size() == 1 && std::find(found_.begin(), found_.end(), rid) != found_.end()) return;
+  constexpr unsigned kMostLookups = 64;
+  if (++lookups_ > kMostLookups) {
+    unsure_ = true;
+    keys_.reset();
+    return;
+  }
+  if (!lookup_) {
+    std::string cols;
+    for (const auto& [index, keyCols] : o.uniqueKeys)
+      for (const auto& c : keyCols) cols += (cols.empty() ? "" : ", ") + quoteIdent(c);
+    if (cols.empty()) cols = "1";
+    lookup_.emplace(db, "SELECT " + cols + " FROM " + quoteIdent(o.store) + " WHERE rowid = ?1", Stmt::Own{});
+  }
+  OverlayStatements::Done done{*lookup_};
+  sqlite3_bind_int64(lookup_->raw(), 1, rid);
+  if (!lookup_->step()) {
+    unsure_ = true;
+    keys_.reset();
+    return;
+  }
+  if (!keys_) keys_ = std::make_unique<PendingKeys>(o.uniqueKeys.size());
+  int at = 0;
+  for (size_t k = 0; k < o.uniqueKeys.size(); ++k) {
+    // the stored values as they are: an empty text stays one
+    const size_t n = o.uniqueKeys[k].second.size();
+    cells_.resize(n);
+    parts_.clear();
+    for (size_t j = 0; j < n; ++j, ++at) {
+      dml::Cell& x = cells_[j];
+      x = dml::Cell();
+      sqlite3_value* v = sqlite3_column_value(lookup_->raw(), at);
+      x.type = sqlite3_value_type(v);
+      if (x.type == SQLITE_INTEGER) {
+        x.i = sqlite3_value_int64(v);
+      } else if (x.type == SQLITE_FLOAT) {
+        x.d = sqlite3_value_double(v);
+      } else if (x.type == SQLITE_TEXT || x.type == SQLITE_BLOB) {
+        const auto* bytes = static_cast<const char*>(sqlite3_value_blob(v));
+        if (const int size = sqlite3_value_bytes(v); size > 0) x.s = std::string(bytes, static_cast<size_t>(size));
+      }
+      parts_.push_back(&x);
+    }
+    keys_->count(k, parts_);
+  }
+}
+
+bool HiddenRows::none(size_t key, const std::vector<const dml::Cell*>& parts) {
+  if (unsure_) return false;
+  return !keys_ || keys_->none(key, parts);
+}
+
+uint64_t HiddenRows::ask(size_t key, const std::vector<const dml::Cell*>& parts) {
+  askedKey_ = key;
+  asked_.resize(parts.size());
+  for (size_t k = 0; k < parts.size(); ++k) asked_[k] = *parts[k];
+  return ++asks_;
+}
+
+void HiddenRows::found(const Overlay& o, uint64_t asked, const dml::Rows& rows) {
+  found_.clear();
+  if (asked == 0 || asked != asks_ || rows.empty() || unsure_) return;
+  // each row's key is equal to the cells asked: counted once for all
+  if (!keys_) keys_ = std::make_unique<PendingKeys>(o.uniqueKeys.size());
+  parts_.clear();
+  for (const dml::Cell& c : asked_) parts_.push_back(&c);
+  keys_->count(askedKey_, parts_);
+  for (const dml::Row& r : rows)
+    if (!r.empty() && r[0].type == SQLITE_INTEGER) found_.push_back(r[0].i);
+}
+
+}  // namespace tarvik::server

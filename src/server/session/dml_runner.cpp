@@ -465,6 +465,7 @@ std::vector<int64_t> DmlRunner::writeOverlay(const ObjectInfo& t, const std::vec
   // it was not hidden before
   auto hideCommitted = [&](size_t row, int64_t rid) {
     if (!committed[row]) return false;
+    kept.hidden.note(db_, o, rid);
     Stmt& hide = kept.hide();
     OverlayStatements::Done done{hide};
     sqlite3_bind_int64(hide.raw(), 1, rid);

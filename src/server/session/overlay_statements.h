@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -73,6 +74,37 @@ class PendingKeys {
   unsigned near_ = 0;  // numbers among parts_ read inexactly
 };
 
+// The committed rows a transaction hid (changed or deleted), as keys: a
+// row query that pins a key no hidden row holds need not leave out the
+// hidden rows. A row hidden is known by its key when the pinned query that
+// found it last asked for it (the table having one unique key), else by
+// its keys read from the table, up to a few; past them every query tests.
+class HiddenRows {
+ public:
+  // The committed row `rid` of the overlay's table hidden.
+  void note(sqlite3* db, const Overlay& o, int64_t rid);
+  // Whether no hidden row holds the key `key` with these cells.
+  bool none(size_t key, const std::vector<const dml::Cell*>& parts);
+  // A query that pins key `key` with these cells runs; its rows (row id
+  // first) are `found` with the number `ask` gave (another query asked in
+  // between: they are not known by the key). Any other query's rows are
+  // `found` with 0.
+  uint64_t ask(size_t key, const std::vector<const dml::Cell*>& parts);
+  void found(const Overlay& o, uint64_t asked, const dml::Rows& rows);
+
+ private:
+  std::unique_ptr<PendingKeys> keys_;
+  std::vector<int64_t> found_;
+  size_t askedKey_ = 0;
+  std::vector<dml::Cell> asked_;
+  uint64_t asks_ = 0;
+  std::optional<Stmt> lookup_;
+  std::vector<dml::Cell> cells_;
+  std::vector<const dml::Cell*> parts_;
+  unsigned lookups_ = 0;
+  bool unsure_ = false;
+};
+
 class OverlayStatements {
  public:
   OverlayStatements(sqlite3* db, const Overlay& o);
@@ -110,6 +142,7 @@ class OverlayStatements {
   std::vector<std::pair<std::string, std::optional<dml::PinnedRowQuery>>> pinnedQueries;
   std::vector<dml::Cell> pinnedCells;
   std::vector<const dml::Cell*> pinnedParts;
+  HiddenRows hidden;
 
   // Resets a kept statement at the end of its use, so none is left busy
   // over the overlay's tables (their DROP, the connection's pooling).

@@ -29,17 +29,21 @@ std::optional<ParameterizedQuery> parameterizeLiterals(std::string_view sql);
 // arm can pass unless a pending row holds that key. `committedOnly` is the
 // query without that arm (the committed rows, still less those the
 // transaction hid).
+// `unprobed` is that query without its test of the rows the transaction
+// hid, for a key no hidden row holds (empty when the arm has no such form).
 struct PinnedRowQuery {
-  std::string committedOnly;
+  std::string committedOnly, unprobed;
   size_t key = 0;           // among the unique keys given
   std::vector<int> params;  // per column of the key: the number of its parameter
 };
 // `committedHead`: how the overlay's subquery starts ("(SELECT rowid AS
-// ..."); `pendingArm`: its last arm, up to the closing parenthesis (" UNION
-// ALL SELECT rid ..."); `keys`: the table's unique keys (name, SQLite
-// columns). None when the query has no such form.
+// ..."); `hiddenTest`: the committed arm's condition that leaves out the
+// hidden rows ("rowid NOT IN (SELECT rid FROM ..."); `pendingArm`: its last
+// arm, up to the closing parenthesis (" UNION ALL SELECT rid ..."); `keys`:
+// the table's unique keys (name, SQLite columns). None when the query has
+// no such form.
 std::optional<PinnedRowQuery> pinnedRowQuery(std::string_view query, std::string_view committedHead,
-                                             std::string_view pendingArm,
+                                             std::string_view hiddenTest, std::string_view pendingArm,
                                              const std::vector<std::pair<std::string, std::vector<std::string>>>& keys);
 
 }  // namespace tarvik::server::dml

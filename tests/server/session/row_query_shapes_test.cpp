@@ -78,11 +78,13 @@ TEST(RowQueryShapes, TextsThatDifferOnlyInValuesShareTheirShape) {
 // A row query through a table's overlay drops the pending rows' arm only
 // where its outermost WHERE holds `column = ?n` for every column of one
 // unique key among conjuncts joined by AND; the committed arm and the rest
-// of the text stay as they were.
+// of the text stay as they were, but for the test of the hidden rows in the
+// text without it.
 TEST(RowQueryShapes, AQueryPinsAUniqueKeyOnlyByEqualitiesAmongTheConjunctsOfItsOutermostWhere) {
   const std::string head = "(SELECT rowid AS \"ROWID$\", \"ID\", \"A\", \"B\" FROM \"S.T\"";
   const std::string arm = " UNION ALL SELECT rid, \"ID\", \"A\", \"B\" FROM temp.\"ins$9\"";
-  const std::string committed = head + " WHERE rowid NOT IN (SELECT rid FROM temp.\"del$9\")";
+  const std::string test = "rowid NOT IN (SELECT rid FROM temp.\"del$9\")";
+  const std::string committed = head + " WHERE " + test;
   const std::string overlay = committed + arm + ")";
   // the primary key (ID), a two-column unique key (A, B)
   const std::vector<std::pair<std::string, std::vector<std::string>>> keys = {{"S.PK", {"ID"}}, {"S.UQ", {"A", "B"}}};
@@ -116,12 +118,13 @@ TEST(RowQueryShapes, AQueryPinsAUniqueKeyOnlyByEqualitiesAmongTheConjunctsOfItsO
   };
   for (const auto& c : cases) {
     const std::string query = select + overlay + " AS t1" + c.where;
-    const auto p = pinnedRowQuery(query, head, arm, keys);
+    const auto p = pinnedRowQuery(query, head, test, arm, keys);
     std::string got = "-";
     if (p) {
       got = std::to_string(p->key) + ":";
       for (int n : p->params) got += " " + std::to_string(n);
       EXPECT_EQ(p->committedOnly, select + committed + ") AS t1" + c.where) << query;
+      EXPECT_EQ(p->unprobed, select + head + ") AS t1" + c.where) << query;
     }
     EXPECT_EQ(got, c.pinned) << query;
   }
@@ -135,13 +138,15 @@ TEST(RowQueryShapes, AQueryPinsAUniqueKeyOnlyByEqualitiesAmongTheConjunctsOfItsO
            "SELECT t1.\"A\" FROM " + committed + arm + " ORDER BY \"ID\")" + where,
            "SELECT t1.\"A\" FROM (SELECT * FROM " + overlay + " WHERE \"A\" > 1)" + where,
        })
-    EXPECT_FALSE(pinnedRowQuery(query, head, arm, keys)) << query;
+    EXPECT_FALSE(pinnedRowQuery(query, head, test, arm, keys)) << query;
   // a committed arm that leaves out other sessions' in-flight rows keeps it
   const std::string inflight = head + " AS i$ WHERE rowid NOT IN (SELECT rid FROM temp.\"del$9\") AND NOT (i$.rowid "
                                "BETWEEN ifnull((SELECT min(LO) FROM \"SYS.INFLIGHT$\" WHERE \"OBJ#\" = 9), 0) AND 5)";
-  const auto p = pinnedRowQuery(select + inflight + arm + ")" + where, head, arm, keys);
+  const auto p = pinnedRowQuery(select + inflight + arm + ")" + where, head, test, arm, keys);
   ASSERT_TRUE(p);
   EXPECT_EQ(p->committedOnly, select + inflight + ")" + where);
+  EXPECT_EQ(p->unprobed, select + head + " AS i$ WHERE NOT (i$.rowid BETWEEN ifnull((SELECT min(LO) FROM "
+                                        "\"SYS.INFLIGHT$\" WHERE \"OBJ#\" = 9), 0) AND 5))" + where);
 }
 
 }  // namespace
