@@ -547,7 +547,10 @@ namespace {
 // The cell parameter `n` is bound as (bindStatementParams, preparedShape);
 // false for a number that is no plain integer (bound by its stored form).
 bool parameterCell(int n, const std::vector<Param>& params, int bindCount, const ParameterizedQuery* shape, Cell& x) {
-  x = Cell();
+  x.type = SQLITE_NULL;
+  x.i = 0;
+  x.d = 0;
+  x.s.clear();
   const auto at = static_cast<size_t>(n - 1);
   if (shape) {
     if (at >= shape->values.size()) return false;
@@ -577,31 +580,31 @@ bool parameterCell(int n, const std::vector<Param>& params, int bindCount, const
   return true;
 }
 
-// The text a row query read through the overlay runs as: without the
+// The statement a row query read through the overlay runs as: without the
 // pending arm when it pins a unique key that no pending row can hold
 // (PendingKeys), and also without its test of the hidden rows when no
-// hidden row holds the key either (HiddenRows); none: the query as it is.
-// `text`: the query as it is prepared; `asked`: HiddenRows::ask's number
-// when it pins a key, else 0. Kept out of readRows, which an INSERT's read
-// goes through without it.
-[[gnu::noinline]] const std::string* pinnedText(sqlite3* db, const Overlay& o, const std::string& text,
-                                                const std::vector<Param>& params, int bindCount,
-                                                const ParameterizedQuery* shape, uint64_t& asked) {
+// hidden row holds the key either (HiddenRows); kept with the overlay. None:
+// the query as it is. `text`: the query as it is prepared; `asked`:
+// HiddenRows::ask's number when it pins a key, else 0. Kept out of
+// readRows, which an INSERT's read goes through without it.
+[[gnu::noinline]] Stmt* pinnedStatement(sqlite3* db, const Overlay& o, const std::string& text,
+                                        const std::vector<Param>& params, int bindCount,
+                                        const ParameterizedQuery* shape, uint64_t& asked) {
   OverlayStatements& kept = overlayStatements(db, o);
   auto& known = kept.pinnedQueries;
-  auto it = std::find_if(known.begin(), known.end(), [&](const auto& k) { return k.first == text; });
+  auto it = std::find_if(known.begin(), known.end(), [&](const auto& k) { return k.text == text; });
   if (it == known.end()) {
     constexpr size_t kMostKept = 8;
-    if (known.size() >= kMostKept) known.erase(known.begin());
+    if (known.size() >= kMostKept) known.pop_front();
     const std::string head = "(SELECT rowid AS \"ROWID$\"" + o.columnList + " FROM " + quoteIdent(o.store);
     const std::string test = "rowid NOT IN (SELECT rid FROM temp." + quoteIdent(o.delTable) + ")";
     const std::string arm = " UNION ALL SELECT rid" + o.columnList + " FROM temp." + quoteIdent(o.insTable);
-    known.emplace_back(text, pinnedRowQuery(text, head, test, arm, o.uniqueKeys));
+    known.push_back({text, pinnedRowQuery(text, head, test, arm, o.uniqueKeys), std::nullopt, std::nullopt});
     it = std::prev(known.end());
   }
   asked = 0;
-  if (!it->second) return nullptr;
-  const PinnedRowQuery& p = *it->second;
+  if (!it->pinned) return nullptr;
+  const PinnedRowQuery& p = *it->pinned;
   std::vector<Cell>& cells = kept.pinnedCells;
   std::vector<const Cell*>& parts = kept.pinnedParts;
   cells.resize(p.params.size());
@@ -613,25 +616,35 @@ bool parameterCell(int n, const std::vector<Param>& params, int bindCount, const
   asked = kept.hidden.ask(p.key, parts);
   // no row put yet: none was counted, and none is pending
   if (o.pendingKeys && !o.pendingKeys->none(p.key, parts)) return nullptr;
-  return !p.unprobed.empty() && kept.hidden.none(p.key, parts) ? &p.unprobed : &p.committedOnly;
+  const bool unprobed = !p.unprobed.empty() && kept.hidden.none(p.key, parts);
+  std::optional<Stmt>& st = unprobed ? it->unprobed : it->committedOnly;
+  try {
+    if (!st) st.emplace(db, unprobed ? p.unprobed : p.committedOnly, Stmt::Own{});
+  } catch (const OraError&) {
+    return nullptr;
+  }
+  // one still running (a function of the query reading again): the query as it is
+  return sqlite3_stmt_busy(st->raw()) ? nullptr : &*st;
 }
 
 // A row query without binds whose literals became parameters: prepared
 // once per shape and kept by the connection; nothing when it cannot be
 // prepared so (the text then runs as it is). One read through `overlay`
-// may run without the pending rows' arm.
+// may run as the overlay's statement `own`.
 sqlite3_stmt* preparedShape(sqlite3* db, const std::string& select, const ParameterizedQuery* known,
-                            const Overlay* overlay, uint64_t& asked) {
+                            const Overlay* overlay, uint64_t& asked, Stmt*& own) {
   std::optional<ParameterizedQuery> made;
   if (!known) made = parameterizeLiterals(select);
   const ParameterizedQuery* shape = known ? known : made ? &*made : nullptr;
   if (!shape) return nullptr;
-  const std::string* without = overlay ? pinnedText(db, *overlay, shape->text, {}, 0, shape, asked) : nullptr;
-  sqlite3_stmt* q = nullptr;
-  try {
-    q = prepareStatement(db, without ? *without : shape->text);
-  } catch (const OraError&) {
-    return nullptr;
+  own = overlay ? pinnedStatement(db, *overlay, shape->text, {}, 0, shape, asked) : nullptr;
+  sqlite3_stmt* q = own ? own->raw() : nullptr;
+  if (!q) {
+    try {
+      q = prepareStatement(db, shape->text);
+    } catch (const OraError&) {
+      return nullptr;
+    }
   }
   for (size_t k = 0; k < shape->values.size(); ++k) {
     const int at = static_cast<int>(k) + 1;
@@ -656,11 +669,12 @@ Rows readRows(sqlite3* db, const std::string& select, const std::vector<Param>& 
   // the prepared statement of its shape with texts that differ in literals
   sqlite3_stmt* q = nullptr;
   uint64_t asked = 0;
+  Stmt* own = nullptr;
   if (bindCount > 0) {
-    const std::string* without = overlay ? pinnedText(db, *overlay, select, params, bindCount, nullptr, asked) : nullptr;
-    q = prepareStatement(db, without ? *without : select);
+    own = overlay ? pinnedStatement(db, *overlay, select, params, bindCount, nullptr, asked) : nullptr;
+    q = own ? own->raw() : prepareStatement(db, select);
   } else {
-    q = preparedShape(db, select, shape, overlay, asked);
+    q = preparedShape(db, select, shape, overlay, asked, own);
   }
   const bool keep = q != nullptr;
   if (!q)
@@ -668,15 +682,22 @@ Rows readRows(sqlite3* db, const std::string& select, const std::vector<Param>& 
       sqlite3_finalize(q);
       throwSqlite(db, rc, select);
     }
+  // the overlay's own statement is reset and cleared, as the connection's
   struct Fin {
     sqlite3* db;
     sqlite3_stmt* s;
-    bool kept;
+    bool kept, own;
     ~Fin() {
-      if (kept) releaseStatement(db, s);
-      else sqlite3_finalize(s);
+      if (own) {
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+      } else if (kept) {
+        releaseStatement(db, s);
+      } else {
+        sqlite3_finalize(s);
+      }
     }
-  } fin{db, q, keep};
+  } fin{db, q, keep, own != nullptr};
   if (bindCount > 0) bindStatementParams(q, params, bindCount);
   Rows rows;
   appendRows(db, q, rows);

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -136,10 +137,15 @@ class OverlayStatements {
   // False whenever that is not sure.
   bool aboveCommittedKeys(size_t key, const dml::Cell& first);
 
-  // The row queries read through the overlay, each with what
-  // pinnedRowQuery made of it (the last few texts), and room for a pinned
-  // key's cells.
-  std::vector<std::pair<std::string, std::optional<dml::PinnedRowQuery>>> pinnedQueries;
+  // The row queries read through the overlay (the last few texts), each
+  // with what pinnedRowQuery made of it and its two texts prepared at their
+  // first run; room for a pinned key's cells.
+  struct PinnedQuery {
+    std::string text;
+    std::optional<dml::PinnedRowQuery> pinned;
+    std::optional<Stmt> committedOnly, unprobed;
+  };
+  std::deque<PinnedQuery> pinnedQueries;
   std::vector<dml::Cell> pinnedCells;
   std::vector<const dml::Cell*> pinnedParts;
   HiddenRows hidden;
