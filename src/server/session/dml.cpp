@@ -20,6 +20,7 @@
 #include "server/session/change_log.h"
 #include "server/session/dml_runner.h"
 #include "server/session/literal_shapes.h"
+#include "server/session/overlay_statements.h"
 #include "server/session/server_session.h"
 #include "server/sql/parser.h"
 #include "server/sql/translator.h"
@@ -285,11 +286,20 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
                                       ? queryWithImages(plan, query, own)
                                       : nullptr;
   const std::string& rowQuery = withImages ? *withImages : query;
+  // an UPDATE's or DELETE's query reads the pending rows through the
+  // overlay; rows a pinned key found there are known by it while this
+  // statement writes them
+  const Overlay* read = kind == RowChange::Kind::Insert ? nullptr : overlay(plan.table.id);
+  struct ForgetFound {
+    const Overlay* o;
+    ~ForgetFound() {
+      if (o && o->statements) o->statements->hidden.forget();
+    }
+  } forgetFound{read};
   auto rowsOfStatement = [&]() -> int64_t {
     Rows rows = preset  ? std::move(preset->rows)
                 : array ? readRowsOfSets(db_, array->selects, array->selectOfSet, *array->sets, st.bindCount)
-                        : readRows(db_, rowQuery, params, st.bindCount, learntShape(rowQuery),
-                                   kind == RowChange::Kind::Insert ? nullptr : overlay(plan.table.id));
+                        : readRows(db_, rowQuery, params, st.bindCount, learntShape(rowQuery), read);
     // the rows were read in a snapshot that is still open (the
     // statement's transaction); it began after the translation unless the
     // statement goes on in its lookups' or an outer statement's

@@ -77,8 +77,8 @@ class PendingKeys {
 
 // The committed rows a transaction hid (changed or deleted), as keys: a
 // row query that pins a key no hidden row holds need not leave out the
-// hidden rows. A row hidden is known by its key when the pinned query that
-// found it last asked for it (the table having one unique key), else by
+// hidden rows. A row hidden is known by its key when the pinned query of
+// the same statement found it (the table having one unique key), else by
 // its keys read from the table, up to a few; past them every query tests.
 class HiddenRows {
  public:
@@ -92,6 +92,8 @@ class HiddenRows {
   // `found` with 0.
   uint64_t ask(size_t key, const std::vector<const dml::Cell*>& parts);
   void found(const Overlay& o, uint64_t asked, const dml::Rows& rows);
+  // The statement that found them ends: another may see them changed.
+  void forget() { found_.clear(); }
 
  private:
   std::unique_ptr<PendingKeys> keys_;

@@ -390,4 +390,30 @@ TEST(OverlayWrites, AStatementThatPinsAKeyFindsThePendingRowsThatHoldIt) {
   }
 }
 
+// A row a pinned key found is known by that key only in the statement that
+// found it: after a failed statement another session may give it another
+// key, and a later statement that hides it without a query of its own (an
+// ON DELETE CASCADE) makes the new key ask the hidden rows.
+TEST(OverlayWrites, ARowFoundByAFailedStatementIsHiddenByTheKeyItHasWhenHidden) {
+  test::TestHome home;
+  auto sys = home.sys();
+  sys->execute("CREATE USER SCOTT IDENTIFIED BY TIGER");
+  sys->execute("GRANT CREATE SESSION, CREATE TABLE, UNLIMITED TABLESPACE TO SCOTT");
+  auto a = home.logon("SCOTT", "TIGER");
+  auto b = home.logon("SCOTT", "TIGER");
+  a->execute("CREATE TABLE P (ID NUMBER PRIMARY KEY)");
+  a->execute("CREATE TABLE C (ID NUMBER PRIMARY KEY, PID NUMBER REFERENCES P ON DELETE CASCADE, V VARCHAR2(5))");
+  for (const char* sql : {"INSERT INTO P VALUES (1)", "INSERT INTO P VALUES (2)", "INSERT INTO C VALUES (1, 2, 'one')",
+                          "INSERT INTO C VALUES (5, 1, 'five')"})
+    a->execute(sql);
+  a->setAutoCommit(false);
+  a->execute("UPDATE C SET V = 'a' WHERE ID = 1");
+  EXPECT_EQ(test::errorOf(*a, "UPDATE C SET V = 'far too long' WHERE ID = 5"), 12899);
+  b->execute("UPDATE C SET ID = 500 WHERE ID = 5");
+  EXPECT_EQ(a->execute("DELETE FROM P WHERE ID = 1")->rowsAffected(), 1);
+  EXPECT_EQ(a->execute("UPDATE C SET V = 'x' WHERE ID = 500")->rowsAffected(), 0);
+  EXPECT_EQ(test::rows(*a, "SELECT ID, V FROM C ORDER BY ID"), std::vector<std::string>{"1|a"});
+  a->rollback();
+}
+
 }  // namespace
