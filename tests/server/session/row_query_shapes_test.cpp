@@ -110,6 +110,7 @@ TEST(RowQueryShapes, AQueryPinsAUniqueKeyOnlyByEqualitiesAmongTheConjunctsOfItsO
       {" WHERE (t2.\"ID\" = ?2)", "-"},
       {" WHERE (t1.\"IDX\" = ?2)", "-"},
       {" WHERE (t1.\"ID\" = ?2 = ?3)", "-"},
+      {" WHERE (t1.\"ID\" || ?3 = ?2)", "-"},
       {" WHERE (t1.\"ID\" IS ?2)", "-"},
       // more after the WHERE: a join, an order, a compound query
       {" WHERE (t1.\"ID\" = ?2) ORDER BY t1.\"A\"", "-"},
