@@ -613,10 +613,10 @@ bool parameterCell(int n, const std::vector<Param>& params, int bindCount, const
     if (!parameterCell(p.params[k], params, bindCount, shape, cells[k])) return nullptr;
     parts.push_back(&cells[k]);
   }
-  asked = kept.hidden.ask(p.key, parts);
+  asked = kept.hidden.ask(o, p.key, parts);
   // no row put yet: none was counted, and none is pending
-  if (o.pendingKeys && !o.pendingKeys->none(p.key, parts)) return nullptr;
-  const bool unprobed = !p.unprobed.empty() && kept.hidden.none(p.key, parts);
+  if (o.pendingKeys && !o.pendingKeys->none(p.key, kept.hidden.asked())) return nullptr;
+  const bool unprobed = !p.unprobed.empty() && kept.hidden.none();
   std::optional<Stmt>& st = unprobed ? it->unprobed : it->committedOnly;
   try {
     if (!st) st.emplace(db, unprobed ? p.unprobed : p.committedOnly, Stmt::Own{});
@@ -702,7 +702,7 @@ Rows readRows(sqlite3* db, const std::string& select, const std::vector<Param>& 
   Rows rows;
   appendRows(db, q, rows);
   // the rows the statement may hide, known by the key that found them
-  if (overlay) overlayStatements(db, *overlay).hidden.found(*overlay, asked, rows);
+  if (overlay) overlayStatements(db, *overlay).hidden.found(asked, rows);
   return rows;
 }
 
@@ -746,7 +746,6 @@ void HiddenRows::note(sqlite3* db, const Overlay& o, int64_t rid) {
   constexpr unsigned kMostLookups = 64;
   if (++lookups_ > kMostLookups) {
     unsure_ = true;
-    keys_.reset();
     return;
   }
   if (!lookup_) {
@@ -760,7 +759,6 @@ void HiddenRows::note(sqlite3* db, const Overlay& o, int64_t rid) {
   sqlite3_bind_int64(lookup_->raw(), 1, rid);
   if (!lookup_->step()) {
     unsure_ = true;
-    keys_.reset();
     return;
   }
   if (!keys_) keys_ = std::make_unique<PendingKeys>(o.uniqueKeys.size());
@@ -789,26 +787,18 @@ void HiddenRows::note(sqlite3* db, const Overlay& o, int64_t rid) {
   }
 }
 
-bool HiddenRows::none(size_t key, const std::vector<const dml::Cell*>& parts) {
-  if (unsure_) return false;
-  return !keys_ || keys_->none(key, parts);
-}
-
-uint64_t HiddenRows::ask(size_t key, const std::vector<const dml::Cell*>& parts) {
+uint64_t HiddenRows::ask(const Overlay& o, size_t key, const std::vector<const dml::Cell*>& parts) {
+  if (!keys_) keys_ = std::make_unique<PendingKeys>(o.uniqueKeys.size());
   askedKey_ = key;
-  asked_.resize(parts.size());
-  for (size_t k = 0; k < parts.size(); ++k) asked_[k] = *parts[k];
+  keys_->mark(parts, marks_);
   return ++asks_;
 }
 
-void HiddenRows::found(const Overlay& o, uint64_t asked, const dml::Rows& rows) {
+void HiddenRows::found(uint64_t asked, const dml::Rows& rows) {
   found_.clear();
   if (asked == 0 || asked != asks_ || rows.empty() || unsure_) return;
-  // each row's key is equal to the cells asked: counted once for all
-  if (!keys_) keys_ = std::make_unique<PendingKeys>(o.uniqueKeys.size());
-  parts_.clear();
-  for (const dml::Cell& c : asked_) parts_.push_back(&c);
-  keys_->count(askedKey_, parts_);
+  // each row's key is equal to the key asked: counted once for all
+  keys_->count(askedKey_, marks_);
   for (const dml::Row& r : rows)
     if (!r.empty() && r[0].type == SQLITE_INTEGER) found_.push_back(r[0].i);
 }

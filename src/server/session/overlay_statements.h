@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -45,8 +46,17 @@ class PendingKeys {
   void count(size_t key, const std::vector<const dml::Cell*>& parts);
   // Whether the key, counted once, is counted for no other row.
   bool alone(size_t key, const std::vector<const dml::Cell*>& parts);
+  // A key's marks, worked out once for several counts to ask and count
+  // (`sure` false: the key has no sure mark).
+  struct Marks {
+    std::array<uint64_t, 27> marks{};
+    unsigned n = 0;
+    bool sure = false;
+  };
+  void mark(const std::vector<const dml::Cell*>& parts, Marks& out);
   // Whether no row put was counted with the key.
-  bool none(size_t key, const std::vector<const dml::Cell*>& parts);
+  bool none(size_t key, const Marks& m) const;
+  void count(size_t key, const Marks& m);
 
   // Room the unique check reuses at every statement: per key its columns'
   // places among the statement's, a row's key cells, per key per row
@@ -84,22 +94,23 @@ class HiddenRows {
  public:
   // The committed row `rid` of the overlay's table hidden.
   void note(sqlite3* db, const Overlay& o, int64_t rid);
-  // Whether no hidden row holds the key `key` with these cells.
-  bool none(size_t key, const std::vector<const dml::Cell*>& parts);
   // A query that pins key `key` with these cells runs; its rows (row id
   // first) are `found` with the number `ask` gave (another query asked in
   // between: they are not known by the key). Any other query's rows are
   // `found` with 0.
-  uint64_t ask(size_t key, const std::vector<const dml::Cell*>& parts);
-  void found(const Overlay& o, uint64_t asked, const dml::Rows& rows);
+  uint64_t ask(const Overlay& o, size_t key, const std::vector<const dml::Cell*>& parts);
+  void found(uint64_t asked, const dml::Rows& rows);
+  // The key asked last, as marks; whether no hidden row holds it.
+  const PendingKeys::Marks& asked() const { return marks_; }
+  bool none() const { return !unsure_ && keys_->none(askedKey_, marks_); }
   // The statement that found them ends: another may see them changed.
   void forget() { found_.clear(); }
 
  private:
-  std::unique_ptr<PendingKeys> keys_;
+  std::unique_ptr<PendingKeys> keys_;  // made at the first ask
   std::vector<int64_t> found_;
   size_t askedKey_ = 0;
-  std::vector<dml::Cell> asked_;
+  PendingKeys::Marks marks_;
   uint64_t asks_ = 0;
   std::optional<Stmt> lookup_;
   std::vector<dml::Cell> cells_;

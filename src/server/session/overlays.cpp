@@ -402,12 +402,29 @@ bool PendingKeys::alone(size_t key, const std::vector<const dml::Cell*>& parts) 
   return true;
 }
 
-bool PendingKeys::none(size_t key, const std::vector<const dml::Cell*>& parts) {
+void PendingKeys::mark(const std::vector<const dml::Cell*>& parts, Marks& out) {
+  out.n = 0;
+  out.sure = partsOf(parts);
+  if (out.sure)
+    for (unsigned k = 0, n = combinations(near_); k < n; ++k) out.marks[out.n++] = markOf(parts_, k);
+}
+
+bool PendingKeys::none(size_t key, const Marks& m) const {
   const Counts& c = keys_[key];
-  if (c.unsure || !partsOf(parts)) return false;
-  for (unsigned k = 0, n = combinations(near_); k < n; ++k)
-    if (c.of(markOf(parts_, k)) != 0) return false;
+  if (c.unsure || !m.sure) return false;
+  for (unsigned k = 0; k < m.n; ++k)
+    if (c.of(m.marks[k]) != 0) return false;
   return true;
+}
+
+void PendingKeys::count(size_t key, const Marks& m) {
+  Counts& c = keys_[key];
+  if (c.unsure) return;
+  if (!m.sure) {
+    c.giveUp();
+    return;
+  }
+  for (unsigned k = 0; k < m.n; ++k) c.add(m.marks[k]);
 }
 
 bool Overlay::tookRowid(int64_t rid) const {
