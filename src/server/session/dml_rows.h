@@ -43,7 +43,8 @@ void bindCellInPlace(sqlite3_stmt* st, int i, const Cell& x);
 // `shape`: parameterizeLiterals(select), when the caller has it already.
 // `overlay`: the pending rows of the table written, which the query reads
 // through it; a query that pins a unique key no pending row can hold runs
-// without their arm.
+// without their arm, and without its test of the hidden rows when no
+// hidden row can hold the key either.
 Rows readRows(sqlite3* db, const std::string& select, const std::vector<Param>& params, int bindCount,
               const ParameterizedQuery* shape = nullptr, const Overlay* overlay = nullptr);
 
