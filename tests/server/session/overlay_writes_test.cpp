@@ -128,12 +128,14 @@ TEST(OverlayWrites, PendingRowsAreIndexedByTheirKeysOnceAnythingReadsThem) {
   a->setAutoCommit(false);
   auto& session = static_cast<server::ServerSession&>(*a);
   const std::string pending = "ins$" + std::to_string(session.resolveObject({"SCOTT", "T"})->id);
-  auto indexes = [&] {
-    server::Stmt q(session.db(), "SELECT count(*) FROM temp.sqlite_master WHERE type = 'index' AND tbl_name = ?1");
+  // the indexes of the table's pending rows in a session's TEMP
+  auto indexesIn = [&](server::ServerSession& of) {
+    server::Stmt q(of.db(), "SELECT count(*) FROM temp.sqlite_master WHERE type = 'index' AND tbl_name = ?1");
     q.bind(1, pending);
     q.step();
     return q.getInt(0);
   };
+  auto indexes = [&] { return indexesIn(session); };
   a->execute("INSERT INTO T VALUES (1, 'one')");
   a->execute("INSERT INTO T VALUES (2, 'two')");
   EXPECT_EQ(indexes(), 0);
@@ -149,12 +151,7 @@ TEST(OverlayWrites, PendingRowsAreIndexedByTheirKeysOnceAnythingReadsThem) {
   auto b = home.logon("SCOTT", "TIGER");
   b->setAutoCommit(false);
   auto& other = static_cast<server::ServerSession&>(*b);
-  auto otherIndexes = [&] {
-    server::Stmt q(other.db(), "SELECT count(*) FROM temp.sqlite_master WHERE type = 'index' AND tbl_name = ?1");
-    q.bind(1, pending);
-    q.step();
-    return q.getInt(0);
-  };
+  auto otherIndexes = [&] { return indexesIn(other); };
   b->execute("INSERT INTO T VALUES (5, 'five')");
   EXPECT_EQ(otherIndexes(), 0);
   // the duplicate's check asks the pending rows by the index it makes; the
