@@ -37,7 +37,10 @@ RowChange::Kind kindOf(sql::StatementKind k) {
                                            : RowChange::Kind::Delete;
 }
 
+// An UPDATE's or DELETE's target is read by writeDml, which indexes its
+// pending rows' keys when the row query reads them.
 sql::DmlPlan translate(sql::Translator& tr, const sql::Statement& st) {
+  if (st.kind != sql::StatementKind::Insert) tr.setTargetUnindexed();
   switch (st.kind) {
     case sql::StatementKind::Insert: return tr.translateInsert(st);
     case sql::StatementKind::Update: return tr.translateUpdate(st);
@@ -288,8 +291,11 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
   const std::string& rowQuery = withImages ? *withImages : query;
   // an UPDATE's or DELETE's query reads the pending rows through the
   // overlay; rows a pinned key found there are known by it while this
-  // statement writes them
-  const Overlay* read = kind == RowChange::Kind::Insert ? nullptr : overlay(plan.table.id);
+  // statement writes them. Their keys' indexes are made only when the query
+  // reads them: one by a key no pending row holds reads the committed rows
+  const Overlay* read = kind == RowChange::Kind::Insert ? nullptr : pendingOverlay(plan.table.id);
+  const std::function<void()> readWhole = [this, read] { indexOverlayKeys(*read); };
+  if (read && (preset || array)) readWhole();
   struct ForgetFound {
     const Overlay* o;
     ~ForgetFound() {
@@ -299,7 +305,8 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
   auto rowsOfStatement = [&]() -> int64_t {
     Rows rows = preset  ? std::move(preset->rows)
                 : array ? readRowsOfSets(db_, array->selects, array->selectOfSet, *array->sets, st.bindCount)
-                        : readRows(db_, rowQuery, params, st.bindCount, learntShape(rowQuery), read);
+                        : readRows(db_, rowQuery, params, st.bindCount, learntShape(rowQuery), read,
+                                   read ? &readWhole : nullptr);
     // the rows were read in a snapshot that is still open (the
     // statement's transaction); it began after the translation unless the
     // statement goes on in its lookups' or an outer statement's

@@ -632,7 +632,7 @@ bool parameterCell(int n, const std::vector<Param>& params, int bindCount, const
 // prepared so (the text then runs as it is). One read through `overlay`
 // may run as the overlay's statement `own`.
 sqlite3_stmt* preparedShape(sqlite3* db, const std::string& select, const ParameterizedQuery* known,
-                            const Overlay* overlay, uint64_t& asked, Stmt*& own) {
+                            const Overlay* overlay, uint64_t& asked, Stmt*& own, const std::function<void()>* whole) {
   std::optional<ParameterizedQuery> made;
   if (!known) made = parameterizeLiterals(select);
   const ParameterizedQuery* shape = known ? known : made ? &*made : nullptr;
@@ -640,6 +640,7 @@ sqlite3_stmt* preparedShape(sqlite3* db, const std::string& select, const Parame
   own = overlay ? pinnedStatement(db, *overlay, shape->text, {}, 0, shape, asked) : nullptr;
   sqlite3_stmt* q = own ? own->raw() : nullptr;
   if (!q) {
+    if (whole) (*whole)();
     try {
       q = prepareStatement(db, shape->text);
     } catch (const OraError&) {
@@ -663,7 +664,7 @@ sqlite3_stmt* preparedShape(sqlite3* db, const std::string& select, const Parame
 }  // namespace
 
 Rows readRows(sqlite3* db, const std::string& select, const std::vector<Param>& params, int bindCount,
-              const ParameterizedQuery* shape, const Overlay* overlay) {
+              const ParameterizedQuery* shape, const Overlay* overlay, const std::function<void()>* whole) {
   // a statement with binds is the one likely to run again with other values
   // (a PL/SQL loop's): the connection keeps it prepared; one without shares
   // the prepared statement of its shape with texts that differ in literals
@@ -672,11 +673,13 @@ Rows readRows(sqlite3* db, const std::string& select, const std::vector<Param>& 
   Stmt* own = nullptr;
   if (bindCount > 0) {
     own = overlay ? pinnedStatement(db, *overlay, select, params, bindCount, nullptr, asked) : nullptr;
+    if (!own && whole) (*whole)();
     q = own ? own->raw() : prepareStatement(db, select);
   } else {
-    q = preparedShape(db, select, shape, overlay, asked, own);
+    q = preparedShape(db, select, shape, overlay, asked, own, whole);
   }
   const bool keep = q != nullptr;
+  if (!q && whole) (*whole)();
   if (!q)
     if (int rc = sqlite3_prepare_v2(db, select.c_str(), -1, &q, nullptr); rc != SQLITE_OK) {
       sqlite3_finalize(q);

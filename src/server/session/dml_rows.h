@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,9 +45,11 @@ void bindCellInPlace(sqlite3_stmt* st, int i, const Cell& x);
 // `overlay`: the pending rows of the table written, which the query reads
 // through it; a query that pins a unique key no pending row can hold runs
 // without their arm, and without its test of the hidden rows when no
-// hidden row can hold the key either.
+// hidden row can hold the key either. `whole`: called before a query that
+// reads the pending rows runs (their keys' indexes are made then).
 Rows readRows(sqlite3* db, const std::string& select, const std::vector<Param>& params, int bindCount,
-              const ParameterizedQuery* shape = nullptr, const Overlay* overlay = nullptr);
+              const ParameterizedQuery* shape = nullptr, const Overlay* overlay = nullptr,
+              const std::function<void()>* whole = nullptr);
 
 // The same, once per set of parameters, each set by the statement
 // `selects[selectOfSet[i]]`, each prepared once; the rows in the sets' order.

@@ -113,8 +113,8 @@ std::vector<bool> DmlRunner::lockRows(const ObjectInfo& t, RowChange::Kind kind,
     // Rows of its own pending inserts are no one else's. A row the session
     // sees is one of them only if one of its INSERTs took the row id (the
     // table's committed rows tell then); every other is committed, or a
-    // committed row it changed.
-    const Overlay* o = s_.overlay(t.id);
+    // committed row it changed (asked by row id: no key index needed).
+    const Overlay* o = s_.pendingOverlay(t.id);
     for (const auto& r : rows) {
       const int64_t rid = r[0].i;
       bool isCommitted = true;

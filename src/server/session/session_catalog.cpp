@@ -20,6 +20,8 @@ std::vector<ColumnInfo> SessionCatalog::columns(int64_t objectId) { return s_.ob
 
 const Overlay* SessionCatalog::overlay(int64_t objectId) const { return s_.overlay(objectId); }
 
+const Overlay* SessionCatalog::pendingOverlay(int64_t objectId) const { return s_.pendingOverlay(objectId); }
+
 TableRead SessionCatalog::tableRead(const ObjectInfo& table) { return s_.tableRead(table); }
 
 void SessionCatalog::checkAccess(const ObjectInfo& object, Access what) { server::checkAccess(s_, object, what); }

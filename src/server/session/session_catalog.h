@@ -19,6 +19,7 @@ class SessionCatalog final : public sql::BinderCatalog {
   std::optional<ObjectInfo> findObjectById(int64_t id) override;
   std::vector<ColumnInfo> columns(int64_t objectId) override;
   const Overlay* overlay(int64_t objectId) const override;
+  const Overlay* pendingOverlay(int64_t objectId) const override;
   TableRead tableRead(const ObjectInfo& table) override;
   void checkAccess(const ObjectInfo& object, Access what) override;
   void compileView(const ObjectInfo& view) override;

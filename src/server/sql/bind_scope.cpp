@@ -2,6 +2,8 @@
 // through synonyms, WITH items, inline views, joins) and the columns,
 // pseudo-columns and sequences an expression names.
 
+#include <utility>
+
 #include "server/engine/hooks.h"
 #include "server/engine/sqlite_util.h"
 #include "server/sql/binder.h"
@@ -95,6 +97,7 @@ BoundSource& Binder::addSource(BoundSelect& owner, Scope& scope) {
 }
 
 std::unique_ptr<BoundFrom> Binder::bindTable(const TableRef& t, BoundSelect& owner, Scope& scope) {
+  const bool unindexed = std::exchange(targetUnindexed_, false);
   auto from = std::make_unique<BoundFrom>();
   std::string sqlAlias = newAlias();
   if (t.names.size() == 1 && t.link.empty()) {
@@ -156,7 +159,7 @@ std::unique_ptr<BoundFrom> Binder::bindTable(const TableRef& t, BoundSelect& own
   from->store = obj.store;
   from->source = &src;
   if (obj.type == "TABLE") from->order = catalog_.scanOrder(obj);
-  from->overlay = catalog_.overlay(obj.id);
+  from->overlay = unindexed ? catalog_.pendingOverlay(obj.id) : catalog_.overlay(obj.id);
   if (obj.type != "VIEW" && !obj.temporary) {
     reads_.push_back(catalog_.tableRead(obj));
     from->inflight = reads_.back().exclude;

@@ -33,6 +33,10 @@ class Binder {
   void setSourceText(std::string_view text) { text_ = text; }
   // The query defines a view: NEXTVAL and CURRVAL are not allowed in it.
   void setDefinition() { definition_ = true; }
+  // The next table bound (an UPDATE's or DELETE's target) takes the
+  // transaction's changes without their keys' indexes: its statement makes
+  // them when its query reads the pending rows.
+  void setTargetUnindexed() { targetUnindexed_ = true; }
 
   BoundSelectPtr bindQuery(const Select& s);
   std::unique_ptr<BoundDml> bindInsert(const Statement& st);
@@ -170,6 +174,7 @@ class Binder {
   int aliasSeq_ = 0;
   int aggregateDepth_ = 0;  // aggregates around the argument being bound
   bool definition_ = false;
+  bool targetUnindexed_ = false;
   const Select* sequenceList_ = nullptr;  // the query whose select list may take NEXTVAL
   std::map<std::string, CteOutput> ctes_;
   std::map<std::string, ObjectInfo> aliasObjects_;

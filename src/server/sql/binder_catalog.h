@@ -39,6 +39,8 @@ class BinderCatalog {
   virtual std::vector<ColumnInfo> columns(int64_t objectId) = 0;
   // The transaction's changes to a table; null when it has none.
   virtual const Overlay* overlay(int64_t objectId) const = 0;
+  // The same for a statement that makes what it needs to read them itself.
+  virtual const Overlay* pendingOverlay(int64_t objectId) const { return overlay(objectId); }
   // How a statement reads a stored table's committed rows: with or without
   // other sessions' in-flight rows, and what told so. Without a lock file
   // to ask, as they are.

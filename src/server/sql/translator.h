@@ -73,6 +73,8 @@ class Translator {
   void setSourceText(std::string_view text) { binder_.setSourceText(text); }
   // The query defines a view or a materialized view.
   void setDefinition() { binder_.setDefinition(); }
+  // An UPDATE's or DELETE's target (Binder::setTargetUnindexed).
+  void setTargetUnindexed() { binder_.setTargetUnindexed(); }
 
   // The query is a PL/SQL expression's (PlsqlValueScope).
   void setPlsqlValue() { generator_.setPlsqlValue(); }

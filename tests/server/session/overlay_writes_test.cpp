@@ -159,6 +159,26 @@ TEST(OverlayWrites, PendingRowsAreIndexedByTheirKeysOnceAnythingReadsThem) {
   EXPECT_EQ(test::errorOf(*b, "INSERT INTO T VALUES (5, 'again')"), 1);
   EXPECT_EQ(test::rows(*b, "SELECT V FROM T WHERE ID = 5"), std::vector<std::string>{"five"});
   EXPECT_EQ(otherIndexes(), 1);
+  b->rollback();
+
+  // an UPDATE by a key no pending row holds reads the committed rows alone;
+  // one by a pending key reads the pending rows, by their index
+  sys->execute("INSERT INTO SCOTT.T SELECT LEVEL + 6, 'seven' FROM DUAL CONNECT BY LEVEL <= 3");
+  auto c = home.logon("SCOTT", "TIGER");
+  c->setAutoCommit(false);
+  auto& third = static_cast<server::ServerSession&>(*c);
+  c->execute("INSERT INTO T VALUES (1, 'one')");
+  c->execute("INSERT INTO T VALUES (2, 'two')");
+  EXPECT_EQ(c->execute("UPDATE T SET V = 'nine' WHERE ID = 9")->rowsAffected(), 1);
+  EXPECT_EQ(c->execute("UPDATE T SET V = 'eight' WHERE ID = 8")->rowsAffected(), 1);
+  EXPECT_EQ(c->execute("DELETE FROM T WHERE ID = 7")->rowsAffected(), 1);
+  EXPECT_EQ(c->execute("DELETE FROM T WHERE ID = 6")->rowsAffected(), 0);
+  EXPECT_EQ(indexesIn(third), 0);
+  EXPECT_EQ(c->execute("UPDATE T SET V = 'NINE' WHERE ID = 9")->rowsAffected(), 1);
+  EXPECT_EQ(indexesIn(third), 1);
+  EXPECT_EQ(c->execute("UPDATE T SET V = 'TWO' WHERE ID = 2")->rowsAffected(), 1);
+  EXPECT_EQ(test::rows(*c, "SELECT ID || V FROM T ORDER BY ID"),
+            (std::vector<std::string>{"1one", "2TWO", "8eight", "9NINE"}));
 }
 
 
