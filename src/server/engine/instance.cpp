@@ -41,6 +41,8 @@ std::atomic<int> gLockWait{3000};
 std::atomic<int> gResourceMinute{60000};
 // well under 100 ms of the write lock per chunk
 std::atomic<int64_t> gChunkRows{10000};
+// a few statements' time: a held read pins the WAL's checkpoints for as long
+std::atomic<int> gIdleHold{5};
 
 std::mutex gInstancesMutex;
 std::map<std::string, std::weak_ptr<Instance>> gInstances;
@@ -86,6 +88,8 @@ void setChunkRows(int64_t rows) { gChunkRows = rows; }
 int64_t chunkRows() { return gChunkRows; }
 void setResourceMinute(int ms) { gResourceMinute = ms; }
 int resourceMinute() { return gResourceMinute; }
+void setIdleHold(int ms) { gIdleHold = ms; }
+std::chrono::milliseconds idleHold() { return std::chrono::milliseconds(gIdleHold.load()); }
 
 // ---- tnsnames.ora --------------------------------------------------------
 
@@ -256,6 +260,12 @@ Instance::~Instance() {
 }
 
 void Instance::stopThreads() {
+  {
+    std::lock_guard<std::mutex> g(holdsMutex_);
+    holdsStopping_ = true;
+  }
+  holdsChanged_.notify_all();
+  if (holdEnder_.joinable()) holdEnder_.join();
   {
     std::lock_guard<std::mutex> g(checkpointMutex_);
     checkpointStopping_ = true;
@@ -688,8 +698,70 @@ void Instance::addSession(ServerSession* s) {
 }
 
 void Instance::removeSession(ServerSession* s) {
-  std::lock_guard<std::mutex> g(mutex_);
-  sessions_.erase(s);
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    sessions_.erase(s);
+  }
+  std::lock_guard<std::mutex> g(holdsMutex_);
+  std::erase_if(holds_, [&](const auto& h) { return h.first == s; });
+}
+
+bool Instance::noteIdleHold(ServerSession* s) noexcept {
+  try {
+    const auto now = std::chrono::steady_clock::now();
+    bool wake = false;
+    {
+      std::lock_guard<std::mutex> g(holdsMutex_);
+      if (holdsStopping_) return false;
+      auto it = std::find_if(holds_.begin(), holds_.end(), [&](const auto& h) { return h.first == s; });
+      if (it != holds_.end()) {
+        it->second = now;
+      } else {
+        // the thread sleeps without a time while nobody holds
+        wake = holds_.empty();
+        holds_.emplace_back(s, now);
+      }
+      if (!holdEnder_.joinable()) {
+        startingThread();
+        holdEnder_ = std::thread(&Instance::endIdleHolds, this);
+      }
+    }
+    if (wake) holdsChanged_.notify_all();
+    return true;
+  } catch (...) {
+    // no thread or no memory for the note: the hold ends with its call
+    std::lock_guard<std::mutex> g(holdsMutex_);
+    std::erase_if(holds_, [&](const auto& h) { return h.first == s; });
+    return false;
+  }
+}
+
+// A session's entry goes only once its hold was ended here (or the session
+// left): one found in a call (its lock taken) is asked again later, since
+// that call may end leaving the hold it noted meanwhile.
+void Instance::endIdleHolds() {
+  std::unique_lock<std::mutex> lock(holdsMutex_);
+  while (!holdsStopping_) {
+    if (holds_.empty()) {
+      holdsChanged_.wait(lock);
+      continue;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    const auto idle = idleHold();
+    auto next = now + idle;
+    for (auto it = holds_.begin(); it != holds_.end();) {
+      if (now - it->second < idle) {
+        next = std::min(next, it->second + idle);
+        ++it;
+      } else if (it->first->tryEndIdleHold()) {
+        it = holds_.erase(it);
+      } else {
+        it->second = now;
+        ++it;
+      }
+    }
+    holdsChanged_.wait_until(lock, next);
+  }
 }
 
 // The registry lives beside the database file; a new one continues the

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -86,6 +87,12 @@ class Instance : public std::enable_shared_from_this<Instance> {
   // under the lock that keeps a closing session from going meanwhile.
   void cancelSession(int sid);
 
+  // A session's call left its transaction held for the next call (a DML
+  // statement in a transaction): a held read pins the WAL, so the instance
+  // ends it once the session idles past idleHold(). Called under the
+  // session's call lock; false when it cannot be kept (the caller ends it).
+  bool noteIdleHold(ServerSession* s) noexcept;
+
   // Removes the registry entries and row locks of sessions whose process
   // is gone.
   void cleanDeadSessions();
@@ -108,6 +115,7 @@ class Instance : public std::enable_shared_from_this<Instance> {
   void askForWarmUp();
   static int walCommitted(void* instance, sqlite3* db, const char* schema, int frames);
   void checkpoints();
+  void endIdleHolds();
   bool leftNothingBehind(sqlite3* db);
   std::string settingsOf(sqlite3* db);
 
@@ -148,6 +156,14 @@ class Instance : public std::enable_shared_from_this<Instance> {
   bool checkpointStopping_ = false;
   sqlite3* checkpointing_ = nullptr;  // interrupted at the end
   std::thread checkpointer_;
+
+  // Sessions idle with a held transaction, each with the time its call
+  // ended; a thread ends the holds past idleHold().
+  std::mutex holdsMutex_;
+  std::condition_variable holdsChanged_;
+  std::vector<std::pair<ServerSession*, std::chrono::steady_clock::time_point>> holds_;
+  bool holdsStopping_ = false;
+  std::thread holdEnder_;
 };
 
 // Configures a connection the way every server connection is configured.
@@ -168,6 +184,10 @@ int64_t chunkRows();
 // shorten it).
 void setResourceMinute(int milliseconds);
 int resourceMinute();
+// How long a session may idle between calls with its transaction held (5 ms;
+// tests lengthen it).
+void setIdleHold(int milliseconds);
+std::chrono::milliseconds idleHold();
 
 // Installs the dictionary/DDL/PL/SQL extensions once per process.
 void installExtensions();

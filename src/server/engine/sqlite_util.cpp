@@ -573,6 +573,11 @@ bool resumeHeld(sqlite3* db, uint64_t& commitsBefore) {
   return false;
 }
 
+bool heldIdle(sqlite3* db) {
+  const KeptStatements* kept = keptOf(db);
+  return kept && kept->held.idle;
+}
+
 bool inHeldTransaction(sqlite3* db) {
   const KeptStatements* kept = keptOf(db);
   return kept && isMarkedTransaction(db, *kept);

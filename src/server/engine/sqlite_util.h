@@ -150,7 +150,8 @@ class WriteTxn {
 // it is committed and the statement begins afresh. Anything else that
 // runs a statement on the connection, begins a transaction or commits
 // ends a held transaction first (its work, the call's pending rows in
-// TEMP, commits); so does the end of the call (endHeld).
+// TEMP, commits); so does the end of the call (endHeld), unless the
+// session keeps it for its next call (ServerSession::CallScope).
 //
 // Commits an idle held transaction; nothing when there is none.
 void endHeld(sqlite3* db);
@@ -161,6 +162,8 @@ bool resumeHeld(sqlite3* db, uint64_t& commitsBefore);
 // The running statement's transaction is a held one gone on with, or one
 // that may be held: a full rollback would lose more than the statement.
 bool inHeldTransaction(sqlite3* db);
+// A held transaction waits for the next statement.
+bool heldIdle(sqlite3* db);
 
 // One read transaction over a statement's catalog lookups: each lookup
 // would otherwise begin and end a read transaction of its own. Begun only

@@ -49,6 +49,8 @@ class ServerCursor : public Cursor {
   void detachOrCut();
   // The session is going away: no more rows.
   void orphan();
+  // Still holds its SQLite statement (rows to step, or a first step to come).
+  bool holdsStatement() const { return st_ != nullptr; }
 
   // The query, prepared and bound again from a translation that leaves out
   // the in-flight rows of the tables the session's forced exclusions name.

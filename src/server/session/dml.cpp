@@ -731,6 +731,7 @@ int64_t ServerSession::executeArray(std::string_view sql, std::vector<std::vecto
     checkAlive();
     checkTimeLimits();
     checkCancel();
+    endHeldOrFail();
     noteCall(sql, sets.front());
     try {
       if (std::optional<int64_t> n = runArrayInsert(sql, sets)) {

@@ -107,6 +107,7 @@ void ServerSession::checkCancel() {
 ServerSession::CallScope::CallScope(ServerSession& session)
     : s(session), outer(session.call_.load() == 0), exceptions(std::uncaught_exceptions()) {
   if (!outer) return;
+  s.callMutex_.lock();
   s.call_.store(++s.calls_);
   if (s.open_) s.instance_->registry().noteActive(s.ctx_.sid, true);
 }
@@ -114,16 +115,39 @@ ServerSession::CallScope::CallScope(ServerSession& session)
 // A call that fails, for the cancel or for anything else, has answered it.
 ServerSession::CallScope::~CallScope() {
   if (!outer) return;
-  // nothing holds a transaction between calls (a PL/SQL block ends what its
+  // a transaction a top-level DML statement held goes on into the next call
+  // while the session idles only briefly (the instance ends it then); else
+  // nothing holds one between calls (a PL/SQL block ends what its
   // statements held: this is for a path that did not)
-  s.endHeldOrRollBack();
+  const bool kept = keepHold && s.open_ && heldIdle(s.db_) && s.mayHoldPastCall() && s.instance_->noteIdleHold(&s);
+  if (!kept) s.endHeldOrRollBack();
   if (std::uncaught_exceptions() > exceptions) s.cancelPending_.store(false);
   s.call_.store(0);
   s.lastCall_ = std::chrono::steady_clock::now();
   s.instance_->registry().noteActive(s.ctx_.sid, false);
+  s.callMutex_.unlock();
+}
+
+bool ServerSession::mayHoldPastCall() const {
+  for (const ServerCursor* c : cursors_)
+    if (c->holdsStatement()) return false;
+  return true;
+}
+
+bool ServerSession::tryEndIdleHold() {
+  std::unique_lock<std::recursive_mutex> lock(callMutex_, std::try_to_lock);
+  if (!lock) return false;
+  try {
+    endHeld(db_);
+  } catch (const OraError& e) {
+    // rolled back, the pending rows of the calls before with it: told at the next call
+    heldLost_ = e;
+  }
+  return true;
 }
 
 void ServerSession::close() {
+  std::lock_guard<std::recursive_mutex> lock(callMutex_);
   if (!open_) return;
   open_ = false;
   links_.clear();
@@ -169,16 +193,38 @@ void ServerSession::tearDown() {
 
 // Where no error can be given: should the held transaction's commit fail,
 // it was rolled back, and the call's pending rows with it: the session's
-// whole transaction goes, so that nothing counts on rows no longer there.
+// whole transaction goes, so that nothing counts on rows no longer there,
+// and the next call tells.
 void ServerSession::endHeldOrRollBack() noexcept {
   try {
     endHeld(db_);
-  } catch (const OraError&) {
+  } catch (const OraError& e) {
     try {
       rollbackWork();
     } catch (...) {
       // the locks go with the session's end or the next clean-up
     }
+    heldLost_ = e;
+  }
+}
+
+// A held transaction that fails to commit was rolled back, the pending rows
+// of the statements before with it: the session's transaction goes too.
+void ServerSession::endHeldOrFail() {
+  try {
+    endHeld(db_);
+  } catch (const OraError&) {
+    rollbackWork();
+    throw;
+  }
+}
+
+bool ServerSession::resumeHeldOrFail(uint64_t& commitsBefore) {
+  try {
+    return resumeHeld(db_, commitsBefore);
+  } catch (const OraError&) {
+    rollbackWork();
+    throw;
   }
 }
 
@@ -190,11 +236,19 @@ void ServerSession::releaseLocks() { instance_->locks().dropAll(ctx_.sid); }
 
 void ServerSession::checkAlive() {
   if (!open_) throw OraError(1012, "not logged on");
-  if (!killed_ && !instance_->registry().killed(ctx_.sid, ctx_.serial)) return;
-  killed_ = true;
-  tearDown();
-  if (killReported_) throw OraError(1012, "not logged on");
-  throw OraError(28, "your session has been killed");
+  if (killed_ || instance_->registry().killed(ctx_.sid, ctx_.serial)) {
+    killed_ = true;
+    tearDown();
+    if (killReported_) throw OraError(1012, "not logged on");
+    throw OraError(28, "your session has been killed");
+  }
+  if (heldLost_) {
+    // the calls' pending rows went with the held transaction: nothing may count on them
+    const OraError lost = *std::exchange(heldLost_, std::nullopt);
+    rollbackWork();
+    throw lost;
+  }
+
 }
 
 bool ServerSession::killedInCall() {
@@ -367,9 +421,16 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
   const sql::Statement& st = *parsed;
   const bool dml = st.kind == K::Insert || st.kind == K::Update || st.kind == K::Delete;
   // only a DML statement goes on in the transaction its block's statement
-  // before left open; anything else begins after it (a call begins with
-  // none: the call before ended it)
+  // before left open, or a top-level one in a transaction in what the call
+  // before left; anything else begins after it
+  const bool holds = dml && (nested ? holding_ : !autoCommit_);
   if (nested && !dml) endHeld(db_);
+  if (!nested && !holds) endHeldOrFail();
+  struct TopLevelHolding {
+    bool& holding;
+    const bool saved;
+    ~TopLevelHolding() { holding = saved; }
+  } topLevelHolding{holding_, std::exchange(holding_, holding_ || (holds && !nested))};
   // the statement's lookups share one read transaction (ended before it runs)
   std::optional<ReadTxn> lookups;
   LookupsScope lookupsScope(*this, nullptr);
@@ -383,7 +444,7 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
     // not while an open cursor's read keeps an older one
     int mainTxn = -1;
     uint64_t heldCommits = 0;
-    if (dml && nested && holding_ && resumeHeld(db_, heldCommits)) {
+    if (holds && (nested ? resumeHeld(db_, heldCommits) : resumeHeldOrFail(heldCommits))) {
       // nothing committed since the held snapshot began: it is as fresh as a new one
       commitsBeforeLookups = heldCommits;
       setLookups(&lookups.emplace(db_, ReadTxn::Resume{}));
@@ -394,8 +455,9 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
         if (mainTxn == SQLITE_TXN_NONE) commitsBeforeLookups = locks().commits();
       }
       // the lookups' BEGIN leaves main's state as it was; a statement of a
-      // call that goes on (PL/SQL's) may leave its transaction to the next
-      if (nested && holding_ && commitsBeforeLookups) setLookups(&lookups.emplace(db_, ReadTxn::Mark{*commitsBeforeLookups}));
+      // call that goes on (PL/SQL's) or of a transaction may leave its
+      // transaction to the next
+      if (holding_ && commitsBeforeLookups) setLookups(&lookups.emplace(db_, ReadTxn::Mark{*commitsBeforeLookups}));
       else setLookups(&lookups.emplace(db_));
     }
     if (auto remote = runRemote(st, sql, params, &target, &localTable, mainTxn)) return remote;
@@ -431,6 +493,7 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
       if (known) shape.emplace(dml::ShapeUse{*literals, known, parsed, sharedParse});
       int64_t n = instead ? *instead : runDml(st, sql, params, commitsBeforeLookups, shape ? &*shape : nullptr);
       if (autoCommit_ && !nested) commitWork();
+      if (call && holds) call->keepHold = true;
       StatementKind k = st.kind == K::Insert ? StatementKind::Insert
                         : st.kind == K::Update ? StatementKind::Update
                                                : StatementKind::Delete;

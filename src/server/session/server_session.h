@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -153,6 +154,11 @@ class ServerSession : public Session {
   const std::string& currentSchema() const { return ctx_.currentSchema; }
   // What the binder sees of the session (names, rights, pending changes).
   sql::BinderCatalog& binderCatalog() { return binderCatalog_; }
+
+  // The instance's hand on a transaction a DML statement left held after
+  // its call: ended here unless a call of the session runs now (false then,
+  // to be asked again). Nothing else of the session may be used meanwhile.
+  bool tryEndIdleHold();
 
   // Runs a statement inside the current call (PL/SQL, DDL executors): no
   // autocommit, no killed check, same transaction.
@@ -479,9 +485,24 @@ class ServerSession : public Session {
   void releaseLocks();
   // Ends a transaction held between the call's statements (endHeld).
   void endHeldOrRollBack() noexcept;
-  // A PL/SQL block runs: its DML statements may hold their transaction
-  // for the next one (ReadTxn::Mark); not within DDL.
+  // endHeld, resumeHeld; their failure rolls the session's work back.
+  void endHeldOrFail();
+  bool resumeHeldOrFail(uint64_t& commitsBefore);
+  // A PL/SQL block runs, or a top-level DML statement in a transaction: its
+  // DML statements may hold their transaction for the next one
+  // (ReadTxn::Mark); not within DDL.
   bool holding_ = false;
+  // Taken by every call (the outermost CallScope), COMMIT, ROLLBACK and
+  // close, and by the instance ending an idle held transaction: the
+  // connection is used by one of them at a time. Recursive: a close or
+  // COMMIT may come inside a call.
+  std::recursive_mutex callMutex_;
+  // A held transaction ended outside a call failed to commit and was
+  // rolled back: the next call rolls the session's work back and fails.
+  std::optional<OraError> heldLost_;
+  // A held transaction may outlive the call: no cursor has a statement
+  // that the client could reset while the instance ends the transaction.
+  bool mayHoldPastCall() const;
   void unregister();
   void tearDown();
   void registerCursor(ServerCursor* c);
@@ -518,6 +539,9 @@ class ServerSession : public Session {
     ServerSession& s;
     bool outer;
     int exceptions;
+    // a top-level DML statement in a transaction left its transaction held:
+    // kept for the next call while the session idles only briefly
+    bool keepHold = false;
     explicit CallScope(ServerSession& session);
     ~CallScope();
   };

@@ -10,7 +10,7 @@
 namespace tarvik::server {
 
 void ServerSession::commitWork() {
-  endHeld(db_);
+  endHeldOrFail();
   ++transactionsEnded_;
   ++pendingRewinds_;
   for (auto& [name, remote] : links_)
@@ -46,7 +46,11 @@ void ServerSession::commitWork() {
 }
 
 void ServerSession::rollbackWork() {
-  endHeldOrRollBack();
+  try {
+    endHeld(db_);
+  } catch (const OraError&) {
+    // rolled back instead: what it held is dropped below all the same
+  }
   ++transactionsEnded_;
   ++pendingRewinds_;
   for (auto& [name, remote] : links_)
@@ -58,10 +62,13 @@ void ServerSession::rollbackWork() {
   dropOverlays();
   for (auto& [key, e] : extensions_) e->ended(false);
   lockedForUpdate_ = false;
+  // nothing is left to tell of a held transaction that failed to end
+  heldLost_.reset();
   if (had) releaseLocks();
 }
 
 void ServerSession::commit() {
+  std::lock_guard<std::recursive_mutex> lock(callMutex_);
   SessionContextScope scope(&ctx_);
   checkAlive();
   checkTimeLimits();
@@ -69,6 +76,7 @@ void ServerSession::commit() {
 }
 
 void ServerSession::rollback() {
+  std::lock_guard<std::recursive_mutex> lock(callMutex_);
   SessionContextScope scope(&ctx_);
   checkAlive();
   checkTimeLimits();

@@ -19,6 +19,8 @@
 #include <sqlite3.h>
 
 #include "server/engine/instance.h"
+#include "server/engine/sqlite_util.h"
+#include "server/session/server_session.h"
 #include "server/test_home.h"
 #include "support/child_process.h"
 
@@ -334,6 +336,109 @@ TEST_F(SideBySide, ACancelledLoopUndoesItsBlockAlone) {
     a->execute("INSERT INTO CHI VALUES (30, 3)");
     a->rollback();
     EXPECT_EQ(one(*a, "SELECT count(*) || ',' || (SELECT count(*) FROM CHI) FROM PAR"), "2,1");
+  }
+}
+
+// A top-level DML statement in a transaction leaves its SQLite transaction
+// held for the next one, which goes on in it only while nothing committed
+// since: it still sees the other session's commit (its key, its row), takes
+// its row locks, and a failure undoes it alone.
+TEST_F(SideBySide, TopLevelStatementsGoOnInAHeldTransactionOnlyWhileNothingCommits) {
+  server::setIdleHold(60000);
+  struct Restore {
+    ~Restore() { server::setIdleHold(5); }
+  } restore;
+  sqlite3* db = dynamic_cast<server::ServerSession&>(*a).db();
+  // the table's first pending rows make their overlay, its key index at the
+  // first read of them: such a statement commits
+  for (const char* name : {"a0", "a1", "a2"}) a->execute(std::string("UPDATE PAR SET NAME = '") + name + "' WHERE ID = 1");
+  ASSERT_TRUE(server::heldIdle(db));
+  // another session commits: the held snapshot is stale, for the tables the
+  // statement only reads too
+  b->execute("INSERT INTO CHI VALUES (21, 1)");
+  b->commit();
+  EXPECT_EQ(a->execute("INSERT INTO PAR SELECT ID + 100, 'c' FROM CHI")->rowsAffected(), 2);
+  ASSERT_TRUE(server::heldIdle(db));
+  b->execute("INSERT INTO PAR VALUES (3, 'b')");
+  b->commit();
+  EXPECT_EQ(test::errorOf(*a, "INSERT INTO PAR VALUES (3, 'a')"), 1);
+  EXPECT_EQ(a->execute("UPDATE PAR SET NAME = 'a3' WHERE ID = 3")->rowsAffected(), 1);
+  // resumed: its row lock is taken, its failure undoes it alone
+  ASSERT_TRUE(server::heldIdle(db));
+  EXPECT_EQ(a->execute("UPDATE PAR SET NAME = 'a2' WHERE ID = 2")->rowsAffected(), 1);
+  ASSERT_TRUE(server::heldIdle(db));
+  EXPECT_EQ(test::errorOf(*a, "INSERT INTO PAR VALUES (2, 'dup')"), 1);
+  a->execute("UPDATE PAR SET NAME = 'a2' WHERE ID = 1");
+  server::setLockWaitTimeout(200);
+  EXPECT_EQ(test::errorOf(*b, "UPDATE PAR SET NAME = 'b' WHERE ID = 2"), 54);
+  ASSERT_TRUE(server::heldIdle(db));
+  // anything but DML ends the hold
+  EXPECT_EQ(test::rows(*a, "SELECT ID || NAME FROM PAR ORDER BY ID"),
+            (std::vector<std::string>{"1a2", "2a2", "3a3", "120c", "121c"}));
+  EXPECT_FALSE(server::heldIdle(db));
+  b->execute("INSERT INTO PAR VALUES (4, 'b')");
+  b->commit();
+  a->rollback();
+  EXPECT_EQ(test::rows(*sys, "SELECT ID || NAME FROM SCOTT.PAR ORDER BY ID"),
+            (std::vector<std::string>{"1one", "2two", "3b", "4b"}));
+}
+
+// A session that idles with a held transaction has it ended by the instance
+// (a held read pins the WAL); its rows stay pending, and it may close or be
+// killed meanwhile.
+TEST_F(SideBySide, AnIdleHeldTransactionEndsAndItsRowsStayPending) {
+  // a passive checkpoint copies every frame: no reader keeps an older snapshot
+  auto checkpointsAll = [&] {
+    sqlite3* raw = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(home.dbFile().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    // a read opens the WAL
+    EXPECT_EQ(sqlite3_exec(raw, "PRAGMA schema_version", nullptr, nullptr, nullptr), SQLITE_OK);
+    int log = -1, copied = -2;
+    for (auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end;) {
+      if (sqlite3_wal_checkpoint_v2(raw, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &copied) == SQLITE_OK &&
+          log == copied)
+        break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    sqlite3_close(raw);
+    return log == copied;
+  };
+  a->execute("INSERT INTO PAR VALUES (3, 'a')");
+  a->execute("INSERT INTO PAR VALUES (4, 'a')");
+  // lands after a's held snapshot began
+  b->execute("UPDATE PAR SET NAME = 'b' WHERE ID = 2");
+  b->commit();
+  EXPECT_TRUE(checkpointsAll());
+  a->execute("INSERT INTO PAR VALUES (5, 'a')");
+  a->execute("UPDATE PAR SET NAME = 'x' WHERE ID = 4");
+  EXPECT_TRUE(checkpointsAll());
+  a->execute("DELETE FROM PAR WHERE ID = 3");
+  a->commit();
+  EXPECT_EQ(test::rows(*b, "SELECT ID || NAME FROM PAR ORDER BY ID"), (std::vector<std::string>{"1one", "2b", "4x", "5a"}));
+  // statements around the idle spell's length race the instance's end of
+  // the hold: none is lost or applied twice
+  for (int i = 0; i < 60; ++i) {
+    a->execute("INSERT INTO PAR VALUES (" + std::to_string(100 + i) + ", 'r')");
+    if (i % 3 == 0) b->execute("UPDATE PAR SET NAME = 'b' WHERE ID = 1");
+    if (i % 3 == 0) b->commit();
+    std::this_thread::sleep_for(std::chrono::microseconds(200 * (i % 40)));
+  }
+  a->commit();
+  EXPECT_EQ(one(*b, "SELECT COUNT(*) || ',' || MIN(ID) || ',' || MAX(ID) FROM PAR WHERE ID >= 100"), "60,100,159");
+  // a session closed or killed with a held transaction leaves nothing
+  for (const bool kill : {false, true}) {
+    SCOPED_TRACE(kill);
+    auto c = home.logon("SCOTT", "TIGER");
+    c->setAutoCommit(false);
+    c->execute("UPDATE PAR SET NAME = 'c' WHERE ID = 1");
+    c->execute("UPDATE PAR SET NAME = 'c' WHERE ID = 2");
+    if (kill) {
+      sys->execute("ALTER SYSTEM KILL SESSION '" + std::to_string(c->sid()) + "," + std::to_string(c->serial()) + "'");
+      EXPECT_EQ(test::errorOf(*c, "UPDATE PAR SET NAME = 'c' WHERE ID = 2"), 28);
+    }
+    c.reset();
+    EXPECT_EQ(b->execute("UPDATE PAR SET NAME = 'b2' WHERE ID IN (1, 2)")->rowsAffected(), 2);
+    b->rollback();
   }
 }
 
