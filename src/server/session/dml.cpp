@@ -306,7 +306,7 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
     Rows rows = preset  ? std::move(preset->rows)
                 : array ? readRowsOfSets(db_, array->selects, array->selectOfSet, *array->sets, st.bindCount)
                         : readRows(db_, rowQuery, params, st.bindCount, learntShape(rowQuery), read,
-                                   read ? &readWhole : nullptr);
+                                   read ? &readWhole : nullptr, kind == RowChange::Kind::Insert && !st.select);
     // the rows were read in a snapshot that is still open (the
     // statement's transaction); it began after the translation unless the
     // statement goes on in its lookups' or an outer statement's

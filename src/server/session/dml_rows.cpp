@@ -227,10 +227,12 @@ Value cellValue(const Cell& x, const ColumnInfo& c) {
 
 namespace {
 
-// Every row the statement gives, after those already read.
-void appendRows(sqlite3* db, sqlite3_stmt* q, Rows& rows) {
+// Every row the statement gives, after those already read. `oneRow`: the
+// statement gives at most one, so it is not stepped again to be told so
+// (the caller resets it).
+void appendRows(sqlite3* db, sqlite3_stmt* q, Rows& rows, bool oneRow = false) {
   const int ncol = sqlite3_column_count(q);
-  for (;;) {
+  for (bool more = true; more; more = !oneRow) {
     const int rc = sqlite3_step(q);
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) throwSqlite(db, rc);
@@ -664,7 +666,8 @@ sqlite3_stmt* preparedShape(sqlite3* db, const std::string& select, const Parame
 }  // namespace
 
 Rows readRows(sqlite3* db, const std::string& select, const std::vector<Param>& params, int bindCount,
-              const ParameterizedQuery* shape, const Overlay* overlay, const std::function<void()>* whole) {
+              const ParameterizedQuery* shape, const Overlay* overlay, const std::function<void()>* whole,
+              bool oneRow) {
   // a statement with binds is the one likely to run again with other values
   // (a PL/SQL loop's): the connection keeps it prepared; one without shares
   // the prepared statement of its shape with texts that differ in literals
@@ -703,7 +706,9 @@ Rows readRows(sqlite3* db, const std::string& select, const std::vector<Param>& 
   } fin{db, q, keep, own != nullptr};
   if (bindCount > 0) bindStatementParams(q, params, bindCount);
   Rows rows;
-  appendRows(db, q, rows);
+  // a pinned key's query reads the committed rows alone, where the key's
+  // unique index holds: its equalities meet one row at most
+  appendRows(db, q, rows, oneRow || own != nullptr);
   // the rows the statement may hide, known by the key that found them
   if (overlay) overlayStatements(db, *overlay).hidden.found(asked, rows);
   return rows;

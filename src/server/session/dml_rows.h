@@ -47,9 +47,11 @@ void bindCellInPlace(sqlite3_stmt* st, int i, const Cell& x);
 // without their arm, and without its test of the hidden rows when no
 // hidden row can hold the key either. `whole`: called before a query that
 // reads the pending rows runs (their keys' indexes are made then).
+// `oneRow`: the query gives one row at most (an INSERT's VALUES); it is not
+// stepped past that row.
 Rows readRows(sqlite3* db, const std::string& select, const std::vector<Param>& params, int bindCount,
               const ParameterizedQuery* shape = nullptr, const Overlay* overlay = nullptr,
-              const std::function<void()>* whole = nullptr);
+              const std::function<void()>* whole = nullptr, bool oneRow = false);
 
 // The same, once per set of parameters, each set by the statement
 // `selects[selectOfSet[i]]`, each prepared once; the rows in the sets' order.

@@ -407,6 +407,47 @@ TEST(OverlayWrites, AStatementThatPinsAKeyFindsThePendingRowsThatHoldIt) {
   }
 }
 
+// A row query read up to its one row only where it can give no other (an
+// INSERT's VALUES, a pinned whole unique key): statements in a transaction
+// whose queries look pinned, or meet one key in several rows, still write
+// every row.
+TEST(OverlayWrites, AStatementOfSeveralRowsWritesEachWhereAKeyLooksPinned) {
+  test::TestHome home;
+  auto sys = home.sys();
+  sys->execute("CREATE USER SCOTT IDENTIFIED BY TIGER");
+  sys->execute("GRANT CREATE SESSION, CREATE TABLE, UNLIMITED TABLESPACE TO SCOTT");
+  auto a = home.logon("SCOTT", "TIGER");
+  a->execute("CREATE TABLE T (ID NUMBER PRIMARY KEY, V VARCHAR2(10))");
+  a->execute("CREATE TABLE P (A NUMBER, B VARCHAR2(5), V VARCHAR2(10), CONSTRAINT P_UQ UNIQUE (A, B))");
+  for (const char* sql : {"INSERT INTO T VALUES (1, 'one')", "INSERT INTO T VALUES (2, 'two')",
+                          "INSERT INTO T VALUES (3, 'three')", "INSERT INTO P VALUES (1, 'x', 'p1')",
+                          "INSERT INTO P VALUES (1, NULL, 'p2')", "INSERT INTO P VALUES (1, 'y', 'p3')"})
+    a->execute(sql);
+  a->setAutoCommit(false);
+  const struct {
+    const char* sql;
+    int64_t rows;
+    const char* query;
+    std::vector<std::string> after;
+  } cases[] = {
+      {"INSERT INTO T SELECT ID + 10, V FROM T WHERE ID = 1 OR ID = 2", 2, "SELECT count(*) FROM T", {"6"}},
+      {"INSERT INTO T (ID, V) VALUES (4, 'four')", 1, "SELECT V FROM T WHERE ID = 4", {"four"}},
+      {"UPDATE T SET V = 'or' WHERE ID = 1 OR ID = 2", 2, "SELECT count(*) FROM T WHERE V = 'or'", {"2"}},
+      {"DELETE FROM T WHERE ID = 3 OR V = 'two'", 2, "SELECT ID FROM T ORDER BY ID", {"1", "100"}},
+      {"UPDATE P SET V = 'half' WHERE A = 1", 3, "SELECT count(*) FROM P WHERE V = 'half'", {"3"}},
+      {"DELETE FROM P WHERE A = 1 AND (B = 'x' OR B IS NULL)", 2, "SELECT B FROM P ORDER BY B", {"y", "z"}},
+      {"DELETE FROM P WHERE A = 1 AND B = 'y'", 1, "SELECT count(*) FROM P", {"3"}},
+  };
+  for (const auto& c : cases) {
+    // both tables have pending rows: their row queries read the overlays
+    a->execute("INSERT INTO T VALUES (100, 'x')");
+    a->execute("INSERT INTO P VALUES (9, 'z', 'pz')");
+    EXPECT_EQ(a->execute(c.sql)->rowsAffected(), c.rows) << c.sql;
+    EXPECT_EQ(test::rows(*a, c.query), c.after) << c.sql;
+    a->rollback();
+  }
+}
+
 // A row a pinned key found is known by that key only in the statement that
 // found it: after a failed statement another session may give it another
 // key, and a later statement that hides it without a query of its own (an
