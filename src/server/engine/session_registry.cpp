@@ -17,7 +17,7 @@ namespace tarvik::server {
 
 namespace {
 
-constexpr uint64_t kMagic = 0x3430474552564b54ull;  // "TVKREG04"
+constexpr uint64_t kMagic = 0x3530474552564b54ull;  // "TVKREG05"
 constexpr int kSlots = 512;
 constexpr int kSqlEntries = 16384;
 constexpr int kBindEntries = 4096;
@@ -25,6 +25,7 @@ constexpr int kBindsKept = 8;
 constexpr int kCursorsKept = 20;
 constexpr int kFirstSid = 130;
 constexpr int kProbes = 32;
+constexpr uint64_t kRingSize = uint64_t{8} << 20;  // a power of two: positions wrap by masking
 
 static_assert(std::atomic<int64_t>::is_always_lock_free && std::atomic<uint32_t>::is_always_lock_free,
               "the registry's atomics live in memory shared between processes");
@@ -35,6 +36,10 @@ struct Header {
   uint32_t sqlEntries;
   std::atomic<int64_t> nextSerial;
   std::atomic<int64_t> nextAudsid;
+  // The end of the texts' ring as a position that never wraps (the ring's
+  // offset is it modulo kRingSize): a record at position p is whole while
+  // textHead - p <= kRingSize. It starts past 0, which means "no text".
+  std::atomic<uint64_t> textHead;
 };
 
 // A session. Its owner writes the plain fields between two increments of
@@ -76,6 +81,7 @@ struct Slot {
 
 // A statement of the SQL area, found by its hash (open addressing). The
 // counters are atomics anyone adds to; the texts change under `lock`.
+// Its text, module and action are a record of the texts' ring at `textAt`.
 struct SqlEntry {
   std::atomic<uint32_t> key;  // hash | 0x80000000, 0 when free
   std::atomic<uint32_t> lock;
@@ -85,18 +91,30 @@ struct SqlEntry {
   std::atomic<int64_t> lastActive;
   int64_t firstLoad;
   int64_t parsingUser;
+  std::atomic<uint64_t> textAt;  // 0: none
 };
 
-// The texts of the entry of the same position, kept apart so that the
-// small entries' pages stay few. Written in place as the rest is: a store
-// into a page the kernel has written back takes a fault once (about two
-// microseconds here), where a write into the file took about one at every
-// statement.
-struct SqlTexts {
-  char module[49];
-  char action[33];
-  char text[1001];
+// The SQL area's texts are records of variable length written one after
+// another into a ring, so that new statements fill a few pages in turn: a
+// first store into a page of the mapping (or one the kernel has written
+// back) takes a fault of about two microseconds, and texts kept at their
+// hash's place touched a new page at nearly every new statement. A record
+// names its entry and key: a reader takes its text only when the record is
+// still its entry's and whole; else the statement has aged out.
+struct TextRecord {
+  uint32_t key;
+  uint32_t entry;
+  uint16_t textLen;
+  uint8_t moduleLen;
+  uint8_t actionLen;
+  // then the module, the action and the text, without NULs
 };
+
+constexpr size_t kTextMax = 1000, kModuleMax = 48, kActionMax = 32;
+
+size_t recordSize(size_t text, size_t module, size_t action) {
+  return (sizeof(TextRecord) + module + action + text + 7) & ~size_t{7};
+}
 
 // The bind values last captured for a statement, found by its hash like
 // the SQL area's entries; kept apart so scanning the SQL area stays small.
@@ -116,8 +134,8 @@ struct BindEntry {
 
 constexpr size_t kSlotsAt = 4096;
 constexpr size_t kSqlAt = kSlotsAt + sizeof(Slot) * kSlots;
-constexpr size_t kSqlTextsAt = kSqlAt + sizeof(SqlEntry) * kSqlEntries;
-constexpr size_t kBindAt = kSqlTextsAt + sizeof(SqlTexts) * kSqlEntries;
+constexpr size_t kRingAt = (kSqlAt + sizeof(SqlEntry) * kSqlEntries + 4095) & ~size_t{4095};
+constexpr size_t kBindAt = kRingAt + kRingSize;
 constexpr size_t kFileSize = kBindAt + sizeof(BindEntry) * kBindEntries;
 
 // How much of `v` a field of `cap` bytes takes: cut at a character
@@ -212,16 +230,86 @@ int64_t monotonicMillis() {
 
 }  // namespace
 
+// An entry's texts as its ring record holds them: views into the ring,
+// to be trusted only once `Mapping::whole` says no writer has reached them.
+struct EntryTexts {
+  std::string_view text, module, action;
+};
+
 struct SessionRegistry::Mapping {
   std::unique_ptr<MappedFile> file;
   Header* header = nullptr;
   Slot* slots = nullptr;
   SqlEntry* sql = nullptr;
-  SqlTexts* sqlTexts = nullptr;
+  char* ring = nullptr;
   BindEntry* binds = nullptr;
 
-  // Changed under the entry's lock and seq.
-  SqlTexts& texts(const SqlEntry& e) const { return sqlTexts[&e - sql]; }
+  // The record at `at` when it names the entry (and its key); its lengths
+  // are checked, as a writer that died half way leaves anything there.
+  bool view(const SqlEntry& e, uint32_t key, uint64_t at, EntryTexts& out) const {
+    if (at == 0) return false;
+    const uint64_t off = at & (kRingSize - 1);
+    if (off + sizeof(TextRecord) > kRingSize) return false;
+    const auto& r = *reinterpret_cast<const TextRecord*>(ring + off);
+    if (r.key != key || r.entry != static_cast<uint32_t>(&e - sql) || r.textLen > kTextMax ||
+        r.moduleLen > kModuleMax || r.actionLen > kActionMax ||
+        off + recordSize(r.textLen, r.moduleLen, r.actionLen) > kRingSize)
+      return false;
+    const char* p = ring + off + sizeof(TextRecord);
+    out.module = {p, r.moduleLen};
+    out.action = {p + r.moduleLen, r.actionLen};
+    out.text = {p + r.moduleLen + r.actionLen, r.textLen};
+    return true;
+  }
+
+  // Whether what was read of the record at `at` was whole: no writer had
+  // taken its bytes for a later record. Called after the reads.
+  bool whole(uint64_t at) const {
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return header->textHead.load(std::memory_order_relaxed) - at <= kRingSize;
+  }
+
+  // A new record for the entry at the ring's end (at its start when it
+  // does not fit before the end); its position.
+  uint64_t store(const SqlEntry& e, uint32_t key, std::string_view text, std::string_view module,
+                 std::string_view action) {
+    const size_t size = recordSize(text.size(), module.size(), action.size());
+    uint64_t head = header->textHead.load(std::memory_order_relaxed), at = 0;
+    do {
+      const uint64_t off = head & (kRingSize - 1);
+      at = off + size > kRingSize ? head + (kRingSize - off) : head;
+    } while (!header->textHead.compare_exchange_weak(head, at + size, std::memory_order_relaxed));
+    // readers that see these bytes see the new end too (as beginWrite)
+    std::atomic_thread_fence(std::memory_order_release);
+    char* p = ring + (at & (kRingSize - 1));
+    auto& r = *reinterpret_cast<TextRecord*>(p);
+    r.key = key;
+    r.entry = static_cast<uint32_t>(&e - sql);
+    r.textLen = static_cast<uint16_t>(text.size());
+    r.moduleLen = static_cast<uint8_t>(module.size());
+    r.actionLen = static_cast<uint8_t>(action.size());
+    p += sizeof(TextRecord);
+    for (std::string_view v : {module, action, text}) {
+      if (!v.empty()) std::memcpy(p, v.data(), v.size());
+      p += v.size();
+    }
+    return at;
+  }
+
+  // Whether the entry's record holds this module and action (as fitted)
+  // and is still whole; read without the entry's lock, as a hint.
+  bool holds(const SqlEntry& e, uint32_t key, std::string_view module, std::string_view action) const {
+    const uint64_t at = e.textAt.load(std::memory_order_relaxed);
+    EntryTexts held;
+    return view(e, key, at, held) && held.module == module.substr(0, fitted(module, kModuleMax + 1)) &&
+           held.action == action.substr(0, fitted(action, kActionMax + 1)) && whole(at);
+  }
+
+  // The entry's texts become these (fitted), in a new record; the old
+  // record is cleared, so a text rewritten to hide a secret leaves nothing
+  // of it. Under the entry's lock and seq; the views are not into the ring.
+  void replaceTexts(SqlEntry& e, uint32_t key, std::string_view text, std::string_view module,
+                    std::string_view action);
 
   Slot* slot(int sid) const {
     int i = sid - kFirstSid;
@@ -231,6 +319,21 @@ struct SessionRegistry::Mapping {
   // Entries of sessions are handed out and given back one process at a time.
   using FileLock = MappedFile::FileLock;
 };
+
+void SessionRegistry::Mapping::replaceTexts(SqlEntry& e, uint32_t key, std::string_view text,
+                                            std::string_view module, std::string_view action) {
+  text = text.substr(0, fitted(text, kTextMax + 1));
+  module = module.substr(0, fitted(module, kModuleMax + 1));
+  action = action.substr(0, fitted(action, kActionMax + 1));
+  const uint64_t old = e.textAt.load(std::memory_order_relaxed);
+  EntryTexts was;
+  // Cleared before the new record is taken, which may be written over part
+  // of it; a record a later lap wrote over is another entry's by now, and
+  // holds nothing of this one's.
+  if (view(e, key, old, was) && whole(old))
+    std::memset(ring + (old & (kRingSize - 1)), 0, recordSize(was.text.size(), was.module.size(), was.action.size()));
+  e.textAt.store(store(e, key, text, module, action), std::memory_order_relaxed);
+}
 
 namespace {
 
@@ -258,6 +361,7 @@ std::shared_ptr<SessionRegistry> SessionRegistry::open(const std::string& databa
           h.sqlEntries = kSqlEntries;
           h.nextSerial.store(nextSerial);
           h.nextAudsid.store(nextAudsid);
+          h.textHead.store(8);
           h.magic = kMagic;
           msync(base, kSlotsAt, MS_SYNC);
         });
@@ -265,7 +369,7 @@ std::shared_ptr<SessionRegistry> SessionRegistry::open(const std::string& databa
     m->header = reinterpret_cast<Header*>(base);
     m->slots = reinterpret_cast<Slot*>(base + kSlotsAt);
     m->sql = reinterpret_cast<SqlEntry*>(base + kSqlAt);
-    m->sqlTexts = reinterpret_cast<SqlTexts*>(base + kSqlTextsAt);
+    m->ring = base + kRingAt;
     m->binds = reinterpret_cast<BindEntry*>(base + kBindAt);
     return std::shared_ptr<SessionRegistry>(new SessionRegistry(std::move(m)));
   });
@@ -375,17 +479,20 @@ void SessionRegistry::noteCall(int sid, uint32_t hash, std::string_view sql, int
     entry->parseCalls.store(0);
     entry->firstLoad = t;
     entry->parsingUser = parsingUser;
-    SqlTexts& texts = map_->texts(*entry);
-    putAgain(texts.text, sql);
-    putAgain(texts.module, module);
-    putAgain(texts.action, action);
+    map_->replaceTexts(*entry, key, sql, module, action);
     endWrite(entry->seq);
-  } else if (const SqlTexts& now = map_->texts(*entry); module != now.module || action != now.action) {
+  } else if (!map_->holds(*entry, key, module, action)) {
+    // another module or action, or the text aged out of the ring: a new
+    // record, with the text as kept (it may have been rewritten) while it lasts
     SpinLock lock(entry->lock);
     beginWrite(entry->seq);
-    SqlTexts& texts = map_->texts(*entry);
-    putAgain(texts.module, module);
-    putAgain(texts.action, action);
+    std::string text(sql);
+    const uint64_t at = entry->textAt.load(std::memory_order_relaxed);
+    if (EntryTexts was; map_->view(*entry, key, at, was)) {
+      std::string kept(was.text);
+      if (map_->whole(at)) text = std::move(kept);
+    }
+    map_->replaceTexts(*entry, key, text, module, action);
     endWrite(entry->seq);
   }
   entry->executions.fetch_add(1, std::memory_order_relaxed);
@@ -405,7 +512,14 @@ void SessionRegistry::rewriteCall(int sid, uint32_t hash, std::string_view sql) 
     if (e.key.load(std::memory_order_acquire) != key) continue;
     SpinLock lock(e.lock);
     beginWrite(e.seq);
-    putAgain(map_->texts(e).text, sql);
+    std::string module, action;
+    const uint64_t at = e.textAt.load(std::memory_order_relaxed);
+    if (EntryTexts was; map_->view(e, key, at, was)) {
+      module = was.module;
+      action = was.action;
+      if (!map_->whole(at)) module.clear(), action.clear();
+    }
+    map_->replaceTexts(e, key, sql, module, action);
     endWrite(e.seq);
     break;
   }
@@ -599,21 +713,29 @@ int SessionRegistry::readSqlArea(int from, std::optional<uint32_t> hash, SqlArea
     if (key == 0 || (hash && key != (*hash | 0x80000000u))) continue;
     // As readStable, but each text is copied only up to its end: a scan
     // of the whole area would otherwise copy a kilobyte per statement.
+    uint64_t at = 0;
+    bool held = false;
     for (int attempt = 0;; ++attempt) {
       const uint32_t before = e.seq.load(std::memory_order_acquire);
       if ((before & 1) && attempt < 1000) {
         sched_yield();
         continue;
       }
-      const SqlTexts& texts = map_->texts(e);
       row.firstLoad = e.firstLoad;
       row.parsingUser = e.parsingUser;
-      row.text.assign(texts.text, strnlen(texts.text, sizeof texts.text));
-      row.module.assign(texts.module, strnlen(texts.module, sizeof texts.module));
-      row.action.assign(texts.action, strnlen(texts.action, sizeof texts.action));
+      at = e.textAt.load(std::memory_order_relaxed);
+      EntryTexts texts;
+      held = map_->view(e, key, at, texts);
+      if (held) {
+        row.text.assign(texts.text);
+        row.module.assign(texts.module);
+        row.action.assign(texts.action);
+      }
       std::atomic_thread_fence(std::memory_order_acquire);
       if (attempt >= 1000 || e.seq.load(std::memory_order_relaxed) == before) break;
     }
+    // a statement whose text a later one took the place of has aged out
+    if (!held || !map_->whole(at)) continue;
     row.hash = key & 0x7fffffffu;
     row.lastActive = e.lastActive.load();
     row.executions = e.executions.load();

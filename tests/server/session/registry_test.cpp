@@ -7,6 +7,7 @@
 
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -182,6 +183,89 @@ TEST(Registry, ATextWrittenOverALongerOneLeavesNothingOfIt) {
   EXPECT_EQ(first, bytes.rfind("by far' FROM DUAL"));  // its SQL area entry alone
   EXPECT_NE(bytes.find(masked), std::string::npos);
   registry->leave(e.sid, e.serial);
+}
+
+// The SQL area's texts share a ring of a few megabytes: once later texts
+// have gone round it, an earlier statement's entry shows no text, never a
+// later statement's, and running it again brings its text back. Texts of
+// varied lengths leave records that do not fit before the ring's end.
+TEST(Registry, TextsGoneRoundTheRingAreNeverAnotherStatements) {
+  QTemporaryDir dir;
+  auto registry = server::SessionRegistry::open(dir.filePath("ring.dbf").toStdString());
+  server::SessionLogon logon;
+  const auto e = registry->enter(logon);
+  auto textOf = [](uint32_t hash) {
+    std::string t = "SELECT " + std::to_string(hash) + " FROM DUAL -- ";
+    t.resize(700 + hash % 300, static_cast<char>('a' + hash % 26));
+    return t;
+  };
+  const uint32_t statements = 14000;  // about nine megabytes of texts
+  for (uint32_t h = 1; h <= statements; ++h)
+    registry->noteCall(e.sid, h, textOf(h), 0, "M" + std::to_string(h % 7), "", "");
+  std::vector<std::string> faults;
+  size_t shown = 0;
+  for (const auto& row : registry->sqlArea()) {
+    ++shown;
+    const std::string name = "statement " + std::to_string(row.hash);
+    if (row.text != textOf(row.hash)) faults.push_back(name + " shows another text");
+    if (row.module != "M" + std::to_string(row.hash % 7)) faults.push_back(name + " shows another module");
+  }
+  EXPECT_EQ(faults, std::vector<std::string>{});
+  EXPECT_GT(shown, 8000u);
+  EXPECT_LT(shown, size_t{statements});
+  EXPECT_TRUE(registry->sqlArea(1).empty());
+  ASSERT_EQ(registry->sqlArea(statements).size(), 1u);
+  // the aged-out statement's entry stayed: its counters go on
+  registry->noteCall(e.sid, 1, textOf(1), 0, "M1", "", "");
+  const auto again = registry->sqlArea(1);
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].text, textOf(1));
+  EXPECT_EQ(again[0].executions, 2);
+  // a module set later is kept with the text as rewritten
+  registry->rewriteCall(e.sid, 1, "SELECT 1 FROM DUAL");
+  registry->noteCall(e.sid, 1, textOf(1), 0, "OTHER", "ACT", "");
+  const auto later = registry->sqlArea(1);
+  ASSERT_EQ(later.size(), 1u);
+  EXPECT_EQ(later[0].text, "SELECT 1 FROM DUAL");
+  EXPECT_EQ(later[0].module, "OTHER");
+  EXPECT_EQ(later[0].action, "ACT");
+  registry->leave(e.sid, e.serial);
+}
+
+// Threads noting new statements at once while another reads the SQL area:
+// every row read shows its own statement's text whole.
+TEST(Registry, TextsNotedAtOnceAreReadWhole) {
+  QTemporaryDir dir;
+  auto registry = server::SessionRegistry::open(dir.filePath("ringthreads.dbf").toStdString());
+  auto textOf = [](uint32_t hash) {
+    std::string t = "SELECT " + std::to_string(hash) + " -- ";
+    t.resize(300 + hash % 600, static_cast<char>('a' + hash % 26));
+    return t;
+  };
+  std::atomic<bool> done{false};
+  std::mutex mutex;
+  std::vector<std::string> faults;
+  auto write = [&](uint32_t first) {
+    server::SessionLogon logon;
+    const auto e = registry->enter(logon);
+    for (uint32_t h = first; h < first + 6000; ++h) registry->noteCall(e.sid, h, textOf(h), 0, "", "", "");
+    registry->leave(e.sid, e.serial);
+  };
+  std::thread reader([&] {
+    while (!done.load()) {
+      for (const auto& row : registry->sqlArea())
+        if (row.text != textOf(row.hash)) {
+          std::lock_guard<std::mutex> g(mutex);
+          faults.push_back("statement " + std::to_string(row.hash) + " read as another text");
+        }
+    }
+  });
+  std::vector<std::thread> writers;
+  for (uint32_t t = 0; t < 3; ++t) writers.emplace_back(write, 1 + t * 100000);
+  for (auto& t : writers) t.join();
+  done = true;
+  reader.join();
+  EXPECT_EQ(faults, std::vector<std::string>{});
 }
 
 }  // namespace
