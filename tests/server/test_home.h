@@ -34,6 +34,13 @@ class TestHome {
   std::unique_ptr<server::Session> logon(const std::string& user, const std::string& pw) {
     return server::logon(service_, user, pw);
   }
+  // A user who may log on, make tables and fill them; its password is its name
+  // unless given.
+  void createUser(const std::string& user, const std::string& pw = "") {
+    auto s = sys();
+    s->execute("CREATE USER " + user + " IDENTIFIED BY " + (pw.empty() ? user : pw));
+    s->execute("GRANT CREATE SESSION, CREATE TABLE, UNLIMITED TABLESPACE TO " + user);
+  }
   const std::filesystem::path& home() const { return home_; }
   const std::string& dbFile() const { return dbFile_; }
 

@@ -64,8 +64,7 @@ class ChunkedWrite : public ::testing::Test {
  protected:
   void SetUp() override {
     sys = home.sys();
-    sys->execute("CREATE USER SCOTT IDENTIFIED BY TIGER");
-    sys->execute("GRANT CREATE SESSION, CREATE TABLE, UNLIMITED TABLESPACE TO SCOTT");
+    home.createUser("SCOTT", "TIGER");
     sys->execute("CREATE TABLE SCOTT.PAR (ID NUMBER CONSTRAINT PAR_PK PRIMARY KEY)");
     sys->execute("INSERT INTO SCOTT.PAR SELECT LEVEL FROM DUAL CONNECT BY LEVEL <= 349");
     sys->execute("CREATE TABLE SCOTT.BIG (ID NUMBER CONSTRAINT BIG_PK PRIMARY KEY, N VARCHAR2(10) "

@@ -35,8 +35,7 @@ class SideBySide : public ::testing::Test {
  protected:
   void SetUp() override {
     sys = home.sys();
-    sys->execute("CREATE USER SCOTT IDENTIFIED BY TIGER");
-    sys->execute("GRANT CREATE SESSION, CREATE TABLE, UNLIMITED TABLESPACE TO SCOTT");
+    home.createUser("SCOTT", "TIGER");
     sys->execute("CREATE TABLE SCOTT.PAR (ID NUMBER CONSTRAINT PAR_PK PRIMARY KEY, NAME VARCHAR2(10))");
     sys->execute("CREATE TABLE SCOTT.CHI (ID NUMBER CONSTRAINT CHI_PK PRIMARY KEY, PID NUMBER "
                  "CONSTRAINT CHI_PAR REFERENCES SCOTT.PAR (ID))");

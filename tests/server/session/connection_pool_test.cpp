@@ -23,8 +23,7 @@ class ConnectionPool : public ::testing::Test {
  protected:
   void SetUp() override {
     sys = home.sys();
-    sys->execute("CREATE USER SCOTT IDENTIFIED BY TIGER");
-    sys->execute("GRANT CREATE SESSION, CREATE TABLE, UNLIMITED TABLESPACE TO SCOTT");
+    home.createUser("SCOTT", "TIGER");
     sys->execute("CREATE TABLE SCOTT.T (ID NUMBER PRIMARY KEY, V VARCHAR2(10))");
     sys->execute("INSERT INTO SCOTT.T VALUES (1, 'one')");
     sys->execute("CREATE GLOBAL TEMPORARY TABLE SCOTT.G (N NUMBER) ON COMMIT PRESERVE ROWS");

@@ -241,9 +241,7 @@ TEST(LookupCache, ANameFollowsTheSessionsCurrentSchema) {
 // The session's own DDL, and its pending rows beside a table made since.
 TEST(LookupCache, TheSessionsOwnChangesAreSeenByItsNextStatement) {
   test::TestHome home;
-  auto sys = home.sys();
-  sys->execute("CREATE USER U IDENTIFIED BY U");
-  sys->execute("GRANT CREATE SESSION, CREATE TABLE, UNLIMITED TABLESPACE TO U");
+  home.createUser("U");
   auto u = home.logon("U", "U");
   u->setAutoCommit(false);
   u->execute("CREATE TABLE T (ID NUMBER)");

@@ -39,8 +39,7 @@ void writeBeside(const std::string& file, const std::string& sql) {
 TEST(OverlayWrites, AnInsertTakesARowIdAboveRowsCommittedSinceTheLastOne) {
   test::TestHome home;
   auto sys = home.sys();
-  sys->execute("CREATE USER SCOTT IDENTIFIED BY TIGER");
-  sys->execute("GRANT CREATE SESSION, CREATE TABLE, UNLIMITED TABLESPACE TO SCOTT");
+  home.createUser("SCOTT", "TIGER");
   sys->execute("CREATE TABLE SCOTT.T (ID NUMBER PRIMARY KEY, V VARCHAR2(10))");
   sys->execute("INSERT INTO SCOTT.T VALUES (1, 'one')");
   sys->execute("INSERT INTO SCOTT.T VALUES (2, 'two')");
@@ -67,8 +66,7 @@ TEST(OverlayWrites, AnInsertTakesARowIdAboveRowsCommittedSinceTheLastOne) {
 TEST(OverlayWrites, ANewKeyMeetsEveryCommittedKeyAtOrAboveTheHighest) {
   test::TestHome home;
   auto sys = home.sys();
-  sys->execute("CREATE USER SCOTT IDENTIFIED BY TIGER");
-  sys->execute("GRANT CREATE SESSION, CREATE TABLE, UNLIMITED TABLESPACE TO SCOTT");
+  home.createUser("SCOTT", "TIGER");
   sys->execute("CREATE TABLE SCOTT.T (ID NUMBER PRIMARY KEY, V VARCHAR2(10))");
   sys->execute("CREATE TABLE SCOTT.R (N NUMBER UNIQUE)");
   sys->execute("CREATE TABLE SCOTT.P (A NUMBER, B VARCHAR2(10), CONSTRAINT P_AB UNIQUE (A, B))");
@@ -121,8 +119,7 @@ TEST(OverlayWrites, ANewKeyMeetsEveryCommittedKeyAtOrAboveTheHighest) {
 TEST(OverlayWrites, PendingRowsAreIndexedByTheirKeysOnceAnythingReadsThem) {
   test::TestHome home;
   auto sys = home.sys();
-  sys->execute("CREATE USER SCOTT IDENTIFIED BY TIGER");
-  sys->execute("GRANT CREATE SESSION, CREATE TABLE, UNLIMITED TABLESPACE TO SCOTT");
+  home.createUser("SCOTT", "TIGER");
   sys->execute("CREATE TABLE SCOTT.T (ID NUMBER PRIMARY KEY, V VARCHAR2(10))");
   auto a = home.logon("SCOTT", "TIGER");
   a->setAutoCommit(false);
@@ -290,9 +287,7 @@ TEST(OverlayWrites, PendingKeysMeetWhereSqliteStoresTheKeysAsEqual) {
 // pending rows, and a key moved away finds none.
 TEST(OverlayWrites, AStatementThatPinsAKeyFindsThePendingRowsThatHoldIt) {
   test::TestHome home;
-  auto sys = home.sys();
-  sys->execute("CREATE USER SCOTT IDENTIFIED BY TIGER");
-  sys->execute("GRANT CREATE SESSION, CREATE TABLE, UNLIMITED TABLESPACE TO SCOTT");
+  home.createUser("SCOTT", "TIGER");
   auto a = home.logon("SCOTT", "TIGER");
   a->execute("CREATE TABLE T (ID NUMBER PRIMARY KEY, CODE VARCHAR2(10) UNIQUE, V VARCHAR2(10))");
   a->execute("CREATE TABLE P (A NUMBER, B VARCHAR2(5), V VARCHAR2(10), CONSTRAINT P_UQ UNIQUE (A, B))");
@@ -413,9 +408,7 @@ TEST(OverlayWrites, AStatementThatPinsAKeyFindsThePendingRowsThatHoldIt) {
 // every row.
 TEST(OverlayWrites, AStatementOfSeveralRowsWritesEachWhereAKeyLooksPinned) {
   test::TestHome home;
-  auto sys = home.sys();
-  sys->execute("CREATE USER SCOTT IDENTIFIED BY TIGER");
-  sys->execute("GRANT CREATE SESSION, CREATE TABLE, UNLIMITED TABLESPACE TO SCOTT");
+  home.createUser("SCOTT", "TIGER");
   auto a = home.logon("SCOTT", "TIGER");
   a->execute("CREATE TABLE T (ID NUMBER PRIMARY KEY, V VARCHAR2(10))");
   a->execute("CREATE TABLE P (A NUMBER, B VARCHAR2(5), V VARCHAR2(10), CONSTRAINT P_UQ UNIQUE (A, B))");
@@ -454,9 +447,7 @@ TEST(OverlayWrites, AStatementOfSeveralRowsWritesEachWhereAKeyLooksPinned) {
 // ON DELETE CASCADE) makes the new key ask the hidden rows.
 TEST(OverlayWrites, ARowFoundByAFailedStatementIsHiddenByTheKeyItHasWhenHidden) {
   test::TestHome home;
-  auto sys = home.sys();
-  sys->execute("CREATE USER SCOTT IDENTIFIED BY TIGER");
-  sys->execute("GRANT CREATE SESSION, CREATE TABLE, UNLIMITED TABLESPACE TO SCOTT");
+  home.createUser("SCOTT", "TIGER");
   auto a = home.logon("SCOTT", "TIGER");
   auto b = home.logon("SCOTT", "TIGER");
   a->execute("CREATE TABLE P (ID NUMBER PRIMARY KEY)");
