@@ -129,6 +129,20 @@ struct SharedLocks::Mapping {
   // Maps the entries as the file holds them now (another process may have grown it).
   void remap() {
     if (data != MAP_FAILED && capacity == header->capacity) return;
+    if (data != MAP_FAILED && header->capacity > capacity) {
+      // Grown: the mapping is extended over the file's next bytes, keeping
+      // the pages already mapped; a new mapping took a fault again on
+      // every page touched before (a shared file page's first store is a
+      // costly fault), and a large transaction grows the file twice.
+      void* grown = mremap(data, dataBytes(capacity), dataBytes(header->capacity), MREMAP_MAYMOVE);
+      if (grown != MAP_FAILED) {
+        data = grown;
+        capacity = header->capacity;
+        entries = static_cast<Entry*>(data);
+        index = reinterpret_cast<uint32_t*>(static_cast<char*>(data) + sizeof(Entry) * capacity);
+        return;
+      }
+    }
     if (data != MAP_FAILED) munmap(data, dataBytes(capacity));
     capacity = header->capacity;
     data = mmap(nullptr, dataBytes(capacity), PROT_READ | PROT_WRITE, MAP_SHARED, file->fd(),
