@@ -1,0 +1,89 @@
+// The lock file shared by the processes of one database: a process that
+// mapped it while it was small follows another's growth of it.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "server/engine/shared_locks.h"
+#include "support/child_process.h"
+
+using namespace tarvik;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int64_t kTable = 77;
+constexpr int kClaims = 20000;  // past the file's first size twice
+
+std::string keyOf(int i) { return "K" + std::to_string(i); }
+
+bool waitFor(const fs::path& p) {
+  for (int i = 0; i < 6000; ++i) {
+    if (fs::exists(p)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// The other process: maps the file as it is, says so, and once the first
+// process grew it, prints who holds some of its keys (first, last, one
+// never claimed) and claims one of its own.
+void claimsAfterGrowth() {
+  const fs::path dir = std::getenv("TARVIK_CHILD_DIR");
+  auto locks = server::SharedLocks::open((dir / "x.dbf").string());
+  locks->mark();  // maps the entries at the file's first size
+  std::ofstream(dir / "mapped").put('1');
+  if (!waitFor(dir / "grown")) std::_Exit(3);
+  std::string out;
+  for (const std::string& k : {keyOf(0), keyOf(kClaims / 2), keyOf(kClaims - 1), std::string("none")})
+    out += std::to_string(locks->claimKey(kTable, "ID", k, 2, true, false)) + " ";
+  out += std::to_string(locks->claimKey(kTable, "ID", "child", 2, false, true));
+  std::fputs(out.c_str(), stdout);
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+const test::ChildEntry claimsAfterGrowthEntry("claims-after-growth", claimsAfterGrowth);
+
+TEST(LockFile, AProcessMappedBeforeAGrowthSeesEveryEntryAndAddsItsOwn) {
+  const fs::path dir = fs::temp_directory_path() / ("tarvik-lockfile-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  auto locks = server::SharedLocks::open((dir / "x.dbf").string());
+  const fs::path outFile = dir / "child.out";
+  const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(out, 0);
+  const pid_t pid = test::startChildEntry("claims-after-growth", {{"TARVIK_CHILD_DIR", dir.string()}}, out);
+  ::close(out);
+  ASSERT_GE(pid, 0);
+  ASSERT_TRUE(waitFor(dir / "mapped"));
+  for (int i = 0; i < kClaims; ++i) ASSERT_EQ(locks->claimKey(kTable, "ID", keyOf(i), 1, false, true), 0) << i;
+  std::ofstream(dir / "grown").put('1');
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::ifstream in(outFile);
+  std::string seen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(seen, "1 1 1 0 0");
+  // the child's claim, made in the grown part, is found here
+  EXPECT_EQ(locks->claimKey(kTable, "ID", "child", 1, true, false), 2);
+  EXPECT_EQ(locks->claimKey(kTable, "ID", keyOf(kClaims - 1), 2, true, false), 1);
+  locks->dropAll(1);
+  locks->dropAll(2);
+  EXPECT_EQ(locks->claimKey(kTable, "ID", keyOf(0), 2, true, false), 0);
+  locks.reset();
+  fs::remove_all(dir);
+}
+
+}  // namespace
