@@ -637,6 +637,18 @@ unsigned dataVersion(sqlite3* db, int mainTxnState) {
   return version;
 }
 
+bool walHeaderNow(sqlite3* db, std::array<uint32_t, 24>& out) {
+  const KeptStatements* kept = keptOf(db);
+  if (!kept || !kept->held.walIndex) return false;
+  readWalHeader(kept->held.walIndex, out);
+  return true;
+}
+
+void learnWalIndex(sqlite3* db) {
+  KeptStatements* kept = keptOf(db);
+  if (kept && sqlite3_txn_state(db, "main") != SQLITE_TXN_NONE) walIndexOf(db, *kept);
+}
+
 ReadTxn::ReadTxn(sqlite3* db) : db_(db) {
   endHeld(db);
   if (!sqlite3_get_autocommit(db)) return;

@@ -3,6 +3,8 @@
 
 #include <sqlite3.h>
 
+#include <array>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -111,6 +113,14 @@ void execSql(sqlite3* db, std::string_view sql);
 unsigned dataVersion(sqlite3* db);
 // The same, given sqlite3_txn_state(db, "main") as the caller just read it.
 unsigned dataVersion(sqlite3* db, int mainTxnState);
+// Both headers of main's WAL index as they stand now, read from memory
+// without a read transaction: every commit to main, by any connection of
+// any process, changes them. False while the connection has not learnt
+// where its index is (learnWalIndex).
+bool walHeaderNow(sqlite3* db, std::array<uint32_t, 24>& out);
+// Learns where main's WAL index is; asked while main's read transaction
+// is open (the index is mapped then).
+void learnWalIndex(sqlite3* db);
 
 // A write transaction (BEGIN IMMEDIATE) that rolls back unless committed;
 // inside an open transaction a savepoint. `deferred`: BEGIN, which takes the

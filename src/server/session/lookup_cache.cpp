@@ -18,18 +18,33 @@ bool LookupCache::usable(sqlite3* db, int mainTxnState) {
   }
   if (state_ == State::On) return true;
   unsigned version = 0;
+  // read before the snapshot begins: the same header later means no commit
+  // since, so the same version
+  std::array<uint32_t, 24> before;
+  const bool noted = txn == SQLITE_TXN_NONE && walHeaderNow(db, before);
   try {
     version = dataVersion(db, txn);  // also begins the lookups' snapshot
   } catch (const OraError&) {
     clear();
+    headerNoted_ = false;
     state_ = State::Off;  // the lookups themselves report what is wrong
     return false;
   }
+  if (!noted) learnWalIndex(db);
   if (!read_ || version != version_) clear();
   read_ = true;
   version_ = version;
+  headerNoted_ = noted;
+  if (noted) header_ = before;
   state_ = State::On;
   return true;
+}
+
+bool LookupCache::unchangedSinceRead(sqlite3* db) const {
+  if (state_ == State::Off || !read_ || !headerNoted_ || sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE)
+    return false;
+  std::array<uint32_t, 24> now;
+  return walHeaderNow(db, now) && now == header_;
 }
 
 bool LookupCache::usableInStatement(sqlite3* db) {

@@ -18,6 +18,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -53,6 +54,12 @@ class LookupCache {
   // known: sqlite3_txn_state(db, "main") as the caller read it, nothing run
   // on the connection since (the statement's first lookup).
   bool usable(sqlite3* db, int mainTxnState = -1);
+  // Whether the entries hold without a read: main has no snapshot open and
+  // nothing was committed to it since the version was last read at the
+  // start of one (the WAL index's header is as it stood just before). For
+  // a statement that the cache answers whole, whose lookups then begin no
+  // read; any lookup that reads asks usable() as before.
+  bool unchangedSinceRead(sqlite3* db) const;
 
   const Resolution* resolution(const std::string& schema, const std::vector<std::string>& names) const;
   void keepResolution(const std::string& schema, const std::vector<std::string>& names, Resolution r);
@@ -108,6 +115,10 @@ class LookupCache {
   State state_ = State::Off;
   bool read_ = false;     // version_ holds a version read
   unsigned version_ = 0;  // the data version the entries were read at
+  // the WAL index's header just before the snapshot version_ was read in
+  // began, when it was known then
+  std::array<uint32_t, 24> header_{};
+  bool headerNoted_ = false;
   uint64_t generation_ = 0;
   // usableInStatement() said yes in the transaction that this count names
   // (transactionMoves), in the running statement's write

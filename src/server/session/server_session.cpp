@@ -2,6 +2,7 @@
 #include "server/session/change_log.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <exception>
@@ -338,6 +339,25 @@ class KeptParses : public SessionExtension {
 
 }  // namespace
 
+namespace {
+
+// A text whose first word is SELECT or WITH, or that opens with "(": the
+// texts whose parses are kept. Others are not looked for among them.
+bool mayBeQuery(std::string_view sql) {
+  size_t i = 0;
+  while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+  if (i < sql.size() && sql[i] == '(') return true;
+  auto word = [&](std::string_view w) {
+    if (sql.size() - i < w.size()) return false;
+    for (size_t k = 0; k < w.size(); ++k)
+      if (std::toupper(static_cast<unsigned char>(sql[i + k])) != w[k]) return false;
+    return i + w.size() == sql.size() || !std::isalnum(static_cast<unsigned char>(sql[i + w.size()]));
+  };
+  return word("SELECT") || word("WITH");
+}
+
+}  // namespace
+
 void ServerSession::noteApplication() {
   instance_->registry().noteApplication(ctx_.sid, ctx_.module, ctx_.action, ctx_.clientInfo);
 }
@@ -407,6 +427,9 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
   std::optional<dml::ShapeUse> shape;
   if (known && known->learnt && known->parsed && known->learnt->fits(literals->literals)) parsed = known->parsed;
   const bool sharedParse = known && parsed;
+  const bool query = !parsed && mayBeQuery(sql);
+  if (query)
+    if (auto it = keptQueries_.find(sql); it != keptQueries_.end()) parsed = it->second;
   std::optional<sql::Parser> parser;
   if (!parsed) {
     parser.emplace(sql);
@@ -415,6 +438,10 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
         made->inserts.empty()) {
       if (kept->byText.size() >= KeptParses::kMost) kept->byText.clear();
       kept->byText.emplace(std::string(sql), made);
+    }
+    if (query && !secrets && made->kind == K::Select) {
+      if (keptQueries_.size() >= kKeptQueries) keptQueries_.clear();
+      keptQueries_.emplace(std::string(sql), made);
     }
     parsed = std::move(made);
   }
@@ -641,23 +668,25 @@ std::unique_ptr<Cursor> ServerSession::runSelect(const sql::Statement& st, std::
   // run or reads a temporary table's store (made again after its end)
   std::string key = planKey(sql, params);
   if (plsqlValue) key.append("\0P", 2);
-  sql::Translation t = translateInLookups([&] {
-    if (lookupsCached())
-      if (std::shared_ptr<const sql::Translation> kept = lookupCache_.query(key); kept && readsUnchanged(kept->reads))
-        return sql::Translation(*kept);
-    sql::Translation made = translate(st, sql, params);
-    if (lookupsCached() && made.sql.find("ORA_NEXTVAL(") == std::string::npos &&
-        made.sql.find("\"gtt$") == std::string::npos)
-      lookupCache_.keepQuery(key, std::make_shared<const sql::Translation>(made));
+  const std::shared_ptr<const sql::Translation> kept = translateInLookups([&] {
+    // nothing committed since the cache last read the version: a kept
+    // translation needs no read of its own
+    if (lookupCache_.unchangedSinceRead(db_) || lookupsCached())
+      if (std::shared_ptr<const sql::Translation> t = lookupCache_.query(key); t && readsUnchanged(t->reads)) return t;
+    auto made = std::make_shared<const sql::Translation>(translate(st, sql, params));
+    if (lookupsCached() && made->sql.find("ORA_NEXTVAL(") == std::string::npos &&
+        made->sql.find("\"gtt$") == std::string::npos)
+      lookupCache_.keepQuery(key, made);
     return made;
   });
+  const sql::Translation& t = *kept;
   if (st.select->forUpdate) lockForUpdate(t, params, st.bindCount);
   sqlite3_stmt* stmt = prepare(t.sql, params, st.bindCount);
   auto cursor = std::make_unique<ServerCursor>(this, stmt, t.columns, t.rowidColumn, t.rowidObject, t.source);
   // translated again from its text (the parse does not outlive this call)
   // when another session's in-flight rows must be left out
   if (!t.reads.empty())
-    cursor->checkReads(std::move(t.reads), [translate, prepare, text = std::string(sql),
+    cursor->checkReads(t.reads, [translate, prepare, text = std::string(sql),
                                              params]() -> std::pair<sqlite3_stmt*, std::vector<TableRead>> {
       sql::Parser parser(text);
       const sql::Statement again = parser.parseStatement();

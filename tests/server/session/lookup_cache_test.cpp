@@ -256,4 +256,33 @@ TEST(LookupCache, TheSessionsOwnChangesAreSeenByItsNextStatement) {
   EXPECT_EQ(outcome(*u, "SELECT * FROM T"), "ORA-00942: table or view does not exist");
 }
 
+// A query asked again goes on from what its text gave the first time: its
+// binds' values and kinds are each run's own, the statement's kind and its
+// columns follow the catalog as it is, and a text that does not parse
+// fails every time.
+TEST(LookupCache, AQueryAskedAgainTakesEachRunsBinds) {
+  test::TestHome home;
+  auto sys = home.sys();
+  auto bound = [&](server::Value v) {
+    std::vector<server::Param> params{{"V", std::move(v)}};
+    auto c = sys->execute("SELECT :V AS V FROM DUAL", params);
+    std::vector<server::Value> row;
+    if (!c->fetch(row)) return std::string("no row");
+    return row[0].isNull() ? std::string("<null>") : row[0].raw();
+  };
+  EXPECT_EQ(bound(server::Value::integer(1)), "1");
+  EXPECT_EQ(bound(server::Value::text("x")), "x");
+  EXPECT_EQ(bound(server::Value::integer(2)), "2");
+  EXPECT_EQ(bound(server::Value::null()), "<null>");
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(outcome(*sys, "SELECT FROM DUAL"), "ORA-00936: missing expression");
+  // more texts than are kept, then the first again
+  for (int i = 0; i < 80; ++i) EXPECT_EQ(outcome(*sys, "SELECT " + std::to_string(i) + " N FROM DUAL"), "N: " + std::to_string(i));
+  EXPECT_EQ(outcome(*sys, " with q as (select 7 n from dual) select * from q"), "N: 7");
+  sys->execute("CREATE TABLE SEEN (ID NUMBER)");
+  EXPECT_EQ(outcome(*sys, "SELECT * FROM SEEN"), "ID:");
+  sys->execute("ALTER TABLE SEEN ADD (NAME VARCHAR2(5))");
+  EXPECT_EQ(outcome(*sys, "SELECT * FROM SEEN"), "ID,NAME:");
+}
+
 }  // namespace
