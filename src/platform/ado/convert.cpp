@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <charconv>
 #include <climits>
 #include <cstdio>
 
@@ -28,6 +29,12 @@ QVariant toVariant(const server::Value& v, bool jet) {
     case server::Value::Kind::Null:
       return QVariant();
     case server::Value::Kind::Number: {
+      // the common case read in place: a number of up to 15 digits
+      if (!jet && raw.size() <= 15 && raw.find_first_of("eE") == std::string::npos) {
+        double d = 0;
+        const auto [end, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), d);
+        if (ec == std::errc() && end == raw.data() + raw.size()) return QVariant(d);
+      }
       const QByteArray b = QByteArray::fromStdString(raw);
       const bool whole = b.indexOf('.') < 0 && b.indexOf('e') < 0 && b.indexOf('E') < 0;
       if (jet && whole) {
