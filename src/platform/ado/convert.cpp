@@ -29,8 +29,8 @@ QVariant toVariant(const server::Value& v, bool jet) {
     case server::Value::Kind::Null:
       return QVariant();
     case server::Value::Kind::Number: {
-      // the common case read in place: a number of up to 15 digits
-      if (!jet && raw.size() <= 15 && raw.find_first_of("eE") == std::string::npos) {
+      // the common case read in place: a plain decimal of up to 15 characters
+      if (!jet && raw.size() <= 15 && raw.find_first_not_of("0123456789.-") == std::string::npos) {
         double d = 0;
         const auto [end, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), d);
         if (ec == std::errc() && end == raw.data() + raw.size()) return QVariant(d);
