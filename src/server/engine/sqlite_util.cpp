@@ -646,7 +646,9 @@ bool walHeaderNow(sqlite3* db, std::array<uint32_t, 24>& out) {
 
 void learnWalIndex(sqlite3* db) {
   KeptStatements* kept = keptOf(db);
-  if (kept && sqlite3_txn_state(db, "main") != SQLITE_TXN_NONE) walIndexOf(db, *kept);
+  // once asked, known for good: main's state is not looked up again
+  if (!kept || kept->held.walIndex || kept->held.walAsked) return;
+  if (sqlite3_txn_state(db, "main") != SQLITE_TXN_NONE) walIndexOf(db, *kept);
 }
 
 ReadTxn::ReadTxn(sqlite3* db) : db_(db) {
