@@ -8,9 +8,10 @@
 # time a statement ends with no transaction open (nothing here waits on
 # shared-cache locks); and with patches of our own (the in-memory journal's
 # chunk size, a spare chunk kept from one journal to the next, PRAGMA
-# page_count kept prepared, and DBSTAT reading a leaf page's cells only for
+# page_count kept prepared, DBSTAT reading a leaf page's cells only for
 # overflow pages when nothing but the pages' sizes is asked: a statement's
-# space check asks both often).
+# space check asks both often; and the main database found by its own name's
+# pointer, as mainTxnState() passes it, without comparing names).
 #
 # The amalgamation is generated once per machine into a cache outside the
 # build tree. Without the network (or tclsh) the build falls back to the
@@ -40,7 +41,8 @@ set(_sq_own_patches
   "${CMAKE_CURRENT_LIST_DIR}/sqlite-memjournal-chunk.patch"
   "${CMAKE_CURRENT_LIST_DIR}/sqlite-memjournal-spare.patch"
   "${CMAKE_CURRENT_LIST_DIR}/sqlite-pagecount-reusable.patch"
-  "${CMAKE_CURRENT_LIST_DIR}/sqlite-dbstat-sizes.patch")
+  "${CMAKE_CURRENT_LIST_DIR}/sqlite-dbstat-sizes.patch"
+  "${CMAKE_CURRENT_LIST_DIR}/sqlite-main-name.patch")
 set(_sq_own_text "")
 foreach(p IN LISTS _sq_own_patches)
   file(READ "${p}" _sq_one)

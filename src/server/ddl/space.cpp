@@ -657,7 +657,7 @@ void SpaceCache::pendingRewinds(uint64_t rewinds) {
 void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, const SegmentWriter& writer,
                      SpaceCache* cache, int64_t rows) {
   SpaceCache::Kept* kept = cache ? cache->kept.get() : nullptr;
-  const int mainTxnState = sqlite3_txn_state(db, "main");
+  const int mainTxnState = txnStateOfMain(db);
   if (kept) kept->settle(db, mainTxnState);
   std::vector<OwnedSegment> read;
   std::vector<OwnedSegment>* found = nullptr;
@@ -749,7 +749,7 @@ void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, c
       }
     }
     if (o.seg.blocks * kBlockSize < bytes) {
-      if (!writer || sqlite3_txn_state(db, "main") == SQLITE_TXN_WRITE) {
+      if (!writer || txnStateOfMain(db) == SQLITE_TXN_WRITE) {
         Segment seg = o.seg;
         grow(db, seg, bytes);
         grownHere = true;

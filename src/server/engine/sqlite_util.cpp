@@ -539,7 +539,7 @@ void commitHeld(sqlite3* db, KeptStatements& kept) {
 bool holdTransaction(sqlite3* db) {
   KeptStatements* kept = keptOf(db);
   if (!kept || (!kept->held.marked && (kept->held.walIndex || kept->held.walAsked)) || sqlite3_get_autocommit(db) ||
-      sqlite3_txn_state(db, "main") != SQLITE_TXN_READ)
+      txnStateOfMain(db) != SQLITE_TXN_READ)
     return false;
   // known from now on, for the next statement's mark
   if (!walIndexOf(db, *kept) || !isMarkedTransaction(db, *kept) || kept->held.schemaChanged) return false;
@@ -625,7 +625,7 @@ void WriteTxn::commitAndHold() {
   done_ = true;
 }
 
-unsigned dataVersion(sqlite3* db) { return dataVersion(db, sqlite3_txn_state(db, "main")); }
+unsigned dataVersion(sqlite3* db) { return dataVersion(db, txnStateOfMain(db)); }
 
 unsigned dataVersion(sqlite3* db, int mainTxnState) {
   // the file control answers from the connection's last read, so a read comes first
@@ -685,7 +685,7 @@ bool ReadTxn::handOver() {
   // first; no name asks main and TEMP at once (a server connection attaches
   // nothing), without looking their names up. A resumed transaction holds
   // the call's statements before in TEMP: only main tells.
-  if (resumed_ ? sqlite3_txn_state(db_, "main") == SQLITE_TXN_WRITE
+  if (resumed_ ? txnStateOfMain(db_) == SQLITE_TXN_WRITE
                : sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_WRITE)
     return false;
   active_ = false;

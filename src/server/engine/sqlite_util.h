@@ -106,12 +106,17 @@ class Stmt {
 
 void execSql(sqlite3* db, std::string_view sql);
 
+// sqlite3_txn_state(db, "main"), asked many times a statement. By the main
+// database's own name pointer, which our SQLite build finds without
+// comparing names (the system library compares them, with the same answer).
+inline int txnStateOfMain(sqlite3* db) { return sqlite3_txn_state(db, sqlite3_db_name(db, 0)); }
+
 // The database file's data version as the connection sees it now: it moves
 // at every commit to the file, by this connection or any other, in any
 // process. Outside a transaction it reads the latest commit; inside one,
 // the transaction's snapshot (begun by this read when nothing was read yet).
 unsigned dataVersion(sqlite3* db);
-// The same, given sqlite3_txn_state(db, "main") as the caller just read it.
+// The same, given txnStateOfMain(db) as the caller just read it.
 unsigned dataVersion(sqlite3* db, int mainTxnState);
 // Both headers of main's WAL index as they stand now, read from memory
 // without a read transaction: every commit to main, by any connection of

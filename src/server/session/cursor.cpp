@@ -162,7 +162,7 @@ int ServerCursor::firstStep() {
   std::set<int64_t> tried;
   for (;;) {
     sqlite3* db = sqlite3_db_handle(st_);
-    const bool fresh = sqlite3_txn_state(db, "main") == SQLITE_TXN_NONE;
+    const bool fresh = txnStateOfMain(db) == SQLITE_TXN_NONE;
     const int rc = sqlite3_step(st_);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return rc;
     std::vector<int64_t> missed = session_->missedExclusions(reads_, fresh, rc == SQLITE_ROW || !fresh, tried);

@@ -198,7 +198,7 @@ ServerSession::StatementWrite::~StatementWrite() {
 
 void ServerSession::StatementWrite::beginWriting(int64_t table, bool readsTable) {
   if (outer) return outer->beginWriting(table, readsTable);
-  if (sqlite3_txn_state(s.db_, "main") == SQLITE_TXN_WRITE) return;
+  if (txnStateOfMain(s.db_) == SQLITE_TXN_WRITE) return;
   // a trigger's pending rows would be committed with the read transaction
   if (!s.overlays_.empty()) throw LockConflict{0};
   txn->commit();

@@ -44,7 +44,7 @@ std::optional<InflightExclusion> ServerSession::inflightNow(const ObjectInfo& t)
   // outside a transaction the read begins a snapshot of its own later
   if (sqlite3_get_autocommit(db_)) return mine;
   // the transaction's snapshot begins before the generation is read
-  if (sqlite3_txn_state(db_, "main") == SQLITE_TXN_NONE) dataVersion(db_);
+  if (txnStateOfMain(db_) == SQLITE_TXN_NONE) dataVersion(db_);
   // read after the snapshot began: a table never bumped had no rows in flight in it
   SharedLocks& l = locks();
   if (!l.generationBumps() || !l.tableGeneration(t.id)) return std::nullopt;

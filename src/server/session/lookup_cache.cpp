@@ -7,10 +7,9 @@ namespace tarvik::server {
 
 bool LookupCache::usable(sqlite3* db, int mainTxnState) {
   if (state_ == State::Off) return false;
-  // checked in these lookups: nothing written since, main nor TEMP (one
-  // call asks both, without looking a name up)
-  if (state_ == State::On && sqlite3_txn_state(db, nullptr) != SQLITE_TXN_WRITE) return true;
-  const int txn = mainTxnState >= 0 ? mainTxnState : sqlite3_txn_state(db, "main");
+  // checked in these lookups: main not written since (TEMP may be: the
+  // statement's pending rows)
+  const int txn = mainTxnState >= 0 ? mainTxnState : txnStateOfMain(db);
   if (txn == SQLITE_TXN_WRITE) {
     clear();
     state_ = State::Off;
@@ -53,13 +52,12 @@ bool LookupCache::usableInStatement(sqlite3* db) {
   // snapshot holds the version), and nothing written since
   const uint64_t ended = transactionMoves(db);
   if (checkedInTransaction_ && ended == checkedEnded_ && ended != UINT64_MAX) {
-    if (sqlite3_txn_state(db, nullptr) != SQLITE_TXN_WRITE) return true;
-    // TEMP written (the statement's rows, or a held transaction's): main
-    // alone tells, and its snapshot still has the version checked
-    if (sqlite3_txn_state(db, "main") != SQLITE_TXN_WRITE) return true;
+    // main alone tells (TEMP holds the statement's rows, or a held
+    // transaction's), and its snapshot still has the version checked
+    if (txnStateOfMain(db) != SQLITE_TXN_WRITE) return true;
   }
   checkedInTransaction_ = false;
-  const int txn = sqlite3_txn_state(db, "main");
+  const int txn = txnStateOfMain(db);
   if (txn == SQLITE_TXN_WRITE) return false;
   unsigned version = 0;
   try {

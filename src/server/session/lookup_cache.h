@@ -51,7 +51,7 @@ class LookupCache {
   // reads the data version. Once the transaction wrote to the file, what it
   // reads may yet be rolled back: everything is forgotten, and nothing more
   // is used or kept until the next lookups begin. `mainTxnState`, when
-  // known: sqlite3_txn_state(db, "main") as the caller read it, nothing run
+  // known: txnStateOfMain(db) as the caller read it, nothing run
   // on the connection since (the statement's first lookup).
   bool usable(sqlite3* db, int mainTxnState = -1);
   // Whether the entries hold without a read: main has no snapshot open and

@@ -158,7 +158,7 @@ bool OverlayStatements::committedAsKept() {
   if (looked_) return asKept_;
   looked_ = true;
   // the statement's snapshot begins here when nothing read main yet
-  const int state = sqlite3_txn_state(db_, "main");
+  const int state = txnStateOfMain(db_);
   const unsigned version = dataVersion(db_, state);
   asKept_ = keptInRead_ && state == SQLITE_TXN_READ && version == keptVersion_;
   if (!asKept_) {

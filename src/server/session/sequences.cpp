@@ -20,7 +20,7 @@ int64_t ServerSession::nextValue(int64_t sequenceId) {
   // statement's transaction, which the statement commits whatever the
   // session's transaction does later. Such a number is never cached: a
   // failed statement gives it back with its rows.
-  const bool own = sqlite3_txn_state(db_, "main") == SQLITE_TXN_WRITE;
+  const bool own = txnStateOfMain(db_) == SQLITE_TXN_WRITE;
   std::unique_lock<std::mutex> g(instance_->adminMutex(), std::defer_lock);
   if (!own) g.lock();
   sqlite3* a = own ? db_ : instance_->admin();

@@ -478,7 +478,7 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
       mainTxn = SQLITE_TXN_READ;
     } else {
       if (dml) {
-        mainTxn = sqlite3_txn_state(db_, "main");
+        mainTxn = txnStateOfMain(db_);
         if (mainTxn == SQLITE_TXN_NONE) commitsBeforeLookups = locks().commits();
       }
       // the lookups' BEGIN leaves main's state as it was; a statement of a

@@ -169,6 +169,36 @@ TEST(LookupCache, ADmlTextRunAgainSeesWhatAnotherSessionOrProcessChanged) {
   }
 }
 
+// The cache's checks read main's transaction state by its name's pointer:
+// the same answer SQLite gives for "main" in every state, TEMP's and an
+// attached database's own states apart.
+TEST(LookupCache, MainsTransactionStateIsTheOneSqliteGivesForMain) {
+  test::TestHome home;
+  const std::string path = (home.home() / "plain.db").string();
+  const std::string other = "ATTACH '" + (home.home() / "other.db").string() + "' AS aux";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  const struct {
+    std::string sql;
+    int main;
+  } steps[] = {
+      {"CREATE TABLE T (X)", SQLITE_TXN_NONE},
+      {"BEGIN; SELECT * FROM T", SQLITE_TXN_READ},
+      {"CREATE TEMP TABLE P (X); INSERT INTO P VALUES (1)", SQLITE_TXN_READ},
+      {"INSERT INTO T VALUES (1)", SQLITE_TXN_WRITE},
+      {"COMMIT", SQLITE_TXN_NONE},
+      {other + "; CREATE TABLE aux.A (X); BEGIN; INSERT INTO aux.A VALUES (1)", SQLITE_TXN_NONE},
+      {"SELECT * FROM T", SQLITE_TXN_READ},
+      {"ROLLBACK; DETACH aux", SQLITE_TXN_NONE},
+  };
+  for (const auto& step : steps) {
+    ASSERT_EQ(sqlite3_exec(db, step.sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << step.sql;
+    EXPECT_EQ(server::txnStateOfMain(db), step.main) << step.sql;
+    EXPECT_EQ(server::txnStateOfMain(db), sqlite3_txn_state(db, "main")) << step.sql;
+  }
+  sqlite3_close(db);
+}
+
 // Asked again and again while a statement writes its rows, the cache
 // answers from its last check only while that transaction goes on and
 // nothing of the file is written in it: a transaction begun anew after
