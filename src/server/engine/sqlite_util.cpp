@@ -648,7 +648,7 @@ void learnWalIndex(sqlite3* db) {
   KeptStatements* kept = keptOf(db);
   // once asked, known for good: main's state is not looked up again
   if (!kept || kept->held.walIndex || kept->held.walAsked) return;
-  if (sqlite3_txn_state(db, "main") != SQLITE_TXN_NONE) walIndexOf(db, *kept);
+  if (txnStateOfMain(db) != SQLITE_TXN_NONE) walIndexOf(db, *kept);
 }
 
 ReadTxn::ReadTxn(sqlite3* db) : db_(db) {
