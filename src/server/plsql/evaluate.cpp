@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 
 #include "server/sql/translator.h"
 #include "server/values/number.h"
@@ -22,9 +23,10 @@ bool isOpChar(const Token& t, char op) { return t.kind == TokenKind::Op && t.tex
 }  // namespace
 
 // The tokens of [r.b, r.e) a rewrite may replace: names that are not the
-// statement's own SQL names, and binds. Every other token is copied as
-// written at every run, so a loop's statement looks only at these.
-const std::vector<Runner::RewriteSlot>& Runner::rewriteSlots(Range r, Range skip, Range statement) {
+// statement's own SQL names, and binds, each with what its neighbours make
+// of it. Every other token is copied as written at every run, so a loop's
+// statement looks only at these.
+Runner::RewriteShape& Runner::rewriteSlots(Range r, Range skip, Range statement) {
   const std::array<size_t, 6> key{r.b, r.e, skip.b, skip.e, statement.b, statement.e};
   if (lastSlots_ && key == lastSlotsKey_) return *lastSlots_;
   lastSlotsKey_ = key;
@@ -33,16 +35,27 @@ const std::vector<Runner::RewriteSlot>& Runner::rewriteSlots(Range r, Range skip
   auto names = sqlNames_.find(own);
   if (names == sqlNames_.end()) names = sqlNames_.emplace(own, sqlOwnNames(sqlSession(), toks_, statement)).first;
   const std::vector<bool>& sqlName = names->second;
-  std::vector<RewriteSlot> slots;
+  RewriteShape shape;
   for (size_t k = r.b; k < r.e; ++k) {
     if (k >= skip.b && k < skip.e) continue;
     const Token& t = toks_[k];
     if (sqlName[k - statement.b] || !(t.kind == TokenKind::Bind || t.isName())) continue;
-    slots.push_back({k, !t.isName()                            ? std::string()
-                        : t.kind == TokenKind::QuotedIdent ? t.text
-                                                           : values::asciiUpperText(t.text)});
+    RewriteSlot& slot = shape.slots.emplace_back();
+    slot.token = k;
+    if (t.isName()) slot.name = t.kind == TokenKind::QuotedIdent ? t.text : values::asciiUpperText(t.text);
+    bool afterDot = k > r.b && isOpChar(toks_[k - 1], '.');
+    bool dotted = afterDot || (k + 1 < r.e && isOpChar(toks_[k + 1], '.'));
+    if (t.kind == TokenKind::Ident && t.text.size() == 7 && t.isIdent("CURRENT") && k + 2 < r.e && k > r.b &&
+        toks_[k - 1].isIdent("WHERE") && toks_[k + 1].isIdent("OF") && toks_[k + 2].isName())
+      slot.kind = RewriteSlot::CurrentOf;
+    else if (t.kind == TokenKind::Bind) slot.kind = RewriteSlot::Bind;
+    else if (dotted && !afterDot) slot.kind = RewriteSlot::Dotted;
+    else if (k + 2 < r.e && isOpChar(toks_[k + 1], '%') && toks_[k + 2].isName()) slot.kind = RewriteSlot::Attribute;
+    else if (!dotted && k + 1 < r.e && isOpChar(toks_[k + 1], '(')) slot.kind = RewriteSlot::MaybeElement;
+    else if (!dotted) slot.kind = RewriteSlot::Plain;
+    else slot.kind = RewriteSlot::Copied;
   }
-  return *(lastSlots_ = &rewriteSlots_.emplace(key, std::move(slots)).first->second);
+  return *(lastSlots_ = &rewriteSlots_.emplace(key, std::move(shape)).first->second);
 }
 
 // SQL text of tokens [b, e) with locals and binds replaced by parameters.
@@ -50,10 +63,72 @@ const std::vector<Runner::RewriteSlot>& Runner::rewriteSlots(Range r, Range skip
 // same name, as the compiler resolves them.
 std::string Runner::rewrite(Range r, Scope& scope, std::vector<Param>& out, Range skip, Range statement) {
   if (statement.empty()) statement = r;
-  const std::vector<RewriteSlot>& slots = rewriteSlots(r, skip, statement);
+  RewriteShape& shape = rewriteSlots(r, skip, statement);
+  const size_t base = out.size();
+  out.reserve(base + shape.slots.size());
+  // The values first, each slot replaced noted as its token, its value's
+  // last token and whether it is a CURRENT OF; a run that replaces as the
+  // last one did takes that one's text.
+  constexpr size_t kNoted = 48;
+  std::array<size_t, kNoted> steps;
+  std::vector<size_t> more;  // past kNoted
+  size_t noted = 0;
+  auto note = [&](size_t v) {
+    if (noted < kNoted) steps[noted] = v;
+    else more.push_back(v);
+    ++noted;
+  };
+  auto step = [&](size_t n) { return n < kNoted ? steps[n] : more[n - kNoted]; };
+  size_t next = r.b;  // the first token not yet taken
+  for (const RewriteSlot& slot : shape.slots) {
+    const size_t k = slot.token;
+    if (k < next) continue;  // part of the value before it
+    next = k + 1;
+    std::optional<Value> value;
+    size_t last = k;
+    switch (slot.kind) {
+      case RewriteSlot::CurrentOf:
+        // WHERE CURRENT OF c: the row c fetched last, by its ROWID
+        value = currentOf(k + 2, scope);
+        last = k + 2;
+        break;
+      case RewriteSlot::Bind: value = bindValue(bindOf_.at(k)); break;
+      case RewriteSlot::Dotted: value = dottedValue(k, r, scope, last); break;
+      case RewriteSlot::Attribute: value = attributeValue(k, r, scope, last); break;
+      case RewriteSlot::MaybeElement:
+        if (Variable* c = scope.find(toks_[k].text); c && c->coll) {
+          value = elementValue(*c, k, r, scope, last);
+          break;
+        }
+        [[fallthrough]];
+      case RewriteSlot::Plain:
+        if (Variable* v = scope.find(slot.name)) {
+          std::optional<Value> object = objectText(*v);  // an object variable crosses as the SQL object
+          value = object ? std::move(object) : scalarOf(*v);
+        }
+        break;
+      case RewriteSlot::Copied: break;
+    }
+    if (!value) continue;  // copied as written
+    Param& p = out.emplace_back();
+    char name[24] = {'B'};
+    auto [end, ec] = std::to_chars(name + 1, name + sizeof name, out.size());
+    (void)ec;
+    p.name.assign(name, end);
+    p.value = std::move(*value);
+    note(k);
+    note(last);
+    note(slot.kind == RewriteSlot::CurrentOf);
+    next = last + 1;
+  }
+  if (shape.base == base && shape.steps.size() == noted) {
+    bool same = true;
+    for (size_t n = 0; same && n < noted; ++n) same = shape.steps[n] == step(n);
+    if (same) return shape.text;
+  }
+
   std::string sql;
   if (r.b < r.e) sql.reserve(toks_[r.e - 1].end - toks_[r.b].begin + 16);
-  out.reserve(out.size() + slots.size());
   // tokens [a, b) as written, each with the space after it, less the skipped ones
   auto copy = [&](size_t a, size_t b) {
     if (a >= b) return;
@@ -64,53 +139,22 @@ std::string Runner::rewrite(Range r, Scope& scope, std::vector<Param>& out, Rang
     copy(a, std::min(b, skip.b));
     copy(std::max(a, skip.e), b);
   };
-  size_t next = r.b;  // the first token not yet in the text
-  for (const RewriteSlot& slot : slots) {
-    const size_t k = slot.token;
-    if (k < next) continue;  // part of the value before it
+  next = r.b;
+  for (size_t n = 0, i = base; n < noted; n += 3, ++i) {
+    const size_t k = step(n), last = step(n + 1);
     written(next, k);
-    next = k + 1;
-    const Token& t = toks_[k];
-    bool afterDot = k > r.b && isOpChar(toks_[k - 1], '.');
-    bool dotted = afterDot || (k + 1 < r.e && isOpChar(toks_[k + 1], '.'));
-    std::optional<Value> value;
-    size_t last = k;
-    if (t.kind == TokenKind::Ident && t.text.size() == 7 && t.isIdent("CURRENT") && k + 2 < r.e && k > r.b && toks_[k - 1].isIdent("WHERE") && toks_[k + 1].isIdent("OF") &&
-        toks_[k + 2].isName()) {
-      // WHERE CURRENT OF c: the row c fetched last, by its ROWID
-      value = currentOf(k + 2, scope);
-      sql += "ROWID = ";
-      last = k + 2;
-    } else if (t.kind == TokenKind::Bind) {
-      value = bindValue(bindOf_.at(k));
-    } else if (t.isName() && dotted && !afterDot) {
-      value = dottedValue(k, r, scope, last);
-    } else if (t.isName() && k + 2 < r.e && isOpChar(toks_[k + 1], '%') && toks_[k + 2].isName()) {
-      value = attributeValue(k, r, scope, last);
-    } else if (Variable* c = t.isName() && !dotted && k + 1 < r.e && isOpChar(toks_[k + 1], '(') ? scope.find(t.text) : nullptr;
-               c && c->coll) {
-      value = elementValue(*c, k, r, scope, last);
-    } else if (t.isName() && !dotted) {
-      if (Variable* v = scope.find(slot.name)) {
-        std::optional<Value> object = objectText(*v);  // an object variable crosses as the SQL object
-        value = object ? std::move(object) : scalarOf(*v);
-      }
-    }
-    if (!value) {
-      copy(k, k + 1);
-      continue;
-    }
-    Param& p = out.emplace_back();
-    p.name = 'B';
-    p.name += std::to_string(out.size());
-    p.value = std::move(*value);
+    if (step(n + 2)) sql += "ROWID = ";
     sql += ':';
-    sql += p.name;
+    sql += out[i].name;
     size_t after = last + 1 < r.e ? toks_[last + 1].begin : toks_[last].end;
     sql.append(text_, toks_[last].end, after - toks_[last].end);
     next = last + 1;
   }
   written(next, r.e);
+  shape.steps.resize(noted);
+  for (size_t n = 0; n < noted; ++n) shape.steps[n] = step(n);
+  shape.base = base;
+  shape.text = sql;
   return sql;
 }
 

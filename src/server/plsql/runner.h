@@ -463,10 +463,21 @@ class Runner {
   std::string rewrite(Range r, Scope& scope, std::vector<Param>& out, Range skip = {}, Range statement = {});
   // A token a rewrite may replace, with its name as scopes know it.
   struct RewriteSlot {
+    // what the tokens around it make of it, told once
+    enum Kind : uint8_t { CurrentOf, Bind, Dotted, Attribute, MaybeElement, Plain, Copied };
     size_t token;
     std::string name;  // a name's, upper-cased unless quoted
+    Kind kind = Plain;
   };
-  const std::vector<RewriteSlot>& rewriteSlots(Range r, Range skip, Range statement);
+  // A range's slots, and the text its last rewrite made: a loop's next run
+  // that replaces the same tokens the same way makes the same text.
+  struct RewriteShape {
+    std::vector<RewriteSlot> slots;
+    std::vector<size_t> steps;  // per slot replaced: its token, its value's last token, whether CURRENT OF
+    size_t base = SIZE_MAX;     // the parameters before the first one it added
+    std::string text;
+  };
+  RewriteShape& rewriteSlots(Range r, Range skip, Range statement);
   size_t closingParen(size_t open, size_t end) const;
   std::optional<Value> dottedValue(size_t k, Range r, Scope& scope, size_t& last);
   std::optional<Value> attributeValue(size_t k, Range r, Scope& scope, size_t& last);
@@ -580,10 +591,10 @@ class Runner {
   std::unordered_map<uint64_t, std::vector<bool>> sqlNames_;
   // Per SQL range (with its skipped tokens and statement): the tokens its
   // rewrite may replace.
-  std::map<std::array<size_t, 6>, std::vector<RewriteSlot>> rewriteSlots_;
+  std::map<std::array<size_t, 6>, RewriteShape> rewriteSlots_;
   // the one asked last: a loop asks for the same at every run
   std::array<size_t, 6> lastSlotsKey_{};
-  const std::vector<RewriteSlot>* lastSlots_ = nullptr;
+  RewriteShape* lastSlots_ = nullptr;
   // Per DML range: where its RETURNING clause begins (the range's end when none).
   std::unordered_map<uint64_t, size_t> returningAt_;
   const std::vector<std::string>* updatedColumns_ = nullptr;
