@@ -394,7 +394,11 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
   using K = sql::StatementKind;
   KeptParses* kept = nullptr;
   std::shared_ptr<const sql::Statement> parsed;
-  if (nested && !params.empty()) {
+  // parses kept by text: a block's DML with binds, and queries, which a
+  // window sends again and again
+  const bool blockDml = nested && !params.empty();
+  const bool query = mayBeQuery(sql);
+  if (blockDml || query) {
     kept = static_cast<KeptParses*>(extension("PARSE"));
     if (!kept) kept = static_cast<KeptParses*>(&setExtension("PARSE", std::make_unique<KeptParses>()));
     if (auto it = kept->byText.find(sql); it != kept->byText.end()) parsed = it->second;
@@ -427,21 +431,16 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
   std::optional<dml::ShapeUse> shape;
   if (known && known->learnt && known->parsed && known->learnt->fits(literals->literals)) parsed = known->parsed;
   const bool sharedParse = known && parsed;
-  const bool query = !parsed && mayBeQuery(sql);
-  if (query)
-    if (auto it = keptQueries_.find(sql); it != keptQueries_.end()) parsed = it->second;
   std::optional<sql::Parser> parser;
   if (!parsed) {
     parser.emplace(sql);
     auto made = std::make_shared<const sql::Statement>(parser->parseStatement());
-    if (kept && !secrets && (made->kind == K::Insert || made->kind == K::Update || made->kind == K::Delete) &&
-        made->inserts.empty()) {
+    const bool keep = (blockDml && (made->kind == K::Insert || made->kind == K::Update || made->kind == K::Delete) &&
+                       made->inserts.empty()) ||
+                      (query && made->kind == K::Select);
+    if (kept && !secrets && keep) {
       if (kept->byText.size() >= KeptParses::kMost) kept->byText.clear();
       kept->byText.emplace(std::string(sql), made);
-    }
-    if (query && !secrets && made->kind == K::Select) {
-      if (keptQueries_.size() >= kKeptQueries) keptQueries_.clear();
-      keptQueries_.emplace(std::string(sql), made);
     }
     parsed = std::move(made);
   }

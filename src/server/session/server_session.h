@@ -15,7 +15,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "server/api.h"
@@ -656,14 +655,6 @@ class ServerSession : public Session {
     std::vector<std::string> names;
   };
   std::map<int64_t, TemporaryStore> temporaries_;  // by the table's object id
-  // Queries' parses by their text: a parse follows from the text alone, and
-  // a window asks the same queries again and again. At most kKeptQueries.
-  struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-  };
-  static constexpr size_t kKeptQueries = 64;
-  std::unordered_map<std::string, std::shared_ptr<const sql::Statement>, TextHash, std::equal_to<>> keptQueries_;
 };
 
 // A session of `inst` for `userName`; `trusted` skips the password and
