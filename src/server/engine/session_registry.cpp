@@ -17,7 +17,7 @@ namespace tarvik::server {
 
 namespace {
 
-constexpr uint64_t kMagic = 0x3530474552564b54ull;  // "TVKREG05"
+constexpr uint64_t kMagic = 0x3630474552564b54ull;  // "TVKREG06"
 constexpr int kSlots = 512;
 constexpr int kSqlEntries = 16384;
 constexpr int kBindEntries = 4096;
@@ -82,17 +82,21 @@ struct Slot {
 // A statement of the SQL area, found by its hash (open addressing). The
 // counters are atomics anyone adds to; the texts change under `lock`.
 // Its text, module and action are a record of the texts' ring at `textAt`.
+// Kept small: a new statement lands on any page of the area, and each page
+// is a fault the first time a process touches it. Times are seconds since
+// the epoch (unsigned 32 bits last until 2106); every execution is a parse
+// call too, so one count serves both.
 struct SqlEntry {
   std::atomic<uint32_t> key;  // hash | 0x80000000, 0 when free
   std::atomic<uint32_t> lock;
   std::atomic<uint32_t> seq;
+  std::atomic<uint32_t> lastActive;
+  uint32_t firstLoad;
+  int32_t parsingUser;  // a USER#, given out one by one
   std::atomic<int64_t> executions;
-  std::atomic<int64_t> parseCalls;
-  std::atomic<int64_t> lastActive;
-  int64_t firstLoad;
-  int64_t parsingUser;
   std::atomic<uint64_t> textAt;  // 0: none
 };
+static_assert(sizeof(SqlEntry) == 40);
 
 // The SQL area's texts are records of variable length written one after
 // another into a ring, so that new statements fill a few pages in turn: a
@@ -476,9 +480,8 @@ void SessionRegistry::noteCall(int sid, uint32_t hash, std::string_view sql, int
     SpinLock lock(entry->lock);
     beginWrite(entry->seq);
     entry->executions.store(0);
-    entry->parseCalls.store(0);
-    entry->firstLoad = t;
-    entry->parsingUser = parsingUser;
+    entry->firstLoad = static_cast<uint32_t>(t);
+    entry->parsingUser = static_cast<int32_t>(parsingUser);
     map_->replaceTexts(*entry, key, sql, module, action);
     endWrite(entry->seq);
   } else if (!map_->holds(*entry, key, module, action)) {
@@ -496,8 +499,7 @@ void SessionRegistry::noteCall(int sid, uint32_t hash, std::string_view sql, int
     endWrite(entry->seq);
   }
   entry->executions.fetch_add(1, std::memory_order_relaxed);
-  entry->parseCalls.fetch_add(1, std::memory_order_relaxed);
-  entry->lastActive.store(t, std::memory_order_relaxed);
+  entry->lastActive.store(static_cast<uint32_t>(t), std::memory_order_relaxed);
 }
 
 void SessionRegistry::rewriteCall(int sid, uint32_t hash, std::string_view sql) {
@@ -738,8 +740,7 @@ int SessionRegistry::readSqlArea(int from, std::optional<uint32_t> hash, SqlArea
     if (!held || !map_->whole(at)) continue;
     row.hash = key & 0x7fffffffu;
     row.lastActive = e.lastActive.load();
-    row.executions = e.executions.load();
-    row.parseCalls = e.parseCalls.load();
+    row.executions = row.parseCalls = e.executions.load();
     return p + 1;
   }
   return -1;

@@ -8,10 +8,12 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -58,21 +60,29 @@ TEST(Registry, DatabaseMadeBeforeItOpensWithTheRegistryBesideIt) {
             6);
 }
 
-// The SQL area counts a statement's executions over every session, and a
+// The SQL area counts a statement's executions (each a parse call too)
+// over every session, with the times of its first load and last run, and a
 // session's entry goes with it.
 TEST(Registry, SqlAreaCountsExecutionsAndClosedSessionsLeave) {
   test::TestHome home;
   auto a = home.sys();
   auto b = home.sys();
   const std::string sql = "SELECT 'counted' FROM DUAL";
+  const int64_t before = std::time(nullptr);
   a->execute(sql);
   b->execute(sql);
   b->execute(sql);
+  const int64_t after = std::time(nullptr);
   auto& registry = static_cast<server::ServerSession&>(*a).instance().registry();
-  int64_t executions = 0;
+  std::optional<server::SqlAreaRow> row;
   for (const auto& s : registry.sqlArea())
-    if (s.text == sql) executions = s.executions;
-  EXPECT_EQ(executions, 3);
+    if (s.text == sql) row = s;
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->executions, 3);
+  EXPECT_EQ(row->parseCalls, 3);
+  EXPECT_GE(row->firstLoad, before);
+  EXPECT_LE(row->firstLoad, row->lastActive);
+  EXPECT_LE(row->lastActive, after);
   const int sid = b->sid();
   EXPECT_EQ(test::one(*a, "SELECT count(*) FROM V$SESSION WHERE SID = " + std::to_string(sid)), "1");
   b->close();
