@@ -120,19 +120,12 @@ int64_t rowBytesBound(const std::vector<ColumnInfo>& columns, size_t rows) {
 
 }  // namespace
 
-ServerSession::OverlayUndo::OverlayUndo(ServerSession& s) : session(s) {
-  for (const auto& [id, o] : s.overlays_) {
-    before.insert(id);
-    if (!o.keysIndexed) unindexed.push_back(id);
-  }
-}
-
 ServerSession::OverlayUndo::~OverlayUndo() {
   if (done) return;
-  std::erase_if(session.overlays_, [&](const auto& kv) { return !before.count(kv.first); });
+  std::erase_if(session.overlays_, [&](const auto& kv) { return kv.second.madeAt > mark; });
   // made again (if the rollback took them) at the next read
-  for (int64_t id : unindexed)
-    if (auto it = session.overlays_.find(id); it != session.overlays_.end()) it->second.keysIndexed = false;
+  for (auto& [id, o] : session.overlays_)
+    if (o.indexedAt > mark) o.keysIndexed = false;
 }
 
 struct ServerSession::PresetRows {

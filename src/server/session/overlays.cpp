@@ -484,6 +484,7 @@ Overlay& ServerSession::ensureOverlay(const ObjectInfo& table, const std::vector
   if (auto read = overlaysRead_.find(table.id);
       read != overlaysRead_.end() && read->second == lookupCache_.generation())
     indexOverlayKeys(o);
+  o.madeAt = ++overlayMoves_;
   return overlays_.emplace(table.id, std::move(o)).first->second;
 }
 
@@ -500,6 +501,7 @@ void ServerSession::indexOverlayKeys(const Overlay& o) const {
                      quoteIdent(o.insTable) + "(" + list + ")");
   }
   o.keysIndexed = true;
+  o.indexedAt = ++overlayMoves_;
   overlaysRead_[o.objectId] = lookupCache_.generation();
 }
 

@@ -81,6 +81,11 @@ struct Overlay {
   // reading them all.
   std::vector<std::pair<std::string, std::vector<std::string>>> uniqueKeys;
   mutable bool keysIndexed = false;
+  // The session's overlay moves (overlayMoves_) when the overlay was made
+  // and when its keys were last indexed: a failed statement takes back
+  // what moved after it began.
+  uint64_t madeAt = 0;
+  mutable uint64_t indexedAt = 0;
   // The statements its writes run (overlay_statements.h), made at their
   // first use and finalized with it.
   mutable std::shared_ptr<OverlayStatements> statements;
@@ -437,11 +442,10 @@ class ServerSession : public Session {
   void noteRaised(int64_t table, int from);
   // A failed statement forgets the overlay tables it created.
   struct OverlayUndo {
-    explicit OverlayUndo(ServerSession& s);
+    explicit OverlayUndo(ServerSession& s) : session(s), mark(s.overlayMoves_) {}
     ~OverlayUndo();
     ServerSession& session;
-    std::set<int64_t> before;
-    std::vector<int64_t> unindexed;  // keys' indexes a failed statement may take back
+    const uint64_t mark;  // overlays made or indexed past it go with a failure
     bool done = false;
   };
   // LOCK TABLE: waits for the sessions whose locks keep the mode out
@@ -622,6 +626,8 @@ class ServerSession : public Session {
   std::chrono::steady_clock::time_point loggedOn_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point lastCall_ = loggedOn_;  // the last call's start or end
   std::map<int64_t, Overlay> overlays_;
+  // Counts overlays made and their keys indexed (Overlay::madeAt, indexedAt).
+  mutable uint64_t overlayMoves_ = 0;
   // Tables whose pending rows a statement of this session read, and the
   // lookups' cache generation then: while it holds, the table's next
   // overlays index the keys at once (a translation kept in the cache

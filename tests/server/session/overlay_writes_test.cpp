@@ -179,6 +179,35 @@ TEST(OverlayWrites, PendingRowsAreIndexedByTheirKeysOnceAnythingReadsThem) {
 }
 
 
+// A failed statement takes back the overlays it made, its trigger's among
+// them, and leaves those made before it: the transaction's next reads and
+// writes of each table go on as if it had not run.
+TEST(OverlayWrites, AFailedStatementTakesBackTheOverlaysItMade) {
+  test::TestHome home;
+  auto sys = home.sys();
+  home.createUser("SCOTT", "TIGER");
+  sys->execute("CREATE TABLE SCOTT.T (ID NUMBER PRIMARY KEY, V VARCHAR2(10))");
+  sys->execute("CREATE TABLE SCOTT.L (V VARCHAR2(10))");
+  sys->execute("CREATE TABLE SCOTT.E (V VARCHAR2(10))");
+  sys->execute("INSERT INTO SCOTT.T VALUES (1, 'one')");
+  sys->execute("CREATE TRIGGER SCOTT.T_LOG BEFORE INSERT ON SCOTT.T FOR EACH ROW "
+               "BEGIN INSERT INTO SCOTT.L VALUES (:NEW.V); END;");
+  auto a = home.logon("SCOTT", "TIGER");
+  a->setAutoCommit(false);
+  a->execute("INSERT INTO E VALUES ('before')");
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_EQ(test::errorOf(*a, "INSERT INTO T VALUES (1, 'again')"), 1);
+    EXPECT_EQ(test::rows(*a, "SELECT count(*) FROM L"), std::vector<std::string>{"0"});
+    EXPECT_EQ(test::rows(*a, "SELECT V FROM T"), std::vector<std::string>{"one"});
+    EXPECT_EQ(test::rows(*a, "SELECT V FROM E"), std::vector<std::string>{"before"});
+  }
+  a->execute("INSERT INTO T VALUES (2, 'two')");
+  EXPECT_EQ(test::rows(*a, "SELECT V FROM L"), std::vector<std::string>{"two"});
+  EXPECT_EQ(test::rows(*a, "SELECT V FROM T ORDER BY ID"), (std::vector<std::string>{"one", "two"}));
+  a->commit();
+  EXPECT_EQ(test::rows(*sys, "SELECT V FROM SCOTT.L"), std::vector<std::string>{"two"});
+}
+
 server::dml::Cell integerCell(int64_t i) {
   server::dml::Cell c;
   c.type = SQLITE_INTEGER;
