@@ -61,7 +61,7 @@ Runner::RewriteShape& Runner::rewriteSlots(Range r, Range skip, Range statement)
 // SQL text of tokens [b, e) with locals and binds replaced by parameters.
 // A column of a table the statement names wins over a variable of the
 // same name, as the compiler resolves them.
-std::string Runner::rewrite(Range r, Scope& scope, std::vector<Param>& out, Range skip, Range statement) {
+const std::string& Runner::rewrite(Range r, Scope& scope, std::vector<Param>& out, Range skip, Range statement) {
   if (statement.empty()) statement = r;
   RewriteShape& shape = rewriteSlots(r, skip, statement);
   const size_t base = out.size();
@@ -154,8 +154,8 @@ std::string Runner::rewrite(Range r, Scope& scope, std::vector<Param>& out, Rang
   shape.steps.resize(noted);
   for (size_t n = 0; n < noted; ++n) shape.steps[n] = step(n);
   shape.base = base;
-  shape.text = sql;
-  return sql;
+  shape.text = std::move(sql);
+  return shape.text;
 }
 
 // The token closing the parenthesis opened at token open, or end.

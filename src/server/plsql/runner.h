@@ -460,7 +460,8 @@ class Runner {
   // SQL text of tokens [b, e) with locals and binds replaced by parameters;
   // `statement` (when given) is the whole statement [b, e) is part of, whose
   // tables' columns win over variables.
-  std::string rewrite(Range r, Scope& scope, std::vector<Param>& out, Range skip = {}, Range statement = {});
+  // The text is the range's kept one, until its next rewrite: callers copy it.
+  const std::string& rewrite(Range r, Scope& scope, std::vector<Param>& out, Range skip = {}, Range statement = {});
   // A token a rewrite may replace, with its name as scopes know it.
   struct RewriteSlot {
     // what the tokens around it make of it, told once
@@ -595,6 +596,10 @@ class Runner {
   // the one asked last: a loop asks for the same at every run
   std::array<size_t, 6> lastSlotsKey_{};
   RewriteShape* lastSlots_ = nullptr;
+  // A SQL statement's parameters and text, taken and given back by each run
+  // so that a loop's statement allocates none (a nested run makes its own)
+  std::vector<Param> spareParams_;
+  std::string spareSql_;
   // Per DML range: where its RETURNING clause begins (the range's end when none).
   std::unordered_map<uint64_t, size_t> returningAt_;
   const std::vector<std::string>* updatedColumns_ = nullptr;

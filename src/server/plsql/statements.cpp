@@ -196,7 +196,8 @@ void Runner::loop(const Statement& st, Scope& scope) {
     Variable& index = inner.vars[st.index];
     for (int64_t i = st.reverse ? b : a; st.reverse ? i >= a : i <= b; i += st.reverse ? -1 : 1) {
       checkCancel();
-      index = Variable{};
+      // a fresh index, but for its value: cleared only when a body put more into it
+      if (index.boolean || index.record || index.coll || index.cursor || index.cursorDef || index.rules) index = Variable{};
       index.value = Value::integer(i);
       if (!iteration(st, body, inner)) return;
     }
@@ -211,7 +212,7 @@ void Runner::loop(const Statement& st, Scope& scope) {
 void Runner::sqlStatement(Range r, Scope& scope) {
   const std::string& w = toks_[r.b].text;
   if (w == "INSERT" || w == "UPDATE" || w == "DELETE" || w == "MERGE") {
-    noDmlInQuery(Statement{});
+    if (tInQuery > 0) noDmlInQuery(Statement{});
     if (size_t ret = returningAt(r); ret < r.e && w != "MERGE") return dmlReturning(r, ret, scope);
   }
   // SELECT ... INTO targets FROM ...: the INTO list is ours, the rest is SQL.
@@ -234,11 +235,15 @@ void Runner::sqlStatement(Range r, Scope& scope) {
       }
     }
   }
-  std::vector<Param> params;
-  std::string sql = rewrite(r, scope, params, into);
+  std::vector<Param> params = std::move(spareParams_);
+  params.clear();
+  std::string sql = std::move(spareSql_);
+  sql = rewrite(r, scope, params, into);
   auto c = sqlSession().executeNested(sql, params);
   if (into.e == 0) {
     tSqlCursor = {true, c->rowsAffected()};
+    spareParams_ = std::move(params);
+    spareSql_ = std::move(sql);
     return;
   }
   if (bulk) {

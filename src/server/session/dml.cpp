@@ -399,8 +399,13 @@ ServerSession::PlanKeyParam ServerSession::shapeOf(const Param& p) {
 bool ServerSession::planKeyAsLast(std::string_view sql, const std::vector<Param>& params) const {
   const PlanKeyMade& last = lastPlanKey_;
   if (last.key.empty() || last.sql != sql || last.params.size() != params.size()) return false;
-  for (size_t i = 0; i < params.size(); ++i)
-    if (!(shapeOf(params[i]) == last.params[i])) return false;
+  // compared in place: asked at every run of a loop's statement
+  for (size_t i = 0; i < params.size(); ++i) {
+    const Param& p = params[i];
+    const PlanKeyParam& was = last.params[i];
+    if (p.value.kind() != was.kind || p.type != was.type || p.direction != was.direction) return false;
+    if (p.value.kind() == Value::Kind::Timestamp && p.value.raw() != was.stamp) return false;
+  }
   return sameFoundBy(last.foundBy, security::privilegesGeneration());
 }
 
