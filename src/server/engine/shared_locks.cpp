@@ -42,14 +42,14 @@ int combined(int held, int wanted) {
 
 namespace {
 
-constexpr uint64_t kMagic = 0x31304b434f4c4b54ull;  // "TKLOCK01"
+constexpr uint64_t kMagic = 0x32304b434f4c4b54ull;  // "TKLOCK02"
 constexpr int kSids = 8192;
 constexpr size_t kHeaderBytes = 65536;
 constexpr uint32_t kTables = 131072;
 constexpr uint32_t kFirstCapacity = 8192;
-constexpr size_t kTextBytes = 72;
+constexpr size_t kTextBytes = 20;
 
-enum Kind : uint32_t { kFree = 0, kRow = 1, kTable = 2, kKey = 3 };
+enum Kind : uint8_t { kFree = 0, kRow = 1, kTable = 2, kKey = 3 };
 constexpr uint8_t kWriting = 1;  // a table lock's autocommit statement writes the table now
 
 struct Header {
@@ -77,20 +77,21 @@ struct TableEntry {
   uint64_t generation;
 };
 
+// One line of the cache: a transaction's entries fill a page per 64.
 struct Entry {
-  uint32_t kind;
-  int32_t sid;
   int64_t obj;
-  int64_t id;  // row: its row id; key: hash of its text; table: 0
+  int64_t id;  // row: its row id; key: a hash of its text; table: 0
   uint64_t seq;
-  int64_t since;
+  int64_t since;  // key cut in its text: a second hash of it (a claim shows no age)
+  int32_t sid;
   uint32_t next;
+  uint8_t kind;
   uint8_t mode;
   uint8_t flags;
-  uint16_t textBytes;
+  uint8_t textBytes;
   char text[kTextBytes];  // key: "COLS\0KEY", cut
 };
-static_assert(sizeof(Entry) == 120);
+static_assert(sizeof(Entry) == 64);
 
 constexpr size_t kTablesAt = kHeaderBytes;
 constexpr size_t kFixedBytes = kTablesAt + sizeof(TableEntry) * kTables;
@@ -107,6 +108,24 @@ uint64_t hashOf(uint32_t kind, int64_t obj, int64_t id) {
 
 uint64_t textHash(std::string_view a, std::string_view b) {
   return bytesHash(b, (bytesHash(a) ^ 0xff) * kBytesHashPrime);
+}
+
+// A second hash of the same text by other means (eight bytes a step): a
+// key longer than an entry keeps is told apart by both, 128 bits.
+uint64_t wordsHash(std::string_view s, uint64_t h) {
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    h = mixBits(h ^ w);
+  }
+  uint64_t tail = 0;
+  if (i < s.size()) std::memcpy(&tail, s.data() + i, s.size() - i);
+  return mixBits(h ^ tail ^ (static_cast<uint64_t>(s.size()) << 56));
+}
+
+uint64_t otherTextHash(std::string_view a, std::string_view b) {
+  return wordsHash(b, wordsHash(a, 0x243f6a8885a308d3ull) + 1);
 }
 
 int64_t now() { return static_cast<int64_t>(std::time(nullptr)); }
@@ -192,7 +211,8 @@ struct SharedLocks::Mapping {
     }
   }
 
-  Entry* add(uint32_t kind, int sid, int64_t obj, int64_t id, int mode) {
+  // `since`: when it was taken; a key's second hash.
+  Entry* add(uint8_t kind, int sid, int64_t obj, int64_t id, int mode, int64_t since) {
     if (sid <= 0 || sid >= kSids) throw OraError(18, "maximum number of sessions exceeded");
     if (!header->freeList && header->highest == header->capacity) grow();
     uint32_t e;
@@ -207,7 +227,7 @@ struct SharedLocks::Mapping {
     x.obj = obj;
     x.id = id;
     x.seq = ++header->nextSeq;
-    x.since = now();
+    x.since = since;
     x.mode = static_cast<uint8_t>(mode);
     x.flags = 0;
     x.textBytes = 0;
@@ -274,7 +294,7 @@ struct SharedLocks::Mapping {
         return false;
       });
       if (holder && holder != sid) return holder;
-      if (!holder && take) add(kRow, sid, objectId, rid, tablelock::kExclusive);
+      if (!holder && take) add(kRow, sid, objectId, rid, tablelock::kExclusive, now());
     }
     return 0;
   }
@@ -291,7 +311,7 @@ struct SharedLocks::Mapping {
     });
     if (blocker) return blocker;
     if (!own) {
-      add(kTable, sid, objectId, 0, mode)->flags = writing ? kWriting : 0;
+      add(kTable, sid, objectId, 0, mode, now())->flags = writing ? kWriting : 0;
       return 0;
     }
     if (writing) own->flags |= kWriting;
@@ -465,8 +485,10 @@ int SharedLocks::claimKey(int64_t objectId, std::string_view cols, std::string_v
   const size_t colsBytes = std::min(cols.size(), kTextBytes);
   const size_t keyBytes = cols.size() < kTextBytes ? std::min(key.size(), kTextBytes - cols.size() - 1) : 0;
   const size_t bytes = std::min(cols.size() + 1 + key.size(), kTextBytes);
+  // a text kept whole is compared whole; a cut one by a second hash too
+  const int64_t id2 = cols.size() + 1 + key.size() > kTextBytes ? static_cast<int64_t>(otherTextHash(cols, key)) : 0;
   auto sameText = [&](const Entry& e) {
-    return e.textBytes == bytes && std::memcmp(e.text, cols.data(), colsBytes) == 0 &&
+    return e.since == id2 && e.textBytes == bytes && std::memcmp(e.text, cols.data(), colsBytes) == 0 &&
            (colsBytes == kTextBytes || (e.text[colsBytes] == '\0' && std::memcmp(e.text + colsBytes + 1, key.data(), keyBytes) == 0));
   };
   Guard g(*map_);
@@ -481,13 +503,13 @@ int SharedLocks::claimKey(int64_t objectId, std::string_view cols, std::string_v
   });
   if (other) return other;
   if (note && !mine) {
-    Entry* e = m.add(kKey, sid, objectId, id, 0);
+    Entry* e = m.add(kKey, sid, objectId, id, 0, id2);
     std::memcpy(e->text, cols.data(), colsBytes);
     if (colsBytes < kTextBytes) {
       e->text[colsBytes] = '\0';
       std::memcpy(e->text + colsBytes + 1, key.data(), keyBytes);
     }
-    e->textBytes = static_cast<uint16_t>(bytes);
+    e->textBytes = static_cast<uint8_t>(bytes);
   }
   return 0;
 }

@@ -13,8 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "server/engine/shared_locks.h"
 #include "support/child_process.h"
@@ -84,6 +87,58 @@ TEST(LockFile, AProcessMappedBeforeAGrowthSeesEveryEntryAndAddsItsOwn) {
   locks->dropAll(1);
   locks->dropAll(2);
   EXPECT_EQ(locks->claimKey(kTable, "ID", keyOf(0), 2, true, false), 0);
+  locks.reset();
+  fs::remove_all(dir);
+}
+
+// An entry keeps only the first bytes of "COLS\0KEY": keys alike there,
+// or columns that fill it alone, are still told apart, and the view shows
+// what is kept.
+TEST(LockFile, KeysAlikeInTheirFirstBytesAreToldApart) {
+  const fs::path dir = fs::temp_directory_path() / ("tarvik-lockkeys-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  auto locks = server::SharedLocks::open((dir / "x.dbf").string());
+  const std::string longKey = std::string(40, 'x') + "A";
+  const std::string longCols = "ORDER_ID,LINE_NO,PRODUCT_CODE";
+  const std::string atCut(17, 'k');  // "ID\0" and it fill the entry's text
+  for (const auto& [cols, key] : std::vector<std::pair<std::string, std::string>>{
+           {"ID", "K1"}, {"ID", longKey}, {longCols, "1"}, {"ID", atCut}})
+    ASSERT_EQ(locks->claimKey(kTable, cols, key, 1, true, true), 0) << key;
+  struct Case {
+    std::string cols, key;
+    int holder;
+  };
+  const Case cases[] = {
+      {"ID", "K1", 1},
+      {"ID", "K10", 0},
+      {"ID2", "K1", 0},
+      {"ID", longKey, 1},
+      {"ID", std::string(40, 'x') + "B", 0},
+      {"ID", longKey + "A", 0},
+      {longCols, "1", 1},
+      {longCols, "2", 0},
+      {"ORDER_ID,LINE_NO,PRODUCT_COD", "1", 0},
+      {"ID", atCut, 1},
+      {"ID", atCut + "k", 0},
+      {"ID", atCut.substr(1), 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(locks->claimKey(kTable, c.cols, c.key, 2, true, false), c.holder) << c.cols << " " << c.key;
+  // claiming again what it holds adds no second entry
+  ASSERT_EQ(locks->claimKey(kTable, "ID", longKey, 1, true, true), 0);
+  std::multiset<std::pair<std::string, std::string>> seen;
+  for (const auto& r : locks->keyClaims()) {
+    EXPECT_EQ(r.sid, 1);
+    EXPECT_EQ(r.objectId, kTable);
+    seen.insert({r.cols, r.key});
+  }
+  const std::multiset<std::pair<std::string, std::string>> kept{
+      {"ID", "K1"}, {"ID", std::string(17, 'x')}, {longCols.substr(0, 20), ""}, {"ID", atCut}};
+  EXPECT_EQ(seen, kept);
+  locks->dropAll(1);
+  EXPECT_TRUE(locks->keyClaims().empty());
+  EXPECT_EQ(locks->claimKey(kTable, "ID", longKey, 2, true, false), 0);
   locks.reset();
   fs::remove_all(dir);
 }
