@@ -226,6 +226,20 @@ class SpinLock {
 
 int64_t now() { return static_cast<int64_t>(std::time(nullptr)); }
 
+// Enters pages of the mapping into this process's page tables in one call,
+// as written pages: a first touch of each would fault, which costs far
+// more (10-20 us each in a virtual machine). Only advice: where the kernel
+// lacks it, the pages fault when touched, as before.
+void enterPages(void* from, size_t size) {
+  const auto at = reinterpret_cast<uintptr_t>(from), page = at & ~uintptr_t{4095};
+  madvise(reinterpret_cast<void*>(page), size + (at - page), MADV_POPULATE_WRITE);
+}
+
+// The texts' ring is entered a stretch at a time, by the record that first
+// reaches the stretch.
+constexpr uint64_t kRingStretch = 64 << 10;
+static_assert(kRingSize % kRingStretch == 0);
+
 int64_t monotonicMillis() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -285,7 +299,10 @@ struct SessionRegistry::Mapping {
     } while (!header->textHead.compare_exchange_weak(head, at + size, std::memory_order_relaxed));
     // readers that see these bytes see the new end too (as beginWrite)
     std::atomic_thread_fence(std::memory_order_release);
-    char* p = ring + (at & (kRingSize - 1));
+    const uint64_t off = at & (kRingSize - 1);
+    if (const uint64_t stretch = (off + kRingStretch - 1) & ~(kRingStretch - 1); stretch < off + size)
+      enterPages(ring + stretch, kRingStretch);
+    char* p = ring + off;
     auto& r = *reinterpret_cast<TextRecord*>(p);
     r.key = key;
     r.entry = static_cast<uint32_t>(&e - sql);
@@ -375,6 +392,8 @@ std::shared_ptr<SessionRegistry> SessionRegistry::open(const std::string& databa
     m->sql = reinterpret_cast<SqlEntry*>(base + kSqlAt);
     m->ring = base + kRingAt;
     m->binds = reinterpret_cast<BindEntry*>(base + kBindAt);
+    // each new statement lands on any page of the SQL area
+    enterPages(m->sql, sizeof(SqlEntry) * kSqlEntries);
     return std::shared_ptr<SessionRegistry>(new SessionRegistry(std::move(m)));
   });
 }
