@@ -186,12 +186,12 @@ TEST(OverlayWrites, AFailedStatementTakesBackTheOverlaysItMade) {
   test::TestHome home;
   auto sys = home.sys();
   home.createUser("SCOTT", "TIGER");
-  sys->execute("CREATE TABLE SCOTT.T (ID NUMBER PRIMARY KEY, V VARCHAR2(10))");
-  sys->execute("CREATE TABLE SCOTT.L (V VARCHAR2(10))");
-  sys->execute("CREATE TABLE SCOTT.E (V VARCHAR2(10))");
-  sys->execute("INSERT INTO SCOTT.T VALUES (1, 'one')");
-  sys->execute("CREATE TRIGGER SCOTT.T_LOG BEFORE INSERT ON SCOTT.T FOR EACH ROW "
-               "BEGIN INSERT INTO SCOTT.L VALUES (:NEW.V); END;");
+  for (const char* sql : {"CREATE TABLE SCOTT.T (ID NUMBER PRIMARY KEY, V VARCHAR2(10))",
+                          "CREATE TABLE SCOTT.L (V VARCHAR2(10))", "CREATE TABLE SCOTT.E (V VARCHAR2(10))",
+                          "INSERT INTO SCOTT.T VALUES (1, 'one')",
+                          "CREATE TRIGGER SCOTT.T_LOG BEFORE INSERT ON SCOTT.T FOR EACH ROW "
+                          "BEGIN INSERT INTO SCOTT.L VALUES (:NEW.V); END;"})
+    sys->execute(sql);
   auto a = home.logon("SCOTT", "TIGER");
   a->setAutoCommit(false);
   a->execute("INSERT INTO E VALUES ('before')");
