@@ -78,6 +78,9 @@ struct Variable {
   std::shared_ptr<CursorState> cursor = nullptr;
   const CursorDef* cursorDef = nullptr;  // an explicit cursor's declaration
   std::shared_ptr<const Constraint> rules = nullptr;
+  // Holds a value and nothing else (a loop resets its index in full only
+  // when a body put more into it).
+  bool valueOnly() const { return !boolean && !record && !coll && !cursor && !cursorDef && !rules; }
   // The tri-state truth of a condition: nullopt for NULL.
   std::optional<bool> truth() const {
     if (boolean) return boolean;

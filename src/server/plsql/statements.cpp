@@ -196,8 +196,7 @@ void Runner::loop(const Statement& st, Scope& scope) {
     Variable& index = inner.vars[st.index];
     for (int64_t i = st.reverse ? b : a; st.reverse ? i >= a : i <= b; i += st.reverse ? -1 : 1) {
       checkCancel();
-      // a fresh index, but for its value: cleared only when a body put more into it
-      if (index.boolean || index.record || index.coll || index.cursor || index.cursorDef || index.rules) index = Variable{};
+      if (!index.valueOnly()) index = Variable{};
       index.value = Value::integer(i);
       if (!iteration(st, body, inner)) return;
     }
