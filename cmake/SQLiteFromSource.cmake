@@ -11,7 +11,7 @@
 # page_count kept prepared, DBSTAT reading a leaf page's cells only for
 # overflow pages when nothing but the pages' sizes is asked: a statement's
 # space check asks both often; and the main database found by its own name's
-# pointer, as mainTxnState() passes it, without comparing names).
+# pointer, as txnStateOfMain() passes it, without comparing names).
 #
 # The amalgamation is generated once per machine into a cache outside the
 # build tree. Without the network (or tclsh) the build falls back to the

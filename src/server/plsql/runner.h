@@ -446,7 +446,8 @@ class Runner {
   [[noreturn]] void raiseStatement(const Statement& st, Scope& scope);
   [[noreturn]] void raiseApplicationError(const Statement& st, Scope& scope);
 
-  void noDmlInQuery(const Statement& st);
+  // ORA-14551 at `line` when a query's function runs DML, COMMIT or ROLLBACK
+  void noDmlInQuery(int line);
 
   void caseStatement(const Statement& st, Scope& scope);
 

@@ -36,7 +36,7 @@ void Runner::statement(const Statement& st, Scope& scope) {
   switch (st.kind) {
     case Statement::Null: return;
     case Statement::Commit:
-      noDmlInQuery(st);
+      noDmlInQuery(st.line);
       return sqlSession().commitWork();
     case Statement::Rollback: return rollbackStatement(st);
     case Statement::Nested: return run(*st.block, &scope);
@@ -89,7 +89,7 @@ void Runner::statement(const Statement& st, Scope& scope) {
 }
 
 void Runner::rollbackStatement(const Statement& st) {
-  noDmlInQuery(st);
+  noDmlInQuery(st.line);
   if (st.all.e - st.all.b > 1) {
     // ROLLBACK TO [SAVEPOINT] name
     std::vector<Param> none;
@@ -136,9 +136,9 @@ void Runner::raiseApplicationError(const Statement& st, Scope& scope) {
   throw OraError(n, msg.value.isNull() ? "" : msg.value.raw());
 }
 
-void Runner::noDmlInQuery(const Statement& st) {
+void Runner::noDmlInQuery(int line) {
   if (tInQuery > 0)
-    throw OraError(14551, "cannot perform a DML operation inside a query\nORA-06512: at line " + std::to_string(st.line));
+    throw OraError(14551, "cannot perform a DML operation inside a query\nORA-06512: at line " + std::to_string(line));
 }
 
 void Runner::caseStatement(const Statement& st, Scope& scope) {
@@ -211,7 +211,7 @@ void Runner::loop(const Statement& st, Scope& scope) {
 void Runner::sqlStatement(Range r, Scope& scope) {
   const std::string& w = toks_[r.b].text;
   if (w == "INSERT" || w == "UPDATE" || w == "DELETE" || w == "MERGE") {
-    if (tInQuery > 0) noDmlInQuery(Statement{});
+    noDmlInQuery(0);
     if (size_t ret = returningAt(r); ret < r.e && w != "MERGE") return dmlReturning(r, ret, scope);
   }
   // SELECT ... INTO targets FROM ...: the INTO list is ours, the rest is SQL.
