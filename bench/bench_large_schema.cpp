@@ -53,13 +53,6 @@ int64_t childTables() {
 
 double millisecondsSince(const QElapsedTimer& clock) { return static_cast<double>(clock.nsecsElapsed()) / 1e6; }
 
-// The process's page faults so far (in a virtual machine each is dear).
-double pageFaults() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
-}
-
 std::filesystem::path figuresFile(const std::filesystem::path& home) { return home / "figures.txt"; }
 
 // SQLite alone on the database file: its schema read, then BENCH's table
@@ -115,11 +108,11 @@ int firstUseOfALargeSchema() {
     mainwin::frmOracle::logonDialog() = [&](QWidget*) {
       core::ProgramFolder = QString::fromStdString(home.parent_path().string() + "/");
       QElapsedTimer clock;
-      const double faults = pageFaults();
+      const double faults = bench::pageFaults();
       clock.start();
       core::LogOn("BENCH", "BENCH", service, core::MainConnection);
       figures["logon_ms"] = millisecondsSince(clock);
-      figures["logon_page_faults"] = pageFaults() - faults;
+      figures["logon_page_faults"] = bench::pageFaults() - faults;
     };
     auto window = std::make_unique<mainwin::frmOracle>();
     if (!window->Form_Load()) return 1;
@@ -132,13 +125,13 @@ int firstUseOfALargeSchema() {
     Node* folder = window->tvwObject()->Find(KeyClass::Folder, core::MainDatabaseName + "\\BENCH\\TABLE");
     if (!folder) return 3;
     QElapsedTimer clock;
-    const double faults = pageFaults();
+    const double faults = bench::pageFaults();
     clock.start();
     folder->setExpanded(true);
     QCoreApplication::processEvents();
     window->tvwObject()->viewport()->repaint();
     figures["first_expansion_ms"] = millisecondsSince(clock);
-    figures["first_expansion_page_faults"] = pageFaults() - faults;
+    figures["first_expansion_page_faults"] = bench::pageFaults() - faults;
     figures["startup_to_open_folder_ms"] = millisecondsSince(start);
     if (folder->childCount() != count) return 4;
 

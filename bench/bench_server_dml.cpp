@@ -4,8 +4,10 @@
 // on SQLite alone on a copy of the file. Every iteration is one transaction
 // of `rows` statements, rolled back untimed. The counters first_us and
 // last_us are the mean cost of the first and the last tenth of the
-// statements: equal when the cost stays flat as the pending rows grow.
-// BM_ServerCommitOfDmlInTransaction times the COMMIT of such a transaction.
+// statements: equal when the cost stays flat as the pending rows grow; the
+// loops' page_faults, the faults their timed work took (each is dear in a
+// virtual machine). BM_ServerCommitOfDmlInTransaction times the COMMIT of
+// such a transaction.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -182,12 +184,16 @@ void BM_ServerPlSqlLoopOfInserts(benchmark::State& state) {
   auto& d = db();
   const std::string block = "BEGIN FOR i IN " + std::to_string(rows() + 1) + " .. " + std::to_string(2 * rows()) +
                             " LOOP INSERT INTO KEYED (ID, NAME, AMOUNT) VALUES (i, 'new ' || i, 2.5); END LOOP; END;";
+  double faults = 0;
   for (auto _ : state) {
+    const double before = tarvik::bench::pageFaults();
     d.bench->execute(block);
+    faults += tarvik::bench::pageFaults() - before;
     state.PauseTiming();
     d.bench->rollback();
     state.ResumeTiming();
   }
+  state.counters["page_faults"] = faults / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * rows());
 }
 BENCHMARK(BM_ServerPlSqlLoopOfInserts)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -196,7 +202,9 @@ BENCHMARK(BM_ServerPlSqlLoopOfInserts)->Iterations(1)->Unit(benchmark::kMillisec
 // per row.
 void BM_SqlitePlSqlLoopOfInserts(benchmark::State& state) {
   auto& d = db();
+  double faults = 0;
   for (auto _ : state) {
+    const double before = tarvik::bench::pageFaults();
     execSql(d.raw, "BEGIN");
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(d.raw, ("INSERT INTO " + quoteIdent(d.store) + " (ID, NAME, AMOUNT) VALUES (?1, 'new ' || ?1, 2.5)").c_str(),
@@ -207,10 +215,12 @@ void BM_SqlitePlSqlLoopOfInserts(benchmark::State& state) {
       sqlite3_reset(st);
     }
     sqlite3_finalize(st);
+    faults += tarvik::bench::pageFaults() - before;
     state.PauseTiming();
     execSql(d.raw, "ROLLBACK");
     state.ResumeTiming();
   }
+  state.counters["page_faults"] = faults / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * rows());
 }
 BENCHMARK(BM_SqlitePlSqlLoopOfInserts)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -5,6 +5,7 @@
 // a hang or a crash, never to time anything).
 
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -31,6 +32,13 @@ inline bool smokeRun() {
 inline int64_t size(int64_t full, int64_t smoke = 50) { return smokeRun() ? std::min(full, smoke) : full; }
 // A benchmark's fixed iteration count; one in the smoke run.
 inline int64_t iterations(int64_t full) { return smokeRun() ? 1 : full; }
+
+// The process's page faults so far (in a virtual machine each is dear).
+inline double pageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+}
 
 // A temporary Oracle home with one service whose creation script the
 // caller writes; removed with the object.
