@@ -99,11 +99,11 @@ std::string pairs(const std::string& a, const std::vector<std::string>& ac, cons
   return out;
 }
 
-// A key's values as one text, equal for equal keys (the cells are in their
-// stored forms); empty when every part is NULL, as such keys bind nothing.
-std::string keyText(const std::vector<const Cell*>& parts) {
-  // made twice for every row an UPDATE or DELETE writes: spelt in place
-  std::string out;
+// A key's values as one text into `out`, equal for equal keys (the cells
+// are in their stored forms); empty when every part is NULL, as such keys
+// bind nothing. Spelt in place: made for every row a statement writes.
+void keyText(const std::vector<const Cell*>& parts, std::string& out) {
+  out.clear();
   bool any = false;
   char digits[24];
   auto number = [&](auto n) { out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr); };
@@ -130,7 +130,7 @@ std::string keyText(const std::vector<const Cell*>& parts) {
     }
     any = true;
   }
-  return any ? out : std::string();
+  if (!any) out.clear();
 }
 
 // The same cells, part by part: their texts would be the same.
@@ -174,17 +174,29 @@ bool dml::haveConstraints(sqlite3* db) {
 }
 
 // Read once per statement, and kept by the session while the catalog holds.
-const std::vector<ForeignKey>& DmlRunner::foreignKeysOf(const ObjectInfo& t, bool asChild) {
-  auto key = std::make_pair(t.id, asChild);
-  auto it = foreignKeys_.find(key);
-  if (it != foreignKeys_.end()) return it->second;
+const SharedForeignKeys& DmlRunner::sharedForeignKeys(const ObjectInfo& t, bool asChild) {
+  for (const KnownForeignKeys& k : knownForeignKeys_)
+    if (k.keys && k.table == t.id && k.asChild == asChild) return k.keys;
+  for (const KnownForeignKeys& k : moreForeignKeys_)
+    if (k.table == t.id && k.asChild == asChild) return k.keys;
   LookupCache& cache = s_.lookupCache_;
   const bool kept = cache.usableInStatement(s_.db());
-  if (const std::vector<ForeignKey>* known = kept ? cache.foreignKeys(t.id, asChild) : nullptr)
-    return foreignKeys_.emplace(key, *known).first->second;
-  std::vector<ForeignKey> found = foreignKeys(s_, t, asChild);
-  if (kept && cache.usableInStatement(s_.db())) cache.keepForeignKeys(t.id, asChild, found);
-  return foreignKeys_.emplace(key, std::move(found)).first->second;
+  SharedForeignKeys found;
+  if (const SharedForeignKeys* known = kept ? cache.foreignKeys(t.id, asChild) : nullptr) {
+    found = *known;
+  } else {
+    found = std::make_shared<const std::vector<ForeignKey>>(foreignKeys(s_, t, asChild));
+    if (kept && cache.usableInStatement(s_.db())) cache.keepForeignKeys(t.id, asChild, found);
+  }
+  KnownForeignKeys* slot = nullptr;
+  for (KnownForeignKeys& k : knownForeignKeys_)
+    if (!k.keys) {
+      slot = &k;
+      break;
+    }
+  if (!slot) slot = &moreForeignKeys_.emplace_back();
+  *slot = {t.id, asChild, std::move(found)};
+  return slot->keys;
 }
 
 // Keys of the parent rows this statement removes or changes, per foreign key.
@@ -329,10 +341,13 @@ void DmlRunner::claimRemovedParentKeys(const ParentKeys& parents) {
     const std::string cols = keyColumns(fk.childCols);
     // child rows of another session's chunked INSERT in flight: it is waited for
     InflightChildren inflight(db_, s_.locks(), fk.child, fk.childCols, s_.ctx_.sid);
+    std::vector<const Cell*> parts;
+    std::string text;
     for (const auto& key : parents.removed[i]) {
-      std::vector<const Cell*> parts;
+      parts.clear();
       for (const auto& c : key) parts.push_back(&c);
-      claimKey(fk.child.id, cols, keyText(parts), true, false);
+      keyText(parts, text);
+      claimKey(fk.child.id, cols, text, true, false);
       if (int writer = inflight.writerOf(key)) throw LockConflict{writer};
     }
   }
@@ -366,14 +381,27 @@ void DmlRunner::claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& co
       keys.push_back(std::move(k));
     }
   };
-  const std::vector<ForeignKey>* foreign = kind != RowChange::Kind::Delete ? &foreignKeysOf(t, true) : nullptr;
-  std::vector<Key> keys;
+  auto foreignOf = [&](const std::vector<ForeignKey>& foreign, std::vector<Key>& keys) {
+    for (const auto& fk : foreign) {
+      if (fk.parent.temporary) continue;
+      Key k{positions(fk.childCols, false), keyColumns(fk.parentCols), fk.parent.id, keyColumns(fk.childCols)};
+      if (!k.pos.empty()) keys.push_back(std::move(k));
+    }
+  };
+  // a DELETE writes no child key
+  const bool children = kind != RowChange::Kind::Delete;
+  std::vector<Key> keys, foreignKeys;
   const std::vector<Key>* claimed = &keys;
+  const std::vector<Key>* foreignClaims = &foreignKeys;
+  Overlay::ClaimRoom ownRoom;
+  Overlay::ClaimRoom* room = &ownRoom;
   if (direct_) {
     uniqueOf(uniqueIndexes(db_, t.store), keys);
+    if (children) foreignOf(foreignKeysOf(t, true), foreignKeys);
   } else {
     // in a transaction the overlay knows the keys: no pragma walk per
-    // statement, and their claims are made again only for other columns
+    // statement, and their claims are made again only for other columns,
+    // or for another list of foreign keys (the catalog changed)
     Overlay& o = s_.ensureOverlay(t, cols);
     bool same = o.claimsKnown && o.claimColumns.size() == cols.size();
     for (size_t k = 0; same && k < cols.size(); ++k) same = o.claimColumns[k] == cols[k].name;
@@ -383,17 +411,21 @@ void DmlRunner::claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& co
       o.claimColumns.clear();
       for (const auto& c : cols) o.claimColumns.push_back(c.name);
       o.claimsKnown = true;
+      o.claimsForeign.reset();
     }
     claimed = &o.uniqueClaims;
-  }
-  std::vector<Key> foreignClaims;
-  if (foreign)
-    for (const auto& fk : *foreign) {
-      if (fk.parent.temporary) continue;
-      Key k{positions(fk.childCols, false), keyColumns(fk.parentCols), fk.parent.id, keyColumns(fk.childCols)};
-      if (!k.pos.empty()) foreignClaims.push_back(std::move(k));
+    if (children) {
+      const SharedForeignKeys& foreign = sharedForeignKeys(t, true);
+      if (o.claimsForeign != foreign) {
+        o.foreignClaims.clear();
+        foreignOf(*foreign, o.foreignClaims);
+        o.claimsForeign = foreign;
+      }
+      foreignClaims = &o.foreignClaims;
     }
-  if (claimed->empty() && foreignClaims.empty()) return;
+    room = &o.claimRoom;
+  }
+  if (claimed->empty() && foreignClaims->empty()) return;
   const bool note = !direct_;
   const size_t first = kind == RowChange::Kind::Insert ? 0 : 1;
   // the rows' values before the statement: the keys an UPDATE or DELETE
@@ -405,7 +437,10 @@ void DmlRunner::claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& co
     old.emplace(db_, "SELECT " + list + " FROM " + visible(t, "o", rid) + " WHERE " + rid + " = ?1");
   }
   size_t nextImage = 0;
-  std::vector<const Cell*> now, was;
+  std::vector<const Cell*>& now = room->now;
+  std::vector<const Cell*>& was = room->was;
+  std::string& newKey = room->newText;
+  std::string& oldKey = room->oldText;
   for (const auto& r : rows) {
     Row read;
     const Cell* before = nullptr;  // the row's columns, when it was there
@@ -419,8 +454,8 @@ void DmlRunner::claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& co
         before = read.data();
       }
     }
-    for (size_t n = 0; n < claimed->size() + foreignClaims.size(); ++n) {
-      const Key& key = n < claimed->size() ? (*claimed)[n] : foreignClaims[n - claimed->size()];
+    for (size_t n = 0; n < claimed->size() + foreignClaims->size(); ++n) {
+      const Key& key = n < claimed->size() ? (*claimed)[n] : (*foreignClaims)[n - claimed->size()];
       now.clear();
       was.clear();
       bool complete = true;
@@ -433,8 +468,8 @@ void DmlRunner::claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& co
       }
       // an UPDATE mostly leaves its keys alone: no text spelt for them
       if (sameCells(now, was)) continue;
-      const std::string newKey = now.empty() ? std::string() : keyText(now);
-      const std::string oldKey = was.empty() ? std::string() : keyText(was);
+      keyText(now, newKey);
+      keyText(was, oldKey);
       if (newKey == oldKey) continue;  // the key stays as it was
       if (key.parent) {
         // a parent key another transaction inserts or removes; the new child row's key for those that would remove it

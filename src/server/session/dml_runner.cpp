@@ -51,13 +51,15 @@ void DmlRunner::apply(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, 
   ParentKeys parents = parentKeys(t, cols, kind, rows);
   claimRemovedParentKeys(parents);
   std::vector<int64_t> rids = write(t, cols, kind, rows, inserted, images);
-  if (depth_ == 1) written_ = rids;
+  // the statement's own rows are kept whole, its cascades' only checked
+  if (depth_ == 1) written_ = std::move(rids);
+  const std::vector<int64_t>& done = depth_ == 1 ? written_ : rids;
   if (!constrained_) return;
   if (kind == RowChange::Kind::Delete)
     for (size_t i = 0; i < parents.keys.size(); ++i)
       if (parents.keys[i].rule != "NO ACTION" && !parents.removed[i].empty())
         cascade(parents.keys[i], parents.removed[i]);
-  if (kind != RowChange::Kind::Delete) checkWritten(t, cols, rids);
+  if (kind != RowChange::Kind::Delete) checkWritten(t, cols, done);
   checkNoOrphans(parents);
 }
 

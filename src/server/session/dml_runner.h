@@ -6,7 +6,7 @@
 // employees). Any failure leaves the statement's transaction to roll back.
 
 #include <functional>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,6 +30,9 @@ struct ForeignKey {
   std::vector<std::string> childCols, parentCols;
   std::string rule;  // NO ACTION, CASCADE, SET NULL
 };
+// A table's foreign keys as read from the dictionary, never changed after:
+// the lookups' cache and the statements that use them share one list.
+using SharedForeignKeys = std::shared_ptr<const std::vector<ForeignKey>>;
 
 // Keys of parent rows a statement removes or changes: per foreign key that
 // refers to the table, the keys that go away.
@@ -90,7 +93,11 @@ class DmlRunner {
   // constraint_checks.cpp
   // The foreign keys whose child (asChild) or parent is the table, read
   // once per statement: its checks, claims and cascades all ask.
-  const std::vector<dml::ForeignKey>& foreignKeysOf(const ObjectInfo& t, bool asChild);
+  const std::vector<dml::ForeignKey>& foreignKeysOf(const ObjectInfo& t, bool asChild) {
+    return *sharedForeignKeys(t, asChild);
+  }
+  // The same list, shared (a reference valid until the next ask).
+  const dml::SharedForeignKeys& sharedForeignKeys(const ObjectInfo& t, bool asChild);
   dml::ParentKeys parentKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
                              const dml::Rows& rows);
   void checkWritten(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const std::vector<int64_t>& rids);
@@ -123,7 +130,15 @@ class DmlRunner {
   bool constrained_;
   int depth_ = 0;
   std::vector<int64_t> written_;
-  std::map<std::pair<int64_t, bool>, std::vector<dml::ForeignKey>> foreignKeys_;
+  // The foreign keys read in this statement, per table and side; a
+  // statement mostly asks of one table, so the first few are kept in place.
+  struct KnownForeignKeys {
+    int64_t table = 0;
+    bool asChild = false;
+    dml::SharedForeignKeys keys;
+  };
+  KnownForeignKeys knownForeignKeys_[2];
+  std::vector<KnownForeignKeys> moreForeignKeys_;
 };
 
 }  // namespace tarvik::server

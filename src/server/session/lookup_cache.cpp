@@ -147,12 +147,12 @@ void LookupCache::keepTriggers(int64_t table, RowChange::Kind kind, bool any) {
   triggers_[{table, kind}] = any;
 }
 
-const std::vector<dml::ForeignKey>* LookupCache::foreignKeys(int64_t table, bool asChild) const {
+const LookupCache::ForeignKeys* LookupCache::foreignKeys(int64_t table, bool asChild) const {
   auto it = foreignKeys_.find({table, asChild});
   return it == foreignKeys_.end() ? nullptr : &it->second;
 }
 
-void LookupCache::keepForeignKeys(int64_t table, bool asChild, std::vector<dml::ForeignKey> keys) {
+void LookupCache::keepForeignKeys(int64_t table, bool asChild, ForeignKeys keys) {
   makeRoom();
   foreignKeys_[{table, asChild}] = std::move(keys);
 }

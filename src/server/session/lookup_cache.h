@@ -87,9 +87,12 @@ class LookupCache {
   // Whether the table has enabled triggers for a kind of change.
   const bool* triggers(int64_t table, RowChange::Kind kind) const;
   void keepTriggers(int64_t table, RowChange::Kind kind, bool any);
-  // The foreign keys whose child (asChild) or parent the table is.
-  const std::vector<dml::ForeignKey>* foreignKeys(int64_t table, bool asChild) const;
-  void keepForeignKeys(int64_t table, bool asChild, std::vector<dml::ForeignKey> keys);
+  // The foreign keys whose child (asChild) or parent the table is; shared
+  // with the statements that hold them, so a forgotten list lives on while
+  // they run.
+  using ForeignKeys = dml::SharedForeignKeys;
+  const ForeignKeys* foreignKeys(int64_t table, bool asChild) const;
+  void keepForeignKeys(int64_t table, bool asChild, ForeignKeys keys);
   // The table's enabled CHECK constraints: name and condition.
   using Checks = std::vector<std::pair<std::string, std::string>>;
   const Checks* checks(int64_t table) const;
@@ -130,7 +133,7 @@ class LookupCache {
   std::map<std::string, std::shared_ptr<const sql::DmlPlan>> plans_;
   std::map<std::string, std::shared_ptr<const sql::Translation>> queries_;
   std::map<std::pair<int64_t, RowChange::Kind>, bool> triggers_;
-  std::map<std::pair<int64_t, bool>, std::vector<dml::ForeignKey>> foreignKeys_;
+  std::map<std::pair<int64_t, bool>, ForeignKeys> foreignKeys_;
   std::map<int64_t, Checks> checks_;
   std::map<int64_t, bool> partitioned_;
 };

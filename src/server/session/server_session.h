@@ -99,6 +99,15 @@ struct Overlay {
   std::vector<std::string> claimColumns;
   std::vector<KeyClaim> uniqueClaims;
   bool claimsKnown = false;
+  // The foreign keys' claims, as the list `claimsForeign` (held, so no
+  // other list takes its place) gives them over the same columns.
+  dml::SharedForeignKeys claimsForeign;
+  std::vector<KeyClaim> foreignClaims;
+  // Room for a claim's key, kept from one statement to the next.
+  struct ClaimRoom {
+    std::vector<const dml::Cell*> now, was;
+    std::string newText, oldText;
+  } claimRoom;
   // The keys its pending rows may hold (overlay_statements.h), made at the
   // first unique check.
   mutable std::shared_ptr<PendingKeys> pendingKeys;

@@ -115,6 +115,35 @@ TEST_F(SideBySide, ForeignKeysWaitForTheOtherTransaction) {
   }
 }
 
+// A transaction's later statements on a table (a loop's INSERTs) claim
+// their keys as its first did: a key or parent the other transaction holds
+// pending waits, then fails or goes on.
+TEST_F(SideBySide, LaterStatementsOfATransactionWaitForPendingKeys) {
+  struct Case {
+    const char* bSql;
+    bool commitA;
+    int bError;  // after A's end
+  };
+  const char* aSql = "INSERT INTO PAR VALUES (5, 'five')";
+  const Case cases[] = {
+      {"BEGIN INSERT INTO CHI VALUES (11, 2); INSERT INTO CHI VALUES (10, 5); END;", false, 2291},
+      {"BEGIN INSERT INTO CHI VALUES (11, 2); INSERT INTO CHI VALUES (10, 5); END;", true, 0},
+      {"BEGIN FOR i IN 6 .. 8 LOOP INSERT INTO PAR VALUES (i, 'b'); END LOOP; INSERT INTO PAR VALUES (5, 'b'); END;",
+       true, 1},
+      {"BEGIN UPDATE CHI SET PID = 1 WHERE ID = 20; INSERT INTO CHI (PID, ID) VALUES (5, 10); END;", false, 2291},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.bSql) + (c.commitA ? " / commit" : " / rollback"));
+    a->execute(aSql);
+    auto [code, waited] = afterOther(c.bSql, c.commitA);
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(code, c.bError);
+    b->rollback();
+    EXPECT_EQ(orphans(), 0);
+    sys->execute("DELETE FROM SCOTT.PAR WHERE ID NOT IN (1, 2)");
+  }
+}
+
 // Changes that leave the parent key alone, and children of one parent from
 // both sides, do not wait.
 TEST_F(SideBySide, ForeignKeysDoNotWaitForOtherRowsOrColumns) {
