@@ -57,6 +57,7 @@ class PendingKeys {
   // Whether no row put was counted with the key.
   bool none(size_t key, const Marks& m) const;
   void count(size_t key, const Marks& m);
+  bool alone(size_t key, const Marks& m) const;
 
   // Room the unique check reuses at every statement: per key its columns'
   // places among the statement's, a row's key cells, per key per row
@@ -64,6 +65,8 @@ class PendingKeys {
   std::vector<std::vector<size_t>> positions;
   std::vector<const dml::Cell*> cells;
   std::vector<std::vector<bool>> asTheyWere;
+  // A single row's marks per key, for its count and its check.
+  std::vector<Marks> rowMarks;
 
  private:
   struct Part {

@@ -417,6 +417,14 @@ bool PendingKeys::none(size_t key, const Marks& m) const {
   return true;
 }
 
+bool PendingKeys::alone(size_t key, const Marks& m) const {
+  const Counts& c = keys_[key];
+  if (c.unsure || !m.sure) return false;
+  for (unsigned k = 0; k < m.n; ++k)
+    if (c.of(m.marks[k]) != 1) return false;
+  return true;
+}
+
 void PendingKeys::count(size_t key, const Marks& m) {
   Counts& c = keys_[key];
   if (c.unsure) return;
@@ -569,9 +577,17 @@ void ServerSession::checkUnique(const ObjectInfo& t, const std::vector<ColumnInf
     return key;
   };
   // every row the statement put is counted before any is checked: each
-  // check meets the others
+  // check meets the others. A single row's marks (a loop's INSERT) are
+  // worked out once for both.
+  const bool single = written.size() == 1;
+  if (single) pending.rowMarks.resize(at.size());
   for (size_t k = 0; k < at.size(); ++k)
-    for (size_t i = 0; i < written.size(); ++i) pending.count(k, keyOf(k, i));
+    if (single) {
+      pending.mark(keyOf(k, 0), pending.rowMarks[k]);
+      pending.count(k, pending.rowMarks[k]);
+    } else {
+      for (size_t i = 0; i < written.size(); ++i) pending.count(k, keyOf(k, i));
+    }
   waitForInflightKeys(t, written);
   OverlayStatements& kept = overlayStatements(db_, *o);
   for (size_t k = 0; k < o->uniqueKeys.size(); ++k) {
@@ -582,7 +598,7 @@ void ServerSession::checkUnique(const ObjectInfo& t, const std::vector<ColumnInf
       bool anyValue = false;
       for (const dml::Cell* c : cells) anyValue = anyValue || c->type != SQLITE_NULL;
       if (!anyValue) continue;
-      const bool alone = pending.alone(k, cells);
+      const bool alone = single ? pending.alone(k, pending.rowMarks[k]) : pending.alone(k, cells);
       // a key above every committed one (a new key counted up) asks nothing
       if (alone && !t.temporary && kept.aboveCommittedKeys(k, *cells.front())) continue;
       // the pending rows are asked by the key's index
