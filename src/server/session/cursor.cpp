@@ -130,6 +130,8 @@ ServerCursor::ServerCursor(ServerSession* session, sqlite3_stmt* st, std::vector
 
 std::string ServerCursor::rowid() const { return rid_ == kNoRow ? std::string() : formatRowid(rowidObject_, rid_); }
 
+std::string ResultCursor::rowid() const { return rowKnown_ ? formatRowid(rowidObject_, row_) : rowid_; }
+
 ServerCursor::~ServerCursor() { close(); }
 
 // The statement goes back to the connection's kept statements (or is

@@ -114,10 +114,14 @@ class ResultCursor : public Cursor {
  public:
   ResultCursor(StatementKind kind, int64_t rows, std::string rowid = {})
       : kind_(kind), rows_(rows), rowid_(std::move(rowid)) {}
+  // The row an INSERT wrote, by its table's object id and row id: spelt
+  // only when asked (a loop's INSERTs seldom ask).
+  ResultCursor(StatementKind kind, int64_t rows, int64_t objectId, int64_t row)
+      : kind_(kind), rows_(rows), rowidObject_(objectId), row_(row), rowKnown_(true) {}
   StatementKind kind() const override { return kind_; }
   const std::vector<ColumnDesc>& columns() const override { return columns_; }
   bool fetch(std::vector<Value>&) override { return false; }
-  std::string rowid() const override { return rowid_; }
+  std::string rowid() const override;
   const std::optional<UpdatableSource>& source() const override { return source_; }
   int64_t rowsAffected() const override { return rows_; }
   void close() override {}
@@ -126,6 +130,8 @@ class ResultCursor : public Cursor {
   StatementKind kind_;
   int64_t rows_;
   std::string rowid_;
+  int64_t rowidObject_ = 0, row_ = 0;
+  bool rowKnown_ = false;
   std::vector<ColumnDesc> columns_;
   std::optional<UpdatableSource> source_;
 };

@@ -355,7 +355,7 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
     if (direct && outermost) mark.journal().clear();
     // A single-row INSERT names its row, as the client reads it back.
     if (kind == RowChange::Kind::Insert && runner.written().size() == 1)
-      lastInsertRowid_ = formatRowid(plan.table.id, runner.written().front());
+      lastInsertRowid_ = {plan.table.id, runner.written().front(), true};
     undo.done = true;
     return static_cast<int64_t>(rows.size());
   };

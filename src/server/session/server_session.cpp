@@ -523,7 +523,9 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
       StatementKind k = st.kind == K::Insert ? StatementKind::Insert
                         : st.kind == K::Update ? StatementKind::Update
                                                : StatementKind::Delete;
-      return std::make_unique<ResultCursor>(k, n, k == StatementKind::Insert ? lastInsertRowid_ : std::string());
+      if (k == StatementKind::Insert && lastInsertRowid_.known)
+        return std::make_unique<ResultCursor>(k, n, lastInsertRowid_.objectId, lastInsertRowid_.row);
+      return std::make_unique<ResultCursor>(k, n);
     }
     case K::Merge: {
       int64_t n = runMerge(st, params);

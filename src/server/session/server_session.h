@@ -655,7 +655,12 @@ class ServerSession : public Session {
   int savepointSeq_ = 0;
   std::map<int, std::set<int64_t>> spTables_;
   std::set<ServerCursor*> cursors_;
-  std::string lastInsertRowid_;  // the row of the last single-row INSERT
+  // The row of the last single-row INSERT, spelt only when asked.
+  struct InsertedRow {
+    int64_t objectId = 0, row = 0;
+    bool known = false;
+    void clear() { known = false; }
+  } lastInsertRowid_;
   int callDepth_ = 0;
   std::map<std::string, std::unique_ptr<Session>> links_;  // sessions opened through database links
   // looked up by name several times at every statement

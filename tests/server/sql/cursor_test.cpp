@@ -28,6 +28,21 @@ class Cursors : public ::testing::Test {
   std::unique_ptr<server::Session> s;
 };
 
+// A single-row INSERT's result names the row it wrote, autocommit or in a
+// transaction, still after later statements ran; one of several rows names none.
+TEST_F(Cursors, AnInsertNamesTheRowItWrote) {
+  for (const bool autoCommit : {true, false}) {
+    SCOPED_TRACE(autoCommit ? "autocommit" : "transaction");
+    s->setAutoCommit(autoCommit);
+    auto c = s->execute("INSERT INTO T VALUES (3, 'three')");
+    s->execute("INSERT INTO T VALUES (4, 'four')");
+    EXPECT_EQ(c->rowid(), one(*s, "SELECT ROWID FROM T WHERE ID = 3"));
+    EXPECT_EQ(s->execute("INSERT INTO T SELECT ID + 10, NAME FROM T WHERE ID < 3")->rowid(), "");
+    s->rollback();
+    s->execute("DELETE FROM T WHERE ID > 2");
+  }
+}
+
 TEST_F(Cursors, RowsOfOneTableCarryTheirRowidAndSource) {
   auto c = s->execute("SELECT NAME, ID * 2 DOUBLED FROM T ORDER BY ID");
   ASSERT_TRUE(c->source().has_value());
