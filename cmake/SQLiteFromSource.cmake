@@ -11,7 +11,11 @@
 # page_count kept prepared, DBSTAT reading a leaf page's cells only for
 # overflow pages when nothing but the pages' sizes is asked: a statement's
 # space check asks both often; and the main database found by its own name's
-# pointer, as txnStateOfMain() passes it, without comparing names).
+# pointer, as txnStateOfMain() passes it, without comparing names; and a
+# savepoint begun and released inside a transaction without a statement run
+# for it, which the server takes around every statement of a PL/SQL block:
+# found through a weak symbol, so that the system library goes on with the
+# SAVEPOINT and RELEASE statements).
 #
 # The amalgamation is generated once per machine into a cache outside the
 # build tree. Without the network (or tclsh) the build falls back to the
@@ -42,7 +46,8 @@ set(_sq_own_patches
   "${CMAKE_CURRENT_LIST_DIR}/sqlite-memjournal-spare.patch"
   "${CMAKE_CURRENT_LIST_DIR}/sqlite-pagecount-reusable.patch"
   "${CMAKE_CURRENT_LIST_DIR}/sqlite-dbstat-sizes.patch"
-  "${CMAKE_CURRENT_LIST_DIR}/sqlite-main-name.patch")
+  "${CMAKE_CURRENT_LIST_DIR}/sqlite-main-name.patch"
+  "${CMAKE_CURRENT_LIST_DIR}/sqlite-statement-savepoint.patch")
 set(_sq_own_text "")
 foreach(p IN LISTS _sq_own_patches)
   file(READ "${p}" _sq_one)

@@ -583,6 +583,27 @@ bool inHeldTransaction(sqlite3* db) {
   return kept && isMarkedTransaction(db, *kept);
 }
 
+// Our SQLite build begins and releases a savepoint inside a transaction
+// without a statement to run for it (a PL/SQL block's every statement takes
+// one); the system library has no such call and runs the statements.
+extern "C" int tarvik_statement_savepoint(sqlite3* db, int op, const char* name) __attribute__((weak));
+
+namespace {
+
+enum class SavepointOp { Begin = 0, Release = 1 };  // SQLite's own numbers
+
+void statementSavepoint(sqlite3* db, SavepointOp op) {
+  if (tarvik_statement_savepoint) {
+    const int rc = tarvik_statement_savepoint(db, static_cast<int>(op), "statement_txn");
+    if (rc == SQLITE_OK) return;
+    // outside a transaction, or its own savepoint: the statement does more
+    if (rc != SQLITE_MISUSE) throwSqlite(db, rc);
+  }
+  Stmt(db, op == SavepointOp::Begin ? "SAVEPOINT statement_txn" : "RELEASE statement_txn").run();
+}
+
+}  // namespace
+
 // Inside another write transaction (a trigger's DML within its statement's)
 // the transaction is a savepoint of the outer one.
 // Kept statements, as ReadTxn's: every DML statement begins and ends one.
@@ -592,7 +613,7 @@ WriteTxn::WriteTxn(sqlite3* db, bool deferred) : db_(db), nested_((endHeld(db), 
 }
 
 WriteTxn::WriteTxn(sqlite3* db, TakeOver, bool resumed) : db_(db), nested_(false), resumed_(resumed) {
-  if (resumed_) Stmt(db, "SAVEPOINT statement_txn").run();
+  if (resumed_) statementSavepoint(db, SavepointOp::Begin);
 }
 
 WriteTxn::~WriteTxn() {
@@ -610,7 +631,7 @@ WriteTxn::~WriteTxn() {
 }
 
 void WriteTxn::commit() {
-  if (resumed_) Stmt(db_, "RELEASE statement_txn").run();
+  if (resumed_) statementSavepoint(db_, SavepointOp::Release);
   Stmt(db_, nested_ ? "RELEASE write_txn" : "COMMIT").run();
   done_ = true;
 }
@@ -618,7 +639,7 @@ void WriteTxn::commit() {
 void WriteTxn::commitAndHold() {
   if (nested_) return commit();
   if (resumed_) {
-    Stmt(db_, "RELEASE statement_txn").run();
+    statementSavepoint(db_, SavepointOp::Release);
     resumed_ = false;  // what is left to undo is the held transaction's
   }
   if (!holdTransaction(db_)) Stmt(db_, "COMMIT").run();

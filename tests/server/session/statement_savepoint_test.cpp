@@ -1,0 +1,84 @@
+// A statement gone on with in an open transaction (WriteTxn's `resumed`)
+// undoes its own work alone; our SQLite build takes its savepoint without
+// running a statement for it.
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <optional>
+#include <string>
+
+#include "server/engine/sqlite_util.h"
+
+using namespace tarvik;
+
+// Our build's call (cmake/sqlite-statement-savepoint.patch), which WriteTxn
+// takes when it is there.
+extern "C" int tarvik_statement_savepoint(sqlite3* db, int op, const char* name) __attribute__((weak));
+
+namespace {
+
+struct MemoryDb {
+  MemoryDb() {
+    EXPECT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    run("CREATE TEMP TABLE t (k INTEGER PRIMARY KEY)");
+  }
+  ~MemoryDb() { sqlite3_close(db); }
+  void run(const std::string& sql) const { EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+  void insert(int k) const { run("INSERT INTO t VALUES (" + std::to_string(k) + ")"); }
+  std::string keys() const {
+    server::Stmt st(db, "SELECT group_concat(k) FROM (SELECT k FROM t ORDER BY k)");
+    return st.step() ? st.getText(0) : "";
+  }
+  sqlite3* db = nullptr;
+};
+
+}  // namespace
+
+TEST(ResumedStatement, OurSqliteTakesItsSavepointDirectly) {
+#ifdef TARVIK_OWN_SQLITE
+  EXPECT_NE(tarvik_statement_savepoint, nullptr);
+#else
+  GTEST_SKIP() << "the system's SQLite runs the SAVEPOINT and RELEASE statements";
+#endif
+}
+
+// The rows of the statements before stay whether the statement commits or
+// fails, and a nested write (a trigger's) that fails inside it undoes alone.
+TEST(ResumedStatement, AFailureUndoesTheStatementAlone) {
+  MemoryDb m;
+  m.run("BEGIN");
+  m.insert(1);
+  {
+    server::WriteTxn statement(m.db, server::WriteTxn::TakeOver{}, true);
+    m.insert(2);
+    {
+      server::WriteTxn trigger(m.db);
+      m.insert(3);
+    }
+    {
+      server::WriteTxn trigger(m.db);
+      m.insert(4);
+      trigger.commit();
+    }
+    m.insert(5);
+    statement.commit();
+  }
+  EXPECT_EQ(m.keys(), "1,2,4,5");
+
+  m.run("BEGIN");
+  m.insert(6);
+  {
+    std::optional<server::WriteTxn> statement;
+    statement.emplace(m.db, server::WriteTxn::TakeOver{}, true);
+    m.insert(7);
+    m.insert(8);
+    // a key refused inside the statement: it fails whole
+    EXPECT_NE(sqlite3_exec(m.db, "INSERT INTO t VALUES (7)", nullptr, nullptr, nullptr), SQLITE_OK);
+    statement.reset();
+  }
+  // the transaction ends with the failed statement, what came before kept
+  EXPECT_EQ(sqlite3_get_autocommit(m.db), 1);
+  EXPECT_EQ(m.keys(), "1,2,4,5,6");
+}
