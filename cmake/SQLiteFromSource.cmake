@@ -7,7 +7,8 @@
 # ENABLE_UNLOCK_NOTIFY, whose bookkeeping takes a process-wide mutex each
 # time a statement ends with no transaction open (nothing here waits on
 # shared-cache locks); and with patches of our own (the in-memory journal's
-# chunk size, a spare chunk kept from one journal to the next, PRAGMA
+# chunk size, a spare chunk kept from one journal to the next, and a spare
+# page bitmap from one savepoint to the next, PRAGMA
 # page_count kept prepared, DBSTAT reading a leaf page's cells only for
 # overflow pages when nothing but the pages' sizes is asked: a statement's
 # space check asks both often; and the main database found by its own name's
@@ -47,7 +48,8 @@ set(_sq_own_patches
   "${CMAKE_CURRENT_LIST_DIR}/sqlite-pagecount-reusable.patch"
   "${CMAKE_CURRENT_LIST_DIR}/sqlite-dbstat-sizes.patch"
   "${CMAKE_CURRENT_LIST_DIR}/sqlite-main-name.patch"
-  "${CMAKE_CURRENT_LIST_DIR}/sqlite-statement-savepoint.patch")
+  "${CMAKE_CURRENT_LIST_DIR}/sqlite-statement-savepoint.patch"
+  "${CMAKE_CURRENT_LIST_DIR}/sqlite-bitvec-spare.patch")
 set(_sq_own_text "")
 foreach(p IN LISTS _sq_own_patches)
   file(READ "${p}" _sq_one)
