@@ -36,11 +36,13 @@ struct MemoryDb {
 
 }  // namespace
 
+// The system's library has no such call: WriteTxn runs the SAVEPOINT and
+// RELEASE statements there, which the tests below then cover.
 TEST(ResumedStatement, OurSqliteTakesItsSavepointDirectly) {
 #ifdef TARVIK_OWN_SQLITE
   EXPECT_NE(tarvik_statement_savepoint, nullptr);
 #else
-  GTEST_SKIP() << "the system's SQLite runs the SAVEPOINT and RELEASE statements";
+  EXPECT_EQ(tarvik_statement_savepoint, nullptr);
 #endif
 }
 
