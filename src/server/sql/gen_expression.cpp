@@ -166,13 +166,23 @@ std::string convertTo(const SqlValue& v, TypeClass target, const ColumnDesc* tar
 
 namespace {
 
+// A number literal that rounding to `scale` leaves as it is: a row query
+// need not round it at every row (its stored form reads back as itself). A
+// shared row query puts other integers in an integer's place, which a scale
+// of 0 or more leaves as they are too.
+bool literalKeptAtScale(const SqlValue& v, int scale) {
+  if (!v.numberLiteral || v.numberLiteral->empty() || isNumberLiteralSuffix(v.numberLiteral->back())) return false;
+  const auto n = values::parseNumber(*v.numberLiteral);
+  return n && values::keptAtPlaces(*n, scale);
+}
+
 // A value converted to class `tc`, brought to the column's precisions: a
 // NUMBER rounded to its scale, an interval in its leading and fraction digits.
 std::string fitted(const SqlValue& v, std::string s, TypeClass tc, const ColumnInfo& c) {
   if (tc == TypeClass::Interval && !v.nullLiteral)
     s = "ORA_INTERVAL_CAST(" + s + ", " + std::to_string(c.precision < 0 ? 2 : c.precision) + ", " +
         std::to_string(c.scale < 0 ? 6 : c.scale) + ")";
-  if (tc == TypeClass::Number && c.scale != kNoScale && c.dataType == "NUMBER")
+  if (tc == TypeClass::Number && c.scale != kNoScale && c.dataType == "NUMBER" && !literalKeptAtScale(v, c.scale))
     s = "ROUND_NUM(" + s + ", " + std::to_string(c.scale) + ")";
   return s;
 }
@@ -210,7 +220,8 @@ SqlValue Generator::value(const BoundExpr& e) {
     prior_ = saved;
     return v;
   }
-  return {expr(e), &e.type, e.nullLiteral, false, {}, nativeOrder(e)};
+  return {expr(e), &e.type, e.nullLiteral, false, {}, nativeOrder(e),
+          e.kind == BoundKind::Number ? &e.text : nullptr};
 }
 
 // A column as its source names it; the prior row's inside PRIOR.

@@ -29,6 +29,8 @@ struct SqlValue {
   // SQLite's own order of the stored form is the value's order (see
   // nativeOrder); else numbers compare and sort through their exact forms.
   bool native = true;
+  // A number literal's text, as written; nullptr for any other value.
+  const std::string* numberLiteral = nullptr;
 };
 
 // Whether a number's stored forms (number_storage.h) can only be INTEGER

@@ -129,11 +129,7 @@ void roundOrTrunc(Args& a) {
   std::optional<int64_t> places = int64_t{0};
   if (a.size() == 2) places = a.integer(1);
   if (!x || !places) return a.resultNull();
-  // a number with no more decimals than kept is itself (in its one form:
-  // an integer, or a coefficient with no trailing zero)
-  if (x->isSmall() && *places >= 0 && x->scale() <= *places &&
-      (x->isInt() || (x->scale() > 0 && x->coefficient() % 10 != 0)))
-    return a.result(*x);
+  if (keptAtPlaces(*x, *places)) return a.result(*x);
   Decimal d = x->decimal();
   (d.*Cut)(static_cast<int>(std::clamp<int64_t>(*places, -200, 200)));
   a.result(Number::of(std::move(d)));

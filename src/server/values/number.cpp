@@ -355,6 +355,11 @@ std::optional<Number> parseNumber(std::string_view text) {
   return Number::of(std::move(dec));
 }
 
+bool keptAtPlaces(const Number& x, int64_t places) {
+  return x.isSmall() && places >= 0 && x.scale() <= places &&
+         (x.isInt() || (x.scale() > 0 && x.coefficient() % 10 != 0));
+}
+
 std::string toTm9(const Number& n) {
   if (n.isInt()) return std::to_string(n.intValue());
   Decimal dec = n.decimal();

@@ -73,6 +73,10 @@ class Number {
 // is too large.
 std::optional<Number> parseNumber(std::string_view text);
 
+// Whether ROUND or TRUNC to `places` leaves x as it is, in its one form:
+// an integer, or a coefficient with no trailing zero and no more decimals.
+bool keptAtPlaces(const Number& x, int64_t places);
+
 // TM9 text: 10, .5, -.5, 1536; scientific notation when the digits would
 // take more than 40 places.
 std::string toTm9(const Number& n);
