@@ -154,9 +154,11 @@ void numToChar(Args& a) {
     if (a.type(0) == SQLITE_TEXT) return a.resultValue(0);
     // an integer's TM9 is its digits
     if (a.type(0) == SQLITE_INTEGER) {
+      // ended by a NUL and told so: a caller asking for the text (||) finds
+      // it ended and makes no second copy
       char digits[24];
-      const auto end = std::to_chars(digits, digits + sizeof digits, sqlite3_value_int64(a.raw(0))).ptr;
-      return sqlite3_result_text(a.context(), digits, static_cast<int>(end - digits), SQLITE_TRANSIENT);
+      *std::to_chars(digits, digits + sizeof digits - 1, sqlite3_value_int64(a.raw(0))).ptr = '\0';
+      return sqlite3_result_text(a.context(), digits, -1, SQLITE_TRANSIENT);
     }
     return a.resultText(toTm9(*a.number(0)));
   }
