@@ -55,9 +55,10 @@ class PendingKeys {
   };
   void mark(const std::vector<const dml::Cell*>& parts, Marks& out);
   // Whether no row put was counted with the key.
-  bool none(size_t key, const Marks& m) const;
+  bool none(size_t key, const Marks& m) const { return countedUnderEach(key, m, 0); }
   void count(size_t key, const Marks& m);
-  bool alone(size_t key, const Marks& m) const;
+  // Whether the row's own put alone was counted with it.
+  bool alone(size_t key, const Marks& m) const { return countedUnderEach(key, m, 1); }
 
   // Room the unique check reuses at every statement: per key its columns'
   // places among the statement's, a row's key cells, per key per row
@@ -83,6 +84,8 @@ class PendingKeys {
     void giveUp();
   };
   bool partsOf(const std::vector<const dml::Cell*>& parts);
+  // Every sure mark of the key counted exactly `times`.
+  bool countedUnderEach(size_t key, const Marks& m, uint32_t times) const;
   std::vector<Counts> keys_;
   std::vector<Part> parts_;
   unsigned near_ = 0;  // numbers among parts_ read inexactly

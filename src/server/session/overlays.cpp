@@ -409,19 +409,11 @@ void PendingKeys::mark(const std::vector<const dml::Cell*>& parts, Marks& out) {
     for (unsigned k = 0, n = combinations(near_); k < n; ++k) out.marks[out.n++] = markOf(parts_, k);
 }
 
-bool PendingKeys::none(size_t key, const Marks& m) const {
+bool PendingKeys::countedUnderEach(size_t key, const Marks& m, uint32_t times) const {
   const Counts& c = keys_[key];
   if (c.unsure || !m.sure) return false;
   for (unsigned k = 0; k < m.n; ++k)
-    if (c.of(m.marks[k]) != 0) return false;
-  return true;
-}
-
-bool PendingKeys::alone(size_t key, const Marks& m) const {
-  const Counts& c = keys_[key];
-  if (c.unsure || !m.sure) return false;
-  for (unsigned k = 0; k < m.n; ++k)
-    if (c.of(m.marks[k]) != 1) return false;
+    if (c.of(m.marks[k]) != times) return false;
   return true;
 }
 
