@@ -431,22 +431,7 @@ void settleSegments(sqlite3* db) {
 
 namespace {
 
-// What the pages of a segment held when last measured plus an upper bound
-// of what statements added since; shared by every session of the process.
-// One atomic word: a statement's check that needs no count takes no lock.
-struct Measure {
-  static constexpr int64_t kUnmeasured = std::numeric_limits<int64_t>::min();
-  std::atomic<int64_t> used{kUnmeasured};
-
-  // Adds a statement's bytes when they keep the total within `limit`.
-  bool tryAdd(int64_t bytes, int64_t limit) {
-    int64_t u = used.load(std::memory_order_relaxed);
-    while (u != kUnmeasured && u + bytes <= limit)
-      if (used.compare_exchange_weak(u, u + bytes, std::memory_order_relaxed)) return true;
-    return false;
-  }
-  void set(int64_t bytes) { used.store(bytes, std::memory_order_relaxed); }
-};
+using Measure = SpaceMeasure;
 std::mutex measuresMutex;
 // By database file, then segment; the maps under measuresMutex (their
 // entries stay where they are: the segments keep pointers to them).
@@ -655,7 +640,8 @@ void SpaceCache::pendingRewinds(uint64_t rewinds) {
 }
 
 void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, const SegmentWriter& writer,
-                     SpaceCache* cache, int64_t rows) {
+                     SpaceCache* cache, int64_t rows, SpaceRoom* room) {
+  if (room) room->forget();
   SpaceCache::Kept* kept = cache ? cache->kept.get() : nullptr;
   const int mainTxnState = txnStateOfMain(db);
   if (kept) kept->settle(db, mainTxnState);
@@ -702,7 +688,7 @@ void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, c
     }
     return it->second;
   };
-  bool tableSeen = false, grownHere = false;
+  bool tableSeen = false, grownHere = false, grew = false;
   for (const OwnedSegment& o : *found) {
     if (o.lob) continue;
     // a partitioned table's rows share one store: its first partition holds them
@@ -749,6 +735,7 @@ void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, c
       }
     }
     if (o.seg.blocks * kBlockSize < bytes) {
+      grew = true;
       if (!writer || txnStateOfMain(db) == SQLITE_TXN_WRITE) {
         Segment seg = o.seg;
         grow(db, seg, bytes);
@@ -765,6 +752,19 @@ void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, c
   // the connection's own write transaction holds the new extents until it
   // ends (or is rolled back): the next check reads them from it
   if (grownHere && kept) kept->segments.erase(table.id);
+  // the segments as read hold: the next row's bytes go to their measures
+  if (room && kept && !grew && rows == 1 && bytesBound > 0) {
+    room->limits.clear();
+    tableSeen = false;
+    for (const OwnedSegment& o : *found) {
+      if (o.lob || (o.table && std::exchange(tableSeen, true))) continue;
+      room->limits.push_back({o.measure, o.seg.blocks * kBlockSize});
+    }
+    room->table = table.id;
+    room->db = db;
+    room->dataVersion = kept->version;
+    room->rewinds = kept->rewinds;
+  }
 }
 
 void trimSegments(sqlite3* db, int64_t tableId) {

@@ -15,6 +15,7 @@
 
 #include "server/engine/catalog.h"
 #include "server/engine/shared_locks.h"
+#include "server/engine/space_room.h"
 
 namespace tarvik::server::ddl {
 
@@ -65,9 +66,10 @@ class SpaceCache {
   std::unique_ptr<Kept> kept;
 };
 
-// `rows`: how many the statement wrote.
+// `rows`: how many the statement wrote. With a cache, `room` is left what
+// the next statements of one row of the table may take without a check.
 void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, const SegmentWriter& writer = {},
-                     SpaceCache* cache = nullptr, int64_t rows = 1);
+                     SpaceCache* cache = nullptr, int64_t rows = 1, SpaceRoom* room = nullptr);
 
 // TRUNCATE: the table's and its indexes' segments keep their first extents only.
 void trimSegments(sqlite3* db, int64_t tableId);

@@ -144,7 +144,7 @@ void install() {
           grow(a);
           txn.commit();
         },
-        &kept->cache, rows);
+        &kept->cache, rows, &s.spaceRoom());
   });
   setLinkResolver(resolveLink);
   setPlSqlExecutor(plsql::runBlock);

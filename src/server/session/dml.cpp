@@ -332,9 +332,10 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
     runRowCheck(*this, kind, plan, rows);
     DmlRunner runner(*this, direct);
     auto checkSpace = [&] {
-      if (const SpaceCheck* space = spaceCheck(); space && !rows.empty())
-        (*space)(*this, plan.table, static_cast<int64_t>(rows.size()),
-                 kind == RowChange::Kind::Delete ? 0 : rowBytesBound(plan.columns, rows.size()));
+      if (rows.empty()) return;
+      const int64_t bound = kind == RowChange::Kind::Delete ? 0 : rowBytesBound(plan.columns, rows.size());
+      if (rows.size() == 1 && spaceRoom_.take(db_, plan.table.id, bound, pendingRewinds_)) return;
+      if (const SpaceCheck* space = spaceCheck()) (*space)(*this, plan.table, static_cast<int64_t>(rows.size()), bound);
     };
     // a large INSERT goes in chunks; what has triggers keeps one transaction
     const int64_t chunk = chunkRows();

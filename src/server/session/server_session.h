@@ -21,6 +21,7 @@
 #include "server/engine/catalog.h"
 #include "server/engine/hooks.h"
 #include "server/engine/shared_locks.h"
+#include "server/engine/space_room.h"
 #include "server/session/current.h"
 #include "server/session/lookup_cache.h"
 #include "server/session/row_query_shape.h"
@@ -146,6 +147,8 @@ class ServerSession : public Session {
   // The lock file's count of commits before the running statement's
   // snapshot began (SharedLocks::changedSince).
   uint64_t snapshotCommits() const { return snapshotCommits_; }
+  // What the space check left for the next rows of its table.
+  SpaceRoom& spaceRoom() { return spaceRoom_; }
   void cancel() override;
   void close() override;
   bool isOpen() const override { return open_; }
@@ -539,6 +542,7 @@ class ServerSession : public Session {
   bool constraintsFound_ = false;
   uint64_t transactionsEnded_ = 0;
   uint64_t pendingRewinds_ = 0;
+  SpaceRoom spaceRoom_;
   // The running call (execute, or a fetch outside one), 0 between calls. A
   // cancel holds until a call fails: the running one, or else the next.
   std::atomic<uint64_t> call_{0};
