@@ -58,7 +58,7 @@ struct Header {
   uint32_t highest;   // entries handed out at least once
   uint32_t freeList;  // a free entry + 1, chained through `next`
   uint32_t damaged;   // a process died holding the mutex: rebuild before use
-  uint64_t nextSeq;   // the order entries are taken in
+  uint64_t nextSeq;   // the order entries are taken in (read without the mutex)
   uint64_t commits;   // commits that changed rows of a table
   pthread_mutex_t mutex;
   uint32_t heads[kSids];  // per SID its newest entry + 1, chained through `next`
@@ -226,7 +226,7 @@ struct SharedLocks::Mapping {
     x.sid = sid;
     x.obj = obj;
     x.id = id;
-    x.seq = ++header->nextSeq;
+    x.seq = std::atomic_ref<uint64_t>(header->nextSeq).fetch_add(1, std::memory_order_release) + 1;
     x.since = since;
     x.mode = static_cast<uint8_t>(mode);
     x.flags = 0;
@@ -414,10 +414,9 @@ std::shared_ptr<SharedLocks> SharedLocks::find(const std::string& databasePath) 
 SharedLocks::SharedLocks(std::unique_ptr<Mapping> m) : map_(std::move(m)) {}
 SharedLocks::~SharedLocks() = default;
 
-uint64_t SharedLocks::mark() {
-  Guard g(*map_);
-  return map_->header->nextSeq;
-}
+// One word of the header, which stays mapped where it is: no lock. Entries
+// this session takes after it were numbered after it, others' don't matter.
+uint64_t SharedLocks::mark() { return std::atomic_ref<uint64_t>(map_->header->nextSeq).load(std::memory_order_acquire); }
 
 void SharedLocks::undo(int sid, uint64_t mark, const std::vector<std::pair<int64_t, int>>& raised) {
   if (sid <= 0 || sid >= kSids) return;
