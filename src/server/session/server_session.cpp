@@ -486,7 +486,7 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
       if (holding_ && commitsBeforeLookups) setLookups(&lookups.emplace(db_, ReadTxn::Mark{*commitsBeforeLookups}));
       else setLookups(&lookups.emplace(db_));
     }
-    if (auto remote = runRemote(st, sql, params, &target, &localTable, mainTxn)) return remote;
+    if (auto remote = runRemote(parsed, sql, params, &target, &localTable, mainTxn)) return remote;
   }
   switch (st.kind) {
     case K::Select:
@@ -523,8 +523,11 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
       StatementKind k = st.kind == K::Insert ? StatementKind::Insert
                         : st.kind == K::Update ? StatementKind::Update
                                                : StatementKind::Delete;
-      if (k == StatementKind::Insert && lastInsertRowid_.known)
+      // the row's name is the cursor's alone: the next INSERT names its own
+      if (k == StatementKind::Insert && lastInsertRowid_.known) {
+        lastInsertRowid_.clear();
         return std::make_unique<ResultCursor>(k, n, lastInsertRowid_.objectId, lastInsertRowid_.row);
+      }
       return std::make_unique<ResultCursor>(k, n);
     }
     case K::Merge: {
@@ -780,6 +783,14 @@ bool remoteSynonym(const std::vector<std::string>& names, LinkUse& u,
   return true;
 }
 
+bool hasSubquery(const sql::Expr* e) {
+  if (!e) return false;
+  if (e->select) return true;
+  for (const auto& a : e->args)
+    if (hasSubquery(a.get())) return true;
+  return false;
+}
+
 void walkExpr(const sql::Expr* e, LinkUse& u) {
   if (!e) return;
   if (e->select) walkSelect(*e->select, u);
@@ -893,10 +904,11 @@ bool ServerSession::isKnownLocalTable(const std::vector<std::string>& names, int
 
 // A statement whose tables all sit behind one database link runs on a
 // session of that database.
-std::unique_ptr<Cursor> ServerSession::runRemote(const sql::Statement& st, std::string_view sql,
-                                                 std::vector<Param>& params,
+std::unique_ptr<Cursor> ServerSession::runRemote(const std::shared_ptr<const sql::Statement>& parsed,
+                                                 std::string_view sql, std::vector<Param>& params,
                                                  std::optional<std::optional<ObjectInfo>>* target,
                                                  bool* localTable, int mainTxnState) {
+  const sql::Statement& st = *parsed;
   LinkUse use;
   use.session = this;
   // the caller's reading of main's state holds while nothing has looked anything up
@@ -924,10 +936,22 @@ std::unique_ptr<Cursor> ServerSession::runRemote(const sql::Statement& st, std::
       }
     }
   }
-  for (const auto& row : st.values)
-    for (const auto& v : row) walkExpr(v.get(), use);
-  for (const auto& a : st.sets) walkExpr(a.value.get(), use);
-  walkExpr(st.where.get(), use);
+  // a loop's statement, run again, holds no subquery still
+  if (noSubqueries_ != parsed) {
+    bool any = false;
+    for (const auto& row : st.values)
+      for (const auto& v : row) any = hasSubquery(v.get()) || any;
+    for (const auto& a : st.sets) any = hasSubquery(a.value.get()) || any;
+    any = hasSubquery(st.where.get()) || any;
+    if (any) {
+      for (const auto& row : st.values)
+        for (const auto& v : row) walkExpr(v.get(), use);
+      for (const auto& a : st.sets) walkExpr(a.value.get(), use);
+      walkExpr(st.where.get(), use);
+    } else {
+      noSubqueries_ = parsed;
+    }
+  }
   if (use.links.empty()) return nullptr;
   if (use.links.size() > 1 || use.local)
     throw OraError(2019, "connection description for remote database not found");

@@ -285,7 +285,8 @@ class ServerSession : public Session {
   // when it resolved without an error; `localTable` (when given) is set
   // instead when the table is known to be a local table.
   // `mainTxnState`: as for LookupCache::usable, read before the lookups' BEGIN.
-  std::unique_ptr<Cursor> runRemote(const sql::Statement& st, std::string_view sql, std::vector<Param>& params,
+  std::unique_ptr<Cursor> runRemote(const std::shared_ptr<const sql::Statement>& parsed, std::string_view sql,
+                                    std::vector<Param>& params,
                                     std::optional<std::optional<ObjectInfo>>* target = nullptr,
                                     bool* localTable = nullptr, int mainTxnState = -1);
   void lockForUpdate(const sql::Translation& t, const std::vector<Param>& params, int bindCount);
@@ -582,6 +583,9 @@ class ServerSession : public Session {
     bool known = false;
   } localTable_;
   bool isKnownLocalTable(const std::vector<std::string>& names, int mainTxnState);
+  // The last statement run whose values, SET and WHERE hold no subquery
+  // (nothing there can name a link); held, so no other parse takes its place.
+  std::shared_ptr<const sql::Statement> noSubqueries_;
   // The last row query a learnt shape wrote, with its parameterized form
   // (read by the statement that runs it, by its text).
   struct LearntRowQuery {
