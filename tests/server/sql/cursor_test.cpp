@@ -43,6 +43,17 @@ TEST_F(Cursors, AnInsertNamesTheRowItWrote) {
   }
 }
 
+// A view's INSERT that its trigger carries out names no row: not the row
+// its trigger wrote, nor one an INSERT before it wrote.
+TEST_F(Cursors, AnInsertIntoAViewNamesNoRow) {
+  s->execute("CREATE VIEW V AS SELECT ID, NAME FROM T");
+  s->execute("CREATE TRIGGER V_INS INSTEAD OF INSERT ON V FOR EACH ROW "
+             "BEGIN INSERT INTO T VALUES (:NEW.ID, :NEW.NAME); END;");
+  EXPECT_NE(s->execute("INSERT INTO T VALUES (3, 'three')")->rowid(), "");
+  EXPECT_EQ(s->execute("INSERT INTO V VALUES (4, 'four')")->rowid(), "");
+  EXPECT_EQ(one(*s, "SELECT NAME FROM T WHERE ID = 4"), "four");
+}
+
 TEST_F(Cursors, RowsOfOneTableCarryTheirRowidAndSource) {
   auto c = s->execute("SELECT NAME, ID * 2 DOUBLED FROM T ORDER BY ID");
   ASSERT_TRUE(c->source().has_value());
