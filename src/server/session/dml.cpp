@@ -167,8 +167,8 @@ ServerSession::StatementWrite::StatementWrite(ServerSession& session, bool write
       outermost(tookLookups || sqlite3_get_autocommit(session.db_)),
       lockedFromStart(outermost && (lockFirst || session.lockedRetry_)), mark(session.locks().mark()) {
   if (outermost) {
-    s.statementTables_.clear();
-    s.statementWritten_.clear();
+    s.statementTables_.reset();
+    s.statementWritten_.reset();
     s.snapshotCommits_ = tookLookups ? s.snapshotToTakeCommits_ : s.locks().commits();
   }
   if (tookLookups) txn.emplace(s.db_, WriteTxn::TakeOver{}, resumed);
@@ -202,7 +202,8 @@ void ServerSession::StatementWrite::beginWriting(int64_t table, bool readsTable)
 void ServerSession::StatementWrite::commit() {
   SharedLocks& locks = s.locks();
   if (outermost && !direct) {
-    const int found = locks.changedOrWriter(lockedFromStart ? nullptr : &s.snapshotCommits_, s.statementTables_, s.ctx_.sid);
+    const int found =
+        locks.changedOrWriter(lockedFromStart ? nullptr : &s.snapshotCommits_, s.statementTables_.ids(), s.ctx_.sid);
     if (found < 0) throw LockConflict{0};
     if (found) throw LockConflict{found, true};
   }
@@ -214,7 +215,7 @@ void ServerSession::StatementWrite::commit() {
   // autocommit: its rows are in, and what it took goes (unless a trigger's
   // pending rows, committed at the end of the call, still need theirs)
   if (outermost && direct)
-    locks.committed(s.statementWritten_, s.ctx_.sid, s.overlays_.empty() ? mark : UINT64_MAX);
+    locks.committed(s.statementWritten_.ids(), s.ctx_.sid, s.overlays_.empty() ? mark : UINT64_MAX);
 }
 
 void ServerSession::noteRaised(int64_t table, int from) {
@@ -367,7 +368,7 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
     // since changed (a key it deleted, a row it let go of) is no refusal:
     // the statement runs again on fresh rows. A kill is no refusal.
     if (outermost && !write.lockedFromStart && e.code() != 28) {
-      std::set<int64_t> tables = statementTables_;
+      std::set<int64_t> tables = statementTables_.ids();
       tables.insert(plan.table.id);
       if (locks().changedSince(snapshotCommits_, tables)) throw LockConflict{0};
     }

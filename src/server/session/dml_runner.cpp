@@ -394,7 +394,7 @@ bool DmlRunner::insertInChunks(const ObjectInfo& t, const std::vector<ColumnInfo
       // The failure was found on the newest rows: a commit of another
       // session from here on (one may be waiting for these rows to go)
       // does not make it a refusal of an old snapshot to run again.
-      std::set<int64_t> tables = s_.statementTables_;
+      std::set<int64_t> tables = s_.statementTables_.ids();
       tables.insert(t.id);
       const bool stale = locks.changedSince(s_.snapshotCommits_, tables);
       ServerSession::Uninterrupted cleanUp(s_);

@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "server/api.h"
@@ -426,8 +427,29 @@ class ServerSession : public Session {
   // The statement runs again after its snapshot went stale: this time under
   // the write lock from the start, so it cannot go stale again.
   bool lockedRetry_ = false;
-  std::set<int64_t> statementTables_;
-  std::set<int64_t> statementWritten_;
+  // Most statements of a block touch the same one table: its set's node is
+  // kept from one statement to the next instead of freed and made again.
+  class StatementTables {
+   public:
+    void reset() { stale_ = true; }
+    void insert(int64_t id) {
+      if (std::exchange(stale_, false)) {
+        if (ids_.size() == 1 && *ids_.begin() == id) return;
+        ids_.clear();
+      }
+      ids_.insert(id);
+    }
+    const std::set<int64_t>& ids() const {
+      if (std::exchange(stale_, false)) ids_.clear();
+      return ids_;
+    }
+
+   private:
+    mutable std::set<int64_t> ids_;
+    mutable bool stale_ = false;
+  };
+  StatementTables statementTables_;
+  StatementTables statementWritten_;
   // A statement translated again because it read another session's
   // in-flight rows: the tables its translations leave them out of whatever
   // their generation (thrown by writeDml, caught by rerunWithExclusions).
