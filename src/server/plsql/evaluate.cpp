@@ -85,6 +85,7 @@ const std::string& Runner::rewrite(Range r, Scope& scope, std::vector<Param>& ou
     if (k < next) continue;  // part of the value before it
     next = k + 1;
     std::optional<Value> value;
+    const Variable* scalar = nullptr;  // a plain value, copied once straight into its parameter
     size_t last = k;
     switch (slot.kind) {
       case RewriteSlot::CurrentOf:
@@ -103,19 +104,24 @@ const std::string& Runner::rewrite(Range r, Scope& scope, std::vector<Param>& ou
         [[fallthrough]];
       case RewriteSlot::Plain:
         if (Variable* v = scope.find(slot.name)) {
-          std::optional<Value> object = objectText(*v);  // an object variable crosses as the SQL object
-          value = object ? std::move(object) : scalarOf(*v);
+          if (v->boolean || v->record) {
+            std::optional<Value> object = objectText(*v);  // an object variable crosses as the SQL object
+            value = object ? std::move(object) : scalarOf(*v);
+          } else {
+            scalar = v;
+          }
         }
         break;
       case RewriteSlot::Copied: break;
     }
-    if (!value) continue;  // copied as written
+    if (!value && !scalar) continue;  // copied as written
     Param& p = out.emplace_back();
     char name[24] = {'B'};
     auto [end, ec] = std::to_chars(name + 1, name + sizeof name, out.size());
     (void)ec;
     p.name.assign(name, end);
-    p.value = std::move(*value);
+    if (scalar) p.value = scalar->value;
+    else p.value = std::move(*value);
     note(k);
     note(last);
     note(slot.kind == RewriteSlot::CurrentOf);
