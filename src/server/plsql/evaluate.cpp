@@ -40,6 +40,10 @@ Runner::RewriteShape& Runner::rewriteSlots(Range r, Range skip, Range statement)
     if (k >= skip.b && k < skip.e) continue;
     const Token& t = toks_[k];
     if (sqlName[k - statement.b] || !(t.kind == TokenKind::Bind || t.isName())) continue;
+    // the statement's verb is a reserved word, never a variable
+    if (k == statement.b &&
+        (t.isIdent("INSERT") || t.isIdent("UPDATE") || t.isIdent("DELETE") || t.isIdent("SELECT")))
+      continue;
     RewriteSlot& slot = shape.slots.emplace_back();
     slot.token = k;
     if (t.isName()) slot.name = t.kind == TokenKind::QuotedIdent ? t.text : values::asciiUpperText(t.text);
