@@ -65,6 +65,20 @@ class SideBySide : public ::testing::Test {
     return {code, !finishedEarly && at >= aEnds};
   }
 
+  // A runs its statement, then B runs its own while A's transaction is
+  // open: B waits for A's end, then fails with `bError` (0: goes on); B's
+  // transaction ends and no child row is left without its parent.
+  void bWaitsForA(const std::string& aSql, const std::string& bSql, bool commitA, int bError, bool commitB) {
+    SCOPED_TRACE(aSql + " / " + bSql + (commitA ? " / commit" : " / rollback"));
+    a->execute(aSql);
+    auto [code, waited] = afterOther(bSql, commitA);
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(code, bError);
+    if (commitB) b->commit();
+    else b->rollback();
+    EXPECT_EQ(orphans(), 0);
+  }
+
   int orphans() {
     return std::stoi(one(*sys, "SELECT count(*) FROM SCOTT.CHI c WHERE NOT EXISTS "
                                "(SELECT 1 FROM SCOTT.PAR p WHERE p.ID = c.PID)"));
@@ -99,13 +113,7 @@ TEST_F(SideBySide, ForeignKeysWaitForTheOtherTransaction) {
       {"INSERT INTO PAR VALUES (5, 'five')", "INSERT INTO CHI VALUES (10, 5)", false, 2291},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.aSql) + " / " + c.bSql + (c.commitA ? " / commit" : " / rollback"));
-    a->execute(c.aSql);
-    auto [code, waited] = afterOther(c.bSql, c.commitA);
-    EXPECT_TRUE(waited);
-    EXPECT_EQ(code, c.bError);
-    b->commit();
-    EXPECT_EQ(orphans(), 0);
+    bWaitsForA(c.aSql, c.bSql, c.commitA, c.bError, true);
     // back to the first rows for the next case
     sys->execute("DELETE FROM SCOTT.CHI WHERE ID <> 20");
     sys->execute("DELETE FROM SCOTT.PAR WHERE ID NOT IN (1, 2)");
@@ -133,13 +141,7 @@ TEST_F(SideBySide, LaterStatementsOfATransactionWaitForPendingKeys) {
       {"BEGIN UPDATE CHI SET PID = 1 WHERE ID = 20; INSERT INTO CHI (PID, ID) VALUES (5, 10); END;", false, 2291},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.bSql) + (c.commitA ? " / commit" : " / rollback"));
-    a->execute(aSql);
-    auto [code, waited] = afterOther(c.bSql, c.commitA);
-    EXPECT_TRUE(waited);
-    EXPECT_EQ(code, c.bError);
-    b->rollback();
-    EXPECT_EQ(orphans(), 0);
+    bWaitsForA(aSql, c.bSql, c.commitA, c.bError, false);
     sys->execute("DELETE FROM SCOTT.PAR WHERE ID NOT IN (1, 2)");
   }
 }
