@@ -717,6 +717,7 @@ struct LinkUse {
   bool local = false;
   std::set<std::string> ctes;  // names of WITH items: not tables of either side
   std::vector<RemoteSynonym> synonyms;
+  bool subquery = false;  // walkExpr met one
 };
 
 void walkSelect(const sql::Select& s, LinkUse& u);
@@ -783,17 +784,12 @@ bool remoteSynonym(const std::vector<std::string>& names, LinkUse& u,
   return true;
 }
 
-bool hasSubquery(const sql::Expr* e) {
-  if (!e) return false;
-  if (e->select) return true;
-  for (const auto& a : e->args)
-    if (hasSubquery(a.get())) return true;
-  return false;
-}
-
 void walkExpr(const sql::Expr* e, LinkUse& u) {
   if (!e) return;
-  if (e->select) walkSelect(*e->select, u);
+  if (e->select) {
+    u.subquery = true;
+    walkSelect(*e->select, u);
+  }
   for (const auto& a : e->args) walkExpr(a.get(), u);
 }
 
@@ -938,19 +934,13 @@ std::unique_ptr<Cursor> ServerSession::runRemote(const std::shared_ptr<const sql
   }
   // a loop's statement, run again, holds no subquery still
   if (noSubqueries_ != parsed) {
-    bool any = false;
+    use.subquery = false;
     for (const auto& row : st.values)
-      for (const auto& v : row) any = hasSubquery(v.get()) || any;
-    for (const auto& a : st.sets) any = hasSubquery(a.value.get()) || any;
-    any = hasSubquery(st.where.get()) || any;
-    if (any) {
-      for (const auto& row : st.values)
-        for (const auto& v : row) walkExpr(v.get(), use);
-      for (const auto& a : st.sets) walkExpr(a.value.get(), use);
-      walkExpr(st.where.get(), use);
-    } else {
-      noSubqueries_ = parsed;
-    }
+      for (const auto& v : row) walkExpr(v.get(), use);
+    for (const auto& a : st.sets) walkExpr(a.value.get(), use);
+    walkExpr(st.where.get(), use);
+    // without a subquery the walk found nothing, and will find nothing again
+    if (!use.subquery) noSubqueries_ = parsed;
   }
   if (use.links.empty()) return nullptr;
   if (use.links.size() > 1 || use.local)
