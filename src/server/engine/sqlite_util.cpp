@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <ctime>
@@ -730,7 +731,9 @@ std::string nowText() {
   // every change record of a statement asks: the text changes once a second
   thread_local std::time_t last = -1;
   thread_local std::string text;
-  const std::time_t t = std::time(nullptr);
+  // SYSDATE's and SYSTIMESTAMP's clock: std::time reads a coarser one that
+  // lags it by a few milliseconds after each second begins
+  const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   if (t == last) return text;
   std::tm tm{};
   localtime_r(&t, &tm);
