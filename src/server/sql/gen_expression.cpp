@@ -22,6 +22,9 @@ bool isText(const SqlValue& v) { return classOf(v) == TypeClass::Text; }
 
 bool isNumberLiteralSuffix(char c) { return c == 'f' || c == 'F' || c == 'd' || c == 'D'; }
 
+// Parts an ORA_CONCAT_NUM call can mark as numbers.
+constexpr size_t kConcatMaskBits = 63;
+
 }  // namespace
 
 std::string numberLiteralSql(const std::string& text) {
@@ -289,16 +292,35 @@ std::string Generator::node(const BoundExpr& e) {
       return compare(e.text, a, value(*e.args[1]));
     }
     case BoundKind::Concat: {
-      // numbers of more than 15 digits are BLOBs, which || would read as RAW
+      // numbers of more than 15 digits are BLOBs, which || would read as RAW:
+      // the call is told which parts are numbers (a mask before them), or
+      // past its bits each such part is made text first
       std::vector<std::string> parts;
+      std::vector<SqlValue> numbers;
+      uint64_t mask = 0;
       bool lob = false;
       for (const auto& a : e.args) {
         SqlValue v = value(*a);
-        parts.push_back(isDateLike(classOf(v)) || (isNumeric(v) && !v.native) ? toText(v) : v.sql);
+        if (isNumeric(v) && !v.native) {
+          if (parts.size() < kConcatMaskBits) mask |= uint64_t{1} << parts.size();
+          parts.push_back(v.sql);
+          numbers.push_back(std::move(v));
+        } else {
+          parts.push_back(isDateLike(classOf(v)) ? toText(v) : v.sql);
+          numbers.emplace_back();
+        }
         const OraType t = a->type.type;
         lob = lob || t == OraType::Clob || t == OraType::NClob || t == OraType::Long;
       }
-      return concat(parts, lob ? "ORA_CONCAT_LOB" : plsqlValue_ ? "ORA_CONCAT_PLSQL" : "ORA_CONCAT");
+      const std::string fn = lob ? "ORA_CONCAT_LOB" : plsqlValue_ ? "ORA_CONCAT_PLSQL" : "ORA_CONCAT";
+      if (mask && !lob && parts.size() <= kConcatMaskBits) {
+        std::string c = fn + "_NUM(" + std::to_string(mask);
+        for (const std::string& p : parts) c += ", " + p;
+        return c + ")";
+      }
+      for (size_t k = 0; k < parts.size(); ++k)
+        if (numbers[k].type) parts[k] = toText(numbers[k]);
+      return concat(parts, fn);
     }
     case BoundKind::Arithmetic: return arithmetic(e);
     case BoundKind::IsNull: return "(" + expr(*e.args[0]) + (e.negated ? " IS NOT NULL)" : " IS NULL)");

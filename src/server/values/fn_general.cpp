@@ -1,5 +1,6 @@
 // NULL handling, DECODE, comparisons, concatenation and LIKE.
 #include <algorithm>
+#include <charconv>
 
 #include "server/values/functions.h"
 #include "server/values/utf8.h"
@@ -94,30 +95,56 @@ void oraCmp(Args& a) {
 }
 
 // a || b: a VARCHAR2 of SQL holds 4000 bytes, one of a PL/SQL expression
-// 32767; with a CLOB part the result is a CLOB of any length.
-void concatUpTo(Args& a, size_t limit, const char* tooLong) {
-  a.requireCount(1, -1);
+// 32767; with a CLOB part the result is a CLOB of any length. The parts are
+// arguments `first` on; bit k of `numbers` marks part k as a NUMBER, made
+// text as TO_CHAR makes it: a BLOB there is a number's stored form, not RAW.
+void concatUpTo(Args& a, int first, uint64_t numbers, size_t limit, const char* tooLong) {
+  a.requireCount(first + 1, -1);
   std::string out;
-  for (int k = 0; k < a.size(); ++k) {
-    // a text as it is, without a copy of its own
-    if (a.type(k) == SQLITE_TEXT) {
-      const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(a.raw(k)));
-      out.append(p, static_cast<size_t>(sqlite3_value_bytes(a.raw(k))));
-    } else if (!a.isNull(k)) {
-      out += textOf(a.raw(k));
+  for (int k = first; k < a.size(); ++k) {
+    switch (a.type(k)) {
+      case SQLITE_TEXT: {
+        // a text as it is, without a copy of its own
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(a.raw(k)));
+        out.append(p, static_cast<size_t>(sqlite3_value_bytes(a.raw(k))));
+        break;
+      }
+      case SQLITE_INTEGER: {
+        // an integer's TM9 is its digits
+        char digits[24];
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, sqlite3_value_int64(a.raw(k))).ptr);
+        break;
+      }
+      case SQLITE_NULL: break;
+      default:
+        if (a.isNull(k)) break;
+        if (k - first < 64 && (numbers >> (k - first) & 1)) out += toTm9(*a.number(k));
+        else out += textOf(a.raw(k));
     }
   }
   if (out.size() > limit) fail(tooLong);
   a.resultText(out);
 }
 
-void concat(Args& a) { concatUpTo(a, 4000, "ORA-01489: result of string concatenation is too long"); }
+constexpr const char* kConcatTooLong = "ORA-01489: result of string concatenation is too long";
+constexpr const char* kPlsqlConcatTooLong =
+    "ORA-06502: PL/SQL: numeric or value error: character string buffer too small";
 
-void concatPlsql(Args& a) {
-  concatUpTo(a, 32767, "ORA-06502: PL/SQL: numeric or value error: character string buffer too small");
+void concat(Args& a) { concatUpTo(a, 0, 0, 4000, kConcatTooLong); }
+
+void concatPlsql(Args& a) { concatUpTo(a, 0, 0, 32767, kPlsqlConcatTooLong); }
+
+// The same with the mask of number parts first (a literal of the statement).
+uint64_t numberParts(Args& a) {
+  a.requireCount(2, -1);
+  return static_cast<uint64_t>(sqlite3_value_int64(a.raw(0)));
 }
 
-void concatLob(Args& a) { concatUpTo(a, std::string::npos, ""); }
+void concatNum(Args& a) { concatUpTo(a, 1, numberParts(a), 4000, kConcatTooLong); }
+
+void concatPlsqlNum(Args& a) { concatUpTo(a, 1, numberParts(a), 32767, kPlsqlConcatTooLong); }
+
+void concatLob(Args& a) { concatUpTo(a, 0, 0, std::string::npos, ""); }
 
 // A compiled LIKE pattern: literal runs, '%' and '_'. Kept with the
 // statement (SQLite auxiliary data) while the pattern is constant.
@@ -253,6 +280,8 @@ void registerGeneralFunctions(Registrar& r) {
   r.add("ORA_CONCAT", entry<concat>);
   r.add("ORA_CONCAT_PLSQL", entry<concatPlsql>);
   r.add("ORA_CONCAT_LOB", entry<concatLob>);
+  r.add("ORA_CONCAT_NUM", entry<concatNum>);
+  r.add("ORA_CONCAT_PLSQL_NUM", entry<concatPlsqlNum>);
   r.add("ORA_LIKE", entry<oraLike>);
   r.add("ORA_LIKE_UPPER", entry<oraLikeUpper>);
 }

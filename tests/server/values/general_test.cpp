@@ -21,6 +21,10 @@ TEST_F(ValuesTable, NullRulesFollowOracle) {
       {"ORA_CONCAT('a', NULL)", "text 'a'"},
       {"ORA_CONCAT('_', NULL, 'x')", "text '_x'"},
       {"ORA_CONCAT(X'0AFF', 'h')", "text '0AFFh'"},
+      // the parts marked as numbers read a number's bytes as the number, RAW as hex
+      {"ORA_CONCAT_NUM(2, X'0AFF', TO_NUMBER('-12345678901234567890.5'), 7)", "text '0AFF-12345678901234567890.57'"},
+      {"ORA_CONCAT_NUM(3, -0.5, NULL, 'x')", "text '-.5x'"},
+      {"ORA_CONCAT_NUM(1, '')", "null"},
       {"GREATEST(1, '3', 2)", "int 3"},
       {"GREATEST('10', 9)", "text '9'"},
       {"LEAST('b', 'a', 'c')", "text 'a'"},
