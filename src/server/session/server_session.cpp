@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <chrono>
 #include <exception>
 #include <map>
@@ -598,13 +597,18 @@ namespace {
 
 // A number's text that is a plain integer of up to 18 digits ("-42"), which
 // parses to a 64-bit integer: a loop index bound at every statement of a loop.
+// Read digit by digit: 18 digits cannot overflow, so no checks per digit.
 std::optional<int64_t> plainInteger(const std::string& text) {
-  const size_t digits = text.size() - (!text.empty() && text[0] == '-' ? 1 : 0);
+  const bool negative = !text.empty() && text[0] == '-';
+  const size_t digits = text.size() - (negative ? 1 : 0);
   if (digits == 0 || digits > 18) return std::nullopt;
   int64_t n = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return n;
+  for (size_t k = negative ? 1 : 0; k < text.size(); ++k) {
+    const unsigned d = static_cast<unsigned char>(text[k]) - unsigned{'0'};
+    if (d > 9) return std::nullopt;
+    n = n * 10 + static_cast<int64_t>(d);
+  }
+  return negative ? -n : n;
 }
 
 // The number a parameter's name gives after its mark (?1, :2), as atoi
