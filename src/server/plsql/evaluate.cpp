@@ -84,6 +84,9 @@ const std::string& Runner::rewrite(Range r, Scope& scope, std::vector<Param>& ou
   };
   auto step = [&](size_t n) { return n < kNoted ? steps[n] : more[n - kNoted]; };
   size_t next = r.b;  // the first token not yet taken
+  // a name met again (a loop's index used twice) is looked up once
+  const std::string* foundName = nullptr;
+  Variable* found = nullptr;
   for (const RewriteSlot& slot : shape.slots) {
     const size_t k = slot.token;
     if (k < next) continue;  // part of the value before it
@@ -107,7 +110,11 @@ const std::string& Runner::rewrite(Range r, Scope& scope, std::vector<Param>& ou
         }
         [[fallthrough]];
       case RewriteSlot::Plain:
-        if (Variable* v = scope.find(slot.name)) {
+        if (!foundName || *foundName != slot.name) {
+          found = scope.find(slot.name);
+          foundName = &slot.name;
+        }
+        if (Variable* v = found) {
           if (v->boolean || v->record) {
             std::optional<Value> object = objectText(*v);  // an object variable crosses as the SQL object
             value = object ? std::move(object) : scalarOf(*v);
