@@ -16,7 +16,9 @@
 # savepoint begun and released inside a transaction without a statement run
 # for it, which the server takes around every statement of a PL/SQL block:
 # found through a weak symbol, so that the system library goes on with the
-# SAVEPOINT and RELEASE statements).
+# SAVEPOINT and RELEASE statements; and a statement's rowid seeks begun at
+# each page's last key, for the put of a new pending row, whose row id is
+# above all others: also a weak symbol, the system library seeking as ever).
 #
 # The amalgamation is generated once per machine into a cache outside the
 # build tree. Without the network (or tclsh) the build falls back to the
@@ -49,7 +51,8 @@ set(_sq_own_patches
   "${CMAKE_CURRENT_LIST_DIR}/sqlite-dbstat-sizes.patch"
   "${CMAKE_CURRENT_LIST_DIR}/sqlite-main-name.patch"
   "${CMAKE_CURRENT_LIST_DIR}/sqlite-statement-savepoint.patch"
-  "${CMAKE_CURRENT_LIST_DIR}/sqlite-bitvec-spare.patch")
+  "${CMAKE_CURRENT_LIST_DIR}/sqlite-bitvec-spare.patch"
+  "${CMAKE_CURRENT_LIST_DIR}/sqlite-seek-high.patch")
 set(_sq_own_text "")
 foreach(p IN LISTS _sq_own_patches)
   file(READ "${p}" _sq_one)

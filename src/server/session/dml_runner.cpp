@@ -487,7 +487,7 @@ std::vector<int64_t> DmlRunner::writeOverlay(const ObjectInfo& t, const std::vec
     }
     return written;
   }
-  Stmt& put = kept.put(cols);
+  Stmt& put = kept.put(cols, kind == RowChange::Kind::Insert);
   int64_t rid = 0;
   if (kind == RowChange::Kind::Insert) {
     const auto n = static_cast<int64_t>(rows.size());

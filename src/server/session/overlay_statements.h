@@ -129,8 +129,11 @@ class OverlayStatements {
  public:
   OverlayStatements(sqlite3* db, const Overlay& o);
 
-  // INSERT OR REPLACE of a row (rid, then `cols`) into the pending rows.
-  Stmt& put(const std::vector<ColumnInfo>& cols);
+  // A row (rid, then `cols`) put into the pending rows. `fresh`: an
+  // INSERT's new row, whose rid is above every pending one (rids are given
+  // out upward), so no row is there to replace; else an UPDATE's image,
+  // replacing the row's earlier one.
+  Stmt& put(const std::vector<ColumnInfo>& cols, bool fresh);
   // A committed row ?1 hidden (changed or deleted).
   Stmt& hide();
   // The pending row ?1 taken out.
@@ -199,8 +202,12 @@ class OverlayStatements {
   sqlite3* db_;
   std::string store_, ins_, del_;
   std::vector<std::pair<std::string, std::vector<std::string>>> keys_;
-  std::optional<Stmt> put_, hide_, unput_, committed_, max_;
-  std::vector<std::string> putColumns_;
+  struct Put {
+    std::optional<Stmt> st;
+    std::vector<std::string> columns;
+  };
+  Put puts_[2];  // an UPDATE's, an INSERT's
+  std::optional<Stmt> hide_, unput_, committed_, max_;
   std::vector<std::optional<Stmt>> unique_, committedKey_;
   std::vector<KeyMax> keyMax_;
   bool maxKnown_ = false;

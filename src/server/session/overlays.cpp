@@ -20,6 +20,10 @@
 #include "server/session/overlay_statements.h"
 #include "server/session/server_session.h"
 
+// Our SQLite build can begin a statement's rowid seeks at each page's last
+// key, where a new pending row goes; the system library has no such call.
+extern "C" int tarvik_stmt_seek_high(sqlite3_stmt* st, int on) __attribute__((weak));
+
 namespace tarvik::server {
 
 namespace {
@@ -85,21 +89,28 @@ std::string StoredRows::from(const std::string& alias) const {
 OverlayStatements::OverlayStatements(sqlite3* db, const Overlay& o)
     : db_(db), store_(o.store), ins_(o.insTable), del_(o.delTable), keys_(o.uniqueKeys), unique_(o.uniqueKeys.size()) {}
 
-Stmt& OverlayStatements::put(const std::vector<ColumnInfo>& cols) {
-  bool same = put_ && putColumns_.size() == cols.size();
-  for (size_t k = 0; same && k < cols.size(); ++k) same = putColumns_[k] == cols[k].name;
-  if (same) return *put_;
+Stmt& OverlayStatements::put(const std::vector<ColumnInfo>& cols, bool fresh) {
+  Put& p = puts_[fresh ? 1 : 0];
+  bool same = p.st && p.columns.size() == cols.size();
+  for (size_t k = 0; same && k < cols.size(); ++k) same = p.columns[k] == cols[k].name;
+  if (same) return *p.st;
   std::string names, marks;
-  putColumns_.clear();
+  p.columns.clear();
   for (size_t k = 0; k < cols.size(); ++k) {
     names += (k ? ", " : "") + quoteStore(cols[k].name);
     marks += k ? ", ?" : "?";
-    putColumns_.push_back(cols[k].name);
+    p.columns.push_back(cols[k].name);
   }
-  put_.reset();
-  put_.emplace(db_, "INSERT OR REPLACE INTO temp." + quoteIdent(ins_) + "(rid, " + names + ") VALUES(?, " + marks + ")",
+  p.st.reset();
+  // a new row's rid already pending would be a fault, not a row to replace
+  p.st.emplace(db_,
+               std::string(fresh ? "INSERT" : "INSERT OR REPLACE") + " INTO temp." + quoteIdent(ins_) + "(rid, " +
+                   names + ") VALUES(?, " + marks + ")",
                Stmt::Own{});
-  return *put_;
+  if (fresh && tarvik_stmt_seek_high) {
+    if (const int rc = tarvik_stmt_seek_high(p.st->raw(), 1); rc != SQLITE_OK) throwSqlite(db_, rc);
+  }
+  return *p.st;
 }
 
 Stmt& OverlayStatements::hide() {
