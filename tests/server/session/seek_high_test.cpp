@@ -28,8 +28,8 @@ TEST(SeekHigh, OurSqliteHasTheCall) {
 // Over a table of three levels, the hinted INSERT places keys above, below
 // and between the others and refuses a key already there wherever it lies;
 // the hinted REPLACE overwrites a row wherever it lies: the rows are exact.
+// The system library, without the call, gives the same rows unhinted.
 TEST(SeekHigh, KeysAnywhereFindTheirPlace) {
-  if (!tarvik_stmt_seek_high) GTEST_SKIP() << "the system's SQLite";
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
   // closed once the statements below are finalized, at any return
@@ -56,7 +56,9 @@ TEST(SeekHigh, KeysAnywhereFindTheirPlace) {
                         {30000, true},  {30001, true}, {-1, false},    {29999, false}};
   for (const bool replaces : {false, true}) {
     server::Stmt put(db, std::string(replaces ? "INSERT OR REPLACE" : "INSERT") + " INTO t (k, v) VALUES (?, ?)");
-    ASSERT_EQ(tarvik_stmt_seek_high(put.raw(), 1), SQLITE_OK);
+    if (tarvik_stmt_seek_high) {
+      ASSERT_EQ(tarvik_stmt_seek_high(put.raw(), 1), SQLITE_OK);
+    }
     for (const Case& c : cases) {
       const int64_t k = replaces && !c.there ? c.k + 1000000 : c.k;
       sqlite3_bind_int64(put.raw(), 1, k);
