@@ -65,6 +65,10 @@ struct Header {
   uint64_t bumps;         // table generations bumped so far (read without the mutex)
   int64_t lockWaitAt;     // when a connection last asked for the write lock in vain (noteLockWait)
   int32_t lockWaiters;    // threads waiting for the write lock now
+  // moves with `commits` and whenever a table lock is marked written by an
+  // autocommit statement (read without the mutex): while it stays,
+  // changedOrWriter() that found nothing finds nothing again
+  uint64_t writeMoves;
 };
 static_assert(sizeof(Header) <= kHeaderBytes);
 
@@ -262,6 +266,7 @@ struct SharedLocks::Mapping {
   // made again from them (after a process died holding the lock part way
   // through a change).
   void rebuild() {
+    noteWriteMove();  // whatever a dead process left half done
     std::memset(index, 0, sizeof(uint32_t) * 2 * capacity);
     std::memset(header->heads, 0, sizeof header->heads);
     header->freeList = 0;
@@ -310,6 +315,7 @@ struct SharedLocks::Mapping {
       return !blocker;
     });
     if (blocker) return blocker;
+    if (writing) noteWriteMove();
     if (!own) {
       add(kTable, sid, objectId, 0, mode, now())->flags = writing ? kWriting : 0;
       return 0;
@@ -322,6 +328,8 @@ struct SharedLocks::Mapping {
     }
     return 0;
   }
+
+  void noteWriteMove() { std::atomic_ref<uint64_t>(header->writeMoves).fetch_add(1, std::memory_order_release); }
 
   TableEntry* table(int64_t obj, bool make) {
     for (uint32_t p = 0; p < kTables; ++p) {
@@ -629,6 +637,7 @@ void SharedLocks::committed(const std::set<int64_t>& objectIds, int sid, uint64_
   Mapping& m = *map_;
   if (!objectIds.empty()) {
     const uint64_t c = ++m.header->commits;
+    m.noteWriteMove();
     for (int64_t obj : objectIds)
       if (TableEntry* t = m.table(obj, true)) t->lastCommit = c;
   }
@@ -650,10 +659,16 @@ int SharedLocks::writerOf(const std::set<int64_t>& objectIds, int sid) {
   return writerUnderLock(objectIds, sid);
 }
 
-int SharedLocks::changedOrWriter(const uint64_t* since, const std::set<int64_t>& objectIds, int sid) {
+int SharedLocks::changedOrWriter(const uint64_t* since, const std::set<int64_t>& objectIds, int sid,
+                                 uint64_t* movesAt) {
   Guard g(*map_);
+  if (movesAt) *movesAt = map_->header->writeMoves;
   if (since && changedUnderLock(*since, objectIds)) return -1;
   return writerUnderLock(objectIds, sid);
+}
+
+uint64_t SharedLocks::writeMoves() {
+  return std::atomic_ref<uint64_t>(map_->header->writeMoves).load(std::memory_order_acquire);
 }
 
 bool SharedLocks::changedUnderLock(uint64_t since, const std::set<int64_t>& objectIds) {

@@ -136,7 +136,14 @@ class SharedLocks : public std::enable_shared_from_this<SharedLocks> {
   int writerOf(const std::set<int64_t>& objectIds, int sid);
   // Both, under one lock, as a transaction's statement commits: -1 when
   // `since` is given and changedSince() says so, else writerOf().
-  int changedOrWriter(const uint64_t* since, const std::set<int64_t>& objectIds, int sid);
+  // `movesAt`: writeMoves() as it stood for the answer.
+  int changedOrWriter(const uint64_t* since, const std::set<int64_t>& objectIds, int sid,
+                      uint64_t* movesAt = nullptr);
+  // Moves at every commit that changed a table's rows and whenever an
+  // autocommit statement marks a table written; read without the mutex.
+  // While it stays, changedOrWriter() for the same question that answered
+  // 0 answers 0 again.
+  uint64_t writeMoves();
 
   std::vector<LockRow> locks();
   std::vector<KeyClaimRow> keyClaims();

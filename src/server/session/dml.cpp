@@ -202,10 +202,19 @@ void ServerSession::StatementWrite::beginWriting(int64_t table, bool readsTable)
 void ServerSession::StatementWrite::commit() {
   SharedLocks& locks = s.locks();
   if (outermost && !direct) {
-    const int found =
-        locks.changedOrWriter(lockedFromStart ? nullptr : &s.snapshotCommits_, s.statementTables_.ids(), s.ctx_.sid);
-    if (found < 0) throw LockConflict{0};
-    if (found) throw LockConflict{found, true};
+    const uint64_t* since = lockedFromStart ? nullptr : &s.snapshotCommits_;
+    const std::set<int64_t>& tables = s.statementTables_.ids();
+    NoWriterSeen& seen = s.noWriterSeen_;
+    const bool asBefore = seen.known && seen.moves == locks.writeMoves() && seen.sinceGiven == (since != nullptr) &&
+                          (!since || seen.since == *since) && seen.sid == s.ctx_.sid && seen.tables == tables;
+    if (!asBefore) {
+      seen.known = false;
+      uint64_t moves = 0;
+      const int found = locks.changedOrWriter(since, tables, s.ctx_.sid, &moves);
+      if (found < 0) throw LockConflict{0};
+      if (found) throw LockConflict{found, true};
+      seen = {true, moves, since != nullptr, since ? *since : 0, s.ctx_.sid, tables};
+    }
   }
   // a statement of a PL/SQL block leaves its transaction to the next
   if (tookLookups && s.holding_) txn->commitAndHold();

@@ -424,6 +424,17 @@ class ServerSession : public Session {
   // The outermost statement's snapshot: the lock file's count of commits
   // before it began, and the tables it locked, claimed keys of or wrote.
   uint64_t snapshotCommits_ = 0;
+  // The last statement commit's check of the lock file that found no
+  // commit since its snapshot and no writer: a block's next statement asking
+  // the same is answered alike while SharedLocks::writeMoves() stays.
+  struct NoWriterSeen {
+    bool known = false;
+    uint64_t moves = 0;
+    bool sinceGiven = false;
+    uint64_t since = 0;
+    int sid = 0;
+    std::set<int64_t> tables;
+  } noWriterSeen_;
   // The statement runs again after its snapshot went stale: this time under
   // the write lock from the start, so it cannot go stale again.
   bool lockedRetry_ = false;

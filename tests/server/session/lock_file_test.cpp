@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -139,6 +140,44 @@ TEST(LockFile, KeysAlikeInTheirFirstBytesAreToldApart) {
   locks->dropAll(1);
   EXPECT_TRUE(locks->keyClaims().empty());
   EXPECT_EQ(locks->claimKey(kTable, "ID", longKey, 2, true, false), 0);
+  locks.reset();
+  fs::remove_all(dir);
+}
+
+// A statement's commit check that found nothing is kept while writeMoves()
+// stays: whatever another session does that changes the answer moves it.
+TEST(LockFile, WhatChangesTheCommitCheckMovesItsCount) {
+  const fs::path dir = fs::temp_directory_path() / ("tarvik-lockmoves-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  auto locks = server::SharedLocks::open((dir / "x.dbf").string());
+  namespace tl = server::tablelock;
+  struct Case {
+    const char* what;
+    std::function<void(server::SharedLocks&)> other;  // what session 2 does
+    int answer;                                        // changedOrWriter's answer after it
+  };
+  const Case cases[] = {
+      {"commits a change to the table", [](auto& l) { l.committed({kTable}, 2, l.mark()); }, -1},
+      {"starts writing the table", [](auto& l) { int r; l.takeTable(kTable, 2, tl::kRowExclusive, r, true); }, 2},
+      {"starts writing the table it had locked",
+       [](auto& l) {
+         int r;
+         l.takeTable(kTable, 2, tl::kRowShare, r);
+         l.takeTable(kTable, 2, tl::kRowExclusive, r, true);
+       },
+       2},
+  };
+  for (const Case& c : cases) {
+    locks->dropAll(2);
+    const uint64_t since = locks->commits();
+    uint64_t movesAt = 0;
+    ASSERT_EQ(locks->changedOrWriter(&since, {kTable}, 1, &movesAt), 0) << c.what;
+    EXPECT_EQ(locks->writeMoves(), movesAt) << c.what;
+    c.other(*locks);
+    EXPECT_EQ(locks->changedOrWriter(&since, {kTable}, 1), c.answer) << c.what;
+    EXPECT_NE(locks->writeMoves(), movesAt) << c.what;
+  }
   locks.reset();
   fs::remove_all(dir);
 }
