@@ -232,11 +232,16 @@ void ServerSession::noteRaised(int64_t table, int from) {
 }
 
 // Every DML statement asks; the answer holds while the catalog does.
-bool ServerSession::triggersWanted(const TriggerFiring& fire, const ObjectInfo& table, RowChange::Kind kind) {
+bool ServerSession::triggersWanted(const TriggerFiring& fire, const ObjectInfo& table, RowChange::Kind kind,
+                                   bool& keptUsable) {
+  keptUsable = false;
   if (!fire.wanted) return false;
   const bool kept = lookupCache_.usableInStatement(db_);
   if (kept)
-    if (const bool* known = lookupCache_.triggers(table.id, kind)) return *known;
+    if (const bool* known = lookupCache_.triggers(table.id, kind)) {
+      keptUsable = true;
+      return *known;
+    }
   const bool any = fire.wanted(*this, table, kind);
   if (kept && lookupCache_.usableInStatement(db_)) lookupCache_.keepTriggers(table.id, kind, any);
   return any;
@@ -328,7 +333,11 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
     // BEFORE triggers see the rows first and may change their new values
     const TriggerFiring* fire = triggerFiring();
     std::optional<TriggerRows> fired;
-    if (fire && triggersWanted(*fire, plan.table, kind)) {
+    // the lookups' cache was usable when the triggers were asked, and
+    // nothing has run on the connection since
+    bool keptUsable = false;
+    if (fire && triggersWanted(*fire, plan.table, kind, keptUsable)) {
+      keptUsable = false;
       fired = triggerRows(st, kind, plan, rows);
       if (fire->before) fire->before(*this, plan.table, plan.columns, *fired);
       takeNewValues(rows, kind, *fired, plan.columns);
@@ -337,8 +346,11 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
     }
     if (kind != RowChange::Kind::Delete)
       for (auto& r : rows) checkRow(r, kind == RowChange::Kind::Update ? 1 : 0, plan.table, plan.columns, kind == RowChange::Kind::Update);
-    if (const PartitionSeam* parts = partitionSeam(); parts && parts->route && kind != RowChange::Kind::Delete)
-      parts->route(*this, plan.table, plan.columns, kind, rows, st.partition, st.subpartition);
+    // most tables have no partitions: one known to have none skips the route
+    const bool* partitioned = keptUsable && st.partition.empty() ? lookupCache_.partitioned(plan.table.id) : nullptr;
+    if (kind != RowChange::Kind::Delete && !(partitioned && !*partitioned))
+      if (const PartitionSeam* parts = partitionSeam(); parts && parts->route)
+        parts->route(*this, plan.table, plan.columns, kind, rows, st.partition, st.subpartition);
     runRowCheck(*this, kind, plan, rows);
     DmlRunner runner(*this, direct);
     auto checkSpace = [&] {

@@ -376,8 +376,8 @@ class ServerSession : public Session {
   // INSERT ... VALUES into a table of this database.
   std::optional<int64_t> runArrayInsert(std::string_view sql, std::vector<std::vector<Param>>& sets);
   // Whether the table's triggers fire on this kind of change (kept while
-  // the catalog holds).
-  bool triggersWanted(const TriggerFiring& fire, const ObjectInfo& table, RowChange::Kind kind);
+  // the catalog holds); `keptUsable`: the lookups' cache answered it.
+  bool triggersWanted(const TriggerFiring& fire, const ObjectInfo& table, RowChange::Kind kind, bool& keptUsable);
   const std::string* queryWithImages(const sql::DmlPlan& plan, const std::string& select, std::string& own);
   const dml::ParameterizedQuery* learntShape(const std::string& select) const {
     return learntRowQuery_.shape && learntRowQuery_.select == select ? &*learntRowQuery_.shape : nullptr;
