@@ -654,9 +654,11 @@ int64_t ServerSession::runDml(const sql::Statement& st, std::string_view sql, st
     } else {
       endLookups();
     }
-    return retryLockWaits(plan.table.id, [&] {
+    auto attempt = [&] {
       return writeDml(st, plan, params, direct, nullptr, nullptr, nullptr, use.select.empty() ? nullptr : &use.select);
-    });
+    };
+    // one reference fits the function's own room: no allocation per statement
+    return retryLockWaits(plan.table.id, [&attempt] { return attempt(); });
   });
 }
 
