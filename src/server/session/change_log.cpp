@@ -362,11 +362,18 @@ std::string timeText(std::time_t t) {
 
 }  // namespace
 
-uint32_t ChangeJournal::source(const ObjectInfo& t, const std::vector<ColumnInfo>& cols) {
-  const std::shared_ptr<const ChangeTable>& table = ChangeTable::of(t, cols);
+uint32_t ChangeJournal::source(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, uint64_t columns) {
   const std::time_t now = std::time(nullptr);
+  // the same stamp: the same table and columns as the last source's, not compared again
+  if (columns && !sources_.empty() && sources_.back().columns == columns) {
+    if (sources_.back().time != now) sources_.push_back(Source{sources_.back().table, now, columns});
+    return static_cast<uint32_t>(sources_.size() - 1);
+  }
+  const std::shared_ptr<const ChangeTable>& table = ChangeTable::of(t, cols);
   if (sources_.empty() || sources_.back().table != table || sources_.back().time != now)
-    sources_.push_back(Source{table, now});
+    sources_.push_back(Source{table, now, columns});
+  else
+    sources_.back().columns = columns;
   return static_cast<uint32_t>(sources_.size() - 1);
 }
 
@@ -404,9 +411,9 @@ void ChangeJournal::truncate(size_t n) {
 }
 
 void ChangeJournal::addRows(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, ChangeOp op, Rows& before,
-                            Rows& after) {
+                            Rows& after, uint64_t columns) {
   if (t.temporary || !logging) return;
-  const uint32_t from = source(t, cols);
+  const uint32_t from = source(t, cols, columns);
   const ChangeTable& table = *sources_[from].table;
   const size_t width = table.columns.size() + 1;
   if (op == ChangeOp::Delete) {
@@ -432,9 +439,9 @@ void ChangeJournal::addRows(const ObjectInfo& t, const std::vector<ColumnInfo>& 
 }
 
 void ChangeJournal::addInsertedRows(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, Rows& rows,
-                                    const std::vector<int64_t>& rowids) {
+                                    const std::vector<int64_t>& rowids, uint64_t columns) {
   if (t.temporary || !logging) return;
-  const uint32_t from = source(t, cols);
+  const uint32_t from = source(t, cols, columns);
   const size_t width = sources_[from].table->columns.size();
   for (size_t i = 0; i < rows.size() && i < rowids.size(); ++i) add(ChangeOp::Insert, from, rowids[i]).after =
       cells_.take(rows[i], width);

@@ -67,12 +67,13 @@ class ChangeJournal : public SessionExtension {
   // The rows an UPDATE or DELETE wrote: `before` holds each changed or
   // deleted row's old image (rowid first), `after` each new image (rowid
   // first). The journal takes the rows it keeps: those are left empty.
+  // `columns`: the overlay's stamp of `cols` (Overlay::seeColumns), 0 for none.
   void addRows(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, ChangeOp op, dml::Rows& before,
-               dml::Rows& after);
+               dml::Rows& after, uint64_t columns = 0);
   // The rows an INSERT wrote (no rowid in them) at `rowids`, taken as
   // addRows takes them.
   void addInsertedRows(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, dml::Rows& rows,
-                       const std::vector<int64_t>& rowids);
+                       const std::vector<int64_t>& rowids, uint64_t columns = 0);
   // The records of the rows an INSERT is about to write (no rowid in them),
   // spelt at once. They need no row ids, so an autocommit INSERT makes them
   // before it takes the database's write lock; addInserts gives them the
@@ -87,6 +88,7 @@ class ChangeJournal : public SessionExtension {
   struct Source {
     std::shared_ptr<const ChangeTable> table;
     std::time_t time = 0;
+    uint64_t columns = 0;  // the overlay's stamp of the columns it was made of
   };
   // The kept rows' values, taken from the statements' rows, in blocks
   // that never move: a change's images cost no allocation of their own.
@@ -117,7 +119,7 @@ class ChangeJournal : public SessionExtension {
     Cells::Mark cells;                    // where cells_ stood before it
     std::unique_ptr<ChangeRecord> spelt;  // made beforehand (insertRecords)
   };
-  uint32_t source(const ObjectInfo& t, const std::vector<ColumnInfo>& cols);
+  uint32_t source(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, uint64_t columns);
   Change& add(ChangeOp op, uint32_t source, int64_t rowid);
 
   const SessionContext* ctx_;

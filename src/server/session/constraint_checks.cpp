@@ -12,6 +12,7 @@
 #include "server/session/change_log.h"
 #include "server/session/dml_runner.h"
 #include "server/session/inflight_writes.h"
+#include "server/session/overlay_statements.h"
 #include "server/session/server_session.h"
 #include "server/sql/parser.h"
 #include "server/sql/translator.h"
@@ -105,28 +106,27 @@ std::string pairs(const std::string& a, const std::vector<std::string>& ac, cons
 void keyText(const std::vector<const Cell*>& parts, std::string& out) {
   out.clear();
   bool any = false;
-  char digits[24];
-  auto number = [&](auto n) { out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr); };
+  // each part's tag and number spelt together, appended at once
+  char b[40];
   for (const Cell* c : parts) {
     switch (c->type) {
-      case SQLITE_NULL: out += "N|"; continue;
-      case SQLITE_INTEGER:
-        out += 'I';
-        number(c->i);
-        out += '|';
-        break;
-      case SQLITE_FLOAT: {
-        char b[40];
-        std::snprintf(b, sizeof b, "R%.17g|", c->d);
-        out += b;
+      case SQLITE_NULL: out.append("N|", 2); continue;
+      case SQLITE_INTEGER: {
+        b[0] = 'I';
+        char* end = std::to_chars(b + 1, b + sizeof b - 1, c->i).ptr;
+        *end++ = '|';
+        out.append(b, static_cast<size_t>(end - b));
         break;
       }
-      default:
-        out += c->type == SQLITE_BLOB ? 'B' : 'T';
-        number(c->s.size());
-        out += ':';
+      case SQLITE_FLOAT: out.append(b, static_cast<size_t>(std::snprintf(b, sizeof b, "R%.17g|", c->d))); break;
+      default: {
+        b[0] = c->type == SQLITE_BLOB ? 'B' : 'T';
+        char* end = std::to_chars(b + 1, b + sizeof b - 1, c->s.size()).ptr;
+        *end++ = ':';
+        out.append(b, static_cast<size_t>(end - b));
         out += c->s;
         out += '|';
+      }
     }
     any = true;
   }
@@ -390,30 +390,40 @@ void DmlRunner::claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& co
   };
   // a DELETE writes no child key
   const bool children = kind != RowChange::Kind::Delete;
-  std::vector<Key> keys, foreignKeys;
-  const std::vector<Key>* claimed = &keys;
-  const std::vector<Key>* foreignClaims = &foreignKeys;
-  Overlay::ClaimRoom ownRoom;
-  Overlay::ClaimRoom* room = &ownRoom;
+  const std::vector<Key>* claimed = nullptr;
+  const std::vector<Key>* foreignClaims = nullptr;
+  Overlay::ClaimRoom* room = nullptr;
+  // an autocommit statement's own lists (none made in a transaction)
+  struct Own {
+    std::vector<Key> keys, foreign;
+    Overlay::ClaimRoom room;
+  };
+  std::optional<Own> own;
   if (direct_) {
-    uniqueOf(uniqueIndexes(db_, t.store), keys);
-    if (children) foreignOf(foreignKeysOf(t, true), foreignKeys);
+    own.emplace();
+    uniqueOf(uniqueIndexes(db_, t.store), own->keys);
+    if (children) foreignOf(foreignKeysOf(t, true), own->foreign);
+    claimed = &own->keys;
+    foreignClaims = &own->foreign;
+    room = &own->room;
   } else {
     // in a transaction the overlay knows the keys: no pragma walk per
     // statement, and their claims are made again only for other columns,
     // or for another list of foreign keys (the catalog changed)
     Overlay& o = s_.ensureOverlay(t, cols);
-    bool same = o.claimsKnown && o.claimColumns.size() == cols.size();
-    for (size_t k = 0; same && k < cols.size(); ++k) same = o.claimColumns[k] == cols[k].name;
-    if (!same) {
+    OverlayStatements& kept = overlayStatements(db_, o);
+    // the statement's columns as its write saw them
+    const uint64_t stamp = kept.columnsStamp() ? kept.columnsStamp() : kept.seeColumns(cols);
+    if (!o.claimsKnown || kept.claimsAt != stamp) {
       o.uniqueClaims.clear();
       uniqueOf(o.uniqueKeys, o.uniqueClaims);
-      o.claimColumns.clear();
-      for (const auto& c : cols) o.claimColumns.push_back(c.name);
       o.claimsKnown = true;
+      kept.claimsAt = stamp;
       o.claimsForeign.reset();
     }
     claimed = &o.uniqueClaims;
+    static const std::vector<Key> none;
+    foreignClaims = &none;
     if (children) {
       const SharedForeignKeys& foreign = sharedForeignKeys(t, true);
       if (o.claimsForeign != foreign) {
@@ -469,7 +479,10 @@ void DmlRunner::claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& co
       // an UPDATE mostly leaves its keys alone: no text spelt for them
       if (sameCells(now, was)) continue;
       keyText(now, newKey);
-      keyText(was, oldKey);
+      if (was.empty())
+        oldKey.clear();  // an INSERT's: no key before
+      else
+        keyText(was, oldKey);
       if (newKey == oldKey) continue;  // the key stays as it was
       if (key.parent) {
         // a parent key another transaction inserts or removes; the new child row's key for those that would remove it

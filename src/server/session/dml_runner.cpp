@@ -72,6 +72,10 @@ std::vector<int64_t> DmlRunner::write(const ObjectInfo& t, const std::vector<Col
   // the locks and key claims touch only the lock file)
   std::optional<Rows> read;
   if (logged && kind != RowChange::Kind::Insert && !images) images = &read.emplace(rowImages(s_, t, cols, rows));
+  // in a transaction the statement's columns are compared once: what the
+  // claims, the unique check and the change log work out from them is kept
+  // by their stamp
+  const uint64_t columns = direct_ ? 0 : overlayStatements(db_, s_.ensureOverlay(t, cols)).seeColumns(cols);
   if (constrained_) claimKeys(t, cols, kind, rows, images);
   if (!logged) return direct_ ? writeDirect(t, cols, kind, rows) : writeOverlay(t, cols, kind, rows, committed);
   // the change log takes the rows' images before and after (the rows are
@@ -82,9 +86,10 @@ std::vector<int64_t> DmlRunner::write(const ObjectInfo& t, const std::vector<Col
   if (kind == RowChange::Kind::Insert && direct_)
     journal.addInserts(std::move(inserted), t.id, rids);
   else if (kind == RowChange::Kind::Insert)
-    journal.addInsertedRows(t, cols, rows, rids);
+    journal.addInsertedRows(t, cols, rows, rids, columns);
   else
-    journal.addRows(t, cols, kind == RowChange::Kind::Update ? ChangeOp::Update : ChangeOp::Delete, *images, rows);
+    journal.addRows(t, cols, kind == RowChange::Kind::Update ? ChangeOp::Update : ChangeOp::Delete, *images, rows,
+                    columns);
   return rids;
 }
 

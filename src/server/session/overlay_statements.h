@@ -56,7 +56,9 @@ class PendingKeys {
   void mark(const std::vector<const dml::Cell*>& parts, Marks& out);
   // Whether no row put was counted with the key.
   bool none(size_t key, const Marks& m) const { return countedUnderEach(key, m, 0); }
-  void count(size_t key, const Marks& m);
+  // One more row put with the key; whether it is then the only one.
+  bool countAlone(size_t key, const Marks& m);
+  void count(size_t key, const Marks& m) { countAlone(key, m); }
   // Whether the row's own put alone was counted with it.
   bool alone(size_t key, const Marks& m) const { return countedUnderEach(key, m, 1); }
 
@@ -64,10 +66,13 @@ class PendingKeys {
   // places among the statement's, a row's key cells, per key per row
   // whether an UPDATE left the row's key as it was.
   std::vector<std::vector<size_t>> positions;
+  uint64_t positionsAt = 0;  // the overlay's stamp of the columns they place
   std::vector<const dml::Cell*> cells;
   std::vector<std::vector<bool>> asTheyWere;
-  // A single row's marks per key, for its count and its check.
+  // A single row's marks per key, for its count and its check, and per
+  // key whether the row alone holds it once counted.
   std::vector<Marks> rowMarks;
+  std::vector<char> rowAlone;
 
  private:
   struct Part {
@@ -80,7 +85,10 @@ class PendingKeys {
     size_t used = 0;
     bool unsure = false;  // a key without a sure mark was put: every check asks
     uint32_t of(uint64_t mark) const;
-    void add(uint64_t mark);
+    // the mark's count then (0: given up)
+    uint32_t add(uint64_t mark);
+    // room for one more; false when given up instead
+    [[gnu::noinline]] bool grow();
     void giveUp();
   };
   bool partsOf(const std::vector<const dml::Cell*>& parts);
@@ -149,6 +157,16 @@ class OverlayStatements {
   // A statement's writes begin: the committed rows are looked at again,
   // once, at the first kept value asked.
   void startStatement() { looked_ = false; }
+  // The stamp of the columns (name, type) a statement writes: it moves
+  // whenever they differ from the last statement's, and no two lists of
+  // any overlay share one. What is worked out from the columns (the key
+  // claims, the keys' places, the change log's table) is kept by it. A
+  // statement's write asks once (DmlRunner::write); columnsStamp() gives
+  // it again, 0 before any ask.
+  uint64_t seeColumns(const std::vector<ColumnInfo>& cols);
+  uint64_t columnsStamp() const { return columnsStamp_; }
+  // The stamp the overlay's key claims (Overlay::uniqueClaims) were placed by.
+  uint64_t claimsAt = 0;
   // The highest row id committed to the table. Kept while the statements
   // read the same committed rows: the data version has not moved and
   // nothing of main is written in the running transaction.
@@ -210,6 +228,8 @@ class OverlayStatements {
   std::optional<Stmt> hide_, unput_, committed_, max_;
   std::vector<std::optional<Stmt>> unique_, committedKey_;
   std::vector<KeyMax> keyMax_;
+  std::vector<std::pair<std::string, std::string>> seenColumns_;
+  uint64_t columnsStamp_ = 0;
   bool maxKnown_ = false;
   int64_t maxRowid_ = 0;
   // the last look at the committed rows

@@ -2,6 +2,7 @@
 // tables in the connection's TEMP database (see docs/server-engine.md).
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -231,6 +232,18 @@ bool aboveStored(const dml::Cell& c, int type, int64_t i, double d) {
 
 }  // namespace
 
+uint64_t OverlayStatements::seeColumns(const std::vector<ColumnInfo>& cols) {
+  // one count for all sessions: a stamp never names two lists
+  static std::atomic<uint64_t> stamps{0};
+  bool same = columnsStamp_ && seenColumns_.size() == cols.size();
+  for (size_t k = 0; same && k < cols.size(); ++k)
+    same = seenColumns_[k].first == cols[k].name && seenColumns_[k].second == cols[k].dataType;
+  if (same) return columnsStamp_;
+  seenColumns_.clear();
+  for (const auto& c : cols) seenColumns_.emplace_back(c.name, c.dataType);
+  return columnsStamp_ = ++stamps;
+}
+
 bool OverlayStatements::aboveCommittedKeys(size_t key, const dml::Cell& first) {
   if (first.type != SQLITE_INTEGER && first.type != SQLITE_FLOAT) return false;
   if (keyMax_.size() != keys_.size()) keyMax_.resize(keys_.size());
@@ -293,25 +306,8 @@ uint32_t PendingKeys::Counts::of(uint64_t mark) const {
   return 0;
 }
 
-void PendingKeys::Counts::add(uint64_t mark) {
-  if (2 * (used + 1) > marks.size()) {
-    if (used >= kMostMarks) {
-      giveUp();
-      return;
-    }
-    std::vector<uint64_t> oldMarks(std::max<size_t>(64, 2 * marks.size()), 0);
-    std::vector<uint32_t> oldCounts(oldMarks.size(), 0);
-    oldMarks.swap(marks);
-    oldCounts.swap(counts);
-    const size_t mask = marks.size() - 1;
-    for (size_t k = 0; k < oldMarks.size(); ++k) {
-      if (!oldMarks[k]) continue;
-      size_t i = mixBits(oldMarks[k]) & mask;
-      while (marks[i]) i = (i + 1) & mask;
-      marks[i] = oldMarks[k];
-      counts[i] = oldCounts[k];
-    }
-  }
+uint32_t PendingKeys::Counts::add(uint64_t mark) {
+  if (2 * (used + 1) > marks.size() && !grow()) return 0;
   const size_t mask = marks.size() - 1;
   size_t i = mixBits(mark) & mask;
   while (marks[i] && marks[i] != mark) i = (i + 1) & mask;
@@ -319,7 +315,28 @@ void PendingKeys::Counts::add(uint64_t mark) {
     marks[i] = mark;
     ++used;
   }
-  ++counts[i];
+  return ++counts[i];
+}
+
+// Apart from add: a loop's every row counts, and grows the room rarely.
+bool PendingKeys::Counts::grow() {
+  if (used >= kMostMarks) {
+    giveUp();
+    return false;
+  }
+  std::vector<uint64_t> oldMarks(std::max<size_t>(64, 2 * marks.size()), 0);
+  std::vector<uint32_t> oldCounts(oldMarks.size(), 0);
+  oldMarks.swap(marks);
+  oldCounts.swap(counts);
+  const size_t mask = marks.size() - 1;
+  for (size_t k = 0; k < oldMarks.size(); ++k) {
+    if (!oldMarks[k]) continue;
+    size_t i = mixBits(oldMarks[k]) & mask;
+    while (marks[i]) i = (i + 1) & mask;
+    marks[i] = oldMarks[k];
+    counts[i] = oldCounts[k];
+  }
+  return true;
 }
 
 void PendingKeys::Counts::giveUp() {
@@ -428,14 +445,17 @@ bool PendingKeys::countedUnderEach(size_t key, const Marks& m, uint32_t times) c
   return true;
 }
 
-void PendingKeys::count(size_t key, const Marks& m) {
+bool PendingKeys::countAlone(size_t key, const Marks& m) {
   Counts& c = keys_[key];
-  if (c.unsure) return;
+  if (c.unsure) return false;
   if (!m.sure) {
     c.giveUp();
-    return;
+    return false;
   }
-  for (unsigned k = 0; k < m.n; ++k) c.add(m.marks[k]);
+  bool alone = true;
+  for (unsigned k = 0; k < m.n; ++k) alone = c.add(m.marks[k]) == 1 && alone;
+  // given up past the most marks: every check asks
+  return alone && !c.unsure;
 }
 
 bool Overlay::tookRowid(int64_t rid) const {
@@ -561,16 +581,21 @@ void ServerSession::checkUnique(const ObjectInfo& t, const std::vector<ColumnInf
   if (!o->pendingKeys) o->pendingKeys = std::make_shared<PendingKeys>(o->uniqueKeys.size());
   PendingKeys& pending = *o->pendingKeys;
   // where each key's columns stand among cols (cols.size(): not written,
-  // so NULL in its rows); kept from one statement to the next
+  // so NULL in its rows); kept while the stamp of the columns stays
+  OverlayStatements& kept = overlayStatements(db_, *o);
+  const uint64_t stamp = kept.columnsStamp();
   std::vector<std::vector<size_t>>& at = pending.positions;
-  at.resize(o->uniqueKeys.size());
-  for (size_t k = 0; k < at.size(); ++k) {
-    at[k].clear();
-    for (const auto& name : o->uniqueKeys[k].second) {
-      size_t p = 0;
-      while (p < cols.size() && !isStoreIdentOf(name, cols[p].name)) ++p;
-      at[k].push_back(p);
+  if (!stamp || pending.positionsAt != stamp || at.size() != o->uniqueKeys.size()) {
+    at.resize(o->uniqueKeys.size());
+    for (size_t k = 0; k < at.size(); ++k) {
+      at[k].clear();
+      for (const auto& name : o->uniqueKeys[k].second) {
+        size_t p = 0;
+        while (p < cols.size() && !isStoreIdentOf(name, cols[p].name)) ++p;
+        at[k].push_back(p);
+      }
     }
+    pending.positionsAt = stamp;
   }
   const dml::Cell null;
   std::vector<const dml::Cell*>& key = pending.cells;
@@ -583,16 +608,18 @@ void ServerSession::checkUnique(const ObjectInfo& t, const std::vector<ColumnInf
   // check meets the others. A single row's marks (a loop's INSERT) are
   // worked out once for both.
   const bool single = written.size() == 1;
-  if (single) pending.rowMarks.resize(at.size());
+  if (single) {
+    pending.rowMarks.resize(at.size());
+    pending.rowAlone.resize(at.size());
+  }
   for (size_t k = 0; k < at.size(); ++k)
     if (single) {
       pending.mark(keyOf(k, 0), pending.rowMarks[k]);
-      pending.count(k, pending.rowMarks[k]);
+      pending.rowAlone[k] = pending.countAlone(k, pending.rowMarks[k]);
     } else {
       for (size_t i = 0; i < written.size(); ++i) pending.count(k, keyOf(k, i));
     }
   waitForInflightKeys(t, written);
-  OverlayStatements& kept = overlayStatements(db_, *o);
   for (size_t k = 0; k < o->uniqueKeys.size(); ++k) {
     bool found = false;
     for (size_t i = 0; i < written.size() && !found; ++i) {
@@ -601,7 +628,7 @@ void ServerSession::checkUnique(const ObjectInfo& t, const std::vector<ColumnInf
       bool anyValue = false;
       for (const dml::Cell* c : cells) anyValue = anyValue || c->type != SQLITE_NULL;
       if (!anyValue) continue;
-      const bool alone = single ? pending.alone(k, pending.rowMarks[k]) : pending.alone(k, cells);
+      const bool alone = single ? pending.rowAlone[k] != 0 : pending.alone(k, cells);
       // a key above every committed one (a new key counted up) asks nothing
       if (alone && !t.temporary && kept.aboveCommittedKeys(k, *cells.front())) continue;
       // the pending rows are asked by the key's index
