@@ -95,10 +95,9 @@ struct Overlay {
   // ascending): the lock file hands them to no one else, so any other row
   // the session sees of the table is a committed one.
   std::vector<std::pair<int64_t, int64_t>> insertedRowids;
-  // The unique keys' claims as the columns `claimColumns` of the last
-  // statement that claimed them place them: a loop's statements write the
-  // same columns.
-  std::vector<std::string> claimColumns;
+  // The unique keys' claims as the columns of the last statement that
+  // claimed them place them (OverlayStatements::seeColumns' stamp): a
+  // loop's statements write the same columns.
   std::vector<KeyClaim> uniqueClaims;
   bool claimsKnown = false;
   // The foreign keys' claims, as the list `claimsForeign` (held, so no
