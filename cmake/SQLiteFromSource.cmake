@@ -14,7 +14,8 @@
 # space check asks both often; and the main database found by its own name's
 # pointer, as txnStateOfMain() passes it, without comparing names; and a
 # savepoint begun and released inside a transaction without a statement run
-# for it, which the server takes around every statement of a PL/SQL block:
+# for it, which the server takes around every statement of a PL/SQL block,
+# and released early when nothing was written under it yet:
 # found through a weak symbol, so that the system library goes on with the
 # SAVEPOINT and RELEASE statements; and a statement's rowid seeks begun at
 # each page's last key, for the put of a new pending row, whose row id is
@@ -52,7 +53,8 @@ set(_sq_own_patches
   "${CMAKE_CURRENT_LIST_DIR}/sqlite-main-name.patch"
   "${CMAKE_CURRENT_LIST_DIR}/sqlite-statement-savepoint.patch"
   "${CMAKE_CURRENT_LIST_DIR}/sqlite-bitvec-spare.patch"
-  "${CMAKE_CURRENT_LIST_DIR}/sqlite-seek-high.patch")
+  "${CMAKE_CURRENT_LIST_DIR}/sqlite-seek-high.patch"
+  "${CMAKE_CURRENT_LIST_DIR}/sqlite-savepoint-unwritten.patch")
 set(_sq_own_text "")
 foreach(p IN LISTS _sq_own_patches)
   file(READ "${p}" _sq_one)

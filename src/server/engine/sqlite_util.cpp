@@ -592,6 +592,8 @@ extern "C" int tarvik_statement_savepoint(sqlite3* db, int op, const char* name)
 namespace {
 
 enum class SavepointOp { Begin = 0, Release = 1 };  // SQLite's own numbers
+// Our build's: released only when no database began a write under it.
+constexpr int kReleaseUnwritten = 3;
 
 void statementSavepoint(sqlite3* db, SavepointOp op) {
   if (tarvik_statement_savepoint) {
@@ -613,8 +615,18 @@ WriteTxn::WriteTxn(sqlite3* db, bool deferred) : db_(db), nested_((endHeld(db), 
   if (!nested_) noteBegin(db);
 }
 
-WriteTxn::WriteTxn(sqlite3* db, TakeOver, bool resumed) : db_(db), nested_(false), resumed_(resumed) {
+WriteTxn::WriteTxn(sqlite3* db, TakeOver, bool resumed)
+    : db_(db), nested_(false), resumed_(resumed), savepoint_(resumed) {
   if (resumed_) statementSavepoint(db, SavepointOp::Begin);
+}
+
+bool WriteTxn::releaseUnwritten() {
+  if (!savepoint_ || !tarvik_statement_savepoint) return false;
+  const int rc = tarvik_statement_savepoint(db_, kReleaseUnwritten, "statement_txn");
+  if (rc == SQLITE_DONE) return false;
+  if (rc != SQLITE_OK) throwSqlite(db_, rc);
+  savepoint_ = false;
+  return true;
 }
 
 WriteTxn::~WriteTxn() {
@@ -623,26 +635,26 @@ WriteTxn::~WriteTxn() {
     sqlite3_exec(db_, "ROLLBACK TO write_txn; RELEASE write_txn", nullptr, nullptr, nullptr);
   } else if (resumed_) {
     // the statements before keep their work; the transaction ends here, so
-    // that a statement run again begins as any other
+    // that a statement run again begins as any other (one without its
+    // savepoint took its writes back itself)
     if (!sqlite3_get_autocommit(db_))
-      sqlite3_exec(db_, "ROLLBACK TO statement_txn; RELEASE statement_txn; COMMIT", nullptr, nullptr, nullptr);
+      sqlite3_exec(db_, savepoint_ ? "ROLLBACK TO statement_txn; RELEASE statement_txn; COMMIT" : "COMMIT", nullptr,
+                   nullptr, nullptr);
   } else {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   }
 }
 
 void WriteTxn::commit() {
-  if (resumed_) statementSavepoint(db_, SavepointOp::Release);
+  if (savepoint_) statementSavepoint(db_, SavepointOp::Release);
   Stmt(db_, nested_ ? "RELEASE write_txn" : "COMMIT").run();
   done_ = true;
 }
 
 void WriteTxn::commitAndHold() {
   if (nested_) return commit();
-  if (resumed_) {
-    statementSavepoint(db_, SavepointOp::Release);
-    resumed_ = false;  // what is left to undo is the held transaction's
-  }
+  if (savepoint_) statementSavepoint(db_, SavepointOp::Release);
+  resumed_ = savepoint_ = false;  // what is left to undo is the held transaction's
   if (!holdTransaction(db_)) Stmt(db_, "COMMIT").run();
   done_ = true;
 }

@@ -149,11 +149,17 @@ class WriteTxn {
   // statement of the call (holdTransaction), or commits it where it cannot
   // be held.
   void commitAndHold();
+  // A resumed transaction's statement savepoint released before its first
+  // write, when nothing was written under it yet: false, kept, otherwise
+  // (or where our SQLite build is not used). Without it a failing
+  // statement must take its writes back itself before this ends.
+  bool releaseUnwritten();
 
  private:
   sqlite3* db_;
   bool nested_;
   bool resumed_ = false;
+  bool savepoint_ = false;  // the statement's savepoint is open
   bool done_ = false;
 };
 

@@ -84,3 +84,41 @@ TEST(ResumedStatement, AFailureUndoesTheStatementAlone) {
   EXPECT_EQ(sqlite3_get_autocommit(m.db), 1);
   EXPECT_EQ(m.keys(), "1,2,4,5,6");
 }
+
+// The savepoint goes before the statement's first write only when nothing
+// was written under it yet; then a failure leaves the statement's writes
+// to its owner to take back, and the transaction still ends with it.
+TEST(ResumedStatement, ItsSavepointGoesEarlyOnlyWhileNothingWasWritten) {
+  struct Case {
+    const char* before;  // run under the savepoint before asking
+    bool released;
+  };
+  const Case cases[] = {
+      {"SELECT count(*) FROM t", true},
+      {"INSERT INTO t VALUES (2)", false},
+      {"CREATE TEMP TABLE u (x)", false},
+      {"DELETE FROM t WHERE k = 5", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+#ifdef TARVIK_OWN_SQLITE
+    const bool released = c.released;
+#else
+    const bool released = false;
+#endif
+    MemoryDb m;
+    m.run("BEGIN");
+    m.insert(1);
+    {
+      std::optional<server::WriteTxn> statement;
+      statement.emplace(m.db, server::WriteTxn::TakeOver{}, true);
+      m.run(c.before);
+      EXPECT_EQ(statement->releaseUnwritten(), released);
+      m.insert(3);
+      statement.reset();
+    }
+    EXPECT_EQ(sqlite3_get_autocommit(m.db), 1);
+    // a released savepoint took nothing back: the owner's part
+    EXPECT_EQ(m.keys(), released ? "1,3" : "1");
+  }
+}
