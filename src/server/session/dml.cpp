@@ -199,6 +199,24 @@ void ServerSession::StatementWrite::beginWriting(int64_t table, bool readsTable)
   if (readsTable && s.locks().changedSince(s.snapshotCommits_, {table})) throw LockConflict{0};
 }
 
+void ServerSession::StatementWrite::aboutToPut(int64_t table, int64_t first, int64_t last) {
+  if (!putsUnsaved || !txn->releaseUnwritten()) return;
+  unsaved = {table, first, last};
+}
+
+void ServerSession::StatementWrite::takeBackPuts() {
+  if (done || unsaved.first > unsaved.last) return;
+  const Overlay* o = s.pendingOverlay(unsaved.table);
+  if (!o) return;
+  Stmt& unput = overlayStatements(s.db_, *o).unput();
+  for (int64_t rid = unsaved.first; rid <= unsaved.last; ++rid) {
+    OverlayStatements::Done reset{unput};
+    sqlite3_bind_int64(unput.raw(), 1, rid);
+    unput.run();
+  }
+  unsaved = {};
+}
+
 void ServerSession::StatementWrite::commit() {
   SharedLocks& locks = s.locks();
   if (outermost && !direct) {
@@ -368,6 +386,8 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
       undo.done = true;
       return static_cast<int64_t>(rows.size());
     }
+    write.putsUnsaved = kind == RowChange::Kind::Insert && !direct && !fired && !write.outer &&
+                        rows.size() == 1 && !plan.table.temporary;
     runner.apply(plan.table, plan.columns, kind, rows, images ? &*images : rowsAreImages ? &rows : nullptr);
     if (fired && fire->after) fire->after(*this, plan.table, plan.columns, *fired);
     checkSpace();
@@ -383,7 +403,14 @@ int64_t ServerSession::writeDml(const sql::Statement& st, const sql::DmlPlan& pl
     return static_cast<int64_t>(rows.size());
   };
   try {
-    return rowsOfStatement();
+    try {
+      return rowsOfStatement();
+    } catch (...) {
+      // a put made without the statement's savepoint goes as it would have
+      // (the error of a failed take-back is shown in the statement's place)
+      write.takeBackPuts();
+      throw;
+    }
   } catch (const OraError& e) {
     // A refusal read from a snapshot that another session's commit has
     // since changed (a key it deleted, a row it let go of) is no refusal:

@@ -498,6 +498,7 @@ std::vector<int64_t> DmlRunner::writeOverlay(const ObjectInfo& t, const std::vec
     const auto n = static_cast<int64_t>(rows.size());
     rid = s_.locks().allocateRowids(t.id, kept.committedMax(), n);
     o.noteInserted(rid, rid + n - 1);
+    if (depth_ == 1) s_.statementWrite_->aboutToPut(t.id, rid, rid + n - 1);
   }
   size_t first = kind == RowChange::Kind::Update ? 1 : 0;
   for (size_t i = 0; i < rows.size(); ++i) {

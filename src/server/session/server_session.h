@@ -398,6 +398,12 @@ class ServerSession : public Session {
     void beginWriting(int64_t table, bool readsTable);
     // LockConflict when the statement must wait or run again.
     void commit();
+    // The rows [first, last] of an INSERT into `table` are about to be put,
+    // nothing written in the statement before: its savepoint goes when it
+    // can (putsUnsaved set), and the rows are taken out by takeBackPuts
+    // if the statement fails.
+    void aboutToPut(int64_t table, int64_t first, int64_t last);
+    void takeBackPuts();
     ServerSession& s;
     StatementWrite* outer;
     const bool direct;
@@ -412,6 +418,12 @@ class ServerSession : public Session {
     std::vector<std::pair<int64_t, int>> raised;  // table locks raised: table, mode before
     std::optional<WriteTxn> txn;
     bool done = false;
+    // A single-row INSERT that fires no trigger: its put is the last write
+    // into SQLite it makes that a failure must undo.
+    bool putsUnsaved = false;
+    struct UnsavedPuts {
+      int64_t table = 0, first = 0, last = -1;
+    } unsaved;
   };
   StatementWrite* statementWrite_ = nullptr;  // the innermost running one
   // A statement in a transaction reads and writes its rows in the snapshot

@@ -146,6 +146,53 @@ TEST_F(SideBySide, LaterStatementsOfATransactionWaitForPendingKeys) {
   }
 }
 
+// A block's statement that fails after putting its row (a duplicate of a
+// committed or of the block's own pending key, a missing parent, a key
+// another transaction held pending until it committed) is taken back
+// alone: the handler goes on, the statements before and after stay, and a
+// later statement of the block counts exactly those rows.
+TEST_F(SideBySide, AFailedStatementOfABlockTakesBackItsRowAlone) {
+  struct Case {
+    const char* loop;      // its second turn fails
+    const char* aPending;  // A's open INSERT the statement waits for, if any
+    std::vector<std::string> par, chi;  // the keys after the block commits
+  };
+  const Case cases[] = {
+      {"INSERT INTO PAR VALUES (DECODE(i, 9, 1, i), 'l')", nullptr, {"1", "2", "7", "8", "43"}, {"20", "30", "31"}},
+      {"INSERT INTO PAR VALUES (DECODE(i, 9, 8, i), 'l')", nullptr, {"1", "2", "7", "8", "43"}, {"20", "30", "31"}},
+      {"INSERT INTO CHI VALUES (32 + i, DECODE(i, 9, 99, 7))", nullptr, {"1", "2", "7", "34"}, {"20", "30", "31", "40"}},
+      {"INSERT INTO PAR VALUES (DECODE(i, 9, 5, i), 'l')", "INSERT INTO PAR VALUES (5, 'a')",
+       {"1", "2", "5", "7", "8", "53"}, {"20", "30", "31"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.loop);
+    // the statements before put into both tables (the first into each
+    // makes its overlay, which commits): the loop's second turn goes on in
+    // the transaction its first held
+    const std::string block = std::string("DECLARE n NUMBER; BEGIN "
+                                          "INSERT INTO PAR VALUES (7, 'seven'); INSERT INTO CHI VALUES (30, 7); "
+                                          "BEGIN FOR i IN 8 .. 9 LOOP ") +
+                              c.loop +
+                              "; END LOOP; EXCEPTION WHEN OTHERS THEN NULL; END; "
+                              "INSERT INTO CHI VALUES (31, 2); "
+                              "SELECT (SELECT count(*) FROM PAR) * 10 + (SELECT count(*) FROM CHI) INTO n FROM DUAL; "
+                              "INSERT INTO PAR VALUES (n, 'seen'); END;";
+    if (c.aPending) {
+      a->execute(c.aPending);
+      auto [code, waited] = afterOther(block, true);
+      EXPECT_TRUE(waited);
+      EXPECT_EQ(code, 0);
+    } else {
+      EXPECT_EQ(test::errorOf(*b, block), 0);
+    }
+    b->commit();
+    EXPECT_EQ(test::rows(*sys, "SELECT ID FROM SCOTT.PAR ORDER BY ID"), c.par);
+    EXPECT_EQ(test::rows(*sys, "SELECT ID FROM SCOTT.CHI ORDER BY ID"), c.chi);
+    sys->execute("DELETE FROM SCOTT.CHI WHERE ID <> 20");
+    sys->execute("DELETE FROM SCOTT.PAR WHERE ID NOT IN (1, 2)");
+  }
+}
+
 // Changes that leave the parent key alone, and children of one parent from
 // both sides, do not wait.
 TEST_F(SideBySide, ForeignKeysDoNotWaitForOtherRowsOrColumns) {
