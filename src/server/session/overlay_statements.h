@@ -222,7 +222,7 @@ class OverlayStatements {
   std::vector<std::pair<std::string, std::vector<std::string>>> keys_;
   struct Put {
     std::optional<Stmt> st;
-    std::vector<std::string> columns;
+    uint64_t stamp = 0;  // the columns' stamp it was made for
   };
   Put puts_[2];  // an UPDATE's, an INSERT's
   std::optional<Stmt> hide_, unput_, committed_, max_;

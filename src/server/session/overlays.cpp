@@ -92,16 +92,15 @@ OverlayStatements::OverlayStatements(sqlite3* db, const Overlay& o)
 
 Stmt& OverlayStatements::put(const std::vector<ColumnInfo>& cols, bool fresh) {
   Put& p = puts_[fresh ? 1 : 0];
-  bool same = p.st && p.columns.size() == cols.size();
-  for (size_t k = 0; same && k < cols.size(); ++k) same = p.columns[k] == cols[k].name;
-  if (same) return *p.st;
+  // the statement's write compared its columns already (seeColumns)
+  const uint64_t stamp = columnsStamp_ ? columnsStamp_ : seeColumns(cols);
+  if (p.st && p.stamp == stamp) return *p.st;
   std::string names, marks;
-  p.columns.clear();
   for (size_t k = 0; k < cols.size(); ++k) {
     names += (k ? ", " : "") + quoteStore(cols[k].name);
     marks += k ? ", ?" : "?";
-    p.columns.push_back(cols[k].name);
   }
+  p.stamp = stamp;
   p.st.reset();
   // a new row's rid already pending would be a fault, not a row to replace
   p.st.emplace(db_,
