@@ -196,7 +196,10 @@ void ServerSession::StatementWrite::beginWriting(int64_t table, bool readsTable)
   if (!s.overlays_.empty()) throw LockConflict{0};
   txn->commit();
   txn.emplace(s.db_, false);
-  if (readsTable && s.locks().changedSince(s.snapshotCommits_, {table})) throw LockConflict{0};
+  // Rows newer than the snapshot: a commit marked since, or another
+  // autocommit statement still marked writing, whose rows SQLite has
+  // committed but whose mark comes only after that commit.
+  if (readsTable && s.locks().changedOrWriter(&s.snapshotCommits_, {table}, s.ctx_.sid)) throw LockConflict{0};
 }
 
 void ServerSession::StatementWrite::aboutToPut(int64_t table, int64_t first, int64_t last) {
