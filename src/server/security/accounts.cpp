@@ -49,6 +49,18 @@ int64_t failedLogons(sqlite3* db, const std::string& user) {
   return st.step() ? st.getInt(0) : 0;
 }
 
+// One more failed logon, counted in the statement that reads the count:
+// tries that arrive at once each add theirs.
+int64_t countFailedLogon(sqlite3* db, const std::string& user) {
+  Stmt st(db, "INSERT INTO dd_logon_state (username, failed) VALUES (?1, 1) "
+              "ON CONFLICT (username) DO UPDATE SET failed = failed + 1 RETURNING failed");
+  st.bind(1, user);
+  st.step();
+  const int64_t failed = st.getInt(0);
+  st.reset();
+  return failed;
+}
+
 void setFailedLogons(sqlite3* db, const std::string& user, int64_t n) {
   Stmt st(db, "INSERT INTO dd_logon_state (username, failed) VALUES (?1, ?2) "
               "ON CONFLICT (username) DO UPDATE SET failed = excluded.failed");
@@ -95,6 +107,32 @@ std::optional<double> numericLimit(sqlite3* db, const std::string& profile, cons
   }
 }
 
+namespace {
+
+// A wrong password: counted, and the account locked at the limit. The
+// count, the status it is compared with and the lock are one write
+// transaction, so tries of other sessions and processes wait for it and
+// none is lost.
+void lockAfterFailedLogon(sqlite3* db, const UserInfo& user) {
+  WriteTxn txn(db);
+  const int64_t failed = countFailedLogon(db, user.name);
+  const auto limit = numericLimit(db, user.profile, "FAILED_LOGIN_ATTEMPTS");
+  if (limit && static_cast<double>(failed) >= *limit) {
+    Stmt st(db, "SELECT ACCOUNT_STATUS FROM \"SYS.USER$\" WHERE NAME = ?1");
+    st.bind(1, user.name);
+    Status status = splitStatus(st.step() ? st.getText(0) : std::string());
+    st.reset();
+    if (status.lock.empty()) {
+      status.lock = "LOCKED(TIMED)";
+      setUserColumn(db, user.name, "LOCK_DATE", nowText());
+      setUserColumn(db, user.name, "ACCOUNT_STATUS", joinStatus(status));
+    }
+  }
+  txn.commit();
+}
+
+}  // namespace
+
 LogonTerms checkLogon(sqlite3* db, const UserInfo& user, bool passwordOk) {
   Stmt st(db, "SELECT ACCOUNT_STATUS, LOCK_DATE, EXPIRY_DATE, PTIME FROM \"SYS.USER$\" WHERE NAME = ?1");
   st.bind(1, user.name);
@@ -105,14 +143,7 @@ LogonTerms checkLogon(sqlite3* db, const UserInfo& user, bool passwordOk) {
   st.reset();
 
   if (!passwordOk) {
-    int64_t failed = failedLogons(db, user.name) + 1;
-    setFailedLogons(db, user.name, failed);
-    auto limit = numericLimit(db, user.profile, "FAILED_LOGIN_ATTEMPTS");
-    if (limit && failed >= *limit && status.lock.empty()) {
-      status.lock = "LOCKED(TIMED)";
-      setUserColumn(db, user.name, "LOCK_DATE", nowText());
-      setUserColumn(db, user.name, "ACCOUNT_STATUS", joinStatus(status));
-    }
+    lockAfterFailedLogon(db, user);
     return {};
   }
 

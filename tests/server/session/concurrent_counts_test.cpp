@@ -1,5 +1,6 @@
 // Counts many sessions move at once, from threads of one process and from
-// several processes: no acknowledged autocommit UPDATE is lost.
+// several processes: no acknowledged autocommit UPDATE is lost, and wrong
+// passwords tried at the same moment all count towards the account's lock.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -176,6 +177,25 @@ TEST_F(ConcurrentCounts, NoAutocommitUpdateFromThreadsIsLost) {
 // The same from eight processes.
 TEST_F(ConcurrentCounts, NoAutocommitUpdateFromProcessesIsLost) {
   expectCounted(inProcesses("bump", kSessions));
+}
+
+// As many wrong passwords as the profile allows, tried at the same moment
+// from threads, then from processes: each is refused, and the account is
+// locked however they arrived.
+TEST_F(ConcurrentCounts, WrongPasswordsTriedAtOnceLockTheAccount) {
+  const std::vector<std::string> refused(kTries, "ORA-01017: invalid username/password; logon denied");
+  for (int round = 0; round < 2 * kRounds; ++round) {
+    const bool processes = round >= kRounds;
+    SCOPED_TRACE((processes ? "processes, round " : "threads, round ") + std::to_string(round));
+    EXPECT_EQ(processes ? inProcesses("logon", kTries) : inThreads(kTries, [](int) { return wrongPassword(); }),
+              refused);
+    EXPECT_EQ(accountStatus(), "LOCKED(TIMED)");
+    sys->execute("ALTER USER ALICE ACCOUNT UNLOCK");
+  }
+  // one try short of the limit leaves it open
+  EXPECT_EQ(inThreads(kTries - 1, [](int) { return wrongPassword(); }),
+            std::vector<std::string>(kTries - 1, "ORA-01017: invalid username/password; logon denied"));
+  EXPECT_EQ(accountStatus(), "OPEN");
 }
 
 }  // namespace
