@@ -125,6 +125,7 @@ ServerCursor::ServerCursor(ServerSession* session, sqlite3_stmt* st, std::vector
       rowidObject_(rowidObject),
       source_(std::move(source)) {
   for (const auto& c : columns_) classes_.push_back(static_cast<int>(sql::typeClass(c)));
+  nested_ = session_->callDepth_ > 1;
   session_->registerCursor(this);
 }
 
@@ -241,6 +242,7 @@ bool ServerCursor::fetch(std::vector<Value>& row) {
 
 void ServerCursor::detach() {
   if (!st_) return;
+  if (!nested_) return detachOrCut();
   std::optional<SessionContextScope> scope;
   if (session_) scope.emplace(&session_->context());
   std::vector<Value> row;
@@ -263,7 +265,6 @@ void ServerCursor::detachOrCut() {
   }
   if (!st_) return;
   release();
-  buffered_.clear();
   cut_ = true;
 }
 

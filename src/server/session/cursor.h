@@ -40,12 +40,16 @@ class ServerCursor : public Cursor {
   int64_t rowsAffected() const override { return fetched_; }
   void close() override;
 
-  // Reads the remaining rows into memory and lets go of SQLite, before the
-  // session writes (a pending read would see its own writes half done).
+  // Lets go of SQLite before the session writes (a pending read would see
+  // its own writes half done). A cursor of a statement inside a call (a
+  // block's) is read into memory whole: the block reads it on. A query an
+  // earlier call left open is never read through for another call: it is
+  // cut as at the end of a transaction.
   void detach();
-  // The same at the end of a transaction, which never reads a large result
-  // through: a rest of more than a few thousand rows is let go instead, and
-  // the next fetch fails with ORA-01002.
+  // At the end of a transaction, and for a query an earlier call left
+  // open: the next rows, up to a few thousand, are read into memory and a
+  // larger rest is let go; the fetch after the rows kept fails with
+  // ORA-01002.
   void detachOrCut();
   // The session is going away: no more rows.
   void orphan();
@@ -83,6 +87,8 @@ class ServerCursor : public Cursor {
   std::vector<TableRead> reads_;
   TranslateAgain again_;
   bool stepped_ = false;
+  // opened by a statement run inside a call (a PL/SQL block's)
+  bool nested_ = false;
   bool detached_ = false;
   bool cut_ = false;
   int64_t rid_ = kNoRow;

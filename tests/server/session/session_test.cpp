@@ -256,15 +256,16 @@ void capAddressSpace(size_t room) {
 
 // COMMIT and ROLLBACK with a change pending and a result of 100,000,000
 // rows open, under a memory cap such a result never fits: the end of the
-// transaction never reads it through. A small rest stays readable; the
-// large result is let go, and its next fetch says so.
+// transaction never reads it through. A small rest stays readable; of the
+// large result the next 10,000 rows stay, and the fetch after them says
+// the rest is gone.
 TEST(TransactionEnd, LetsGoOfALargeOpenResultInsteadOfReadingIt) {
   struct Case {
     const char* end;
-    const char* expected;  // rows of the small result read after it, the large one's next fetch, P's rows
+    const char* expected;  // rows of the small result read after it, the large one's rows kept and next fetch, P's rows
   };
-  for (const Case& c : {Case{"COMMIT", "99|ORA-01002: fetch out of sequence|1"},
-                        Case{"ROLLBACK", "99|ORA-01002: fetch out of sequence|0"}}) {
+  for (const Case& c : {Case{"COMMIT", "99|10000|ORA-01002: fetch out of sequence|1"},
+                        Case{"ROLLBACK", "99|10000|ORA-01002: fetch out of sequence|0"}}) {
     SCOPED_TRACE(c.end);
     const test::ChildOutcome r = test::runInChild(
         [&] {
@@ -284,17 +285,77 @@ TEST(TransactionEnd, LetsGoOfALargeOpenResultInsteadOfReadingIt) {
           s->execute(c.end);
           int rest = 0;
           while (small->fetch(row)) ++rest;
+          int kept = 0;
           std::string next;
           try {
-            next = large->fetch(row) ? "a row" : "no row";
+            while (large->fetch(row)) ++kept;
+            next = "its end";
           } catch (const server::OraError& e) {
             next = e.what();
           }
-          return std::to_string(rest) + "|" + next + "|" + one(*other, "SELECT COUNT(*) FROM P");
+          return std::to_string(rest) + "|" + std::to_string(kept) + "|" + next + "|" +
+                 one(*other, "SELECT COUNT(*) FROM P");
         },
         std::chrono::seconds(120));
     EXPECT_EQ(r.ending, "");
     EXPECT_EQ(r.output, c.expected);
+  }
+}
+
+// A DML statement or a block while the session's query of 100,000,000
+// rows is open with 10 rows read, under a memory cap such a result never
+// fits: the statement never reads the query through. The query goes on
+// with its next 10,000 rows, the same as another session's run of it
+// gives, and the fetch after them says the rest is gone.
+TEST(OpenResult, ADmlStatementOrABlockNeverReadsItThrough) {
+  struct Case {
+    bool autoCommit;
+    const char* statement;
+    const char* xRows;  // X's rows as another session sees them after it
+  };
+  const Case cases[] = {
+      {true, "INSERT INTO X VALUES (7)", "1"},
+      {true, "BEGIN NULL; END;", "0"},
+      {true, "BEGIN INSERT INTO X VALUES (7); END;", "1"},
+      {false, "INSERT INTO X VALUES (7)", "0"},
+      {false, "UPDATE H SET N = N WHERE N = 1", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.statement) + (c.autoCommit ? " in autocommit" : " in a transaction"));
+    const test::ChildOutcome r = test::runInChild(
+        [&] {
+          test::TestHome home;
+          auto s = home.sys();
+          s->execute("CREATE TABLE H (N NUMBER)");
+          s->execute("INSERT INTO H SELECT LEVEL FROM DUAL CONNECT BY LEVEL <= 100");
+          s->execute("CREATE TABLE X (N NUMBER)");
+          auto other = home.sys();
+          const std::string query = "SELECT a.N, b.N, c.N, d.N FROM H a, H b, H c, H d";
+          auto large = s->execute(query);
+          auto same = other->execute(query);
+          std::vector<server::Value> row, expected;
+          for (int i = 0; i < 10; ++i)
+            if (!large->fetch(row) || !same->fetch(expected)) return std::string("no first rows");
+          s->setAutoCommit(c.autoCommit);
+          capAddressSpace(size_t{1} << 30);
+          s->execute(c.statement);
+          int kept = 0, differing = 0;
+          std::string next;
+          try {
+            while (large->fetch(row)) {
+              ++kept;
+              if (!same->fetch(expected) || row != expected) ++differing;
+            }
+            next = "its end";
+          } catch (const server::OraError& e) {
+            next = e.what();
+          }
+          return std::to_string(kept) + "|" + std::to_string(differing) + "|" + next + "|" +
+                 one(*home.sys(), "SELECT COUNT(*) FROM X");
+        },
+        std::chrono::seconds(120));
+    EXPECT_EQ(r.ending, "");
+    EXPECT_EQ(r.output, std::string("10000|0|ORA-01002: fetch out of sequence|") + c.xRows);
   }
 }
 
