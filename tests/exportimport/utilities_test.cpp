@@ -296,6 +296,28 @@ TEST_F(Utilities, ARejectedRowIsReportedInItsPlaceAndTheRestLoad) {
   }
 }
 
+// A table there already whose columns are not the dump's takes none of its
+// rows and says so once, not once a row.
+TEST_F(Utilities, ATableOfOtherColumnsRefusesItsRowsOnce) {
+  const Outcome exp = Exp({"USERID=SCOTT/TIGER@ORCL", "FILE=" + File("dept.dmp"), "TABLES=DEPT"});
+  ASSERT_EQ(exp.exitCode, 0) << exp.output.toStdString();
+  Execute("CREATE TABLE ADAMS.DEPT (DEPTNO NUMBER(2), DNAME VARCHAR2(14), CITY VARCHAR2(13))");
+  const Outcome imp = Imp({"USERID=SYSTEM/MANAGER@ORCL", "FILE=" + File("dept.dmp"), "FROMUSER=SCOTT", "TOUSER=ADAMS",
+                           "IGNORE=Y", "CONSTRAINTS=N", "INDEXES=N", "GRANTS=N"});
+  EXPECT_EQ(imp.exitCode, 0) << imp.output.toStdString();
+  EXPECT_EQ(imp.output,
+            "\nImport: Release 10.2.0.1.0 - Production on DATE\n\n"
+            "Connected to: " + QString::fromStdString(Rows("SELECT BANNER FROM V$VERSION WHERE ROWNUM = 1")[0][0].substr(2)) +
+                "\n\n"
+                "Export file created by EXPORT:V10.02.01 via conventional path\n"
+                ". importing SCOTT's objects into ADAMS\n"
+                "IMP-00058: ORACLE error 904 encountered\n"
+                "ORA-00904: \"LOC\": invalid identifier\n"
+                ". . importing table                           \"DEPT\"         0 rows imported\n"
+                "Import terminated successfully with warnings.\n");
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM ADAMS.DEPT")[0][0], "1:0");
+}
+
 TEST_F(Utilities, ExportIsAnOrdinarySessionThatSeesOnlyCommittedRows) {
   std::unique_ptr<Session> scott = tarvik::server::logon("ORCL", "SCOTT", "TIGER");
   scott->setAutoCommit(false);
@@ -347,9 +369,8 @@ TEST_F(Utilities, RefusalsNameTheirCause) {
   ASSERT_TRUE(n.open(QIODevice::WriteOnly));
   n.write("not a dump at all");
   n.close();
-  const QString impHead = "\nImport: Release 10.2.0.1.0 - Production on DATE\n\nConnected to: " +
-                          QString::fromStdString(Rows("SELECT BANNER FROM V$VERSION WHERE ROWNUM = 1")[0][0].substr(2)) +
-                          "\n\n";
+  const QString banner = QString::fromStdString(Rows("SELECT BANNER FROM V$VERSION WHERE ROWNUM = 1")[0][0].substr(2));
+  const QString impHead = "\nImport: Release 10.2.0.1.0 - Production on DATE\n\nConnected to: " + banner + "\n\n";
 
   const Case cases[] = {
       {"wrong password", Exp({"USERID=SCOTT/WRONG@ORCL", "TABLES=DEPT"}),
@@ -360,6 +381,9 @@ TEST_F(Utilities, RefusalsNameTheirCause) {
        "EXP-00000: Export terminated unsuccessfully\n"},
       {"query with direct", Exp({"USERID=SCOTT/TIGER@ORCL", "TABLES=DEPT", "DIRECT=Y", "QUERY=\"WHERE 1=1\""}),
        QString()},
+      {"another user's schema", Exp({"USERID=SCOTT/TIGER@ORCL", "FILE=" + File("others.dmp"), "OWNER=(SCOTT,ADAMS)"}),
+       header + "Connected to: " + banner + "\n\nEXP-00032: Non-DBAs may not export other users\n"
+                "EXP-00000: Export terminated unsuccessfully\n"},
       {"damaged dump", Imp({"USERID=SYSTEM/MANAGER@ORCL", "FILE=" + File("damaged.dmp"), "FULL=Y"}),
        impHead + "IMP-00404: export file is damaged: its checksum does not match its contents\n"
                  "IMP-00000: Import terminated unsuccessfully\n"},
@@ -375,6 +399,7 @@ TEST_F(Utilities, RefusalsNameTheirCause) {
       EXPECT_EQ(c.run.output, c.output) << c.name;
     }
   }
+  EXPECT_FALSE(QFile::exists(File("others.dmp")));
   EXPECT_TRUE(cases[2].run.output.endsWith(
       "EXP-00071: QUERY parameter not compatible with Direct Path export\nEXP-00000: Export terminated unsuccessfully\n"))
       << cases[2].run.output.toStdString();

@@ -262,6 +262,16 @@ int Unsuccessful(UtilityOutput& out) {
   return 1;
 }
 
+// OWNER= names a schema not the user's own, which only a holder of
+// EXP_FULL_DATABASE (DBA holds it) may export.
+bool OthersRefused(const UtilityParams& params, UtilitySession& s) {
+  if (!params.Has("OWNER")) return false;
+  const auto owners = params.List("OWNER");
+  if (std::all_of(owners.begin(), owners.end(), [&](const std::string& o) { return NameAsTyped(o) == s.user(); }))
+    return false;
+  return s.Scalar("SELECT ROLE FROM SESSION_ROLES WHERE ROLE = 'EXP_FULL_DATABASE'").empty();
+}
+
 }  // namespace
 
 int RunExport(int argc, char** argv) {
@@ -308,6 +318,11 @@ int RunExport(int argc, char** argv) {
 
   const std::string file = params.Get("FILE", "expdat.dmp");
   try {
+    // refused before the dump file is made
+    if (OthersRefused(params, *session)) {
+      out.Line("EXP-00032: Non-DBAs may not export other users");
+      return Unsuccessful(out);
+    }
     DumpWriter dump(file);
     dump.Write('H', {"CREATED BY=" + session->user(), "VERSION=EXPORT:V10.02.01", "DATE=" + ReleaseLine("Export")});
     Exporter e(params, out, *session, dump);

@@ -24,6 +24,10 @@ const std::vector<std::string> kImportKeys = {
 // Errors that only say the object is there already: IGNORE=Y passes them.
 const std::set<int> kExists = {955, 1408, 1430, 1920, 1921, 2260, 2261, 2264, 2275, 4081};
 
+// Errors of the table's INSERT itself, which every row would meet again:
+// a column of the dump the table lacks, no such table, no right to insert.
+const std::set<int> kRefusesEveryRow = {904, 942, 1031};
+
 std::string Upper(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -158,6 +162,7 @@ class Importer {
     loading_ = selected_ && rows_ && !show_ && !skipTable_ && (tables_.empty() || full_ || tables_.count(table_));
     count_ = 0;
     dots_ = false;
+    refused_ = false;
     if (!loading_) return;
     std::string cols, marks;
     types_.clear();
@@ -172,7 +177,7 @@ class Importer {
   // Rows go to the database as array inserts of up to BUFFER bytes (and
   // BUFFER/100 rows), each batch one call; COMMIT=Y commits after each.
   void Row(std::vector<Value>& values) {
-    if (!loading_) return;
+    if (!loading_ || refused_) return;
     std::vector<Param> set(values.size());
     for (size_t i = 0; i < values.size(); ++i) {
       batchBytes_ += values[i].raw().size();
@@ -198,6 +203,7 @@ class Importer {
       for (size_t i = 0; i < done; ++i) Imported();
     } catch (const OraError& e) {
       for (size_t i = 0; i < done; ++i) Imported();
+      if (kRefusesEveryRow.count(e.code())) return Refused(e);
       Rejected(e);
       for (size_t i = done + 1; i < sets.size(); ++i) {
         try {
@@ -216,6 +222,16 @@ class Importer {
     out_.Line("IMP-00003: ORACLE error " + std::to_string(e.code()) + " encountered");
     out_.Line(e.what());
     warnings_ = true;
+  }
+
+  // The table takes none of its rows: said once, and the rest are passed
+  // over. (Oracle's imp says IMP-00058 with the error here, as far as we
+  // know; where it places the table's line around it is not known to us.)
+  void Refused(const OraError& e) {
+    out_.Line("IMP-00058: ORACLE error " + std::to_string(e.code()) + " encountered");
+    out_.Line(e.what());
+    warnings_ = true;
+    refused_ = true;
   }
 
   void Imported() {
@@ -275,7 +291,7 @@ class Importer {
   std::set<std::string> fromUsers_, tables_, targets_;
   std::map<std::string, std::string> map_;
   std::string createdBy_, owner_, target_, table_, insert_;
-  bool selected_ = false, skipTable_ = false, loading_ = false, dots_ = false, warnings_ = false;
+  bool selected_ = false, skipTable_ = false, loading_ = false, dots_ = false, warnings_ = false, refused_ = false;
   long count_ = 0;
   std::vector<OraType> types_;
   std::vector<std::vector<Param>> batch_;
