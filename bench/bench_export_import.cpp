@@ -18,7 +18,7 @@
 #include "bench_support.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
-#include "server/utilities/exporter.h"
+#include "utilities/exporter.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ struct ExpImpDb {
     close(saved);
     return rc;
   }
-  int Export() { return Run(server::utilities::RunExport, {"USERID=BENCH/BENCH@EXPBENCH", "FILE=" + dump, "TABLES=BIG"}); }
+  int Export() { return Run(utilities::RunExport, {"USERID=BENCH/BENCH@EXPBENCH", "FILE=" + dump, "TABLES=BIG"}); }
 };
 
 ExpImpDb& Db(int64_t rows) {
@@ -112,7 +112,7 @@ void BM_ImportTable(benchmark::State& state) {
     } catch (const std::exception&) {
     }
     state.ResumeTiming();
-    if (db.Run(server::utilities::RunImport, {"USERID=SYS/CHANGE_ON_INSTALL@EXPBENCH", "FILE=" + db.dump,
+    if (db.Run(utilities::RunImport, {"USERID=SYS/CHANGE_ON_INSTALL@EXPBENCH", "FILE=" + db.dump,
                                               "FROMUSER=BENCH", "TOUSER=COPY"}) != 0)
       state.SkipWithError("imp failed");
   }

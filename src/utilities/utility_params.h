@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvik::server::utilities {
+namespace tarvik::utilities {
 
 // Items separated by blanks, CR and LF: KEY=value where the value is
 // "quoted" or 'quoted' (no escapes), a (list, of, items) or bare.
@@ -46,4 +46,4 @@ struct Logon {
 };
 Logon ParseUserId(const std::string& userid);
 
-}  // namespace tarvik::server::utilities
+}  // namespace tarvik::utilities

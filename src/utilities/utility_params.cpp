@@ -1,11 +1,11 @@
-#include "server/utilities/utility_params.h"
+#include "utilities/utility_params.h"
 
 #include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <sstream>
 
-namespace tarvik::server::utilities {
+namespace tarvik::utilities {
 
 namespace {
 
@@ -167,4 +167,4 @@ Logon ParseUserId(const std::string& userid) {
   return l;
 }
 
-}  // namespace tarvik::server::utilities
+}  // namespace tarvik::utilities

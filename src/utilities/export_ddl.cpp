@@ -1,8 +1,8 @@
-#include "server/utilities/export_ddl.h"
+#include "utilities/export_ddl.h"
 
 #include <map>
 
-namespace tarvik::server::utilities {
+namespace tarvik::utilities {
 
 namespace {
 
@@ -381,4 +381,4 @@ std::vector<DumpStatement> ExportDdl::UsersAndRoles() {
   return out;
 }
 
-}  // namespace tarvik::server::utilities
+}  // namespace tarvik::utilities

@@ -5,8 +5,8 @@
 
 #include <string>
 
-namespace tarvik::server::utilities {
+namespace tarvik::utilities {
 
 std::string RemapOwner(const std::string& sql, const std::string& from, const std::string& to);
 
-}  // namespace tarvik::server::utilities
+}  // namespace tarvik::utilities

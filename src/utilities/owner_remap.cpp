@@ -1,8 +1,8 @@
-#include "server/utilities/owner_remap.h"
+#include "utilities/owner_remap.h"
 
 #include <cctype>
 
-namespace tarvik::server::utilities {
+namespace tarvik::utilities {
 
 namespace {
 
@@ -81,4 +81,4 @@ std::string RemapOwner(const std::string& sql, const std::string& from, const st
   return out;
 }
 
-}  // namespace tarvik::server::utilities
+}  // namespace tarvik::utilities

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "platform/ado/connection.h"
-#include "server/api.h"
-#include "server/utilities/utility_params.h"
+#include "utilities/server_types.h"
+#include "utilities/utility_params.h"
 
-namespace tarvik::server::utilities {
+namespace tarvik::utilities {
 
 class UtilityOutput {
  public:
@@ -56,4 +56,4 @@ std::string QuoteName(const std::string& name);
 // Stretches each table for tests of Break and the live log.
 void SlowDownForTests();
 
-}  // namespace tarvik::server::utilities
+}  // namespace tarvik::utilities

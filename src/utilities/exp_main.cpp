@@ -1,10 +1,10 @@
 #include <QCoreApplication>
 #include <QVariant>
 
-#include "server/utilities/exporter.h"
+#include "utilities/exporter.h"
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   app.setProperty("clientProgram", "exp");  // PROGRAM in V$SESSION
-  return tarvik::server::utilities::RunExport(argc, argv);
+  return tarvik::utilities::RunExport(argc, argv);
 }

@@ -7,13 +7,13 @@
 #include <set>
 
 #include "server/array_dml.h"
-#include "server/utilities/dump_file.h"
-#include "server/utilities/exporter.h"
-#include "server/utilities/owner_remap.h"
-#include "server/utilities/utility_params.h"
-#include "server/utilities/utility_session.h"
+#include "utilities/dump_file.h"
+#include "utilities/exporter.h"
+#include "utilities/owner_remap.h"
+#include "utilities/utility_params.h"
+#include "utilities/utility_session.h"
 
-namespace tarvik::server::utilities {
+namespace tarvik::utilities {
 
 namespace {
 
@@ -199,7 +199,7 @@ class Importer {
     if (sets.empty()) return;
     size_t done = 0;
     try {
-      executeArray(s_.session(), insert_, sets, done);
+      server::executeArray(s_.session(), insert_, sets, done);
       for (size_t i = 0; i < done; ++i) Imported();
     } catch (const OraError& e) {
       for (size_t i = 0; i < done; ++i) Imported();
@@ -367,4 +367,4 @@ int RunImport(int argc, char** argv) {
   return Unsuccessful(out);
 }
 
-}  // namespace tarvik::server::utilities
+}  // namespace tarvik::utilities

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "server/utilities/utility_session.h"
+#include "utilities/utility_session.h"
 
-namespace tarvik::server::utilities {
+namespace tarvik::utilities {
 
 // One statement of the dump with what imp needs to know about it.
 struct DumpStatement {
@@ -54,4 +54,4 @@ class ExportDdl {
   std::string grantsView_;
 };
 
-}  // namespace tarvik::server::utilities
+}  // namespace tarvik::utilities

@@ -1,10 +1,10 @@
 #include <QCoreApplication>
 #include <QVariant>
 
-#include "server/utilities/exporter.h"
+#include "utilities/exporter.h"
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   app.setProperty("clientProgram", "imp");  // PROGRAM in V$SESSION
-  return tarvik::server::utilities::RunImport(argc, argv);
+  return tarvik::utilities::RunImport(argc, argv);
 }

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "server/api.h"
-#include "server/utilities/dump_file.h"
+#include "utilities/dump_file.h"
 #include "support/demo_database.h"
 
 namespace {
@@ -82,7 +82,7 @@ class Utilities : public ::testing::Test {
     }
     std::sort(lines.begin(), lines.end());
     uint32_t crc = 0;
-    for (const auto& l : lines) crc = tarvik::server::utilities::Crc32(crc, l.data(), l.size());
+    for (const auto& l : lines) crc = tarvik::utilities::Crc32(crc, l.data(), l.size());
     return crc ^ static_cast<uint32_t>(lines.size());
   }
 

@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "server/api.h"
+#include "utilities/server_types.h"
 
-namespace tarvik::server::utilities {
+namespace tarvik::utilities {
 
 constexpr uint32_t kDumpVersion = 1;
 
@@ -77,4 +77,4 @@ class DumpReader {
   std::string payload_;
 };
 
-}  // namespace tarvik::server::utilities
+}  // namespace tarvik::utilities

@@ -1,4 +1,4 @@
-#include "server/utilities/utility_session.h"
+#include "utilities/utility_session.h"
 
 #include <QString>
 
@@ -7,7 +7,7 @@
 #include <ctime>
 #include <thread>
 
-namespace tarvik::server::utilities {
+namespace tarvik::utilities {
 
 UtilityOutput::~UtilityOutput() {
   if (log_) std::fclose(log_);
@@ -101,4 +101,4 @@ void SlowDownForTests() {
   }
 }
 
-}  // namespace tarvik::server::utilities
+}  // namespace tarvik::utilities

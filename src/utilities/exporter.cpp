@@ -1,18 +1,18 @@
 // exp: writes the objects and committed rows of tables, users, the whole
 // database or tablespaces into a dump file, printing its progress as it goes.
 
-#include "server/utilities/exporter.h"
+#include "utilities/exporter.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <set>
 
-#include "server/utilities/dump_file.h"
-#include "server/utilities/export_ddl.h"
-#include "server/utilities/utility_params.h"
-#include "server/utilities/utility_session.h"
+#include "utilities/dump_file.h"
+#include "utilities/export_ddl.h"
+#include "utilities/utility_params.h"
+#include "utilities/utility_session.h"
 
-namespace tarvik::server::utilities {
+namespace tarvik::utilities {
 
 namespace {
 
@@ -347,4 +347,4 @@ int RunExport(int argc, char** argv) {
   return Unsuccessful(out);
 }
 
-}  // namespace tarvik::server::utilities
+}  // namespace tarvik::utilities

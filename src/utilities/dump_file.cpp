@@ -1,10 +1,10 @@
-#include "server/utilities/dump_file.h"
+#include "utilities/dump_file.h"
 
 #include <array>
 #include <cstring>
 #include <stdexcept>
 
-namespace tarvik::server::utilities {
+namespace tarvik::utilities {
 
 namespace {
 
@@ -210,4 +210,4 @@ bool DumpReader::Next(DumpRecord& r) {
   return SplitFields(payload_, r.fields);
 }
 
-}  // namespace tarvik::server::utilities
+}  // namespace tarvik::utilities
