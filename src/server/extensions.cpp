@@ -7,6 +7,7 @@
 #include "server/dictionary/install.h"
 #include "server/engine/hooks.h"
 #include "server/engine/instance.h"
+#include "server/engine/server_clock.h"
 #include "server/jobs/dbms_job.h"
 #include "server/jobs/scheduler.h"
 #include "server/values/oracle_functions.h"
@@ -26,6 +27,7 @@ namespace {
 void installExtensions() {
   static std::once_flag once;
   std::call_once(once, [] {
+    installServerClock();
     registerConnectionSetup([](sqlite3* db) { registerOracleFunctions(db); });
     dictionary::install();
     jobs::registerDbmsJobSource();

@@ -12,6 +12,7 @@
 
 #include "server/api.h"
 #include "server/engine/mapped_file.h"
+#include "server/engine/server_clock.h"
 
 namespace tarvik::server {
 
@@ -224,7 +225,8 @@ class SpinLock {
   std::atomic<uint32_t>& word_;
 };
 
-int64_t now() { return static_cast<int64_t>(std::time(nullptr)); }
+// the server's clock, which SQL's 'now' follows too
+int64_t now() { return std::chrono::duration_cast<std::chrono::seconds>(serverNow().time_since_epoch()).count(); }
 
 // Enters pages of the mapping into this process's page tables in one call,
 // as written pages: a first touch of each would fault, which costs far

@@ -13,6 +13,7 @@
 
 #include "server/api.h"
 #include "server/engine/bit_mix.h"
+#include "server/engine/server_clock.h"
 #include "server/engine/mapped_file.h"
 
 namespace tarvik::server {
@@ -132,7 +133,8 @@ uint64_t otherTextHash(std::string_view a, std::string_view b) {
   return wordsHash(b, wordsHash(a, 0x243f6a8885a308d3ull) + 1);
 }
 
-int64_t now() { return static_cast<int64_t>(std::time(nullptr)); }
+// the server's clock, which SQL's 'now' follows too
+int64_t now() { return std::chrono::duration_cast<std::chrono::seconds>(serverNow().time_since_epoch()).count(); }
 
 }  // namespace
 

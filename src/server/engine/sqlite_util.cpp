@@ -18,6 +18,7 @@
 
 #include "server/api.h"
 #include "server/engine/schema_additions.h"
+#include "server/engine/server_clock.h"
 
 namespace tarvik::server {
 
@@ -745,7 +746,7 @@ std::string nowText() {
   thread_local std::string text;
   // SYSDATE's and SYSTIMESTAMP's clock: std::time reads a coarser one that
   // lags it by a few milliseconds after each second begins
-  const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  const std::time_t t = std::chrono::system_clock::to_time_t(serverNow());
   if (t == last) return text;
   std::tm tm{};
   localtime_r(&t, &tm);

@@ -123,7 +123,7 @@ ServerSession::CallScope::~CallScope() {
   if (!kept) s.endHeldOrRollBack();
   if (std::uncaught_exceptions() > exceptions) s.cancelPending_.store(false);
   s.call_.store(0);
-  s.lastCall_ = std::chrono::steady_clock::now();
+  s.lastCall_ = serverSteadyNow();
   s.instance_->registry().noteActive(s.ctx_.sid, false);
   s.callMutex_.unlock();
 }
@@ -258,7 +258,7 @@ bool ServerSession::killedInCall() {
 }
 
 void ServerSession::checkTimeLimits() {
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = serverSteadyNow();
   auto past = [&](std::chrono::steady_clock::time_point since, const std::optional<double>& minutes) {
     return minutes && std::chrono::duration<double, std::milli>(now - since).count() > *minutes * resourceMinute();
   };

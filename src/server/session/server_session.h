@@ -21,6 +21,7 @@
 #include "server/api.h"
 #include "server/engine/catalog.h"
 #include "server/engine/hooks.h"
+#include "server/engine/server_clock.h"
 #include "server/engine/shared_locks.h"
 #include "server/engine/space_room.h"
 #include "server/session/current.h"
@@ -684,7 +685,7 @@ class ServerSession : public Session {
   }
   bool killNoticeGiven_ = false;
   LogonTerms terms_;
-  std::chrono::steady_clock::time_point loggedOn_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point loggedOn_ = serverSteadyNow();  // the server's clock (server_clock.h)
   std::chrono::steady_clock::time_point lastCall_ = loggedOn_;  // the last call's start or end
   std::map<int64_t, Overlay> overlays_;
   // Counts overlays made and their keys indexed (Overlay::madeAt, indexedAt).

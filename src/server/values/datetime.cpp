@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "server/engine/server_clock.h"
 #include "server/values/failure.h"
 
 namespace tarvik::server::values {
@@ -142,7 +143,7 @@ std::string toStoredAs(const DateTime& dt, DateKind kind) {
 std::string toStored(const DateTime& dt) { return toStoredAs(dt, dt.kind); }
 
 DateTime localNow() {
-  const auto now = std::chrono::system_clock::now();
+  const auto now = serverNow();
   const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count();
   const std::time_t secs = static_cast<std::time_t>(micros / 1000000);
   std::tm local{};

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 
 #include "server/api.h"
 #include "server/engine/instance.h"
+#include "server/engine/server_clock.h"
 #include "server/logon_warning.h"
 
 namespace fs = std::filesystem;
@@ -171,6 +173,22 @@ class Runner {
       int ms = 0;
       hs >> ms;
       std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      return i + 1;
+    }
+    if (word == "clock") {
+      // clock +N{ms|s|m|h|d}: the server's time passes at once
+      std::string by;
+      hs >> by;
+      long long n = 0;
+      char unit[4] = {};
+      static const std::map<std::string, long long> kMs{
+          {"ms", 1}, {"s", 1000}, {"m", 60000}, {"h", 3600000}, {"d", 86400000}};
+      if (std::sscanf(by.c_str(), "+%lld%3s", &n, unit) != 2 || kMs.count(unit) == 0) {
+        c.sql = head;
+        fail(c, "  a clock directive moves by +N{ms|s|m|h|d}");
+      } else {
+        server::advanceServerClock(std::chrono::milliseconds(n * kMs.at(unit)));
+      }
       return i + 1;
     }
     if (word == "disconnect") {

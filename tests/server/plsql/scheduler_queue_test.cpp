@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include "plsql_fixture.h"
+#include "server/engine/server_clock.h"
 #include "server/jobs/job_queue.h"
 
 using namespace tarvik;
@@ -43,7 +44,9 @@ TEST_F(SchedulerQueue, DueJobsRunLogAndReschedule) {
              "job_action => 'INSERT INTO RUNS VALUES (5);', start_date => SYSTIMESTAMP + 365, "
              "repeat_interval => 'FREQ=YEARLY', enabled => TRUE); end;");
   server::jobs::startJobQueue(std::chrono::milliseconds(50));
-  // MAX_RUNS ends the repeating job after its second run; AUTO_DROP removes it
+  EXPECT_EQ(await(*app_, "SELECT RUN_COUNT FROM USER_SCHEDULER_JOBS WHERE JOB_NAME = 'EVERY_SECOND'", "1"), "1");
+  // a second passes: MAX_RUNS ends the repeating job after its second run; AUTO_DROP removes it
+  server::advanceServerClock(std::chrono::seconds(1));
   EXPECT_EQ(await(*app_, "SELECT COUNT(*) FROM USER_SCHEDULER_JOBS WHERE JOB_NAME = 'EVERY_SECOND'", "0"), "0");
   EXPECT_EQ(await(*app_, "SELECT STATE FROM USER_SCHEDULER_JOBS WHERE JOB_NAME = 'ONCE_FAILING'", "FAILED"), "FAILED");
   app_->execute("INSERT INTO RUNS VALUES (9)");  // the user's own work goes on meanwhile
@@ -81,8 +84,7 @@ TEST_F(SchedulerQueue, AClaimLeftByAKilledRunIsDueAgain) {
 }  // namespace
 
 // Windows open on their schedule and close when their duration is over;
-// while one is open its plan is in force and its jobs run (open long enough
-// that a loaded machine still reads it open between two checks).
+// while one is open its plan is in force and its jobs run.
 TEST_F(SchedulerQueue, WindowsOpenOnTheirScheduleAndCloseByTheirDuration) {
   run(*sys_, "begin sys.dbms_scheduler.create_window(window_name => 'SOON_WINDOW', resource_plan => 'SYSTEM_PLAN', "
              "start_date => SYSTIMESTAMP + 1 / 86400, repeat_interval => 'FREQ=DAILY', "
@@ -91,9 +93,12 @@ TEST_F(SchedulerQueue, WindowsOpenOnTheirScheduleAndCloseByTheirDuration) {
              "job_action => 'INSERT INTO APP.RUNS VALUES (7);', schedule_name => 'SYS.SOON_WINDOW', "
              "enabled => TRUE, auto_drop => FALSE); end;");
   server::jobs::startJobQueue(std::chrono::milliseconds(50));
+  server::advanceServerClock(std::chrono::seconds(1));
   EXPECT_EQ(await(*sys_, "SELECT ACTIVE FROM DBA_SCHEDULER_WINDOWS WHERE WINDOW_NAME = 'SOON_WINDOW'", "TRUE"), "TRUE");
   EXPECT_EQ(one(*sys_, "SELECT NAME FROM V$RSRC_PLAN"), "SYSTEM_PLAN");
   EXPECT_EQ(await(*sys_, "SELECT COUNT(*) FROM APP.RUNS", "1"), "1");
+  EXPECT_EQ(one(*sys_, "SELECT ACTIVE FROM DBA_SCHEDULER_WINDOWS WHERE WINDOW_NAME = 'SOON_WINDOW'"), "TRUE");
+  server::advanceServerClock(std::chrono::seconds(4));
   EXPECT_EQ(await(*sys_, "SELECT ACTIVE FROM DBA_SCHEDULER_WINDOWS WHERE WINDOW_NAME = 'SOON_WINDOW'", "FALSE"),
             "FALSE");
   server::jobs::stopJobQueue();
@@ -117,7 +122,8 @@ TEST_F(SchedulerQueue, AWindowWhoseStartJustPassedOpensAtOnce) {
   EXPECT_EQ(await(*sys_, "SELECT ACTIVE FROM DBA_SCHEDULER_WINDOWS WHERE WINDOW_NAME = 'LATE_WINDOW'", "TRUE"), "TRUE");
 }
 
-// A window opened by hand closes when the duration it was opened for is over.
+// A window opened by hand closes when the duration it was opened for is
+// over (on the real clock: the queue's own thread sees the time pass).
 TEST_F(SchedulerQueue, AWindowOpenedByHandClosesByItsDuration) {
   run(*sys_, "begin sys.dbms_scheduler.create_window(window_name => 'LATER_WINDOW', resource_plan => NULL, "
              "start_date => SYSTIMESTAMP + 30, repeat_interval => 'FREQ=WEEKLY', duration => '+000 04:00:00'); "
