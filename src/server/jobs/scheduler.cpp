@@ -1,24 +1,16 @@
 #include "server/jobs/scheduler.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <mutex>
-#include <set>
 #include <vector>
 
 #include "server/engine/catalog.h"
 #include "server/engine/instance.h"
 #include "server/engine/sqlite_util.h"
 #include "server/jobs/calendar.h"
-#include "server/jobs/job_queue.h"
 #include "server/session/server_session.h"
 #include "server/values/datetime.h"
-
-extern char** environ;
 
 namespace tarvik::server::jobs {
 
@@ -26,13 +18,6 @@ namespace {
 
 using values::DateKind;
 using values::DateTime;
-
-std::unique_ptr<ServerSession> internalSession(const std::shared_ptr<Instance>& db, const std::string& user) {
-  ClientInfo info;
-  info.program = "tarvik (J000)";
-  info.module = "DBMS_SCHEDULER";
-  return openSession(db, user, "", info, true);
-}
 
 std::string col(const Stmt& st, int c) { return st.isNull(c) ? std::string() : st.getText(c); }
 
@@ -114,54 +99,6 @@ std::optional<NextRun> evaluate(ServerSession& session, const Schedule& s, int64
   return next;
 }
 
-void logRun(sqlite3* db, const std::string& owner, const std::string& job, const std::string& jobClass,
-            const std::string& status, int errorNumber, const std::string& requested, const std::string& started,
-            const std::string& duration, const std::string& info) {
-  int64_t id = Catalog(db).nextNumber("SCHEDULER_LOG_SEQ", 1);
-  std::string now = tstzNow();
-  Stmt log(db, "INSERT INTO dd_sched_job_log (log_id, log_date, owner, job_name, job_class, operation, status, "
-               "user_name) VALUES (?1, ?2, ?3, ?4, ?5, 'RUN', ?6, ?3)");
-  log.bind(1, id).bind(2, now).bind(3, owner).bind(4, job).bind(5, jobClass).bind(6, status);
-  log.run();
-  Stmt run(db, "INSERT INTO dd_sched_job_run (log_id, log_date, owner, job_name, status, error_number, "
-               "req_start_date, actual_start_date, run_duration, additional_info) VALUES (?1, ?2, ?3, ?4, ?5, ?6, "
-               "?7, ?8, ?9, ?10)");
-  run.bind(1, id).bind(2, now).bind(3, owner).bind(4, job).bind(5, status).bind(6, int64_t(errorNumber));
-  run.bindOpt(7, requested.empty() ? std::nullopt : std::optional<std::string>(requested));
-  run.bind(8, started).bind(9, duration);
-  run.bindOpt(10, info.empty() ? std::nullopt : std::optional<std::string>(info));
-  run.run();
-}
-
-std::string durationText(int64_t seconds) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "+%03lld %02lld:%02lld:%02lld", static_cast<long long>(seconds / 86400),
-                static_cast<long long>(seconds / 3600 % 24), static_cast<long long>(seconds / 60 % 60),
-                static_cast<long long>(seconds % 60));
-  return buf;
-}
-
-// Runs an executable with its arguments (no shell); its exit code, or -1
-// when it could not be started.
-int runExecutable(const std::string& path, const std::vector<std::string>& args) {
-  std::vector<std::string> all{path};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) < 0) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-}
-
-struct JobRow {
-  std::string type, action, programOwner, programName, jobClass, logging, state, enabled, autoDrop, next;
-  int64_t nargs = 0, runCount = 0, failures = 0, nextUtc = 0;
-  std::optional<int64_t> maxRuns, maxFailures;
-};
-
 }  // namespace
 
 std::string tstzNow() { return values::toStoredAs(values::localNow(), DateKind::TimestampTz); }
@@ -225,186 +162,6 @@ void dropJobRows(sqlite3* db, const std::string& owner, const std::string& job) 
   }
   Catalog c(db);
   if (auto obj = c.findObject(owner, job, objectNamespace("JOB")); obj && obj->type == "JOB") c.dropObject(obj->id);
-}
-
-bool runSchedulerJob(const std::shared_ptr<Instance>& database, const std::string& owner, const std::string& job,
-                     bool manual, std::string* error) {
-  auto admin = internalSession(database, "SYS");
-  sqlite3* db = admin->db();
-  JobRow row;
-  {
-    Stmt st(db, "SELECT j.job_type, j.job_action, j.program_owner, j.program_name, j.job_class, j.logging_level, "
-                "j.state, j.enabled, j.auto_drop, j.next_run_date, j.number_of_arguments, j.run_count, "
-                "j.failure_count, j.max_runs, j.max_failures, j.next_run_epoch, p.program_type, p.program_action, "
-                "p.number_of_arguments FROM dd_sched_job j LEFT JOIN dd_sched_program p ON p.owner = "
-                "j.program_owner AND p.program_name = j.program_name WHERE j.owner = ?1 AND j.job_name = ?2");
-    st.bind(1, owner).bind(2, job);
-    if (!st.step()) {
-      if (error) *error = "ORA-27475: \"" + owner + "." + job + "\" must be a job";
-      return false;
-    }
-    row.type = col(st, 0);
-    row.action = col(st, 1);
-    row.programOwner = col(st, 2);
-    row.programName = col(st, 3);
-    row.jobClass = col(st, 4);
-    row.logging = col(st, 5);
-    row.state = col(st, 6);
-    row.enabled = col(st, 7);
-    row.autoDrop = col(st, 8);
-    row.next = col(st, 9);
-    row.nargs = st.isNull(10) ? 0 : st.getInt(10);
-    row.runCount = st.getInt(11);
-    row.failures = st.getInt(12);
-    if (!st.isNull(13)) row.maxRuns = st.getInt(13);
-    if (!st.isNull(14)) row.maxFailures = st.getInt(14);
-    row.nextUtc = st.isNull(15) ? 0 : st.getInt(15);
-    if (!row.programName.empty()) {
-      row.type = col(st, 16);
-      row.action = col(st, 17);
-      row.nargs = st.isNull(18) ? 0 : st.getInt(18);
-    }
-  }
-  const std::string start = tstzNow();
-  {
-    Stmt claim(db, "UPDATE dd_sched_job SET running_since = ?1, state = 'RUNNING' WHERE owner = ?2 AND "
-                   "job_name = ?3 AND running_since IS NULL");
-    claim.bind(1, start).bind(2, owner).bind(3, job);
-    claim.run();
-    if (sqlite3_changes(db) == 0) {
-      if (error) *error = "ORA-27478: job \"" + owner + "." + job + "\" is running";
-      return false;
-    }
-  }
-  const auto began = std::chrono::steady_clock::now();
-  std::string failure;
-  int errorNumber = 0;
-  try {
-    // the argument values by position: the job's, else the program's defaults
-    std::vector<std::optional<std::string>> args(static_cast<size_t>(std::max<int64_t>(row.nargs, 0)));
-    if (!row.programName.empty()) {
-      Stmt d(db, "SELECT argument_position, default_value FROM dd_sched_program_arg WHERE owner = ?1 AND "
-                 "program_name = ?2");
-      d.bind(1, row.programOwner).bind(2, row.programName);
-      while (d.step()) {
-        int64_t p = d.getInt(0);
-        if (p >= 1 && p <= row.nargs && !d.isNull(1)) args[static_cast<size_t>(p - 1)] = d.getText(1);
-      }
-    }
-    {
-      Stmt a(db, "SELECT argument_position, value FROM dd_sched_job_arg WHERE owner = ?1 AND job_name = ?2");
-      a.bind(1, owner).bind(2, job);
-      while (a.step()) {
-        int64_t p = a.getInt(0);
-        if (p >= 1 && p <= row.nargs) args[static_cast<size_t>(p - 1)] = col(a, 1);
-      }
-    }
-    for (size_t i = 0; i < args.size(); ++i)
-      if (!args[i])
-        throw OraError(27457, "argument " + std::to_string(i + 1) + " of job \"" + owner + "." + job +
-                                  "\" has no value");
-    if (row.type == "EXECUTABLE") {
-      std::vector<std::string> argv;
-      for (const auto& a : args) argv.push_back(*a);
-      int code = runExecutable(row.action, argv);
-      if (code < 0) throw OraError(27370, "job slave failed to launch a job of type EXECUTABLE");
-      if (code != 0) throw OraError(27369, "job of type EXECUTABLE failed with exit code: " + std::to_string(code));
-    } else {
-      auto session = internalSession(database, owner);
-      session->context().currentSchema = owner;
-      session->setAutoCommit(false);
-      std::vector<Param> params;
-      std::string block;
-      if (row.type == "STORED_PROCEDURE") {
-        block = "BEGIN " + row.action;
-        for (size_t i = 0; i < args.size(); ++i) {
-          block += (i == 0 ? "(" : ", ") + std::string(":P") + std::to_string(i + 1);
-          params.push_back(Param{"P" + std::to_string(i + 1), Value::text(*args[i])});
-        }
-        block += args.empty() ? "; END;" : "); END;";
-      } else {
-        block = "BEGIN " + row.action + "\nEND;";
-      }
-      try {
-        session->execute(block, params);
-        session->commit();
-      } catch (const OraError&) {
-        session->rollback();
-        session->close();
-        throw;
-      }
-      session->close();
-    }
-  } catch (const OraError& e) {
-    failure = e.what();
-    errorNumber = e.code();
-  } catch (const std::exception& e) {
-    failure = e.what();
-    errorNumber = 27399;
-  }
-  const int64_t seconds =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began).count();
-  const bool failed = !failure.empty();
-  std::optional<NextRun> following;
-  if (!manual) {
-    try {
-      following = nextRunOf(*admin, owner, job, std::max(utcSeconds(tstzNow()), row.nextUtc), false);
-    } catch (const OraError&) {
-      // a schedule that no longer gives a date ends the job
-    }
-  }
-  {
-    WriteTxn txn(db);
-    const int64_t runs = row.runCount + 1, fails = row.failures + (failed ? 1 : 0);
-    if (row.logging != "OFF")
-      logRun(db, owner, job, row.jobClass, failed ? "FAILED" : "SUCCEEDED", errorNumber, row.next, start,
-             durationText(seconds), failure);
-    {
-      Stmt up(db, "UPDATE dd_sched_job SET run_count = ?1, failure_count = ?2, last_start_date = ?3, "
-                  "last_run_duration = ?4, running_since = NULL WHERE owner = ?5 AND job_name = ?6");
-      up.bind(1, runs).bind(2, fails).bind(3, start).bind(4, durationText(seconds)).bind(5, owner).bind(6, job);
-      up.run();
-    }
-    std::string state;
-    bool done = false;
-    std::optional<NextRun> next;
-    if (failed && row.maxFailures && fails >= *row.maxFailures) {
-      state = "BROKEN";
-    } else if (row.maxRuns && runs >= *row.maxRuns) {
-      state = "COMPLETED";
-      done = true;
-    } else if (manual) {
-      state = row.state == "RUNNING" ? (row.enabled == "TRUE" ? "SCHEDULED" : "DISABLED") : row.state;
-    } else {
-      next = following;
-      if (next) {
-        state = "SCHEDULED";
-      } else {
-        state = failed ? "FAILED" : "SUCCEEDED";
-        done = true;
-      }
-    }
-    if (done && row.autoDrop == "TRUE") {
-      dropJobRows(db, owner, job);
-    } else if (manual && state != "BROKEN" && state != "COMPLETED") {
-      Stmt up(db, "UPDATE dd_sched_job SET state = ?1 WHERE owner = ?2 AND job_name = ?3");
-      up.bind(1, state).bind(2, owner).bind(3, job);
-      up.run();
-    } else {
-      const bool stays = state == "SCHEDULED";
-      Stmt up(db, "UPDATE dd_sched_job SET state = ?1, enabled = ?2, next_run_date = ?3, next_run_epoch = ?4 "
-                  "WHERE owner = ?5 AND job_name = ?6");
-      up.bind(1, state).bind(2, stays ? "TRUE" : "FALSE");
-      if (next) up.bind(3, next->date).bind(4, next->utc);
-      else up.bindNull(3).bindNull(4);
-      up.bind(5, owner).bind(6, job);
-      up.run();
-    }
-    txn.commit();
-  }
-  admin->close();
-  if (failed && error) *error = failure;
-  return !failed;
 }
 
 int64_t intervalSeconds(const std::string& text) {
@@ -555,36 +312,6 @@ void windowRound(ServerSession& admin) {
       store(std::nullopt);
     }
   }
-}
-
-void registerSchedulerSource() {
-  registerJobSource("DBMS_SCHEDULER", [](const std::shared_ptr<Instance>& database, const std::atomic<bool>& stopping) {
-    static std::mutex seenMutex;
-    static std::set<std::string> seen;
-    std::vector<std::pair<std::string, std::string>> due;
-    {
-      auto admin = internalSession(database, "SYS");
-      bool first = false;
-      {
-        std::lock_guard<std::mutex> g(seenMutex);
-        first = seen.insert(database->path()).second;
-      }
-      // A run the program was killed in left its claim: the job is due again.
-      if (first)
-        execSql(admin->db(), "UPDATE dd_sched_job SET running_since = NULL, state = CASE WHEN enabled = 'TRUE' "
-                             "THEN 'SCHEDULED' ELSE 'DISABLED' END WHERE running_since IS NOT NULL");
-      windowRound(*admin);
-      Stmt st(admin->db(), "SELECT owner, job_name FROM dd_sched_job WHERE enabled = 'TRUE' AND running_since IS "
-                           "NULL AND next_run_epoch <= ?1 ORDER BY job_priority, next_run_epoch, owner, job_name");
-      st.bind(1, utcSeconds(tstzNow()));
-      while (st.step()) due.emplace_back(st.getText(0), st.getText(1));
-      admin->close();
-    }
-    for (const auto& [owner, job] : due) {
-      if (stopping) return;
-      runSchedulerJob(database, owner, job, false);
-    }
-  });
 }
 
 }  // namespace tarvik::server::jobs

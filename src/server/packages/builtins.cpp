@@ -294,6 +294,7 @@ void registerJobs() {
     a.check({"JOB", "WHAT", "NEXT_DATE", "INTERVAL", "NO_PARSE", "INSTANCE", "FORCE"});
     std::string what = text(a.value(1, "WHAT"));
     if (what.empty()) throw OraError(23417, "unknown job type");
+    if (!a.boolean(4, "NO_PARSE", false)) jobs::checkJobWhat(s, what);
     Value next = a.value(2, "NEXT_DATE");
     std::string nextDate = next.isNull() && !a.find(2, "NEXT_DATE") ? nowText() : dateText(s, next);
     if (nextDate.empty()) nextDate = nowText();
@@ -325,7 +326,11 @@ void registerJobs() {
   });
   registerProcedure("DBMS_JOB", "WHAT", [](ServerSession& s, const CallArgs& a) {
     a.check({"JOB", "WHAT"});
-    jobUpdate(s, jobNumber(a), "what", text(a.value(1, "WHAT")));
+    int64_t job = jobNumber(a);
+    requireJob(s, job);
+    std::string what = text(a.value(1, "WHAT"));
+    jobs::checkJobWhat(s, what);
+    jobUpdate(s, job, "what", what);
   });
   registerProcedure("DBMS_JOB", "INTERVAL", [](ServerSession& s, const CallArgs& a) {
     a.check({"JOB", "INTERVAL"});
@@ -351,7 +356,11 @@ void registerJobs() {
   registerProcedure("DBMS_JOB", "CHANGE", [](ServerSession& s, const CallArgs& a) {
     a.check({"JOB", "WHAT", "NEXT_DATE", "INTERVAL", "INSTANCE", "FORCE"});
     int64_t job = jobNumber(a);
-    if (const CallArg* w = a.find(1, "WHAT"); w && !w->value.isNull()) jobUpdate(s, job, "what", w->value.raw());
+    requireJob(s, job);
+    if (const CallArg* w = a.find(1, "WHAT"); w && !w->value.isNull()) {
+      jobs::checkJobWhat(s, w->value.raw());
+      jobUpdate(s, job, "what", w->value.raw());
+    }
     if (const CallArg* n = a.find(2, "NEXT_DATE"); n && !n->value.isNull())
       jobUpdate(s, job, "next_date", dateText(s, n->value));
     if (const CallArg* i = a.find(3, "INTERVAL"); i && !i->value.isNull()) {

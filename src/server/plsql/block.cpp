@@ -185,7 +185,29 @@ ColumnDesc resultColumn(const std::string& name, const std::string& type) {
   return d;
 }
 
+// The block parsed and its names checked: a block that does not compile, or
+// refers to what does not exist, runs nothing (ORA-06550).
+std::shared_ptr<Block> compiled(ServerSession& session, Runner& runner) {
+  auto block = parseBlock(runner.tokens());
+  auto errors = checkNames(session, runner.tokens(), *block, {}, false);
+  if (!errors.empty()) {
+    auto at = [](const CompileError& e) {
+      return "line " + std::to_string(e.line) + ", column " + std::to_string(e.position) + ":\n";
+    };
+    const CompileError& e = errors.front();
+    const CompileError& ignored = errors.size() > 1 && errors[1].number == 0 ? errors[1] : e;
+    throw OraError(6550, at(e) + e.text + "\nORA-06550: " + at(ignored) +
+                             (ignored.number == 0 ? ignored.text : "PL/SQL: Statement ignored"));
+  }
+  return block;
+}
+
 }  // namespace
+
+void checkBlock(ServerSession& session, std::string_view sql) {
+  Runner runner(session, std::string(sql), nullptr);
+  compiled(session, runner);
+}
 
 void runBlock(ServerSession& session, std::string_view sql, std::vector<Param>& params) {
   static thread_local int calls = 0;
@@ -212,18 +234,7 @@ void runBlock(ServerSession& session, std::string_view sql, std::vector<Param>& 
     }
   }
   Runner runner(session, text, &params);
-  auto block = parseBlock(runner.tokens());  // a block that does not compile runs nothing
-  // a block that refers to what does not exist runs nothing either
-  auto errors = checkNames(session, runner.tokens(), *block, {}, false);
-  if (!errors.empty()) {
-    auto at = [](const CompileError& e) {
-      return "line " + std::to_string(e.line) + ", column " + std::to_string(e.position) + ":\n";
-    };
-    const CompileError& e = errors.front();
-    const CompileError& ignored = errors.size() > 1 && errors[1].number == 0 ? errors[1] : e;
-    throw OraError(6550, at(e) + e.text + "\nORA-06550: " + at(ignored) +
-                             (ignored.number == 0 ? ignored.text : "PL/SQL: Statement ignored"));
-  }
+  auto block = compiled(session, runner);
   struct FreshImplicitCursor {
     ImplicitCursor saved = tSqlCursor;
     FreshImplicitCursor() { tSqlCursor = {}; }

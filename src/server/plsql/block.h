@@ -24,6 +24,8 @@ class ServerSession;
 namespace tarvik::server::plsql {
 
 void runBlock(ServerSession& session, std::string_view sql, std::vector<Param>& params);
+// Compiles the block without running it: ORA-06550 as runBlock reports it.
+void checkBlock(ServerSession& session, std::string_view sql);
 
 // Stored functions, package functions and a running block's own functions
 // called from SQL (expressions of blocks go through SQL too): the function

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include "plsql_fixture.h"
+#include "server/engine/server_clock.h"
 #include "server/jobs/job_queue.h"
 
 using namespace tarvik;
@@ -33,6 +34,7 @@ TEST_F(Jobs, SubmitIsSeenByOthersOnlyAfterCommit) {
 
 TEST_F(Jobs, RollbackDiscardsEveryKindOfChange) {
   auto job = run(*app_, kSubmit, {server::Value()})[0].raw();  // autocommit: committed at the end of the call
+  app_->execute("CREATE PROCEDURE APP_PROC AS BEGIN NULL; END;");  // a WHAT must compile
   app_->setAutoCommit(false);
   run(*app_, "begin sys.dbms_job.broken(" + job + ", TRUE); sys.dbms_job.what(" + job +
                  ", 'APP_PROC;'); sys.dbms_job.interval(" + job + ", 'SYSDATE + 2'); end;");
@@ -122,6 +124,24 @@ TEST_F(JobQueue, DueJobsRunOnTheirOwnAndFailingOnesAreRetriedLater) {
   // The failed job waits a minute before its next try; the future one waits its day.
   EXPECT_EQ(one(*app_, "SELECT COUNT(*) FROM USER_JOBS WHERE JOB = 2 AND NEXT_DATE > SYSDATE"), "1");
   EXPECT_EQ(one(*app_, "SELECT COUNT(*) FROM USER_JOBS WHERE JOB = 3 AND LAST_DATE IS NULL"), "1");
+}
+
+// A failed job is due again a minute on, then two: the queue's rounds
+// before then leave it alone.
+TEST_F(JobQueue, AFailedJobIsTriedAgainWhenItsRetryIsDue) {
+  run(*app_, "declare j NUMBER; begin sys.dbms_job.submit(j, 'INSERT INTO NOPE VALUES (1);', SYSDATE, "
+             "'SYSDATE + 1'); end;");
+  const std::string failures = "SELECT FAILURES FROM USER_JOBS";
+  struct Step {
+    int seconds;  // the clock moves on, then the queue runs a round
+    const char* failures;
+  };
+  const Step steps[] = {{0, "1"}, {0, "1"}, {59, "1"}, {2, "2"}, {119, "2"}, {2, "3"}};
+  for (const Step& step : steps) {
+    server::advanceServerClock(std::chrono::seconds(step.seconds));
+    server::jobs::runJobQueueOnce();
+    EXPECT_EQ(one(*app_, failures), step.failures) << "after " << step.seconds << " s more";
+  }
 }
 
 TEST_F(JobQueue, AClaimLeftByAKilledRunIsDueAgain) {
