@@ -66,17 +66,17 @@ TEST_F(JobEditorTest, AnEditRunsOneAlterBlockForTheChangedFields) {
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
   frmJobQueue* w = Open("edit", "SCOTT", "1");
   ASSERT_NE(w, nullptr);
-  TypeWhat(w, "begin p('x'); end;");
+  TypeWhat(w, "begin dbms_output.put_line('x'); end;");
   TypeWhat(w, "SCOTT.PING;");
   EXPECT_EQ(w->txtChangeCnt->text(), "0");
-  TypeWhat(w, "begin SCOTT.PING; p('x'); end;");
+  TypeWhat(w, "begin SCOTT.PING; dbms_output.put_line('x'); end;");
   Type(w->txtInterval, "TRUNC(SYSDATE) + 2");
   Tick(w->chkBroken, 1);
   Type(w->txtNextDate, "2030-01-31 08:00:00");
   EXPECT_EQ(AlterText(w), "/* Alter Job Script */\r\ndeclare\r\n    Job_No     NUMBER;\r\nbegin\r\n"
                           "    Job_No := :P_JOB;\r\n"
                           "    sys.dbms_job.what\r\n           (job       => Job_No,\r\n"
-                          "            what      => 'begin SCOTT.PING; p(''x''); end;');\r\n"
+                          "            what      => 'begin SCOTT.PING; dbms_output.put_line(''x''); end;');\r\n"
                           "    sys.dbms_job.interval\r\n           (job       => Job_No,\r\n"
                           "            interval  => 'TRUNC(SYSDATE) + 2');\r\n"
                           "    sys.dbms_job.broken\r\n           (job       => Job_No,\r\n"
@@ -85,7 +85,7 @@ TEST_F(JobEditorTest, AnEditRunsOneAlterBlockForTheChangedFields) {
                           "end;");
   w->Toolbar->click("apply");
   EXPECT_EQ(boxes.count(), 0) << LastBox();
-  EXPECT_EQ(w->txtWhat->text(), "begin SCOTT.PING; p('x'); end;");
+  EXPECT_EQ(w->txtWhat->text(), "begin SCOTT.PING; dbms_output.put_line('x'); end;");
   EXPECT_EQ(w->chkBroken->value(), 1);
   EXPECT_EQ(w->txtChangeCnt->text(), "0");
   EXPECT_EQ(Job("BROKEN || INTERVAL", "1"), "YTRUNC(SYSDATE) + 2");
