@@ -132,11 +132,13 @@ TEST_F(JobQueue, AFailedJobIsTriedAgainWhenItsRetryIsDue) {
   run(*app_, "declare j NUMBER; begin sys.dbms_job.submit(j, 'INSERT INTO NOPE VALUES (1);', SYSDATE, "
              "'SYSDATE + 1'); end;");
   const std::string failures = "SELECT FAILURES FROM USER_JOBS";
+  // Job dates keep whole seconds: a retry falls up to a second before its
+  // minute from the failure is over.
   struct Step {
     int seconds;  // the clock moves on, then the queue runs a round
     const char* failures;
   };
-  const Step steps[] = {{0, "1"}, {0, "1"}, {59, "1"}, {2, "2"}, {119, "2"}, {2, "3"}};
+  const Step steps[] = {{0, "1"}, {0, "1"}, {58, "1"}, {3, "2"}, {118, "2"}, {3, "3"}};
   for (const Step& step : steps) {
     server::advanceServerClock(std::chrono::seconds(step.seconds));
     server::jobs::runJobQueueOnce();
