@@ -259,6 +259,35 @@ void forgetWindowSchedule(sqlite3* db, const std::string& window) {
   w.run();
 }
 
+namespace {
+
+// Another process may serve the same round: a window opens or closes only
+// when, under the write lock, it still stands as this round read it.
+void openIfPlanned(sqlite3* db, const std::string& window, int64_t start, int64_t closeUtc) {
+  WriteTxn txn(db);
+  {
+    Stmt planned(db, "SELECT 1 FROM dd_sched_window_run WHERE window_name = ?1 AND next_start_epoch = ?2");
+    planned.bind(1, window).bind(2, start);
+    if (!planned.step() || !openWindowName(db).empty()) return;
+  }
+  openWindow(db, window, closeUtc, "", "");
+  txn.commit();
+}
+
+void closeIfOver(sqlite3* db, const std::string& window, int64_t now) {
+  WriteTxn txn(db);
+  {
+    Stmt over(db, "SELECT 1 FROM dd_sched_window w JOIN dd_sched_window_run r ON r.window_name = w.window_name "
+                  "WHERE w.window_name = ?1 AND w.active = 'TRUE' AND r.close_epoch <= ?2");
+    over.bind(1, window).bind(2, now);
+    if (!over.step()) return;
+  }
+  closeWindow(db, window, "");
+  txn.commit();
+}
+
+}  // namespace
+
 void windowRound(ServerSession& admin) {
   sqlite3* db = admin.db();
   const int64_t now = utcSeconds(tstzNow());
@@ -268,7 +297,7 @@ void windowRound(ServerSession& admin) {
                 "w.window_name WHERE w.active = 'TRUE' AND r.close_epoch <= ?1");
     st.bind(1, now);
     while (st.step()) over.push_back(st.getText(0));
-    for (const auto& w : over) closeWindow(db, w, "");
+    for (const auto& w : over) closeIfOver(db, w, now);
   }
   struct Due {
     std::string name, duration;
@@ -305,7 +334,7 @@ void windowRound(ServerSession& admin) {
       if (!w.next) store(evaluate(admin, sched, now - length - 1, false));
       if (!w.next || *w.next > now) continue;
       // A moment missed while the database was closed is not made up.
-      if (*w.next + length > now && openWindowName(db).empty()) openWindow(db, w.name, *w.next + length, "", "");
+      if (*w.next + length > now) openIfPlanned(db, w.name, *w.next, *w.next + length);
       store(evaluate(admin, sched, std::max(*w.next, now), false));
     } catch (const std::exception&) {
       // A schedule that cannot be read opens nothing.
