@@ -5,12 +5,14 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "../../support/child_process.h"
 #include "plsql_fixture.h"
+#include "server/engine/server_clock.h"
 #include "server/jobs/job_queue.h"
 
 using namespace tarvik;
@@ -24,6 +26,9 @@ void serveJobQueue() {
   const char* h = std::getenv("TARVIK_CHILD_HOME");
   if (!h) _exit(2);
   server::setOracleHome(h);
+  // the test's own clock, moved as far as the test's process moved it
+  if (const char* moved = std::getenv("TARVIK_CHILD_CLOCK_MS"))
+    server::advanceServerClock(std::chrono::milliseconds(std::atoll(moved)));
   try {
     auto s = server::logon("TEST", "SYS", "CHANGE_ON_INSTALL");  // the queue serves what a logon opened
     server::jobs::startJobQueue(std::chrono::milliseconds(50));
@@ -85,7 +90,8 @@ class JobRuns : public test::PlSqlTest {
     run(*app_, named(q.create), {server::Value::text(action)});
   }
   pid_t serve(const std::string& killAt = "") {
-    test::ChildEnvironment env{{"TARVIK_CHILD_HOME", home_->home().string()}};
+    test::ChildEnvironment env{{"TARVIK_CHILD_HOME", home_->home().string()},
+                               {"TARVIK_CHILD_CLOCK_MS", std::to_string(server::serverClockOffset().count())}};
     if (!killAt.empty()) env.emplace_back("TARVIK_JOB_KILL_AT", killAt);
     children_.push_back(test::startChildEntry("serves-the-job-queue", env));
     return children_.back();
