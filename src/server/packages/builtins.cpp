@@ -1,4 +1,5 @@
 #include <cctype>
+#include <map>
 #include <set>
 
 #include "server/engine/instance.h"
@@ -65,10 +66,25 @@ class PendingJobs : public SessionExtension {
   }
 
   bool pending() const override { return active_; }
+  // A committed job this transaction changed takes only the columns it
+  // set: a run that committed meanwhile keeps its record (its next date
+  // above all, or the run would be due again).
   void apply(sqlite3* db) override {
     if (!active_) return;
-    execSql(db, "DELETE FROM main.dd_job WHERE job IN (SELECT job FROM temp.\"jobs$del\")");
-    execSql(db, "INSERT INTO main.dd_job SELECT * FROM temp.\"jobs$ins\"");
+    execSql(db, "DELETE FROM main.dd_job WHERE job IN (SELECT job FROM temp.\"jobs$del\") AND job NOT IN "
+                "(SELECT job FROM temp.\"jobs$ins\")");
+    for (const auto& [job, columns] : changed_) {
+      std::string sets;
+      for (const auto& c : columns)
+        sets += (sets.empty() ? "" : ", ") + quoteIdent(c) + " = (SELECT " + quoteIdent(c) +
+                " FROM temp.\"jobs$ins\" WHERE job = ?1)";
+      Stmt up(db, "UPDATE main.dd_job SET " + sets + " WHERE job = ?1 AND job IN (SELECT job FROM "
+                  "temp.\"jobs$del\") AND job IN (SELECT job FROM temp.\"jobs$ins\")");
+      up.bind(1, job);
+      up.run();
+    }
+    execSql(db, "INSERT INTO main.dd_job SELECT * FROM temp.\"jobs$ins\" WHERE job NOT IN (SELECT job FROM "
+                "temp.\"jobs$del\")");
   }
   void ended(bool) override {
     if (!active_) return;
@@ -80,10 +96,13 @@ class PendingJobs : public SessionExtension {
     views_.clear();
     tables_.clear();
     marks_.clear();
+    changed_.clear();
+    savedChanges_.clear();
     active_ = false;
   }
   void savepoint(int k) override {
     marks_.insert(k);
+    savedChanges_[k] = changed_;
     if (!active_) return;
     for (const char* t : {"jobs$ins", "jobs$del"}) {
       std::string copy = "sp" + std::to_string(k) + "$" + t;
@@ -94,6 +113,9 @@ class PendingJobs : public SessionExtension {
   }
   void rollbackTo(int k) override {
     if (!active_) return;
+    auto saved = savedChanges_.find(k);
+    if (saved != savedChanges_.end()) changed_ = saved->second;
+    else changed_.clear();
     for (const char* t : {"jobs$ins", "jobs$del"}) {
       std::string copy = "sp" + std::to_string(k) + "$" + t;
       execSql(db_, "DELETE FROM temp." + quoteIdent(t));
@@ -114,6 +136,7 @@ class PendingJobs : public SessionExtension {
   }
   void update(int64_t job, const char* column, const std::string& value) {
     take(job);
+    changed_[job].insert(column);
     Stmt st(db_, std::string("UPDATE temp.\"jobs$ins\" SET ") + column + " = ?1 WHERE job = ?2");
     if (value.empty()) st.bindNull(1); else st.bind(1, value);
     st.bind(2, job);
@@ -209,6 +232,8 @@ class PendingJobs : public SessionExtension {
   std::vector<std::string> views_;
   std::set<std::string> tables_;
   std::set<int> marks_;
+  std::map<int64_t, std::set<std::string>> changed_;  // the columns set, by job
+  std::map<int, std::map<int64_t, std::set<std::string>>> savedChanges_;  // as each savepoint found them
 };
 
 void requireJob(ServerSession& s, int64_t job) {

@@ -146,6 +146,24 @@ TEST_F(JobQueue, AFailedJobIsTriedAgainWhenItsRetryIsDue) {
   }
 }
 
+// A session that changed a job commits only what it changed: a run that
+// committed meanwhile keeps its record, and is not due again.
+TEST_F(JobQueue, AChangeCommittedAfterARunKeepsTheRunsRecord) {
+  sys_->execute("CREATE TABLE APP.RUNS (N NUMBER)");
+  const std::string job = run(*app_, "declare j NUMBER; begin sys.dbms_job.submit(j, 'INSERT INTO RUNS VALUES (1);', "
+                                     "SYSDATE, 'SYSDATE + 1'); :P_JOB := j; end;",
+                              {server::Value()})[0].raw();
+  app_->setAutoCommit(false);
+  run(*app_, "begin sys.dbms_job.what(" + job + ", 'INSERT INTO RUNS VALUES (2);'); end;");
+  server::jobs::runJobQueueOnce();  // the committed WHAT runs
+  app_->commit();
+  server::jobs::runJobQueueOnce();
+  EXPECT_EQ(one(*app_, "SELECT SUM(N) FROM RUNS"), "1");
+  EXPECT_EQ(one(*app_, "SELECT WHAT || ':' || CASE WHEN NEXT_DATE > SYSDATE + 0.9 THEN 'tomorrow' END || ':' || "
+                       "CASE WHEN LAST_DATE IS NOT NULL THEN 'ran' END FROM USER_JOBS"),
+            "INSERT INTO RUNS VALUES (2);:tomorrow:ran");
+}
+
 TEST_F(JobQueue, AClaimLeftByAKilledRunIsDueAgain) {
   sys_->execute("CREATE TABLE APP.RUNS (N NUMBER)");
   run(*app_, "declare j NUMBER; begin sys.dbms_job.submit(j, 'INSERT INTO RUNS VALUES (1);', SYSDATE, "
