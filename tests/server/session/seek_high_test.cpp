@@ -14,16 +14,9 @@
 using namespace tarvik;
 
 // Our build's call (cmake/sqlite-seek-high.patch), which the overlay's put
-// of a new row takes when it is there.
+// of a new row takes when it is there (own_sqlite_test.cpp: it is exactly
+// with our build).
 extern "C" int tarvik_stmt_seek_high(sqlite3_stmt* st, int on) __attribute__((weak));
-
-TEST(SeekHigh, OurSqliteHasTheCall) {
-#ifdef TARVIK_OWN_SQLITE
-  EXPECT_NE(tarvik_stmt_seek_high, nullptr);
-#else
-  EXPECT_EQ(tarvik_stmt_seek_high, nullptr);
-#endif
-}
 
 // Over a table of three levels, the hinted INSERT places keys above, below
 // and between the others and refuses a key already there wherever it lies;
@@ -56,7 +49,7 @@ TEST(SeekHigh, KeysAnywhereFindTheirPlace) {
                         {30000, true},  {30001, true}, {-1, false},    {29999, false}};
   for (const bool replaces : {false, true}) {
     server::Stmt put(db, std::string(replaces ? "INSERT OR REPLACE" : "INSERT") + " INTO t (k, v) VALUES (?, ?)");
-    if (tarvik_stmt_seek_high) {
+    if (TARVIK_OWN_SQLITE) {
       ASSERT_EQ(tarvik_stmt_seek_high(put.raw(), 1), SQLITE_OK);
     }
     for (const Case& c : cases) {

@@ -13,9 +13,10 @@
 
 using namespace tarvik;
 
-// Our build's call (cmake/sqlite-statement-savepoint.patch), which WriteTxn
-// takes when it is there.
-extern "C" int tarvik_statement_savepoint(sqlite3* db, int op, const char* name) __attribute__((weak));
+// WriteTxn takes our build's call (cmake/sqlite-statement-savepoint.patch)
+// when it is there (own_sqlite_test.cpp: exactly with our build), and runs
+// the SAVEPOINT and RELEASE statements on the system's library; the tests
+// below cover both.
 
 namespace {
 
@@ -35,16 +36,6 @@ struct MemoryDb {
 };
 
 }  // namespace
-
-// The system's library has no such call: WriteTxn runs the SAVEPOINT and
-// RELEASE statements there, which the tests below then cover.
-TEST(ResumedStatement, OurSqliteTakesItsSavepointDirectly) {
-#ifdef TARVIK_OWN_SQLITE
-  EXPECT_NE(tarvik_statement_savepoint, nullptr);
-#else
-  EXPECT_EQ(tarvik_statement_savepoint, nullptr);
-#endif
-}
 
 // The rows of the statements before stay whether the statement commits or
 // fails, and a nested write (a trigger's) that fails inside it undoes alone.
@@ -101,11 +92,8 @@ TEST(ResumedStatement, ItsSavepointGoesEarlyOnlyWhileNothingWasWritten) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.before);
-#ifdef TARVIK_OWN_SQLITE
-    const bool released = c.released;
-#else
-    const bool released = false;
-#endif
+    // the system's library has no such call: the savepoint stays
+    const bool released = TARVIK_OWN_SQLITE && c.released;
     MemoryDb m;
     m.run("BEGIN");
     m.insert(1);
