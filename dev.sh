@@ -5,6 +5,8 @@
 #   ./dev.sh test --sanitize  the server and platform layers' tests and the
 #                             whole-statement fuzz test under AddressSanitizer
 #                             and UBSan (clang, build-sanitize/)
+#   ./dev.sh test --system-sqlite  the server's tests on the system's SQLite
+#                             instead of our build of it (build-system/)
 #   ./dev.sh build            install and build only
 set -euo pipefail
 
@@ -32,17 +34,80 @@ install_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Debian's source package of the SQLite the build patches, into the cache
+# cmake/SQLiteFromSource.cmake reads it from (which pins its version and
+# checksums, and stops configure without it). apt-get source fetches it
+# through a private apt configuration whose deb-src entries are made from
+# the machine's own apt sources, so the machine's configuration is left as
+# it is. A failure is kept in sqlite-fetch.log, which configure then shows.
+fetch_sqlite_source() {
+  [ "${TARVIK_SQLITE_FROM_SOURCE:-ON}" = ON ] || return 0
+  local pins="$ROOT/cmake/SQLiteFromSource.cmake"
+  pin() { sed -n "s/^set(_sq_$1 \"\(.*\)\")\$/\1/p" "$pins"; }
+  local upstream debian
+  upstream=$(pin version)
+  debian=$(pin debian)
+  local cache="${TARVIK_DOWNLOAD_CACHE:-$HOME/.cache/tarvik-downloads}"
+  local -A want=(
+    ["sqlite3_${upstream}.orig.tar.xz"]=$(pin orig_sha256)
+    ["sqlite3_${upstream}-${debian}.debian.tar.xz"]=$(pin deb_sha256)
+  )
+  local name missing=0
+  for name in "${!want[@]}"; do
+    [ "$(sha256sum "$cache/$name" 2>/dev/null | cut -d' ' -f1)" = "${want[$name]}" ] || missing=1
+  done
+  [ "$missing" = 1 ] || return 0
+  mkdir -p "$cache"
+  local apt log="$cache/sqlite-fetch.log"
+  apt=$(mktemp -d "$cache/apt.XXXXXX")
+  mkdir -p "$apt/parts" "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/get"
+  local opts=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/parts"
+    -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache")
+  echo "Fetching the source of sqlite3 ${upstream}-${debian} with apt-get source"
+  if {
+    apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' 'Identifier: Packages' |
+      sort -u | sed 's/^/deb-src /' >"$apt/sources.list"
+    cat "$apt/sources.list"
+    # a source that fails to update is left out; the download says the rest
+    apt-get "${opts[@]}" update || true
+    (cd "$apt/get" && apt-get "${opts[@]}" source --download-only "sqlite3=${upstream}-${debian}")
+  } >"$log" 2>&1; then
+    for name in "${!want[@]}"; do mv "$apt/get/$name" "$cache/$name"; done
+    rm -f "$log"
+  else
+    echo "apt-get source of sqlite3 ${upstream}-${debian} failed (see $log)" >&2
+  fi
+  rm -rf "$apt"
+}
+
 SANITIZE=OFF
 BUILD_DIR="$ROOT/build"
+# what the build and the tests cover: everything, or the server alone
+TARGETS=(all)
+TESTS_DIR=.
+CONFIG=()
 for arg in "${@:2}"; do
   case "$arg" in
     --sanitize) SANITIZE=ON; BUILD_DIR="$ROOT/build-sanitize" ;;
+    --system-sqlite)
+      export TARVIK_SQLITE_FROM_SOURCE=OFF
+      BUILD_DIR="$ROOT/build-system"
+      # the tests of the server, which alone calls SQLite; the parser's fuzz
+      # test never reaches it
+      TARGETS=()
+      for d in "$ROOT"/tests/server/*/; do
+        d=$(basename "$d")
+        [ "$d" = fuzz ] || TARGETS+=("tests/server/$d/all")
+      done
+      TESTS_DIR=tests/server
+      CONFIG=(-DTARVIK_BENCHMARKS=OFF) ;;
     *) echo "unknown option: $arg" >&2; exit 2 ;;
   esac
 done
 
 build() {
   install_packages
+  fetch_sqlite_source
   # The compiler cache lives outside the clone, keyed on paths relative to it,
   # so a fresh clone elsewhere reuses earlier work.
   export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/tarvik-ccache}"
@@ -63,8 +128,9 @@ build() {
     -DCMAKE_BUILD_TYPE=Debug \
     -DTARVIK_WERROR="${TARVIK_WERROR:-OFF}" \
     -DTARVIK_SANITIZE="$SANITIZE" \
-    "${sanitized[@]}" "${launcher[@]}"
-  cmake --build "$BUILD_DIR" -j "$(nproc)"
+    -DTARVIK_SQLITE_FROM_SOURCE="${TARVIK_SQLITE_FROM_SOURCE:-ON}" \
+    "${CONFIG[@]}" "${sanitized[@]}" "${launcher[@]}"
+  cmake --build "$BUILD_DIR" -j "$(nproc)" --target "${TARGETS[@]}"
 }
 
 case "${1:-}" in
@@ -75,10 +141,15 @@ case "${1:-}" in
     exec "$BUILD_DIR/bin/tarvik" ;;
   test)
     build
-    cd "$BUILD_DIR"
+    cd "$BUILD_DIR/$TESTS_DIR"
     export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
+    if [ "$TESTS_DIR" != . ]; then
+      # one test list over the server's test folders (tests/CMakeLists.txt
+      # adds each on its own)
+      printf 'subdirs("%s")\n' "${TARGETS[@]%/all}" | sed 's|"tests/server/|"|' >CTestTestfile.cmake
+    fi
     ctest --output-on-failure -j "$(nproc)" ;;
   *)
-    sed -n '2,7p' "$0"; exit 2 ;;
+    sed -n '2,10p' "$0"; exit 2 ;;
 esac

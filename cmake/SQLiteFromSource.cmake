@@ -22,14 +22,16 @@
 # above all others: also a weak symbol, the system library seeking as ever).
 #
 # The amalgamation is generated once per machine into a cache outside the
-# build tree. Without the network (or tclsh) the build falls back to the
-# system library, which behaves the same but is slow at large schemas.
+# build tree, from Debian's source package of the version pinned here, which
+# ./dev.sh fetches with apt-get source from the machine's own apt sources.
+# Configure only checks the files against the checksums below and unpacks
+# them: without them, or when a patch does not apply, it stops and says so;
+# -DTARVIK_SQLITE_FROM_SOURCE=OFF builds on the system's SQLite instead.
 
 option(TARVIK_SQLITE_FROM_SOURCE "Build SQLite from source without the soft heap limit" ON)
 
 set(_sq_version "3.40.1")
 set(_sq_debian "2+deb12u2")
-set(_sq_pool "http://deb.debian.org/debian/pool/main/s/sqlite3")
 set(_sq_orig "sqlite3_${_sq_version}.orig.tar.xz")
 set(_sq_orig_sha256 "aaa776260ab4dc976db34aa7891819484c8676b5b2783123ebc6301e2ca5d655")
 set(_sq_deb "sqlite3_${_sq_version}-${_sq_debian}.debian.tar.xz")
@@ -64,24 +66,33 @@ endforeach()
 string(SHA256 _sq_own_hash "${_sq_own_text}")
 string(SUBSTRING "${_sq_own_hash}" 0 12 _sq_own_hash)
 
-function(_tarvik_sqlite_amalgamation out_dir out_ok)
-  if(DEFINED ENV{TARVIK_DOWNLOAD_CACHE})
-    set(cache "$ENV{TARVIK_DOWNLOAD_CACHE}")
-  else()
-    set(cache "$ENV{HOME}/.cache/tarvik-downloads")
-  endif()
+if(DEFINED ENV{TARVIK_DOWNLOAD_CACHE})
+  set(_sq_cache "$ENV{TARVIK_DOWNLOAD_CACHE}")
+else()
+  set(_sq_cache "$ENV{HOME}/.cache/tarvik-downloads")
+endif()
+
+# Configure stops: with SQLITE_FROM_SOURCE on, a build on the system library
+# is asked for, never fallen back to.
+function(_tarvik_sqlite_fail what)
+  message(FATAL_ERROR "SQLite ${_sq_version}-${_sq_debian} from source: ${what}\n"
+    "./dev.sh build fetches Debian's source package with apt-get source (from "
+    "the machine's apt sources) into ${_sq_cache}. To build on the system's "
+    "SQLite instead, which is slower at tens of thousands of tables, configure "
+    "with -DTARVIK_SQLITE_FROM_SOURCE=OFF (./dev.sh: TARVIK_SQLITE_FROM_SOURCE=OFF).")
+endfunction()
+
+function(_tarvik_sqlite_amalgamation out_dir)
+  set(cache "${_sq_cache}")
   set(dir "${cache}/sqlite-${_sq_version}-${_sq_debian}-${_sq_own_hash}")
   set(${out_dir} "${dir}" PARENT_SCOPE)
-  set(${out_ok} FALSE PARENT_SCOPE)
   file(MAKE_DIRECTORY "${cache}")
   # Two build trees configured at once share the cache.
   file(LOCK "${cache}/sqlite.lock" GUARD FUNCTION TIMEOUT 900 RESULT_VARIABLE lock_result)
   if(NOT lock_result STREQUAL "0")
-    message(WARNING "SQLite source: cannot lock ${cache}: ${lock_result}")
-    return()
+    _tarvik_sqlite_fail("cannot lock ${cache}/sqlite.lock: ${lock_result}")
   endif()
   if(EXISTS "${dir}/src/sqlite3.c" AND EXISTS "${dir}/include/sqlite3.h" AND EXISTS "${dir}/src/sqlite_cfg.h")
-    set(${out_ok} TRUE PARENT_SCOPE)
     return()
   endif()
 
@@ -89,30 +100,36 @@ function(_tarvik_sqlite_amalgamation out_dir out_ok)
   find_program(_sq_patch NAMES patch)
   find_program(_sq_make NAMES make gmake)
   if(NOT _sq_tclsh OR NOT _sq_patch OR NOT _sq_make)
-    message(WARNING "SQLite source: tclsh, patch and make are needed to generate the amalgamation")
-    return()
+    _tarvik_sqlite_fail("tclsh, patch and make are needed to generate the amalgamation")
   endif()
 
   foreach(pair "${_sq_orig}|${_sq_orig_sha256}" "${_sq_deb}|${_sq_deb_sha256}")
     string(REPLACE "|" ";" pair "${pair}")
     list(GET pair 0 name)
     list(GET pair 1 sha)
-    if(EXISTS "${cache}/${name}")
-      file(SHA256 "${cache}/${name}" have)
-      if(have STREQUAL sha)
-        continue()
+    if(NOT EXISTS "${cache}/${name}")
+      set(why "")
+      # what dev.sh's last fetch said: apt's errors and warnings, else its end
+      if(EXISTS "${cache}/sqlite-fetch.log")
+        file(STRINGS "${cache}/sqlite-fetch.log" lines REGEX "^(E|W|Err):")
+        list(FILTER lines EXCLUDE REGEX "unsandboxed")
+        if(NOT lines)
+          file(STRINGS "${cache}/sqlite-fetch.log" lines)
+          list(LENGTH lines n)
+          if(n GREATER 8)
+            math(EXPR from "${n} - 8")
+            list(SUBLIST lines ${from} 8 lines)
+          endif()
+        endif()
+        list(JOIN lines "\n  " why)
+        set(why "; the last fetch (${cache}/sqlite-fetch.log) said:\n  ${why}\n")
       endif()
+      _tarvik_sqlite_fail("${cache}/${name} is missing${why}")
     endif()
-    message(STATUS "Downloading ${_sq_pool}/${name}")
-    file(DOWNLOAD "${_sq_pool}/${name}" "${cache}/${name}.part"
-      EXPECTED_HASH SHA256=${sha} STATUS st TIMEOUT 300)
-    list(GET st 0 code)
-    if(NOT code EQUAL 0)
-      file(REMOVE "${cache}/${name}.part")
-      message(WARNING "SQLite source: download of ${name} failed: ${st}")
-      return()
+    file(SHA256 "${cache}/${name}" have)
+    if(NOT have STREQUAL sha)
+      _tarvik_sqlite_fail("${cache}/${name} has SHA256 ${have}, not ${sha}; delete it and fetch it again")
     endif()
-    file(RENAME "${cache}/${name}.part" "${cache}/${name}")
   endforeach()
 
   set(work "${cache}/sqlite-work")
@@ -125,12 +142,14 @@ function(_tarvik_sqlite_amalgamation out_dir out_ok)
   foreach(p IN LISTS _sq_patches)
     list(APPEND patches "${work}/debian/patches/${p}")
   endforeach()
+  # without fuzz: a patch whose context changed stops here instead of
+  # landing where patch guesses
   foreach(p IN LISTS patches _sq_own_patches)
-    execute_process(COMMAND "${_sq_patch}" -p1 -s -i "${p}"
-      WORKING_DIRECTORY "${src}" RESULT_VARIABLE r OUTPUT_QUIET ERROR_VARIABLE err)
+    execute_process(COMMAND "${_sq_patch}" -p1 -s --batch --fuzz=0 -i "${p}"
+      WORKING_DIRECTORY "${src}" RESULT_VARIABLE r OUTPUT_VARIABLE out ERROR_VARIABLE err)
     if(NOT r EQUAL 0)
-      message(WARNING "SQLite source: patch ${p} failed: ${err}")
-      return()
+      file(REMOVE_RECURSE "${work}")
+      _tarvik_sqlite_fail("patch ${p} does not apply:\n${out}${err}")
     endif()
   endforeach()
   message(STATUS "Generating the SQLite amalgamation (once per machine)")
@@ -143,8 +162,7 @@ function(_tarvik_sqlite_amalgamation out_dir out_ok)
       WORKING_DIRECTORY "${work}/bld" RESULT_VARIABLE r OUTPUT_QUIET ERROR_VARIABLE err)
   endif()
   if(NOT r EQUAL 0)
-    message(WARNING "SQLite source: generating the amalgamation failed: ${err}")
-    return()
+    _tarvik_sqlite_fail("generating the amalgamation in ${work}/bld failed:\n${err}")
   endif()
   file(REMOVE_RECURSE "${dir}.part")
   file(MAKE_DIRECTORY "${dir}.part/src" "${dir}.part/include")
@@ -153,14 +171,10 @@ function(_tarvik_sqlite_amalgamation out_dir out_ok)
   file(REMOVE_RECURSE "${dir}")
   file(RENAME "${dir}.part" "${dir}")
   file(REMOVE_RECURSE "${work}")
-  set(${out_ok} TRUE PARENT_SCOPE)
 endfunction()
 
 if(TARVIK_SQLITE_FROM_SOURCE)
-  _tarvik_sqlite_amalgamation(_sq_dir _sq_ok)
-endif()
-
-if(TARVIK_SQLITE_FROM_SOURCE AND _sq_ok)
+  _tarvik_sqlite_amalgamation(_sq_dir)
   message(STATUS "SQLite ${_sq_version} from source: ${_sq_dir}")
   # Made before the sanitizer and warning options apply: SQLite is not our code.
   add_library(tarvik_sqlite3 STATIC "${_sq_dir}/src/sqlite3.c")
