@@ -6,20 +6,8 @@
 # and OMIT_LOOKASIDE, which sends each parser node to malloc; without
 # ENABLE_UNLOCK_NOTIFY, whose bookkeeping takes a process-wide mutex each
 # time a statement ends with no transaction open (nothing here waits on
-# shared-cache locks); and with patches of our own (the in-memory journal's
-# chunk size, a spare chunk kept from one journal to the next, and a spare
-# page bitmap from one savepoint to the next, PRAGMA
-# page_count kept prepared, DBSTAT reading a leaf page's cells only for
-# overflow pages when nothing but the pages' sizes is asked: a statement's
-# space check asks both often; and the main database found by its own name's
-# pointer, as txnStateOfMain() passes it, without comparing names; and a
-# savepoint begun and released inside a transaction without a statement run
-# for it, which the server takes around every statement of a PL/SQL block,
-# and released early when nothing was written under it yet:
-# found through a weak symbol, so that the system library goes on with the
-# SAVEPOINT and RELEASE statements; and a statement's rowid seeks begun at
-# each page's last key, for the put of a new pending row, whose row id is
-# above all others: also a weak symbol, the system library seeking as ever).
+# shared-cache locks); and with patches of our own, each with its files, what
+# it does and its measured gain in docs/sqlite-patches.md.
 #
 # The amalgamation is generated once per machine into a cache outside the
 # build tree, from Debian's source package of the version pinned here, which
