@@ -112,16 +112,16 @@ TEST_F(LogMinerWindowTest, TheWizardMinesTheChangesOfTheCurrentLog) {
   const QString from = QString::number(Main("SELECT CURRENT_SCN FROM V$DATABASE").toLongLong() + 1);
   Run("INSERT INTO SCOTT.DEPT VALUES (50, 'MINING', 'SEOUL')");
   Run("UPDATE SCOTT.DEPT SET LOC = 'BUSAN' WHERE DEPTNO = 50");
+  const QString rowid = Main("SELECT ROWID FROM SCOTT.DEPT WHERE DEPTNO = 50");
   MineFrom(from);
   window_->FetchLogContents(QStringLiteral("First"));
   EXPECT_EQ(window_->ContentsQuery(), "SELECT SCN, TIMESTAMP, SESSION#, SQL_REDO \r\nFROM   V$LOGMNR_CONTENTS \r\n");
   EXPECT_EQ(Column(window_->fg(), "Sql_redo"),
             QStringList({"set transaction read write;",
-                         "insert into \"SCOTT\".\"DEPT\"(\"DEPTNO\",\"DNAME\",\"LOC\") values (50,'MINING','SEOUL');",
+                         "insert into \"SCOTT\".\"DEPT\"(\"DEPTNO\",\"DNAME\",\"LOC\") values ('50','MINING','SEOUL');",
                          "commit;", "set transaction read write;",
-                         "update \"SCOTT\".\"DEPT\" set \"LOC\" = 'BUSAN' where ROWID = (select ROWID from "
-                         "\"SCOTT\".\"DEPT\" where \"DEPTNO\" = 50 and \"DNAME\" = 'MINING' and \"LOC\" = 'SEOUL' and "
-                         "ROWNUM = 1);",
+                         "update \"SCOTT\".\"DEPT\" set \"LOC\" = 'BUSAN' where \"LOC\" = 'SEOUL' and ROWID = '" + rowid +
+                             "';",
                          "commit;"}));
   EXPECT_EQ(window_->fg()->textMatrix(1, 0), "1");
   EXPECT_EQ(window_->fg()->colComboList(ColumnOf(window_->fg(), "Sql_redo")), "...");

@@ -406,7 +406,7 @@ struct DropTablespace : Node<DdlKind::DropTablespace> {
 // AUTOEXTEND OFF | AUTOEXTEND ON [NEXT s] [MAXSIZE s|UNLIMITED] | ONLINE |
 // OFFLINE [DROP] | DROP [INCLUDING DATAFILES]
 struct AlterDatabase : Node<DdlKind::AlterDatabase> {
-  std::string action;  // RENAME, RESIZE, AUTOEXTEND, ONLINE, OFFLINE, DROP
+  std::string action;  // RENAME, RESIZE, AUTOEXTEND, ONLINE, OFFLINE, DROP, ARCHIVELOG, NOARCHIVELOG
   bool tempfile = false;
   std::string file;     // the file's name, or its number as text
   bool byNumber = false;

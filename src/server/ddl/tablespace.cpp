@@ -1,11 +1,13 @@
 // CREATE [BIGFILE] [TEMPORARY|UNDO] TABLESPACE, ALTER TABLESPACE, DROP
-// TABLESPACE [INCLUDING CONTENTS] and ALTER DATABASE on data and temp files.
+// TABLESPACE [INCLUDING CONTENTS] and ALTER DATABASE on data and temp files
+// and the log mode.
 
 #include "server/ddl/space.h"
 #include "server/ddl/statements.h"
 #include "server/ddl/table_def.h"
 #include "server/ddl/table_ops.h"
 #include "server/engine/sqlite_util.h"
+#include "server/session/log_groups.h"
 
 namespace tarvik::server::ddl {
 
@@ -369,6 +371,12 @@ std::unique_ptr<AlterDatabase> parseAlterDatabase(DdlParser& p) {
     if (p.p.peek().kind != sql::TokenKind::String) p.fail(2236, "invalid file name");
     return p.p.next().text;
   };
+  for (const char* mode : {"ARCHIVELOG", "NOARCHIVELOG"})
+    if (p.acceptWord(mode)) {
+      s->action = mode;
+      p.end();
+      return s;
+    }
   if (p.acceptWord("RENAME")) {
     p.expectWord("FILE");
     s->action = "RENAME";
@@ -415,6 +423,13 @@ std::unique_ptr<AlterDatabase> parseAlterDatabase(DdlParser& p) {
 
 void execute(Context& c, const AlterDatabase& s) {
   c.require("ALTER DATABASE");
+  // the log mode changes while the database is open (it has no mounted state)
+  if (s.action == "ARCHIVELOG" || s.action == "NOARCHIVELOG") {
+    Atomic txn(c.db);
+    setArchiveLogMode(c.db, s.action == "ARCHIVELOG");
+    txn.commit();
+    return;
+  }
   const std::string nonexistent = "nonexistent log file, data file, or temporary file \"" + s.file + "\"";
   Stmt f(c.db, std::string("SELECT d.file_id, d.tablespace_name, d.bytes, d.autoextensible, d.maxbytes, d.increment_by, "
                            "d.online_status, t.status, d.temporary FROM dd_data_file d JOIN dd_tablespace t ON "

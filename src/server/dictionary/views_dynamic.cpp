@@ -21,11 +21,12 @@ const std::vector<Single>& dynamicViews() {
        "PLATFORM_NAME VARCHAR2(101), RECOVERY_TARGET_INCARNATION# NUMBER, LAST_OPEN_INCARNATION# NUMBER, "
        "CURRENT_SCN NUMBER, FLASHBACK_ON VARCHAR2(18), SUPPLEMENTAL_LOG_DATA_FK VARCHAR2(3), "
        "SUPPLEMENTAL_LOG_DATA_ALL VARCHAR2(3), DB_UNIQUE_NAME VARCHAR2(30)",
-       "SELECT dbid, name, created, 1, created, 0, NULL, 'ARCHIVELOG', 600000, 590000, 'CURRENT', created, 1200, "
+       "SELECT dbid, name, created, 1, created, 0, NULL, coalesce((SELECT VALUE$ FROM \"SYS.PROPS$\" WHERE NAME = "
+       "'LOG_MODE'), 'ARCHIVELOG'), 600000, 590000, 'CURRENT', created, 1200, "
        "600000, datetime('now'), 'NOT ALLOWED', created, 'READ WRITE', 'MAXIMUM PERFORMANCE', "
        "'MAXIMUM PERFORMANCE', 'ENABLED', dbid, dbid, 'PRIMARY', 590000, 'DISABLED', 'NOT ALLOWED', 'DISABLED', "
        "'NONE', 'NO', 'NO', 'NO', 'NO', 13, 'Linux x86 64-bit', 1, 1, "
-       "max(coalesce((SELECT CSCN FROM \"SYS.REDO$\" ORDER BY SCN DESC LIMIT 1), 0), (SELECT max(\"FIRST_CHANGE#\") - 1 FROM \"SYS.LOGSEQ$\")), "
+       "max(coalesce((SELECT max(SCN, CSCN) FROM \"SYS.REDO$\" ORDER BY SCN DESC LIMIT 1), 0), (SELECT max(\"FIRST_CHANGE#\") - 1 FROM \"SYS.LOGSEQ$\")), "
        "'NO', 'NO', 'NO', name "
        "FROM dd_database"},
       // The plan in force: the resource plan of the open window.
@@ -37,7 +38,8 @@ const std::vector<Single>& dynamicViews() {
        "STARTUP_TIME DATE, STATUS VARCHAR2(12), PARALLEL VARCHAR2(3), THREAD# NUMBER, ARCHIVER VARCHAR2(7), "
        "LOG_SWITCH_WAIT VARCHAR2(15), LOGINS VARCHAR2(10), SHUTDOWN_PENDING VARCHAR2(3), "
        "DATABASE_STATUS VARCHAR2(17), INSTANCE_ROLE VARCHAR2(18), ACTIVE_STATE VARCHAR2(9), BLOCKED VARCHAR2(3)",
-       "SELECT 1, lower(name), host_name, version, startup_time, 'OPEN', 'NO', 1, 'STARTED', NULL, 'ALLOWED', "
+       "SELECT 1, lower(name), host_name, version, startup_time, 'OPEN', 'NO', 1, CASE (SELECT VALUE$ FROM "
+       "\"SYS.PROPS$\" WHERE NAME = 'LOG_MODE') WHEN 'NOARCHIVELOG' THEN 'STOPPED' ELSE 'STARTED' END, NULL, 'ALLOWED', "
        "'NO', 'ACTIVE', 'PRIMARY_INSTANCE', 'NORMAL', 'NO' FROM dd_database"},
       {"V$PARAMETER", ViewAccess::Catalog,
        "NUM NUMBER, NAME VARCHAR2(80), TYPE NUMBER, VALUE VARCHAR2(512), DISPLAY_VALUE VARCHAR2(512), "

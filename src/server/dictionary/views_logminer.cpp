@@ -2,8 +2,8 @@
 
 // The log views: the online groups and their members, the archived
 // sequences (all from SYS.LOGSEQ$), and what a LogMiner session registered
-// and mines (SYS.REDO$ within the range START_LOGMNR set, in that session
-// only).
+// and mines (the changes of those logs within the range START_LOGMNR set,
+// in that session only).
 
 namespace tarvik::server::dictionary {
 
@@ -29,14 +29,21 @@ namespace {
   "UNDO_OFFSET NUMBER, DATA_OBJV# NUMBER, SAFE_RESUME_SCN NUMBER, XID RAW(8), PXID RAW(8), "                  \
   "AUDIT_SESSIONID NUMBER"
 
-// Each stored change gives its own row; the first change of a transaction
-// gives its START row before it (the SCN before) and the last its COMMIT
-// row after it (the transaction's commit SCN). The range is read once (the
-// CROSS JOINs keep it outermost), so the rows come by SCN from the log's key
-// and the first page comes at once.
+// Each change the registered logs hold gives its own row (dd_logmnr_redo:
+// committed work only); the first change of a transaction gives its START
+// row before it (the SCN before) and the last its COMMIT row after it (the
+// transaction's commit SCN; a large INSERT written in chunks has a COMMIT
+// of its own in the log instead). The range is read once (the CROSS JOINs
+// keep it outermost), so the rows come by SCN from the log's key and the
+// first page comes at once.
 #define LOGMNR_SCN "(CASE k.column1 WHEN 0 THEN r.SCN - 1 WHEN 2 THEN r.CSCN ELSE r.SCN END)"
+// A statement without its row's ROWID (NO_ROWID_IN_STMT): the condition
+// ends with it, after the values or alone.
+#define LOGMNR_SQL(x)                                                                                         \
+  "CASE WHEN b.nr = 1 THEN replace(replace(" x ", ' and ROWID = ''' || coalesce(r.ROW_ID, '') || '''', ''), "             \
+  "' where ROWID = ''' || coalesce(r.ROW_ID, '') || '''', '') ELSE " x " END"
 #define LOGMNR_CONTENTS_SELECT                                                                                   \
-  "SELECT " LOGMNR_SCN ", r.CSCN, r.TIME, (SELECT c.TIME FROM \"SYS.REDO$\" c WHERE c.SCN = r.CSCN - 1), 1, "   \
+  "SELECT " LOGMNR_SCN ", r.CSCN, r.TIME, r.CTIME, 1, "                                                      \
   "dd_logmnr_log(r.SCN), r.XUSN, r.XSLT, r.XSQN, 0, 0, 0, dd_logmnr_log(r.SCN), 0, 0, 0, 0, 0, 0, 0, 0, 0, "    \
   "CASE WHEN k.column1 = 1 THEN r.\"OBJ#\" END, CASE WHEN k.column1 = 1 THEN r.\"OBJ#\" END, "                 \
   "CASE WHEN k.column1 = 1 THEN r.SEG_OWNER END, CASE WHEN k.column1 = 1 THEN r.SEG_NAME END, "                 \
@@ -44,32 +51,35 @@ namespace {
   "ELSE 0 END, CASE WHEN k.column1 = 1 AND r.\"OBJ#\" IS NOT NULL THEN 'TABLE' ELSE 'UNKNOWN' END, NULL, "     \
   "CASE WHEN k.column1 = 1 THEN r.ROW_ID END, r.SID, r.\"SERIAL#\", r.USERNAME, NULL, NULL, 0, "               \
   "CASE k.column1 WHEN 0 THEN 'START' WHEN 2 THEN 'COMMIT' ELSE CASE r.OPCODE WHEN 1 THEN 'INSERT' "            \
-  "WHEN 2 THEN 'DELETE' WHEN 3 THEN 'UPDATE' WHEN 5 THEN 'DDL' ELSE 'UNSUPPORTED' END END, "                   \
+  "WHEN 2 THEN 'DELETE' WHEN 3 THEN 'UPDATE' WHEN 5 THEN 'DDL' WHEN 7 THEN 'COMMIT' ELSE 'UNSUPPORTED' END END, " \
   "CASE k.column1 WHEN 0 THEN 6 WHEN 2 THEN 7 ELSE r.OPCODE END, "                                              \
   "CASE k.column1 WHEN 0 THEN 'set transaction read write' || b.d WHEN 2 THEN 'commit' || b.d "                 \
-  "ELSE CASE WHEN r.OPCODE = 5 THEN r.SQL_REDO ELSE r.SQL_REDO || b.d END END, "                              \
-  "CASE WHEN k.column1 = 1 THEN r.SQL_UNDO || b.d END, "                                                      \
+  "ELSE CASE WHEN r.OPCODE = 5 THEN r.SQL_REDO ELSE " LOGMNR_SQL("r.SQL_REDO") " || b.d END END, "                              \
+  "CASE WHEN k.column1 = 1 THEN " LOGMNR_SQL("r.SQL_UNDO") " || b.d END, "                                                      \
   "printf(' 0x%06x.%08x.0010 ', dd_logmnr_log(r.SCN), r.SCN), dd_logmnr_log(r.SCN), 0, 0, NULL, 0, NULL, "    \
   "NULL, NULL, NULL, 0, 0, 0, 0, 0, " LOGMNR_SCN ", printf('%04X%04X%08X', r.XUSN, r.XSLT, r.XSQN), "          \
   "printf('%04X%04X%08X', 0, 0, 0), r.SID "                                                                   \
   "FROM (SELECT dd_logmnr_bound(1) AS lo, dd_logmnr_bound(2) AS hi, dd_logmnr_bound(3) AS tlo, "              \
-  "dd_logmnr_bound(4) AS thi, dd_logmnr_bound(5) AS d) b CROSS JOIN \"SYS.REDO$\" r "                         \
+  "dd_logmnr_bound(4) AS thi, dd_logmnr_bound(5) AS d, dd_logmnr_bound(6) AS nr) b CROSS JOIN dd_logmnr_redo r "\
   "CROSS JOIN (VALUES (0), (1), (2)) k "                                                                      \
   "WHERE r.SCN >= b.lo - 1 AND r.SCN <= b.hi + 1 AND r.TIME >= b.tlo AND r.TIME <= b.thi "                    \
-  "AND (k.column1 = 1 OR (k.column1 = 0 AND r.SCN = r.XSQN + 1) OR (k.column1 = 2 AND r.SCN = r.CSCN - 1)) "   \
+  "AND (k.column1 = 1 OR (k.column1 = 0 AND r.SCN = r.XSQN + 1) OR (k.column1 = 2 AND r.LAST = 1)) "   \
   "AND " LOGMNR_SCN " BETWEEN b.lo AND b.hi AND dd_logmnr_log(" LOGMNR_SCN ") IS NOT NULL"
 
 }  // namespace
 
 const std::vector<Single>& logViews() {
   static const std::vector<Single> views = {
+      // A group is ACTIVE while it holds changes of a transaction that
+      // has not ended (a large INSERT's, logged before its COMMIT).
       {"V$LOG", ViewAccess::Catalog,
        "GROUP# NUMBER, THREAD# NUMBER, SEQUENCE# NUMBER, BYTES NUMBER, MEMBERS NUMBER, ARCHIVED VARCHAR2(3), "
        "STATUS VARCHAR2(16), FIRST_CHANGE# NUMBER, FIRST_TIME DATE",
-       "SELECT grp, 1, coalesce(\"SEQUENCE#\", 0), 52428800, 2, CASE WHEN \"SEQUENCE#\" IS NULL THEN 'YES' "
-       "WHEN \"NEXT_CHANGE#\" IS NULL THEN 'NO' ELSE 'YES' END, CASE WHEN \"SEQUENCE#\" IS NULL THEN 'UNUSED' "
-       "WHEN \"NEXT_CHANGE#\" IS NULL THEN 'CURRENT' ELSE 'INACTIVE' END, coalesce(\"FIRST_CHANGE#\", 0), "
-       "FIRST_TIME FROM " LOG_GROUPS " ORDER BY grp"},
+       "SELECT grp, 1, coalesce(\"SEQUENCE#\", 0), dd_log_bytes(), 2, CASE WHEN \"SEQUENCE#\" IS NULL THEN 'YES' "
+       "WHEN \"NEXT_CHANGE#\" IS NULL OR ARCHIVED = 0 THEN 'NO' ELSE 'YES' END, CASE WHEN \"SEQUENCE#\" IS NULL "
+       "THEN 'UNUSED' WHEN \"NEXT_CHANGE#\" IS NULL THEN 'CURRENT' WHEN EXISTS (SELECT 1 FROM \"SYS.REDOTX$\" p "
+       "WHERE p.CSCN IS NULL AND p.XSQN < \"NEXT_CHANGE#\") THEN 'ACTIVE' ELSE 'INACTIVE' END, "
+       "coalesce(\"FIRST_CHANGE#\", 0), FIRST_TIME FROM " LOG_GROUPS " ORDER BY grp"},
       {"V$LOGFILE", ViewAccess::Catalog,
        "GROUP# NUMBER, STATUS VARCHAR2(7), TYPE VARCHAR2(7), MEMBER VARCHAR2(513), IS_RECOVERY_DEST_FILE VARCHAR2(3)",
        "SELECT g.column1, NULL, 'ONLINE', dd_log_folder() || 'redo0' || g.column1 || m.column1 || '.log', 'NO' "
@@ -85,9 +95,9 @@ const std::vector<Single>& logViews() {
        "COMPRESSED VARCHAR2(3), FAL VARCHAR2(3), END_OF_REDO_TYPE VARCHAR2(10)",
        "SELECT \"SEQUENCE#\", 600000000 + \"SEQUENCE#\", dd_log_folder() || 'arch_1_' || \"SEQUENCE#\" || '.arc', "
        "1, 1, \"SEQUENCE#\", 1, (SELECT created FROM dd_database), 1, \"FIRST_CHANGE#\", FIRST_TIME, "
-       "\"NEXT_CHANGE#\", NEXT_TIME, 1 + (\"NEXT_CHANGE#\" - \"FIRST_CHANGE#\") / 4, 512, 'ARCH', 'ARCH', 'NO', "
+       "\"NEXT_CHANGE#\", NEXT_TIME, 1 + BYTES / 512, 512, 'ARCH', 'ARCH', 'NO', "
        "'YES', 'NO', 'NO', 'A', NEXT_TIME, 'NO', 'NO', 'NO', 0, 1, 1, 'NO', 'NO', 'NO', NULL "
-       "FROM \"SYS.LOGSEQ$\" WHERE \"NEXT_CHANGE#\" IS NOT NULL ORDER BY \"SEQUENCE#\""},
+       "FROM \"SYS.LOGSEQ$\" WHERE ARCHIVED = 1 ORDER BY \"SEQUENCE#\""},
       {"V$LOGMNR_LOGS", ViewAccess::Catalog,
        "LOG_ID NUMBER, FILENAME VARCHAR2(512), LOW_TIME DATE, HIGH_TIME DATE, DB_ID NUMBER, DB_NAME VARCHAR2(8), "
        "RESET_SCN NUMBER, RESET_SCN_TIME DATE, COMPATIBLE VARCHAR2(17), THREAD_ID NUMBER, THREAD_SQN NUMBER, "
@@ -97,7 +107,7 @@ const std::vector<Single>& logViews() {
        "json_extract(j.value, '$.highTime'), (SELECT dbid FROM dd_database), (SELECT name FROM dd_database), 1, "
        "(SELECT created FROM dd_database), '10.2.0.0.0', 1, json_extract(j.value, '$.id'), "
        "json_extract(j.value, '$.low'), json_extract(j.value, '$.next'), 'NO', 'NO', 'ARCHIVED', 512, "
-       "52428800, NULL, 0 FROM json_each(dd_logmnr_logs()) j"},
+       "dd_log_bytes(), NULL, 0 FROM json_each(dd_logmnr_logs()) j"},
       {"V$LOGMNR_CONTENTS", ViewAccess::Catalog, LOGMNR_CONTENTS_COLUMNS, LOGMNR_CONTENTS_SELECT},
   };
   return views;

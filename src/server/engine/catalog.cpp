@@ -44,8 +44,13 @@ CREATE TABLE "SYS.REDO$"(
   SEG_NAME TEXT, ROW_ID TEXT, SQL_REDO TEXT, SQL_UNDO TEXT);
 CREATE TABLE "SYS.LOGSEQ$"(
   "SEQUENCE#" INTEGER PRIMARY KEY, "GROUP#" INTEGER NOT NULL, "FIRST_CHANGE#" INTEGER NOT NULL,
-  FIRST_TIME TEXT NOT NULL, "NEXT_CHANGE#" INTEGER, NEXT_TIME TEXT);
-INSERT INTO "SYS.LOGSEQ$" VALUES(1, 1, 600001, datetime('now', 'localtime'), NULL, NULL);
+  FIRST_TIME TEXT NOT NULL, "NEXT_CHANGE#" INTEGER, NEXT_TIME TEXT, BYTES INTEGER NOT NULL DEFAULT 0,
+  ARCHIVED INTEGER NOT NULL DEFAULT 0);
+INSERT INTO "SYS.LOGSEQ$"("SEQUENCE#", "GROUP#", "FIRST_CHANGE#", FIRST_TIME)
+  VALUES(1, 1, 600001, datetime('now', 'localtime'));
+-- Transactions whose changes go into the log over several write transactions (change_log.h).
+CREATE TABLE "SYS.REDOTX$"(XSQN INTEGER PRIMARY KEY, SID INTEGER NOT NULL, "SERIAL#" INTEGER NOT NULL,
+  CSCN INTEGER, ARCH INTEGER NOT NULL DEFAULT 0);
 -- The row ids of a large INSERT whose chunks are committed before it ends (engine/inflight.h).
 CREATE TABLE "SYS.INFLIGHT$"(
   "OBJ#" INTEGER NOT NULL, LO INTEGER NOT NULL, HI INTEGER NOT NULL, SID INTEGER NOT NULL,
@@ -416,6 +421,16 @@ void Catalog::upgradeCoreTables(sqlite3* db) {
                       "\"NEXT_CHANGE#\" INTEGER, NEXT_TIME TEXT)");
     changes.push_back("INSERT INTO \"SYS.LOGSEQ$\" VALUES(1, 1, 600001, datetime('now', 'localtime'), NULL, NULL)");
   }
+  // the online groups' sizes, archiving and the log's pending transactions, for databases made before them
+  if (sqlite3_table_column_metadata(db, "main", "SYS.LOGSEQ$", "BYTES", nullptr, nullptr, nullptr, nullptr,
+                                    nullptr) != SQLITE_OK) {
+    changes.push_back("ALTER TABLE \"SYS.LOGSEQ$\" ADD COLUMN BYTES INTEGER NOT NULL DEFAULT 0");
+    changes.push_back("ALTER TABLE \"SYS.LOGSEQ$\" ADD COLUMN ARCHIVED INTEGER NOT NULL DEFAULT 0");
+  }
+  if (sqlite3_table_column_metadata(db, "main", "SYS.REDOTX$", nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr) != SQLITE_OK)
+    changes.push_back("CREATE TABLE \"SYS.REDOTX$\"(XSQN INTEGER PRIMARY KEY, SID INTEGER NOT NULL, "
+                      "\"SERIAL#\" INTEGER NOT NULL, CSCN INTEGER, ARCH INTEGER NOT NULL DEFAULT 0)");
   // the ranges of chunked writes, for databases made before them
   if (sqlite3_table_column_metadata(db, "main", "SYS.INFLIGHT$", nullptr, nullptr, nullptr, nullptr, nullptr,
                                     nullptr) != SQLITE_OK)

@@ -7,14 +7,17 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 
 #include "server/engine/instance.h"
 #include "server/engine/sqlite_util.h"
+#include "server/packages/logmnr_state.h"
 #include "server/packages/packages.h"
 #include "server/security/privileges.h"
 #include "server/session/change_log.h"
 #include "server/session/current.h"
+#include "server/session/log_groups.h"
 #include "server/session/server_session.h"
 #include "server/values/whole_number.h"
 
@@ -23,61 +26,29 @@ namespace tarvik::server::packages {
 namespace {
 
 constexpr int kNew = 1, kRemoveFile = 2, kAddFile = 3;
-constexpr int kNoSqlDelimiter = 64;
-
-struct MinedLog {
-  std::string name;
-  int64_t sequence = 0;
-  int64_t low = 0, next = 0;
-  std::string lowTime, highTime;
-};
-
-class LogMinerState : public SessionExtension {
- public:
-  std::vector<MinedLog> logs;
-  bool started = false;
-  int64_t startScn = 0, endScn = 0;
-  std::string startTime, endTime;
-  bool delimiter = true;
-
-  static LogMinerState* find(ServerSession& s) { return static_cast<LogMinerState*>(s.extension("LOGMNR")); }
-  static LogMinerState& of(ServerSession& s) {
-    if (auto* st = find(s)) return *st;
-    return static_cast<LogMinerState&>(s.setExtension("LOGMNR", std::make_unique<LogMinerState>()));
-  }
-};
-
-std::string folderOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string memberName(const std::string& folder, int group, char member) {
-  return folder + "redo0" + std::to_string(group) + member + ".log";
-}
-
-std::string archiveName(const std::string& folder, int64_t sequence) {
-  return folder + "arch_1_" + std::to_string(sequence) + ".arc";
-}
+constexpr int kNoSqlDelimiter = 64, kNoRowidInStmt = 2048;
 
 // The sequence a log file holds: an online member names its group's
-// latest sequence, an archived file its own.
+// latest sequence, an archive file its own (while the file is there).
 std::optional<MinedLog> findLog(sqlite3* db, const std::string& folder, const std::string& name) {
   std::optional<int64_t> sequence;
+  bool archived = false;
   for (int g = 1; g <= kLogGroups && !sequence; ++g)
     for (char m : {'a', 'b'})
-      if (name == memberName(folder, g, m)) {
+      if (name == logMemberName(folder, g, m)) {
         Stmt s(db, "SELECT max(\"SEQUENCE#\") FROM \"SYS.LOGSEQ$\" WHERE \"GROUP#\" = ?1");
         s.bind(1, int64_t(g));
         if (s.step() && !s.isNull(0)) sequence = s.getInt(0);
         if (!sequence) return std::nullopt;
       }
   if (!sequence) {
-    Stmt s(db, "SELECT \"SEQUENCE#\" FROM \"SYS.LOGSEQ$\" WHERE \"NEXT_CHANGE#\" IS NOT NULL");
-    while (s.step())
-      if (name == archiveName(folder, s.getInt(0))) sequence = s.getInt(0);
+    Stmt s(db, "SELECT \"SEQUENCE#\" FROM \"SYS.LOGSEQ$\" WHERE ARCHIVED = 1");
+    while (s.step() && !sequence)
+      if (name == archiveLogName(folder, s.getInt(0))) sequence = s.getInt(0);
+    std::error_code ec;
+    if (!sequence || !std::filesystem::is_regular_file(name, ec)) return std::nullopt;
+    archived = true;
   }
-  if (!sequence) return std::nullopt;
   Stmt s(db, "SELECT \"FIRST_CHANGE#\", FIRST_TIME, \"NEXT_CHANGE#\", NEXT_TIME FROM \"SYS.LOGSEQ$\" "
              "WHERE \"SEQUENCE#\" = ?1");
   s.bind(1, *sequence);
@@ -85,6 +56,7 @@ std::optional<MinedLog> findLog(sqlite3* db, const std::string& folder, const st
   MinedLog l;
   l.name = name;
   l.sequence = *sequence;
+  l.archived = archived;
   l.low = s.getInt(0);
   l.lowTime = s.getText(1);
   if (s.isNull(2)) {
@@ -133,7 +105,7 @@ void addLogfile(ServerSession& s, const CallArgs& a) {
     return;
   }
   if (options != kNew && options != kAddFile) throw OraError(1284, "file " + name + " cannot be opened");
-  std::optional<MinedLog> log = findLog(s.db(), folderOf(s.instance().path()), name);
+  std::optional<MinedLog> log = findLog(s.db(), logFolderOf(s.instance().path()), name);
   if (!log) throw OraError(1284, "file " + name + " cannot be opened");
   if (options == kNew) {
     st.logs.clear();
@@ -176,7 +148,9 @@ void startLogmnr(ServerSession& s, const CallArgs& a) {
   st->endScn = to;
   st->startTime = startTime;
   st->endTime = endTime.empty() ? std::string("9999-12-31 23:59:59") : endTime;
-  st->delimiter = options.isNull() || !(values::wholeNumber<int64_t>(options.toDouble()) & kNoSqlDelimiter);
+  const int64_t flags = options.isNull() ? 0 : values::wholeNumber<int64_t>(options.toDouble());
+  st->delimiter = !(flags & kNoSqlDelimiter);
+  st->rowids = !(flags & kNoRowidInStmt);
 }
 
 void endLogmnr(ServerSession& s, const CallArgs& a) {
@@ -188,22 +162,18 @@ void endLogmnr(ServerSession& s, const CallArgs& a) {
   st->started = false;
 }
 
-ServerSession* callingSession() {
-  const SessionContext* ctx = currentSessionContext();
-  return ctx ? ctx->session : nullptr;
-}
-
 void fail(sqlite3_context* c, const char* message) { sqlite3_result_error(c, message, -1); }
 
 // dd_logmnr_bound(k): the range START_LOGMNR set (1 low SCN, 2 high SCN,
-// 3 start time, 4 end time, 5 the statement delimiter); ORA-01306 before it.
+// 3 start time, 4 end time, 5 the statement delimiter, 6 1 when the
+// statements name no ROWID); ORA-01306 before it.
 void fnBound(sqlite3_context* c, int, sqlite3_value** v) {
   ServerSession* s = callingSession();
   if (!s) {
     // the engine's own connection, outside any session: nothing to mine
     const int k = sqlite3_value_int(v[0]);
     if (k == 1) return sqlite3_result_int64(c, 1);
-    if (k == 2) return sqlite3_result_int64(c, 0);
+    if (k == 2 || k == 6) return sqlite3_result_int64(c, 0);
     return sqlite3_result_text(c, "", 0, SQLITE_STATIC);
   }
   LogMinerState* st = LogMinerState::find(*s);
@@ -214,6 +184,7 @@ void fnBound(sqlite3_context* c, int, sqlite3_value** v) {
     case 2: return sqlite3_result_int64(c, st->endScn);
     case 3: return sqlite3_result_text(c, st->startTime.c_str(), -1, SQLITE_TRANSIENT);
     case 4: return sqlite3_result_text(c, st->endTime.c_str(), -1, SQLITE_TRANSIENT);
+    case 6: return sqlite3_result_int(c, st->rowids ? 0 : 1);
     default: return sqlite3_result_text(c, st->delimiter ? ";" : "", -1, SQLITE_STATIC);
   }
 }
@@ -271,11 +242,16 @@ void fnLogs(sqlite3_context* c, int, sqlite3_value**) {
 // dd_log_folder(): the database's folder, where its log files are named.
 void fnFolder(sqlite3_context* c, int, sqlite3_value**) {
   const SessionContext* ctx = currentSessionContext();
-  std::string folder = ctx && ctx->instance ? folderOf(ctx->instance->path()) : std::string();
+  std::string folder = ctx && ctx->instance ? logFolderOf(ctx->instance->path()) : std::string();
   sqlite3_result_text(c, folder.c_str(), -1, SQLITE_TRANSIENT);
 }
 
 }  // namespace
+
+ServerSession* callingSession() {
+  const SessionContext* ctx = currentSessionContext();
+  return ctx ? ctx->session : nullptr;
+}
 
 void registerLogMiner() {
   registerProcedure("DBMS_LOGMNR", "ADD_LOGFILE", addLogfile);
@@ -288,6 +264,10 @@ void registerLogMinerFunctions(sqlite3* db) {
   sqlite3_create_function(db, "dd_logmnr_log", 1, SQLITE_UTF8, nullptr, fnLog, nullptr, nullptr);
   sqlite3_create_function(db, "dd_logmnr_logs", 0, SQLITE_UTF8, nullptr, fnLogs, nullptr, nullptr);
   sqlite3_create_function(db, "dd_log_folder", 0, SQLITE_UTF8, nullptr, fnFolder, nullptr, nullptr);
+  sqlite3_create_function(
+      db, "dd_log_bytes", 0, SQLITE_UTF8, nullptr,
+      [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int64(c, logFileSize()); }, nullptr, nullptr);
+  registerLogMinerRows(db);
   sqlite3_create_function(
       db, "dd_number", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
       [](sqlite3_context* c, int, sqlite3_value** v) { sqlite3_result_value(c, v[0]); }, nullptr, nullptr);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "server/engine/sqlite_util.h"
+#include "server/session/log_groups.h"
 #include "server/session/server_session.h"
 #include "server/session/value_text.h"
 #include "server/values/args.h"
@@ -24,6 +25,11 @@ using namespace std::string_view_literals;
 namespace {
 
 std::atomic<bool> logging{true};
+
+constexpr const char* kInsertChange =
+    "INSERT INTO \"SYS.REDO$\"(SCN, CSCN, TIME, XUSN, XSLT, XSQN, SID, \"SERIAL#\", USERNAME, OPCODE, \"OBJ#\", "
+    "SEG_OWNER, SEG_NAME, ROW_ID, SQL_REDO, SQL_UNDO) "
+    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)";
 
 std::string quoted(const std::string& s) {
   std::string out;
@@ -60,6 +66,13 @@ bool comparable(OraType t) {
 }
 
 std::string literalOf(const Cell& c, const ColumnInfo& col, OraType t);
+
+// The end of a row condition: the row's ROWID, as a quoted literal.
+void appendRowid(std::string& where, const std::string& rowid) {
+  where += "ROWID = '"sv;
+  where += rowid;
+  where += '\'';
+}
 
 }  // namespace
 
@@ -118,23 +131,24 @@ struct ChangeTable {
         out[k].clear();
   }
 
-  // One row holding these values ("A" = 1 and "B" IS NULL ...): the
-  // statement changes exactly one row wherever it runs, also where the
-  // row's ROWID is another one (a copy, a row put back by an undo).
-  // What appendRowCondition adds at most.
-  size_t rowConditionSize(const std::vector<std::string>& lits) const {
-    size_t size = table.size() + 64;
+  // What appendWhere adds at most, the ROWID left out.
+  size_t whereSize(const std::vector<std::string>& lits) const {
+    size_t size = 64;
     for (size_t k = 0; k < lits.size(); ++k) size += quoted[k].size() + lits[k].size() + 13;
     return size;
   }
 
-  void appendRowCondition(std::string& where, const Cell* r, size_t first, const std::vector<std::string>& lits) const {
-    where.reserve(where.size() + rowConditionSize(lits));
-    where += " where ROWID = (select ROWID from "sv;
-    where += table;
+  // " where "A" = '1' and "B" IS NULL and ": the row's old values, as the
+  // log names a row beside its ROWID (appended after it: appendRowid).
+  // Given the row's other image, only the columns whose value differs (an
+  // UPDATE names the old values of what it changed). A LOB or LONG is
+  // named nowhere.
+  void appendWhere(std::string& where, const Cell* r, size_t first, const std::vector<std::string>& lits,
+                   const Cell* other = nullptr) const {
+    where.reserve(where.size() + whereSize(lits));
     where += " where "sv;
     for (size_t k = 0; k < lits.size(); ++k) {
-      if (!comparable(types[k])) continue;
+      if (!comparable(types[k]) || (other && other[k + first] == r[k + first])) continue;
       where += quoted[k];
       if (r[k + first].type == SQLITE_NULL) {
         where += " IS NULL"sv;
@@ -144,7 +158,6 @@ struct ChangeTable {
       }
       where += " and "sv;
     }
-    where += "ROWNUM = 1)"sv;
   }
 
   void insertText(std::string& text, const std::vector<std::string>& lits) const {
@@ -164,10 +177,11 @@ struct ChangeTable {
     text += ')';
   }
 
+  // Without the ROWID, which appendRowid adds once it is known.
   void deleteText(std::string& text, const Cell* r, size_t first, const std::vector<std::string>& lits) const {
     text.assign("delete from "sv);
     text += table;
-    appendRowCondition(text, r, first, lits);
+    appendWhere(text, r, first, lits);
   }
 
   // Whether some value differs between `from` and `to` (rowid first in
@@ -192,11 +206,12 @@ struct ChangeTable {
     }
   }
 
-  // An UPDATE of the row `from` to `to` (some value differs).
+  // An UPDATE of the row `from` to `to` (some value differs), without
+  // the ROWID.
   void updateText(std::string& text, const Cell* from, const Cell* to, const std::vector<std::string>& fromLits,
                   const std::vector<std::string>& toLits) const {
     // the set list and the row condition in one reservation
-    size_t size = table.size() + 16 + rowConditionSize(fromLits);
+    size_t size = table.size() + 16 + whereSize(fromLits);
     for (size_t k = 0; k < toLits.size(); ++k) size += quoted[k].size() + toLits[k].size() + 5;
     text.clear();
     text.reserve(size);
@@ -204,65 +219,63 @@ struct ChangeTable {
     text += table;
     text += " set "sv;
     appendSetList(text, from, to, toLits);
-    appendRowCondition(text, from, 1, fromLits);
+    appendWhere(text, from, 1, fromLits, to);
   }
 };
-
-namespace {
-
-struct LogPosition {
-  int64_t sequence = 1;
-  int64_t firstChange = 1;
-};
-
-LogPosition currentLog(sqlite3* db) {
-  Stmt s(db, "SELECT \"SEQUENCE#\", \"FIRST_CHANGE#\" FROM \"SYS.LOGSEQ$\" WHERE \"NEXT_CHANGE#\" IS NULL");
-  LogPosition p;
-  if (s.step()) {
-    p.sequence = s.getInt(0);
-    p.firstChange = s.getInt(1);
-  }
-  return p;
-}
-
-// The last SCN taken: the COMMIT of the newest transaction (START and
-// COMMIT are not stored: they are the SCNs around a transaction's changes).
-int64_t lastScn(sqlite3* db) {
-  Stmt s(db, "SELECT CSCN FROM \"SYS.REDO$\" ORDER BY SCN DESC LIMIT 1");
-  return s.step() ? s.getInt(0) : 0;
-}
-
-// The current sequence ends before `next`; the next group starts there.
-void switchAt(sqlite3* db, const LogPosition& cur, int64_t next) {
-  const std::string now = nowText();
-  Stmt end(db, "UPDATE \"SYS.LOGSEQ$\" SET \"NEXT_CHANGE#\" = ?1, NEXT_TIME = ?2 WHERE \"SEQUENCE#\" = ?3");
-  end.bind(1, next).bind(2, now).bind(3, cur.sequence);
-  end.run();
-  Stmt start(db, "INSERT INTO \"SYS.LOGSEQ$\"(\"SEQUENCE#\", \"GROUP#\", \"FIRST_CHANGE#\", FIRST_TIME) "
-                 "VALUES(?1, ?2, ?3, ?4)");
-  start.bind(1, cur.sequence + 1).bind(2, cur.sequence % kLogGroups + 1).bind(3, next).bind(4, now);
-  start.run();
-}
-
-// The first SCN free for a transaction of `n` records, the log switched
-// first when the current sequence is full.
-int64_t reserve(sqlite3* db, int64_t n) {
-  LogPosition cur = currentLog(db);
-  int64_t base = std::max(lastScn(db) + 1, cur.firstChange);
-  if (base - cur.firstChange + n > kLogCapacity && base > cur.firstChange) switchAt(db, cur, base);
-  return base;
-}
-
-}  // namespace
 
 ChangeLogWriter::ChangeLogWriter(sqlite3* db, const SessionContext& ctx, int64_t changes)
-    : ctx_(ctx),
-      ins_(db, "INSERT INTO \"SYS.REDO$\"(SCN, CSCN, TIME, XUSN, XSLT, XSQN, SID, \"SERIAL#\", USERNAME, OPCODE, "
-               "\"OBJ#\", SEG_OWNER, SEG_NAME, ROW_ID, SQL_REDO, SQL_UNDO) "
-               "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)"),
-      base_(reserve(db, changes + 2)), next_(base_ + 1), commitScn_(base_ + changes + 1) {}
+    : db_(db), ctx_(ctx), ins_(db, kInsertChange), log_(currentLog(db)) {
+  base_ = std::max(topScn(db) + 1, log_.firstChange);
+  next_ = base_ + 1;
+  commitScn_ = base_ + changes + 1;
+}
 
-void ChangeLogWriter::put(const ChangeRecord& r) {
+ChangeLogWriter::ChangeLogWriter(sqlite3* db, const SessionContext& ctx, Pending)
+    : db_(db), ctx_(ctx), ins_(db, kInsertChange), log_(currentLog(db)), pending_(true) {
+  base_ = std::max(topScn(db) + 1, log_.firstChange);
+  next_ = base_ + 1;
+  Stmt tx(db, "INSERT INTO \"SYS.REDOTX$\"(XSQN, SID, \"SERIAL#\") VALUES(?1, ?2, ?3)");
+  tx.bind(1, base_).bind(2, int64_t(ctx.sid)).bind(3, int64_t(ctx.serial));
+  tx.run();
+}
+
+void ChangeLogWriter::nextWrite() {
+  log_ = currentLog(db_);
+  next_ = std::max(next_, topScn(db_) + 1);
+}
+
+void ChangeLogWriter::flush() {
+  if (!bytes_) return;
+  addLogBytes(db_, log_.sequence, bytes_);
+  log_.bytes += bytes_;
+  bytes_ = 0;
+}
+
+void ChangeLogWriter::commit() {
+  ChangeRecord r;
+  r.op = ChangeOp::Commit;
+  r.time = nowText();
+  r.redo = "commit";
+  nextWrite();
+  const int64_t at = next_;
+  write(r, at);
+  Stmt tx(db_, "UPDATE \"SYS.REDOTX$\" SET CSCN = ?1 WHERE XSQN = ?2");
+  tx.bind(1, at).bind(2, base_);
+  tx.run();
+  flush();
+}
+
+void ChangeLogWriter::put(const ChangeRecord& r) { write(r, pending_ ? 0 : commitScn_); }
+
+void ChangeLogWriter::write(const ChangeRecord& r, int64_t commitScn) {
+  // the group is full: the log switches before this change
+  const int64_t size = static_cast<int64_t>(r.redo.size() + r.undo.size()) + kChangeOverhead;
+  if (log_.bytes + bytes_ > 0 && log_.bytes + bytes_ + size > logFileSize()) {
+    flush();
+    switchLog(db_, logFolderOf(db_), log_, next_);
+    log_ = LogPosition{log_.sequence + 1, next_, 0};
+  }
+  bytes_ += size;
   const std::string& user = ctx_.invoker.empty() ? ctx_.user : ctx_.invoker;
   sqlite3_stmt* st = ins_.raw();
   // every parameter is bound again below: no clearing
@@ -276,7 +289,7 @@ void ChangeLogWriter::put(const ChangeRecord& r) {
     else text(i, v);
   };
   sqlite3_bind_int64(st, 1, next_++);
-  sqlite3_bind_int64(st, 2, commitScn_);
+  sqlite3_bind_int64(st, 2, commitScn);
   text(3, r.time);
   sqlite3_bind_int64(st, 4, int64_t(ctx_.sid % 10 + 1));
   sqlite3_bind_int64(st, 5, int64_t(ctx_.sid));
@@ -295,13 +308,14 @@ void ChangeLogWriter::put(const ChangeRecord& r) {
   ins_.run();
 }
 
-void deleteChanges(sqlite3* db, int64_t firstScn, int64_t lastScn) {
-  Stmt del(db, "DELETE FROM \"SYS.REDO$\" WHERE SCN BETWEEN ?1 AND ?2");
-  del.bind(1, firstScn).bind(2, lastScn);
-  del.run();
-}
-
 namespace {
+
+// A number's text without the zero before its point ("-0.5" -> "-.5").
+std::string tm9Form(std::string n) {
+  const size_t at = !n.empty() && n[0] == '-' ? 1 : 0;
+  if (n.size() > at + 2 && n[at] == '0' && n[at + 1] == '.') n.erase(at, 1);
+  return n;
+}
 
 std::string literalOf(const Cell& c, const ColumnInfo& col, OraType t) {
   if (c.type == SQLITE_NULL) return "NULL";
@@ -311,16 +325,17 @@ std::string literalOf(const Cell& c, const ColumnInfo& col, OraType t) {
   }
   if (t == OraType::BFile) return c.s;  // already the BFILENAME(...) call
   // cellValue()'s forms of a row's most common cells, spelt without the value
-  if (c.type == SQLITE_FLOAT) return decimalText(c.d);
-  if (c.type == SQLITE_INTEGER)
-    return t == OraType::Number || t == OraType::Float ? std::to_string(c.i) : quoted(std::to_string(c.i));
+  // numbers as quoted text in Oracle's own form ('.5'), which the column
+  // takes back as the number
+  if (c.type == SQLITE_FLOAT) return quoted(oracleNumberText(c.d));
+  if (c.type == SQLITE_INTEGER) return quoted(std::to_string(c.i));
   if (c.type == SQLITE_TEXT && t != OraType::Date && t != OraType::Timestamp && t != OraType::TimestampTz &&
       t != OraType::TimestampLtz)
     return quoted(c.s);
   Value v = cellValue(c, col);
   switch (v.kind()) {
     case Value::Kind::Null: return "NULL";
-    case Value::Kind::Number: return v.raw();
+    case Value::Kind::Number: return quoted(tm9Form(v.raw()));
     case Value::Kind::Date: return "TO_DATE(" + quoted(v.raw()) + ", 'YYYY-MM-DD HH24:MI:SS')";
     case Value::Kind::Timestamp:
       if (t == OraType::TimestampTz) return "TO_TIMESTAMP_TZ(" + quoted(v.raw()) + ", 'YYYY-MM-DD HH24:MI:SS.FF TZH:TZM')";
@@ -464,9 +479,14 @@ std::vector<ChangeRecord> ChangeJournal::insertRecords(const ObjectInfo& t, cons
   return out;
 }
 
+void placeRowid(ChangeRecord& r, int64_t objectId, int64_t rowid) {
+  r.rowid = formatRowid(objectId, rowid);
+  appendRowid(r.undo, r.rowid);
+}
+
 void ChangeJournal::addInserts(std::vector<ChangeRecord> records, int64_t objectId, const std::vector<int64_t>& rowids) {
   for (size_t i = 0; i < records.size() && i < rowids.size(); ++i) {
-    records[i].rowid = formatRowid(objectId, rowids[i]);
+    placeRowid(records[i], objectId, rowids[i]);
     add(ChangeOp::Insert, 0, 0).spelt = std::make_unique<ChangeRecord>(std::move(records[i]));
   }
 }
@@ -511,21 +531,26 @@ void ChangeJournal::apply(sqlite3* db) {
         t.literals(now, c.after, 0);
         t.insertText(r.redo, now);
         t.deleteText(r.undo, c.after, 0, now);
+        appendRowid(r.undo, r.rowid);
         break;
       case ChangeOp::Delete:
         t.literals(was, c.before, 1);
         t.deleteText(r.redo, c.before, 1, was);
+        appendRowid(r.redo, r.rowid);
         t.insertText(r.undo, was);
         break;
       default:
         t.literals(was, c.before, 1, c.after);
         t.literals(now, c.after, 1, c.before);
         t.updateText(r.redo, c.before, c.after, was, now);
+        appendRowid(r.redo, r.rowid);
         t.updateText(r.undo, c.after, c.before, now, was);
+        appendRowid(r.undo, r.rowid);
         break;
     }
     log.put(r);
   }
+  log.flush();
 }
 
 Rows rowImages(ServerSession& s, const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const Rows& rows) {
@@ -558,21 +583,20 @@ void logDdl(sqlite3* db, const SessionContext& ctx, const std::string& text) {
   r.time = nowText();
   r.redo = maskPasswords(text);
   WriteTxn txn(db);
-  ChangeLogWriter(db, ctx, 1).put(r);
+  ChangeLogWriter log(db, ctx, 1);
+  log.put(r);
+  log.flush();
   txn.commit();
 }
 
 void switchLogFile(sqlite3* db) {
   WriteTxn txn(db);
-  LogPosition cur = currentLog(db);
-  switchAt(db, cur, std::max(lastScn(db) + 1, cur.firstChange));
+  const LogPosition cur = currentLog(db);
+  switchLog(db, logFolderOf(db), cur, std::max(topScn(db) + 1, cur.firstChange));
   txn.commit();
 }
 
-int64_t currentScn(sqlite3* db) {
-  LogPosition cur = currentLog(db);
-  return std::max(lastScn(db), cur.firstChange - 1);
-}
+int64_t currentScn(sqlite3* db) { return std::max(topScn(db), currentLog(db).firstChange - 1); }
 
 }  // namespace tarvik::server
 
@@ -611,7 +635,7 @@ void fnScnToTimestamp(sqlite3_context* c, int, sqlite3_value** v) {
       return sqlite3_result_error(c, "ORA-08181: specified number is not a valid system change number", -1);
     const auto scn = static_cast<int64_t>(asked);
     std::string time;
-    Stmt commit(db, "SELECT TIME FROM \"SYS.REDO$\" WHERE CSCN <= ?1 ORDER BY SCN DESC LIMIT 1");
+    Stmt commit(db, "SELECT TIME FROM \"SYS.REDO$\" WHERE CSCN > 0 AND CSCN <= ?1 ORDER BY SCN DESC LIMIT 1");
     commit.bind(1, scn);
     if (commit.step()) {
       time = commit.getText(0);
@@ -643,7 +667,7 @@ void fnTimestampToScn(sqlite3_context* c, int, sqlite3_value** v) {
       return sqlite3_result_error(c, "ORA-08180: no snapshot found based on specified time", -1);
     Stmt newest(db, "SELECT TIME FROM \"SYS.REDO$\" ORDER BY SCN DESC LIMIT 1");
     if (!newest.step() || asked >= newest.getText(0)) return sqlite3_result_int64(c, currentScn(db));
-    Stmt commit(db, "SELECT CSCN FROM \"SYS.REDO$\" WHERE TIME <= ?1 ORDER BY SCN DESC LIMIT 1");
+    Stmt commit(db, "SELECT CSCN FROM \"SYS.REDO$\" WHERE TIME <= ?1 AND CSCN > 0 ORDER BY SCN DESC LIMIT 1");
     commit.bind(1, asked);
     if (commit.step()) return sqlite3_result_int64(c, commit.getInt(0));
     Stmt seq(db, "SELECT \"FIRST_CHANGE#\" FROM \"SYS.LOGSEQ$\" WHERE FIRST_TIME <= ?1 "

@@ -2,10 +2,14 @@
 // The change log: what every committed transaction changed, written into
 // SYS.REDO$ inside the COMMIT's own write transaction, so it survives a
 // crash exactly as the data does. Each change carries the SQL that redoes
-// it and the SQL that undoes it. The log is cut into sequences
-// (SYS.LOGSEQ$): the current one lives in one of three online groups, a
-// full one (or ALTER SYSTEM SWITCH LOGFILE) is archived and the next group
-// takes over.
+// it and the SQL that undoes it. The log lives in online groups of a fixed
+// size that it switches and reuses (log_groups.h).
+//
+// A large INSERT written in chunks commits its chunks' changes before its
+// statement ends: they are pending (CSCN 0, their transaction listed in
+// SYS.REDOTX$ without a COMMIT) and nobody reading the log sees them until
+// the statement's last write transaction writes its COMMIT; a statement
+// that fails, or a session that dies, leaves them pending until they go.
 
 #include <sqlite3.h>
 
@@ -20,6 +24,7 @@
 #include "server/engine/catalog.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/current.h"
+#include "server/session/log_groups.h"
 #include "server/session/dml_rows.h"
 #include "server/session/server_session.h"
 
@@ -148,36 +153,53 @@ class JournalMark {
   size_t mark_;
 };
 
-// Writes one transaction's changes into the log. The SCNs of all of them
-// (START, one per change, COMMIT) are taken at once, in the first write
-// transaction, so the changes may go in over several write transactions
-// (a large INSERT written in chunks) while other sessions commit: those
-// take SCNs after this one's COMMIT.
+// An INSERT's record made beforehand (insertRecords) gets the row id its
+// row was written at: in ROW_ID and in its undo's row condition.
+void placeRowid(ChangeRecord& r, int64_t objectId, int64_t rowid);
+
+// Writes one transaction's changes into the log, each at the next SCN,
+// switching the log when its group is full.
 class ChangeLogWriter {
  public:
+  // A transaction's changes at once: the SCNs of all of them (START, one
+  // per change, COMMIT) follow each other.
   ChangeLogWriter(sqlite3* db, const SessionContext& ctx, int64_t changes);
+  // A large INSERT's changes, written with its chunks as pending ones.
+  struct Pending {};
+  ChangeLogWriter(sqlite3* db, const SessionContext& ctx, Pending);
+  ChangeLogWriter(const ChangeLogWriter&) = delete;
+  ChangeLogWriter& operator=(const ChangeLogWriter&) = delete;
   // The next change, at the next SCN.
   void put(const ChangeRecord& r);
-  // The SCNs of the changes.
-  int64_t firstScn() const { return base_ + 1; }
-  int64_t lastScn() const { return commitScn_ - 1; }
+  // Pending: a new write transaction; its changes take their SCNs after
+  // those others wrote meanwhile.
+  void nextWrite();
+  // What was written goes into the group's size: at the end of each write
+  // transaction.
+  void flush();
+  // Pending: the statement's COMMIT, in its last write transaction.
+  void commit();
+  // The transaction (its START's SCN).
+  int64_t xsqn() const { return base_; }
 
  private:
+  void write(const ChangeRecord& r, int64_t commitScn);
+
+  sqlite3* db_;
   const SessionContext& ctx_;
   Stmt ins_;
-  int64_t base_, next_, commitScn_;
+  LogPosition log_;
+  bool pending_ = false;
+  int64_t base_ = 0, next_ = 0, commitScn_ = 0;
+  int64_t bytes_ = 0;  // written into log_'s sequence, not yet in its size
 };
-
-// The changes logged at firstScn..lastScn go again (a statement that
-// wrote them in parts failed).
-void deleteChanges(sqlite3* db, int64_t firstScn, int64_t lastScn);
 
 // The rows of `rows` (row id first) as the session sees them now.
 dml::Rows rowImages(ServerSession& s, const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const dml::Rows& rows);
 
 // A DDL statement that ran, as a transaction of its own.
 void logDdl(sqlite3* db, const SessionContext& ctx, const std::string& text);
-// ALTER SYSTEM SWITCH LOGFILE: the current sequence is archived.
+// ALTER SYSTEM SWITCH LOGFILE: the log switches (log_groups.h).
 void switchLogFile(sqlite3* db);
 
 // Whether changes go into the log (on unless switched off, which only the
@@ -193,9 +215,5 @@ void registerScnFunctions(sqlite3* db);
 // The literal that yields a cell's value in its column (NULL, a number,
 // a quoted text, TO_DATE(...), HEXTORAW(...)).
 std::string changeLiteral(const dml::Cell& c, const ColumnInfo& col);
-
-inline constexpr int kLogGroups = 3;
-// Changes one sequence holds before the log switches.
-inline constexpr int64_t kLogCapacity = 100000;
 
 }  // namespace tarvik::server

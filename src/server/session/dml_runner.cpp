@@ -246,6 +246,102 @@ constexpr int kVerifyRounds = 3;
 
 int64_t steadyNow() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 
+// The database's write lock as a chunked writer takes it, one write
+// transaction per chunk.
+class ChunkLock {
+ public:
+  ChunkLock(sqlite3* db, SharedLocks& locks, std::optional<WriteTxn>& txn) : db_(db), locks_(locks), txn_(txn) {}
+  void begin() {
+    txn_.emplace(db_, false);
+    lockedAt_ = steadyNow();
+  }
+  void commit(size_t rows) {
+    const int64_t from = steadyNow();
+    txn_->commit();
+    commitPerRow_ = static_cast<double>(steadyNow() - from) / static_cast<double>(std::max<size_t>(rows, 1));
+  }
+  // The chunk ends once the lock has been held kChunkTime, counting its
+  // commit of `rows` as long as the last one took per row.
+  bool timeUp(size_t rows) const {
+    const int64_t most = std::chrono::nanoseconds(kChunkTime).count();
+    return static_cast<double>(steadyNow() - lockedAt_) + commitPerRow_ * static_cast<double>(rows) >=
+           static_cast<double>(most);
+  }
+  // Everyone who asked for the lock while this one held it goes first: the
+  // lock stays free while a thread waits for it (each counts itself in the
+  // lock file from its first try until it has the lock), unless none asked
+  // for a while (a count a dead process left, forgotten then).
+  void letWaitersIn() {
+    const int64_t freedAt = steadyNow();
+    for (;;) {
+      const int64_t asked = locks_.lastLockWait(), now = steadyNow();
+      if (asked <= lockedAt_ || locks_.lockWaiters() == 0 ||
+          now - freedAt >= std::chrono::nanoseconds(kMostLetIn).count())
+        return;
+      if (now - asked >= std::chrono::nanoseconds(kWaiterGone).count()) {
+        locks_.forgetLockWaiters();
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+
+ private:
+  sqlite3* db_;
+  SharedLocks& locks_;
+  std::optional<WriteTxn>& txn_;
+  int64_t lockedAt_ = 0;
+  double commitPerRow_ = 0;
+};
+
+// An INSERT's rows written at the row ids reserved for them, chunk by
+// chunk, each chunk's change records with it (pending until the statement
+// commits).
+class ChunkRows {
+ public:
+  ChunkRows(sqlite3* db, const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const Rows& rows,
+            std::vector<ChangeRecord>& records)
+      : t_(t), cols_(cols), rows_(rows), records_(records),
+        ins_(db, "INSERT INTO " + quoteIdent(t.store) + "(rowid, " + ColumnLists(cols).names + ") VALUES(?, " +
+                     ColumnLists(cols).marks + ")") {}
+
+  // The rows from `from` on, up to `per` of them or until the lock's time
+  // is up: the end of the chunk.
+  size_t write(size_t from, size_t per, int64_t firstRowid, ChangeLogWriter* log, const ChunkLock& lock) {
+    if (log) log->nextWrite();
+    const size_t n = rows_.size();
+    size_t to = from;
+    while (to < n && to - from < per) {
+      const size_t next = std::min({n, to + kChunkBatch, from + per});
+      for (size_t i = to; i < next; ++i) {
+        ins_.reset();
+        sqlite3_bind_int64(ins_.raw(), 1, firstRowid + static_cast<int64_t>(i));
+        bindRow(ins_, rows_[i], 0, cols_.size(), 2);
+        ins_.run();
+      }
+      if (log) logRows(*log, to, next, firstRowid);
+      to = next;
+      if (lock.timeUp(to - from)) break;
+    }
+    return to;
+  }
+
+ private:
+  void logRows(ChangeLogWriter& log, size_t from, size_t to, int64_t firstRowid) {
+    for (size_t i = from; i < to; ++i) {
+      placeRowid(records_[i], t_.id, firstRowid + static_cast<int64_t>(i));
+      log.put(records_[i]);
+    }
+    log.flush();
+  }
+
+  const ObjectInfo& t_;
+  const std::vector<ColumnInfo>& cols_;
+  const Rows& rows_;
+  std::vector<ChangeRecord>& records_;
+  Stmt ins_;
+};
+
 }  // namespace
 
 bool DmlRunner::insertInChunks(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const Rows& rows,
@@ -263,63 +359,8 @@ bool DmlRunner::insertInChunks(const ObjectInfo& t, const std::vector<ColumnInfo
   const size_t per = static_cast<size_t>(std::max<int64_t>(chunkRows(), 1));
   InflightRange range{t.id, 0, 0, s_.ctx_.sid, s_.ctx_.serial, static_cast<int64_t>(getpid())};
   std::optional<ChangeLogWriter> log;
-  const ColumnLists lists(cols);
-  Stmt ins(db_, "INSERT INTO " + quoteIdent(t.store) + "(rowid, " + lists.names + ") VALUES(?, " + lists.marks + ")");
-  auto writeRows = [&](size_t from, size_t to) {
-    for (size_t i = from; i < to; ++i) {
-      ins.reset();
-      sqlite3_bind_int64(ins.raw(), 1, range.lo + static_cast<int64_t>(i));
-      bindRow(ins, rows[i], 0, cols.size(), 2);
-      ins.run();
-    }
-    if (!log) return;
-    for (size_t i = from; i < to; ++i) {
-      records[i].rowid = formatRowid(t.id, range.lo + static_cast<int64_t>(i));
-      log->put(records[i]);
-    }
-  };
-  // The chunk ends once the lock has been held kChunkTime, counting its
-  // commit as long as the last one took per row: rows up to `per`.
-  int64_t lockedAt = 0;
-  double commitPerRow = 0;
-  auto writeChunk = [&](size_t from) {
-    const int64_t most = std::chrono::nanoseconds(kChunkTime).count();
-    size_t to = from;
-    while (to < n && to - from < per) {
-      const size_t next = std::min({n, to + kChunkBatch, from + per});
-      writeRows(to, next);
-      to = next;
-      if (steadyNow() - lockedAt + commitPerRow * static_cast<double>(to - from) >= static_cast<double>(most)) break;
-    }
-    return to;
-  };
-  auto commitChunk = [&](size_t rowsInChunk) {
-    const int64_t from = steadyNow();
-    write.txn->commit();
-    commitPerRow = static_cast<double>(steadyNow() - from) / static_cast<double>(std::max<size_t>(rowsInChunk, 1));
-  };
-  auto beginWrite = [&] {
-    write.txn.emplace(db_, false);
-    lockedAt = steadyNow();
-  };
-  // Everyone who asked for the lock while this one held it goes first: the
-  // lock stays free while a thread waits for it (each counts itself in the
-  // lock file from its first try until it has the lock), unless none asked
-  // for a while (a count a dead process left, forgotten then).
-  auto letWaitersIn = [&] {
-    const int64_t freedAt = steadyNow();
-    for (;;) {
-      const int64_t asked = locks.lastLockWait(), now = steadyNow();
-      if (asked <= lockedAt || locks.lockWaiters() == 0 ||
-          now - freedAt >= std::chrono::nanoseconds(kMostLetIn).count())
-        return;
-      if (now - asked >= std::chrono::nanoseconds(kWaiterGone).count()) {
-        locks.forgetLockWaiters();
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-  };
+  ChunkLock lock(db_, locks, write.txn);
+  ChunkRows chunk(db_, t, cols, rows, records);
   // a kill (from another session) ends the statement at the next chunk as a cancel does
   auto checkStop = [&] {
     if (s_.killedInCall()) throw OraError(28, "your session has been killed");
@@ -331,7 +372,7 @@ bool DmlRunner::insertInChunks(const ObjectInfo& t, const std::vector<ColumnInfo
     // (they are in the lock file; a transaction may claim one any time).
     if (constrained_) claimKeys(t, cols, RowChange::Kind::Insert, rows);
     // the first chunk: the table lock, the row ids and the range
-    beginWrite();
+    lock.begin();
     lockRows(t, RowChange::Kind::Insert, rows);
     range.lo = allocateRowids(db_, locks, t, static_cast<int64_t>(n));
     range.hi = range.lo + static_cast<int64_t>(n) - 1;
@@ -339,82 +380,103 @@ bool DmlRunner::insertInChunks(const ObjectInfo& t, const std::vector<ColumnInfo
     if (!locks.advanceTableGeneration(t.id, generation)) throw LockConflict{0};
     bumped = true;
     insertInflightRange(db_, range);
-    if (!records.empty()) log.emplace(db_, s_.context(), static_cast<int64_t>(n));
+    if (!records.empty()) log.emplace(db_, s_.context(), ChangeLogWriter::Pending{});
     size_t done = 0;
     int chunks = 0;
     for (;;) {
       const size_t from = done;
-      done = writeChunk(done);
-      commitChunk(done - from);
+      done = chunk.write(done, per, range.lo, log ? &*log : nullptr, lock);
+      lock.commit(done - from);
       inFlight = true;
       if (done == n) break;
       if (const ChunkPause* pause = chunkPause()) (*pause)(s_, t, ++chunks);
       checkStop();
-      letWaitersIn();
-      beginWrite();
+      lock.letWaitersIn();
+      lock.begin();
     }
-    // What must see every row (the CHECK and foreign key verification, the
-    // space check, which walks the table's pages) runs in a snapshot of
-    // its own, without the write lock; the space check adds extents in a
-    // short write transaction of its own. A parent table committed since
-    // (a parent deleted) makes the verification run again; the last round
-    // runs in the statement's commit.
-    written_.resize(n);
-    std::iota(written_.begin(), written_.end(), range.lo);
-    std::set<int64_t> parents;
-    if (constrained_)
-      for (const dml::ForeignKey& fk : foreignKeysOf(t, true)) parents.insert(fk.parent.id);
-    for (int round = 1;; ++round) {
-      const uint64_t verifiedAt = locks.commits();
-      write.txn.emplace(db_, true);
-      if (constrained_) checkWritten(t, cols, written_);
-      if (round == 1) {
-        // any later writer of such a key finds these rows in flight and waits
-        checkKeysWithNulls(t, cols, rows, 0, written_);
-        last();
-      }
-      write.txn->commit();
+    verifyChunked(t, cols, rows, range.lo, last, [&] {
       checkStop();
-      letWaitersIn();
-      beginWrite();
-      if (parents.empty() || !locks.changedSince(verifiedAt, parents)) break;
-      if (round == kVerifyRounds) {
-        checkWritten(t, cols, written_);
-        break;
-      }
-      write.txn.reset();
-    }
+      lock.letWaitersIn();
+      lock.begin();
+    });
     // a session killed meanwhile commits nothing
     if (s_.killedInCall()) throw OraError(28, "your session has been killed");
     deleteInflightRange(db_, t.id, range.lo);
+    // the changes logged with the chunks are seen from this commit on
+    if (log) log->commit();
     write.commit();
   } catch (...) {
-    // a failure after the statement's commit (the lock file's note of it) takes no row back
-    if (write.done) {
-      locks.bumpTableGeneration(t.id);
-      throw;
-    }
-    write.txn.reset();
-    if (inFlight) {
-      // The failure was found on the newest rows: a commit of another
-      // session from here on (one may be waiting for these rows to go)
-      // does not make it a refusal of an old snapshot to run again.
-      std::set<int64_t> tables = s_.statementTables_.ids();
-      tables.insert(t.id);
-      const bool stale = locks.changedSince(s_.snapshotCommits_, tables);
-      ServerSession::Uninterrupted cleanUp(s_);
-      WriteTxn txn(db_);
-      removeInflightWrite(db_, t.store, range, log ? log->firstScn() : 1, log ? log->lastScn() : 0);
-      txn.commit();
-      if (!stale) s_.snapshotCommits_ = locks.commits();
-    }
-    if (bumped) locks.bumpTableGeneration(t.id);
-    // a kill in this process interrupts the chunk as a cancel
-    if (s_.killedInCall()) throw OraError(28, "your session has been killed");
+    abandonChunks(t, range, log ? log->xsqn() : 0, inFlight, bumped);
     throw;
   }
   locks.bumpTableGeneration(t.id);
   return true;
+}
+
+// What must see every row (the CHECK and foreign key verification, the
+// space check, which walks the table's pages) runs in a snapshot of its
+// own, without the write lock; the space check adds extents in a short
+// write transaction of its own. A parent table committed since (a parent
+// deleted) makes the verification run again; the last round runs in the
+// statement's commit, which `between` begins.
+void DmlRunner::verifyChunked(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const Rows& rows,
+                              int64_t firstRowid, const std::function<void()>& last,
+                              const std::function<void()>& between) {
+  SharedLocks& locks = s_.locks();
+  ServerSession::StatementWrite& write = *s_.statementWrite_;
+  written_.resize(rows.size());
+  std::iota(written_.begin(), written_.end(), firstRowid);
+  std::set<int64_t> parents;
+  if (constrained_)
+    for (const dml::ForeignKey& fk : foreignKeysOf(t, true)) parents.insert(fk.parent.id);
+  for (int round = 1;; ++round) {
+    const uint64_t verifiedAt = locks.commits();
+    write.txn.emplace(db_, true);
+    if (constrained_) checkWritten(t, cols, written_);
+    if (round == 1) {
+      // any later writer of such a key finds these rows in flight and waits
+      checkKeysWithNulls(t, cols, rows, 0, written_);
+      last();
+    }
+    write.txn->commit();
+    between();
+    if (parents.empty() || !locks.changedSince(verifiedAt, parents)) break;
+    if (round == kVerifyRounds) {
+      checkWritten(t, cols, written_);
+      break;
+    }
+    write.txn.reset();
+  }
+}
+
+// A chunked INSERT that failed: its chunks go (unless the failure came
+// after the statement's commit), with their pending changes.
+void DmlRunner::abandonChunks(const ObjectInfo& t, const InflightRange& range, int64_t xsqn, bool inFlight,
+                              bool bumped) {
+  SharedLocks& locks = s_.locks();
+  ServerSession::StatementWrite& write = *s_.statementWrite_;
+  // a failure after the statement's commit (the lock file's note of it) takes no row back
+  if (write.done) {
+    locks.bumpTableGeneration(t.id);
+    return;
+  }
+  write.txn.reset();
+  if (inFlight) {
+    // The failure was found on the newest rows: a commit of another
+    // session from here on (one may be waiting for these rows to go)
+    // does not make it a refusal of an old snapshot to run again.
+    std::set<int64_t> tables = s_.statementTables_.ids();
+    tables.insert(t.id);
+    const bool stale = locks.changedSince(s_.snapshotCommits_, tables);
+    ServerSession::Uninterrupted cleanUp(s_);
+    WriteTxn txn(db_);
+    removeInflightWrite(db_, t.store, range, xsqn);
+    txn.commit();
+    if (!stale) s_.snapshotCommits_ = locks.commits();
+  }
+  if (bumped) locks.bumpTableGeneration(t.id);
+  // a kill in this process interrupts the chunk as a cancel
+  if (s_.killedInCall()) throw OraError(28, "your session has been killed");
 }
 
 namespace {

@@ -19,6 +19,7 @@ namespace tarvik::server {
 
 class ServerSession;
 struct ChangeRecord;
+struct InflightRange;
 
 namespace dml {
 
@@ -74,6 +75,11 @@ class DmlRunner {
   const std::vector<int64_t>& written() const { return written_; }
 
  private:
+  // insertInChunks' verification of every row written, and its clean-up
+  // when it fails.
+  void verifyChunked(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const dml::Rows& rows,
+                     int64_t firstRowid, const std::function<void()>& last, const std::function<void()>& between);
+  void abandonChunks(const ObjectInfo& t, const InflightRange& range, int64_t xsqn, bool inFlight, bool bumped);
   // Takes the row locks and writes; returns the row ids written. `inserted`:
   // an INSERT's change records, made beforehand (ChangeJournal::insertRecords).
   std::vector<int64_t> write(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,

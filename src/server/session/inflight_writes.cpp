@@ -7,35 +7,20 @@
 
 #include "server/engine/sqlite_util.h"
 #include "server/session/change_log.h"
+#include "server/session/log_groups.h"
 #include "server/session/server_session.h"
 
 namespace tarvik::server {
 
-void removeInflightWrite(sqlite3* db, const std::string& store, const InflightRange& r, int64_t firstScn,
-                         int64_t lastScn) {
+void removeInflightWrite(sqlite3* db, const std::string& store, const InflightRange& r, int64_t xsqn) {
   Stmt rows(db, "DELETE FROM " + quoteIdent(store) + " WHERE rowid BETWEEN ?1 AND ?2");
   rows.bind(1, r.lo).bind(2, r.hi);
   rows.run();
-  if (lastScn >= firstScn) deleteChanges(db, firstScn, lastScn);
+  if (xsqn) forgetPendingChanges(db, xsqn);
   deleteInflightRange(db, r.obj, r.lo);
 }
 
 namespace {
-
-// The change-log rows of a dead writer's range: the writer's newest rows of
-// the table (nobody commits for a session after it died) are its statement's
-// when the first of that statement names the range's first row.
-std::optional<std::pair<int64_t, int64_t>> inflightChanges(sqlite3* db, const InflightRange& r) {
-  Stmt last(db, "SELECT XSQN, CSCN FROM \"SYS.REDO$\" WHERE SID = ?1 AND \"SERIAL#\" = ?2 AND \"OBJ#\" = ?3 "
-                "ORDER BY SCN DESC LIMIT 1");
-  last.bind(1, r.sid).bind(2, r.serial).bind(3, r.obj);
-  if (!last.step()) return std::nullopt;
-  const int64_t first = last.getInt(0) + 1, commit = last.getInt(1);
-  Stmt named(db, "SELECT ROW_ID FROM \"SYS.REDO$\" WHERE SCN = ?1");
-  named.bind(1, first);
-  if (!named.step() || named.isNull(0) || named.getText(0) != formatRowid(r.obj, r.lo)) return std::nullopt;
-  return std::make_pair(first, commit - 1);
-}
 
 std::vector<InflightRange> rangesOf(sqlite3* db, int sid, int serial) {
   std::vector<InflightRange> out = inflightRanges(db);
@@ -55,10 +40,11 @@ void removeDeadWrites(sqlite3* db, SharedLocks& locks, int sid, int serial) {
     const Catalog catalog(db);
     for (const InflightRange& r : gone) {
       const auto table = catalog.findObjectById(r.obj);
-      const auto scns = inflightChanges(db, r);
-      if (table) removeInflightWrite(db, table->store, r, scns ? scns->first : 1, scns ? scns->second : 0);
+      if (table) removeInflightWrite(db, table->store, r, 0);
       else deleteInflightRange(db, r.obj, r.lo);
     }
+    // the changes its statement logged before it died, never committed
+    forgetPendingChangesOf(db, sid, serial);
     txn.commit();
   }
   for (const InflightRange& r : gone) locks.bumpTableGeneration(r.obj);

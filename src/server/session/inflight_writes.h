@@ -18,11 +18,10 @@
 
 namespace tarvik::server {
 
-// An unfinished chunked INSERT goes: its rows, their change-log rows (SCNs
-// firstScn..lastScn; none when lastScn < firstScn) and its range. Inside the
-// caller's write transaction.
-void removeInflightWrite(sqlite3* db, const std::string& store, const InflightRange& r, int64_t firstScn,
-                         int64_t lastScn);
+// An unfinished chunked INSERT goes: its rows, the pending changes of its
+// transaction `xsqn` in the change log (none for 0) and its range. Inside
+// the caller's write transaction.
+void removeInflightWrite(sqlite3* db, const std::string& store, const InflightRange& r, int64_t xsqn);
 
 // The chunked INSERTs a dead session (`sid`, `serial`) left unfinished go, in
 // one write transaction on `db`; then the generations of their tables move.

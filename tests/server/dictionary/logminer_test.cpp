@@ -11,7 +11,10 @@
 #include <filesystem>
 #include <thread>
 
+#include <sqlite3.h>
+
 #include "server/api.h"
+#include "server/session/log_groups.h"
 #include "server/test_home.h"
 
 using namespace tarvik;
@@ -62,6 +65,8 @@ TEST_F(LogMiner, CommittedChangesComeBackWithRedoAndUndoThatRunAsTheyStand) {
                 "1234567890123456789012345678901234567890)");
   ann_->execute("INSERT INTO T VALUES (2, '" + longText + "', NULL, -0.5)");
   ann_->execute("COMMIT");
+  const std::string rowid1 = one(*ann_, "SELECT ROWID FROM T WHERE ID = 1");
+  const std::string rowid2 = one(*ann_, "SELECT ROWID FROM T WHERE ID = 2");
   ann_->execute("UPDATE T SET NAME = NULL, N = 5 WHERE ID = 1");
   ann_->execute("COMMIT");
   ann_->execute("INSERT INTO T VALUES (3, 'gone', NULL, NULL)");
@@ -78,28 +83,28 @@ TEST_F(LogMiner, CommittedChangesComeBackWithRedoAndUndoThatRunAsTheyStand) {
   for (auto& c : changes)
     for (size_t at; (at = c.find(longText)) != std::string::npos;) c.replace(at, longText.size(), "L");
   const std::string t = "\"ANN\".\"T\"";
-  // the one row holding these values
-  auto row = [&](const std::string& values) {
-    return " where ROWID = (select ROWID from " + t + " where " + values + " and ROWNUM = 1);";
+  // the row by its old values and its ROWID
+  auto row = [&](const std::string& values, const std::string& rowid) {
+    return " where " + values + " and ROWID = '" + rowid + "';";
   };
   const std::string date = "TO_DATE('2026-01-02 03:04:05', 'YYYY-MM-DD HH24:MI:SS')";
-  const std::string big = "1234567890123456789012345678901234567890";
-  const std::string row1 = "\"ID\" = 1 and \"NAME\" = 'O''Brien' and \"D\" = " + date + " and \"N\" = " + big;
-  const std::string row1After = "\"ID\" = 1 and \"NAME\" IS NULL and \"D\" = " + date + " and \"N\" = 5";
-  const std::string row2 = "\"ID\" = 2 and \"NAME\" = 'L' and \"D\" IS NULL and \"N\" = -0.5";
-  const std::string insert2 = "insert into " + t + "(\"ID\",\"NAME\",\"D\",\"N\") values (2,'L',NULL,-0.5);";
+  const std::string big = "'1234567890123456789012345678901234567890'";
+  const std::string row1 = "\"ID\" = '1' and \"NAME\" = 'O''Brien' and \"D\" = " + date + " and \"N\" = " + big;
+  const std::string row2 = "\"ID\" = '2' and \"NAME\" = 'L' and \"D\" IS NULL and \"N\" = '-.5'";
+  const std::string insert2 = "insert into " + t + "(\"ID\",\"NAME\",\"D\",\"N\") values ('2','L',NULL,'-.5');";
   const std::vector<std::string> expected = {
       "START|set transaction read write;|<null>",
-      "INSERT|insert into " + t + "(\"ID\",\"NAME\",\"D\",\"N\") values (1,'O''Brien'," + date + "," + big +
-          ");|delete from " + t + row(row1),
-      "INSERT|" + insert2 + "|delete from " + t + row(row2),
+      "INSERT|insert into " + t + "(\"ID\",\"NAME\",\"D\",\"N\") values ('1','O''Brien'," + date + "," + big +
+          ");|delete from " + t + row(row1, rowid1),
+      "INSERT|" + insert2 + "|delete from " + t + row(row2, rowid2),
       "COMMIT|commit;|<null>",
       "START|set transaction read write;|<null>",
-      "UPDATE|update " + t + " set \"NAME\" = NULL, \"N\" = 5" + row(row1) + "|update " + t +
-          " set \"NAME\" = 'O''Brien', \"N\" = " + big + row(row1After),
+      // an update names the old values of the columns it changes
+      "UPDATE|update " + t + " set \"NAME\" = NULL, \"N\" = '5'" + row("\"NAME\" = 'O''Brien' and \"N\" = " + big, rowid1) +
+          "|update " + t + " set \"NAME\" = 'O''Brien', \"N\" = " + big + row("\"NAME\" IS NULL and \"N\" = '5'", rowid1),
       "COMMIT|commit;|<null>",
       "START|set transaction read write;|<null>",
-      "DELETE|delete from " + t + row(row2) + "|" + insert2,
+      "DELETE|delete from " + t + row(row2, rowid2) + "|" + insert2,
       "COMMIT|commit;|<null>",
       "START|set transaction read write;|<null>",
       "DDL|CREATE TABLE U (X NUMBER)|<null>",
@@ -107,11 +112,12 @@ TEST_F(LogMiner, CommittedChangesComeBackWithRedoAndUndoThatRunAsTheyStand) {
   };
   EXPECT_EQ(changes, expected);
 
-  // without the delimiter the statements run through the server as they
-  // stand: undo, newest first, takes the table back to before the
-  // workload; redo, oldest first, on the emptied table makes it again
+  // without the delimiter and the ROWIDs the statements run through the
+  // server as they stand: undo, newest first, takes the table back to
+  // before the workload (the row put back by an undo has a new ROWID);
+  // redo, oldest first, on the emptied table makes it again
   system_->execute("begin SYS.DBMS_LOGMNR.START_LOGMNR(Options => SYS.DBMS_LOGMNR.DICT_FROM_ONLINE_CATALOG + "
-                   "SYS.DBMS_LOGMNR.NO_SQL_DELIMITER); end;");
+                   "SYS.DBMS_LOGMNR.NO_SQL_DELIMITER + SYS.DBMS_LOGMNR.NO_ROWID_IN_STMT); end;");
   auto undo = rows(*system_, "SELECT SQL_UNDO FROM V$LOGMNR_CONTENTS WHERE SEG_OWNER = 'ANN' ORDER BY SCN DESC");
   for (const auto& u : undo) sys_->execute(u);
   EXPECT_TRUE(rows(*sys_, "SELECT * FROM ANN.T").empty());
@@ -127,11 +133,14 @@ TEST_F(LogMiner, AnAutocommitInsertLogsEachRowAsWrittenUnderItsRowid) {
   ann_->execute("INSERT INTO T (ID, NAME) SELECT LEVEL, 'row ' || LEVEL FROM DUAL CONNECT BY LEVEL <= 3");
   mine({currentMember()});
   std::vector<std::string> expected;
-  for (int id = 1; id <= 3; ++id)
-    expected.push_back(one(*ann_, "SELECT ROWID FROM T WHERE ID = " + std::to_string(id)) +
-                       "|insert into \"ANN\".\"T\"(\"ID\",\"NAME\",\"D\",\"N\") values (" + std::to_string(id) +
-                       ",'ROW " + std::to_string(id) + "',NULL,NULL);");
-  EXPECT_EQ(rows(*system_, "SELECT ROW_ID, SQL_REDO FROM V$LOGMNR_CONTENTS WHERE SEG_OWNER = 'ANN' AND "
+  for (int id = 1; id <= 3; ++id) {
+    const std::string n = std::to_string(id);
+    const std::string rowid = one(*ann_, "SELECT ROWID FROM T WHERE ID = " + n);
+    expected.push_back(rowid + "|insert into \"ANN\".\"T\"(\"ID\",\"NAME\",\"D\",\"N\") values ('" + n + "','ROW " + n +
+                       "',NULL,NULL);|delete from \"ANN\".\"T\" where \"ID\" = '" + n + "' and \"NAME\" = 'ROW " + n +
+                       "' and \"D\" IS NULL and \"N\" IS NULL and ROWID = '" + rowid + "';");
+  }
+  EXPECT_EQ(rows(*system_, "SELECT ROW_ID, SQL_REDO, SQL_UNDO FROM V$LOGMNR_CONTENTS WHERE SEG_OWNER = 'ANN' AND "
                            "OPERATION = 'INSERT' ORDER BY SCN"),
             expected);
 }
@@ -160,7 +169,7 @@ TEST_F(LogMiner, ArchivedAndOnlineLogsHoldTheirOwnChangesAndTheSessionOwnsItsLog
   };
   mine({archived});
   EXPECT_EQ(redoOf(), (std::vector<std::string>{"insert into \"ANN\".\"T\"(\"ID\",\"NAME\",\"D\",\"N\") values "
-                                               "(10,NULL,NULL,NULL);"}));
+                                               "('10',NULL,NULL,NULL);"}));
   // another session sees nothing of it
   EXPECT_EQ(errorOf(*sys_, "SELECT * FROM V$LOGMNR_CONTENTS"), 1306);
   EXPECT_EQ(errorOf(*sys_, "SELECT * FROM V$LOGMNR_LOGS"), 1306);
@@ -172,7 +181,7 @@ TEST_F(LogMiner, ArchivedAndOnlineLogsHoldTheirOwnChangesAndTheSessionOwnsItsLog
   EXPECT_EQ(redoOf().size(), 2u);
   const auto range = rows(*system_, "SELECT min(LOW_SCN), max(NEXT_SCN) - 1 FROM V$LOGMNR_LOGS");
   const std::string second = one(*system_, "SELECT SCN FROM V$LOGMNR_CONTENTS WHERE OPERATION = 'INSERT' "
-                                           "AND SQL_REDO LIKE '%(20,%'");
+                                           "AND SQL_REDO LIKE '%(''20'',%'");
   system_->execute("begin SYS.DBMS_LOGMNR.START_LOGMNR(startScn => " + second +
                    ", Options => SYS.DBMS_LOGMNR.DICT_FROM_ONLINE_CATALOG); end;");
   EXPECT_EQ(redoOf().size(), 1u);
@@ -252,33 +261,30 @@ TEST_F(LogMiner, ATransactionLogsEachChangeAsItsStatementLeftTheRow) {
   auto changes = rows(*system_, "SELECT OPERATION, ROW_ID, SQL_REDO, SQL_UNDO FROM V$LOGMNR_CONTENTS "
                                 "WHERE SEG_NAME = 'K' ORDER BY SCN");
   const std::string t = "\"ANN\".\"K\"";
-  auto row = [&](const std::string& values) {
-    return " where ROWID = (select ROWID from " + t + " where " + values + " and ROWNUM = 1);";
-  };
   auto date = [](const std::string& day) { return "TO_DATE('2026-01-0" + day + " 03:04:05', 'YYYY-MM-DD HH24:MI:SS')"; };
   const std::string ts = "TO_TIMESTAMP('2026-01-02 03:04:05.250000', 'YYYY-MM-DD HH24:MI:SS.FF')";
-  const std::string big = "12345678901234567890123456789012345678", bigger = "12345678901234567890123456789012345679";
+  const std::string big = "'12345678901234567890123456789012345678'",
+                    bigger = "'12345678901234567890123456789012345679'";
   const std::string columns = t + "(\"ID\",\"NAME\",\"D\",\"TS\",\"N\",\"C\",\"R\")";
-  // a LOB is in no condition and in a SET only where it changed
-  auto row1 = [&](const std::string& name, const std::string& day, const std::string& n, const std::string& r) {
-    return row("\"ID\" = 1 and \"NAME\" " + name + " and \"D\" = " + date(day) + " and \"TS\" = " + ts +
-               " and \"N\" = " + n + " and \"R\" " + r);
-  };
-  const std::string row2 = row("\"ID\" = 2 and \"NAME\" IS NULL and \"D\" IS NULL and \"TS\" IS NULL and "
-                               "\"N\" = -0.001 and \"R\" IS NULL");
-  const std::string insert2 = "insert into " + columns + " values (2,NULL,NULL,NULL,-0.001,EMPTY_CLOB(),NULL);";
-  const std::string quoted = "= 'it''s'", hex = "= HEXTORAW('0A0B')";
+  // a LOB is in no condition and in a SET only where it changed; an
+  // update names the old values of the other columns it changes
+  auto on1 = [&](const std::string& values) { return " where " + values + " and ROWID = '" + rowid1 + "';"; };
+  const std::string row2 = " where \"ID\" = '2' and \"NAME\" IS NULL and \"D\" IS NULL and \"TS\" IS NULL and "
+                           "\"N\" = '-.001' and \"R\" IS NULL and ROWID = '" + rowid2 + "';";
+  const std::string insert2 = "insert into " + columns + " values ('2',NULL,NULL,NULL,'-.001',EMPTY_CLOB(),NULL);";
   const std::vector<std::string> expected = {
-      "INSERT|" + rowid1 + "|insert into " + columns + " values (1,'it''s'," + date("2") + "," + ts + "," + big +
-          ",'a ''clob''',HEXTORAW('0A0B'));|delete from " + t + row1(quoted, "2", big, hex),
+      "INSERT|" + rowid1 + "|insert into " + columns + " values ('1','it''s'," + date("2") + "," + ts + "," + big +
+          ",'a ''clob''',HEXTORAW('0A0B'));|delete from " + t +
+          on1("\"ID\" = '1' and \"NAME\" = 'it''s' and \"D\" = " + date("2") + " and \"TS\" = " + ts + " and \"N\" = " +
+              big + " and \"R\" = HEXTORAW('0A0B')"),
       "INSERT|" + rowid2 + "|" + insert2 + "|delete from " + t + row2,
-      "UPDATE|" + rowid1 + "|update " + t + " set \"N\" = " + bigger + row1(quoted, "2", big, hex) + "|update " + t +
-          " set \"N\" = " + big + row1(quoted, "2", bigger, hex),
-      "UPDATE|" + rowid1 + "|update " + t + " set \"NAME\" = NULL, \"C\" = 'new'" + row1(quoted, "2", bigger, hex) +
-          "|update " + t + " set \"NAME\" = 'it''s', \"C\" = 'a ''clob'''" + row1("IS NULL", "2", bigger, hex),
+      "UPDATE|" + rowid1 + "|update " + t + " set \"N\" = " + bigger + on1("\"N\" = " + big) + "|update " + t +
+          " set \"N\" = " + big + on1("\"N\" = " + bigger),
+      "UPDATE|" + rowid1 + "|update " + t + " set \"NAME\" = NULL, \"C\" = 'new'" + on1("\"NAME\" = 'it''s'") +
+          "|update " + t + " set \"NAME\" = 'it''s', \"C\" = 'a ''clob'''" + on1("\"NAME\" IS NULL"),
       "UPDATE|" + rowid1 + "|update " + t + " set \"D\" = " + date("3") + ", \"R\" = NULL" +
-          row1("IS NULL", "2", bigger, hex) + "|update " + t + " set \"D\" = " + date("2") +
-          ", \"R\" = HEXTORAW('0A0B')" + row1("IS NULL", "3", bigger, "IS NULL"),
+          on1("\"D\" = " + date("2") + " and \"R\" = HEXTORAW('0A0B')") + "|update " + t + " set \"D\" = " +
+          date("2") + ", \"R\" = HEXTORAW('0A0B')" + on1("\"D\" = " + date("3") + " and \"R\" IS NULL"),
       "DELETE|" + rowid2 + "|delete from " + t + row2 + "|" + insert2,
   };
   EXPECT_EQ(changes, expected);
@@ -287,6 +293,95 @@ TEST_F(LogMiner, ATransactionLogsEachChangeAsItsStatementLeftTheRow) {
                                         "WHERE SEG_NAME = 'K' AND ROW_ID = '" + rowid1 + "' AND OPERATION = 'INSERT'");
   EXPECT_GE(ran, ranFrom);
   EXPECT_LE(ran, ranTo);
+}
+
+
+// What the database file holds, read past the server.
+std::string rawOne(const std::string& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  std::string out = "<error>";
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      out = sqlite3_column_text(st, 0) ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : "<null>";
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return out;
+}
+
+// Groups of a few changes each, for one test.
+class SmallGroups {
+ public:
+  explicit SmallGroups(int64_t bytes) { server::setLogFileSize(bytes); }
+  ~SmallGroups() { server::setLogFileSize(saved_); }
+
+ private:
+  int64_t saved_ = server::logFileSize();
+};
+
+// The online log is three groups of a fixed size, switched when full and
+// reused: the database file keeps three groups' changes at most, each full
+// sequence is archived in a file of its own in ARCHIVELOG mode and nowhere
+// in NOARCHIVELOG mode, and LogMiner reads what the archives and the
+// online groups still hold.
+TEST_F(LogMiner, TheLogSwitchesAndReusesItsGroupsAndArchivesEachFullOne) {
+  constexpr int64_t kGroup = 4000;
+  const SmallGroups small(kGroup);
+  for (int i = 1; i <= 60; ++i)
+    ann_->execute("INSERT INTO T (ID, NAME) VALUES (" + std::to_string(i) + ", 'row " + std::to_string(i) + "')");
+  const int current = std::stoi(one(*system_, "SELECT SEQUENCE# FROM V$LOG WHERE STATUS = 'CURRENT'"));
+  ASSERT_GE(current, 5);
+  // the three groups hold the three newest sequences, in turn
+  std::vector<std::string> groups;
+  for (int s = current - 2; s <= current; ++s)
+    groups.push_back(std::to_string((s - 1) % 3 + 1) + "|" + std::to_string(s) + "|4000|" +
+                     (s == current ? "NO|CURRENT" : "YES|INACTIVE"));
+  std::sort(groups.begin(), groups.end());
+  EXPECT_EQ(rows(*system_, "SELECT GROUP#, SEQUENCE#, BYTES, ARCHIVED, STATUS FROM V$LOG ORDER BY GROUP#"), groups);
+  // the file holds the changes of the three online sequences, no more than three groups' worth
+  const std::string oldest = one(*system_, "SELECT min(FIRST_CHANGE#) FROM V$LOG");
+  const std::string file = home_.dbFile();
+  EXPECT_EQ(rawOne(file, "SELECT min(SCN) >= " + oldest + " FROM \"SYS.REDO$\""), "1");
+  EXPECT_EQ(rawOne(file, "SELECT sum(length(SQL_REDO) + length(coalesce(SQL_UNDO, '')) + 100) <= 3 * " +
+                             std::to_string(kGroup) + " FROM \"SYS.REDO$\""),
+            "1");
+  // every switched sequence is archived, in its own file
+  std::vector<std::string> archives;
+  for (int s = 1; s < current; ++s) archives.push_back(folder() + "arch_1_" + std::to_string(s) + ".arc");
+  EXPECT_EQ(rows(*system_, "SELECT NAME FROM V$ARCHIVED_LOG ORDER BY SEQUENCE#"), archives);
+  for (const auto& a : archives) EXPECT_TRUE(std::filesystem::is_regular_file(a)) << a;
+
+  // the archives and the current group hold every change: all 60 rows mined
+  mine({archives.begin(), archives.end()});
+  system_->execute("begin SYS.DBMS_LOGMNR.ADD_LOGFILE('" + currentMember() + "', 3); "
+                   "SYS.DBMS_LOGMNR.START_LOGMNR(Options => 16); end;");
+  EXPECT_EQ(one(*system_, "SELECT count(*) || ' ' || count(DISTINCT ROW_ID) || ' ' || min(SQL_REDO) FROM "
+                          "V$LOGMNR_CONTENTS WHERE SEG_NAME = 'T' AND OPERATION = 'INSERT'"),
+            "60 60 insert into \"ANN\".\"T\"(\"ID\",\"NAME\",\"D\",\"N\") values ('1','row 1',NULL,NULL);");
+  EXPECT_EQ(one(*system_, "SELECT count(*) FROM V$LOGMNR_CONTENTS WHERE OPERATION = 'COMMIT'"),
+            one(*system_, "SELECT count(*) FROM V$LOGMNR_CONTENTS WHERE OPERATION = 'START'"));
+  // an archive a DBA deleted can no longer be added
+  std::filesystem::remove(archives[0]);
+  EXPECT_EQ(errorOf(*system_, "begin SYS.DBMS_LOGMNR.ADD_LOGFILE('" + archives[0] + "', 1); end;"), 1284);
+
+  // NOARCHIVELOG: the groups go on switching, nothing is archived
+  EXPECT_EQ(errorOf(*ann_, "ALTER DATABASE NOARCHIVELOG"), 1031);
+  system_->execute("ALTER DATABASE NOARCHIVELOG");
+  EXPECT_EQ(one(*system_, "SELECT LOG_MODE FROM V$DATABASE"), "NOARCHIVELOG");
+  for (int i = 61; i <= 120; ++i) ann_->execute("INSERT INTO T (ID) VALUES (" + std::to_string(i) + ")");
+  system_->execute("ALTER SYSTEM SWITCH LOGFILE");
+  const int later = std::stoi(one(*system_, "SELECT SEQUENCE# FROM V$LOG WHERE STATUS = 'CURRENT'"));
+  ASSERT_GE(later, current + 3);
+  EXPECT_EQ(rows(*system_, "SELECT ARCHIVED || ' ' || STATUS FROM V$LOG ORDER BY SEQUENCE#"),
+            (std::vector<std::string>{"NO INACTIVE", "NO INACTIVE", "NO CURRENT"}));
+  EXPECT_EQ(one(*system_, "SELECT max(SEQUENCE#) FROM V$ARCHIVED_LOG"), std::to_string(current - 1));
+  EXPECT_FALSE(std::filesystem::exists(folder() + "arch_1_" + std::to_string(current) + ".arc"));
+  EXPECT_EQ(rawOne(file, "SELECT sum(length(SQL_REDO) + length(coalesce(SQL_UNDO, '')) + 100) <= 3 * " +
+                             std::to_string(kGroup) + " FROM \"SYS.REDO$\""),
+            "1");
+  system_->execute("ALTER DATABASE ARCHIVELOG");
+  EXPECT_EQ(one(*system_, "SELECT LOG_MODE FROM V$DATABASE"), "ARCHIVELOG");
 }
 
 }  // namespace

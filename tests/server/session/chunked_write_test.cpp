@@ -127,6 +127,18 @@ class ChunkedWrite : public ::testing::Test {
     sqlite3_close(db);
     return out;
   }
+  // What a session mining the current online log sees of BIG: the START,
+  // INSERT and COMMIT rows of the transactions that wrote it.
+  std::string mined(server::Session& s) {
+    s.execute("DECLARE f VARCHAR2(513); BEGIN SELECT min(b.MEMBER) INTO f FROM V$LOGFILE b, V$LOG a "
+              "WHERE b.GROUP# = a.GROUP# AND a.STATUS = 'CURRENT'; SYS.DBMS_LOGMNR.ADD_LOGFILE(f, 1); "
+              "SYS.DBMS_LOGMNR.START_LOGMNR(Options => 16); END;");
+    const std::string ofBig = "FROM V$LOGMNR_CONTENTS WHERE XIDSQN IN (SELECT XIDSQN FROM V$LOGMNR_CONTENTS "
+                              "WHERE SEG_NAME = 'BIG') AND OPERATION = ";
+    return one(s, "SELECT (SELECT count(*) " + ofBig + "'START') || ' started, ' || (SELECT count(*) " + ofBig +
+                      "'INSERT') || ' mined, ' || (SELECT count(*) " + ofBig + "'COMMIT') || ' committed' FROM DUAL");
+  }
+
   // Rows of BIG, in-flight ranges, change-log rows of BIG, and whether a
   // chunked write is marked in flight.
   std::string state() {
@@ -349,20 +361,36 @@ TEST_F(ChunkedWrite, AKilledSessionStopsBetweenTwoChunksAndLeavesNoRows) {
 
 // ---- another process ----------------------------------------------------------
 
-// The writer in a process of its own: it writes "paused" after its first
-// chunk and goes on once the test writes "go".
+// The writer in a process of its own: it writes "paused" at the point
+// TARVIK_CHILD_PAUSE names ("chunk:N" after its Nth chunk, "verify" in the
+// verification of all its rows; after its first chunk without it) and goes
+// on once the test writes "go".
 void writeInChunks() {
   const std::filesystem::path h = std::getenv("TARVIK_CHILD_HOME");
+  const char* point = std::getenv("TARVIK_CHILD_PAUSE");
+  const std::string at = point ? point : "chunk:1";
   server::setOracleHome(h.string());
   server::setChunkRows(kChunk);
-  server::setChunkPause([&](server::ServerSession&, const server::ObjectInfo&, int chunks) {
-    if (chunks != 1) return;
+  auto pause = [h] {
     std::ofstream(h / "paused") << "1";
     for (int i = 0; i < 6000 && !std::filesystem::exists(h / "go"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  };
+  server::setChunkPause([at, pause](server::ServerSession&, const server::ObjectInfo&, int chunks) {
+    if (at == "chunk:" + std::to_string(chunks)) pause();
   });
+  // the space check the server installs at the first logon, held in the verification
+  auto holdVerification = [at, pause] {
+    const server::SpaceCheck saved = *server::spaceCheck();
+    server::setSpaceCheck([at, pause, saved](server::ServerSession& s, const server::ObjectInfo& t, int64_t rows,
+                                             int64_t bytes) {
+      if (at == "verify" && t.name == "BIG") pause();
+      saved(s, t, rows, bytes);
+    });
+  };
   try {
     auto s = server::logon("TEST", "SCOTT", "TIGER");
+    holdVerification();
     std::ofstream(h / "session") << s->sid() << "," << s->serial();
     s->execute(kInsert);
   } catch (const server::OraError& e) {
@@ -375,8 +403,11 @@ const test::ChildEntry writesInChunks("writes-in-chunks", writeInChunks);
 
 class ChunkedWriter {
  public:
-  explicit ChunkedWriter(const std::filesystem::path& home) : home_(home) {
-    pid_ = test::startChildEntry("writes-in-chunks", {{"TARVIK_CHILD_HOME", home.string()}});
+  explicit ChunkedWriter(const std::filesystem::path& home, const std::string& pauseAt = "chunk:1") : home_(home) {
+    std::filesystem::remove(home / "paused");
+    std::filesystem::remove(home / "go");
+    pid_ = test::startChildEntry("writes-in-chunks",
+                                 {{"TARVIK_CHILD_HOME", home.string()}, {"TARVIK_CHILD_PAUSE", pauseAt}});
     for (int i = 0; i < 3000 && !paused(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ~ChunkedWriter() { kill(); }
@@ -450,6 +481,113 @@ TEST_F(ChunkedWrite, AKilledWriterLeavesNoRowsAfterTheCleanUp) {
   writer->rollback();
   EXPECT_EQ(state(), "0 rows, 0 ranges, 0 logged, settled");
   EXPECT_EQ(one(*sys, "SELECT count(*) FROM V$LOCK"), "0");
+}
+
+// ---- what a session mining the log sees ----------------------------------------
+
+// The rows of a chunked INSERT are logged with its chunks, yet a session
+// mining the log sees none of them (nor its START or COMMIT) until the
+// statement commits, then all of them in one transaction.
+TEST_F(ChunkedWrite, ALogMinerSeesAChunkedInsertOnlyOnceItCommits) {
+  auto inserting = insertPausing(kInsert);
+  ASSERT_TRUE(gate.waitPaused());
+  EXPECT_EQ(state(), "100 rows, 1 ranges, 100 logged, in flight");
+  EXPECT_EQ(mined(*sys), "0 started, 0 mined, 0 committed");
+  // the group holds changes of a transaction that has not ended
+  EXPECT_EQ(one(*sys, "SELECT STATUS FROM V$LOG WHERE GROUP# = 1"), "CURRENT");
+  sys->execute("ALTER SYSTEM SWITCH LOGFILE");
+  EXPECT_EQ(one(*sys, "SELECT STATUS FROM V$LOG WHERE GROUP# = 1"), "ACTIVE");
+  gate.release();
+  EXPECT_EQ(inserting.get(), 0);
+  EXPECT_EQ(one(*sys, "SELECT STATUS FROM V$LOG WHERE GROUP# = 1"), "INACTIVE");
+  std::string archived = one(*sys, "SELECT NAME FROM V$ARCHIVED_LOG WHERE SEQUENCE# = 1");
+  sys->execute("begin SYS.DBMS_LOGMNR.ADD_LOGFILE('" + archived + "', 1); end;");
+  sys->execute("DECLARE f VARCHAR2(513); BEGIN SELECT min(b.MEMBER) INTO f FROM V$LOGFILE b, V$LOG a "
+               "WHERE b.GROUP# = a.GROUP# AND a.STATUS = 'CURRENT'; SYS.DBMS_LOGMNR.ADD_LOGFILE(f, 3); "
+               "SYS.DBMS_LOGMNR.START_LOGMNR(Options => 16); END;");
+  // the archive was written while the statement ran: its rows show with the COMMIT that followed
+  EXPECT_EQ(one(*sys, "SELECT count(*) || ' ' || count(DISTINCT CSCN) FROM V$LOGMNR_CONTENTS WHERE SEG_NAME = 'BIG' "
+                      "AND OPERATION = 'INSERT'"),
+            "350 1");
+  EXPECT_EQ(one(*sys, "SELECT count(*) FROM V$LOGMNR_CONTENTS WHERE OPERATION = 'COMMIT' AND XIDSQN = "
+                      "(SELECT max(XIDSQN) FROM V$LOGMNR_CONTENTS WHERE SEG_NAME = 'BIG')"),
+            "1");
+}
+
+// A chunked INSERT that fails after chunks went in (a duplicate key in a
+// later chunk, a foreign key verified over all rows at the end) is mined
+// neither while it runs nor after: rows mined are rows committed.
+TEST_F(ChunkedWrite, AFailedChunkedInsertIsNeverMined) {
+  struct Case {
+    const char* sql;
+    int error;
+  };
+  const Case cases[] = {
+      {"INSERT INTO BIG SELECT MOD(LEVEL, 250), 'n', NULL FROM DUAL CONNECT BY LEVEL <= 350", 1},
+      {"INSERT INTO BIG SELECT LEVEL, 'n', LEVEL FROM DUAL CONNECT BY LEVEL <= 350", 2291},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    Gate second;
+    server::setChunkPause([&](server::ServerSession&, const server::ObjectInfo&, int chunks) {
+      if (chunks == 2) second.pauseHere();
+    });
+    auto inserting = std::async(std::launch::async, [&] { return test::errorOf(*writer, c.sql); });
+    ASSERT_TRUE(second.waitPaused());
+    EXPECT_EQ(mined(*sys), "0 started, 0 mined, 0 committed");
+    second.release();
+    EXPECT_EQ(inserting.get(), c.error);
+    server::setChunkPause({});
+    EXPECT_EQ(state(), "0 rows, 0 ranges, 0 logged, settled");
+    EXPECT_EQ(mined(*sys), "0 started, 0 mined, 0 committed");
+  }
+  EXPECT_EQ(test::errorOf(*writer, kInsert), 0);
+  EXPECT_EQ(mined(*sys), "1 started, 350 mined, 1 committed");
+}
+
+// A writer process killed (kill -9) at a chosen point, between two chunks
+// or while it verifies all its rows, leaves its logged rows pending: no
+// session mines them, in this process or after the clean-up of the dead
+// session, while the statements that did commit are mined whole. Each
+// round kills one writer and commits another statement.
+TEST_F(ChunkedWrite, AKilledWriterIsNeverMinedAndRowsMinedAreRowsCommitted) {
+  struct Point {
+    const char* name;
+    int written;  // rows the writer committed in chunks before it was killed
+  };
+  const Point points[] = {{"chunk:1", 100}, {"chunk:2", 200}, {"chunk:3", 300}, {"verify", 350}};
+  int round = 0;
+  for (const Point& p : points) {
+    SCOPED_TRACE(p.name);
+    {
+      ChunkedWriter dead(home.home(), p.name);
+      ASSERT_TRUE(dead.paused());
+      dead.kill();
+    }
+    const int committed = 349 * round;
+    const std::string all = std::to_string(committed + p.written);
+    EXPECT_EQ(state(), all + " rows, 1 ranges, " + all + " logged, in flight");
+    auto minedAfter = [&](int rounds) {
+      return std::to_string(rounds) + " started, " + std::to_string(349 * rounds) + " mined, " +
+             std::to_string(rounds) + " committed";
+    };
+    EXPECT_EQ(mined(*sys), minedAfter(round));
+    // the clean-up of the dead session (a lock that meets its table lock)
+    writer->setAutoCommit(false);
+    EXPECT_EQ(test::errorOf(*writer, "LOCK TABLE BIG IN EXCLUSIVE MODE NOWAIT"), 0);
+    writer->rollback();
+    writer->setAutoCommit(true);
+    const std::string kept = std::to_string(committed);
+    EXPECT_EQ(state(), kept + " rows, 0 ranges, " + kept + " logged, settled");
+    EXPECT_EQ(mined(*sys), minedAfter(round));
+    // a statement that commits is mined whole
+    EXPECT_EQ(test::errorOf(*writer, "INSERT INTO BIG SELECT LEVEL + " + std::to_string(1000 * (round + 1)) +
+                                         ", 'n', NULL FROM DUAL CONNECT BY LEVEL <= 349"),
+              0);
+    ++round;
+    EXPECT_EQ(mined(*sys), minedAfter(round));
+  }
+  EXPECT_EQ(one(*sys, "SELECT count(*) FROM SCOTT.BIG"), std::to_string(349 * round));
 }
 
 }  // namespace
