@@ -1,10 +1,12 @@
 // The change log's cost and LogMiner's first page: single-row committed
 // inserts with the log written and with it switched off (goal: under 15%
-// slower), and the first page of V$LOGMNR_CONTENTS over a million changes
-// (goal: under 100 ms).
+// slower), the first page of V$LOGMNR_CONTENTS over a million changes
+// (goal: under 100 ms), and the database file's size while millions of
+// rows are committed (the log's groups are reused: it stops growing).
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "bench_support.h"
 #include "server/api.h"
 #include "server/session/change_log.h"
+#include "server/session/log_groups.h"
 
 namespace {
 
@@ -90,5 +93,59 @@ void BM_LogMinerFirstPage(benchmark::State& state) {
   state.counters["logs"] = static_cast<double>(names.size());
 }
 BENCHMARK(BM_LogMinerFirstPage)->Arg(bench::size(1000000, 500))->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// Bytes of the files whose names start with `prefix` in `folder`.
+double bytesOf(const std::filesystem::path& folder, const std::string& prefix) {
+  double total = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (e.path().filename().string().rfind(prefix, 0) == 0) total += static_cast<double>(e.file_size());
+  return total;
+}
+
+// The database file's size and the change log's while rows are committed:
+// rounds of a 1,000,000-row INSERT ... SELECT (written in chunks) and a
+// DELETE of the same rows, both in autocommit, in a fresh database. Arg 1:
+// ARCHIVELOG (each full group archived beside the database), 0:
+// NOARCHIVELOG. The counters: the database file (with its WAL) after the
+// first round and after the last, the log's changes the file holds
+// (their texts and 100 bytes each, as the groups count them) and the
+// archives written.
+void BM_ChangeLogOverCommittedRows(benchmark::State& state) {
+  const int64_t perRound = bench::size(1000000, 200), rounds = bench::smokeRun() ? 2 : 10;
+  for (auto _ : state) {
+    bench::BenchHome home("LOGSIZE", "CREATE USER BENCH IDENTIFIED BY BENCH;\n"
+                                     "GRANT CREATE SESSION, CREATE TABLE, DBA TO BENCH;\n"
+                                     "ALTER USER BENCH QUOTA UNLIMITED ON USERS;\n"
+                                     "CONNECT BENCH/BENCH\n"
+                                     "CREATE TABLE T (ID NUMBER, NAME VARCHAR2(30));\n");
+    auto user = home.logon("BENCH", "BENCH");
+    if (state.range(0) == 0) user->execute("ALTER DATABASE NOARCHIVELOG");
+    const std::filesystem::path folder = home.dataFile().parent_path();
+    const std::string file = home.dataFile().filename().string();
+    double afterFirst = 0;
+    for (int64_t r = 0; r < rounds; ++r) {
+      user->execute("INSERT INTO T SELECT LEVEL, 'row ' || LEVEL FROM DUAL CONNECT BY LEVEL <= " +
+                    std::to_string(perRound));
+      user->execute("DELETE FROM T");
+      if (r == 0) afterFirst = bytesOf(folder, file);
+    }
+    auto logged = user->execute("SELECT (SELECT count(*) FROM V$LOG WHERE STATUS <> 'UNUSED') || ' ' || "
+                                "(SELECT max(SEQUENCE#) FROM V$LOG) FROM DUAL");
+    std::vector<server::Value> row;
+    logged->fetch(row);
+    state.counters["rows_committed"] = static_cast<double>(perRound * rounds);
+    state.counters["file_mb_after_first_round"] = afterFirst / 1e6;
+    state.counters["file_mb_after_last_round"] = bytesOf(folder, file) / 1e6;
+    state.counters["archives_mb"] = bytesOf(folder, "arch_1_") / 1e6;
+    state.counters["log_sequences"] = std::stod(row[0].raw().substr(row[0].raw().find(' ') + 1));
+    state.counters["log_group_mb"] = static_cast<double>(server::logFileSize()) / 1e6;
+    user.reset();
+  }
+}
+BENCHMARK(BM_ChangeLogOverCommittedRows)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
