@@ -44,7 +44,11 @@ class Cursor : public sqlite3_vtab_cursor {
     LogMinerState* st = s ? LogMinerState::find(*s) : nullptr;
     if (st && st->started) {
       logs_ = st->logs;
-      std::sort(logs_.begin(), logs_.end(), [](const MinedLog& a, const MinedLog& b) { return a.low < b.low; });
+      std::stable_sort(logs_.begin(), logs_.end(), [](const MinedLog& a, const MinedLog& b) { return a.low < b.low; });
+      // a sequence registered twice (both members of a group, or a group and its archive) is read once
+      logs_.erase(std::unique(logs_.begin(), logs_.end(),
+                              [](const MinedLog& a, const MinedLog& b) { return a.sequence == b.sequence; }),
+                  logs_.end());
       // the START before the first change and the COMMIT after the last
       lo_ = st->startScn - 1;
       hi_ = st->endScn + 1;

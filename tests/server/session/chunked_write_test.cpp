@@ -491,7 +491,9 @@ TEST_F(ChunkedWrite, AKilledWriterLeavesNoRowsAfterTheCleanUp) {
 TEST_F(ChunkedWrite, ALogMinerSeesAChunkedInsertOnlyOnceItCommits) {
   auto inserting = insertPausing(kInsert);
   ASSERT_TRUE(gate.waitPaused());
-  EXPECT_EQ(state(), "100 rows, 1 ranges, 100 logged, in flight");
+  // a chunk is 100 rows at most (fewer when its time is up first)
+  const std::string written = raw("SELECT count(*) FROM \"SCOTT.BIG\"");
+  EXPECT_EQ(state(), written + " rows, 1 ranges, " + written + " logged, in flight");
   EXPECT_EQ(mined(*sys), "0 started, 0 mined, 0 committed");
   // the group holds changes of a transaction that has not ended
   EXPECT_EQ(one(*sys, "SELECT STATUS FROM V$LOG WHERE GROUP# = 1"), "CURRENT");
@@ -553,9 +555,9 @@ TEST_F(ChunkedWrite, AFailedChunkedInsertIsNeverMined) {
 TEST_F(ChunkedWrite, AKilledWriterIsNeverMinedAndRowsMinedAreRowsCommitted) {
   struct Point {
     const char* name;
-    int written;  // rows the writer committed in chunks before it was killed
+    bool all;  // every row written before it was killed
   };
-  const Point points[] = {{"chunk:1", 100}, {"chunk:2", 200}, {"chunk:3", 300}, {"verify", 350}};
+  const Point points[] = {{"chunk:1", false}, {"chunk:2", false}, {"chunk:3", false}, {"verify", true}};
   int round = 0;
   for (const Point& p : points) {
     SCOPED_TRACE(p.name);
@@ -564,9 +566,13 @@ TEST_F(ChunkedWrite, AKilledWriterIsNeverMinedAndRowsMinedAreRowsCommitted) {
       ASSERT_TRUE(dead.paused());
       dead.kill();
     }
+    // its chunks' rows are in, each logged (a chunk ends at 100 rows, or sooner when its time is up)
     const int committed = 349 * round;
-    const std::string all = std::to_string(committed + p.written);
+    const std::string all = raw("SELECT count(*) FROM \"SCOTT.BIG\"");
     EXPECT_EQ(state(), all + " rows, 1 ranges, " + all + " logged, in flight");
+    const int written = std::stoi(all) - committed;
+    if (p.all) EXPECT_EQ(written, 350);
+    else EXPECT_TRUE(written > 0 && written < 350) << written;
     auto minedAfter = [&](int rounds) {
       return std::to_string(rounds) + " started, " + std::to_string(349 * rounds) + " mined, " +
              std::to_string(rounds) + " committed";
