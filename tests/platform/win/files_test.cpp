@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <utility>
+#include <vector>
+
 #include "platform/win/codepage.h"
 #include "platform/win/files.h"
 #include "platform/win/registry.h"
@@ -19,21 +22,43 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
   f.write(bytes);
 }
 
-// Sets or clears ORACLE_HOME for one test and restores it after.
+// Reads a whole file ("" when it cannot be read).
+QByteArray readBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Sets or clears ORACLE_HOME, XDG_DATA_HOME and HOME for one test and
+// restores them after.
 class EnvGuard {
  public:
-  EnvGuard() : had_(qEnvironmentVariableIsSet("ORACLE_HOME")), old_(qgetenv("ORACLE_HOME")) {}
+  EnvGuard() {
+    for (const char* name : kNames) saved_.push_back({qEnvironmentVariableIsSet(name), qgetenv(name)});
+  }
   ~EnvGuard() {
-    if (had_) qputenv("ORACLE_HOME", old_);
-    else qunsetenv("ORACLE_HOME");
+    for (size_t i = 0; i < saved_.size(); ++i) {
+      if (saved_[i].first) qputenv(kNames[i], saved_[i].second);
+      else qunsetenv(kNames[i]);
+    }
     SetProgramFolder(QString());
     Registry::SetIniFile(QString());
   }
 
  private:
-  bool had_;
-  QByteArray old_;
+  static constexpr const char* kNames[] = {"ORACLE_HOME", "XDG_DATA_HOME", "HOME"};
+  std::vector<std::pair<bool, QByteArray>> saved_;
 };
+
+// A shipped demo home: tnsnames.ora, a script, and a database an older run
+// built inside it.
+void writeTemplate(const QString& folder) {
+  ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/oracle_home/network/admin")));
+  ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/oracle_home/oradata/ORCL")));
+  ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/scripts")));
+  writeBytes(folder + QStringLiteral("/oracle_home/network/admin/tnsnames.ora"), "ORCL = (DESCRIPTION = (CONNECT_DATA = (SERVICE_NAME = ORCL)))\n");
+  writeBytes(folder + QStringLiteral("/oracle_home/oradata/ORCL/orcl.dbf"), "built by an older run");
+  writeBytes(folder + QStringLiteral("/scripts/orcl.sql"), "CREATE USER SCOTT IDENTIFIED BY TIGER;\n");
+}
 }  // namespace
 
 TEST(TextFile, ReadsBomUtf8AndFallsBackToTheAnsiCodePage) {
@@ -75,16 +100,19 @@ TEST(TextFile, WritesUtf8OrAnsiAndProtectsPrivateFiles) {
   EXPECT_EQ(GetFileLength(path), 0);
 }
 
-TEST(Registry, OracleHomeFromEnvironmentThenDemoHomeThenIni) {
+TEST(Registry, OracleHomeFromEnvironmentThenUserHomeThenIni) {
   EnvGuard guard;
-  QTemporaryDir program;
+  QTemporaryDir program, data;
   SetProgramFolder(program.path());
   qunsetenv("ORACLE_HOME");
-  EXPECT_EQ(Registry::OracleHome(), QString());  // no demo home beside the program
+  qputenv("XDG_DATA_HOME", data.path().toUtf8());
+  EXPECT_EQ(Registry::OracleHome(), QString());  // no template, no home
+  EXPECT_EQ(Registry::OracleHomeError(), QString());
 
-  ASSERT_TRUE(QDir(program.path()).mkpath(QStringLiteral("demo/oracle_home")));
-  EXPECT_EQ(Registry::OracleHome(), program.path() + QStringLiteral("/demo/oracle_home"));
-  EXPECT_EQ(Registry::TnsNamesPath(), program.path() + QStringLiteral("/demo/oracle_home/network/admin/tnsnames.ora"));
+  writeTemplate(program.filePath(QStringLiteral("demo")));
+  const QString home = data.path() + QStringLiteral("/tarvik/oracle_home");
+  EXPECT_EQ(Registry::OracleHome(), home);
+  EXPECT_EQ(Registry::TnsNamesPath(), home + QStringLiteral("/network/admin/tnsnames.ora"));
 
   qputenv("ORACLE_HOME", "/opt/oracle/10g");
   EXPECT_EQ(Registry::OracleHome(), QStringLiteral("/opt/oracle/10g"));
@@ -98,6 +126,92 @@ TEST(Registry, OracleHomeFromEnvironmentThenDemoHomeThenIni) {
   Registry::SetIniFile(ini);
   qunsetenv("ORACLE_HOME");
   EXPECT_EQ(Registry::OracleHome(), QStringLiteral("/from/client"));
+}
+
+// The first start copies the template, without the databases built inside
+// it, into a folder only the user reads; later starts keep what is there
+// (an edited tnsnames.ora, built databases) and make only a part that is
+// missing again.
+TEST(Registry, UserHomeIsMadeFromTheTemplateOnceAndKeptAfterwards) {
+  EnvGuard guard;
+  QTemporaryDir program, data;
+  SetProgramFolder(program.path());
+  qunsetenv("ORACLE_HOME");
+  qputenv("XDG_DATA_HOME", data.path().toUtf8());
+  const QString demo = program.filePath(QStringLiteral("demo"));
+  writeTemplate(demo);
+  const QString user = data.path() + QStringLiteral("/tarvik");
+  const QString tnsnames = user + QStringLiteral("/oracle_home/network/admin/tnsnames.ora");
+
+  ASSERT_EQ(Registry::OracleHome(), user + QStringLiteral("/oracle_home"));
+  EXPECT_EQ(readBytes(tnsnames), readBytes(demo + QStringLiteral("/oracle_home/network/admin/tnsnames.ora")));
+  EXPECT_EQ(readBytes(user + QStringLiteral("/scripts/orcl.sql")), "CREATE USER SCOTT IDENTIFIED BY TIGER;\n");
+  EXPECT_FALSE(QFileInfo::exists(user + QStringLiteral("/oracle_home/oradata")));
+  const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+  EXPECT_EQ(QFileInfo(user).permissions(), owner | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+  EXPECT_EQ(QFileInfo(tnsnames).permissions(), owner);
+  EXPECT_EQ(QDir(user).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList({QStringLiteral("oracle_home"), QStringLiteral("scripts")}));
+
+  writeBytes(tnsnames, "EDITED = (DESCRIPTION = (CONNECT_DATA = (SERVICE_NAME = EDITED)))\n");
+  ASSERT_TRUE(QDir().mkpath(user + QStringLiteral("/oracle_home/oradata/EDITED")));
+  writeBytes(user + QStringLiteral("/oracle_home/oradata/EDITED/edited.dbf"), "the user's rows");
+  writeBytes(demo + QStringLiteral("/oracle_home/network/admin/tnsnames.ora"), "NEWER = (DESCRIPTION = ())\n");
+  ASSERT_TRUE(QDir(user + QStringLiteral("/scripts")).removeRecursively());
+
+  EXPECT_EQ(Registry::OracleHome(), user + QStringLiteral("/oracle_home"));
+  EXPECT_EQ(readBytes(tnsnames), "EDITED = (DESCRIPTION = (CONNECT_DATA = (SERVICE_NAME = EDITED)))\n");
+  EXPECT_EQ(readBytes(user + QStringLiteral("/oracle_home/oradata/EDITED/edited.dbf")), "the user's rows");
+  EXPECT_EQ(readBytes(user + QStringLiteral("/scripts/orcl.sql")), "CREATE USER SCOTT IDENTIFIED BY TIGER;\n");
+}
+
+TEST(Registry, UserDataFolderFollowsTheXdgConvention) {
+  EnvGuard guard;
+  qputenv("HOME", "/home/ann");
+  struct Case {
+    const char* xdg;  // nullptr: unset
+    const char* folder;
+  } cases[] = {
+      {"/data/ann", "/data/ann/tarvik"},
+      {"/data/ann/", "/data/ann/tarvik"},
+      {nullptr, "/home/ann/.local/share/tarvik"},
+      {"", "/home/ann/.local/share/tarvik"},
+      {"relative/share", "/home/ann/.local/share/tarvik"},  // only an absolute path counts
+  };
+  for (const Case& c : cases) {
+    if (c.xdg) qputenv("XDG_DATA_HOME", c.xdg);
+    else qunsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(Registry::UserDataFolder(), QString::fromLatin1(c.folder)) << (c.xdg ? c.xdg : "unset");
+  }
+}
+
+// Built, the template lies beside the program; installed, in
+// <prefix>/share/tarvik beside <prefix>/bin.
+TEST(Registry, DemoTemplateBesideTheProgramOrInstalledUnderShare) {
+  EnvGuard guard;
+  QTemporaryDir prefix;
+  const QString bin = prefix.filePath(QStringLiteral("bin"));
+  ASSERT_TRUE(QDir().mkpath(bin));
+  SetProgramFolder(bin);
+  EXPECT_EQ(Registry::DemoTemplate(), QString());
+  writeTemplate(prefix.filePath(QStringLiteral("share/tarvik")));
+  EXPECT_EQ(Registry::DemoTemplate(), prefix.filePath(QStringLiteral("share/tarvik")));
+  writeTemplate(bin + QStringLiteral("/demo"));
+  EXPECT_EQ(Registry::DemoTemplate(), bin + QStringLiteral("/demo"));
+}
+
+TEST(Registry, AHomeThatCannotBeMadeSaysWhy) {
+  EnvGuard guard;
+  QTemporaryDir program, data;
+  SetProgramFolder(program.path());
+  writeTemplate(program.filePath(QStringLiteral("demo")));
+  qunsetenv("ORACLE_HOME");
+  // a file where the data folder should be
+  const QString blocked = data.filePath(QStringLiteral("file"));
+  writeBytes(blocked, "x");
+  qputenv("XDG_DATA_HOME", blocked.toUtf8());
+  EXPECT_EQ(Registry::OracleHome(), QString());
+  EXPECT_EQ(Registry::OracleHomeError(), QStringLiteral("Cannot make the folder ") + blocked + QStringLiteral("/tarvik."));
 }
 
 TEST(VariantText, OneTextFormPerValueKind) {
