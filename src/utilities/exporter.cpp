@@ -9,6 +9,7 @@
 
 #include "utilities/dump_file.h"
 #include "utilities/export_ddl.h"
+#include "utilities/help.h"
 #include "utilities/utility_params.h"
 #include "utilities/utility_session.h"
 
@@ -276,6 +277,8 @@ bool OthersRefused(const UtilityParams& params, UtilitySession& s) {
 
 int RunExport(int argc, char** argv) {
   UtilityOutput out;
+  // Help needs no logon.
+  if (AskedForHelp(argc, argv)) return PrintHelp(out, "Export", ExportHelp());
   UtilityParams params(kExportKeys);
   std::string error;
   if (!params.Load(argc, argv, &error)) {
@@ -283,6 +286,7 @@ int RunExport(int argc, char** argv) {
     out.Line("EXP-00019: failed to process parameters, type 'EXP HELP=Y' for help");
     return Unsuccessful(out);
   }
+  if (AskedForHelp(argc, argv, &params)) return PrintHelp(out, "Export", ExportHelp());
   if (params.Has("LOG") && !out.OpenLog(params.Get("LOG"))) {
     out.Line("EXP-00043: Invalid data dictionary information in the row where column \"LOG\" is");
     return Unsuccessful(out);

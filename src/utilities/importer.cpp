@@ -9,6 +9,7 @@
 #include "server/array_dml.h"
 #include "utilities/dump_file.h"
 #include "utilities/exporter.h"
+#include "utilities/help.h"
 #include "utilities/owner_remap.h"
 #include "utilities/utility_params.h"
 #include "utilities/utility_session.h"
@@ -307,6 +308,8 @@ int Unsuccessful(UtilityOutput& out) {
 
 int RunImport(int argc, char** argv) {
   UtilityOutput out;
+  // Help needs no logon.
+  if (AskedForHelp(argc, argv)) return PrintHelp(out, "Import", ImportHelp());
   UtilityParams params(kImportKeys);
   std::string error;
   if (!params.Load(argc, argv, &error)) {
@@ -314,6 +317,7 @@ int RunImport(int argc, char** argv) {
     out.Line("IMP-00022: failed to process parameters, type 'IMP HELP=Y' for help");
     return Unsuccessful(out);
   }
+  if (AskedForHelp(argc, argv, &params)) return PrintHelp(out, "Import", ImportHelp());
   if (params.Has("LOG")) out.OpenLog(params.Get("LOG"));
   out.Line();
   out.Line(ReleaseLine("Import"));

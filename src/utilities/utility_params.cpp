@@ -98,7 +98,7 @@ bool UtilityParams::take(const std::vector<ParamItem>& items, std::string* error
       if (!take(inner, error)) return false;
       continue;
     }
-    if (item.key != "USERID" && std::find(known_.begin(), known_.end(), item.key) == known_.end()) {
+    if (item.key != "USERID" && item.key != "HELP" && std::find(known_.begin(), known_.end(), item.key) == known_.end()) {
       if (error) *error = "LRM-00101: unknown parameter name '" + item.key + "'";
       return false;
     }

@@ -21,7 +21,7 @@ bool ParseParameterText(const std::string& text, std::vector<ParamItem>& out, st
 
 class UtilityParams {
  public:
-  // `known` are the program's keys (PARFILE and USERID are always known).
+  // `known` are the program's keys (PARFILE, USERID and HELP are always known).
   explicit UtilityParams(std::vector<std::string> known) : known_(std::move(known)) {}
   // Reads the command line and any PARFILE it names. On failure *error
   // holds the lines to print ("LRM-00101: unknown parameter name 'XYZ'").

@@ -7,6 +7,8 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/win/registry.h"
+
 namespace tarvik::utilities {
 
 UtilityOutput::~UtilityOutput() {
@@ -53,7 +55,11 @@ UtilitySession::UtilitySession(const Logon& logon) {
     // The description is the whole ORA- text; keep its code for the caller.
     const int code = static_cast<int>(e.NativeError());
     const size_t colon = text.find(": ");
-    throw OraError(code, colon == std::string::npos ? text : text.substr(colon + 2));
+    OraError error(code, colon == std::string::npos ? text : text.substr(colon + 2));
+    // An Oracle home that could not be made is why no alias is known.
+    const QString home = win::Registry::OracleHomeError();
+    if (!home.isEmpty()) error.addLine(home.toStdString());
+    throw error;
   }
   session_ = connection_.ServerSession();
   user_ = session_->userName();
