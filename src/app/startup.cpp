@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -21,6 +23,8 @@
 #include "monitors/register.h"
 #include "platform/ui/design_font.h"
 #include "platform/ui/icon_registry.h"
+#include "platform/ui/message_box.h"
+#include "platform/win/registry.h"
 #include "server/jobs/job_queue.h"
 #include "editors/program/frm_procedure.h"
 #include "editors/security/security_windows.h"
@@ -177,6 +181,8 @@ void initApplication(QApplication& app) {
   app.setApplicationName(QStringLiteral("Tarvik"));
   app.setApplicationDisplayName(QString());
   app.setWindowIcon(ui::ApplicationIcon());
+  // The desktop matches the window to the installed entry and its icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("tarvik"));
   ui::UseDesignFont();
   worksheets::RegisterWorksheetWindows();
   worksheets::RegisterPivotWindow();
@@ -195,7 +201,50 @@ void initApplication(QApplication& app) {
   tools::RegisterToolWindows();
 }
 
+std::optional<int> answerCommandLine(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::fputs(versionText().c_str(), stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(helpText().c_str(), stdout);
+      return 0;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string versionText() { return "Tarvik " TARVIK_VERSION "\n"; }
+
+std::string helpText() {
+  return "Usage: tarvik [--help | --version]\n"
+         "\n"
+         "A desktop tool for developers and administrators of Oracle databases,\n"
+         "with an embedded server standing in for Oracle 10g. It starts with the\n"
+         "logon dialog; the demo database is ORCL (SCOTT/TIGER, HR/HR,\n"
+         "SYSTEM/MANAGER).\n"
+         "\n"
+         "  --help     print this help and exit\n"
+         "  --version  print the version and exit\n"
+         "\n"
+         "Files:\n"
+         "  $XDG_DATA_HOME/tarvik/oracle_home   the Oracle home (tnsnames.ora and the\n"
+         "                                      databases), made from the demo home on\n"
+         "                                      first start; without XDG_DATA_HOME it is\n"
+         "                                      ~/.local/share/tarvik/oracle_home\n"
+         "  $XDG_DATA_HOME/tarvik/oracle        remembered logons and settings\n"
+         "\n"
+         "Environment:\n"
+         "  ORACLE_HOME   an Oracle home to use instead\n";
+}
+
 QWidget* createStartupWindow() {
+  // The user's Oracle home is made on the first start; the logon dialog
+  // lists its aliases.
+  win::Registry::OracleHome();
+  const QString homeError = win::Registry::OracleHomeError();
+  if (!homeError.isEmpty()) ui::MsgBox(homeError, ui::vbCritical);
 #ifdef TARVIK_HAS_MAINWIN
   // The main window's load shows the logon dialog; nobody logged on ends
   // the program before the window is ever shown.
@@ -214,6 +263,8 @@ QWidget* createStartupWindow() {
 }
 
 int run(int argc, char** argv) {
+  // Answered before the application object exists: no display is needed.
+  if (const std::optional<int> answered = answerCommandLine(argc, argv)) return *answered;
   GrowHeapInHugePages();
   QApplication app(argc, argv);
   initApplication(app);

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <optional>
+#include <string>
+
 class QApplication;
 class QWidget;
 
@@ -21,7 +24,14 @@ QString programFolder();
 // Sets up the application object (name, organisation, style) once.
 void initApplication(QApplication& app);
 
-// Creates the start-up window and runs its load; the caller owns and
+// --help and --version: prints the answer and gives the exit status;
+// nullopt when the program is to start.
+std::optional<int> answerCommandLine(int argc, char** argv);
+std::string helpText();
+std::string versionText();
+
+// Makes the user's Oracle home when it is missing (showing why it could not
+// be made), then creates the start-up window and runs its load; the caller owns and
 // shows it. nullptr when the program is to end (nobody logged on).
 QWidget* createStartupWindow();
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
@@ -29,6 +30,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/status_bar.h"
 #include "platform/ui/twips.h"
+#include "platform/win/registry.h"
 
 namespace tarvik::mainwin {
 
@@ -162,9 +164,12 @@ void frmOracle::BuildControls() {
 }
 
 bool frmOracle::Form_Load() {
-  QString folder = QCoreApplication::applicationDirPath();
-  if (!folder.endsWith('/')) folder += '/';
-  core::ProgramFolder = folder;
+  // The local store lives in the user's data folder beside the Oracle home:
+  // it outlives a rebuild, and an installed copy writes nothing beside its
+  // program. A folder that cannot be made is reported by the store's open.
+  const QString data = win::Registry::UserDataFolder();
+  QDir().mkpath(data);
+  core::ProgramFolder = data + '/';
   core::FetchPageSize = 100;
 
   if (logonDialog()) logonDialog()(this);

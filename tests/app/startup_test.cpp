@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <sys/mman.h>
@@ -22,6 +26,8 @@
 #include "core/logon.h"
 #include "mainwin/frm_oracle.h"
 #include "platform/ui/message_box.h"
+#include "platform/win/files.h"
+#include "server/api.h"
 #include "support/child_process.h"
 #include "support/demo_database.h"
 #include "support/program_folder.h"
@@ -192,4 +198,158 @@ TEST(Startup, MainWindowOpensWithTheLogonInItsTitle) {
   window.reset();
   core::Disconnect();
   mainwin::frmOracle::logonDialog() = nullptr;
+}
+
+namespace {
+
+// Sets an environment variable for one test, or clears it (nullptr), and
+// restores it after.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const QByteArray* value)
+      : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+    if (value) qputenv(name, *value);
+    else qunsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (had_) qputenv(name_, old_);
+    else qunsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  bool had_;
+  QByteArray old_;
+};
+
+QByteArray ReadFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+// The first start with an empty XDG_DATA_HOME makes the user's Oracle home
+// there from the demo template beside the program and logs on to one of its
+// databases; a second start finds what the first left: the edited
+// tnsnames.ora and a table made in that database.
+TEST(Startup, FirstStartMakesTheUserHomeAndTheNextKeepsIt) {
+  QTemporaryDir data;
+  ASSERT_TRUE(data.isValid());
+  const QByteArray dataPath = data.path().toUtf8();
+  ScopedEnv xdg("XDG_DATA_HOME", &dataPath);
+  ScopedEnv oracleHome("ORACLE_HOME", nullptr);
+  test::TempProgramFolder program;
+  ASSERT_TRUE(program.copyFromSource(QStringLiteral("demo/oracle_home")));
+  ASSERT_TRUE(program.copyFromSource(QStringLiteral("demo/scripts")));
+  win::SetProgramFolder(program.path());
+  const QString previousStore = core::ProgramFolder;
+  const std::string previousHome = server::oracleHome();
+  ui::MsgBoxRecorder boxes;
+  mainwin::frmOracle::logonDialog() = [](QWidget*) { core::LogOn("SCOTT", "TIGER", "REMOTE", core::MainConnection); };
+
+  const QString user = data.path() + QStringLiteral("/tarvik");
+  const QString tnsnames = user + QStringLiteral("/oracle_home/network/admin/tnsnames.ora");
+  const auto start = [&] {
+    std::unique_ptr<QWidget> window(tarvik::app::createStartupWindow());
+    if (!window) return QString();
+    const QString title = window->windowTitle();
+    window.reset();
+    core::Disconnect();
+    return title;
+  };
+
+  EXPECT_EQ(start(), QStringLiteral("Tarvik (SCOTT@REMOTE)"));
+  EXPECT_EQ(boxes.count(), 0) << boxes.last().prompt.toStdString();
+  EXPECT_EQ(ReadFile(tnsnames), ReadFile(test::sourcePath(QStringLiteral("demo/oracle_home/network/admin/tnsnames.ora"))));
+  EXPECT_TRUE(QFileInfo(user + QStringLiteral("/oracle_home/oradata/REMOTE/remote.dbf")).isFile());
+  EXPECT_EQ(ReadFile(user + QStringLiteral("/scripts/orcl.sql")), ReadFile(test::sourcePath(QStringLiteral("demo/scripts/orcl.sql"))));
+  // the local store lives beside the home
+  EXPECT_EQ(core::ProgramFolder, user + '/');
+
+  {
+    auto scott = server::logon("REMOTE", "SCOTT", "TIGER");
+    scott->execute("CREATE TABLE KEPT AS SELECT 42 N FROM DUAL");
+    scott->close();
+  }
+  QFile edit(tnsnames);
+  ASSERT_TRUE(edit.open(QIODevice::Append));
+  edit.write("# mine\n");
+  edit.close();
+  const QByteArray edited = ReadFile(tnsnames);
+
+  EXPECT_EQ(start(), QStringLiteral("Tarvik (SCOTT@REMOTE)"));
+  EXPECT_EQ(boxes.count(), 0);
+  EXPECT_EQ(ReadFile(tnsnames), edited);
+  {
+    auto scott = server::logon("REMOTE", "SCOTT", "TIGER");
+    auto cursor = scott->execute("SELECT N FROM KEPT");
+    std::vector<server::Value> row;
+    ASSERT_TRUE(cursor->fetch(row));
+    EXPECT_EQ(row.at(0).raw(), "42");
+    scott->close();
+  }
+
+  mainwin::frmOracle::logonDialog() = nullptr;
+  win::SetProgramFolder(QString());
+  core::ProgramFolder = previousStore;
+  server::setOracleHome(previousHome);
+}
+
+namespace {
+
+struct ProgramRun {
+  int exitCode = -1;
+  QString out, err;
+};
+
+// The built program, run as from a shell without any display.
+ProgramRun RunProgram(const QStringList& args) {
+  QProcess p;
+  auto env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(QString::fromLatin1(name));
+  p.setProcessEnvironment(env);
+  p.start(QStringLiteral(TARVIK_PROGRAM), args);
+  p.waitForFinished(60000);
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+          QString::fromUtf8(p.readAllStandardError())};
+}
+
+}  // namespace
+
+TEST(Startup, HelpAndVersionAnswerWithoutADisplay) {
+  const std::string help =
+      "Usage: tarvik [--help | --version]\n"
+      "\n"
+      "A desktop tool for developers and administrators of Oracle databases,\n"
+      "with an embedded server standing in for Oracle 10g. It starts with the\n"
+      "logon dialog; the demo database is ORCL (SCOTT/TIGER, HR/HR,\n"
+      "SYSTEM/MANAGER).\n"
+      "\n"
+      "  --help     print this help and exit\n"
+      "  --version  print the version and exit\n"
+      "\n"
+      "Files:\n"
+      "  $XDG_DATA_HOME/tarvik/oracle_home   the Oracle home (tnsnames.ora and the\n"
+      "                                      databases), made from the demo home on\n"
+      "                                      first start; without XDG_DATA_HOME it is\n"
+      "                                      ~/.local/share/tarvik/oracle_home\n"
+      "  $XDG_DATA_HOME/tarvik/oracle        remembered logons and settings\n"
+      "\n"
+      "Environment:\n"
+      "  ORACLE_HOME   an Oracle home to use instead\n";
+  struct Case {
+    QStringList args;
+    std::string out;
+  } cases[] = {
+      {{QStringLiteral("--help")}, help},
+      {{QStringLiteral("--version")}, "Tarvik 0.1\n"},
+      {{QStringLiteral("-style"), QStringLiteral("fusion"), QStringLiteral("--version")}, "Tarvik 0.1\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = RunProgram(c.args);
+    EXPECT_EQ(run.exitCode, 0) << c.args.join(' ').toStdString();
+    EXPECT_EQ(run.out.toStdString(), c.out) << c.args.join(' ').toStdString();
+    EXPECT_EQ(run.err.toStdString(), "") << c.args.join(' ').toStdString();
+  }
 }
