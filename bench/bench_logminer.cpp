@@ -110,8 +110,8 @@ double bytesOf(const std::filesystem::path& folder, const std::string& prefix) {
 // rounds of a 1,000,000-row INSERT ... SELECT (written in chunks) and a
 // DELETE of the same rows, both in autocommit, in a fresh database. Arg 1:
 // ARCHIVELOG (each full group archived beside the database), 0:
-// NOARCHIVELOG. The counters: the database file (with its WAL) after the
-// first round and after the last, the log's changes the file holds
+// NOARCHIVELOG. The counters: the database file after the first round and
+// after the last, its WAL (as large as the largest transaction left it), the log's changes the file holds
 // (their texts and 100 bytes each, as the groups count them) and the
 // archives written.
 void BM_ChangeLogOverCommittedRows(benchmark::State& state) {
@@ -125,13 +125,12 @@ void BM_ChangeLogOverCommittedRows(benchmark::State& state) {
     auto user = home.logon("BENCH", "BENCH");
     if (state.range(0) == 0) user->execute("ALTER DATABASE NOARCHIVELOG");
     const std::filesystem::path folder = home.dataFile().parent_path();
-    const std::string file = home.dataFile().filename().string();
     double afterFirst = 0;
     for (int64_t r = 0; r < rounds; ++r) {
       user->execute("INSERT INTO T SELECT LEVEL, 'row ' || LEVEL FROM DUAL CONNECT BY LEVEL <= " +
                     std::to_string(perRound));
       user->execute("DELETE FROM T");
-      if (r == 0) afterFirst = bytesOf(folder, file);
+      if (r == 0) afterFirst = static_cast<double>(std::filesystem::file_size(home.dataFile()));
     }
     auto logged = user->execute("SELECT (SELECT count(*) FROM V$LOG WHERE STATUS <> 'UNUSED') || ' ' || "
                                 "(SELECT max(SEQUENCE#) FROM V$LOG) FROM DUAL");
@@ -139,7 +138,8 @@ void BM_ChangeLogOverCommittedRows(benchmark::State& state) {
     logged->fetch(row);
     state.counters["rows_committed"] = static_cast<double>(perRound * rounds);
     state.counters["file_mb_after_first_round"] = afterFirst / 1e6;
-    state.counters["file_mb_after_last_round"] = bytesOf(folder, file) / 1e6;
+    state.counters["file_mb_after_last_round"] = static_cast<double>(std::filesystem::file_size(home.dataFile())) / 1e6;
+    state.counters["wal_mb"] = static_cast<double>(std::filesystem::file_size(home.dataFile().string() + "-wal")) / 1e6;
     state.counters["archives_mb"] = bytesOf(folder, "arch_1_") / 1e6;
     state.counters["log_sequences"] = std::stod(row[0].raw().substr(row[0].raw().find(' ') + 1));
     state.counters["log_group_mb"] = static_cast<double>(server::logFileSize()) / 1e6;
