@@ -60,9 +60,41 @@ function(tarvik_library name)
   endif()
 endfunction()
 
+# tarvik_demo_database_fixture()
+# The demo databases are built once per build tree, by the demo_database
+# test, which every test program's tests require (CTest runs it first); a
+# test run outside CTest builds them on demand. They are built again when
+# demo/ or the server library changes: the library's hash is written here
+# at each build of it, demo/ is hashed when a test starts.
+function(tarvik_demo_database_fixture)
+  set(libs tarvik_server)
+  if(TARGET tarvik_sqlite3)
+    list(APPEND libs tarvik_sqlite3)
+  endif()
+  set(files)
+  foreach(lib ${libs})
+    list(APPEND files $<TARGET_FILE:${lib}>)
+  endforeach()
+  set(script ${CMAKE_CURRENT_SOURCE_DIR}/hash_files.cmake)
+  set(key ${PROJECT_BINARY_DIR}/demo_template.server)
+  add_custom_command(OUTPUT ${key}
+    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${key} -P ${script} ${files}
+    DEPENDS ${libs} ${script}
+    COMMENT "Hashing the server library for the demo database template"
+    VERBATIM)
+  add_custom_target(demo_template_key DEPENDS ${key})
+  add_dependencies(tarvik_testsupport demo_template_key)
+  add_executable(demo_template demo_template_main.cpp)
+  target_link_libraries(demo_template PRIVATE tarvik_testsupport)
+  tarvik_warnings(demo_template)
+  add_test(NAME demo_database COMMAND demo_template)
+  set_tests_properties(demo_database PROPERTIES FIXTURES_SETUP demo_database TIMEOUT ${TARVIK_TEST_TIMEOUT})
+endfunction()
+
 # tarvik_test(<name> DEPS targets...)
 # One GoogleTest executable from every .cpp in the calling folder; the
-# shared test main runs it offscreen.
+# shared test main runs it offscreen. Its tests require the demo database
+# fixture when there is one.
 function(tarvik_test name)
   cmake_parse_arguments(ARG "NO_QT_MAIN" "" "DEPS;LABELS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -73,8 +105,12 @@ function(tarvik_test name)
   tarvik_warnings(${name})
   target_link_libraries(${name} PRIVATE tarvik_testsupport ${ARG_DEPS} GTest::gtest)
   tarvik_qt_pch(${name})
+  set(fixture)
+  if(TARGET demo_template)
+    set(fixture FIXTURES_REQUIRED demo_database)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${TARVIK_TEST_TIMEOUT} LABELS "${ARG_LABELS}")
+    PROPERTIES ${fixture} TIMEOUT ${TARVIK_TEST_TIMEOUT} LABELS "${ARG_LABELS}")
 endfunction()

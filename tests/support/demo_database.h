@@ -1,8 +1,10 @@
 #pragma once
 // A fresh copy of the demo database for one test: the demo Oracle home and
 // its creation scripts in a temporary folder, ORACLE_HOME pointing at it.
-// The databases (ORCL, REMOTE) are built once per test executable and
-// copied for every fixture, so each test starts from the same state.
+// The databases (ORCL, REMOTE) are built once per build tree, into a
+// template beside the test programs (CTest's demo_database fixture builds
+// it first), and copied for every fixture, so each test starts from the
+// same state.
 
 #include <QByteArray>
 #include <QString>
@@ -31,5 +33,19 @@ class DemoDatabase {
   QByteArray savedHome_;
   bool hadHome_ = false;
 };
+
+// The build tree's template (oracle_home/ with the built databases,
+// scripts/, and the key they were built from), built first when missing or
+// stale. False with `error` when the build failed.
+bool ensureDemoTemplate(QString& error);
+QString demoTemplateFolder();
+
+// The key of what the databases are built from: the files of the demo
+// folder `demo` (oracle_home/, scripts/) and the server library's hash.
+QByteArray demoTemplateKey(const QString& demo, const QByteArray& serverHash);
+
+// Builds a template from `demo` in `folder` unless it holds one built from
+// `key`; other processes wait meanwhile.
+bool ensureDemoTemplate(const QString& demo, const QString& folder, const QByteArray& key, QString& error);
 
 }  // namespace tarvik::test
