@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -21,14 +23,42 @@ namespace tarvik::test {
 
 namespace {
 
+// A copy of a file with its mode that leaves the runs of zeros as holes:
+// the lock and session files beside a database are 20 MB of mostly zeros,
+// copied for every test.
+bool copyFile(const QString& from, const QString& to) {
+  const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat st {};
+  const int out = ::fstat(in, &st) == 0
+                      ? ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)
+                      : -1;
+  bool ok = out >= 0;
+  static const char zeros[64 * 1024] = {};
+  char block[sizeof zeros];
+  off_t at = 0;
+  while (ok) {
+    const ssize_t n = ::read(in, block, sizeof block);
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    if (std::memcmp(block, zeros, static_cast<size_t>(n)) != 0) ok = ::pwrite(out, block, static_cast<size_t>(n), at) == n;
+    at += n;
+  }
+  ok = ok && ::ftruncate(out, at) == 0 && ::fchmod(out, st.st_mode & 07777) == 0;
+  if (out >= 0 && ::close(out) != 0) ok = false;
+  ::close(in);
+  return ok;
+}
+
 bool copyTree(const QString& from, const QString& to, bool skipSqliteSideFiles) {
   const QFileInfo info(from);
   if (info.isFile()) {
     if (skipSqliteSideFiles && (from.endsWith(QStringLiteral("-wal")) || from.endsWith(QStringLiteral("-shm")))) {
       return true;
     }
-    QFile::remove(to);
-    return QFile::copy(from, to);
+    return copyFile(from, to);
   }
   if (!info.isDir() || !QDir().mkpath(to)) return false;
   const QDir dir(from);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -137,6 +138,23 @@ TEST(DemoTemplate, TheKeyFollowsEveryDemoFileAndTheServer) {
   }
   ASSERT_TRUE(write(demo + QStringLiteral("/scripts/extra.sql"), ""));
   EXPECT_NE(demoTemplateKey(demo, "server 1"), key);
+}
+
+TEST(DemoTemplate, AFixtureCopiesEveryFileOfTheTemplateWithItsBytesAndMode) {
+  DemoDatabase db;
+  ASSERT_TRUE(db.isValid()) << db.error().toStdString();
+  const QString from = demoTemplateFolder() + QStringLiteral("/oracle_home");
+  QStringList files;
+  QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) files << QDir(from).relativeFilePath(it.next());
+  EXPECT_TRUE(files.contains(QStringLiteral("oradata/ORCL/orcl.dbf")));
+  for (const QString& file : files) {
+    SCOPED_TRACE(file.toStdString());
+    const QFileInfo copy(db.oracleHome() + '/' + file);
+    ASSERT_TRUE(copy.exists());
+    EXPECT_EQ(copy.permissions(), QFileInfo(from + '/' + file).permissions());
+    EXPECT_TRUE(readAll(copy.filePath()) == readAll(from + '/' + file));
+  }
 }
 
 }  // namespace
