@@ -85,6 +85,18 @@ void CopyGrid(ui::FlexGrid* source, ui::FlexGridData* target) {
   source->select(0, 0);
 }
 
+void KeepRowAsWritten(ui::FlexGrid* grid, ui::FlexGridData* twin, int row) {
+  grid->setTextMatrix(row, 0, RowStateUnchanged);
+  if (twin->rows() < grid->rows()) twin->setRows(grid->rows());
+  if (twin->cols() < grid->cols()) twin->setCols(grid->cols());
+  for (int c = 0; c < grid->cols(); ++c) twin->setTextMatrix(row, c, grid->textMatrix(row, c));
+}
+
+void KeepGridAsWritten(ui::FlexGrid* grid, ui::FlexGridData* twin) {
+  for (int r = grid->fixedRows(); r < grid->rows(); ++r) grid->setTextMatrix(r, 0, RowStateUnchanged);
+  CopyGrid(grid, twin);
+}
+
 void EditGridRow(const QString& action, ui::FlexGrid* grid, ui::FlexGridData* twin, ui::TextBox* changeCountBox,
                  ui::Toolbar* toolbar) {
   if (action == QLatin1String("add")) {

@@ -45,6 +45,12 @@ void MarkRowState(ui::FlexGrid* grid, ui::FlexGridData* twin, int row, int col);
 // back to cell (0, 0). The clipboard is never touched.
 void CopyGrid(ui::FlexGrid* source, ui::FlexGridData* target);
 
+// A row as the statement that wrote it left it: its marker unchanged and
+// its twin row a copy, as a load leaves a row. KeepGridAsWritten does it
+// for every row.
+void KeepRowAsWritten(ui::FlexGrid* grid, ui::FlexGridData* twin, int row);
+void KeepGridAsWritten(ui::FlexGrid* grid, ui::FlexGridData* twin);
+
 // "add" (exactly) appends an empty row to grid and twin and makes it
 // current. Any other action deletes the current row: its counted edits are
 // taken back, a loaded row is hidden and marked deleted (and counts one), a

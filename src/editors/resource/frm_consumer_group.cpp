@@ -26,7 +26,6 @@ namespace tarvik::editors {
 namespace {
 
 const QString kNew = QStringLiteral("new");
-const QString kEdit = QStringLiteral("edit");
 
 // A right-aligned caption ending at x 1200 and its field at x 1260.
 void AddRow(QWidget* page, int index, const QString& caption, QWidget* field, int top, int width, int height) {
@@ -211,22 +210,12 @@ void frmConsumerGroup::ApplyChanges() {
     core::ShowPlainBox(core::ErrorDescription(e));
     return;
   }
-  if (creating) {
-    // the package stores the name in upper case; the caption keeps "New"
-    const QString name = txtName->text().trimmed().toUpper();
-    SetObject(ObjectOwner(), ObjectType(), name);
-    SetMode(kEdit);
-    txtName->setText(name);
-    try {
-      QString id = ObjectId();
-      AddObjectNode(ObjectDatabase(), ObjectOwner(), ObjectType(), name, id);
-      SetObjectId(id);
-    } catch (const std::exception& e) {
-      core::ShowErrorBox(core::ErrorDescription(e));
-    }
-  }
+  if (creating) TakeCreatedObject();
   LoadObject();
 }
+
+// The caption keeps "New".
+void frmConsumerGroup::TakeCreatedObject() { TakeCreatedPackageObject(/*keepCaption=*/true); }
 
 void RegisterResourceWindows() {
   RegisterEditor<frmConsumerGroup>(QStringLiteral("frmConsumerGroup"));

@@ -22,6 +22,7 @@ class frmConsumerGroup : public EditorSkeleton {
   bool BuildCreateStatement(QString& text) override;
   bool BuildAlterStatement(QString& text) override;
   void ApplyChanges() override;
+  void TakeCreatedObject() override;
   void ShowCreateScript() override;
 
   // The window as the blocks read it.

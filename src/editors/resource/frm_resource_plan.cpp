@@ -27,7 +27,6 @@ namespace tarvik::editors {
 namespace {
 
 const QString kNew = QStringLiteral("new");
-const QString kEdit = QStringLiteral("edit");
 const QString kView = QStringLiteral("view");
 constexpr int kRightButton = 2;
 constexpr int kConsumerPage = 2;
@@ -350,29 +349,20 @@ void frmResourcePlan::ApplyChanges() {
   try {
     ui::HourglassGuard hourglass;
     RunStatement(block, ran);
+    if (creating) CreateRan();
     for (const QString& statement : SplitScript(privileges)) RunStatement(statement, ran);
   } catch (const std::exception& e) {
     // the window keeps its edits; the next apply passes over what ran
     core::ShowPlainBox(core::ErrorDescription(e));
     return;
   }
-  if (creating) {
-    // the package stores the name in upper case
-    const QString name = txtName->text().trimmed().toUpper();
-    SetObject(ObjectOwner(), ObjectType(), name);
-    SetMode(kEdit);
-    txtName->setText(name);
-    txtName->setTag(name);
-    setWindowTitle(QStringLiteral("Resource Plan : ") + name);
-    try {
-      QString id = ObjectId();
-      AddObjectNode(ObjectDatabase(), ObjectOwner(), ObjectType(), name, id);
-      SetObjectId(id);
-    } catch (const std::exception& e) {
-      core::ShowErrorBox(core::ErrorDescription(e));
-    }
-  }
+  if (creating) TakeCreatedObject();
   LoadObject();
 }
+
+void frmResourcePlan::TakeCreatedObject() { TakeCreatedPackageObject(); }
+
+// The directives were written by the block that created the plan.
+void frmResourcePlan::KeepCreatedBaseline() { CopyGrid(fgConsumer, fgConsumerBack); }
 
 }  // namespace tarvik::editors

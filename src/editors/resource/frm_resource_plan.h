@@ -28,6 +28,8 @@ class frmResourcePlan : public EditorSkeleton {
   bool BuildCreateStatement(QString& text) override;
   bool BuildAlterStatement(QString& text) override;
   void ApplyChanges() override;
+  void TakeCreatedObject() override;
+  void KeepCreatedBaseline() override;
   void ShowCreateScript() override;
   void ApplyEditMode() override;
 

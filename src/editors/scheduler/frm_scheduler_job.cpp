@@ -528,4 +528,11 @@ bool frmSchedulerJob::BuildAlterStatement(QString& text) {
       text);
 }
 
+
+void frmSchedulerJob::KeepCreatedBaseline() {
+  KeepGridAsWritten(fgArgument, fgArgumentBack);
+  for (int i = 1; i <= lvwRaiseEvents->count(); ++i)
+    lvwRaiseEvents->itemAt(i)->setTag(lvwRaiseEvents->itemAt(i)->checked() ? QStringLiteral("1") : QString());
+}
+
 }  // namespace tarvik::editors

@@ -56,6 +56,8 @@ class frmSchedulerJob : public SchedulerEditor {
   void FirstActivate() override;
   void LoadFields() override;
   void FinishLoad() override;
+  // The create block writes the arguments and the events raised.
+  void KeepCreatedBaseline() override;
   void FillReferencesList() override;
   void LayoutKindPages() override;
 

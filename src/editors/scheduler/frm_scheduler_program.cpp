@@ -245,4 +245,7 @@ bool frmSchedulerProgram::BuildAlterStatement(QString& text) {
       text);
 }
 
+
+void frmSchedulerProgram::KeepCreatedBaseline() { KeepGridAsWritten(fgArgument, fgArgumentBack); }
+
 }  // namespace tarvik::editors

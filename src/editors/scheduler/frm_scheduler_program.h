@@ -32,6 +32,8 @@ class frmSchedulerProgram : public SchedulerEditor {
  protected:
   void FirstActivate() override;
   void LoadFields() override;
+  // The create block writes the arguments.
+  void KeepCreatedBaseline() override;
   void FillReferencedByList() override;
   void LayoutKindPages() override;
 

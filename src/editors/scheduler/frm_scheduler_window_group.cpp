@@ -231,4 +231,10 @@ bool frmSchedulerWindowGroup::BuildAlterStatement(QString& text) {
       text);
 }
 
+
+void frmSchedulerWindowGroup::KeepCreatedBaseline() {
+  for (int i = 1; i <= lvwAllWindow->count(); ++i)
+    lvwAllWindow->itemAt(i)->setTag(lvwAllWindow->itemAt(i)->checked() ? QStringLiteral("1") : QString());
+}
+
 }  // namespace tarvik::editors

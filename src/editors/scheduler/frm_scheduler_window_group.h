@@ -30,6 +30,8 @@ class frmSchedulerWindowGroup : public SchedulerEditor {
  protected:
   void FirstActivate() override;
   void LoadFields() override;
+  // The create block writes the members.
+  void KeepCreatedBaseline() override;
   void FillReferencesList() override;
   void FillReferencedByList() override;
   QString NewObjectOwner() const override { return QStringLiteral("SYS"); }

@@ -92,18 +92,24 @@ void SchedulerEditor::ApplyChanges() {
   try {
     ui::HourglassGuard hourglass;
     // The block runs whole, its header comment included.
-    if (!block.isEmpty()) RunStatement(block, ran);
+    if (!block.isEmpty()) {
+      RunStatement(block, ran);
+      if (creating) CreateRan();
+    }
     for (const QString& statement : SplitScript(privileges)) RunStatement(statement, ran);
   } catch (const std::exception& e) {
     // The window keeps its edits; the next apply passes over what ran.
     core::ShowPlainBox(core::ErrorDescription(e));
     return;
   }
-  if (creating && !block.isEmpty()) {
-    TakeCreatedObject();
-    setWindowTitle(Kind().caption + QStringLiteral(" : ") + ObjectName());
-  }
+  if (creating && !block.isEmpty()) TakeCreatedObject();
   LoadObject();
+}
+
+// A schema object named in the caption without its owner.
+void SchedulerEditor::TakeCreatedObject() {
+  EditorSkeleton::TakeCreatedObject();
+  setWindowTitle(Kind().caption + QStringLiteral(" : ") + ObjectName());
 }
 
 QString SchedulerReferenceHead(const QString& objectView, const QString& schedulerView, const QString& linkSuffix) {

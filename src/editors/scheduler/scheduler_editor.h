@@ -16,6 +16,7 @@ class SchedulerEditor : public EditorSkeleton {
   Q_OBJECT
  public:
   void ApplyChanges() override;
+  void TakeCreatedObject() override;
   void ShowCreateScript() override;
   // The object as the privilege statements name it: the owner's prefix
   // and the name box's text.

@@ -48,6 +48,9 @@ class frmView : public EditorSkeleton {
 
   void FirstActivate() override;
   void LoadFields() override;
+  // CREATE VIEW writes the column names; the comments come after it.
+  void KeepCreatedBaseline() override;
+  bool WrittenByCreate(const QWidget* field) const override;
   void FinishLoad() override;
   void LayoutKindPages() override;
   void DispatchKindKey(const QString& key) override;

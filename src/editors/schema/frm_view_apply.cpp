@@ -97,6 +97,7 @@ void frmView::ApplyChanges() {
       RunStatement(statement, ran);
       ++done;
     }
+    if (!statements.isEmpty() && Mode() == QLatin1String("new")) CreateRan();
     for (const QString& piece : SplitScript(script)) RunStatement(piece, ran);
   } catch (const std::exception& e) {
     core::ShowErrorBox(core::ErrorDescription(e));
@@ -116,6 +117,13 @@ void frmView::ShowCreateScript() {
   } catch (const std::exception& e) {
     core::ShowErrorBox(core::ErrorDescription(e));
   }
+}
+
+
+bool frmView::WrittenByCreate(const QWidget* field) const { return field != txtComment; }
+
+void frmView::KeepCreatedBaseline() {
+  for (int r = 1; r < fgCol->rows() && r < fgColBack->rows(); ++r) fgColBack->setTextMatrix(r, 1, fgCol->textMatrix(r, 1));
 }
 
 }  // namespace tarvik::editors

@@ -197,19 +197,10 @@ void frmProfile::ApplyChanges() {
     core::ShowPlainBox(core::ErrorDescription(e));
     return;
   }
-  if (creating) {
-    // The window now stands for the profile under the name the server stored.
-    const QString stored = StoredIdentifier(txtName->text());
-    SetObject(QString(), ObjectType(), stored);
-    SetMode(QStringLiteral("edit"));
-    setWindowTitle(kCaption + QStringLiteral(" : ") + stored);
-    try {
-      AddSystemObjectNode(ObjectDatabase(), QStringLiteral("PROFILE"), stored);
-    } catch (const std::exception& e) {
-      core::ShowErrorBox(core::ErrorDescription(e));
-    }
-  }
+  if (creating) TakeCreatedObject();
   LoadObject();
 }
+
+void frmProfile::TakeCreatedObject() { TakeCreatedSystemObject(QStringLiteral("PROFILE")); }
 
 }  // namespace tarvik::editors

@@ -28,6 +28,7 @@ class frmProfile : public EditorSkeleton {
   ProfileState State() const;
 
   void ApplyChanges() override;
+  void TakeCreatedObject() override;
   void ShowCreateScript() override;
   bool BuildCreateStatement(QString& text) override;
   bool BuildAlterStatement(QString& text) override;

@@ -295,18 +295,10 @@ bool frmRole::BuildAlterStatement(QString& text) { return Built(BuildAlterRoleSc
 void frmRole::ApplyChanges() {
   const bool creating = Mode() == kNew;
   if (!RunModeScript(creating)) return;
-  if (creating) {
-    const QString stored = StoredIdentifier(txtName->text());
-    SetObject(QString(), ObjectType(), stored);
-    SetMode(QStringLiteral("edit"));
-    setWindowTitle(kCaption + QStringLiteral(" : ") + stored);
-    try {
-      AddSystemObjectNode(ObjectDatabase(), QStringLiteral("ROLE"), stored);
-    } catch (const std::exception& e) {
-      core::ShowErrorBox(core::ErrorDescription(e));
-    }
-  }
+  if (creating) TakeCreatedObject();
   LoadObject();
 }
+
+void frmRole::TakeCreatedObject() { TakeCreatedSystemObject(QStringLiteral("ROLE")); }
 
 }  // namespace tarvik::editors

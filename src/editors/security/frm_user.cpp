@@ -505,19 +505,22 @@ bool frmUser::BuildAlterStatement(QString& text) { return Built(BuildAlterUserSc
 void frmUser::ApplyChanges() {
   const bool creating = Mode() == kNew;
   if (!RunModeScript(creating)) return;
-  if (creating) {
-    editedUser_ = StoredIdentifier(txtName->text());
-    SetObject(editedUser_, ObjectType(), QString());
-    SetMode(kEdit);
-    setWindowTitle(kCaption + QStringLiteral(" : ") + editedUser_);
-    try {
-      AddUserNode(ObjectDatabase(), editedUser_);
-    } catch (const std::exception& e) {
-      core::ShowErrorBox(core::ErrorDescription(e));
-    }
-  }
+  if (creating) TakeCreatedObject();
   LoadObject();
   core::ShowNoticeBox(QStringLiteral("작업내용이 변경되었습니다!"));
+}
+
+// The user is the window's owner; the name stays empty.
+void frmUser::TakeCreatedObject() {
+  editedUser_ = StoredIdentifier(txtName->text());
+  ShowStoredName(txtName, editedUser_);
+  SetObject(editedUser_, ObjectType(), QString());
+  EnterCreatedMode(editedUser_);
+  try {
+    AddUserNode(ObjectDatabase(), editedUser_);
+  } catch (const std::exception& e) {
+    core::ShowErrorBox(core::ErrorDescription(e));
+  }
 }
 
 }  // namespace tarvik::editors

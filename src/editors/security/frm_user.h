@@ -38,6 +38,7 @@ class frmUser : public GrantGridsEditor {
   void ApplyEditMode() override;
   void UpdateApplyButton() override;
   void ApplyChanges() override;
+  void TakeCreatedObject() override;
   bool BuildCreateStatement(QString& text) override;
   bool BuildAlterStatement(QString& text) override;
 

@@ -344,7 +344,12 @@ bool GrantGridsEditor::RunModeScript(bool creating) {
   bool ran = false;
   try {
     ui::HourglassGuard hourglass;
-    for (const QString& statement : SplitScript(script)) RunStatement(statement, ran);
+    const QStringList statements = SplitScript(script);
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+      RunStatement(statements[i], ran);
+      // The first statement of a create script is the CREATE.
+      if (creating && i == 0) CreateRan();
+    }
   } catch (const std::exception& e) {
     core::ShowErrorBox(core::ErrorDescription(e));
     return false;

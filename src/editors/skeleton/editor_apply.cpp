@@ -84,7 +84,10 @@ void EditorSkeleton::ApplyChanges() {
   bool ran = false;
   try {
     ui::HourglassGuard hourglass;
-    if (!ddl.isEmpty()) RunStatement(ddl, ran);
+    if (!ddl.isEmpty()) {
+      RunStatement(ddl, ran);
+      if (creating) CreateRan();
+    }
     for (const QString& statement : SplitScript(privileges)) RunStatement(statement, ran);
   } catch (const std::exception& e) {
     // The window keeps its edits and mode; what ran is passed over by the
@@ -109,21 +112,74 @@ void TryRecreate(const QStringList& statements) {
   if (!statements.isEmpty()) ado::TryDdl(*core::MainConnection, statements);
 }
 
+void EditorSkeleton::CreateRan() {
+  if (mode_ != QLatin1String("new") || createRan_) return;
+  createRan_ = true;
+  for (const Field& f : fields_)
+    if (WrittenByCreate(f.widget)) SetFieldTag(f.widget, FieldValue(f.widget));
+  KeepCreatedBaseline();
+  // The object has its name now.
+  for (const Field& f : fields_)
+    if (f.lock == FieldLock::CreateOnly) core::SetControlReadOnly(f.widget, true);
+}
+
 // The window becomes one opened on the object the server now holds, under
 // the name the server stored.
 void EditorSkeleton::TakeCreatedObject() {
   if (cboOwner) {
-    cboOwner->setTag(cboOwner->text());
     owner_ = StoredIdentifier(cboOwner->text());
+    ShowStoredName(cboOwner, owner_);
   }
   if (owner_.isEmpty()) owner_ = core::CurrentUser;
-  txtName->setTag(txtName->text());
   name_ = StoredIdentifier(txtName->text());
-  mode_ = QStringLiteral("edit");
-  setWindowTitle(kind_.caption + QStringLiteral(" : ") + owner_ + QChar('.') + name_ +
-                 core::GetLinkSuffix(database_));
+  ShowStoredName(txtName, name_);
+  EnterCreatedMode(owner_ + QChar('.') + name_ + core::GetLinkSuffix(database_));
   try {
     AddObjectNode(database_, owner_, kind_.objectType, name_, objectId_);
+  } catch (const std::exception& e) {
+    core::ShowErrorBox(core::ErrorDescription(e));
+  }
+}
+
+void EditorSkeleton::EnterCreatedMode(const QString& title) {
+  createRan_ = false;
+  mode_ = QStringLiteral("edit");
+  if (!title.isEmpty()) setWindowTitle(kind_.caption + QStringLiteral(" : ") + title);
+}
+
+// The name as the server stored it, loaded: the next statement quotes it
+// where it must. No edit to count.
+void EditorSkeleton::ShowStoredName(QWidget* field, const QString& stored) {
+  focusValue_ = stored;
+  if (auto* combo = qobject_cast<ui::ComboBox*>(field))
+    combo->setText(stored);
+  else if (auto* box = qobject_cast<ui::TextBox*>(field))
+    box->setText(stored);
+  SetFieldTag(field, stored);
+}
+
+void EditorSkeleton::TakeCreatedSystemObject(const QString& nodeType) {
+  const QString stored = StoredIdentifier(txtName->text());
+  ShowStoredName(txtName, stored);
+  SetObject(QString(), type_, stored);
+  EnterCreatedMode(stored);
+  try {
+    AddSystemObjectNode(database_, nodeType, stored);
+  } catch (const std::exception& e) {
+    core::ShowErrorBox(core::ErrorDescription(e));
+  }
+}
+
+void EditorSkeleton::TakeCreatedPackageObject(bool keepCaption) {
+  // The package stores the name in upper case.
+  const QString name = txtName->text().trimmed().toUpper();
+  SetObject(owner_, type_, name);
+  ShowStoredName(txtName, name);
+  EnterCreatedMode(keepCaption ? QString() : name);
+  try {
+    QString id = objectId_;
+    AddObjectNode(database_, owner_, type_, name, id);
+    objectId_ = id;
   } catch (const std::exception& e) {
     core::ShowErrorBox(core::ErrorDescription(e));
   }

@@ -288,7 +288,7 @@ void EditorSkeleton::ApplyFonts() {
 void EditorSkeleton::ApplyEditMode() {
   for (const Field& f : fields_) {
     const bool locked = f.lock == FieldLock::Never        ? true
-                        : f.lock == FieldLock::CreateOnly ? mode_ != kNew
+                        : f.lock == FieldLock::CreateOnly ? mode_ != kNew || createRan_
                                                           : mode_ == kView;
     core::SetControlReadOnly(f.widget, locked);
   }

@@ -283,9 +283,40 @@ class EditorSkeleton : public QWidget {
   void RunStatement(const QString& sql, bool& ran);
   // What ran is the loaded state again (a load, the count back at 0).
   void ForgetAppliedStatements() { appliedStatements_.clear(); }
-  // Right after the CREATE ran: mode "edit", owner and name as the server
-  // stored them, caption and the browser node.
-  void TakeCreatedObject();
+  // Right after the statement that creates the object ran in mode "new".
+  // The window keeps its mode while the rest of this apply runs (a failure
+  // leaves it as the user sees it), but the object exists from here: what
+  // the CREATE was built from becomes the loaded baseline, owner and name
+  // lock, and the next apply takes the object and alters it.
+  void CreateRan();
+  // Whether a CREATE ran that the window has not taken yet.
+  bool CreatePending() const { return createRan_; }
+  // The kind's part of the baseline a CREATE leaves (after every counted
+  // field's Tag took its value): the twins of the grids the CREATE
+  // statement itself wrote. Grids and fields that only later statements
+  // write (grants, comments) keep their baseline, so the next apply runs
+  // those statements again.
+  virtual void KeepCreatedBaseline() {}
+  // Whether the CREATE statement writes a counted field; one only a later
+  // statement writes keeps its Tag when the CREATE ran.
+  virtual bool WrittenByCreate(const QWidget* /*field*/) const { return true; }
+  // The counter a field's edits move (txtChangeCnt unless CountOn said).
+  ui::TextBox* FieldCounter(const QWidget* field) const { return counters_.value(field, txtChangeCnt); }
+  // After the CREATE ran: mode "edit", owner and name as the server stored
+  // them, caption and the browser node. The base takes a schema object;
+  // TakeCreatedSystemObject and TakeCreatedPackageObject take the others.
+  virtual void TakeCreatedObject();
+  // An object without an owner (role, profile, tablespace): its name as
+  // stored, "Caption : NAME", and its node in the folder of `nodeType`.
+  void TakeCreatedSystemObject(const QString& nodeType);
+  // An object a package stores under the name in upper case, owned by the
+  // window's owner: "Caption : NAME" unless `keepCaption`, and its node.
+  void TakeCreatedPackageObject(bool keepCaption = false);
+  // The end of every take: mode "edit" and, unless `title` is empty, the
+  // caption "Caption : `title`".
+  void EnterCreatedMode(const QString& title);
+  // A name field set to the name the server stored, as if loaded.
+  void ShowStoredName(QWidget* field, const QString& stored);
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
@@ -319,6 +350,7 @@ class EditorSkeleton : public QWidget {
   QString database_, owner_, type_, name_, objectId_, mode_;
   QString focusValue_;
   QStringList appliedStatements_;
+  bool createRan_ = false;
   double splitRatio_ = 0.5;
   bool loadFailed_ = false;
   core::WindowActivation* activation_ = nullptr;

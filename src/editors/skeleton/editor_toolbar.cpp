@@ -93,6 +93,12 @@ void EditorSkeleton::DispatchToolbarKey(const QString& key) {
       ForgetAppliedStatements();
       LoadObject();
     } else if (key == QLatin1String("apply")) {
+      // A CREATE that ran in an apply that failed later: from here the
+      // window edits the object it made.
+      if (CreatePending()) {
+        TakeCreatedObject();
+        ApplyEditMode();
+      }
       ApplyChanges();
     } else if (key == QLatin1String("script")) {
       ShowCreateScript();

@@ -32,7 +32,6 @@ namespace tarvik::editors {
 namespace {
 
 const QString kNew = QStringLiteral("new");
-const QString kEdit = QStringLiteral("edit");
 const QString kView = QStringLiteral("view");
 const QString kPermanent = QStringLiteral("PERMANENT");
 const QString kTemporary = QStringLiteral("TEMPORARY");
@@ -588,18 +587,20 @@ void frmTablespace::ApplyChanges() {
     core::ShowPlainBox(core::ErrorDescription(e));
     return;
   }
-  if (creating) {
-    const QString name = StoredIdentifier(txtName->text());
-    SetObject(QString(), ObjectType(), name);
-    SetMode(kEdit);
-    setWindowTitle(QStringLiteral("Tablespace : ") + name);
-    try {
-      AddSystemObjectNode(TablespaceDatabase(), QStringLiteral("TABLESPACE"), name);
-    } catch (const std::exception& e) {
-      core::ShowErrorBox(core::ErrorDescription(e));
-    }
-  }
+  if (creating) TakeCreatedObject();
   LoadObject();
+}
+
+void frmTablespace::TakeCreatedObject() {
+  const QString name = StoredIdentifier(txtName->text());
+  ShowStoredName(txtName, name);
+  SetObject(QString(), ObjectType(), name);
+  EnterCreatedMode(name);
+  try {
+    AddSystemObjectNode(TablespaceDatabase(), QStringLiteral("TABLESPACE"), name);
+  } catch (const std::exception& e) {
+    core::ShowErrorBox(core::ErrorDescription(e));
+  }
 }
 
 void RegisterSpaceWindows() {

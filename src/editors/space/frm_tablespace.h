@@ -47,6 +47,7 @@ class frmTablespace : public EditorSkeleton {
   void LockStorageFields();
   void SnapshotLoadedValues();
   void ApplyChanges() override;
+  void TakeCreatedObject() override;
   void ShowCreateScript() override;
   bool BuildCreateStatement(QString& text) override;
   bool BuildAlterStatement(QString& text) override;

@@ -133,6 +133,7 @@ void frmCluster::CreateCluster() {
       chkRecreate->setValue(0);
     }
     RunStatement(cluster, ran);
+    if (Mode() == QLatin1String("new")) CreateRan();
     if (!index.isEmpty()) RunStatement(index, ran);
   } catch (const std::exception& e) {
     // The window keeps its edits for the next apply, which passes over
@@ -205,5 +206,11 @@ void frmCluster::ShowCreateScript() {
   if (!index.isEmpty()) core::ValueEditorText += kCrLf + index + QStringLiteral(";");
   core::ShowSharedValueViewer();
 }
+
+
+// CREATE CLUSTER writes the key columns; the index is a statement of its own.
+void frmCluster::KeepCreatedBaseline() { KeepGridAsWritten(fgCol, fgBackCol); }
+
+bool frmCluster::WrittenByCreate(const QWidget* field) const { return FieldCounter(field) != txtIdxChangeCnt; }
 
 }  // namespace tarvik::editors

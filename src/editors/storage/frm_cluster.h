@@ -78,6 +78,8 @@ class frmCluster : public EditorSkeleton, public StorageBlock {
   void FirstActivate() override;
   void LoadFields() override;
   void FinishLoad() override;
+  void KeepCreatedBaseline() override;
+  bool WrittenByCreate(const QWidget* field) const override;
   void FillReferencedBy() override;
   void ReportLoadError(const QString& description) override;
   void LayoutKindPages() override;

@@ -171,6 +171,8 @@ class frmTable : public EditorSkeleton, public StorageBlock {
  protected:
   // The properties query and the kind's section of the load.
   void LoadFields() override;
+  void KeepCreatedBaseline() override;
+  bool WrittenByCreate(const QWidget* field) const override;
   void FirstActivate() override;
   void LayoutKindPages() override;
   void DispatchKindKey(const QString& key) override;

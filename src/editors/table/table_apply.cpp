@@ -8,6 +8,7 @@
 #include "core/texthelpers.h"
 #include "core/typed_text.h"
 #include "editors/table/frm_table.h"
+#include "editors/framework/edit_tracking.h"
 #include "editors/skeleton/recreate_trial.h"
 #include "editors/table/table_scripts.h"
 #include "platform/ado/connection.h"
@@ -168,7 +169,10 @@ void frmTable::ApplyChanges() {
       RunStatement(statements[i], ran);
       // From here on a second apply must not drop the table again.
       if (dropping && i == 0) recreatePending_ = true;
-      if (i == createAt) recreatePending_ = false;
+      if (i == createAt) {
+        recreatePending_ = false;
+        if (Mode() == kNew) CreateRan();
+      }
     }
   } catch (const std::exception& e) {
     // The window keeps its edits, count and mode; the next apply builds the
@@ -180,5 +184,27 @@ void frmTable::ApplyChanges() {
   LoadObject();
   txtChangeCnt->setText(QStringLiteral("0"));
 }
+
+
+// CREATE TABLE writes the columns (their comments come after it) and, in
+// an index-organized table, the primary key; the constraints, indexes and
+// grants are statements of their own.
+void frmTable::KeepCreatedBaseline() {
+  for (int r = 1; r < fgCol->rows(); ++r) {
+    if (fgCol->rowHidden(r) || fgCol->textMatrix(r, kColName).isEmpty()) continue;
+    KeepRowAsWritten(fgCol, fgColBack, r);
+    fgColBack->setTextMatrix(r, kColComments, QString());
+  }
+  if (cboTableType->text() != QLatin1String("Index-Organized")) return;
+  for (int r = 1; r < fgCon->rows(); ++r) {
+    if (fgCon->textMatrix(r, kConType) != QLatin1String("Primary")) continue;
+    KeepRowAsWritten(fgCon, fgConBack, r);
+    const int x = int(fgCon->valueMatrix(r, kConIndexRow));
+    if (x >= 1 && x < fgIdx->rows()) KeepRowAsWritten(fgIdx, fgIdxBack, x);
+    break;
+  }
+}
+
+bool frmTable::WrittenByCreate(const QWidget* field) const { return field != txtComment; }
 
 }  // namespace tarvik::editors
