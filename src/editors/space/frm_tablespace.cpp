@@ -77,16 +77,16 @@ QGroupBox* Frame(QWidget* parent, const char* name, const QString& caption, int 
   return frame;
 }
 
-TextField Text(const ui::ComboBox* box) { return {box->text(), box->tag()}; }
+ScriptField Text(const ui::ComboBox* box) { return {box->text(), box->tag()}; }
 // A typed value the statements take as SQL text ends no statement: the
 // alter script is cut at ";" CR LF.
-TextField Fragment(const ui::TextBox* box) {
+ScriptField Fragment(const ui::TextBox* box) {
   return {box->text() == box->tag() ? box->text() : core::TypedFragment(box->text()), box->tag()};
 }
 QString FragmentCell(const QString& text, const QString& loaded) {
   return text == loaded ? text : core::TypedFragment(text);
 }
-CheckField Check(const ui::CheckBox* box) { return {box->value(), box->tag()}; }
+ScriptField Check(const ui::CheckBox* box) { return {QString::number(box->value()), box->tag()}; }
 
 int CellNumber(const ui::FlexGridData* grid, int row, int col) {
   return row < grid->rows() ? static_cast<int>(grid->valueMatrix(row, col)) : 0;
@@ -530,36 +530,18 @@ TablespaceState frmTablespace::State() const {
 }
 
 bool frmTablespace::BuildCreateStatement(QString& text) {
-  try {
-    TablespaceState state = State();
-    // a CREATE writes the name as typed (once it is one identifier)
-    state.name.text = txtName->text() == txtName->tag() ? txtName->text() : core::TypedIdent(txtName->text());
-    const TablespaceScript script = BuildCreateTablespaceScript(state);
-    if (!script.ok) {
-      core::ShowNoticeBox(script.notice);
-      return false;
-    }
-    text = script.text;
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+  return TakeBuilt(
+      [&] {
+        TablespaceState state = State();
+        // a CREATE writes the name as typed (once it is one identifier)
+        state.name.text = txtName->text() == txtName->tag() ? txtName->text() : core::TypedIdent(txtName->text());
+        return BuildCreateTablespaceScript(state);
+      },
+      text);
 }
 
 bool frmTablespace::BuildAlterStatement(QString& text) {
-  try {
-    const TablespaceScript script = BuildAlterTablespaceScript(State());
-    if (!script.ok) {
-      core::ShowNoticeBox(script.notice);
-      return false;
-    }
-    text = script.text;
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+  return TakeBuilt([&] { return BuildAlterTablespaceScript(State()); }, text);
 }
 
 void frmTablespace::ShowCreateScript() {

@@ -21,23 +21,23 @@ QString Quoted(const QString& file) {
   return QChar('\'') + text + QChar('\'');
 }
 
-TablespaceScript Notice(const char* text) { return {false, QString(), QString::fromUtf8(text)}; }
+BuiltScript Notice(const char* text) { return Refused(QString::fromUtf8(text)); }
 
 // The checks CREATE and ALTER share; the notice of the first that fails.
-std::optional<TablespaceScript> Validate(const TablespaceState& s) {
+std::optional<BuiltScript> Validate(const TablespaceState& s) {
   if (s.name.text.isEmpty()) return Notice("Tablespace Name 을 입력하세요!");
   if (s.type.text.isEmpty()) return Notice("Tablespace Type 를 선택하세요!!");
-  if (s.local.value == 0 && s.dictionary.value == 0)
+  if (s.local.text == QLatin1String("0") && s.dictionary.text == QLatin1String("0"))
     return Notice("Extent management (Dictionary/Local) 를 선택하세요!!");
-  if (s.local.value == 1 && s.autoallocate.value == 0 && s.uniform.value == 0)
+  if (s.local.ticked() && s.autoallocate.text == QLatin1String("0") && s.uniform.text == QLatin1String("0"))
     return Notice("Local extent management (Autoallocate/Uniform) 를 선택하세요!!");
   return std::nullopt;
 }
 
 QString ExtentManagementLine(const TablespaceState& s) {
-  if (s.dictionary.value == 1) return kCrLf + QStringLiteral("    EXTENT MANAGEMENT DICTIONARY");
-  if (s.autoallocate.value == 1) return kCrLf + QStringLiteral("    EXTENT MANAGEMENT LOCAL AUTOALLOCATE");
-  if (s.uniform.value == 1) {
+  if (s.dictionary.ticked()) return kCrLf + QStringLiteral("    EXTENT MANAGEMENT DICTIONARY");
+  if (s.autoallocate.ticked()) return kCrLf + QStringLiteral("    EXTENT MANAGEMENT LOCAL AUTOALLOCATE");
+  if (s.uniform.ticked()) {
     QString line = kCrLf + QStringLiteral("    EXTENT MANAGEMENT LOCAL UNIFORM");
     if (!s.uniformSize.text.isEmpty()) line += QStringLiteral(" SIZE ") + s.uniformSize.text;
     return line;
@@ -70,7 +70,7 @@ bool FileList(const TablespaceState& s, const QString& keyword, bool autoextendO
 }
 
 // The storage fields in their clause order.
-std::vector<std::pair<const char*, const TextField*>> StorageFields(const TablespaceState& s) {
+std::vector<std::pair<const char*, const ScriptField*>> StorageFields(const TablespaceState& s) {
   return {{" INITIAL ", &s.initialExtent},
           {" NEXT ", &s.nextExtent},
           {" MINEXTENTS ", &s.minExtents},
@@ -78,16 +78,16 @@ std::vector<std::pair<const char*, const TextField*>> StorageFields(const Tables
           {" PCTINCREASE ", &s.pctIncrease}};
 }
 
-bool TurnedOn(const CheckField& box) { return box.tag == QLatin1String("0") && box.value == 1; }
-bool TurnedOff(const CheckField& box) { return box.tag == QLatin1String("1") && box.value == 0; }
+bool TurnedOn(const ScriptField& box) { return box.tag == QLatin1String("0") && box.ticked(); }
+bool TurnedOff(const ScriptField& box) { return box.tag == QLatin1String("1") && box.text == QLatin1String("0"); }
 
 }  // namespace
 
-TablespaceScript BuildCreateTablespaceScript(const TablespaceState& s) {
+BuiltScript BuildCreateTablespaceScript(const TablespaceState& s) {
   if (auto notice = Validate(s)) return *notice;
-  const TablespaceScript noFile = Notice("DataFile Name(경로포함)을 입력하세요!");
+  const BuiltScript noFile = Notice("DataFile Name(경로포함)을 입력하세요!");
   QString text = QStringLiteral("/* Create Tablespace Script */") + kCrLf + QStringLiteral("CREATE ");
-  if (s.bigFile.value == 1) text += QStringLiteral("BIGFILE ");
+  if (s.bigFile.ticked()) text += QStringLiteral("BIGFILE ");
   const QString& name = s.name.text;
   if (s.type.text == kTemporary) {
     text += QStringLiteral("TEMPORARY TABLESPACE ") + name + kCrLf;
@@ -99,33 +99,33 @@ TablespaceScript BuildCreateTablespaceScript(const TablespaceState& s) {
     text += QStringLiteral("UNDO TABLESPACE ") + name + kCrLf;
     if (!FileList(s, QStringLiteral("DATAFILE"), false, text)) return noFile;
     text += ExtentManagementLine(s);
-    if (s.retention.value == 1) text += kCrLf + QStringLiteral("    RETENTION GUARANTEE");
+    if (s.retention.ticked()) text += kCrLf + QStringLiteral("    RETENTION GUARANTEE");
   } else {
     text += QStringLiteral("TABLESPACE ") + name;
     if (!FileList(s, QStringLiteral("DATAFILE"), true, text)) return noFile;
     if (!s.blockSize.text.isEmpty()) text += kCrLf + QStringLiteral("    BLOCKSIZE ") + s.blockSize.text;
-    if (s.logging.value == 1) text += kCrLf + QStringLiteral("    LOGGING");
-    if (s.forceLogging.value == 1) text += kCrLf + QStringLiteral("    FORCE LOGGING");
-    text += kCrLf + (s.online.value == 1 ? QStringLiteral("    ONLINE") : QStringLiteral("    OFFLINE"));
+    if (s.logging.ticked()) text += kCrLf + QStringLiteral("    LOGGING");
+    if (s.forceLogging.ticked()) text += kCrLf + QStringLiteral("    FORCE LOGGING");
+    text += kCrLf + (s.online.ticked() ? QStringLiteral("    ONLINE") : QStringLiteral("    OFFLINE"));
     text += ExtentManagementLine(s);
-    if (s.segmentSpace.value == 1) text += kCrLf + QStringLiteral("    SEGMENT SPACE MANAGEMENT AUTO");
-    if (s.flashback.value == 1) text += kCrLf + QStringLiteral("    FLASHBACK ON");
-    if (s.dictionary.value == 1) {
+    if (s.segmentSpace.ticked()) text += kCrLf + QStringLiteral("    SEGMENT SPACE MANAGEMENT AUTO");
+    if (s.flashback.ticked()) text += kCrLf + QStringLiteral("    FLASHBACK ON");
+    if (s.dictionary.ticked()) {
       if (!s.minExtent.text.isEmpty()) text += kCrLf + QStringLiteral("    MINIMUM EXTENT ") + s.minExtent.text;
       QString storage;
       for (const auto& [keyword, field] : StorageFields(s))
         if (!field->text.isEmpty()) storage += QString::fromLatin1(keyword) + field->text;
-      if (!storage.isEmpty() || s.compress.value == 1) {
+      if (!storage.isEmpty() || s.compress.ticked()) {
         text += kCrLf + QStringLiteral("    DEFAULT");
-        if (s.compress.value == 1) text += QStringLiteral(" COMPRESS");
+        if (s.compress.ticked()) text += QStringLiteral(" COMPRESS");
         if (!storage.isEmpty()) text += QStringLiteral(" STORAGE(") + storage + QStringLiteral(" )");
       }
     }
   }
-  return {true, text, QString()};
+  return {text, QString()};
 }
 
-TablespaceScript BuildAlterTablespaceScript(const TablespaceState& s) {
+BuiltScript BuildAlterTablespaceScript(const TablespaceState& s) {
   if (auto notice = Validate(s)) return *notice;
   QStringList statements;
   const QString alter = QStringLiteral("ALTER TABLESPACE ") + s.name.text;
@@ -160,23 +160,23 @@ TablespaceScript BuildAlterTablespaceScript(const TablespaceState& s) {
       statements << alter + QStringLiteral(" DROP DATAFILE ") + Quoted(r.loadedFile) + QChar(';');
     }
   }
-  const auto option = [&](const CheckField& box, const char* on, const char* off) {
+  const auto option = [&](const ScriptField& box, const char* on, const char* off) {
     if (TurnedOn(box)) statements << alter + QString::fromLatin1(on);
     else if (TurnedOff(box)) statements << alter + QString::fromLatin1(off);
   };
   option(s.logging, " LOGGING;", " NOLOGGING;");
   option(s.forceLogging, " FORCE LOGGING;", " NO FORCE LOGGING;");
   option(s.online, " ONLINE;", " OFFLINE;");
-  if (s.dictionary.value == 1) {
+  if (s.dictionary.ticked()) {
     // an emptied minimum extent or storage field has no clause of its own
     if (s.minExtent.changed() && !s.minExtent.text.isEmpty())
       statements << alter + QStringLiteral(" MINIMUM EXTENT ") + s.minExtent.text + QChar(';');
     QString storage;
     for (const auto& [keyword, field] : StorageFields(s))
       if (field->changed() && !field->text.isEmpty()) storage += QString::fromLatin1(keyword) + field->text;
-    const bool compressChanged = QString::number(s.compress.value) != (s.compress.tag.isEmpty() ? QStringLiteral("0") : s.compress.tag);
+    const bool compressChanged = s.compress.text != (s.compress.tag.isEmpty() ? QStringLiteral("0") : s.compress.tag);
     QString clause;
-    if (s.compress.value == 1 && (compressChanged || !storage.isEmpty())) clause += QStringLiteral(" COMPRESS");
+    if (s.compress.ticked() && (compressChanged || !storage.isEmpty())) clause += QStringLiteral(" COMPRESS");
     else if (compressChanged) clause += QStringLiteral(" NOCOMPRESS");
     if (!storage.isEmpty()) clause += QStringLiteral(" STORAGE(") + storage + QStringLiteral(" )");
     if (!clause.isEmpty()) statements << alter + QStringLiteral(" DEFAULT") + clause + QChar(';');
@@ -186,8 +186,8 @@ TablespaceScript BuildAlterTablespaceScript(const TablespaceState& s) {
     statements << alter + QStringLiteral(" TABLESPACE GROUP ") +
                       (s.tablespaceGroup.text.isEmpty() ? QStringLiteral("''") : s.tablespaceGroup.text) + QChar(';');
   option(s.retention, " RETENTION GUARANTEE;", " RETENTION NOGUARANTEE;");
-  if (statements.isEmpty()) return {true, QString(), QString()};
-  return {true, QStringLiteral("/* Alter Tablespace Script */") + kCrLf + statements.join(kCrLf) + kCrLf, QString()};
+  if (statements.isEmpty()) return {};
+  return {QStringLiteral("/* Alter Tablespace Script */") + kCrLf + statements.join(kCrLf) + kCrLf, QString()};
 }
 
 // ---- the load's queries ----

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "editors/framework/script_state.h"
+
 namespace tarvik::editors {
 
 // One row of the data-file grid (columns 1 to 6) with its marker, and the
@@ -20,37 +22,21 @@ struct DataFileRow {
   int loadedAutoextend = 0, loadedOnline = 0;
 };
 
-// A text field: what it shows and its Tag.
-struct TextField {
-  QString text, tag;
-  bool changed() const { return text != tag; }
-};
-// A check box: its value (1 ticked) and its Tag ("0" or "1").
-struct CheckField {
-  int value = 0;
-  QString tag;
-};
-
+// The fields as shown and as loaded; a check box's text is its value as a
+// number ("1" ticked) and its Tag as the box kept it.
 struct TablespaceState {
-  TextField name, type, tablespaceGroup, blockSize, uniformSize, minExtent;
-  TextField initialExtent, nextExtent, minExtents, maxExtents, pctIncrease;
-  CheckField bigFile, dictionary, local, autoallocate, uniform, segmentSpace, retention;
-  CheckField logging, online, forceLogging, flashback, compress;
+  ScriptField name, type, tablespaceGroup, blockSize, uniformSize, minExtent;
+  ScriptField initialExtent, nextExtent, minExtents, maxExtents, pctIncrease;
+  ScriptField bigFile, dictionary, local, autoallocate, uniform, segmentSpace, retention;
+  ScriptField logging, online, forceLogging, flashback, compress;
   std::vector<DataFileRow> files;
 };
 
-// A builder's outcome: the script, or the notice that stopped it.
-struct TablespaceScript {
-  bool ok = false;
-  QString text;
-  QString notice;
-};
-
 // The CREATE TABLESPACE script of the state (no closing ";").
-TablespaceScript BuildCreateTablespaceScript(const TablespaceState& state);
+BuiltScript BuildCreateTablespaceScript(const TablespaceState& state);
 // The ALTER TABLESPACE and ALTER DATABASE statements of the differences
 // from the loaded values, each ending ";" CR LF; empty when nothing changed.
-TablespaceScript BuildAlterTablespaceScript(const TablespaceState& state);
+BuiltScript BuildAlterTablespaceScript(const TablespaceState& state);
 
 // The load's queries, by server version, with the link suffix after every
 // view; the binds are :P_TABLESPACE_NAME (and :P_TABLESPACE_NAME2).
