@@ -120,7 +120,7 @@ TEST_F(FindSourceTest, ScreenOpensTheUnitAtTheLineByColumnHeaders) {
   EXPECT_EQ(editor->ObjectOwner(), "HR");
   EXPECT_EQ(editor->ObjectName(), "TOOL_PKG");
   EXPECT_EQ(editor->ObjectType(), "PACKAGE BODY");
-  EXPECT_EQ(editor->Mode(), "edit");
+  EXPECT_EQ(editor->ModeName(), "edit");
   EXPECT_EQ(editor->Line(), 2);
   editor->ActivateEditorForm();
   EXPECT_EQ(editor->txtSource->textCursor().blockNumber(), 1);

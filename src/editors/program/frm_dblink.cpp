@@ -16,7 +16,6 @@ namespace tarvik::editors {
 
 namespace {
 
-const QString kNew = QStringLiteral("new");
 
 ui::TextBox* NewTextBox(const char* name, QWidget* parent) {
   auto* box = new ui::TextBox;
@@ -101,7 +100,7 @@ frmDBLink::frmDBLink(const core::EditorRequest& request, QWidget* parent)
 // A new link's boxes count against what they first show, as a loaded link's do.
 void frmDBLink::FirstActivate() {
   EditorSkeleton::FirstActivate();
-  if (Mode() != kNew) return;
+  if (Mode() != EditorMode::New) return;
   for (QWidget* field : std::initializer_list<QWidget*>{chkPublic, chkShared, chkCurrentUser, txtName, txtConnectUser,
                                                         txtConnectPassword, txtAuthUser, txtAuthPassword,
                                                         txtConnectString})
@@ -118,7 +117,7 @@ void frmDBLink::PublicClicked() {
   const QString owner = chkPublic->value() == 1 ? QStringLiteral("PUBLIC") : core::CurrentUser;
   if ((chkPublic->value() == 1) != (txtOwner->text() == QLatin1String("PUBLIC"))) txtOwner->setText(owner);
   // The link a create makes belongs to PUBLIC or to the logged-on user.
-  if (Mode() == kNew) SetObject(txtOwner->text(), ObjectType(), ObjectName());
+  if (Mode() == EditorMode::New) SetObject(txtOwner->text(), ObjectType(), ObjectName());
   RememberFieldValue(chkPublic);
 }
 
@@ -142,7 +141,7 @@ void frmDBLink::CurrentUserClicked() {
 
 void frmDBLink::ApplyEditMode() {
   EditorSkeleton::ApplyEditMode();
-  const bool creating = Mode() == kNew;
+  const bool creating = Mode() == EditorMode::New;
   const bool connectOpen = creating && chkCurrentUser->value() == 0;
   const bool authOpen = creating && chkShared->value() == 1;
   fraConnect->setEnabled(connectOpen);

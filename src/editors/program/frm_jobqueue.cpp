@@ -94,7 +94,7 @@ frmJobQueue::frmJobQueue(const core::EditorRequest& request, QWidget* parent)
 }
 
 void frmJobQueue::FirstActivate() {
-  if (Mode() != QLatin1String("new")) {
+  if (Mode() != EditorMode::New) {
     setWindowTitle(QStringLiteral("Job Queue : #") + ObjectKey() + QChar(' ') + core::GetLinkSuffix(ObjectDatabase()));
     Toolbar->setButtonEnabled(QStringLiteral("refresh"), true);
     LoadObject();
@@ -129,7 +129,7 @@ void frmJobQueue::LoadFields() {
 }
 
 void frmJobQueue::UpdateApplyButton() {
-  const bool numbered = Mode() == QLatin1String("new") || !txtJob->text().isEmpty();
+  const bool numbered = Mode() == EditorMode::New || !txtJob->text().isEmpty();
   Toolbar->setButtonEnabled(QStringLiteral("apply"), !LoadFailed() && ChangeCount() > 0 && numbered);
 }
 
@@ -148,7 +148,7 @@ bool frmJobQueue::BuildAlterStatement(QString& text) {
 void frmJobQueue::ShowCreateScript() {
   try {
     QString text;
-    const bool altering = Mode() == QLatin1String("edit") && ChangeCount() > 0;
+    const bool altering = Mode() == EditorMode::Edit && ChangeCount() > 0;
     if (!(altering ? BuildAlterStatement(text) : BuildCreateStatement(text))) return;
     ScriptPreview(text);
   } catch (const std::exception& e) {
@@ -157,7 +157,7 @@ void frmJobQueue::ShowCreateScript() {
 }
 
 void frmJobQueue::ApplyChanges() {
-  const bool creating = Mode() == QLatin1String("new");
+  const bool creating = Mode() == EditorMode::New;
   QString block;
   if (!(creating ? BuildCreateStatement(block) : BuildAlterStatement(block))) return;
   QString job;
@@ -182,7 +182,7 @@ void frmJobQueue::ApplyChanges() {
     txtJob->setTag(job);
     SetObjectId(job);
     SetObject(ObjectOwner(), ObjectType(), QStringLiteral("Job #") + job);
-    SetMode(QStringLiteral("edit"));
+    SetMode(EditorMode::Edit);
     setWindowTitle(QStringLiteral("Job Queue : ") + ObjectName());
     try {
       QString key = job;

@@ -53,9 +53,6 @@ namespace tw = ui::Twips;
 
 const QString kCaption = QStringLiteral("Procedure");
 const QString kPrivileges = QStringLiteral("|Execute|Debug|All");
-const QString kNew = QStringLiteral("new");
-const QString kView = QStringLiteral("view");
-const QString kEdit = QStringLiteral("edit");
 constexpr int kRightButton = 2;
 constexpr int kMessageCol = 2;
 
@@ -155,14 +152,14 @@ void frmProcedure::Build() {
   // The row menu only while editing a stored unit: a new one takes its rows from the toolbar.
   disconnect(fgPriv, &ui::FlexGrid::MouseDown, this, nullptr);
   connect(fgPriv, &ui::FlexGrid::MouseDown, this, [this](int button, int, int, int) {
-    if (Mode() == kEdit && button == kRightButton) ShowGridRowPopupMenu(fgPriv, fgPrivBack, txtChangeCnt);
+    if (Mode() == EditorMode::Edit && button == kRightButton) ShowGridRowPopupMenu(fgPriv, fgPrivBack, txtChangeCnt);
   });
   connect(tabObject, &ui::TabStrip::Click, this, &frmProcedure::UpdateRowButtons);
 }
 
 // The row buttons serve the privilege grid whichever page is shown.
 void frmProcedure::UpdateRowButtons() {
-  const bool rows = Mode() != kView;
+  const bool rows = Mode() != EditorMode::View;
   Toolbar->setButtonEnabled(QStringLiteral("add"), rows);
   Toolbar->setButtonEnabled(QStringLiteral("delete"), rows && fgPriv->row() > 0);
 }
@@ -171,7 +168,7 @@ void frmProcedure::UpdateRowButtons() {
 
 void frmProcedure::FirstActivate() {
   const QString openerCaption = windowTitle();
-  if (ObjectName().isEmpty() && !filePath_.isEmpty() && Mode().isEmpty()) SetMode(kNew);
+  if (ObjectName().isEmpty() && !filePath_.isEmpty() && Mode().isEmpty()) SetMode(EditorMode::New);
   EditorSkeleton::FirstActivate();
   if (ObjectName().isEmpty() && !filePath_.isEmpty()) {
     setWindowTitle(openerCaption);
@@ -207,7 +204,7 @@ void frmProcedure::ApplyFonts() {
 
 void frmProcedure::ApplyEditMode() {
   EditorSkeleton::ApplyEditMode();
-  const bool view = Mode() == kView;
+  const bool view = Mode() == EditorMode::View;
   core::SetControlReadOnly(txtSource, view);
   fgError->setBackColor(ui::vbColor(view ? ui::vbGrey : ui::vbWindowBackground));
 }
@@ -405,7 +402,7 @@ void frmProcedure::TakeUnitOfText(const QString& text) {
   if (!ProgramUnitOfText(text, unit)) return;
   const QString owner = unit.owner.isEmpty() ? core::CurrentUser : unit.owner;
   SetObject(owner, unit.type, unit.name);
-  if (Mode() == kNew) SetMode(kEdit);
+  if (Mode() == EditorMode::New) SetMode(EditorMode::Edit);
   setWindowTitle(unit.type + QStringLiteral(" : ") + owner + QChar('.') + unit.name +
                  core::GetLinkSuffix(ObjectDatabase()));
   const QString iconKey = ui::TypeIconKey(unit.type, false);

@@ -139,7 +139,7 @@ void frmQueue::FirstActivate() {
   if (ObjectName().isEmpty()) SetObject(core::CurrentUser, ObjectType(), ObjectName());
   EditorSkeleton::FirstActivate();
   // The preset owner is no change of the user's.
-  if (Mode() == QLatin1String("new")) txtChangeCnt->setText(QStringLiteral("0"));
+  if (Mode() == EditorMode::New) txtChangeCnt->setText(QStringLiteral("0"));
 }
 
 void frmQueue::LayoutKindPages() {
@@ -157,7 +157,7 @@ void frmQueue::ApplyFonts() {
 
 void frmQueue::ApplyEditMode() {
   EditorSkeleton::ApplyEditMode();
-  const bool view = Mode() == QLatin1String("view");
+  const bool view = Mode() == EditorMode::View;
   const QString type = cboQueueType->text();
   for (ui::TextBox* box : {txtMaxRetries, txtRetryDelay, txtRetention})
     core::SetControlReadOnly(box, type != kNormal || view);
@@ -167,7 +167,7 @@ void frmQueue::ApplyEditMode() {
   chkConsumer->setVisible(nonPersistent);
   lblConsumer->setVisible(nonPersistent);
   fgConsumer->setBackColor(ui::vbColor(nonPersistent && !view ? ui::vbWindowBackground : ui::vbGrey));
-  Toolbar->setButtonEnabled(QStringLiteral("ddl"), Mode() != QLatin1String("new"));
+  Toolbar->setButtonEnabled(QStringLiteral("ddl"), Mode() != EditorMode::New);
 }
 
 void frmQueue::LoadFields() {

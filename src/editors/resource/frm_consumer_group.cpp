@@ -25,7 +25,6 @@ namespace tarvik::editors {
 
 namespace {
 
-const QString kNew = QStringLiteral("new");
 
 // A right-aligned caption ending at x 1200 and its field at x 1260.
 void AddRow(QWidget* page, int index, const QString& caption, QWidget* field, int top, int width, int height) {
@@ -99,7 +98,7 @@ frmConsumerGroup::frmConsumerGroup(const core::EditorRequest& request, QWidget* 
   AddPrivilegePage();
   AddReferencePage();
   connect(fgPriv, &ui::FlexGrid::AfterRowColChange, this, [this] {
-    if (Mode() != QLatin1String("view") && tabObject->selectedIndex() == 2)
+    if (Mode() != EditorMode::View && tabObject->selectedIndex() == 2)
       Toolbar->setButtonEnabled(QStringLiteral("delete"), fgPriv->row() > 0);
   });
 }
@@ -199,7 +198,7 @@ void frmConsumerGroup::ShowCreateScript() {
 }
 
 void frmConsumerGroup::ApplyChanges() {
-  const bool creating = Mode() == kNew;
+  const bool creating = Mode() == EditorMode::New;
   QString block;
   if (!(creating ? BuildCreateStatement(block) : BuildAlterStatement(block))) return;
   try {

@@ -26,8 +26,6 @@ namespace tarvik::editors {
 
 namespace {
 
-const QString kNew = QStringLiteral("new");
-const QString kView = QStringLiteral("view");
 constexpr int kRightButton = 2;
 constexpr int kConsumerPage = 2;
 
@@ -152,7 +150,7 @@ frmResourcePlan::frmResourcePlan(const core::EditorRequest& request, QWidget* pa
   AddPrivilegePage();
   AddReferencePage();
   connect(fgPriv, &ui::FlexGrid::AfterRowColChange, this, [this] {
-    if (Mode() != kView && tabObject->selectedIndex() == 3)
+    if (Mode() != EditorMode::View && tabObject->selectedIndex() == 3)
       Toolbar->setButtonEnabled(QStringLiteral("delete"), fgPriv->row() > 0);
   });
 }
@@ -243,14 +241,14 @@ void frmResourcePlan::FillReferencedBy() {
 
 void frmResourcePlan::ApplyEditMode() {
   EditorSkeleton::ApplyEditMode();
-  fgConsumer->setBackColor(ui::vbColor(Mode() == kView ? ui::vbGrey : ui::vbWindowBackground));
+  fgConsumer->setBackColor(ui::vbColor(Mode() == EditorMode::View ? ui::vbGrey : ui::vbWindowBackground));
 }
 
 // ---- the directive grid ----
 
 void frmResourcePlan::GuardDirectiveEdit(int row, int col, bool* cancel) {
   const bool loadedRow = row < fgConsumerBack->rows() && fgConsumerBack->textMatrix(row, 0) == core::RowStateUnchanged;
-  if (Mode() == kView || row < 1 || col < 1 || col == kDirType || col >= kDirStatus || (col == kDirGroup && loadedRow)) {
+  if (Mode() == EditorMode::View || row < 1 || col < 1 || col == kDirType || col >= kDirStatus || (col == kDirGroup && loadedRow)) {
     *cancel = true;
     return;
   }
@@ -260,12 +258,12 @@ void frmResourcePlan::GuardDirectiveEdit(int row, int col, bool* cancel) {
 void frmResourcePlan::CountDirectiveEdit(int row, int col) { CountCellEdit(fgConsumer, fgConsumerBack, row, col); }
 
 void frmResourcePlan::FollowDirectiveRow() {
-  if (Mode() == kView || tabObject->selectedIndex() != kConsumerPage) return;
+  if (Mode() == EditorMode::View || tabObject->selectedIndex() != kConsumerPage) return;
   Toolbar->setButtonEnabled(QStringLiteral("delete"), fgConsumer->row() > 0);
 }
 
 void frmResourcePlan::ShowDirectivePopup(int button) {
-  if (Mode() == kView || button != kRightButton) return;
+  if (Mode() == EditorMode::View || button != kRightButton) return;
   ShowGridRowPopupMenu(fgConsumer, fgConsumerBack, txtChangeCnt);
 }
 
@@ -335,7 +333,7 @@ void frmResourcePlan::ShowCreateScript() {
 }
 
 void frmResourcePlan::ApplyChanges() {
-  const bool creating = Mode() == kNew;
+  const bool creating = Mode() == EditorMode::New;
   QString block, privileges;
   if (creating) {
     if (!BuildCreateStatement(block)) return;

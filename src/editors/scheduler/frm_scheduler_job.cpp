@@ -28,7 +28,6 @@ namespace {
 
 namespace tw = ui::Twips;
 
-const QString kView = QStringLiteral("view");
 const QString kProgram = QStringLiteral("PROGRAM");
 const QString kCalendar = QStringLiteral("CALENDAR");
 const QString kEvent = QStringLiteral("EVENT");
@@ -224,7 +223,7 @@ frmSchedulerJob::frmSchedulerJob(const core::EditorRequest& request, QWidget* pa
   connect(fgArgument, &ui::FlexGrid::BeforeEdit, this, [this](int row, int col, bool* cancel) {
     const bool loaded = row >= 1 && row < fgArgumentBack->rows() &&
                         fgArgumentBack->textMatrix(row, 0) == core::RowStateUnchanged;
-    if (Mode() == kView || row < 1 || col < 1 || col == 2 || (loaded && col == 1)) {
+    if (Mode() == EditorMode::View || row < 1 || col < 1 || col == 2 || (loaded && col == 1)) {
       *cancel = true;
       return;
     }
@@ -233,11 +232,11 @@ frmSchedulerJob::frmSchedulerJob(const core::EditorRequest& request, QWidget* pa
   connect(fgArgument, &ui::FlexGrid::AfterEdit, this,
           [this](int row, int col) { CountCellEdit(fgArgument, fgArgumentBack, row, col); });
   connect(fgArgument, &ui::FlexGrid::AfterRowColChange, this, [this](int, int, int newRow, int) {
-    if (Mode() != kView && tabObject->selectedKey() == QLatin1String("argument"))
+    if (Mode() != EditorMode::View && tabObject->selectedKey() == QLatin1String("argument"))
       Toolbar->setButtonEnabled(QStringLiteral("delete"), newRow > 0);
   });
   connect(fgArgument, &ui::FlexGrid::MouseDown, this, [this](int button, int, int, int) {
-    if (Mode() != kView && button == kRightButton) ShowGridRowPopupMenu(fgArgument, fgArgumentBack, txtChangeCnt);
+    if (Mode() != EditorMode::View && button == kRightButton) ShowGridRowPopupMenu(fgArgument, fgArgumentBack, txtChangeCnt);
   });
 
   // The run log
@@ -393,14 +392,14 @@ void frmSchedulerJob::FillReferencesList() {
 }
 
 void frmSchedulerJob::SwitchJobType() {
-  const bool view = Mode() == kView;
+  const bool view = Mode() == EditorMode::View;
   const bool program = cboJobType->text() == kProgram;
   core::SetControlReadOnly(txtProgram, view || !program);
   core::SetControlReadOnly(txtAction, view || program);
 }
 
 void frmSchedulerJob::SwitchScheduleType() {
-  const bool view = Mode() == kView;
+  const bool view = Mode() == EditorMode::View;
   const QString type = cboScheduleType->text();
   const bool calendar = type == kCalendar, event = type == kEvent;
   core::SetControlReadOnly(txtSchedule, view || calendar || event);
@@ -415,7 +414,7 @@ void frmSchedulerJob::ApplyEditMode() {
   const bool old = OldServer();
   if (old && cboScheduleType->listCount() > 0) cboScheduleType->setText(QStringLiteral("SCHEDULE"));
   SchedulerEditor::ApplyEditMode();
-  const bool view = Mode() == kView;
+  const bool view = Mode() == EditorMode::View;
   core::SetControlReadOnly(lvwRaiseEvents, view || old);
   core::SetControlReadOnly(cboJobType, view || old || unknownLists_.contains(cboJobType->objectName()));
   core::SetControlReadOnly(cboScheduleType, view || old || unknownLists_.contains(cboScheduleType->objectName()));
@@ -441,7 +440,7 @@ void frmSchedulerJob::LayoutKindPages() {
 
 QString frmSchedulerJob::JobNameText() const {
   const QString owner = cboOwner->text(), name = txtName->text();
-  const QString ownerPart = owner == cboOwner->tag() && Mode() != QLatin1String("new") ? core::QuoteIdent(owner) : owner;
+  const QString ownerPart = owner == cboOwner->tag() && Mode() != EditorMode::New ? core::QuoteIdent(owner) : owner;
   return ownerPart + QChar('.') + ScriptName(txtName);
 }
 

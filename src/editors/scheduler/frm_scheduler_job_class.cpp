@@ -114,7 +114,7 @@ frmSchedulerJobClass::frmSchedulerJobClass(const core::EditorRequest& request, Q
 }
 
 void frmSchedulerJobClass::FirstActivate() {
-  if (Mode() != QLatin1String("new")) {
+  if (Mode() != EditorMode::New) {
     setWindowTitle(Kind().caption + QStringLiteral(" : ") + ObjectOwner() + QChar('.') + ObjectName() +
                    core::GetLinkSuffix(ObjectDatabase()));
     Toolbar->setButtonEnabled(QStringLiteral("refresh"), true);

@@ -25,7 +25,6 @@ namespace {
 
 namespace tw = ui::Twips;
 
-const QString kView = QStringLiteral("view");
 constexpr int kRightButton = 2;
 
 template <typename Box>
@@ -123,7 +122,7 @@ frmSchedulerProgram::frmSchedulerProgram(const core::EditorRequest& request, QWi
     // A loaded argument keeps its name and position; an added one takes both.
     const bool loaded = row >= 1 && row < fgArgumentBack->rows() &&
                         fgArgumentBack->textMatrix(row, 0) == core::RowStateUnchanged;
-    if (Mode() == kView || row < 1 || col < 1 || (loaded && (col == 1 || col == 2))) {
+    if (Mode() == EditorMode::View || row < 1 || col < 1 || (loaded && (col == 1 || col == 2))) {
       *cancel = true;
       return;
     }
@@ -132,11 +131,11 @@ frmSchedulerProgram::frmSchedulerProgram(const core::EditorRequest& request, QWi
   connect(fgArgument, &ui::FlexGrid::AfterEdit, this,
           [this](int row, int col) { CountCellEdit(fgArgument, fgArgumentBack, row, col); });
   connect(fgArgument, &ui::FlexGrid::AfterRowColChange, this, [this](int, int, int newRow, int) {
-    if (Mode() != kView && tabObject->selectedKey() == QLatin1String("argument"))
+    if (Mode() != EditorMode::View && tabObject->selectedKey() == QLatin1String("argument"))
       Toolbar->setButtonEnabled(QStringLiteral("delete"), newRow > 0);
   });
   connect(fgArgument, &ui::FlexGrid::MouseDown, this, [this](int button, int, int, int) {
-    if (Mode() != kView && button == kRightButton) ShowGridRowPopupMenu(fgArgument, fgArgumentBack, txtChangeCnt);
+    if (Mode() != EditorMode::View && button == kRightButton) ShowGridRowPopupMenu(fgArgument, fgArgumentBack, txtChangeCnt);
   });
 }
 
@@ -181,7 +180,7 @@ void frmSchedulerProgram::FillReferencedByList() {
 
 void frmSchedulerProgram::ApplyEditMode() {
   SchedulerEditor::ApplyEditMode();
-  fgArgument->setBackColor(ui::vbColor(Mode() == kView ? ui::vbGrey : ui::vbWindowBackground));
+  fgArgument->setBackColor(ui::vbColor(Mode() == EditorMode::View ? ui::vbGrey : ui::vbWindowBackground));
 }
 
 void frmSchedulerProgram::LayoutKindPages() {
@@ -191,7 +190,7 @@ void frmSchedulerProgram::LayoutKindPages() {
 
 QString frmSchedulerProgram::ProgramNameText() const {
   const QString owner = txtOwner->text();
-  return (owner == txtOwner->tag() && Mode() != QLatin1String("new") ? core::QuoteIdent(owner) : owner) + QChar('.') +
+  return (owner == txtOwner->tag() && Mode() != EditorMode::New ? core::QuoteIdent(owner) : owner) + QChar('.') +
          ScriptName(txtName);
 }
 

@@ -147,14 +147,14 @@ void frmSchedulerSchedule::FillReferencedByList() {
 
 void frmSchedulerSchedule::ApplyEditMode() {
   SchedulerEditor::ApplyEditMode();
-  core::SetControlReadOnly(cboType, Mode() == QLatin1String("view") || unknownType_);
+  core::SetControlReadOnly(cboType, Mode() == EditorMode::View || unknownType_);
 }
 
 ScheduleState frmSchedulerSchedule::State() const {
   const QString owner = txtOwner->text();
   ScheduleState s;
   if (!txtName->text().isEmpty())
-    s.schedule = (owner == txtOwner->tag() && Mode() != QLatin1String("new") ? core::QuoteIdent(owner) : owner) +
+    s.schedule = (owner == txtOwner->tag() && Mode() != EditorMode::New ? core::QuoteIdent(owner) : owner) +
                  QChar('.') + ScriptName(txtName);
   s.type = cboType->text();
   s.startDate = txtStartDate->text();

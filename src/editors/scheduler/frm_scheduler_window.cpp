@@ -22,7 +22,6 @@ namespace tarvik::editors {
 namespace {
 
 const QString kCalendar = QStringLiteral("CALENDAR");
-const QString kView = QStringLiteral("view");
 
 template <typename Box>
 Box* NewBox(const char* name) {
@@ -147,7 +146,7 @@ void frmSchedulerWindow::ApplyWindowDefaults() {
 }
 
 void frmSchedulerWindow::SwitchType() {
-  const bool view = Mode() == kView;
+  const bool view = Mode() == EditorMode::View;
   const bool calendar = cboType->text() == kCalendar;
   core::SetControlReadOnly(cboSchedule, view || calendar);
   for (QWidget* w : std::initializer_list<QWidget*>{txtStartDate, txtEndDate, txtInterval})

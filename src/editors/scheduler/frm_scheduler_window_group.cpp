@@ -20,7 +20,6 @@ namespace tarvik::editors {
 
 namespace {
 
-const QString kView = QStringLiteral("view");
 const QString kOrderLines = QStringLiteral("ORDER BY b.OWNER, \r\n       b.OBJECT_TYPE, \r\n       b.OBJECT_NAME ");
 
 template <typename Box>
@@ -111,7 +110,7 @@ frmSchedulerWindowGroup::frmSchedulerWindowGroup(const core::EditorRequest& requ
 
 void frmSchedulerWindowGroup::FirstActivate() {
   SchedulerEditor::FirstActivate();
-  if (Mode() == QLatin1String("new")) {
+  if (Mode() == EditorMode::New) {
     // The server creates a group enabled, with the windows ticked here.
     chkEnabled->setValue(1);
     chkEnabled->setTag(QStringLiteral("1"));
@@ -185,7 +184,7 @@ void frmSchedulerWindowGroup::ShowSelectedList() {
 
 void frmSchedulerWindowGroup::ApplyEditMode() {
   SchedulerEditor::ApplyEditMode();
-  const bool view = Mode() == kView;
+  const bool view = Mode() == EditorMode::View;
   if (view) chkSelected->setValue(1);
   core::SetControlReadOnly(chkSelected, view);
   core::SetControlReadOnly(lvwAllWindow, view);

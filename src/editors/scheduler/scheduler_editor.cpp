@@ -78,7 +78,7 @@ void SchedulerEditor::ShowCreateScript() {
 }
 
 void SchedulerEditor::ApplyChanges() {
-  const bool creating = Mode() == QLatin1String("new");
+  const bool creating = Mode() == EditorMode::New;
   QString block, privileges;
   if (!(creating ? BuildCreateStatement(block) : BuildAlterStatement(block))) return;
   if (creating ? !BuildGrantScript(fgPriv, PrivilegeObject(), privileges, QString())

@@ -159,10 +159,10 @@ bool frmMView::CreateRoadScript(QString& script) {
 }
 
 void frmMView::AfterFailedApply(bool ran, bool created) {
-  if (Mode() == QLatin1String("new") || !ran || created) return frmView::AfterFailedApply(ran, created);
+  if (Mode() == EditorMode::New || !ran || created) return frmView::AfterFailedApply(ran, created);
   // Dropped and not created again: the window holds the only definition,
   // and its next apply creates the object anew.
-  SetMode(QStringLiteral("new"));
+  SetMode(EditorMode::New);
   SetObjectId(QString());
   setWindowTitle(NewCaption());
   ApplyEditMode();

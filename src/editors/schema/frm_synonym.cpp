@@ -24,8 +24,6 @@ namespace tarvik::editors {
 
 namespace {
 
-const QString kNew = QStringLiteral("new");
-const QString kView = QStringLiteral("view");
 
 // The General page's design: captions end at x 2040, fields start at 2190.
 constexpr int kCaptionRight = 2040;
@@ -146,7 +144,7 @@ frmSynonym::frmSynonym(const core::EditorRequest& request, QWidget* parent)
 
 void frmSynonym::FirstActivate() {
   EditorSkeleton::FirstActivate();
-  if (Mode() != kNew) return;
+  if (Mode() != EditorMode::New) return;
   const QScopedValueRollback quiet(loading_, true);
   core::FillUserCombo(cboObjectOwner, ObjectDatabase());
   lblCreatedTime->clear();
@@ -204,7 +202,7 @@ void frmSynonym::LoadFields() {
 }
 
 void frmSynonym::FinishLoad() {
-  if (Mode() != kView) {
+  if (Mode() != EditorMode::View) {
     const QScopedValueRollback quiet(loading_, true);
     // The lists of the loaded target; refilling empties the boxes, so
     // they take their loaded values back.
@@ -311,7 +309,7 @@ void frmSynonym::ApplyChanges() {
     core::ShowErrorBox(core::ErrorDescription(e));
     return;
   }
-  if (Mode() == kNew) {
+  if (Mode() == EditorMode::New) {
     TakeCreatedObject();
   } else {
     // The replaced synonym may point somewhere valid now.

@@ -37,7 +37,6 @@ namespace {
 
 namespace tw = ui::Twips;
 
-const QString kView = QStringLiteral("view");
 const QString kPrivileges =
     QStringLiteral("|Select|Insert|Update|Delete|Merge View|Query Rewrite|On Commit Refresh|Debug|Flashback|References|All");
 constexpr int kF1 = 112;
@@ -198,7 +197,7 @@ void frmView::Build() {
 
 void frmView::FirstActivate() {
   EditorSkeleton::FirstActivate();
-  if (Mode() != QLatin1String("new")) return;
+  if (Mode() != EditorMode::New) return;
   setWindowTitle(NewCaption());
   fgCol->setRows(1);
   CopyGrid(fgCol, fgColBack);
@@ -208,7 +207,7 @@ void frmView::FirstActivate() {
 
 void frmView::ApplyEditMode() {
   EditorSkeleton::ApplyEditMode();
-  const bool view = Mode() == kView;
+  const bool view = Mode() == EditorMode::View;
   core::SetControlReadOnly(txtComment, view);
   const QColor back = ui::vbColor(view ? ui::vbGrey : ui::vbWindowBackground);
   fgCol->setBackColor(back);

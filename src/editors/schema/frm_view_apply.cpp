@@ -33,7 +33,7 @@ ViewScriptState frmView::ViewState() const {
   state.query = txtSQL->text();
   state.comment = FieldOf(txtComment);
   state.commentKeyword = CommentKeyword();
-  state.isNew = Mode() == QLatin1String("new");
+  state.isNew = Mode() == EditorMode::New;
   state.columns = fgCol->gridData();
   state.columnsBack = fgColBack;
   state.privileges = fgPriv->gridData();
@@ -97,14 +97,14 @@ void frmView::ApplyChanges() {
       RunStatement(statement, ran);
       ++done;
     }
-    if (!statements.isEmpty() && Mode() == QLatin1String("new")) CreateRan();
+    if (!statements.isEmpty() && Mode() == EditorMode::New) CreateRan();
     for (const QString& piece : SplitScript(script)) RunStatement(piece, ran);
   } catch (const std::exception& e) {
     core::ShowErrorBox(core::ErrorDescription(e));
     AfterFailedApply(ran, done == statements.size());
     return;
   }
-  if (!statements.isEmpty() && Mode() == QLatin1String("new")) TakeCreatedObject();
+  if (!statements.isEmpty() && Mode() == EditorMode::New) TakeCreatedObject();
   LoadObject();
 }
 

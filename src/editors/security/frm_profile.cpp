@@ -182,7 +182,7 @@ void frmProfile::ShowCreateScript() {
 }
 
 void frmProfile::ApplyChanges() {
-  const bool creating = Mode() == QLatin1String("new");
+  const bool creating = Mode() == EditorMode::New;
   QString text;
   if (!(creating ? BuildCreateStatement(text) : BuildAlterStatement(text))) return;
   if (text.isEmpty()) {

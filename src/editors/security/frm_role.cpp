@@ -30,8 +30,6 @@ namespace tw = ui::Twips;
 
 const QString kCaption = QStringLiteral("Role");
 const QString kByPassword = QStringLiteral("IDENTIFIED BY PASSWORD");
-const QString kNew = QStringLiteral("new");
-const QString kView = QStringLiteral("view");
 constexpr int kGranted = 2;
 constexpr int kAdmin = 3;
 constexpr int kRightButton = 2;
@@ -46,11 +44,11 @@ QString RoleIdentificationQuery(const QString& linkSuffix) {
   return Lines({"SELECT PASSWORD_REQUIRED ", "FROM   DBA_ROLES" + linkSuffix + ' ', "WHERE  ROLE = :P_ROLE "});
 }
 
-QString RoleGrantsQuery(const QString& mode) {
-  if (mode == kNew)
+QString RoleGrantsQuery(EditorMode mode) {
+  if (mode == EditorMode::New)
     return Lines({"SELECT a.ROLE, ", "       0 GRANTED, ", "       0 ADMIN_OPTION, ", "       0 DEFAULT_ROLE ",
                   "FROM   DBA_ROLES a ", "ORDER BY 1"});
-  const bool all = mode != kView;
+  const bool all = mode != EditorMode::View;
   return Lines({"SELECT a.ROLE, ", "       decode(b.GRANTED_ROLE, NULL, 0, 1) GRANTED, ",
                 "       decode(b.ADMIN_OPTION, 'YES', 1, 0) ADMIN_OPTION, ",
                 "       decode(b.DEFAULT_ROLE, 'YES', 1, 0) DEFAULT_ROLE ", "FROM   DBA_ROLE_PRIVS b, ",
@@ -58,11 +56,11 @@ QString RoleGrantsQuery(const QString& mode) {
                 all ? "AND    b.GRANTEE (+) = :P_ROLE " : "AND    b.GRANTEE = :P_ROLE ", "ORDER BY 1"});
 }
 
-QString RoleSystemPrivilegesQuery(const QString& mode) {
-  if (mode == kNew)
+QString RoleSystemPrivilegesQuery(EditorMode mode) {
+  if (mode == EditorMode::New)
     return Lines({"SELECT a.NAME, ", "       0 GRANTED, ", "       0 ADMIN_OPTION ", "FROM   SYSTEM_PRIVILEGE_MAP a ",
                   "ORDER BY 1"});
-  const bool all = mode != kView;
+  const bool all = mode != EditorMode::View;
   return Lines({"SELECT a.NAME, ", "       decode(b.PRIVILEGE, NULL, 0, 1) GRANTED, ",
                 "       decode(b.ADMIN_OPTION, 'YES', 1, 0) ADMIN_OPTION ", "FROM   DBA_SYS_PRIVS b, ",
                 "       SYSTEM_PRIVILEGE_MAP a ", all ? "WHERE b.PRIVILEGE (+) = a.NAME " : "WHERE b.PRIVILEGE = a.NAME ",
@@ -124,7 +122,7 @@ frmRole::frmRole(const core::EditorRequest& request, QWidget* parent)
             [this, grid, twin](int row, int col) { CountGrantEdit(grid, twin, row, col); });
   }
   connect(fgObject, &ui::FlexGrid::MouseDown, this, [this](int button, int, int, int) {
-    if (button != kRightButton || Mode() == kView || !Toolbar->buttonEnabled(QStringLiteral("add"))) return;
+    if (button != kRightButton || Mode() == EditorMode::View || !Toolbar->buttonEnabled(QStringLiteral("add"))) return;
     ShowGridRowPopupMenu(fgObject, fgObjectBack, txtChangeCnt, Toolbar);
   });
   connect(fgObject, &ui::FlexGrid::BeforeRowColChange, this, [this](int, int, int newRow, int, bool*) {
@@ -145,13 +143,13 @@ RoleState frmRole::State() const {
   return s;
 }
 
-bool frmRole::GridClicksAct() const { return Mode() != kView; }
+bool frmRole::GridClicksAct() const { return Mode() != EditorMode::View; }
 
 // ---- activation and the load ----
 
 void frmRole::FirstActivate() {
-  fraRange->setVisible(Mode() != kView);
-  if (Mode() != kNew) {
+  fraRange->setVisible(Mode() != EditorMode::View);
+  if (Mode() != EditorMode::New) {
     setWindowTitle(kCaption + QStringLiteral(" : ") + ObjectName() + core::GetLinkSuffix(ObjectDatabase()));
   } else {
     setWindowTitle(kCaption + QStringLiteral(" : New"));
@@ -164,7 +162,7 @@ void frmRole::FirstActivate() {
 
 void frmRole::LoadFields() {
   txtName->setText(ObjectName());
-  const bool creating = Mode() == kNew;
+  const bool creating = Mode() == EditorMode::New;
   core::TextBinds binds;
   if (!creating) binds.push_back({QStringLiteral("P_ROLE"), ObjectName()});
   if (!creating) {
@@ -200,7 +198,7 @@ void frmRole::LoadFields() {
 void frmRole::FinishLoad() {
   // A password is never read back: whatever stands in its box is new.
   txtPassword->setTag(QString());
-  if (Mode() != kView) {
+  if (Mode() != EditorMode::View) {
     CopyGrid(fgRole, fgRoleBack);
     CopyGrid(fgSystem, fgSystemBack);
     CopyGrid(fgObject, fgObjectBack);
@@ -212,8 +210,8 @@ void frmRole::FinishLoad() {
 
 void frmRole::ApplyEditMode() {
   EditorSkeleton::ApplyEditMode();
-  core::SetControlReadOnly(txtPassword, !(cboIdentifiedType->text() == kByPassword && Mode() != kView));
-  SetGridsEditable(Mode() != kView);
+  core::SetControlReadOnly(txtPassword, !(cboIdentifiedType->text() == kByPassword && Mode() != EditorMode::View));
+  SetGridsEditable(Mode() != EditorMode::View);
 }
 
 void frmRole::UpdateApplyButton() {
@@ -243,7 +241,7 @@ void frmRole::IdentificationChosen() {
 }
 
 void frmRole::GuardGrantEdit(ui::FlexGrid* grid, int row, int col, bool* cancel) {
-  if (Mode() == kView || row < 1 || col <= 1) {
+  if (Mode() == EditorMode::View || row < 1 || col <= 1) {
     *cancel = true;
     return;
   }
@@ -293,7 +291,7 @@ bool frmRole::BuildCreateStatement(QString& text) { return Built(BuildCreateRole
 bool frmRole::BuildAlterStatement(QString& text) { return Built(BuildAlterRoleScript(State()), text); }
 
 void frmRole::ApplyChanges() {
-  const bool creating = Mode() == kNew;
+  const bool creating = Mode() == EditorMode::New;
   if (!RunModeScript(creating)) return;
   if (creating) TakeCreatedObject();
   LoadObject();

@@ -52,8 +52,8 @@ class frmRole : public GrantGridsEditor {
 // The load's queries, lines joined by CR LF; all but the identification
 // bind P_ROLE outside mode "new" and read the logged-on database.
 QString RoleIdentificationQuery(const QString& linkSuffix);
-QString RoleGrantsQuery(const QString& mode);
-QString RoleSystemPrivilegesQuery(const QString& mode);
+QString RoleGrantsQuery(EditorMode mode);
+QString RoleSystemPrivilegesQuery(EditorMode mode);
 QString RoleObjectGrantsQuery();
 
 }  // namespace tarvik::editors

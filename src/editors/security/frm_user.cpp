@@ -31,9 +31,6 @@ namespace {
 namespace tw = ui::Twips;
 
 const QString kCaption = QStringLiteral("User");
-const QString kNew = QStringLiteral("new");
-const QString kView = QStringLiteral("view");
-const QString kEdit = QStringLiteral("edit");
 const QString kDba = QStringLiteral("DBA");
 const QString kOwner = QStringLiteral("OWNER");
 const QString kStranger = QStringLiteral("USER");
@@ -208,11 +205,11 @@ frmUser::frmUser(const core::EditorRequest& request, QWidget* parent)
 }
 
 bool frmUser::GridsOpen() const {
-  return Mode() == kNew || (Mode() == kEdit && accessLevel_ == kDba && editedUser_ != core::CurrentUser);
+  return Mode() == EditorMode::New || (Mode() == EditorMode::Edit && accessLevel_ == kDba && editedUser_ != core::CurrentUser);
 }
 
 bool frmUser::GridClicksAct() const {
-  return accessLevel_ == kDba && Mode() != kView && editedUser_ != core::CurrentUser;
+  return accessLevel_ == kDba && Mode() != EditorMode::View && editedUser_ != core::CurrentUser;
 }
 
 UserState frmUser::State() const {
@@ -266,7 +263,7 @@ void frmUser::FillChoiceLists() {
 
 void frmUser::FirstActivate() {
   const QString caption = kCaption + QStringLiteral(" : ") + editedUser_ + core::GetLinkSuffix(ObjectDatabase());
-  if (Mode() == kNew) {
+  if (Mode() == EditorMode::New) {
     if (!core::HasSessionPrivilege(QStringLiteral("CREATE USER"), false))
       return Refuse(QStringLiteral("CREATE USER 권한이 없습니다!"));
     accessLevel_ = kDba;
@@ -274,7 +271,7 @@ void frmUser::FirstActivate() {
     FillChoiceLists();
     ApplyEditMode();
     txtChangeCnt->setText(QStringLiteral("0"));
-  } else if (Mode() == kView) {
+  } else if (Mode() == EditorMode::View) {
     setWindowTitle(caption);
     LoadObject();
   } else {
@@ -383,7 +380,7 @@ void frmUser::LoadObject() {
 
 void frmUser::ApplyEditMode() {
   EditorSkeleton::ApplyEditMode();
-  const bool accountLocked = Mode() == kView || (Mode() == kEdit && accessLevel_ == kOwner);
+  const bool accountLocked = Mode() == EditorMode::View || (Mode() == EditorMode::Edit && accessLevel_ == kOwner);
   for (QWidget* field : std::initializer_list<QWidget*>{cboDefaultTablespace, cboTemporaryTablespace, cboProfile,
                                                          chkPasswordExpire, chkAccountLock})
     core::SetControlReadOnly(field, accountLocked);
@@ -402,7 +399,7 @@ void frmUser::UpdateApplyButton() {
 void frmUser::UpdateRowButtons() {
   const int index = tabObject->selectedIndex();
   bool add = false, del = false;
-  if (editedUser_ != core::CurrentUser && accessLevel_ == kDba && Mode() != kView && index != 1) {
+  if (editedUser_ != core::CurrentUser && accessLevel_ == kDba && Mode() != EditorMode::View && index != 1) {
     add = true;
     ui::FlexGrid* grids[] = {fgQuota, fgRole, fgSystem, fgObject};
     if (index >= 2 && index <= 5) {
@@ -437,7 +434,7 @@ void frmUser::UserGridClick(ui::FlexGrid* grid) {
     grid->setComboList(QString());
     if (col != 1 || row < 1 || editedUser_ == core::CurrentUser) return;
     Toolbar->setButtonEnabled(QStringLiteral("delete"), true);
-    if (accessLevel_ != kDba || Mode() == kView) return;
+    if (accessLevel_ != kDba || Mode() == EditorMode::View) return;
     SharedLists& lists = Lists();
     if (lists.systemPrivileges.isEmpty()) lists.systemPrivileges = core::SessionPrivilegeList(QString());
     grid->setComboList(lists.systemPrivileges);
@@ -465,7 +462,7 @@ void frmUser::UserGridClick(ui::FlexGrid* grid) {
 }
 
 void frmUser::UserGridMouseDown(ui::FlexGrid* grid, ui::FlexGridData* twin, int button) {
-  if (button != kRightButton || Mode() == kView || !Toolbar->buttonEnabled(QStringLiteral("add"))) return;
+  if (button != kRightButton || Mode() == EditorMode::View || !Toolbar->buttonEnabled(QStringLiteral("add"))) return;
   const int before = grid->rows();
   ShowGridRowPopupMenu(grid, twin, txtChangeCnt, Toolbar);
   if (grid == fgRole && grid->rows() > before) {
@@ -503,7 +500,7 @@ bool frmUser::BuildCreateStatement(QString& text) { return Built(BuildCreateUser
 bool frmUser::BuildAlterStatement(QString& text) { return Built(BuildAlterUserScript(State()), text); }
 
 void frmUser::ApplyChanges() {
-  const bool creating = Mode() == kNew;
+  const bool creating = Mode() == EditorMode::New;
   if (!RunModeScript(creating)) return;
   if (creating) TakeCreatedObject();
   LoadObject();

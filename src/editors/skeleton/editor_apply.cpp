@@ -36,7 +36,7 @@ QString PlainUpper(const QString& typed) { return core::TypedNameFault(typed).is
 }  // namespace
 
 bool EditorSkeleton::PrepareCreateNames(const QString& noNameNotice) {
-  const bool creating = mode_ == QLatin1String("new");
+  const bool creating = mode_ == EditorMode::New;
   if (cboOwner) {
     if (cboOwner->text().isEmpty())
       cboOwner->setText(core::CurrentUser);
@@ -69,7 +69,7 @@ void EditorSkeleton::ShowCreateScript() {
 }
 
 void EditorSkeleton::ApplyChanges() {
-  const bool creating = Mode() == QLatin1String("new");
+  const bool creating = Mode() == EditorMode::New;
   QString ddl, privileges;
   if (creating) {
     if (!CreateScript(ddl, privileges)) return;
@@ -113,7 +113,7 @@ void TryRecreate(const QStringList& statements) {
 }
 
 void EditorSkeleton::CreateRan() {
-  if (mode_ != QLatin1String("new") || createRan_) return;
+  if (mode_ != EditorMode::New || createRan_) return;
   createRan_ = true;
   for (const Field& f : fields_)
     if (WrittenByCreate(f.widget)) SetFieldTag(f.widget, FieldValue(f.widget));
@@ -143,7 +143,7 @@ void EditorSkeleton::TakeCreatedObject() {
 
 void EditorSkeleton::EnterCreatedMode(const QString& title) {
   createRan_ = false;
-  mode_ = QStringLiteral("edit");
+  mode_ = EditorMode::Edit;
   if (!title.isEmpty()) setWindowTitle(kind_.caption + QStringLiteral(" : ") + title);
 }
 

@@ -26,7 +26,6 @@ namespace tarvik::editors {
 
 namespace {
 
-const QString kView = QStringLiteral("view");
 constexpr int kRightButton = 2;  // as the MouseDown handlers get it
 
 }  // namespace
@@ -56,7 +55,7 @@ void EditorSkeleton::AddReferencePage(const QString& key, const QString& caption
   for (ui::ListView** list : {&lvwRef, &lvwRefBy}) {
     *list = new ui::ListView(page);
     (*list)->setSmallIcons(&ui::ImageList1());
-    (*list)->setBackColor(ui::vbColor(mode_ == kView ? ui::vbGrey : ui::vbWindowBackground));
+    (*list)->setBackColor(ui::vbColor(mode_ == EditorMode::View ? ui::vbGrey : ui::vbWindowBackground));
     ui::ListView* self = *list;
     connect(self, &ui::ListView::MouseDown, this,
             [this, self](int button, int shift, int x, int y) { ShowReferenceMenu(self, button, shift, x, y); });
@@ -102,7 +101,7 @@ void EditorSkeleton::UsePrivilegeGridHandlers(ui::FlexGrid* grid, ui::FlexGridDa
 void EditorSkeleton::GuardGridEdit(ui::FlexGrid* grid, ui::FlexGridData* twin, int row, int col, bool* cancel) {
   const bool loaded =
       row >= 1 && row < twin->rows() && twin->textMatrix(row, kPrivMarker) == core::RowStateUnchanged;
-  if (mode_ == kView || row < 1 || col <= kPrivGrantor || (loaded && col <= kPrivPrivilege)) {
+  if (mode_ == EditorMode::View || row < 1 || col <= kPrivGrantor || (loaded && col <= kPrivPrivilege)) {
     *cancel = true;
     return;
   }
@@ -110,7 +109,7 @@ void EditorSkeleton::GuardGridEdit(ui::FlexGrid* grid, ui::FlexGridData* twin, i
 }
 
 void EditorSkeleton::ShowGridPopup(ui::FlexGrid* grid, ui::FlexGridData* twin, int button) {
-  if (mode_ == kView || button != kRightButton) return;
+  if (mode_ == EditorMode::View || button != kRightButton) return;
   ShowGridRowPopupMenu(grid, twin, txtChangeCnt);
 }
 

@@ -50,14 +50,30 @@ constexpr int kFieldWidth = 3000;
 constexpr int kFieldHeight = 315;
 constexpr int kCheckSize = 195;
 
-const QString kNew = QStringLiteral("new");
-const QString kView = QStringLiteral("view");
-
-QColor ModeBackColor(const QString& mode) {
-  return ui::vbColor(mode == kView ? ui::vbGrey : ui::vbWindowBackground);
+QColor ModeBackColor(EditorMode mode) {
+  return ui::vbColor(mode == EditorMode::View ? ui::vbGrey : ui::vbWindowBackground);
 }
 
 }  // namespace
+
+// Anything but "new" and "view" opens the object to edit.
+EditorMode EditorModeOf(const QString& name) {
+  if (name == QLatin1String("new")) return EditorMode::New;
+  if (name == QLatin1String("view")) return EditorMode::View;
+  return EditorMode::Edit;
+}
+
+QString EditorModeName(EditorMode mode) {
+  switch (mode) {
+    case EditorMode::New:
+      return QStringLiteral("new");
+    case EditorMode::View:
+      return QStringLiteral("view");
+    case EditorMode::Edit:
+      break;
+  }
+  return QStringLiteral("edit");
+}
 
 EditorSkeleton::EditorSkeleton(EditorKind kind, const core::EditorRequest& request, QWidget* parent)
     : QWidget(parent),
@@ -67,7 +83,7 @@ EditorSkeleton::EditorSkeleton(EditorKind kind, const core::EditorRequest& reque
       type_(request.RequestType),
       name_(request.RequestName),
       objectId_(request.RequestObjectId),
-      mode_(request.RequestMode) {
+      mode_(EditorModeOf(request.RequestMode)) {
   BuildFrame();
   ui::Twips::resize(this, kMinWidth, kMinHeight);
   const QString iconKey = ui::TypeIconKey(kind_.objectType, false);
@@ -288,8 +304,8 @@ void EditorSkeleton::ApplyFonts() {
 void EditorSkeleton::ApplyEditMode() {
   for (const Field& f : fields_) {
     const bool locked = f.lock == FieldLock::Never        ? true
-                        : f.lock == FieldLock::CreateOnly ? mode_ != kNew || createRan_
-                                                          : mode_ == kView;
+                        : f.lock == FieldLock::CreateOnly ? mode_ != EditorMode::New || createRan_
+                                                          : mode_ == EditorMode::View;
     core::SetControlReadOnly(f.widget, locked);
   }
   const QColor back = ModeBackColor(mode_);
@@ -297,9 +313,9 @@ void EditorSkeleton::ApplyEditMode() {
   if (lvwRef) lvwRef->setBackColor(back);
   if (lvwRefBy) lvwRefBy->setBackColor(back);
   if (txtOwner) core::SetControlReadOnly(txtOwner, true);
-  Toolbar->setButtonEnabled(QStringLiteral("refresh"), mode_ != kNew);
+  Toolbar->setButtonEnabled(QStringLiteral("refresh"), mode_ != EditorMode::New);
   for (const char* key : {"apply", "addseparator", "add", "delete"})
-    Toolbar->setButtonVisible(QString::fromLatin1(key), mode_ != kView);
+    Toolbar->setButtonVisible(QString::fromLatin1(key), mode_ != EditorMode::View);
 }
 
 // ---- the load ----

@@ -58,6 +58,12 @@ struct EditorKind {
   bool references = true;  // fill the References list (what the object depends on)
 };
 
+// The mode a window edits its object in. The requests and the tests name
+// it "new", "edit" and "view" (EditorModeOf, ModeName).
+enum class EditorMode { New, Edit, View };
+EditorMode EditorModeOf(const QString& name);
+QString EditorModeName(EditorMode mode);
+
 // How the mode locks a field.
 enum class FieldLock {
   CreateOnly,  // editable in mode "new" only (owner, name, what only a CREATE sets)
@@ -100,7 +106,8 @@ class EditorSkeleton : public QWidget {
   QString ObjectType() const { return type_; }
   QString ObjectName() const { return name_; }
   QString ObjectId() const { return objectId_; }
-  QString Mode() const { return mode_; }
+  EditorMode Mode() const { return mode_; }
+  QString ModeName() const { return EditorModeName(mode_); }
   QString FocusValue() const { return focusValue_; }
   double DependencySplitRatio() const { return splitRatio_; }
   bool FirstActivation() const;
@@ -264,7 +271,7 @@ class EditorSkeleton : public QWidget {
   void SetObjectId(const QString& id) { objectId_ = id; }
   // Back to mode "new" when an apply removed the object and could not
   // create it again (a materialized view is dropped before it is re-created).
-  void SetMode(const QString& mode) { mode_ = mode; }
+  void SetMode(EditorMode mode) { mode_ = mode; }
   // The object a window opened without one now stands for (the program
   // editor learns the unit its text created).
   void SetObject(const QString& owner, const QString& type, const QString& name) {
@@ -347,7 +354,8 @@ class EditorSkeleton : public QWidget {
   const Page* SelectedPage() const;
 
   EditorKind kind_;
-  QString database_, owner_, type_, name_, objectId_, mode_;
+  QString database_, owner_, type_, name_, objectId_;
+  EditorMode mode_;
   QString focusValue_;
   QStringList appliedStatements_;
   bool createRan_ = false;

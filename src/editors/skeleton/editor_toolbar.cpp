@@ -47,7 +47,6 @@ constexpr ToolbarKey kToolbarKeys[] = {
     {"close", "close", ui::tbrDefault, true, true},
 };
 
-const QString kView = QStringLiteral("view");
 
 }  // namespace
 
@@ -142,7 +141,7 @@ void EditorSkeleton::ShowTabPage() {
   if (!page) return;
   page->frame->show();
   page->frame->raise();
-  const bool rows = mode_ != kView && page->grid;
+  const bool rows = mode_ != EditorMode::View && page->grid;
   Toolbar->setButtonEnabled(QStringLiteral("add"), rows);
   Toolbar->setButtonEnabled(QStringLiteral("delete"),
                             rows && page->grid->row() > 0 && RowDeletable(page->grid, page->grid->row()));

@@ -31,8 +31,6 @@ namespace tarvik::editors {
 
 namespace {
 
-const QString kNew = QStringLiteral("new");
-const QString kView = QStringLiteral("view");
 const QString kPermanent = QStringLiteral("PERMANENT");
 const QString kTemporary = QStringLiteral("TEMPORARY");
 const QString kUndo = QStringLiteral("UNDO");
@@ -355,7 +353,7 @@ void frmTablespace::SnapshotLoadedValues() {
 void frmTablespace::ApplyEditMode() {
   EditorSkeleton::ApplyEditMode();
   const QString type = cboType->text();
-  const bool isNew = Mode() == kNew, view = Mode() == kView;
+  const bool isNew = Mode() == EditorMode::New, view = Mode() == EditorMode::View;
   const bool local = chkLocal->value() == 1;
   for (QWidget* field : std::initializer_list<QWidget*>{txtName, cboType, chkBigFile, txtBlockSize})
     core::SetControlReadOnly(field, !isNew);
@@ -375,7 +373,7 @@ void frmTablespace::ApplyEditMode() {
 }
 
 void frmTablespace::LockStorageFields() {
-  const bool locked = cboType->text() != kPermanent || Mode() == kView || chkLocal->value() == 1;
+  const bool locked = cboType->text() != kPermanent || Mode() == EditorMode::View || chkLocal->value() == 1;
   for (ui::TextBox* box : {txtMinExtent, txtInitialExtent, txtNextExtent, txtMinExtents, txtMaxExtents, txtPctIncrease})
     core::SetControlReadOnly(box, locked);
 }
@@ -458,7 +456,7 @@ void frmTablespace::UniformClicked() {
 // ---- the data-file grid ----
 
 void frmTablespace::GuardDataFileEdit(int row, int col, bool* cancel) {
-  if (Mode() == kView || col < 1 || col > 6 || row < 1) {
+  if (Mode() == EditorMode::View || col < 1 || col > 6 || row < 1) {
     *cancel = true;
     return;
   }
@@ -468,12 +466,12 @@ void frmTablespace::GuardDataFileEdit(int row, int col, bool* cancel) {
 void frmTablespace::CountDataFileEdit(int row, int col) { CountCellEdit(fgDataFile, fgDataFileBack, row, col); }
 
 void frmTablespace::FollowDataFileRow() {
-  if (Mode() == kView || tabObject->selectedIndex() != kDataFilePage) return;
+  if (Mode() == EditorMode::View || tabObject->selectedIndex() != kDataFilePage) return;
   Toolbar->setButtonEnabled(QStringLiteral("delete"), fgDataFile->row() >= 1);
 }
 
 void frmTablespace::ShowDataFilePopup(int button) {
-  if (Mode() == kView || button != kRightButton) return;
+  if (Mode() == EditorMode::View || button != kRightButton) return;
   ShowGridRowPopupMenu(fgDataFile, fgDataFileBack, txtChangeCnt);
 }
 
@@ -551,7 +549,7 @@ void frmTablespace::ShowCreateScript() {
 }
 
 void frmTablespace::ApplyChanges() {
-  const bool creating = Mode() == kNew;
+  const bool creating = Mode() == EditorMode::New;
   QString script;
   if (!(creating ? BuildCreateStatement(script) : BuildAlterStatement(script))) return;
   if (script.isEmpty()) {

@@ -133,7 +133,7 @@ void frmCluster::CreateCluster() {
       chkRecreate->setValue(0);
     }
     RunStatement(cluster, ran);
-    if (Mode() == QLatin1String("new")) CreateRan();
+    if (Mode() == EditorMode::New) CreateRan();
     if (!index.isEmpty()) RunStatement(index, ran);
   } catch (const std::exception& e) {
     // The window keeps its edits for the next apply, which passes over
@@ -141,7 +141,7 @@ void frmCluster::CreateCluster() {
     core::ShowErrorBox(core::ErrorDescription(e));
     return;
   }
-  if (Mode() == QLatin1String("new")) {
+  if (Mode() == EditorMode::New) {
     TakeCreatedObject();
   } else {
     dropped_ = false;

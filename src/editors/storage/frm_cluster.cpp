@@ -30,9 +30,6 @@ namespace tarvik::editors {
 
 namespace {
 
-const QString kNew = QStringLiteral("new");
-const QString kEdit = QStringLiteral("edit");
-const QString kView = QStringLiteral("view");
 constexpr int kRightButton = 2;
 const QString kColumnTypes = QStringLiteral("|varchar2()|number|date|clob|blob|long|raw()|long raw|char()");
 
@@ -220,7 +217,7 @@ StorageFields frmCluster::IndexStorage() {
 
 void frmCluster::FirstActivate() {
   EditorSkeleton::FirstActivate();
-  if (Mode() != kNew) return;
+  if (Mode() != EditorMode::New) return;
   core::FillTablespaceCombo(cboTablespace, QString(), QString());
   core::CopyComboItems(cboTablespace, cboIdxTablespace);
   // Filled lists offer their items; the boxes themselves start empty.
@@ -262,11 +259,11 @@ bool frmCluster::IndexLoaded() const { return !txtIdxName->tag().isEmpty(); }
 
 void frmCluster::ApplyEditMode() {
   EditorSkeleton::ApplyEditMode();
-  const QString mode = Mode();
-  const bool view = mode == kView;
+  const EditorMode mode = Mode();
+  const bool view = mode == EditorMode::View;
   const bool recreate = chkRecreate->value() == 1;
-  fraRecreate->setVisible(mode == kEdit);
-  columnsEditable_ = mode == kNew || recreate;
+  fraRecreate->setVisible(mode == EditorMode::Edit);
+  columnsEditable_ = mode == EditorMode::New || recreate;
   const bool createOnly = view || (ClusterExists() && !recreate);
   const bool hash = createOnly || chkHash->value() != 1;
   for (QWidget* field : std::initializer_list<QWidget*>{chkIndex, chkHash, chkRowDependencies, cboTablespace,
@@ -280,7 +277,7 @@ void frmCluster::ApplyEditMode() {
            txtMaxExtents, chkUnlimited, txtPctIncrease, txtIdxPctFree, txtIdxIniTrans, txtIdxMaxTrans,
            txtIdxNextExtent, txtIdxMaxExtents, chkIdxUnlimited, txtIdxPctIncrease})
     core::SetControlReadOnly(field, view);
-  fraIdxRecreate->setVisible(mode == kEdit);
+  fraIdxRecreate->setVisible(mode == EditorMode::Edit);
   fraIdxRecreate->setEnabled(!recreate);
   const bool indexCreateOnly = view || (IndexLoaded() && !recreate && chkIdxRecreate->value() != 1);
   for (QWidget* field :

@@ -142,7 +142,7 @@ void frmIndex::ToggleUnlimited() {
     txtMaxExtents->setText(QString());  // counts again, against FocusValue
     core::SetControlReadOnly(txtMaxExtents, true);
   } else {
-    core::SetControlReadOnly(txtMaxExtents, Mode() == QLatin1String("view"));
+    core::SetControlReadOnly(txtMaxExtents, Mode() == EditorMode::View);
   }
 }
 
@@ -150,7 +150,7 @@ void frmIndex::ToggleUnlimited() {
 
 void frmIndex::ApplyEditMode() {
   EditorSkeleton::ApplyEditMode();
-  const bool view = Mode() == QLatin1String("view");
+  const bool view = Mode() == EditorMode::View;
   core::SetControlReadOnly(chkUnlimited, view);
   fgPart->setBackColor(ui::vbColor(view ? ui::vbGrey : ui::vbWindowBackground));
 }

@@ -32,9 +32,6 @@ namespace {
 
 namespace tw = ui::Twips;
 
-const QString kNew = QStringLiteral("new");
-const QString kEdit = QStringLiteral("edit");
-const QString kView = QStringLiteral("view");
 
 }  // namespace
 
@@ -58,7 +55,7 @@ frmTable::frmTable(const core::EditorRequest& request, QWidget* parent)
   ConnectGridEvents();
 
   ApplyFonts();
-  const QColor back = ui::vbColor(Mode() == kView ? ui::vbGrey : ui::vbWindowBackground);
+  const QColor back = ui::vbColor(Mode() == EditorMode::View ? ui::vbGrey : ui::vbWindowBackground);
   for (ui::FlexGrid* grid : {fgCol, fgClusterColumn, fgClusterTable, fgCon, fgConRef, fgIdx, fgPriv, fgPart, fgTrigger})
     grid->setBackColor(back);
   lvwRef->setBackColor(back);
@@ -128,17 +125,17 @@ void frmTable::FirstActivate() { ApplyEditMode(); }
 
 void frmTable::ApplyEditMode() {
   EditorSkeleton::ApplyEditMode();
-  const bool view = Mode() == kView;
-  const bool createOrRecreate = Mode() == kNew || (Mode() == kEdit && (chkRecreate->value() != 0 || recreatePending_));
+  const bool view = Mode() == EditorMode::View;
+  const bool createOrRecreate = Mode() == EditorMode::New || (Mode() == EditorMode::Edit && (chkRecreate->value() != 0 || recreatePending_));
   for (QWidget* field : std::initializer_list<QWidget*>{
            cboTablespace, txtInitialExtent, txtMinExtents, txtPctThreshold, txtIncluding, cboCluster, txtClusterColumn,
            cmdClusterColumn, cboPartitionType, txtPartitionColumn, cmdPartitionColumn, txtSubPartitionColumn,
            cmdSubPartitionColumn})
     core::SetControlReadOnly(field, !createOrRecreate);
-  core::SetControlReadOnly(cboTableType, Mode() != kNew);
+  core::SetControlReadOnly(cboTableType, Mode() != EditorMode::New);
   // What the ALTER script has no statement for stays locked while the table
   // is altered rather than created: only a CREATE could carry it.
-  const bool altered = Mode() == kEdit && !createOrRecreate;
+  const bool altered = Mode() == EditorMode::Edit && !createOrRecreate;
   const bool physical = cboTableType->text() == QLatin1String("Normal");
   for (QWidget* field : std::initializer_list<QWidget*>{txtFreelists, txtFreelistGroups, cboBufferPool, chkLogging,
                                                        chkCache, optDelete, optPreserve})
@@ -148,10 +145,10 @@ void frmTable::ApplyEditMode() {
     core::SetControlReadOnly(field, view || (altered && !physical));
   for (QWidget* field : std::initializer_list<QWidget*>{cboType, cboDefaultDirectory, txtAccessParameter, txtLocation,
                                                        txtRejectLimit})
-    core::SetControlReadOnly(field, view || Mode() == kEdit);
+    core::SetControlReadOnly(field, view || Mode() == EditorMode::Edit);
   core::SetControlReadOnly(chkCompress, view || altered || core::OracleVersion < 10);
   core::SetControlReadOnly(txtMaxExtents, view || (altered && !physical) || chkUnlimited->value() != 0);
-  fraRecreate->setVisible(Mode() == kEdit);
+  fraRecreate->setVisible(Mode() == EditorMode::Edit);
 }
 
 void frmTable::ApplyFonts() {

@@ -190,7 +190,7 @@ class frmTable : public EditorSkeleton, public StorageBlock {
   void ConnectGridEvents();
   // Partition rows turn into no statement of an existing table, so only a
   // new table's partitions can be edited.
-  bool PartitionsEditable() const { return Mode() == QLatin1String("new"); }
+  bool PartitionsEditable() const { return Mode() == EditorMode::New; }
   void SetBufferPool(const QString& value);
 
   // The load's sections.

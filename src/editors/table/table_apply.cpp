@@ -21,7 +21,6 @@ namespace tarvik::editors {
 
 namespace {
 
-const QString kNew = QStringLiteral("new");
 
 // A field the statements take as SQL text (a size, a number): a typed value
 // must end no statement, so the cut at ";" CR LF never runs a part of it.
@@ -57,7 +56,7 @@ void CheckTypedCells(const ui::FlexGridData* grid, const ui::FlexGridData* twin,
 // The table as statements name it: as typed for a new table, as loaded
 // (quoted where it needs) for an existing one.
 QString frmTable::TargetName() const {
-  const bool loaded = Mode() != kNew;
+  const bool loaded = Mode() != EditorMode::New;
   return loaded ? core::ScriptOwnerPrefix(ObjectOwner(), true) + core::ScriptName(ObjectName(), true)
                 : core::ScriptOwnerPrefix(cboOwner->text(), false) + core::ScriptName(txtName->text(), false);
 }
@@ -171,7 +170,7 @@ void frmTable::ApplyChanges() {
       if (dropping && i == 0) recreatePending_ = true;
       if (i == createAt) {
         recreatePending_ = false;
-        if (Mode() == kNew) CreateRan();
+        if (Mode() == EditorMode::New) CreateRan();
       }
     }
   } catch (const std::exception& e) {
@@ -180,7 +179,7 @@ void frmTable::ApplyChanges() {
     core::ShowErrorBox(core::ErrorDescription(e));
     return;
   }
-  if (Mode() == kNew) TakeCreatedObject();
+  if (Mode() == EditorMode::New) TakeCreatedObject();
   LoadObject();
   txtChangeCnt->setText(QStringLiteral("0"));
 }

@@ -20,7 +20,6 @@ namespace tarvik::editors {
 
 namespace {
 
-const QString kView = QStringLiteral("view");
 
 bool AddedRow(const ui::FlexGrid* grid, int row) {
   const QString marker = grid->textMatrix(row, 0);
@@ -34,7 +33,7 @@ bool KeyType(const QString& type) { return type == QLatin1String("Primary") || t
 // ---- fgCol ----
 
 void frmTable::fgCol_BeforeEdit(int row, int col, bool* cancel) {
-  if (Mode() == kView || row < 1 || col < 1) {
+  if (Mode() == EditorMode::View || row < 1 || col < 1) {
     *cancel = true;
     return;
   }
@@ -60,7 +59,7 @@ QString frmTable::PickableColumns() const {
 void frmTable::fgCon_BeforeEdit(int row, int col, bool* cancel) {
   const bool added = row >= 1 && AddedRow(fgCon, row);
   const QString type = row >= 1 ? fgCon->textMatrix(row, kConType) : QString();
-  bool allowed = Mode() != kView && row >= 1 && col >= 1 && col != kConLastChange;
+  bool allowed = Mode() != EditorMode::View && row >= 1 && col >= 1 && col != kConLastChange;
   if (allowed && !added) allowed = col == kConName || col == kConEnabled;
   if (allowed && col >= kConRefOwner && col <= kConOnDelete) allowed = type == QLatin1String("Foreign");
   if (allowed && col == kConCondition) allowed = type == QLatin1String("Check");
@@ -160,7 +159,7 @@ void frmTable::RemoveCoupledIndexRow(int index) {
 // per owner, offered while the "Ref table" cell of an added foreign key is
 // current.
 void frmTable::fgCon_AfterRowColChange(int /*oldRow*/, int /*oldCol*/, int newRow, int newCol) {
-  if (Mode() == kView || newRow < 1 || newCol != kConRefTable) return;
+  if (Mode() == EditorMode::View || newRow < 1 || newCol != kConRefTable) return;
   if (fgCon->textMatrix(newRow, 0) == core::RowStateUnchanged ||
       fgCon->textMatrix(newRow, kConType) != QLatin1String("Foreign"))
     return;

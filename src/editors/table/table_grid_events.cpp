@@ -21,7 +21,7 @@ void frmTable::ConnectGridEvents() {
     connect(grid, &ui::FlexGrid::MouseDown, this, [=, this](int button, int, int, int) {
       if (button != kRightButton) return;
       const bool allowed = whileApplyShown ? Toolbar->buttonVisible(QStringLiteral("apply"))
-                                           : Mode() != QLatin1String("view");
+                                           : Mode() != EditorMode::View;
       if (allowed) ShowTableGridPopup(grid, twin, word);
     });
   };
@@ -56,7 +56,7 @@ void frmTable::ConnectGridEvents() {
   const auto deleteUpkeep = [this](ui::FlexGrid* grid, const QString& tab) {
     connect(grid, &ui::FlexGrid::AfterRowColChange, this, [=, this](int, int, int newRow, int) {
       if (grid == fgIdx && newRow <= 0) Toolbar->setButtonEnabled(QStringLiteral("delete"), false);
-      if (Mode() == QLatin1String("view") || tabObject->selectedKey() != tab) return;
+      if (Mode() == EditorMode::View || tabObject->selectedKey() != tab) return;
       Toolbar->setButtonEnabled(QStringLiteral("delete"), newRow > 0 && RowDeletable(grid, newRow));
     });
   };

@@ -16,7 +16,6 @@ namespace tarvik::editors {
 
 namespace {
 
-const QString kView = QStringLiteral("view");
 
 bool LoadedTwin(const ui::FlexGridData* twin, int row) { return twin->textMatrix(row, 0) == core::RowStateUnchanged; }
 
@@ -39,7 +38,7 @@ void frmTable::fgIdx_BeforeEdit(int row, int col, bool* cancel) {
   if (allowed && (col == kIdxOwner || col == kIdxType || col == kIdxColumns))
     allowed = !loaded && fgIdxBack->textMatrix(row, kIdxConstraint).isEmpty();
   if (allowed && col == kIdxName) allowed = loaded || !backsConstraint;
-  if (allowed && Mode() == kView) allowed = col == kIdxStorage;
+  if (allowed && Mode() == EditorMode::View) allowed = col == kIdxStorage;
   if (!allowed) {
     *cancel = true;
     return;
@@ -78,10 +77,10 @@ void frmTable::EditIndexStorage(int row) {
   for (int slot = 1; slot <= 10; ++slot)
     StorageSlots[slot] = kIndexSlotCols[slot] ? fgIdx->textMatrix(row, kIndexSlotCols[slot]) : QString();
   core::ValueEditorAccepted = false;
-  StorageMode = Mode() == kView ? QStringLiteral("IV") : LoadedTwin(fgIdxBack, row) ? QStringLiteral("IE")
+  StorageMode = Mode() == EditorMode::View ? QStringLiteral("IV") : LoadedTwin(fgIdxBack, row) ? QStringLiteral("IE")
                                                                                            : QStringLiteral("IN");
   StorageDatabase = ObjectDatabase();
-  ShowStorageDialog(this, Mode() != kView);
+  ShowStorageDialog(this, Mode() != EditorMode::View);
   if (!core::ValueEditorAccepted) return;
   fgIdx->setTextMatrix(row, kIdxStorage, core::ColumnPickSelected);
   bool asLoaded = true;
@@ -120,7 +119,7 @@ void frmTable::fgPart_CellButtonClick(int row, int col) {
   core::ColumnPickSelected = before;
   for (int slot = 1; slot <= 10; ++slot) StorageSlots[slot] = fgPart->textMatrix(row, slot + kPartFirstSlot - 1);
   core::ValueEditorAccepted = false;
-  const bool readOnly = Mode() == kView || !PartitionsEditable();
+  const bool readOnly = Mode() == EditorMode::View || !PartitionsEditable();
   StorageMode = readOnly ? QStringLiteral("TV") : LoadedTwin(fgPartBack, row) ? QStringLiteral("TE")
                                                                                     : QStringLiteral("TN");
   StorageDatabase = ObjectDatabase();

@@ -349,7 +349,7 @@ TEST_F(HostileNameTest, AQuotedNameCreatesTheObjectUnderThatName) {
   EXPECT_EQ(Value("SELECT COLUMN_NAME FROM DBA_TAB_COLUMNS WHERE OWNER = 'SYSTEM' AND TABLE_NAME = '" +
                   QString(table).replace("'", "''") + "'"),
             column);
-  EXPECT_EQ(w->Mode(), "edit");
+  EXPECT_EQ(w->ModeName(), "edit");
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ TEST_F(DBLinkEditorTest, AnAppliedLinkReachesItsDatabaseWithItsCredentials) {
   Type(w->txtConnectString, "ORCL");
   w->Toolbar->click("apply");
   EXPECT_EQ(boxes.count(), 0) << LastBox();
-  EXPECT_EQ(w->Mode(), "edit");
+  EXPECT_EQ(w->ModeName(), "edit");
   EXPECT_EQ(w->ObjectName(), "TO_HR");
   EXPECT_EQ(w->txtConnectUser->text(), "HR");
   EXPECT_EQ(w->txtChangeCnt->text(), "0");
@@ -162,7 +162,7 @@ TEST_F(DBLinkEditorTest, AnAppliedLinkReachesItsDatabaseWithItsCredentials) {
   twice->Toolbar->click("apply");
   ASSERT_EQ(boxes.count(), 1);
   EXPECT_EQ(boxes.last().prompt, "ORA-02011: duplicate database link name");
-  EXPECT_EQ(twice->Mode(), "new");
+  EXPECT_EQ(twice->ModeName(), "new");
 }
 
 }  // namespace

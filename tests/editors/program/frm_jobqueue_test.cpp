@@ -118,7 +118,7 @@ TEST_F(JobEditorTest, ANewJobIsSubmittedOnceAndThenChanged) {
   ASSERT_EQ(boxes.count(), 2);
   EXPECT_EQ(boxes.last().prompt.left(9), "ORA-23420");
   EXPECT_EQ(boxes.last().icon(), 0);
-  EXPECT_EQ(w->Mode(), "new");
+  EXPECT_EQ(w->ModeName(), "new");
   EXPECT_EQ(Value("SELECT COUNT(*) FROM USER_JOBS"), before);
 
   Type(w->txtInterval, "SYSDATE + 1");
@@ -137,7 +137,7 @@ TEST_F(JobEditorTest, ANewJobIsSubmittedOnceAndThenChanged) {
   EXPECT_EQ(boxes.count(), 2) << LastBox();
   const QString job = w->txtJob->text();
   ASSERT_FALSE(job.isEmpty());
-  EXPECT_EQ(w->Mode(), "edit");
+  EXPECT_EQ(w->ModeName(), "edit");
   EXPECT_EQ(w->windowTitle(), "Job Queue : Job #" + job);
   EXPECT_EQ(w->ObjectKey(), job);
   EXPECT_EQ(Job("BROKEN || WHAT", job), "YNULL;");

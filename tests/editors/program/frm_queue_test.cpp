@@ -179,7 +179,7 @@ TEST_F(QueueEditorTest, AMissingNameTableOrTypeIsNoticedAndNothingRuns) {
     w->ApplyChanges();
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.last().prompt, Notice(c.notice));
-    EXPECT_EQ(w->Mode(), "new");
+    EXPECT_EQ(w->ModeName(), "new");
     EXPECT_EQ(w->windowTitle(), "Queue : New");
   }
   EXPECT_EQ(Value("SELECT COUNT(*) FROM USER_QUEUES WHERE NAME = 'Q1'"), "0");
@@ -211,7 +211,7 @@ TEST_F(QueueEditorTest, ANewQueueIsCreatedGrantedAndReloaded) {
 
   w->Toolbar->click("apply");
   EXPECT_EQ(boxes.count(), 0) << LastBox();
-  EXPECT_EQ(w->Mode(), "edit");
+  EXPECT_EQ(w->ModeName(), "edit");
   EXPECT_EQ(w->ObjectOwner(), "SCOTT");
   EXPECT_EQ(w->ObjectName(), "RUSH_Q");
   EXPECT_EQ(w->windowTitle(), "Queue : SCOTT.RUSH_Q");
@@ -254,7 +254,7 @@ TEST_F(QueueEditorTest, BadInputIsRefusedByTheServerAndCreatesNothing) {
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_TRUE(boxes.last().prompt.startsWith(c.prefix)) << LastBox();
     EXPECT_EQ(boxes.last().title, QString::fromUtf8(c.title));
-    EXPECT_EQ(w->Mode(), "new");
+    EXPECT_EQ(w->ModeName(), "new");
     EXPECT_EQ(w->windowTitle(), "Queue : New");
   }
   EXPECT_EQ(Value("SELECT COUNT(*) FROM USER_QUEUES WHERE NAME LIKE 'Q2%'"), "0");

@@ -47,7 +47,7 @@ TEST_F(SchemaObjectEditorTest, NewDirectoryIsCreatedWithItsGrantAndReloaded) {
                         "/* Grant & Revoke Privilege */\r\nGRANT Read ON DIRECTORY NEW_DIR TO SCOTT;\r\n");
   w->Toolbar->click("apply");
   EXPECT_EQ(boxes.count(), 0) << LastBox();
-  EXPECT_EQ(w->Mode(), "edit");
+  EXPECT_EQ(w->ModeName(), "edit");
   EXPECT_EQ(w->txtPath->text(), "/u01/app/it's");
   EXPECT_EQ(w->txtChangeCnt->text(), "0");
   EXPECT_TRUE(w->txtName->isReadOnly());
@@ -114,7 +114,7 @@ TEST_F(SchemaObjectEditorTest, NewLibraryOfSysCountsItsOwnerAndTakesTheStoredNam
   w->Toolbar->click("apply");
   EXPECT_EQ(boxes.count(), 0) << LastBox();
   // The server stored MYLIB: the window reloads it under that name.
-  EXPECT_EQ(w->Mode(), "edit");
+  EXPECT_EQ(w->ModeName(), "edit");
   EXPECT_EQ(w->ObjectName(), "MYLIB");
   EXPECT_EQ(w->txtName->text(), "MYLIB");
   EXPECT_EQ(w->txtFileName->text(), "C:\\lib\\my.dll");
@@ -192,7 +192,7 @@ TEST_F(SchemaObjectEditorTest, NewContextChecksItsFieldsAndListsTheOwnersPackage
                            "CREATE OR REPLACE CONTEXT NEW_CTX USING SCOTT.APP_CTX_PKG");
   w->Toolbar->click("apply");
   EXPECT_EQ(boxes.count(), 1) << LastBox();
-  EXPECT_EQ(w->Mode(), "edit");
+  EXPECT_EQ(w->ModeName(), "edit");
   EXPECT_EQ(w->cboPackageName->text(), "APP_CTX_PKG");
   EXPECT_EQ(w->lvwRef->count(), 1);
 }

@@ -132,7 +132,7 @@ TEST_F(ConsumerGroupEditorTest, CreatesAGroupWithItsGrantsAndReloadsIt) {
   AddGrant(w, "SCOTT", false);
   AddGrant(w, "HR", true);
   EXPECT_EQ(Apply(w), "");
-  EXPECT_EQ(w->Mode(), "edit");
+  EXPECT_EQ(w->ModeName(), "edit");
   EXPECT_EQ(w->windowTitle(), "Consumer Group : New");
   EXPECT_EQ(Fields(w), "SYS|NIGHT_GROUP|Night's work\r\nin two lines|RUN-TO-COMPLETION||NO");
   EXPECT_EQ(Grants(w), "HR,EXECUTE,1 SCOTT,EXECUTE,0");
@@ -212,7 +212,7 @@ TEST_F(ConsumerGroupEditorTest, RefusalsLeaveTheGroupAsItWas) {
 TEST_F(ConsumerGroupEditorTest, AGroupThroughALinkIsShownOnly) {
   auto* w = Open("edit", "BATCH_GROUP", "LOOPBACK");
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->Mode(), "view");
+  EXPECT_EQ(w->ModeName(), "view");
   EXPECT_EQ(w->windowTitle(), "Consumer Group : SYS.BATCH_GROUP@LOOPBACK");
   EXPECT_TRUE(LastBox().find("ORA-00942") != std::string::npos) << LastBox();
   EXPECT_FALSE(Visible(w, "apply"));
@@ -239,7 +239,7 @@ TEST_F(ConsumerGroupEditorTest, OpensFromTheBrowserAndAddsTheNewNode) {
   Choose(groups, "New");
   auto* w = qobject_cast<frmConsumerGroup*>(ActiveChild());
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->Mode(), "new");
+  EXPECT_EQ(w->ModeName(), "new");
   Type(w->txtName, "Web_Group");
   EXPECT_EQ(Apply(w), "");
   EXPECT_NE(Child(groups, "WEB_GROUP"), nullptr);

@@ -153,7 +153,7 @@ TEST_F(ResourcePlanEditorTest, CreatesAPlanWithItsDirectivesAndReloadsIt) {
   TypeCell(w, 1, kDirSwitchEstimate, "TRUE");
   AddDirective(w, "OTHER_GROUPS", kDirCpu1 + 1, "100");
   EXPECT_EQ(Apply(w), "");
-  EXPECT_EQ(w->Mode(), "edit");
+  EXPECT_EQ(w->ModeName(), "edit");
   EXPECT_EQ(w->windowTitle(), "Resource Plan : NIGHT_PLAN");
   EXPECT_EQ(Fields(w), "SYS|NIGHT_PLAN|EMPHASIS|ACTIVE_SESS_POOL_ABSOLUTE|PARALLEL_DEGREE_LIMIT_ABSOLUTE|"
                        "FIFO_TIMEOUT|Nights' plan||NO");
@@ -175,7 +175,7 @@ TEST_F(ResourcePlanEditorTest, CreatesAPlanWithItsDirectivesAndReloadsIt) {
   other->CountPrivilegeEdit(1, kPrivPrivilege);
   const QString refused = Apply(other);
   EXPECT_TRUE(refused.startsWith("ORA-")) << LastBox();
-  EXPECT_EQ(other->Mode(), "new");
+  EXPECT_EQ(other->ModeName(), "new");
   EXPECT_EQ(other->fgPriv->textMatrix(1, kPrivPrivilege), "Read");
   EXPECT_EQ(Value("SELECT NUM_PLAN_DIRECTIVES FROM DBA_RSRC_PLANS WHERE PLAN = 'EMPTY_PLAN'"), "0");
   EXPECT_EQ(Apply(other), refused) << "the retry stops at the grant again, not at the create";

@@ -86,7 +86,7 @@ TEST_F(SchedulerJobClassTest, ANewClassIsCreatedUnderSysWithItsGrants) {
             "SYS:JOB CLASS");
   EXPECT_EQ(Value("SELECT GRANTEE || ':' || PRIVILEGE FROM DBA_TAB_PRIVS WHERE TABLE_NAME = 'NIGHT_CLASS'"),
             "SCOTT:EXECUTE");
-  EXPECT_EQ(w->Mode(), "edit");
+  EXPECT_EQ(w->ModeName(), "edit");
   EXPECT_EQ(w->windowTitle(), "Scheduler Job Class : NIGHT_CLASS");
   EXPECT_EQ(w->txtChangeCnt->text(), "0");
 }

@@ -179,7 +179,7 @@ TEST_F(SchedulerJobTest, ANewJobIsCreatedDisabledThenEnabledAndAlteredInPlace) {
                 "NIGHT_NOTE"),
             "TRUE|SCHEDULED|JOB_STARTED,JOB_FAILED|3|INSERT INTO BONUS (ENAME) VALUES ('KIM');|Kim's note");
   EXPECT_EQ(Value("SELECT GRANTEE || ':' || PRIVILEGE FROM USER_TAB_PRIVS WHERE TABLE_NAME = 'NIGHT_NOTE'"), "HR:ALTER");
-  EXPECT_EQ(w->Mode(), "edit");
+  EXPECT_EQ(w->ModeName(), "edit");
   EXPECT_EQ(w->windowTitle(), "Scheduler Job : NIGHT_NOTE");
   EXPECT_EQ(w->txtCreator->text(), "SCOTT");
   EXPECT_EQ(w->txtChangeCnt->text(), "0");

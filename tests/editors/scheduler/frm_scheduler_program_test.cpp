@@ -146,7 +146,7 @@ TEST_F(SchedulerProgramTest, ANewProgramIsCreatedWithItsArgumentsThenEnabled) {
   EXPECT_EQ(Arguments("SYSTEM", "BONUS_PROGRAM"), "1:P_EMPNO:NUMBER::FALSE,2:P_PERCENT:NUMBER:5:FALSE");
   EXPECT_EQ(Value("SELECT GRANTEE || ':' || PRIVILEGE FROM DBA_TAB_PRIVS WHERE TABLE_NAME = 'BONUS_PROGRAM'"),
             "HR:EXECUTE");
-  EXPECT_EQ(w->Mode(), "edit");
+  EXPECT_EQ(w->ModeName(), "edit");
   EXPECT_EQ(w->windowTitle(), "Scheduler Program : BONUS_PROGRAM");
   EXPECT_EQ(Rows(w->fgArgument), "P_EMPNO|1|NUMBER||0\nP_PERCENT|2|NUMBER|5|0");
   EXPECT_EQ(w->txtChangeCnt->text(), "0");

@@ -95,7 +95,7 @@ TEST_F(SchedulerScheduleTest, ANewCalendarScheduleIsCreated) {
   ASSERT_EQ(boxes.count(), before) << LastBox();
   EXPECT_EQ(Schedule("SYSTEM", "MONDAYS"), "CALENDAR|FREQ=WEEKLY;BYDAY=MON||||");
   EXPECT_EQ(Value("SELECT GRANTEE || ':' || PRIVILEGE FROM DBA_TAB_PRIVS WHERE TABLE_NAME = 'MONDAYS'"), "SCOTT:ALTER");
-  EXPECT_EQ(w->Mode(), "edit");
+  EXPECT_EQ(w->ModeName(), "edit");
   EXPECT_EQ(w->windowTitle(), "Scheduler Schedule : MONDAYS");
   EXPECT_EQ(w->txtStartDate->text(), "2030-01-07 06:00:00.000000 +00:00");
   EXPECT_EQ(w->txtChangeCnt->text(), "0");

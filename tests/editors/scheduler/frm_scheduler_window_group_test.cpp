@@ -133,7 +133,7 @@ TEST_F(SchedulerWindowGroupTest, ANewGroupIsCreatedWithItsTickedWindows) {
   EXPECT_EQ(Value("SELECT LENGTH(COMMENTS) || ENABLED FROM DBA_SCHEDULER_WINDOW_GROUPS WHERE WINDOW_GROUP_NAME = "
                   "'LATE_GROUP'"),
             "240TRUE");
-  EXPECT_EQ(w->Mode(), "edit");
+  EXPECT_EQ(w->ModeName(), "edit");
   EXPECT_EQ(w->windowTitle(), "Scheduler Window Group : LATE_GROUP");
   EXPECT_EQ(Ticked(w->lvwAllWindow), "WEEKNIGHT_WINDOW");
 }

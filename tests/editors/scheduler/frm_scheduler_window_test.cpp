@@ -121,7 +121,7 @@ TEST_F(SchedulerWindowTest, ANewWindowIsCreatedFromTheDefaults) {
   EXPECT_EQ(Window("LUNCH_WINDOW"), "||CALENDAR|FREQ=DAILY;BYHOUR=12|+000 01:00:00|LOW|FALSE|FALSE|Kim's lunch");
   EXPECT_EQ(Value("SELECT OWNER || ':' || OBJECT_TYPE FROM DBA_OBJECTS WHERE OBJECT_NAME = 'LUNCH_WINDOW'"),
             "SYS:WINDOW");
-  EXPECT_EQ(w->Mode(), "edit");
+  EXPECT_EQ(w->ModeName(), "edit");
   EXPECT_EQ(w->windowTitle(), "Scheduler Window : LUNCH_WINDOW");
   EXPECT_EQ(w->txtStartDate->text(), "2030-01-07 12:00:00.000000 +00:00");
   EXPECT_EQ(w->txtChangeCnt->text(), "0");

@@ -87,7 +87,7 @@ TEST_F(MViewEditorTest, ANewMaterializedViewIsBuiltAndRefreshed) {
   w->Toolbar->click("apply");
   EXPECT_EQ(boxes.count(), 0) << LastBox();
   // The window carries the name the server stored.
-  EXPECT_EQ(w->Mode(), "edit");
+  EXPECT_EQ(w->ModeName(), "edit");
   EXPECT_EQ(w->txtName->text(), "EMP_MV");
   EXPECT_EQ(w->windowTitle(), "Materialized View : SCOTT.EMP_MV");
   EXPECT_EQ(w->txtSQL->text(), "SELECT EMPNO, ENAME FROM EMP WHERE DEPTNO = 10");
@@ -168,7 +168,7 @@ TEST_F(MViewEditorTest, ARecreateThatCannotBeCreatedDropsNothing) {
   EXPECT_EQ(boxes.last().prompt, "ORA-01031: insufficient privileges");
   EXPECT_EQ(Value("SELECT COUNT(*) FROM USER_MVIEWS WHERE MVIEW_NAME = 'DEPT_LOC_MV'"), "1");
   EXPECT_EQ(Value("SELECT COUNT(*) FROM DEPT_LOC_MV"), rows);
-  EXPECT_EQ(w->Mode(), "edit");
+  EXPECT_EQ(w->ModeName(), "edit");
   EXPECT_EQ(w->windowTitle(), "Materialized View : SCOTT.DEPT_LOC_MV");
   EXPECT_EQ(w->txtSQL->text(), "SELECT LOC, COUNT(*) DEPT_COUNT FROM DEPT WHERE DEPTNO > 10 GROUP BY LOC");
 
@@ -176,7 +176,7 @@ TEST_F(MViewEditorTest, ARecreateThatCannotBeCreatedDropsNothing) {
   boxes.clear();
   w->Toolbar->click("apply");
   EXPECT_EQ(boxes.count(), 0) << LastBox();
-  EXPECT_EQ(w->Mode(), "edit");
+  EXPECT_EQ(w->ModeName(), "edit");
   EXPECT_EQ(Value("SELECT COMMENTS FROM USER_MVIEW_COMMENTS WHERE MVIEW_NAME = 'DEPT_LOC_MV'"),
             "Departments by location");
   EXPECT_EQ(Rows(w->fgPriv), "SCOTT|HR|SELECT|0|0");
@@ -212,7 +212,7 @@ TEST_F(MViewEditorTest, OneThroughALinkIsReadThereAndOpensReadOnly) {
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
   frmMView* w = Open("edit", "SCOTT", "EMP_MV", "REMOTE");
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->Mode(), "view");
+  EXPECT_EQ(w->ModeName(), "view");
   EXPECT_EQ(w->windowTitle(), "Materialized View : SCOTT.EMP_MV@REMOTE");
   EXPECT_EQ(w->txtSQL->text(), "SELECT EMPNO, ENAME FROM SCOTT.EMP");
   EXPECT_EQ(Rows(w->fgCol), "EMPNO|number(4)|0||\nENAME|varchar2(10)|1||");

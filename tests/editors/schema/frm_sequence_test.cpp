@@ -343,7 +343,7 @@ TEST_F(SequenceEditorTest, CreateWithAGrantBecomesEditAndJoinsTheBrowser) {
 
   w->Toolbar->click("apply");
   EXPECT_EQ(boxes.count(), 0);
-  EXPECT_EQ(w->Mode(), "edit");
+  EXPECT_EQ(w->ModeName(), "edit");
   EXPECT_EQ(w->windowTitle(), "Sequence : SCOTT.NEW_SEQ");
   EXPECT_EQ(w->txtName->text(), "NEW_SEQ");
   EXPECT_EQ(w->txtLast_Number->text(), "5");
@@ -376,7 +376,7 @@ TEST_F(SequenceEditorTest, AFailedGrantAfterTheCreateIsRetriedWithoutCreatingAga
   EXPECT_EQ(boxes.last().icon(), 0);
   // The sequence exists; the window keeps its edits and stays new.
   EXPECT_EQ(Value("SELECT COUNT(*) FROM USER_SEQUENCES WHERE SEQUENCE_NAME = 'RETRY_SEQ'"), "1");
-  EXPECT_EQ(w->Mode(), "new");
+  EXPECT_EQ(w->ModeName(), "new");
   EXPECT_EQ(w->windowTitle(), "Sequence : New");
   EXPECT_EQ(w->fgPriv->textMatrix(1, 2), "NOBODY");
   EXPECT_NE(w->txtChangeCnt->text(), "0");
@@ -389,7 +389,7 @@ TEST_F(SequenceEditorTest, AFailedGrantAfterTheCreateIsRetriedWithoutCreatingAga
   boxes.clear();
   w->Toolbar->click("apply");
   EXPECT_EQ(boxes.count(), 0);
-  EXPECT_EQ(w->Mode(), "edit");
+  EXPECT_EQ(w->ModeName(), "edit");
   EXPECT_EQ(w->windowTitle(), "Sequence : SCOTT.RETRY_SEQ");
   EXPECT_EQ(Rows(w->fgPriv), "SCOTT|HR|SELECT|0|0");
 }
@@ -433,7 +433,7 @@ TEST_F(SequenceEditorTest, ASequenceThroughALinkOpensReadOnly) {
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
   frmSequence* w = Open("edit", "SCOTT", "REMOTE_SEQ", "REMOTE");
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->Mode(), "view");
+  EXPECT_EQ(w->ModeName(), "view");
   EXPECT_EQ(w->windowTitle(), "Sequence : SCOTT.REMOTE_SEQ@REMOTE");
   EXPECT_EQ(w->txtLast_Number->text(), "42");
   EXPECT_EQ(w->txtIncrement_By->text(), "2");
@@ -450,7 +450,7 @@ TEST_F(SequenceEditorTest, TheBrowsersEditOpensTheSequenceUnderItsNode) {
   Choose(node, "Edit");
   auto* w = qobject_cast<frmSequence*>(ActiveChild());
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->Mode(), "edit");
+  EXPECT_EQ(w->ModeName(), "edit");
   EXPECT_EQ(w->windowTitle(), "Sequence : SCOTT.ORDER_SEQ");
   EXPECT_EQ(w->txtIncrement_By->text(), "10");
 }

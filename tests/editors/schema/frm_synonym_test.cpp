@@ -256,7 +256,7 @@ TEST_F(SynonymEditorTest, CreatingAPublicSynonymAddsItToThePublicFolder) {
   w->cboObjectName->setText("NOT_CREATED_YET");
   w->Toolbar->click("apply");
   EXPECT_EQ(boxes.count(), 0) << LastBox();
-  EXPECT_EQ(w->Mode(), "edit");
+  EXPECT_EQ(w->ModeName(), "edit");
   EXPECT_EQ(w->windowTitle(), "Synonym : PUBLIC.ALL_DEPTS");
   EXPECT_EQ(w->txtName->text(), "ALL_DEPTS");
   EXPECT_EQ(w->chkPublic->value(), 1);
@@ -301,7 +301,7 @@ TEST_F(SynonymEditorTest, ReplacingResetsTheNodesPictureAndAFailureKeepsTheWindo
   EXPECT_EQ(boxes.last().title, "작업오류");
   EXPECT_EQ(boxes.last().prompt, "ORA-01471: cannot create a synonym with same name as object");
   EXPECT_EQ(w->cboObjectName->text(), "NOTHING_SYN");
-  EXPECT_EQ(w->Mode(), "edit");
+  EXPECT_EQ(w->ModeName(), "edit");
 }
 
 TEST_F(SynonymEditorTest, ViewLocksEverything) {
@@ -320,7 +320,7 @@ TEST_F(SynonymEditorTest, ViewLocksEverything) {
   // Objects behind a link open read-only, whatever mode was asked.
   frmSynonym* remote = Open("edit", "PUBLIC", "EMP", "REMOTE");
   ASSERT_NE(remote, nullptr);
-  EXPECT_EQ(remote->Mode(), "view");
+  EXPECT_EQ(remote->ModeName(), "view");
   EXPECT_EQ(remote->windowTitle(), "Synonym : PUBLIC.EMP@REMOTE");
   EXPECT_EQ(Target(remote), "|SCOTT|TABLE|EMP");
   ASSERT_EQ(remote->lvwRef->count(), 1);

@@ -320,7 +320,7 @@ TEST_F(ViewEditorTest, ANewViewIsCreatedWithItsGrantsAndJoinsTheBrowser) {
             "GRANT Select ON dept_names TO HR;\r\n");
   w->Toolbar->click("apply");
   EXPECT_EQ(boxes.count(), 0) << LastBox();
-  EXPECT_EQ(w->Mode(), "edit");
+  EXPECT_EQ(w->ModeName(), "edit");
   EXPECT_EQ(w->windowTitle(), "View : SCOTT.DEPT_NAMES");
   EXPECT_EQ(w->txtName->text(), "DEPT_NAMES");
   EXPECT_TRUE(w->txtName->isReadOnly());
@@ -351,7 +351,7 @@ TEST_F(ViewEditorTest, AFailedGrantAfterTheCreateIsNotFollowedByASecondCreate) {
   EXPECT_EQ(boxes.last().prompt, "ORA-01917: user or role 'NOBODY' does not exist");
   // The window keeps its edits and stays new; the retry passes over the
   // CREATE that ran.
-  EXPECT_EQ(w->Mode(), "new");
+  EXPECT_EQ(w->ModeName(), "new");
   EXPECT_EQ(w->windowTitle(), "View : Create View");
   EXPECT_EQ(w->fgPriv->textMatrix(1, 2), "NOBODY");
   bool cancel = false;
@@ -407,7 +407,7 @@ TEST_F(ViewEditorTest, AViewThroughALinkIsReadThereAndOpensReadOnly) {
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
   frmView* w = Open("edit", "SCOTT", "EMP_NAMES", "REMOTE");
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->Mode(), "view");
+  EXPECT_EQ(w->ModeName(), "view");
   EXPECT_EQ(w->windowTitle(), "View : SCOTT.EMP_NAMES@REMOTE");
   EXPECT_EQ(w->txtSQL->text(), "SELECT EMPNO, ENAME FROM SCOTT.EMP");
   EXPECT_EQ(Rows(w->fgCol), "EMPNO|number(4)|0||\nENAME|varchar2(10)|1||");

@@ -137,7 +137,7 @@ TEST_F(ProfileEditorTest, NewProfileIsCheckedCreatedAndJoinsTheExpandedFolder) {
   w->Toolbar->click("apply");
   ASSERT_EQ(boxes.count(), 1) << LastBox();
   // The server stored the name in upper case: the window reloads it so.
-  EXPECT_EQ(w->Mode(), "edit");
+  EXPECT_EQ(w->ModeName(), "edit");
   EXPECT_EQ(w->windowTitle(), "Profile : TMP_PROF");
   EXPECT_EQ(w->txtName->text(), "TMP_PROF");
   EXPECT_EQ(w->Limit("cboSessionUser")->text(), "2");
@@ -165,7 +165,7 @@ TEST_F(ProfileEditorTest, BadLimitsAreRefusedByTheServerAndNothingIsCreated) {
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_TRUE(boxes.last().prompt.startsWith("ORA-02377")) << boxes.last().prompt.toStdString();
     EXPECT_EQ(boxes.last().title, "Tarvik");
-    EXPECT_EQ(w->Mode(), "new");
+    EXPECT_EQ(w->ModeName(), "new");
     EXPECT_EQ(w->txtName->text(), "BAD_PROF");
     EXPECT_EQ(Value("SELECT count(*) FROM DBA_PROFILES WHERE PROFILE = 'BAD_PROF'"), "0");
   }

@@ -247,7 +247,7 @@ TEST_F(RoleEditorTest, NewRoleIsCreatedGrantedAndReloadedUnderItsStoredName) {
 
   w->Toolbar->click("apply");
   EXPECT_EQ(boxes.count(), 0) << LastBox();
-  EXPECT_EQ(w->Mode(), "edit");
+  EXPECT_EQ(w->ModeName(), "edit");
   EXPECT_EQ(w->windowTitle(), "Role : TMP_ROLE");
   EXPECT_EQ(w->txtName->text(), "TMP_ROLE");
   EXPECT_EQ(w->cboIdentifiedType->text(), "IDENTIFIED BY PASSWORD");
@@ -267,7 +267,7 @@ TEST_F(RoleEditorTest, RefusedStatementsStopTheApplyAndTheWindowShowsWhatRan) {
   w->Toolbar->click("apply");
   ASSERT_EQ(boxes.count(), 1);
   EXPECT_EQ(boxes.last().title, "작업오류");
-  EXPECT_EQ(w->Mode(), "new");
+  EXPECT_EQ(w->ModeName(), "new");
 
   // A grant that fails after the CREATE: the role stays created, the
   // window keeps its edits, and the next apply does not create it again.
@@ -282,7 +282,7 @@ TEST_F(RoleEditorTest, RefusedStatementsStopTheApplyAndTheWindowShowsWhatRan) {
   ASSERT_EQ(boxes.count(), 1);
   const QString refused = boxes.last().prompt;
   EXPECT_TRUE(refused.startsWith("ORA-")) << LastBox();
-  EXPECT_EQ(v->Mode(), "new");
+  EXPECT_EQ(v->ModeName(), "new");
   EXPECT_EQ(v->windowTitle(), "Role : New");
   EXPECT_EQ(Value("SELECT count(*) FROM DBA_ROLES WHERE ROLE = 'HALF_ROLE'"), "1");
   EXPECT_EQ(v->fgObject->rows(), 2);

@@ -166,7 +166,7 @@ TEST_F(UserEditorTest, NewUserIsCreatedWithQuotaAndRolesAndJoinsTheBrowser) {
   boxes.clear();
   w->Toolbar->click("apply");
   ASSERT_EQ(boxes.count(), 1) << LastBox();
-  EXPECT_EQ(w->Mode(), "edit");
+  EXPECT_EQ(w->ModeName(), "edit");
   EXPECT_EQ(w->EditedUser(), "TMP_USER");
   EXPECT_EQ(w->windowTitle(), "User : TMP_USER");
   EXPECT_EQ(w->txtName->text(), "TMP_USER");
@@ -237,7 +237,7 @@ TEST_F(UserEditorTest, QuotesInTypedValuesNeverRunASecondStatement) {
     w->Toolbar->click("apply");
     ASSERT_EQ(boxes.count(), 1) << name;
     EXPECT_EQ(boxes.last().title, "작업오류") << name;
-    EXPECT_EQ(w->Mode(), "new");
+    EXPECT_EQ(w->ModeName(), "new");
   }
   EXPECT_EQ(Value("SELECT count(*) FROM DBA_USERS WHERE USERNAME = 'SCOTT'"), "1");
   EXPECT_EQ(Value("SELECT count(*) FROM DBA_USERS WHERE USERNAME LIKE 'BAD%' OR USERNAME = 'QUOTED_PW'"), "0");

@@ -366,7 +366,7 @@ TEST_F(CreateOnceTest, ACreateThatRanIsAlteredByTheNextApplyNeverCreatedAgain) {
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.last().prompt, c.refused);
     // The window shows what the user typed, still new.
-    EXPECT_EQ(w->Mode(), "new");
+    EXPECT_EQ(w->ModeName(), "new");
     EXPECT_EQ(w->windowTitle(), caption);
 
     c.mend(w);
@@ -374,7 +374,7 @@ TEST_F(CreateOnceTest, ACreateThatRanIsAlteredByTheNextApplyNeverCreatedAgain) {
     w->Toolbar->click("apply");
     for (const auto& b : boxes.calls())
       if (b.prompt.trimmed() != QString("작업내용이 변경되었습니다!")) ADD_FAILURE() << b.prompt.toStdString();
-    EXPECT_EQ(w->Mode(), "edit");
+    EXPECT_EQ(w->ModeName(), "edit");
     EXPECT_EQ(w->windowTitle(), c.caption);
     EXPECT_EQ(w->ChangeCount(), 0);
     EXPECT_EQ(Value(c.dictionary), c.holds);

@@ -227,7 +227,7 @@ TEST_F(TablespaceEditorTest, ModesLockTheirFields) {
   // a tablespace through a link is shown only, and its caption says where
   auto* remote = Open("edit", "USERS", "REMOTE");
   ASSERT_NE(remote, nullptr);
-  EXPECT_EQ(remote->Mode(), "view");
+  EXPECT_EQ(remote->ModeName(), "view");
   EXPECT_EQ(remote->windowTitle(), "Tablespace : USERS@REMOTE");
   // the link is SCOTT's, not SYSTEM's: the load's error box
   EXPECT_TRUE(boxes.last().prompt.contains("ORA-02019")) << LastBox();
@@ -304,7 +304,7 @@ TEST_F(TablespaceEditorTest, CreateScriptsOfTheThreeKinds) {
   EXPECT_EQ(CreateText(w), script);
   EXPECT_EQ(Preview(w), script + ";\r\n");
   EXPECT_EQ(Apply(w), "");
-  EXPECT_EQ(w->Mode(), "edit");
+  EXPECT_EQ(w->ModeName(), "edit");
   EXPECT_EQ(w->windowTitle(), "Tablespace : TS_APP");
   EXPECT_EQ(Rows(w->fgDataFile, 7), "D:\\ORADATA\\TS_APP01.DBF|100M|1|10M|2048M|1|1\nD:\\ORADATA\\TS_APP02.DBF|50M|0|0|0|1|1");
   EXPECT_EQ(Fields(w), "PERMANENT|001011011010|8K|1M|1M|1M|1|unlimited||");
@@ -388,7 +388,7 @@ TEST_F(TablespaceEditorTest, DictionaryManagementAndTheValidationNotices) {
   EXPECT_TRUE(CreateText(w).endsWith("    MINIMUM EXTENT 64K\r\n    DEFAULT STORAGE( NEXT 128K )"));
   // the server's SYSTEM tablespace is locally managed: it refuses, and the window stays new
   EXPECT_EQ(Apply(w), "ORA-12913: Cannot create dictionary managed tablespace");
-  EXPECT_EQ(w->Mode(), "new");
+  EXPECT_EQ(w->ModeName(), "new");
   EXPECT_EQ(w->windowTitle(), "Tablespace : New");
 }
 

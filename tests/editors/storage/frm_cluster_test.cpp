@@ -151,7 +151,7 @@ TEST_F(ClusterEditorTest, AClusterThroughALinkOpensReadOnly) {
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
   frmCluster* w = OpenCluster("edit", "SCOTT", "REMOTE_CLU", "REMOTE");
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->Mode(), "view");
+  EXPECT_EQ(w->ModeName(), "view");
   EXPECT_EQ(w->windowTitle(), "Cluster : SCOTT.REMOTE_CLU@REMOTE");
   EXPECT_EQ(General(w), "1|0||0||0||0|0|USERS|300|10|40|2|255|64K|1M|1||1|");
   EXPECT_EQ(Rows(w->fgCol), "DEPTNO|number(2)");
@@ -554,7 +554,7 @@ TEST_F(ClusterEditorTest, ANewClusterWithItsIndexIsCreated) {
   Type(w->txtIdxPctFree, "5");
   w->Toolbar->click("apply");
   EXPECT_EQ(boxes.count(), 0);
-  EXPECT_EQ(w->Mode(), "edit");
+  EXPECT_EQ(w->ModeName(), "edit");
   EXPECT_EQ(w->windowTitle(), "Cluster : SCOTT.REGION_CLU");
   EXPECT_EQ(w->txtName->text(), "REGION_CLU");
   EXPECT_EQ(General(w), "1|0||0||0||0|1|USERS|600|10|40|2|255|64K|1M|1||1|");

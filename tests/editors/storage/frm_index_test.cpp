@@ -466,7 +466,7 @@ TEST_F(IndexEditorTest, CreateBecomesEditAndJoinsTheBrowser) {
   Type(w->txtPctFree, "15");
   w->Toolbar->click("apply");
   EXPECT_EQ(boxes.count(), 0);
-  EXPECT_EQ(w->Mode(), "edit");
+  EXPECT_EQ(w->ModeName(), "edit");
   EXPECT_EQ(w->windowTitle(), "Index : SCOTT.DEPT_DNAME_IX");
   EXPECT_EQ(Fields(w), "SCOTT|TABLE|DEPT|UNIQUE|NORMAL|DNAME|USERS|15|2|255|64K|1M|1||1|");
   EXPECT_TRUE(Locked(w->txtName));
@@ -558,7 +558,7 @@ TEST_F(IndexEditorTest, AnIndexThroughALinkOpensReadOnly) {
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
   frmIndex* w = OpenIndex("edit", "SCOTT", "PK_EMP", "REMOTE");
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->Mode(), "view");
+  EXPECT_EQ(w->ModeName(), "view");
   EXPECT_EQ(w->windowTitle(), "Index : SCOTT.PK_EMP@REMOTE");
   EXPECT_EQ(w->txtColumn->text(), "EMPNO");
   EXPECT_EQ(w->cboIndexType->text(), "PRIMARY");

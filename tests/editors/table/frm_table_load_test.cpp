@@ -478,7 +478,7 @@ TEST_F(TableEditorTest, LinkedTableLoadsThroughItsLinkReadOnly) {
   frmTable* w = Open("edit", "SCOTT", "EMP", "REMOTE");
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->windowTitle(), "Table : SCOTT.EMP@REMOTE");
-  EXPECT_EQ(w->Mode(), "view");
+  EXPECT_EQ(w->ModeName(), "view");
   EXPECT_FALSE(Visible(w, "apply"));
   EXPECT_EQ(w->cboTableType->text(), "Normal");
   EXPECT_EQ(Rows(w->fgCol, 2), "EMPNO|number(4)\nENAME|varchar2(10)\nJOB|varchar2(9)\nMGR|number(4)\n"

@@ -84,7 +84,7 @@ TEST_F(TableApplyTest, NewNormalTableIsCreatedAndTheWindowEditsIt) {
             "CREATE INDEX NT1_NAME_IX\r\n    ON NT1(NAME);\r\n\r\n"
             "/* Grant & Revoke Privilege */\r\nGRANT SELECT ON NT1 TO HR;\r\n");
   Apply(w);
-  EXPECT_EQ(w->Mode(), "edit");
+  EXPECT_EQ(w->ModeName(), "edit");
   EXPECT_EQ(w->windowTitle(), "Table : SCOTT.NT1");
   EXPECT_EQ(w->ObjectName(), "NT1");
   EXPECT_EQ(w->txtChangeCnt->text(), "0");
@@ -184,7 +184,7 @@ TEST_F(TableApplyTest, CreateRefusesAnIncompleteDefinition) {
     // Apply runs nothing then.
     boxes.clear();
     w->Toolbar->click("apply");
-    EXPECT_EQ(w->Mode(), "new");
+    EXPECT_EQ(w->ModeName(), "new");
   }
   EXPECT_EQ(Value("SELECT COUNT(*) FROM USER_TABLES WHERE TABLE_NAME = 'BAD'"), "0");
 }
@@ -279,13 +279,13 @@ TEST_F(TableApplyTest, AFailedApplyKeepsTheEditsAndTheRetryPassesOverWhatRan) {
   n->Toolbar->click("apply");
   ASSERT_EQ(boxes.count(), 1);
   EXPECT_EQ(boxes.last().title, "작업오류");
-  EXPECT_EQ(n->Mode(), "new");
+  EXPECT_EQ(n->ModeName(), "new");
   EXPECT_EQ(Value("SELECT COUNT(*) FROM USER_TABLES WHERE TABLE_NAME = 'NT2'"), "1");
   EXPECT_EQ(n->fgCol->textMatrix(2, kColComments), "a comment without its column");
 
   Edit(n->fgCol, 2, kColComments, "");
   Apply(n);
-  EXPECT_EQ(n->Mode(), "edit");
+  EXPECT_EQ(n->ModeName(), "edit");
   EXPECT_EQ(n->windowTitle(), "Table : SCOTT.NT2");
   EXPECT_EQ(Rows(n->fgCol, kColType), "ID|number");
   EXPECT_EQ(n->txtChangeCnt->text(), "0");
