@@ -332,31 +332,8 @@ void frmResourcePlan::ShowCreateScript() {
   }
 }
 
-void frmResourcePlan::ApplyChanges() {
-  const bool creating = Mode() == EditorMode::New;
-  QString block, privileges;
-  if (creating) {
-    if (!BuildCreateStatement(block)) return;
-    // a new plan's grants name it without its owner, as one identifier
-    if (!BuildGrantScript(fgPriv, ScriptName(txtName), privileges, QString())) return;
-  } else {
-    if (!BuildAlterStatement(block)) return;
-    if (!BuildGrantRevokeScript(fgPriv, fgPrivBack, GrantObject(), privileges, QString())) return;
-  }
-  bool ran = false;
-  try {
-    ui::HourglassGuard hourglass;
-    RunStatement(block, ran);
-    if (creating) CreateRan();
-    for (const QString& statement : SplitScript(privileges)) RunStatement(statement, ran);
-  } catch (const std::exception& e) {
-    // the window keeps its edits; the next apply passes over what ran
-    core::ShowPlainBox(core::ErrorDescription(e));
-    return;
-  }
-  if (creating) TakeCreatedObject();
-  LoadObject();
-}
+// A new plan's grants name it without its owner, as one identifier.
+QString frmResourcePlan::GrantTarget(bool creating) const { return creating ? ScriptName(txtName) : GrantObject(); }
 
 void frmResourcePlan::TakeCreatedObject() { TakeCreatedPackageObject(); }
 

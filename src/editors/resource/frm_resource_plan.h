@@ -27,7 +27,7 @@ class frmResourcePlan : public EditorSkeleton {
 
   bool BuildCreateStatement(QString& text) override;
   bool BuildAlterStatement(QString& text) override;
-  void ApplyChanges() override;
+  QString GrantTarget(bool creating) const override;
   void TakeCreatedObject() override;
   void KeepCreatedBaseline() override;
   void ShowCreateScript() override;

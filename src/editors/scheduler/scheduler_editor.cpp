@@ -28,6 +28,8 @@ SchedulerEditor::SchedulerEditor(const QString& type, const QString& caption, co
                                  const core::EditorRequest& request, QWidget* parent)
     : EditorSkeleton({type, caption, privileges, QString(), /*references=*/false}, request, parent) {}
 
+QString SchedulerEditor::GrantTarget(bool /*creating*/) const { return PrivilegeObject(); }
+
 QString SchedulerEditor::PrivilegeObject() const {
   if (cboOwner) return ObjectText();
   return core::GetOwnerPrefix(txtOwner ? txtOwner->text() : ObjectOwner()) + ScriptName(txtName);
@@ -75,35 +77,6 @@ void SchedulerEditor::ShowCreateScript() {
   } catch (const std::exception& e) {
     core::ShowErrorBox(core::ErrorDescription(e));
   }
-}
-
-void SchedulerEditor::ApplyChanges() {
-  const bool creating = Mode() == EditorMode::New;
-  QString block, privileges;
-  if (!(creating ? BuildCreateStatement(block) : BuildAlterStatement(block))) return;
-  if (creating ? !BuildGrantScript(fgPriv, PrivilegeObject(), privileges, QString())
-               : !BuildGrantRevokeScript(fgPriv, fgPrivBack, PrivilegeObject(), privileges, QString()))
-    return;
-  if (block.isEmpty() && privileges.isEmpty()) {
-    core::ShowNoticeBox(QStringLiteral("처리할 작업이 없습니다!"));
-    return;
-  }
-  bool ran = false;
-  try {
-    ui::HourglassGuard hourglass;
-    // The block runs whole, its header comment included.
-    if (!block.isEmpty()) {
-      RunStatement(block, ran);
-      if (creating) CreateRan();
-    }
-    for (const QString& statement : SplitScript(privileges)) RunStatement(statement, ran);
-  } catch (const std::exception& e) {
-    // The window keeps its edits; the next apply passes over what ran.
-    core::ShowPlainBox(core::ErrorDescription(e));
-    return;
-  }
-  if (creating && !block.isEmpty()) TakeCreatedObject();
-  LoadObject();
 }
 
 // A schema object named in the caption without its owner.

@@ -15,7 +15,7 @@ namespace tarvik::editors {
 class SchedulerEditor : public EditorSkeleton {
   Q_OBJECT
  public:
-  void ApplyChanges() override;
+  QString GrantTarget(bool creating) const override;
   void TakeCreatedObject() override;
   void ShowCreateScript() override;
   // The object as the privilege statements name it: the owner's prefix

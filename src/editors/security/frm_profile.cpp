@@ -181,26 +181,6 @@ void frmProfile::ShowCreateScript() {
   if (BuildCreateStatement(text)) ScriptPreview(text + QStringLiteral(";\r\n"));
 }
 
-void frmProfile::ApplyChanges() {
-  const bool creating = Mode() == EditorMode::New;
-  QString text;
-  if (!(creating ? BuildCreateStatement(text) : BuildAlterStatement(text))) return;
-  if (text.isEmpty()) {
-    core::ShowNoticeBox(QStringLiteral("처리할 작업이 없습니다!"));
-    return;
-  }
-  try {
-    ui::HourglassGuard hourglass;
-    bool ran = false;
-    RunStatement(text, ran);
-  } catch (const std::exception& e) {
-    core::ShowPlainBox(core::ErrorDescription(e));
-    return;
-  }
-  if (creating) TakeCreatedObject();
-  LoadObject();
-}
-
 void frmProfile::TakeCreatedObject() { TakeCreatedSystemObject(QStringLiteral("PROFILE")); }
 
 }  // namespace tarvik::editors

@@ -27,7 +27,6 @@ class frmProfile : public EditorSkeleton {
   // The fields as the scripts read them.
   ProfileState State() const;
 
-  void ApplyChanges() override;
   void TakeCreatedObject() override;
   void ShowCreateScript() override;
   bool BuildCreateStatement(QString& text) override;

@@ -55,7 +55,7 @@ bool EditorSkeleton::PrepareCreateNames(const QString& noNameNotice) {
 bool EditorSkeleton::CreateScript(QString& ddl, QString& privileges) {
   if (!BuildCreateStatement(ddl)) return false;
   // Taken after the builder, which may have normalised owner and name.
-  return !fgPriv || BuildGrantScript(fgPriv, ObjectText(), privileges, kind_.objectKeyword);
+  return !fgPriv || BuildGrantScript(fgPriv, GrantTarget(true), privileges, kind_.objectKeyword);
 }
 
 void EditorSkeleton::ShowCreateScript() {
@@ -75,7 +75,8 @@ void EditorSkeleton::ApplyChanges() {
     if (!CreateScript(ddl, privileges)) return;
   } else {
     if (!BuildAlterStatement(ddl)) return;
-    if (fgPriv && !BuildGrantRevokeScript(fgPriv, fgPrivBack, ObjectText(), privileges, kind_.objectKeyword)) return;
+    if (fgPriv && !BuildGrantRevokeScript(fgPriv, fgPrivBack, GrantTarget(false), privileges, kind_.objectKeyword))
+      return;
   }
   if (ddl.isEmpty() && privileges.isEmpty()) {
     core::ShowNoticeBox(kNothingToDo);
@@ -85,7 +86,7 @@ void EditorSkeleton::ApplyChanges() {
   try {
     ui::HourglassGuard hourglass;
     if (!ddl.isEmpty()) {
-      RunStatement(ddl, ran);
+      for (const QString& statement : DdlStatements(ddl, creating)) RunStatement(statement, ran);
       if (creating) CreateRan();
     }
     for (const QString& statement : SplitScript(privileges)) RunStatement(statement, ran);

@@ -156,6 +156,11 @@ class EditorSkeleton : public QWidget {
 
   // The owner-prefixed object as scripts name it (see ScriptName).
   QString ObjectText() const;
+  // What an apply runs of the DDL text: the text whole, unless the kind
+  // runs its script statement by statement.
+  virtual QStringList DdlStatements(const QString& ddl, bool /*creating*/) const { return {ddl}; }
+  // The object as the privilege statements of a create or an alter name it.
+  virtual QString GrantTarget(bool /*creating*/) const { return ObjectText(); }
   // Whether the text is one of the combo box's items.
   static bool Listed(const ui::ComboBox* field, const QString& text);
 

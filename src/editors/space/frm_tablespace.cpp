@@ -34,7 +34,6 @@ namespace {
 const QString kPermanent = QStringLiteral("PERMANENT");
 const QString kTemporary = QStringLiteral("TEMPORARY");
 const QString kUndo = QStringLiteral("UNDO");
-const QString kNothingToDo = QStringLiteral("처리할 작업이 없습니다!");
 constexpr int kRightButton = 2;
 constexpr int kDataFilePage = 2;
 
@@ -548,27 +547,9 @@ void frmTablespace::ShowCreateScript() {
   ScriptPreview(text + QStringLiteral(";\r\n"));
 }
 
-void frmTablespace::ApplyChanges() {
-  const bool creating = Mode() == EditorMode::New;
-  QString script;
-  if (!(creating ? BuildCreateStatement(script) : BuildAlterStatement(script))) return;
-  if (script.isEmpty()) {
-    core::ShowNoticeBox(kNothingToDo);
-    return;
-  }
-  bool ran = false;
-  try {
-    ui::HourglassGuard hourglass;
-    // a CREATE runs whole; an ALTER script statement by statement
-    const QStringList statements = creating ? QStringList{script} : SplitScript(script);
-    for (const QString& statement : statements) RunStatement(statement, ran);
-  } catch (const std::exception& e) {
-    // the window keeps its edits; the next apply passes over what ran
-    core::ShowPlainBox(core::ErrorDescription(e));
-    return;
-  }
-  if (creating) TakeCreatedObject();
-  LoadObject();
+// A CREATE runs whole; an ALTER script statement by statement.
+QStringList frmTablespace::DdlStatements(const QString& ddl, bool creating) const {
+  return creating ? QStringList{ddl} : SplitScript(ddl);
 }
 
 void frmTablespace::TakeCreatedObject() {

@@ -46,7 +46,7 @@ class frmTablespace : public EditorSkeleton {
   void ApplyEditMode() override;
   void LockStorageFields();
   void SnapshotLoadedValues();
-  void ApplyChanges() override;
+  QStringList DdlStatements(const QString& ddl, bool creating) const override;
   void TakeCreatedObject() override;
   void ShowCreateScript() override;
   bool BuildCreateStatement(QString& text) override;
