@@ -14,7 +14,7 @@
 #include "editors/framework/edit_tracking.h"
 #include "editors/framework/editor_request.h"
 #include "editors/framework/node_upkeep.h"
-#include "editors/storage/storage_layout.h"
+#include "editors/framework/field_layout.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/caption_level.h"
 #include "platform/ui/controls.h"

@@ -17,7 +17,7 @@
 #include "core/texthelpers.h"
 #include "editors/framework/edit_tracking.h"
 #include "editors/framework/metadata_ddl.h"
-#include "editors/storage/storage_layout.h"
+#include "editors/framework/field_layout.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/flexgrid_data.h"

@@ -11,7 +11,7 @@
 #include "editors/framework/edit_tracking.h"
 #include "editors/framework/editor_request.h"
 #include "editors/storage/frm_cluster.h"
-#include "editors/storage/storage_layout.h"
+#include "editors/framework/field_layout.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/flexgrid_data.h"

@@ -7,7 +7,7 @@
 #include "core/texthelpers.h"
 #include "editors/framework/edit_tracking.h"
 #include "editors/storage/frm_index.h"
-#include "editors/storage/storage_layout.h"
+#include "editors/framework/field_layout.h"
 #include "editors/storage/storage_queries.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/controls.h"

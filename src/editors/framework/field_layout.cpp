@@ -1,4 +1,4 @@
-#include "editors/storage/storage_layout.h"
+#include "editors/framework/field_layout.h"
 
 #include <QByteArray>
 #include <QLabel>

@@ -1,5 +1,5 @@
 #pragma once
-// The controls of the index and cluster editors' pages, placed in twips
+// The controls of the index, cluster and tablespace editors' pages, placed in twips
 // where the design puts them: each field with its caption to its left,
 // check boxes with theirs to their right.
 
