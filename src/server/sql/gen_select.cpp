@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "server/engine/sqlite_util.h"
-#include "server/session/server_session.h"
 #include "server/sql/generator.h"
 #include "server/values/utf8.h"
 
