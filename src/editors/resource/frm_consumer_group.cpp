@@ -161,31 +161,12 @@ ConsumerGroupState frmConsumerGroup::State() const {
   return s;
 }
 
-bool frmConsumerGroup::Build(const ResourceBlock& block, QString& text) {
-  if (!block.ok) {
-    core::ShowNoticeBox(block.notice);
-    return false;
-  }
-  text = block.text;
-  return true;
-}
-
 bool frmConsumerGroup::BuildCreateStatement(QString& text) {
-  try {
-    return Build(BuildCreateConsumerGroupBlock(State()), text);
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+  return TakeBuilt([&] { return BuildCreateConsumerGroupBlock(State()); }, text);
 }
 
 bool frmConsumerGroup::BuildAlterStatement(QString& text) {
-  try {
-    return Build(BuildAlterConsumerGroupBlock(State()), text);
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+  return TakeBuilt([&] { return BuildAlterConsumerGroupBlock(State()); }, text);
 }
 
 void frmConsumerGroup::ShowCreateScript() {

@@ -35,7 +35,6 @@ class frmConsumerGroup : public EditorSkeleton {
   void LayoutKindPages() override;
 
  private:
-  bool Build(const ResourceBlock& block, QString& text);
 };
 
 // The load's query and the plans that give a group a directive; `link` is

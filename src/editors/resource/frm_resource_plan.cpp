@@ -288,35 +288,12 @@ ResourcePlanState frmResourcePlan::State() const {
   return s;
 }
 
-namespace {
-
-bool Take(const ResourceBlock& block, QString& text) {
-  if (!block.ok) {
-    core::ShowNoticeBox(block.notice);
-    return false;
-  }
-  text = block.text;
-  return true;
-}
-
-}  // namespace
-
 bool frmResourcePlan::BuildCreateStatement(QString& text) {
-  try {
-    return Take(BuildCreatePlanBlock(State()), text);
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+  return TakeBuilt([&] { return BuildCreatePlanBlock(State()); }, text);
 }
 
 bool frmResourcePlan::BuildAlterStatement(QString& text) {
-  try {
-    return Take(BuildAlterPlanBlock(State()), text);
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+  return TakeBuilt([&] { return BuildAlterPlanBlock(State()); }, text);
 }
 
 QString frmResourcePlan::GrantObject() const { return core::GetOwnerPrefix(ObjectOwner()) + ScriptName(txtName); }

@@ -206,7 +206,7 @@ bool RowChanged(const DirectiveRow& r) {
 
 bool LoadedRow(const DirectiveRow& r) { return !Cell(r.loaded, kDirGroup).isEmpty(); }
 
-ResourceBlock Notice(const QString& notice) { return {false, QString(), notice}; }
+BuiltScript Notice(const QString& notice) { return Refused(notice); }
 
 }  // namespace
 
@@ -216,7 +216,7 @@ QString PlsqlText(const QString& text) {
   return QChar('\'') + doubled + QChar('\'');
 }
 
-ResourceBlock BuildCreateConsumerGroupBlock(const ConsumerGroupState& s) {
+BuiltScript BuildCreateConsumerGroupBlock(const ConsumerGroupState& s) {
   if (s.name.isEmpty()) return Notice(kNoGroupName);
   QStringList lines;
   Frame(lines, QStringLiteral("/* Create Consumer Group Script */"));
@@ -227,10 +227,10 @@ ResourceBlock BuildCreateConsumerGroupBlock(const ConsumerGroupState& s) {
     InitialGroup(lines, row.grantee, s.name);
   }
   CloseFrame(lines);
-  return {true, lines.join(kCrLf), QString()};
+  return {lines.join(kCrLf), QString()};
 }
 
-ResourceBlock BuildAlterConsumerGroupBlock(const ConsumerGroupState& s) {
+BuiltScript BuildAlterConsumerGroupBlock(const ConsumerGroupState& s) {
   if (s.name.isEmpty()) return Notice(kNoGroupName);
   QStringList lines;
   Frame(lines, QStringLiteral("/* Create Consumer Group Script */"));
@@ -256,10 +256,10 @@ ResourceBlock BuildAlterConsumerGroupBlock(const ConsumerGroupState& s) {
     }
   }
   CloseFrame(lines);
-  return {true, lines.join(kCrLf), QString()};
+  return {lines.join(kCrLf), QString()};
 }
 
-ResourceBlock BuildCreatePlanBlock(const ResourcePlanState& s) {
+BuiltScript BuildCreatePlanBlock(const ResourcePlanState& s) {
   if (s.name.isEmpty()) return Notice(kNoPlanName);
   for (const DirectiveRow& row : s.rows)
     if (QString notice = CheckCells(row.cells); !notice.isEmpty()) return Notice(notice);
@@ -277,10 +277,10 @@ ResourceBlock BuildCreatePlanBlock(const ResourcePlanState& s) {
                QStringLiteral(");");
   for (const DirectiveRow& row : s.rows) CreateDirective(lines, s.name, row.cells);
   CloseFrame(lines);
-  return {true, lines.join(kCrLf), QString()};
+  return {lines.join(kCrLf), QString()};
 }
 
-ResourceBlock BuildAlterPlanBlock(const ResourcePlanState& s) {
+BuiltScript BuildAlterPlanBlock(const ResourcePlanState& s) {
   if (s.name.isEmpty()) return Notice(kNoPlanName);
   for (const DirectiveRow& row : s.rows)
     if (!row.hidden)
@@ -319,7 +319,7 @@ ResourceBlock BuildAlterPlanBlock(const ResourcePlanState& s) {
     UpdateDirective(lines, s.name, row.cells, &row.loaded);
   }
   CloseFrame(lines);
-  return {true, lines.join(kCrLf), QString()};
+  return {lines.join(kCrLf), QString()};
 }
 
 }  // namespace tarvik::editors

@@ -10,14 +10,9 @@
 
 #include <vector>
 
-namespace tarvik::editors {
+#include "editors/framework/script_state.h"
 
-// A field's text and the value it was loaded with.
-struct LoadedText {
-  QString text;
-  QString loaded;
-  bool changed() const { return text != loaded; }
-};
+namespace tarvik::editors {
 
 // A row of the switch-privilege grid.
 struct SwitchGrantRow {
@@ -32,20 +27,13 @@ struct SwitchGrantRow {
 
 struct ConsumerGroupState {
   QString name;
-  LoadedText comment;
-  LoadedText cpuMethod;
+  ScriptField comment;
+  ScriptField cpuMethod;
   std::vector<SwitchGrantRow> rows;
 };
 
-// A block, or the notice that stopped it.
-struct ResourceBlock {
-  bool ok = false;
-  QString text;
-  QString notice;
-};
-
-ResourceBlock BuildCreateConsumerGroupBlock(const ConsumerGroupState& s);
-ResourceBlock BuildAlterConsumerGroupBlock(const ConsumerGroupState& s);
+BuiltScript BuildCreateConsumerGroupBlock(const ConsumerGroupState& s);
+BuiltScript BuildAlterConsumerGroupBlock(const ConsumerGroupState& s);
 
 // The directive grid's columns (the release 10 layout).
 enum DirectiveCol {
@@ -79,22 +67,22 @@ struct DirectiveRow {
 
 struct ResourcePlanState {
   QString name;
-  LoadedText comment;
-  LoadedText cpuMethod;
-  LoadedText activeSession;
-  LoadedText parallelLimit;
-  LoadedText queueing;
+  ScriptField comment;
+  ScriptField cpuMethod;
+  ScriptField activeSession;
+  ScriptField parallelLimit;
+  ScriptField queueing;
   std::vector<DirectiveRow> rows;
 };
 
-ResourceBlock BuildCreatePlanBlock(const ResourcePlanState& s);
+BuiltScript BuildCreatePlanBlock(const ResourcePlanState& s);
 // The update of a loaded plan: update_plan when a plan field changed;
 // create_plan_directive for added rows, delete_plan_directive for removed
 // ones, update_plan_directive for changed ones only (a value the user
 // cleared is passed as its reset: 0 for a CPU share, -1 for the others,
 // FALSE for the switch estimate; a cleared switch group re-creates the
 // directive).
-ResourceBlock BuildAlterPlanBlock(const ResourcePlanState& s);
+BuiltScript BuildAlterPlanBlock(const ResourcePlanState& s);
 
 // A text between apostrophes, each apostrophe doubled.
 QString PlsqlText(const QString& text);

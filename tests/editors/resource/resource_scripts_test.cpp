@@ -95,9 +95,9 @@ TEST(ConsumerGroupBlocks, CreateWritesTheGroupThenEachRowsGrantAndInitialGroup) 
                 "            consumer_group => 'NIGHT');\r\n" +
                 kClose);
   s.name.clear();
-  const ResourceBlock none = BuildCreateConsumerGroupBlock(s);
-  EXPECT_FALSE(none.ok);
-  EXPECT_EQ(none.notice, "Consumer Group Name 을 입력하세요!");
+  const BuiltScript none = BuildCreateConsumerGroupBlock(s);
+  EXPECT_TRUE(none.refused());
+  EXPECT_EQ(none.refusal, "Consumer Group Name 을 입력하세요!");
 }
 
 TEST(ConsumerGroupBlocks, UpdateCarriesOnlyWhatChanged) {
@@ -133,14 +133,14 @@ TEST(ConsumerGroupBlocks, UpdateCarriesOnlyWhatChanged) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ConsumerGroupState s{"G", {c.comment, "old"}, {"ROUND-ROBIN", "ROUND-ROBIN"}, c.rows};
-    const ResourceBlock b = BuildAlterConsumerGroupBlock(s);
-    EXPECT_TRUE(b.ok);
+    const BuiltScript b = BuildAlterConsumerGroupBlock(s);
+    EXPECT_FALSE(b.refused());
     EXPECT_EQ(b.text, GroupHead() + c.body + kClose);
   }
   ConsumerGroupState half{"G", {"old", "old"}, {"", ""}, {Added("SCOTT", "", false)}};
-  const ResourceBlock refused = BuildAlterConsumerGroupBlock(half);
-  EXPECT_FALSE(refused.ok);
-  EXPECT_EQ(refused.notice, "Object 권한설정에 문제가 있습니다. 확인하세요!");
+  const BuiltScript refused = BuildAlterConsumerGroupBlock(half);
+  EXPECT_TRUE(refused.refused());
+  EXPECT_EQ(refused.refusal, "Object 권한설정에 문제가 있습니다. 확인하세요!");
 }
 
 TEST(ResourcePlanBlocks, CreateBlockLinesAndDirectiveArguments) {
@@ -243,9 +243,9 @@ TEST(ResourcePlanBlocks, TypedValuesNeverRunAsCode) {
     ResourcePlanState s;
     s.name = "P";
     s.rows = {Directive({{kDirGroup, "G"}, {cell.first, QString::fromUtf8(cell.second)}})};
-    for (const ResourceBlock& b : {BuildCreatePlanBlock(s), BuildAlterPlanBlock(s)}) {
-      EXPECT_FALSE(b.ok);
-      EXPECT_EQ(b.notice, QString::fromUtf8(notice));
+    for (const BuiltScript& b : {BuildCreatePlanBlock(s), BuildAlterPlanBlock(s)}) {
+      EXPECT_TRUE(b.refused());
+      EXPECT_EQ(b.refusal, QString::fromUtf8(notice));
       EXPECT_EQ(b.text, "");
     }
   }
