@@ -57,6 +57,10 @@ struct BuiltScript {
   QString text;
   QString refusal;
   QStringList notices = {};
+  // Where a refusal points: one of the builder's grids (its own numbering)
+  // and a row index in it; -1 for none.
+  int grid = -1;
+  int row = -1;
   bool refused() const { return !refusal.isEmpty(); }
 };
 inline BuiltScript Refused(const QString& notice) { return {QString(), notice}; }

@@ -163,18 +163,13 @@ void frmProfile::LayoutKindPages() {
 
 // ---- scripts and apply ----
 
-bool frmProfile::Built(const SecurityScript& script, QString& text) {
-  if (!script.ok) {
-    core::ShowNoticeBox(script.notice);
-    return false;
-  }
-  text = script.script;
-  return true;
+bool frmProfile::BuildCreateStatement(QString& text) {
+  return TakeBuilt([&] { return BuildCreateProfileScript(State()); }, text);
 }
 
-bool frmProfile::BuildCreateStatement(QString& text) { return Built(BuildCreateProfileScript(State()), text); }
-
-bool frmProfile::BuildAlterStatement(QString& text) { return Built(BuildAlterProfileScript(State()), text); }
+bool frmProfile::BuildAlterStatement(QString& text) {
+  return TakeBuilt([&] { return BuildAlterProfileScript(State()); }, text);
+}
 
 void frmProfile::ShowCreateScript() {
   QString text;

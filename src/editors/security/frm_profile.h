@@ -38,7 +38,6 @@ class frmProfile : public EditorSkeleton {
   void LayoutKindPages() override;
 
  private:
-  bool Built(const SecurityScript& script, QString& text);
 };
 
 // The load's two queries, lines joined by CR LF, binding P_PROFILE.

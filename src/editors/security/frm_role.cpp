@@ -276,13 +276,13 @@ void frmRole::EditPageRows(const QString& key) { EditGridRow(key, fgObject, fgOb
 
 // ---- scripts and apply ----
 
-bool frmRole::Built(const SecurityScript& script, QString& text) {
-  text = script.script;
-  if (script.ok) return true;
+bool frmRole::Built(const BuiltScript& script, QString& text) {
+  text = script.text;
+  if (!script.refused()) return true;
   ui::FlexGrid* grids[] = {fgRole, fgSystem, fgObject};
-  if (script.grid >= SecurityScript::Roles && script.grid <= SecurityScript::ObjectPrivileges)
+  if (script.grid >= kRoleGrid && script.grid <= kObjectGrid)
     grids[script.grid]->setRow(script.row + 1);
-  core::ShowNoticeBox(script.notice);
+  core::ShowNoticeBox(script.refusal);
   return false;
 }
 

@@ -46,7 +46,7 @@ class frmRole : public GrantGridsEditor {
 
  private:
   void IdentificationChosen();
-  bool Built(const SecurityScript& script, QString& text);
+  bool Built(const BuiltScript& script, QString& text);
 };
 
 // The load's queries, lines joined by CR LF; all but the identification

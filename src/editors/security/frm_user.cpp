@@ -486,12 +486,12 @@ void frmUser::EditPageRows(const QString& key) {
 
 // ---- scripts and apply ----
 
-bool frmUser::Built(const SecurityScript& script, QString& text) {
-  text = script.script;
-  if (script.ok) return true;
+bool frmUser::Built(const BuiltScript& script, QString& text) {
+  text = script.text;
+  if (!script.refused()) return true;
   ui::FlexGrid* grids[] = {fgRole, fgSystem, fgObject, fgQuota};
-  if (script.grid != SecurityScript::None && script.row >= 0) grids[script.grid]->setRow(script.row + 1);
-  core::MsgBox(script.notice, core::BoxIcon::Exclamation, core::AppTitle);
+  if (script.grid != kNoGrid && script.row >= 0) grids[script.grid]->setRow(script.row + 1);
+  core::MsgBox(script.refusal, core::BoxIcon::Exclamation, core::AppTitle);
   return false;
 }
 

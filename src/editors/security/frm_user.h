@@ -60,7 +60,7 @@ class frmUser : public GrantGridsEditor {
   void FillChoiceLists();
   void Refuse(const QString& text);
   void ReadAccount(const QString& sql, const core::TextBinds& binds);
-  bool Built(const SecurityScript& script, QString& text);
+  bool Built(const BuiltScript& script, QString& text);
 
   QString editedUser_;
   QString accessLevel_;

@@ -29,17 +29,15 @@ const std::array<ProfileLimit, 16> kProfileLimits = {{
 
 namespace {
 
-SecurityScript refused(const QString& notice, SecurityScript::Grid grid = SecurityScript::None, int row = -1) {
-  SecurityScript r;
-  r.ok = false;
-  r.notice = notice;
+BuiltScript refused(const QString& notice, SecurityGrid grid = kNoGrid, int row = -1) {
+  BuiltScript r = Refused(notice);
   r.grid = grid;
   r.row = row;
   return r;
 }
 
 // The name and then every limit must be filled.
-bool profileFilled(const ProfileState& s, SecurityScript& out) {
+bool profileFilled(const ProfileState& s, BuiltScript& out) {
   if (s.name.isEmpty()) {
     out = refused(QStringLiteral("Profile Name 을 입력하세요!"));
     return false;
@@ -86,64 +84,64 @@ std::vector<GrantEntry> userGrantEntries(const std::vector<UserGrantRow>& rows) 
 
 // ---- profiles ----
 
-SecurityScript BuildCreateProfileScript(const ProfileState& s) {
-  SecurityScript out;
+BuiltScript BuildCreateProfileScript(const ProfileState& s) {
+  BuiltScript out;
   if (!profileFilled(s, out)) return out;
-  out.script = "/* Create Profile Script */" + kCrLf + "CREATE PROFILE " + s.name + " LIMIT";
-  for (size_t i = 0; i < kProfileLimits.size(); ++i) out.script += limitLine(i, s.limits[i]);
+  out.text = "/* Create Profile Script */" + kCrLf + "CREATE PROFILE " + s.name + " LIMIT";
+  for (size_t i = 0; i < kProfileLimits.size(); ++i) out.text += limitLine(i, s.limits[i]);
   return out;
 }
 
-SecurityScript BuildAlterProfileScript(const ProfileState& s) {
-  SecurityScript out;
+BuiltScript BuildAlterProfileScript(const ProfileState& s) {
+  BuiltScript out;
   if (!profileFilled(s, out)) return out;
   QString lines;
   for (size_t i = 0; i < kProfileLimits.size(); ++i)
     if (s.limits[i] != s.loaded[i] && !s.limits[i].isEmpty()) lines += limitLine(i, s.limits[i]);
-  if (!lines.isEmpty()) out.script = "/* Alter Profile Script */" + kCrLf + "ALTER PROFILE " + s.name + " LIMIT" + lines;
+  if (!lines.isEmpty()) out.text = "/* Alter Profile Script */" + kCrLf + "ALTER PROFILE " + s.name + " LIMIT" + lines;
   return out;
 }
 
 // ---- roles ----
 
-SecurityScript BuildCreateRoleScript(const RoleState& s) {
-  SecurityScript out;
-  out.script = "/* Create Role Script */" + kCrLf + "CREATE ROLE " + s.name + identificationClause(s);
+BuiltScript BuildCreateRoleScript(const RoleState& s) {
+  BuiltScript out;
+  out.text = "/* Create Role Script */" + kCrLf + "CREATE ROLE " + s.name + identificationClause(s);
   GrantStatements roles = GrantsToCreate(s.roles, s.name);
   if (roles.faultRow >= 0)
-    return refused(QStringLiteral("Grant Role Privilege Error!"), SecurityScript::Roles, roles.faultRow);
+    return refused(QStringLiteral("Grant Role Privilege Error!"), kRoleGrid, roles.faultRow);
   GrantStatements privileges = GrantsToCreate(s.systemPrivileges, s.name);
   if (privileges.faultRow >= 0)
-    return refused(QStringLiteral("Grant System Privilege Error!"), SecurityScript::SystemPrivileges,
+    return refused(QStringLiteral("Grant System Privilege Error!"), kSystemGrid,
                    privileges.faultRow);
   GrantStatements objects = ObjectGrantsToCreate(s.objects, s.name, false);
   if (objects.faultRow >= 0)
-    return refused(QStringLiteral("Object 권한설정에 문제가 있습니다!"), SecurityScript::ObjectPrivileges,
+    return refused(QStringLiteral("Object 권한설정에 문제가 있습니다!"), kObjectGrid,
                    objects.faultRow);
-  out.script += laterGroup(QStringLiteral("/* Grant Role Privilege Script */"), roles.statements);
-  out.script += laterGroup(QStringLiteral("/* Grant System Privilege Script */"), privileges.statements);
-  out.script += laterGroup(QStringLiteral("/* Grant Object Privilege Script */"), objects.statements);
+  out.text += laterGroup(QStringLiteral("/* Grant Role Privilege Script */"), roles.statements);
+  out.text += laterGroup(QStringLiteral("/* Grant System Privilege Script */"), privileges.statements);
+  out.text += laterGroup(QStringLiteral("/* Grant Object Privilege Script */"), objects.statements);
   return out;
 }
 
-SecurityScript BuildAlterRoleScript(const RoleState& s) {
-  SecurityScript out;
+BuiltScript BuildAlterRoleScript(const RoleState& s) {
+  BuiltScript out;
   if (s.identified != s.identifiedLoaded || s.password != s.passwordLoaded)
-    out.script = "/* Alter Role Script */" + kCrLf + "ALTER ROLE " + s.name + identificationClause(s);
+    out.text = "/* Alter Role Script */" + kCrLf + "ALTER ROLE " + s.name + identificationClause(s);
   GrantStatements roles = GrantChanges(s.roles, s.name);
   if (roles.faultRow >= 0)
-    return refused(QStringLiteral("Grant Role Privilege Error!"), SecurityScript::Roles, roles.faultRow);
+    return refused(QStringLiteral("Grant Role Privilege Error!"), kRoleGrid, roles.faultRow);
   GrantStatements privileges = GrantChanges(s.systemPrivileges, s.name);
   if (privileges.faultRow >= 0)
-    return refused(QStringLiteral("Grant System Privilege Error!"), SecurityScript::SystemPrivileges,
+    return refused(QStringLiteral("Grant System Privilege Error!"), kSystemGrid,
                    privileges.faultRow);
   GrantStatements objects = ObjectGrantChanges(s.objects, s.name);
   if (objects.faultRow >= 0)
-    return refused(QStringLiteral("Object 권한이 잘못 되어있습니다!"), SecurityScript::ObjectPrivileges,
+    return refused(QStringLiteral("Object 권한이 잘못 되어있습니다!"), kObjectGrid,
                    objects.faultRow);
-  out.script += laterGroup(QStringLiteral("/* Grant & Revoke Role Privilege Script */"), roles.statements);
-  out.script += laterGroup(QStringLiteral("/* Grant & Revoke System Privilege Script */"), privileges.statements);
-  out.script += laterGroup(QStringLiteral("/* Grant & Revoke Object Privilege Script */"), objects.statements);
+  out.text += laterGroup(QStringLiteral("/* Grant & Revoke Role Privilege Script */"), roles.statements);
+  out.text += laterGroup(QStringLiteral("/* Grant & Revoke System Privilege Script */"), privileges.statements);
+  out.text += laterGroup(QStringLiteral("/* Grant & Revoke Object Privilege Script */"), objects.statements);
   return out;
 }
 
@@ -154,9 +152,9 @@ bool ValidQuota(const QString& quota) {
   return re.match(quota).hasMatch();
 }
 
-SecurityScript BuildCreateUserScript(const UserState& s) {
+BuiltScript BuildCreateUserScript(const UserState& s) {
   const QString quotaNotice = QStringLiteral("Tablespace 할당이 잘못 되어있습니다!");
-  SecurityScript out;
+  BuiltScript out;
   const QString& n = s.name;
   QString text = "/* Create User ... */" + kCrLf + "CREATE USER " + n + kCrLf + "   IDENTIFIED BY " + s.password + kCrLf;
   if (!s.defaultTablespace.isEmpty()) text += "   DEFAULT TABLESPACE " + s.defaultTablespace + kCrLf;
@@ -169,7 +167,7 @@ SecurityScript BuildCreateUserScript(const UserState& s) {
     if (q.tablespace.isEmpty() && q.quota.isEmpty()) continue;
     // A quota the server cannot read would fail the whole CREATE: say so first.
     if (q.tablespace.isEmpty() || q.quota.isEmpty() || !ValidQuota(q.quota))
-      return refused(quotaNotice, SecurityScript::Quotas, static_cast<int>(i));
+      return refused(quotaNotice, kQuotaGrid, static_cast<int>(i));
     text += "   QUOTA " + q.quota + " ON " + q.tablespace + kCrLf;
   }
   text.chop(2);
@@ -198,18 +196,18 @@ SecurityScript BuildCreateUserScript(const UserState& s) {
   if (!s.objects.empty()) {
     GrantStatements objects = ObjectGrantsToCreate(s.objects, n, true);
     if (objects.faultRow >= 0)
-      return refused(QStringLiteral("Object 권한설정에 문제가 있습니다!"), SecurityScript::ObjectPrivileges,
+      return refused(QStringLiteral("Object 권한설정에 문제가 있습니다!"), kObjectGrid,
                      objects.faultRow);
     text += "/* Grant Object System */" + kCrLf;
     for (const QString& st : objects.statements) text += st + kCrLf;
   }
-  out.script = text;
+  out.text = text;
   return out;
 }
 
-SecurityScript BuildAlterUserScript(const UserState& s) {
+BuiltScript BuildAlterUserScript(const UserState& s) {
   const QString quotaNotice = QStringLiteral("Tablespace 할당이 잘못 되었습니다!");
-  SecurityScript out;
+  BuiltScript out;
   const QString& n = s.name;
   QString clauses;
   if (!s.password.isEmpty()) clauses += "   IDENTIFIED BY " + s.password + kCrLf;
@@ -233,7 +231,7 @@ SecurityScript BuildAlterUserScript(const UserState& s) {
     if (q.quota != q.loadedQuota && !q.quota.isEmpty() && !q.tablespace.isEmpty() && ValidQuota(q.quota)) {
       clauses += "   QUOTA " + q.quota + " ON " + q.tablespace + kCrLf;
     } else if (!q.tablespace.isEmpty() || !q.quota.isEmpty()) {
-      return refused(quotaNotice, SecurityScript::Quotas, static_cast<int>(i));
+      return refused(quotaNotice, kQuotaGrid, static_cast<int>(i));
     }
   }
   QString text;
@@ -268,12 +266,12 @@ SecurityScript BuildAlterUserScript(const UserState& s) {
   }
   GrantStatements objects = ObjectGrantChanges(s.objects, n);
   if (objects.faultRow >= 0)
-    return refused(QStringLiteral("Object 권한이 잘못 되어있습니다!"), SecurityScript::ObjectPrivileges,
+    return refused(QStringLiteral("Object 권한이 잘못 되어있습니다!"), kObjectGrid,
                    objects.faultRow);
   text += laterGroup(QStringLiteral("/* Grant & Revoke Role Privilege */"), roleStatements);
   text += laterGroup(QStringLiteral("/* Grant & Revoke Role System */"), privilegeStatements);
   text += laterGroup(QStringLiteral("/* Grant & Revoke Object System */"), objects.statements);
-  out.script = text;
+  out.text = text;
   return out;
 }
 

@@ -8,20 +8,14 @@
 #include <array>
 #include <vector>
 
+#include "editors/framework/script_state.h"
 #include "editors/security/privilege_grants.h"
 
 namespace tarvik::editors {
 
-// A built script, or the validation notice that stopped the build and the
-// row it points at.
-struct SecurityScript {
-  enum Grid { None = -1, Roles = 0, SystemPrivileges = 1, ObjectPrivileges = 2, Quotas = 3 };
-  bool ok = true;
-  QString script;
-  QString notice;
-  Grid grid = None;
-  int row = -1;  // index of the row in that grid's list
-};
+// The grids a refusal of these builders points at (BuiltScript::grid); the
+// row is the index in that grid's list.
+enum SecurityGrid { kNoGrid = -1, kRoleGrid = 0, kSystemGrid = 1, kObjectGrid = 2, kQuotaGrid = 3 };
 
 // ---- profiles ----
 
@@ -42,10 +36,10 @@ struct ProfileState {
 };
 
 // CREATE PROFILE with all sixteen limits (no closing ";").
-SecurityScript BuildCreateProfileScript(const ProfileState& s);
+BuiltScript BuildCreateProfileScript(const ProfileState& s);
 // ALTER PROFILE with the limits that differ from their loaded text; empty
 // when none does.
-SecurityScript BuildAlterProfileScript(const ProfileState& s);
+BuiltScript BuildAlterProfileScript(const ProfileState& s);
 
 // ---- roles ----
 
@@ -60,8 +54,8 @@ struct RoleState {
   std::vector<ObjectGrant> objects;
 };
 
-SecurityScript BuildCreateRoleScript(const RoleState& s);
-SecurityScript BuildAlterRoleScript(const RoleState& s);
+BuiltScript BuildCreateRoleScript(const RoleState& s);
+BuiltScript BuildAlterRoleScript(const RoleState& s);
 
 // ---- users ----
 
@@ -103,7 +97,7 @@ struct UserState {
 // with K, M, G or T, or UNLIMITED.
 bool ValidQuota(const QString& quota);
 
-SecurityScript BuildCreateUserScript(const UserState& s);
-SecurityScript BuildAlterUserScript(const UserState& s);
+BuiltScript BuildCreateUserScript(const UserState& s);
+BuiltScript BuildAlterUserScript(const UserState& s);
 
 }  // namespace tarvik::editors

@@ -93,7 +93,7 @@ TEST(ProfileScripts, CreateWritesAllSixteenLimitsInTableOrder) {
   ProfileState s = filledProfile();
   s.limits[0] = "2";
   s.limits[15] = "NULL";
-  EXPECT_EQ(BuildCreateProfileScript(s).script,
+  EXPECT_EQ(BuildCreateProfileScript(s).text,
             "/* Create Profile Script */\r\nCREATE PROFILE APP2 LIMIT\r\n   SESSIONS_PER_USER 2\r\n"
             "   CPU_PER_SESSION DEFAULT\r\n   CPU_PER_CALL DEFAULT\r\n   CONNECT_TIME DEFAULT\r\n"
             "   IDLE_TIME DEFAULT\r\n   LOGICAL_READS_PER_SESSION DEFAULT\r\n   LOGICAL_READS_PER_CALL DEFAULT\r\n"
@@ -104,12 +104,12 @@ TEST(ProfileScripts, CreateWritesAllSixteenLimitsInTableOrder) {
 
 TEST(ProfileScripts, AlterHoldsOnlyTheChangedLimitsCaseSensitively) {
   ProfileState s = filledProfile();
-  EXPECT_TRUE(BuildAlterProfileScript(s).ok);
-  EXPECT_EQ(BuildAlterProfileScript(s).script, "");
+  EXPECT_FALSE(BuildAlterProfileScript(s).refused());
+  EXPECT_EQ(BuildAlterProfileScript(s).text, "");
   s.loaded[3] = "UNLIMITED";
   s.limits[3] = "unlimited";
   s.limits[4] = "UNLIMITED";
-  EXPECT_EQ(BuildAlterProfileScript(s).script,
+  EXPECT_EQ(BuildAlterProfileScript(s).text,
             "/* Alter Profile Script */\r\nALTER PROFILE APP2 LIMIT\r\n   CONNECT_TIME unlimited\r\n"
             "   IDLE_TIME UNLIMITED");
 }
@@ -118,15 +118,15 @@ TEST(ProfileScripts, TheFirstEmptyFieldInTableOrderIsNamed) {
   ProfileState s;
   s.name = "P";
   for (const auto build : {BuildCreateProfileScript, BuildAlterProfileScript}) {
-    SecurityScript r = build(s);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.notice, QString::fromUtf8("Session per User 를 입력하세요!"));
+    BuiltScript r = build(s);
+    EXPECT_TRUE(r.refused());
+    EXPECT_EQ(r.refusal, QString::fromUtf8("Session per User 를 입력하세요!"));
   }
   s = filledProfile();
   s.limits[7].clear();
-  EXPECT_EQ(BuildCreateProfileScript(s).notice, QString::fromUtf8("Composites Limit 을 입력하세요!"));
+  EXPECT_EQ(BuildCreateProfileScript(s).refusal, QString::fromUtf8("Composites Limit 을 입력하세요!"));
   s.name.clear();
-  EXPECT_EQ(BuildAlterProfileScript(s).notice, QString::fromUtf8("Profile Name 을 입력하세요!"));
+  EXPECT_EQ(BuildAlterProfileScript(s).refusal, QString::fromUtf8("Profile Name 을 입력하세요!"));
 }
 
 // ---- roles ----
@@ -135,7 +135,7 @@ TEST(RoleScripts, NewRoleWithNothingTicked) {
   RoleState s;
   s.name = "R1";
   s.roles = {grant("CONNECT", false, false, false, false)};
-  EXPECT_EQ(BuildCreateRoleScript(s).script, lines({"/* Create Role Script */", "CREATE ROLE R1", "   NOT IDENTIFIED;"}));
+  EXPECT_EQ(BuildCreateRoleScript(s).text, lines({"/* Create Role Script */", "CREATE ROLE R1", "   NOT IDENTIFIED;"}));
 }
 
 TEST(RoleScripts, NewRoleWithPasswordAndGrantsInGroups) {
@@ -148,7 +148,7 @@ TEST(RoleScripts, NewRoleWithPasswordAndGrantsInGroups) {
   ObjectGrant hidden = objectRow("SCOTT", "DEPT", "SELECT", false, true);
   hidden.deleted = true;
   s.objects = {objectRow("SCOTT", "EMP", "SELECT", true, false), hidden};
-  EXPECT_EQ(BuildCreateRoleScript(s).script,
+  EXPECT_EQ(BuildCreateRoleScript(s).text,
             lines({"/* Create Role Script */", "CREATE ROLE R1", "   IDENTIFIED BY secret;", "",
                    "/* Grant Role Privilege Script */", "GRANT CONNECT TO R1 WITH ADMIN OPTION;", "",
                    "/* Grant System Privilege Script */", "GRANT CREATE TABLE TO R1;", "",
@@ -162,33 +162,33 @@ TEST(RoleScripts, AlterOfIdentificationRolesAndPrivileges) {
   s.identified = "IDENTIFIED EXTERNALLY";
   s.roles = {grant("CONNECT", true, false, false, false)};
   s.systemPrivileges = {grant("CREATE TABLE", false, false, true, false)};
-  EXPECT_EQ(BuildAlterRoleScript(s).script,
+  EXPECT_EQ(BuildAlterRoleScript(s).text,
             lines({"/* Alter Role Script */", "ALTER ROLE APP_ROLE", "   IDENTIFIED EXTERNALLY;", "",
                    "/* Grant & Revoke Role Privilege Script */", "GRANT CONNECT TO APP_ROLE;", "",
                    "/* Grant & Revoke System Privilege Script */", "REVOKE CREATE TABLE FROM APP_ROLE;"}));
   s.identified = s.identifiedLoaded;
-  EXPECT_EQ(BuildAlterRoleScript(s).script,
+  EXPECT_EQ(BuildAlterRoleScript(s).text,
             lines({"", "/* Grant & Revoke Role Privilege Script */", "GRANT CONNECT TO APP_ROLE;", "",
                    "/* Grant & Revoke System Privilege Script */", "REVOKE CREATE TABLE FROM APP_ROLE;"}));
   s.roles.clear();
   s.systemPrivileges.clear();
-  EXPECT_TRUE(BuildAlterRoleScript(s).ok);
-  EXPECT_EQ(BuildAlterRoleScript(s).script, "");
+  EXPECT_FALSE(BuildAlterRoleScript(s).refused());
+  EXPECT_EQ(BuildAlterRoleScript(s).text, "");
 }
 
 TEST(RoleScripts, NoticesPointAtTheRow) {
   RoleState s;
   s.name = "R";
   s.systemPrivileges = {grant("A", false, false, false, false), grant("B", false, true, false, false)};
-  SecurityScript r = BuildCreateRoleScript(s);
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.notice, "Grant System Privilege Error!");
-  EXPECT_EQ(r.grid, SecurityScript::SystemPrivileges);
+  BuiltScript r = BuildCreateRoleScript(s);
+  EXPECT_TRUE(r.refused());
+  EXPECT_EQ(r.refusal, "Grant System Privilege Error!");
+  EXPECT_EQ(r.grid, kSystemGrid);
   EXPECT_EQ(r.row, 1);
   s.systemPrivileges.clear();
   s.objects = {objectRow("SCOTT", "", "", false, false)};
-  EXPECT_EQ(BuildCreateRoleScript(s).notice, QString::fromUtf8("Object 권한설정에 문제가 있습니다!"));
-  EXPECT_EQ(BuildAlterRoleScript(s).notice, QString::fromUtf8("Object 권한이 잘못 되어있습니다!"));
+  EXPECT_EQ(BuildCreateRoleScript(s).refusal, QString::fromUtf8("Object 권한설정에 문제가 있습니다!"));
+  EXPECT_EQ(BuildAlterRoleScript(s).refusal, QString::fromUtf8("Object 권한이 잘못 되어있습니다!"));
 }
 
 // ---- users ----
@@ -207,7 +207,7 @@ TEST(UserScripts, MinimalCreate) {
   UserState s;
   s.name = "NEWU";
   s.password = "pw";
-  EXPECT_EQ(BuildCreateUserScript(s).script, lines({"/* Create User ... */", "CREATE USER NEWU", "   IDENTIFIED BY pw;", ""}));
+  EXPECT_EQ(BuildCreateUserScript(s).text, lines({"/* Create User ... */", "CREATE USER NEWU", "   IDENTIFIED BY pw;", ""}));
 }
 
 TEST(UserScripts, CreateWithAccountQuotasRolesAndPrivileges) {
@@ -222,7 +222,7 @@ TEST(UserScripts, CreateWithAccountQuotasRolesAndPrivileges) {
   s.roles = {userRow("A", false, true, false), userRow("B", true, false, false), userRow("C", false, true, false)};
   s.systemPrivileges = {userRow("CREATE SESSION", false, false, false)};
   s.objects = {objectRow("SCOTT", "EMP", "SELECT", true, false)};
-  EXPECT_EQ(BuildCreateUserScript(s).script,
+  EXPECT_EQ(BuildCreateUserScript(s).text,
             lines({"/* Create User ... */", "CREATE USER NEWU", "   IDENTIFIED BY pw", "   DEFAULT TABLESPACE USERS",
                    "   TEMPORARY TABLESPACE TEMP", "   PROFILE APP_PROF", "   PASSWORD EXPIRE", "   ACCOUNT LOCK",
                    "   QUOTA 10M ON USERS", "   QUOTA UNLIMITED ON TS_DATA;", "", "/* Grant Role Privilege */",
@@ -235,11 +235,11 @@ TEST(UserScripts, CreateDefaultRoleLines) {
   UserState s;
   s.name = "U";
   s.roles = {userRow("A", false, true, false), userRow("B", false, true, false)};
-  EXPECT_FALSE(BuildCreateUserScript(s).script.contains("DEFAULT ROLE"));
+  EXPECT_FALSE(BuildCreateUserScript(s).text.contains("DEFAULT ROLE"));
   s.roles = {userRow("A", false, false, false), userRow("B", false, false, false)};
-  EXPECT_TRUE(BuildCreateUserScript(s).script.endsWith("ALTER USER U DEFAULT ROLE NONE;\r\n\r\n"));
+  EXPECT_TRUE(BuildCreateUserScript(s).text.endsWith("ALTER USER U DEFAULT ROLE NONE;\r\n\r\n"));
   s.roles = {userRow("", false, false, false)};
-  EXPECT_TRUE(BuildCreateUserScript(s).script.endsWith(
+  EXPECT_TRUE(BuildCreateUserScript(s).text.endsWith(
       "/* Grant Role Privilege */\r\nALTER USER U DEFAULT ROLE NONE;\r\n\r\n"));
 }
 
@@ -249,14 +249,14 @@ TEST(UserScripts, BadQuotaRowsAreRefusedBeforeAnythingRuns) {
     UserState s;
     s.name = "U";
     s.quotas = {q};
-    SecurityScript r = BuildCreateUserScript(s);
-    EXPECT_FALSE(r.ok) << q.quota.toStdString();
-    EXPECT_EQ(r.notice, QString::fromUtf8("Tablespace 할당이 잘못 되어있습니다!"));
-    EXPECT_EQ(r.grid, SecurityScript::Quotas);
+    BuiltScript r = BuildCreateUserScript(s);
+    EXPECT_TRUE(r.refused()) << q.quota.toStdString();
+    EXPECT_EQ(r.refusal, QString::fromUtf8("Tablespace 할당이 잘못 되어있습니다!"));
+    EXPECT_EQ(r.grid, kQuotaGrid);
     q.loadedTablespace = "USERS";
     q.loadedQuota = "1048576";
     s.quotas = {q};
-    EXPECT_EQ(BuildAlterUserScript(s).notice, QString::fromUtf8("Tablespace 할당이 잘못 되었습니다!"));
+    EXPECT_EQ(BuildAlterUserScript(s).refusal, QString::fromUtf8("Tablespace 할당이 잘못 되었습니다!"));
   }
   EXPECT_TRUE(ValidQuota("10m"));
   EXPECT_TRUE(ValidQuota("unlimited"));
@@ -277,15 +277,15 @@ UserState loadedUser() {
 }
 
 TEST(UserScripts, AlterOfAnUnchangedUserIsEmpty) {
-  SecurityScript r = BuildAlterUserScript(loadedUser());
-  EXPECT_TRUE(r.ok);
-  EXPECT_EQ(r.script, "");
+  BuiltScript r = BuildAlterUserScript(loadedUser());
+  EXPECT_FALSE(r.refused());
+  EXPECT_EQ(r.text, "");
 }
 
 TEST(UserScripts, AlterAccountAndQuotaClauses) {
   UserState s = loadedUser();
   s.password = "new";
-  EXPECT_EQ(BuildAlterUserScript(s).script, lines({"/* Alter User ... */", "ALTER USER SCOTT", "   IDENTIFIED BY new;"}));
+  EXPECT_EQ(BuildAlterUserScript(s).text, lines({"/* Alter User ... */", "ALTER USER SCOTT", "   IDENTIFIED BY new;"}));
   s = loadedUser();
   s.passwordExpireLoaded = true;  // unticking still writes the clause
   s.accountLockLoaded = true;
@@ -293,7 +293,7 @@ TEST(UserScripts, AlterAccountAndQuotaClauses) {
   s.quotas[0].deleted = true;
   s.quotas[1].quota = "UNLIMITED";
   s.quotas.push_back({"TS_IDX", "5M", "", "", false});
-  EXPECT_EQ(BuildAlterUserScript(s).script,
+  EXPECT_EQ(BuildAlterUserScript(s).text,
             lines({"/* Alter User ... */", "ALTER USER SCOTT", "   PROFILE APP_PROF", "   PASSWORD EXPIRE",
                    "   ACCOUNT UNLOCK", "   QUOTA 0 ON USERS", "   QUOTA UNLIMITED ON TS_DATA", "   QUOTA 5M ON TS_IDX;"}));
 }
@@ -303,14 +303,14 @@ TEST(UserScripts, AlterRolesWithDefaultRoles) {
   s.roles[1].admin = false;                      // admin option taken away
   s.roles.push_back(userRow("APP_ROLE", false, true, false));  // added, default
   s.roles.push_back(userRow("", false, true, false));         // added, left empty
-  EXPECT_EQ(BuildAlterUserScript(s).script,
+  EXPECT_EQ(BuildAlterUserScript(s).text,
             lines({"", "/* Grant & Revoke Role Privilege */", "REVOKE RESOURCE FROM SCOTT;", "GRANT RESOURCE TO SCOTT;",
                    "GRANT APP_ROLE TO SCOTT;", "ALTER USER SCOTT DEFAULT ROLE CONNECT, RESOURCE, APP_ROLE;"}));
   s = loadedUser();
   s.roles[0].deleted = true;
   s.roles[1].defaultRole = false;
   s.systemPrivileges[0].deleted = true;
-  EXPECT_EQ(BuildAlterUserScript(s).script,
+  EXPECT_EQ(BuildAlterUserScript(s).text,
             lines({"", "/* Grant & Revoke Role Privilege */", "REVOKE CONNECT FROM SCOTT;",
                    "ALTER USER SCOTT DEFAULT ROLE NONE;", "", "/* Grant & Revoke Role System */",
                    "REVOKE CREATE VIEW FROM SCOTT;"}));
@@ -319,12 +319,12 @@ TEST(UserScripts, AlterRolesWithDefaultRoles) {
 TEST(UserScripts, AlterObjectGrantsOnly) {
   UserState s = loadedUser();
   s.objects[0].grantable = true;
-  EXPECT_EQ(BuildAlterUserScript(s).script,
+  EXPECT_EQ(BuildAlterUserScript(s).text,
             lines({"", "/* Grant & Revoke Object System */", "GRANT SELECT ON HR.JOBS TO SCOTT WITH GRANT OPTION;"}));
   s.objects.push_back(objectRow("SCOTT", "EMP", "", false, false));
-  SecurityScript r = BuildAlterUserScript(s);
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.notice, QString::fromUtf8("Object 권한이 잘못 되어있습니다!"));
+  BuiltScript r = BuildAlterUserScript(s);
+  EXPECT_TRUE(r.refused());
+  EXPECT_EQ(r.refusal, QString::fromUtf8("Object 권한이 잘못 되어있습니다!"));
   EXPECT_EQ(r.row, 1);
 }
 
