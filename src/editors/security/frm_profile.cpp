@@ -102,8 +102,7 @@ ProfileState frmProfile::State() const {
   ProfileState s;
   s.name = SecurityScriptName(txtName);
   for (size_t i = 0; i < kProfileLimits.size(); ++i) {
-    s.limits[i] = Limits[i]->text();
-    s.loaded[i] = Limits[i]->tag();
+    s.limits[i] = {Limits[i]->text(), Limits[i]->tag()};
   }
   return s;
 }

@@ -43,7 +43,7 @@ bool profileFilled(const ProfileState& s, BuiltScript& out) {
     return false;
   }
   for (size_t i = 0; i < kProfileLimits.size(); ++i)
-    if (s.limits[i].isEmpty()) {
+    if (!s.limits[i].filled()) {
       out = refused(QString::fromUtf8(kProfileLimits[i].notice));
       return false;
     }
@@ -88,7 +88,7 @@ BuiltScript BuildCreateProfileScript(const ProfileState& s) {
   BuiltScript out;
   if (!profileFilled(s, out)) return out;
   out.text = "/* Create Profile Script */" + kCrLf + "CREATE PROFILE " + s.name + " LIMIT";
-  for (size_t i = 0; i < kProfileLimits.size(); ++i) out.text += limitLine(i, s.limits[i]);
+  for (size_t i = 0; i < kProfileLimits.size(); ++i) out.text += limitLine(i, s.limits[i].text);
   return out;
 }
 
@@ -97,7 +97,7 @@ BuiltScript BuildAlterProfileScript(const ProfileState& s) {
   if (!profileFilled(s, out)) return out;
   QString lines;
   for (size_t i = 0; i < kProfileLimits.size(); ++i)
-    if (s.limits[i] != s.loaded[i] && !s.limits[i].isEmpty()) lines += limitLine(i, s.limits[i]);
+    if (s.limits[i].set()) lines += limitLine(i, s.limits[i].text);
   if (!lines.isEmpty()) out.text = "/* Alter Profile Script */" + kCrLf + "ALTER PROFILE " + s.name + " LIMIT" + lines;
   return out;
 }

@@ -31,8 +31,7 @@ extern const std::array<ProfileLimit, 16> kProfileLimits;
 
 struct ProfileState {
   QString name;
-  std::array<QString, 16> limits;  // in the order of kProfileLimits
-  std::array<QString, 16> loaded;  // the Tags: as loaded
+  std::array<ScriptField, 16> limits;  // in the order of kProfileLimits, each with its Tag
 };
 
 // CREATE PROFILE with all sixteen limits (no closing ";").

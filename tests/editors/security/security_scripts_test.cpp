@@ -84,15 +84,14 @@ TEST(ObjectGrantChanges, RemovedAddedAndChangedOptions) {
 ProfileState filledProfile() {
   ProfileState s;
   s.name = "APP2";
-  for (auto& v : s.limits) v = "DEFAULT";
-  s.loaded = s.limits;
+  for (auto& v : s.limits) v = {"DEFAULT", "DEFAULT"};
   return s;
 }
 
 TEST(ProfileScripts, CreateWritesAllSixteenLimitsInTableOrder) {
   ProfileState s = filledProfile();
-  s.limits[0] = "2";
-  s.limits[15] = "NULL";
+  s.limits[0].text = "2";
+  s.limits[15].text = "NULL";
   EXPECT_EQ(BuildCreateProfileScript(s).text,
             "/* Create Profile Script */\r\nCREATE PROFILE APP2 LIMIT\r\n   SESSIONS_PER_USER 2\r\n"
             "   CPU_PER_SESSION DEFAULT\r\n   CPU_PER_CALL DEFAULT\r\n   CONNECT_TIME DEFAULT\r\n"
@@ -106,9 +105,9 @@ TEST(ProfileScripts, AlterHoldsOnlyTheChangedLimitsCaseSensitively) {
   ProfileState s = filledProfile();
   EXPECT_FALSE(BuildAlterProfileScript(s).refused());
   EXPECT_EQ(BuildAlterProfileScript(s).text, "");
-  s.loaded[3] = "UNLIMITED";
-  s.limits[3] = "unlimited";
-  s.limits[4] = "UNLIMITED";
+  s.limits[3].tag = "UNLIMITED";
+  s.limits[3].text = "unlimited";
+  s.limits[4].text = "UNLIMITED";
   EXPECT_EQ(BuildAlterProfileScript(s).text,
             "/* Alter Profile Script */\r\nALTER PROFILE APP2 LIMIT\r\n   CONNECT_TIME unlimited\r\n"
             "   IDLE_TIME UNLIMITED");
@@ -123,7 +122,7 @@ TEST(ProfileScripts, TheFirstEmptyFieldInTableOrderIsNamed) {
     EXPECT_EQ(r.refusal, QString::fromUtf8("Session per User 를 입력하세요!"));
   }
   s = filledProfile();
-  s.limits[7].clear();
+  s.limits[7].text.clear();
   EXPECT_EQ(BuildCreateProfileScript(s).refusal, QString::fromUtf8("Composites Limit 을 입력하세요!"));
   s.name.clear();
   EXPECT_EQ(BuildAlterProfileScript(s).refusal, QString::fromUtf8("Profile Name 을 입력하세요!"));
