@@ -290,13 +290,6 @@ bool frmRole::BuildCreateStatement(QString& text) { return Built(BuildCreateRole
 
 bool frmRole::BuildAlterStatement(QString& text) { return Built(BuildAlterRoleScript(State()), text); }
 
-void frmRole::ApplyChanges() {
-  const bool creating = Mode() == EditorMode::New;
-  if (!RunModeScript(creating)) return;
-  if (creating) TakeCreatedObject();
-  LoadObject();
-}
-
 void frmRole::TakeCreatedObject() { TakeCreatedSystemObject(QStringLiteral("ROLE")); }
 
 }  // namespace tarvik::editors

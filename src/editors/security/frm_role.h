@@ -25,7 +25,6 @@ class frmRole : public GrantGridsEditor {
 
   void ApplyEditMode() override;
   void UpdateApplyButton() override;
-  void ApplyChanges() override;
   void TakeCreatedObject() override;
   bool BuildCreateStatement(QString& text) override;
   bool BuildAlterStatement(QString& text) override;

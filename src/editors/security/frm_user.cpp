@@ -499,13 +499,7 @@ bool frmUser::BuildCreateStatement(QString& text) { return Built(BuildCreateUser
 
 bool frmUser::BuildAlterStatement(QString& text) { return Built(BuildAlterUserScript(State()), text); }
 
-void frmUser::ApplyChanges() {
-  const bool creating = Mode() == EditorMode::New;
-  if (!RunModeScript(creating)) return;
-  if (creating) TakeCreatedObject();
-  LoadObject();
-  core::ShowNoticeBox(QStringLiteral("작업내용이 변경되었습니다!"));
-}
+void frmUser::AfterApply() { core::ShowNoticeBox(QStringLiteral("작업내용이 변경되었습니다!")); }
 
 // The user is the window's owner; the name stays empty.
 void frmUser::TakeCreatedObject() {

@@ -37,7 +37,7 @@ class frmUser : public GrantGridsEditor {
   void LoadObject() override;
   void ApplyEditMode() override;
   void UpdateApplyButton() override;
-  void ApplyChanges() override;
+  void AfterApply() override;
   void TakeCreatedObject() override;
   bool BuildCreateStatement(QString& text) override;
   bool BuildAlterStatement(QString& text) override;

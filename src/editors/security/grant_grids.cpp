@@ -337,24 +337,12 @@ void GrantGridsEditor::ShowCreateScript() {
   if (BuildCreateStatement(text)) EditableScriptPreview(text);
 }
 
-bool GrantGridsEditor::RunModeScript(bool creating) {
-  QString script;
-  if (!(creating ? BuildCreateStatement(script) : BuildAlterStatement(script))) return false;
-  if (script.isEmpty()) return false;
-  bool ran = false;
-  try {
-    ui::HourglassGuard hourglass;
-    const QStringList statements = SplitScript(script);
-    for (qsizetype i = 0; i < statements.size(); ++i) {
-      RunStatement(statements[i], ran);
-      // The first statement of a create script is the CREATE.
-      if (creating && i == 0) CreateRan();
-    }
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
-  return true;
-}
+// The script runs statement by statement, its grants among them.
+QStringList GrantGridsEditor::DdlStatements(const QString& ddl, bool /*creating*/) const { return SplitScript(ddl); }
+
+void GrantGridsEditor::ReportApplyFailure(const QString& description) { core::ShowErrorBox(description); }
+
+// An empty script is no apply: nothing to say.
+void GrantGridsEditor::ReportNothingToApply() {}
 
 }  // namespace tarvik::editors

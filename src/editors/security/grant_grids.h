@@ -86,11 +86,12 @@ class GrantGridsEditor : public EditorSkeleton {
   void SetGridsEditable(bool editable);
   void LayoutGrantPages();
   void ApplyGridFonts();
-  // Apply's run: the script of the mode (CREATE when `creating`, else
-  // ALTER) statement by statement. False when a builder refused, the
-  // script is empty, or a statement failed (its error shown; the window
-  // keeps its edits and the next apply passes over what ran).
-  bool RunModeScript(bool creating);
+  // Apply runs the script of the mode statement by statement; a failed
+  // statement shows the error box (the window keeps its edits and the next
+  // apply passes over what ran); an empty script says nothing.
+  QStringList DdlStatements(const QString& ddl, bool creating) const override;
+  void ReportApplyFailure(const QString& description) override;
+  void ReportNothingToApply() override;
 
  private:
   void ShowChoiceList(const QString& list);

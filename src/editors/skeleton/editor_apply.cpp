@@ -79,26 +79,35 @@ void EditorSkeleton::ApplyChanges() {
       return;
   }
   if (ddl.isEmpty() && privileges.isEmpty()) {
-    core::ShowNoticeBox(kNothingToDo);
+    ReportNothingToApply();
     return;
   }
   bool ran = false;
   try {
     ui::HourglassGuard hourglass;
     if (!ddl.isEmpty()) {
-      for (const QString& statement : DdlStatements(ddl, creating)) RunStatement(statement, ran);
-      if (creating) CreateRan();
+      const QStringList statements = DdlStatements(ddl, creating);
+      for (qsizetype i = 0; i < statements.size(); ++i) {
+        RunStatement(statements[i], ran);
+        // The first statement of a create is the CREATE.
+        if (creating && i == 0) CreateRan();
+      }
     }
     for (const QString& statement : SplitScript(privileges)) RunStatement(statement, ran);
   } catch (const std::exception& e) {
     // The window keeps its edits and mode; what ran is passed over by the
     // next apply.
-    core::ShowPlainBox(core::ErrorDescription(e));
+    ReportApplyFailure(core::ErrorDescription(e));
     return;
   }
   if (creating) TakeCreatedObject();
   LoadObject();
+  AfterApply();
 }
+
+void EditorSkeleton::ReportApplyFailure(const QString& description) { core::ShowPlainBox(description); }
+
+void EditorSkeleton::ReportNothingToApply() { core::ShowNoticeBox(kNothingToDo); }
 
 void EditorSkeleton::RunStatement(const QString& sql, bool& ran) {
   if (appliedStatements_.contains(sql)) return;

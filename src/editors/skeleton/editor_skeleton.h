@@ -161,6 +161,12 @@ class EditorSkeleton : public QWidget {
   virtual QStringList DdlStatements(const QString& ddl, bool /*creating*/) const { return {ddl}; }
   // The object as the privilege statements of a create or an alter name it.
   virtual QString GrantTarget(bool /*creating*/) const { return ObjectText(); }
+  // How an apply reports: a failed statement in the plain box, a script
+  // with nothing in it by the notice "처리할 작업이 없습니다!"; the kind's
+  // last word after a successful apply and its reload.
+  virtual void ReportApplyFailure(const QString& description);
+  virtual void ReportNothingToApply();
+  virtual void AfterApply() {}
   // Whether the text is one of the combo box's items.
   static bool Listed(const ui::ComboBox* field, const QString& text);
 
