@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "server/api.h"
-#include "server/session/stored_rows.h"
+#include "server/engine/stored_rows.h"
 
 namespace tarvik::server {
 

@@ -28,7 +28,7 @@
 #include "server/session/lookup_cache.h"
 #include "server/session/row_query_shape.h"
 #include "server/session/session_catalog.h"
-#include "server/session/stored_rows.h"
+#include "server/engine/stored_rows.h"
 #include "server/sql/ast.h"
 #include "server/sql/translator.h"
 

@@ -12,7 +12,6 @@ class SessionCatalog final : public sql::BinderCatalog {
  public:
   explicit SessionCatalog(ServerSession& session) : s_(session) {}
 
-  sqlite3* db() const override;
   const std::string& currentSchema() const override;
   std::optional<ObjectInfo> resolveObject(const std::vector<std::string>& names, bool mustExist,
                                           std::string* link) override;
@@ -23,6 +22,12 @@ class SessionCatalog final : public sql::BinderCatalog {
   TableRead tableRead(const ObjectInfo& table) override;
   void checkAccess(const ObjectInfo& object, Access what) override;
   void compileView(const ObjectInfo& view) override;
+  std::optional<std::string> viewText(int64_t viewId) override;
+  std::vector<sql::TableUnderView> tablesUnderView(const ObjectInfo& view) override;
+  std::vector<sql::DeclaredColumn> declaredColumns(const std::string& store) override;
+  void describeUserType(const std::string& schema, const std::string& typeOwner, ColumnDesc& d) override;
+  std::optional<types::UserType> findUserType(const std::string& qualified) override;
+  std::vector<ColumnDesc> collectionColumns(const types::UserType& collection) override;
   ScanOrderInfo scanOrder(const ObjectInfo& table) override;
   std::string partitionFilter(const ObjectInfo& table, const std::string& name, bool sub) override;
   void resolveLink(const std::string& link) override;

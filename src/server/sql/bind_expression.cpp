@@ -444,7 +444,7 @@ BoundExprPtr Binder::bindCast(const Expr& e, Scope& scope) {
 // be of that type when it runs.
 BoundExprPtr Binder::bindCastToUserType(BoundExprPtr a, const ColumnInfo& type) {
   ColumnDesc d = type.describe();
-  types::describeUserType(catalog_.db(), catalog_.currentSchema(), type.typeOwner, d);
+  catalog_.describeUserType(catalog_.currentSchema(), type.typeOwner, d);
   if (d.typeName.find('.') == std::string::npos) throw OraError(902, "invalid datatype");
   auto b = node(BoundKind::Cast, d);
   b->castToUserType = true;

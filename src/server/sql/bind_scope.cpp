@@ -55,11 +55,9 @@ namespace {
 // A SQLite view the dictionary defined without column rows: its declared types.
 std::vector<BoundSource::Column> declaredColumns(BinderCatalog& catalog, const ObjectInfo& o) {
   std::vector<BoundSource::Column> cols;
-  Stmt s(catalog.db(), "SELECT name, type FROM pragma_table_info(?)");
-  s.bind(1, o.store);
-  while (s.step()) {
-    std::string name = s.getText(0);
-    std::string decl = values::asciiUpperText(s.getText(1));
+  for (const DeclaredColumn& c : catalog.declaredColumns(o.store)) {
+    const std::string& name = c.name;
+    std::string decl = values::asciiUpperText(c.type);
     ColumnDesc d = varcharType(4000);
     try {
       Parser p(decl.empty() ? "VARCHAR2(4000)" : decl);
@@ -80,7 +78,7 @@ std::vector<BoundSource::Column> columnsOf(BinderCatalog& catalog, const ObjectI
   std::vector<BoundSource::Column> cols;
   for (const auto& c : catalog.columns(o.id)) {
     ColumnDesc d = c.describe();
-    types::describeUserType(catalog.db(), o.owner, c.typeOwner, d);
+    catalog.describeUserType(o.owner, c.typeOwner, d);
     cols.push_back({c.name, storeIdent(c.name), d});
   }
   if (cols.empty() && !o.store.empty()) return declaredColumns(catalog, o);
@@ -207,12 +205,12 @@ std::unique_ptr<BoundFrom> Binder::bindCollection(const TableRef& t, BoundSelect
   from->collection = bindExpr(*t.collection, scope);
   std::optional<types::UserType> type;
   if (from->collection->type.type == OraType::Collection)
-    type = types::findUserType(catalog_.db(), from->collection->type.typeName);
+    type = catalog_.findUserType(from->collection->type.typeName);
   if (!type) throw OraError(22905, "cannot access rows from a non-nested table item");
   BoundSource& src = addSource(owner, scope);
   src.sqlAlias = newAlias();
   src.alias = t.alias;
-  const std::vector<ColumnDesc> cols = types::collectionColumns(catalog_.db(), *type);
+  const std::vector<ColumnDesc> cols = catalog_.collectionColumns(*type);
   for (size_t i = 0; i < cols.size(); ++i) src.cols.push_back({cols[i].name, "c" + std::to_string(i), cols[i]});
   from->spread = type->element.type == OraType::Object && !(cols.size() == 1 && cols[0].name == "COLUMN_VALUE");
   from->source = &src;

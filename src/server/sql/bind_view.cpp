@@ -5,33 +5,19 @@
 // temporary table's private rows, or rows of another session's chunked
 // write that it must leave out.
 
-#include "server/engine/sqlite_util.h"
 #include "server/sql/binder.h"
 #include "server/sql/parser.h"
-#include "server/types/udt.h"
 
 namespace tarvik::server::sql {
 
 bool Binder::readsViewText(const ObjectInfo& view, std::vector<TableRead>& under) {
-  // The tables under the view, through views on views.
-  Stmt s(catalog_.db(),
-         "WITH RECURSIVE under(owner, name) AS ("
-         " SELECT ?1, ?2"
-         " UNION SELECT d.referenced_owner, d.referenced_name FROM dd_dependency d"
-         " JOIN under ON d.owner = under.owner AND d.name = under.name"
-         " WHERE d.referenced_link_name IS NULL AND d.type IN ('VIEW', 'SYNONYM'))"
-         " SELECT o.\"OBJ#\", o.TEMPORARY, o.STORE FROM under"
-         " JOIN \"SYS.USER$\" u ON u.NAME = under.owner"
-         " JOIN \"SYS.OBJ$\" o ON o.\"OWNER#\" = u.\"USER#\" AND o.NAME = under.name AND o.TYPE = 'TABLE'");
-  s.bind(1, view.owner);
-  s.bind(2, view.name);
   bool text = false;
-  while (s.step()) {
-    if (s.getText(1) == "Y" || catalog_.overlay(s.getInt(0))) text = true;
-    if (s.getText(1) == "Y") continue;
+  for (const TableUnderView& t : catalog_.tablesUnderView(view)) {
+    if (t.temporary || catalog_.overlay(t.id)) text = true;
+    if (t.temporary) continue;
     ObjectInfo table;
-    table.id = s.getInt(0);
-    table.store = s.getText(2);
+    table.id = t.id;
+    table.store = t.store;
     table.type = "TABLE";
     under.push_back(catalog_.tableRead(table));
     if (under.back().exclude) text = true;
@@ -41,10 +27,9 @@ bool Binder::readsViewText(const ObjectInfo& view, std::vector<TableRead>& under
 
 std::unique_ptr<BoundFrom> Binder::bindViewText(const TableRef& t, const ObjectInfo& view, BoundSelect& owner,
                                                 Scope& scope) {
-  Stmt s(catalog_.db(), "SELECT text FROM dd_view WHERE obj_id = ?");
-  s.bind(1, view.id);
-  if (!s.step()) return nullptr;
-  const std::string text = s.getText(0);
+  const std::optional<std::string> query = catalog_.viewText(view.id);
+  if (!query) return nullptr;
+  const std::string text = *query;
 
   auto from = std::make_unique<BoundFrom>();
   from->kind = BoundFrom::Kind::Subquery;
@@ -75,7 +60,7 @@ std::unique_ptr<BoundFrom> Binder::bindViewText(const TableRef& t, const ObjectI
   src.objectId = view.id;
   for (size_t i = 0; i < names.size(); ++i) {
     ColumnDesc d = names[i].describe();
-    types::describeUserType(catalog_.db(), view.owner, names[i].typeOwner, d);
+    catalog_.describeUserType(view.owner, names[i].typeOwner, d);
     src.cols.push_back({names[i].name, sub.sqlNames[i], d});
   }
   from->source = &src;

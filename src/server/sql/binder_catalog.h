@@ -1,11 +1,10 @@
 #pragma once
 // What the binder asks of the database while it resolves a statement's
 // names: objects through synonyms, their columns, the right to use them, the
-// transaction's pending changes and the functions the other parts supply.
-// The session provides it (session/session_catalog.h); nothing else of the
-// session reaches the binder.
-
-#include <sqlite3.h>
+// transaction's pending changes, views' texts, user types and the functions
+// the other parts supply. The session provides it (session/session_catalog.h);
+// nothing else of the session reaches the binder, and the binder runs no SQL
+// of its own.
 
 #include <cstdint>
 #include <optional>
@@ -16,7 +15,8 @@
 
 #include "server/engine/catalog.h"
 #include "server/engine/hooks.h"
-#include "server/session/stored_rows.h"
+#include "server/engine/stored_rows.h"
+#include "server/types/udt.h"
 
 namespace tarvik::server {
 struct Overlay;
@@ -24,10 +24,22 @@ struct Overlay;
 
 namespace tarvik::server::sql {
 
+// A stored table a view reads, through the views and synonyms under it.
+struct TableUnderView {
+  int64_t id = 0;
+  bool temporary = false;
+  std::string store;
+};
+
+// A column as its stored object declares it, for an object the dictionary
+// keeps no column rows for: its name and declared type text.
+struct DeclaredColumn {
+  std::string name;
+  std::string type;
+};
+
 class BinderCatalog {
  public:
-  // The connection the dictionary is read on (views' texts, user types).
-  virtual sqlite3* db() const = 0;
   // The owner of unqualified type names.
   virtual const std::string& currentSchema() const = 0;
   // [schema.]name through private and public synonyms: ORA-00942 when
@@ -53,6 +65,19 @@ class BinderCatalog {
   virtual void checkAccess(const ObjectInfo& object, Access what) = 0;
   // Compiles an INVALID view before it is read (ORA-04063 when it fails).
   virtual void compileView(const ObjectInfo& view) = 0;
+  // The view's query text; nullopt when the dictionary holds none.
+  virtual std::optional<std::string> viewText(int64_t viewId) = 0;
+  // The stored tables under a view (its dependencies, through views and
+  // synonyms).
+  virtual std::vector<TableUnderView> tablesUnderView(const ObjectInfo& view) = 0;
+  // The columns a stored object declares itself (a view of the store's own).
+  virtual std::vector<DeclaredColumn> declaredColumns(const std::string& store) = 0;
+  // A column whose type is a user type, described for `schema`
+  // (types::describeUserType); other descriptions stay as they are.
+  virtual void describeUserType(const std::string& schema, const std::string& typeOwner, ColumnDesc& d) = 0;
+  // A user type by "OWNER.NAME", and the columns TABLE() gives a collection.
+  virtual std::optional<types::UserType> findUserType(const std::string& qualified) = 0;
+  virtual std::vector<ColumnDesc> collectionColumns(const types::UserType& collection) = 0;
   virtual ScanOrderInfo scanOrder(const ObjectInfo& table) = 0;
   // The condition a partition's rows meet (ORA-14501 when tables have no
   // partitions here, ORA-02149 for an unknown name).

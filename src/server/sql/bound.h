@@ -15,7 +15,7 @@
 #include "server/api.h"
 #include "server/engine/catalog.h"
 #include "server/engine/hooks.h"
-#include "server/session/stored_rows.h"
+#include "server/engine/stored_rows.h"
 #include "server/sql/ast.h"
 #include "server/sql/types.h"
 

@@ -2,7 +2,6 @@
 // without a session or a dictionary, binds and translates statements.
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include "server/sql/binder.h"
 #include "server/sql/parser.h"
@@ -25,12 +24,8 @@ ColumnInfo column(const std::string& name, const std::string& type) {
 // binder asks is written down.
 class FakeCatalog final : public sql::BinderCatalog {
  public:
-  FakeCatalog() { sqlite3_open(":memory:", &db_); }
-  ~FakeCatalog() { sqlite3_close(db_); }
-
   std::vector<std::string> asked;
 
-  sqlite3* db() const override { return db_; }
   const std::string& currentSchema() const override { return schema_; }
   std::optional<ObjectInfo> resolveObject(const std::vector<std::string>& names, bool mustExist,
                                           std::string*) override {
@@ -52,6 +47,12 @@ class FakeCatalog final : public sql::BinderCatalog {
     if (object.name == "SALARIES") throw OraError(1031, "insufficient privileges");
   }
   void compileView(const ObjectInfo&) override {}
+  std::optional<std::string> viewText(int64_t) override { return std::nullopt; }
+  std::vector<sql::TableUnderView> tablesUnderView(const ObjectInfo&) override { return {}; }
+  std::vector<sql::DeclaredColumn> declaredColumns(const std::string&) override { return {}; }
+  void describeUserType(const std::string&, const std::string&, ColumnDesc&) override {}
+  std::optional<types::UserType> findUserType(const std::string&) override { return std::nullopt; }
+  std::vector<ColumnDesc> collectionColumns(const types::UserType&) override { return {}; }
   ScanOrderInfo scanOrder(const ObjectInfo&) override { return {}; }
   std::string partitionFilter(const ObjectInfo&, const std::string&, bool) override {
     throw OraError(14501, "object is not partitioned");
@@ -79,7 +80,6 @@ class FakeCatalog final : public sql::BinderCatalog {
     return o;
   }
 
-  sqlite3* db_ = nullptr;
   std::string schema_ = "SCOTT";
 };
 
