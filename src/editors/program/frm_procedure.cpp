@@ -168,7 +168,9 @@ void frmProcedure::UpdateRowButtons() {
 
 void frmProcedure::FirstActivate() {
   const QString openerCaption = windowTitle();
-  if (ObjectName().isEmpty() && !filePath_.isEmpty() && Mode().isEmpty()) SetMode(EditorMode::New);
+  // A window made for a file came without a request (no object, no mode
+  // named): it holds a new unit.
+  if (ObjectName().isEmpty() && !filePath_.isEmpty() && Mode() == EditorMode::Edit) SetMode(EditorMode::New);
   EditorSkeleton::FirstActivate();
   if (ObjectName().isEmpty() && !filePath_.isEmpty()) {
     setWindowTitle(openerCaption);
