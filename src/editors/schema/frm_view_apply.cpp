@@ -18,7 +18,6 @@ namespace tarvik::editors {
 namespace {
 
 using core::kCrLf;
-const QString kNothingToDo = QStringLiteral("처리할 작업이 없습니다!");
 const QString kInstructionTitle = QStringLiteral("작업지시");
 
 }  // namespace
@@ -78,7 +77,7 @@ void frmView::ApplyChanges() {
   if (txtSQL->text() == txtSQL->tag() && !ViewColumnsRenamed(ViewState())) {
     if (!BuildAlterStatement(script)) return;
     if (script.isEmpty()) {
-      core::ShowNoticeBox(kNothingToDo);
+      NothingToApply();
       return;
     }
   } else {

@@ -79,7 +79,7 @@ void EditorSkeleton::ApplyChanges() {
       return;
   }
   if (ddl.isEmpty() && privileges.isEmpty()) {
-    ReportNothingToApply();
+    NothingToApply();
     return;
   }
   bool ran = false;
@@ -108,6 +108,13 @@ void EditorSkeleton::ApplyChanges() {
 void EditorSkeleton::ReportApplyFailure(const QString& description) { core::ShowPlainBox(description); }
 
 void EditorSkeleton::ReportNothingToApply() { core::ShowNoticeBox(kNothingToDo); }
+
+void EditorSkeleton::NothingToApply() {
+  if (createTaken_)
+    LoadObject();
+  else
+    ReportNothingToApply();
+}
 
 void EditorSkeleton::RunStatement(const QString& sql, bool& ran) {
   if (appliedStatements_.contains(sql)) return;

@@ -309,6 +309,10 @@ class EditorSkeleton : public QWidget {
   void CreateRan();
   // Whether a CREATE ran that the window has not taken yet.
   bool CreatePending() const { return createRan_; }
+  // An apply found nothing to run: after a CREATE that an earlier apply
+  // ran, the apply finishes it by showing the object (LoadObject); else
+  // ReportNothingToApply.
+  void NothingToApply();
   // The kind's part of the baseline a CREATE leaves (after every counted
   // field's Tag took its value): the twins of the grids the CREATE
   // statement itself wrote. Grids and fields that only later statements
@@ -370,6 +374,7 @@ class EditorSkeleton : public QWidget {
   QString focusValue_;
   QStringList appliedStatements_;
   bool createRan_ = false;
+  bool createTaken_ = false;  // this apply began by taking a CREATE that ran before
   double splitRatio_ = 0.5;
   bool loadFailed_ = false;
   core::WindowActivation* activation_ = nullptr;

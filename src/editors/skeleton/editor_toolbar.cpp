@@ -97,7 +97,12 @@ void EditorSkeleton::DispatchToolbarKey(const QString& key) {
       if (CreatePending()) {
         TakeCreatedObject();
         ApplyEditMode();
+        createTaken_ = true;
       }
+      struct Taken {
+        bool& taken;
+        ~Taken() { taken = false; }
+      } taken{createTaken_};
       ApplyChanges();
     } else if (key == QLatin1String("script")) {
       ShowCreateScript();

@@ -25,7 +25,6 @@ namespace tarvik::editors {
 namespace {
 
 const QString kCheckTitle = QStringLiteral("확인작업");
-const QString kNothingToDo = QStringLiteral("처리할 작업이 없습니다!");
 
 // The refusal in the check box; the text stays as it was.
 bool Take(const BuiltScript& built, QString& text) {
@@ -164,7 +163,7 @@ void frmCluster::AlterCluster() {
     dropIndex = fresh && IndexLoaded();
   }
   if (cluster.isEmpty() && index.isEmpty()) {
-    core::ShowNoticeBox(kNothingToDo);
+    NothingToApply();
     return;
   }
   QStringList statements;

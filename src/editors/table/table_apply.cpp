@@ -153,7 +153,7 @@ void frmTable::ApplyChanges() {
   }
   const QStringList statements = SplitScript(script);
   if (statements.isEmpty()) {
-    core::ShowNoticeBox(QStringLiteral("처리할 작업이 없습니다!"));
+    NothingToApply();
     return;
   }
   if (dropping && !ConfirmDropOfData()) return;
