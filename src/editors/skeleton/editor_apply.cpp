@@ -146,6 +146,8 @@ void EditorSkeleton::TakeCreatedObject() {
   if (cboOwner) {
     owner_ = StoredIdentifier(cboOwner->text());
     ShowStoredName(cboOwner, owner_);
+  } else if (txtOwner && !txtOwner->text().isEmpty()) {
+    owner_ = txtOwner->text();  // the owner the server decides (SYS for a directory)
   }
   if (owner_.isEmpty()) owner_ = core::CurrentUser;
   name_ = StoredIdentifier(txtName->text());
