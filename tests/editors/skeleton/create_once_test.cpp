@@ -4,9 +4,9 @@
 // window as the object's editor. One case for every editor that creates
 // an object and runs further statements in the same apply.
 
-#include <QApplication>
-#include <QFocusEvent>
 #include <functional>
+#include <stdexcept>
+#include <string>
 
 #include "core/globals.h"
 #include "editors/editor_fixture.h"
@@ -50,6 +50,13 @@ class CreateOnceTest : public EditorTest {
     RegisterResourceWindows();
     RegisterSchedulerWindows();
   }
+  // A new window of the kind, as the browser's New opens it.
+  template <typename Window>
+  Window* New(const char* type, const QString& owner = QString()) {
+    Window* w = OpenEditor<Window>(type, "new", owner, "");
+    if (!w) throw std::runtime_error(std::string("no new window of ") + type);
+    return w;
+  }
   // Edits a cell as the user does (the grid's own edit events).
   static void Edit(ui::FlexGrid* grid, int row, int col, const QString& text) {
     bool cancel = false;
@@ -79,11 +86,6 @@ class CreateOnceTest : public EditorTest {
     w->RememberFieldValue(box);
     box->setText(text);
   }
-  static void TypeFocused(ui::TextBox* box, const QString& text) {
-    QFocusEvent in(QEvent::FocusIn);
-    QApplication::sendEvent(box, &in);
-    box->setText(text);
-  }
 };
 
 const QString kNobody = "ORA-01917: user or role 'NOBODY' does not exist";
@@ -102,7 +104,7 @@ TEST_F(CreateOnceTest, ACreateThatRanIsAlteredByTheNextApplyNeverCreatedAgain) {
   const Case cases[] = {
       {"sequence", "SCOTT",
        [&] {
-         auto* w = OpenEditor<frmSequence>("SEQUENCE", "new", "SCOTT", "");
+         auto* w = New<frmSequence>("SEQUENCE", "SCOTT");
          Type(w->txtName, "CO_SEQ");
          AddGrant(w, "NOBODY", "Select");
          return w;
@@ -119,7 +121,7 @@ TEST_F(CreateOnceTest, ACreateThatRanIsAlteredByTheNextApplyNeverCreatedAgain) {
        "5|HR SELECT"},
       {"view", "SCOTT",
        [&] {
-         auto* w = OpenEditor<frmView>("VIEW", "new", "", "");
+         auto* w = New<frmView>("VIEW");
          Type(w->txtName, "CO_V");
          Type(w->txtSQL, "SELECT DEPTNO FROM DEPT");
          w->Toolbar->click("column");
@@ -138,7 +140,7 @@ TEST_F(CreateOnceTest, ACreateThatRanIsAlteredByTheNextApplyNeverCreatedAgain) {
        "Departments|HR"},
       {"table", "SCOTT",
        [&] {
-         auto* w = OpenEditor<frmTable>("TABLE", "new", "SCOTT", "");
+         auto* w = New<frmTable>("TABLE", "SCOTT");
          Type(w->txtName, "CO_T");
          w->cboTableType->setText("Normal");
          Edit(w->fgCol, 1, kColName, "ID");
@@ -158,7 +160,7 @@ TEST_F(CreateOnceTest, ACreateThatRanIsAlteredByTheNextApplyNeverCreatedAgain) {
        "2|HR"},
       {"cluster", "SCOTT",
        [&] {
-         auto* w = OpenEditor<frmCluster>("CLUSTER", "new", "", "");
+         auto* w = New<frmCluster>("CLUSTER");
          Type(w->txtName, "CO_CLU");
          w->fgCol->setRows(2);
          w->fgBackCol->setRows(2);
@@ -180,7 +182,7 @@ TEST_F(CreateOnceTest, ACreateThatRanIsAlteredByTheNextApplyNeverCreatedAgain) {
        "600|CO_CLU_IX USERS"},
       {"queue", "SCOTT",
        [&] {
-         auto* w = OpenEditor<frmQueue>("QUEUE", "new", "", "");
+         auto* w = New<frmQueue>("QUEUE");
          Type(w->txtName, "CO_Q");
          Type(w->txtQueueTable, "ORDERS_QT");
          Type(w->cboQueueType, "NORMAL_QUEUE");
@@ -202,7 +204,7 @@ TEST_F(CreateOnceTest, ACreateThatRanIsAlteredByTheNextApplyNeverCreatedAgain) {
        "4|HR ENQUEUE"},
       {"directory", "SYSTEM",
        [&] {
-         auto* w = OpenEditor<frmDirectory>("DIRECTORY", "new", "", "");
+         auto* w = New<frmDirectory>("DIRECTORY");
          Type(w->txtName, "CO_DIR");
          Type(w->txtPath, "/u01/in");
          AddGrant(w, "NOBODY", "Read");
@@ -220,7 +222,7 @@ TEST_F(CreateOnceTest, ACreateThatRanIsAlteredByTheNextApplyNeverCreatedAgain) {
        "/u01/out|SCOTT"},
       {"role", "SYSTEM",
        [&] {
-         auto* w = OpenEditor<frmRole>("ROLE", "new", "", "");
+         auto* w = New<frmRole>("ROLE");
          Type(w->txtName, "CO_ROLE");
          AddRow(w, "object", w->fgObject,
                 {{kObjOwner, "SCOTT"}, {kObjType, "TABLE"}, {kObjName, "NO_SUCH_TABLE"}, {kObjPrivilege, "SELECT"},
@@ -241,7 +243,7 @@ TEST_F(CreateOnceTest, ACreateThatRanIsAlteredByTheNextApplyNeverCreatedAgain) {
        "YES|SCOTT.DEPT SELECT"},
       {"user", "SYSTEM",
        [&] {
-         auto* w = OpenEditor<frmUser>("USER", "new", "", "");
+         auto* w = New<frmUser>("USER");
          Type(w->txtName, "CO_USER");
          Type(w->txtPassword, "pw");
          AddRow(w, "role", w->fgRole, {{1, "NO_SUCH_ROLE"}});
@@ -259,17 +261,17 @@ TEST_F(CreateOnceTest, ACreateThatRanIsAlteredByTheNextApplyNeverCreatedAgain) {
        "USERS|CONNECT"},
       {"resource plan", "SYSTEM",
        [&] {
-         auto* w = OpenEditor<frmResourcePlan>("RESOURCE PLAN", "new", "SYS", "");
+         auto* w = New<frmResourcePlan>("RESOURCE PLAN", "SYS");
          Type(w->txtName, "CO_PLAN");
-         AddGrant(w, "NOBODY", "Read");
+         AddGrant(w, "NOBODY", "Read");  // the server grants nothing on a plan
          return w;
        },
-       kNobody,
+       "ORA-00942: table or view does not exist",
        [&](EditorSkeleton* e) {
          auto* w = static_cast<frmResourcePlan*>(e);
          w->fgPriv->setRow(1);
          w->Toolbar->click("delete");
-         TypeFocused(w->txtComment, "Nights");
+         TypeRich(w, w->txtComment, "Nights");
        },
        "Resource Plan : CO_PLAN",
        "SELECT COMMENTS || '|' || (SELECT COUNT(*) FROM DBA_TAB_PRIVS WHERE TABLE_NAME = 'CO_PLAN') "
@@ -277,8 +279,9 @@ TEST_F(CreateOnceTest, ACreateThatRanIsAlteredByTheNextApplyNeverCreatedAgain) {
        "Nights|0"},
       {"scheduler job", "SCOTT",
        [&] {
-         auto* w = OpenEditor<frmSchedulerJob>("JOB", "new", "", "");
+         auto* w = New<frmSchedulerJob>("JOB");
          Type(w->txtName, "CO_JOB");
+         Type(w->cboLoggingLevel, "RUNS");
          Type(w->cboJobType, "PLSQL_BLOCK");
          TypeRich(w, w->txtAction, "NULL;");
          Type(w->cboScheduleType, "CALENDAR");
@@ -299,7 +302,7 @@ TEST_F(CreateOnceTest, ACreateThatRanIsAlteredByTheNextApplyNeverCreatedAgain) {
        "Nightly|HR ALTER"},
       {"scheduler program", "SYSTEM",
        [&] {
-         auto* w = OpenEditor<frmSchedulerProgram>("PROGRAM", "new", "", "");
+         auto* w = New<frmSchedulerProgram>("PROGRAM");
          Type(w->txtName, "CO_PROGRAM");
          Type(w->cboType, "PLSQL_BLOCK");
          TypeRich(w, w->txtAction, "NULL;");
@@ -318,7 +321,7 @@ TEST_F(CreateOnceTest, ACreateThatRanIsAlteredByTheNextApplyNeverCreatedAgain) {
        "Nightly|SCOTT EXECUTE"},
       {"scheduler schedule", "SYSTEM",
        [&] {
-         auto* w = OpenEditor<frmSchedulerSchedule>("SCHEDULE", "new", "", "");
+         auto* w = New<frmSchedulerSchedule>("SCHEDULE");
          Type(w->txtName, "CO_SCHEDULE");
          Type(w->txtStartDate, "2030-01-07 06:00:00.000000 +00:00");
          TypeRich(w, w->txtInterval, "FREQ=WEEKLY;BYDAY=MON");
@@ -337,7 +340,7 @@ TEST_F(CreateOnceTest, ACreateThatRanIsAlteredByTheNextApplyNeverCreatedAgain) {
        "Mondays|SCOTT ALTER"},
       {"scheduler job class", "SYSTEM",
        [&] {
-         auto* w = OpenEditor<frmSchedulerJobClass>("JOB CLASS", "new", "SYS", "");
+         auto* w = New<frmSchedulerJobClass>("JOB CLASS", "SYS");
          Type(w->cboConsumerGroup, "");
          Type(w->txtName, "CO_CLASS");
          Type(w->cboLoggingLevel, "OFF");
@@ -357,6 +360,7 @@ TEST_F(CreateOnceTest, ACreateThatRanIsAlteredByTheNextApplyNeverCreatedAgain) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
+    window.reset();  // the last case's window goes before the next logs on
     ASSERT_TRUE(Start(c.user, c.user == QString("SCOTT") ? "TIGER" : "MANAGER"));
     EditorSkeleton* w = c.open();
     ASSERT_NE(w, nullptr);
