@@ -414,7 +414,7 @@ void DmlRunner::claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& co
     OverlayStatements& kept = overlayStatements(db_, o);
     // the statement's columns as its write saw them
     const uint64_t stamp = kept.columnsStamp() ? kept.columnsStamp() : kept.seeColumns(cols);
-    if (!o.claimsKnown || kept.claimsAt != stamp) {
+    if (!o.claimsKnown || kept.claimsAt != stamp || !keptUsable(Kept::KeyClaims)) {
       o.uniqueClaims.clear();
       uniqueOf(o.uniqueKeys, o.uniqueClaims);
       o.claimsKnown = true;

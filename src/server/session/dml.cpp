@@ -203,7 +203,7 @@ void ServerSession::StatementWrite::beginWriting(int64_t table, bool readsTable)
 }
 
 void ServerSession::StatementWrite::aboutToPut(int64_t table, int64_t first, int64_t last) {
-  if (!putsUnsaved || !txn->releaseUnwritten()) return;
+  if (!putsUnsaved || !keptUsable(Kept::UnsavedPuts) || !txn->releaseUnwritten()) return;
   unsaved = {table, first, last};
 }
 
@@ -226,7 +226,7 @@ void ServerSession::StatementWrite::commit() {
     const uint64_t* since = lockedFromStart ? nullptr : &s.snapshotCommits_;
     const std::set<int64_t>& tables = s.statementTables_.ids();
     NoWriterSeen& seen = s.noWriterSeen_;
-    const bool asBefore = seen.known && seen.moves == locks.writeMoves() && seen.sinceGiven == (since != nullptr) &&
+    const bool asBefore = keptUsable(Kept::NoWriter) && seen.known && seen.moves == locks.writeMoves() && seen.sinceGiven == (since != nullptr) &&
                           (!since || seen.since == *since) && seen.sid == s.ctx_.sid && seen.tables == tables;
     if (!asBefore) {
       seen.known = false;

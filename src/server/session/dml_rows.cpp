@@ -617,7 +617,8 @@ bool parameterCell(int n, const std::vector<Param>& params, int bindCount, const
   }
   asked = kept.hidden.ask(o, p.key, parts);
   // no row put yet: none was counted, and none is pending
-  if (o.pendingKeys && !o.pendingKeys->none(p.key, kept.hidden.asked())) return nullptr;
+  if (!keptUsable(Kept::PendingKeys) || (o.pendingKeys && !o.pendingKeys->none(p.key, kept.hidden.asked())))
+    return nullptr;
   const bool unprobed = !p.unprobed.empty() && kept.hidden.none();
   std::optional<Stmt>& st = unprobed ? it->unprobed : it->committedOnly;
   try {

@@ -2,11 +2,12 @@
 
 #include "server/api.h"
 #include "server/engine/sqlite_util.h"
+#include "server/session/kept_store.h"
 
 namespace tarvik::server {
 
 bool LookupCache::usable(sqlite3* db, int mainTxnState) {
-  if (state_ == State::Off) return false;
+  if (state_ == State::Off || !keptUsable(Kept::Lookups)) return false;
   // checked in these lookups: main not written since (TEMP may be: the
   // statement's pending rows)
   const int txn = mainTxnState >= 0 ? mainTxnState : txnStateOfMain(db);
@@ -47,7 +48,7 @@ bool LookupCache::unchangedSinceRead(sqlite3* db) const {
 }
 
 bool LookupCache::usableInStatement(sqlite3* db) {
-  if (sqlite3_get_autocommit(db)) return false;
+  if (sqlite3_get_autocommit(db) || !keptUsable(Kept::Lookups)) return false;
   // asked several times a statement: checked in this transaction (its
   // snapshot holds the version), and nothing written since
   const uint64_t ended = transactionMoves(db);

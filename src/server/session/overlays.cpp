@@ -511,8 +511,8 @@ Overlay& ServerSession::ensureOverlay(const ObjectInfo& table, const std::vector
   // made in the statement's transaction: a failed statement takes them
   // back with the overlay it made
   o.uniqueKeys = uniqueIndexes(db_, table.store);
-  if (auto read = overlaysRead_.find(table.id);
-      read != overlaysRead_.end() && read->second == lookupCache_.generation())
+  if (auto read = overlaysRead_.find(table.id); keptUsable(Kept::OverlaysRead) && read != overlaysRead_.end() &&
+                                                 read->second == lookupCache_.generation())
     indexOverlayKeys(o);
   o.madeAt = ++overlayMoves_;
   return overlays_.emplace(table.id, std::move(o)).first->second;
@@ -584,7 +584,7 @@ void ServerSession::checkUnique(const ObjectInfo& t, const std::vector<ColumnInf
   OverlayStatements& kept = overlayStatements(db_, *o);
   const uint64_t stamp = kept.columnsStamp();
   std::vector<std::vector<size_t>>& at = pending.positions;
-  if (!stamp || pending.positionsAt != stamp || at.size() != o->uniqueKeys.size()) {
+  if (!stamp || pending.positionsAt != stamp || !keptUsable(Kept::KeyPositions) || at.size() != o->uniqueKeys.size()) {
     at.resize(o->uniqueKeys.size());
     for (size_t k = 0; k < at.size(); ++k) {
       at[k].clear();
@@ -627,7 +627,8 @@ void ServerSession::checkUnique(const ObjectInfo& t, const std::vector<ColumnInf
       bool anyValue = false;
       for (const dml::Cell* c : cells) anyValue = anyValue || c->type != SQLITE_NULL;
       if (!anyValue) continue;
-      const bool alone = single ? pending.rowAlone[k] != 0 : pending.alone(k, cells);
+      const bool alone =
+          keptUsable(Kept::PendingKeys) && (single ? pending.rowAlone[k] != 0 : pending.alone(k, cells));
       // a key above every committed one (a new key counted up) asks nothing
       if (alone && !t.temporary && kept.aboveCommittedKeys(k, *cells.front())) continue;
       // the pending rows are asked by the key's index

@@ -24,6 +24,7 @@ void appendNumber(std::string& key, auto n) {
 // (the binder types a bind by its value), the privileges and which tables
 // have pending rows (reads go through their overlays).
 bool ServerSession::keepsPlan(const sql::Statement& st, const std::vector<Param>& params) {
+  if (!keptUsable(Kept::Plans)) return false;
   return st.kind == sql::StatementKind::Insert && !st.values.empty() && !st.select && !params.empty();
 }
 

@@ -397,7 +397,7 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
   // window sends again and again
   const bool blockDml = nested && !params.empty();
   const bool query = mayBeQuery(sql);
-  if (blockDml || query) {
+  if ((blockDml || query) && keptUsable(Kept::Parses)) {
     kept = static_cast<KeptParses*>(extension("PARSE"));
     if (!kept) kept = static_cast<KeptParses*>(&setExtension("PARSE", std::make_unique<KeptParses>()));
     if (auto it = kept->byText.find(sql); it != kept->byText.end()) parsed = it->second;
@@ -416,7 +416,7 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
   // their shape (an autocommit statement's commit ends what was learnt)
   std::optional<dml::LiteralText> literals;
   std::shared_ptr<dml::LiteralShape> known;
-  if (!nested && params.empty() && !autoCommit_) known = dml::LiteralShapes::read(*this, sql, literals);
+  if (!nested && params.empty() && !autoCommit_ && keptUsable(Kept::LiteralShapes)) known = dml::LiteralShapes::read(*this, sql, literals);
   // the next text is read against this one
   struct GiveTextBack {
     ServerSession& s;
@@ -898,7 +898,7 @@ std::unique_ptr<ServerSession> openSession(const std::shared_ptr<Instance>& inst
 // The names resolved last to a local table, in the same schema, while the
 // lookups' cache has not been cleared since.
 bool ServerSession::isKnownLocalTable(const std::vector<std::string>& names, int mainTxnState) {
-  return localTable_.known && localTable_.names == names && localTable_.schema == ctx_.currentSchema &&
+  return keptUsable(Kept::LocalTable) && localTable_.known && localTable_.names == names && localTable_.schema == ctx_.currentSchema &&
          lookupsCached(mainTxnState) && lookupCache_.generation() == localTable_.generation;
 }
 
@@ -937,7 +937,7 @@ std::unique_ptr<Cursor> ServerSession::runRemote(const std::shared_ptr<const sql
     }
   }
   // a loop's statement, run again, holds no subquery still
-  if (noSubqueries_ != parsed) {
+  if (noSubqueries_ != parsed || !keptUsable(Kept::NoSubqueries)) {
     use.subquery = false;
     for (const auto& row : st.values)
       for (const auto& v : row) walkExpr(v.get(), use);

@@ -25,6 +25,7 @@
 #include "server/engine/shared_locks.h"
 #include "server/engine/space_room.h"
 #include "server/session/current.h"
+#include "server/session/kept_store.h"
 #include "server/session/lookup_cache.h"
 #include "server/session/row_query_shape.h"
 #include "server/session/session_catalog.h"
@@ -380,7 +381,7 @@ class ServerSession : public Session {
   bool triggersWanted(const TriggerFiring& fire, const ObjectInfo& table, RowChange::Kind kind, bool& keptUsable);
   const std::string* queryWithImages(const sql::DmlPlan& plan, const std::string& select, std::string& own);
   const dml::ParameterizedQuery* learntShape(const std::string& select) const {
-    return learntRowQuery_.shape && learntRowQuery_.select == select ? &*learntRowQuery_.shape : nullptr;
+    return keptUsable(Kept::LearntRowQuery) && learntRowQuery_.shape && learntRowQuery_.select == select ? &*learntRowQuery_.shape : nullptr;
   }
   // Runs `attempt` again while another session holds a row it needs.
   int64_t retryLockWaits(int64_t tableId, const std::function<int64_t()>& attempt);

@@ -132,8 +132,9 @@ bool ServerSession::extensionsPending() const {
 }
 
 SessionExtension* ServerSession::extension(std::string_view key) const {
-  for (const auto& [name, e] : recentExtensions_)
-    if (e && name == key) return e;
+  if (keptUsable(Kept::Extensions))
+    for (const auto& [name, e] : recentExtensions_)
+      if (e && name == key) return e;
   auto it = extensions_.find(key);
   if (it == extensions_.end()) return nullptr;
   recentExtensions_[nextRecentExtension_++ % recentExtensions_.size()] = {it->first, it->second.get()};

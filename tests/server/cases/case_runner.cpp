@@ -17,6 +17,7 @@
 #include "server/engine/instance.h"
 #include "server/engine/server_clock.h"
 #include "server/logon_warning.h"
+#include "server/session/kept_store.h"
 
 namespace fs = std::filesystem;
 
@@ -93,6 +94,8 @@ class Runner {
       if (!l.empty() && l.back() == '\r') l.pop_back();
       lines.push_back(l);
     }
+    // each file starts with the kept state as the environment sets it
+    server::setKeptStateOn(server::keptStateOnByDefault());
     makeDatabase();
     size_t i = 0;
     while (i < lines.size()) {
@@ -222,6 +225,18 @@ class Runner {
       int ms = 0;
       hs >> ms;
       server::setResourceMinute(ms);
+      return i + 1;
+    }
+    if (word == "kept") {
+      // kept on|off: statements may use what the session kept, or all take the plain path
+      std::string v;
+      hs >> v;
+      if (v != "on" && v != "off") {
+        c.sql = head;
+        fail(c, "  a kept directive is on or off");
+      } else {
+        server::setKeptStateOn(v == "on");
+      }
       return i + 1;
     }
     if (word == "locktimeout") {
