@@ -333,6 +333,7 @@ void frmSchedulerJob::LoadFields() {
     const QString programName = field("PROGRAM_NAME");
     txtProgram->setText(programName.isEmpty() ? QString() : Cut(field("PROGRAM_OWNER") + QChar('.') + programName, 61));
     txtAction->setText(Cut(field("JOB_ACTION"), 4000));
+    declaredArguments_ = field("NUMBER_OF_ARGUMENTS").toInt();
     if (!OldServer()) {
       const QString scheduleType = field("SCHEDULE_TYPE");
       ShowListValue(cboScheduleType, scheduleType == QLatin1String("NAMED") ? QStringLiteral("SCHEDULE") : scheduleType);
@@ -474,12 +475,14 @@ JobState frmSchedulerJob::State() const {
     if (lvwRaiseEvents->itemAt(i)->checked()) s.raiseEvents << lvwRaiseEvents->itemAt(i)->text();
   for (int r = 1; r < fgArgument->rows(); ++r)
     s.arguments.append({fgArgument->textMatrix(r, 1), fgArgument->textMatrix(r, 2), fgArgument->textMatrix(r, 4),
-                        fgArgument->rowHidden(r)});
+                        fgArgument->rowHidden(r),
+                        r < fgArgumentBack->rows() && fgArgumentBack->textMatrix(r, 0) == core::RowStateUnchanged});
   return s;
 }
 
 JobLoaded frmSchedulerJob::Loaded() const {
   JobLoaded l;
+  l.declaredArguments = declaredArguments_;
   JobState& s = l.fields;
   s.loggingLevel = cboLoggingLevel->tag();
   s.jobType = cboJobType->tag();

@@ -68,6 +68,7 @@ class frmSchedulerJob : public SchedulerEditor {
   void ShowListValue(ui::ComboBox* combo, const QString& value);
   QString JobNameText() const;
   QStringList unknownLists_;
+  int declaredArguments_ = 0;  // NUMBER_OF_ARGUMENTS as loaded
 };
 
 // The load's queries (the link suffix after each view).

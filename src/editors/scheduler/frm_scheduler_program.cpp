@@ -119,10 +119,10 @@ frmSchedulerProgram::frmSchedulerProgram(const core::EditorRequest& request, QWi
   fgArgument->setColDataType(5, ui::flexDTBoolean);
   fgArgument->setEditable(ui::flexEDKbdMouse);
   connect(fgArgument, &ui::FlexGrid::BeforeEdit, this, [this](int row, int col, bool* cancel) {
-    // A loaded argument keeps its name and position; an added one takes both.
+    // A loaded argument keeps its name; the position is the row's place.
     const bool loaded = row >= 1 && row < fgArgumentBack->rows() &&
                         fgArgumentBack->textMatrix(row, 0) == core::RowStateUnchanged;
-    if (Mode() == EditorMode::View || row < 1 || col < 1 || (loaded && (col == 1 || col == 2))) {
+    if (Mode() == EditorMode::View || row < 1 || col < 1 || col == 2 || (loaded && col == 1)) {
       *cancel = true;
       return;
     }
@@ -140,7 +140,11 @@ frmSchedulerProgram::frmSchedulerProgram(const core::EditorRequest& request, QWi
 }
 
 void frmSchedulerProgram::FirstActivate() {
-  if (ObjectName().isEmpty()) CopyGrid(fgArgument, fgArgumentBack);
+  if (ObjectName().isEmpty()) {
+    // A new program is the logged-on user's, whichever folder opened it.
+    SetObject(core::CurrentUser, ObjectType(), QString());
+    CopyGrid(fgArgument, fgArgumentBack);
+  }
   SchedulerEditor::FirstActivate();
 }
 
@@ -160,6 +164,7 @@ void frmSchedulerProgram::LoadFields() {
     txtComment->setText(field("COMMENTS").left(240));
     chkEnabled->setValue(field("ENABLED") == QLatin1String("TRUE") ? 1 : 0);
     if (core::OracleVersion >= 10.2) chkDetached->setValue(field("DETACHED") == QLatin1String("TRUE") ? 1 : 0);
+    declaredArguments_ = field("NUMBER_OF_ARGUMENTS").toInt();
   }
   rs.Close();
   txtOwner->setTag(txtOwner->text());
@@ -212,6 +217,7 @@ ProgramState frmSchedulerProgram::State() const {
 
 ProgramState frmSchedulerProgram::Loaded() const {
   ProgramState l;
+  l.declaredArguments = declaredArguments_;
   l.type = cboType->tag();
   l.action = txtAction->tag();
   l.comment = txtComment->tag();

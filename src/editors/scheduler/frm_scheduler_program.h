@@ -39,6 +39,7 @@ class frmSchedulerProgram : public SchedulerEditor {
 
  private:
   QString ProgramNameText() const;
+  int declaredArguments_ = 0;  // NUMBER_OF_ARGUMENTS as loaded
 };
 
 QString SchedulerProgramQuery(const QString& linkSuffix);

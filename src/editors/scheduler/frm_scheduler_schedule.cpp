@@ -95,6 +95,8 @@ frmSchedulerSchedule::frmSchedulerSchedule(const core::EditorRequest& request, Q
 }
 
 void frmSchedulerSchedule::FirstActivate() {
+  // A new schedule is the logged-on user's, whichever folder opened it.
+  if (ObjectName().isEmpty()) SetObject(core::CurrentUser, ObjectType(), QString());
   SchedulerEditor::FirstActivate();
   if (ObjectName().isEmpty()) cboType->setText(kCalendar);
 }

@@ -29,6 +29,10 @@ class frmSchedulerSchedule : public SchedulerEditor {
   bool BuildCreateStatement(QString& text) override;
   bool BuildAlterStatement(QString& text) override;
   void ApplyEditMode() override;
+  // The splitter follows the pointer over its page only, as every editor's does.
+  void RouteDragOver(QWidget* source, QWidget* target, int x, int y) override {
+    EditorSkeleton::RouteDragOver(source, target, x, y);
+  }
 
   ScheduleState State() const;
   ScheduleState Loaded() const;

@@ -35,6 +35,14 @@ QString SchedulerEditor::PrivilegeObject() const {
   return core::GetOwnerPrefix(txtOwner ? txtOwner->text() : ObjectOwner()) + ScriptName(txtName);
 }
 
+void SchedulerEditor::RouteDragOver(QWidget* source, QWidget* target, int x, int y) {
+  if (!source || source != lblLineX || target != this) return EditorSkeleton::RouteDragOver(source, target, x, y);
+  const QWidget* page = fraBorder(1);
+  const int left = ui::Twips::toTwips(page->mapTo(this, QPoint(0, 0))).x(), width = ui::Twips::width(page);
+  if (width <= 120) return;
+  MoveDependencySplitter(x <= left + 60 ? 0.0 : x >= left + width - 60 ? 1.0 : double(x - left - 30) / (width - 120));
+}
+
 void SchedulerEditor::FillReferencedBy() {
   FillReferencesList();
   FillReferencedByList();

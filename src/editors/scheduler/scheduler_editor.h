@@ -21,6 +21,9 @@ class SchedulerEditor : public EditorSkeleton {
   // The object as the privilege statements name it: the owner's prefix
   // and the name box's text.
   QString PrivilegeObject() const;
+  // The References splitter dragged over the window beside its page goes
+  // to the near end past the page's edges, else to the pointer.
+  void RouteDragOver(QWidget* source, QWidget* target, int x, int y) override;
 
  protected:
   // `privileges`: the object privileges the server grants on the kind.

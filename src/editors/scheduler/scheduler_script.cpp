@@ -1,5 +1,7 @@
 #include "editors/scheduler/scheduler_script.h"
 
+#include <algorithm>
+
 #include <QRegularExpression>
 
 #include "core/script_lines.h"
@@ -53,14 +55,18 @@ int FilledArguments(const JobState& s) {
   return n;
 }
 
+bool Filled(const JobArgumentRow& a) { return !a.deleted && (!a.name.isEmpty() || !a.value.isEmpty()); }
+
 // The set_job_argument_value calls: by name where the row has one, else by
-// position (the loaded position, or the row's place among the rows).
-bool ArgumentCalls(const JobState& s, QStringList& lines, QString& notice) {
+// position: the loaded position, or the row's place among the rows (always
+// the place with `byPlace`, where the filled rows are numbered anew).
+bool ArgumentCalls(const JobState& s, QStringList& lines, QString& notice, bool byPlace = false) {
   int place = 0;
   for (const auto& a : s.arguments) {
     if (a.deleted) continue;
-    ++place;
+    if (!byPlace) ++place;
     if (a.name.isEmpty() && a.value.isEmpty()) continue;
+    if (byPlace) ++place;
     if (a.value.isEmpty()) {
       notice = kArgumentNotice;
       return false;
@@ -70,10 +76,58 @@ bool ArgumentCalls(const JobState& s, QStringList& lines, QString& notice) {
       args.append({QStringLiteral("argument_name"), SchedulerText(a.name)});
     else
       args.append({QStringLiteral("argument_position"),
-                   SchedulerText(a.position.isEmpty() ? QString::number(place) : a.position)});
+                   SchedulerText(a.position.isEmpty() || byPlace ? QString::number(place) : a.position)});
     args.append({QStringLiteral("argument_value"), SchedulerText(a.value)});
     lines << SchedulerCall(QStringLiteral("set_job_argument_value"), kArgumentWidth, args);
   }
+  return true;
+}
+
+// Whether the rows that go to the server are the loaded ones: no loaded
+// row removed or emptied, no added row filled.
+bool SameArgumentRows(const JobState& s) {
+  for (const auto& a : s.arguments)
+    if (a.loaded != Filled(a)) return false;
+  return true;
+}
+
+QString CountCall(const QString& job, int n) {
+  return n > 0 ? SetAttribute(job, QStringLiteral("NUMBER_OF_ARGUMENTS"), QString::number(n))
+               : SetAttributeNull(job, QStringLiteral("NUMBER_OF_ARGUMENTS"));
+}
+
+// A program job's argument calls. A removed row's value is reset, so the
+// program's default holds again; resets come first, so a name removed and
+// added again keeps its new value.
+bool ProgramJobArgumentCalls(const JobState& s, QStringList& calls, QString& notice) {
+  for (const auto& a : s.arguments) {
+    if (!a.loaded || Filled(a)) continue;
+    calls << SchedulerCall(QStringLiteral("reset_job_argument_value"), kArgumentWidth,
+                           {{QStringLiteral("job_name"), SchedulerText(s.jobName)},
+                            a.name.isEmpty() ? qMakePair(QStringLiteral("argument_position"), SchedulerText(a.position))
+                                             : qMakePair(QStringLiteral("argument_name"), SchedulerText(a.name))});
+  }
+  return ArgumentCalls(s, calls, notice);
+}
+
+// A job's own arguments (no program). While the rows are the loaded ones,
+// each keeps its position. Once a row is removed or added, the filled rows
+// are the arguments from position 1 on, in grid order: a count that grows
+// is set before the values, one that shrinks after them, so no value is
+// ever set beyond the count nor a kept one dropped with the last positions.
+// `grown` takes the count call that goes in the count's place among the
+// attributes, `calls` the values and a count that shrinks.
+bool OwnArgumentCalls(const JobState& s, const JobLoaded& loaded, QStringList& grown, QStringList& calls,
+                      QString& notice) {
+  const int n = FilledArguments(s);
+  if (SameArgumentRows(s)) {
+    if (n != loaded.argumentCount) grown << CountCall(s.jobName, n);
+    return ArgumentCalls(s, calls, notice);
+  }
+  const int declared = std::max(loaded.declaredArguments, loaded.argumentCount);
+  if (n > declared) grown << CountCall(s.jobName, n);
+  if (!ArgumentCalls(s, calls, notice, true)) return false;
+  if (n < declared) calls << CountCall(s.jobName, n);
   return true;
 }
 
@@ -174,15 +228,15 @@ bool BuildJobAlterBlock(const JobState& s, const JobLoaded& loaded, QString& blo
   if (!notice.isEmpty()) return false;
   const JobState& l = loaded.fields;
   const QString& job = s.jobName;
-  QStringList calls;
+  QStringList calls, grown, arguments;
   const bool program = s.jobType == kProgram;
+  if (!(program ? ProgramJobArgumentCalls(s, arguments, notice) : OwnArgumentCalls(s, loaded, grown, arguments, notice)))
+    return false;
   if (!program && s.jobType != l.jobType)
     calls << SetAttribute(job, QStringLiteral("JOB_TYPE"), SchedulerText(s.jobType));
   if (!program && s.action != l.action && !s.action.isEmpty())
     calls << SetAttribute(job, QStringLiteral("JOB_ACTION"), SchedulerText(s.action));
-  if (const int n = FilledArguments(s); !program && n != loaded.argumentCount)
-    calls << (n > 0 ? SetAttribute(job, QStringLiteral("NUMBER_OF_ARGUMENTS"), QString::number(n))
-                    : SetAttributeNull(job, QStringLiteral("NUMBER_OF_ARGUMENTS")));
+  calls << grown;
   if (program && s.program != l.program && !s.program.isEmpty())
     calls << SetAttribute(job, QStringLiteral("PROGRAM_NAME"), SchedulerText(s.program));
   const bool dated = IsCalendarOrEvent(s.scheduleType);
@@ -222,7 +276,7 @@ bool BuildJobAlterBlock(const JobState& s, const JobLoaded& loaded, QString& blo
   if (s.raiseEvents != loaded.raiseEvents)
     calls << (s.raiseEvents.isEmpty() ? SetAttributeNull(job, QStringLiteral("RAISE_EVENTS"))
                                       : SetAttribute(job, QStringLiteral("RAISE_EVENTS"), RaiseEventsValue(s.raiseEvents)));
-  if (!ArgumentCalls(s, calls, notice)) return false;
+  calls << arguments;
   if (enabling) calls << SetAttribute(job, QStringLiteral("ENABLED"), Flag(true));
   if (calls.isEmpty()) {
     block.clear();
@@ -369,34 +423,66 @@ QString BuildProgramCreateBlock(const ProgramState& s) {
   return Block(QStringLiteral("/* Create Program Script */"), calls);
 }
 
+namespace {
+
+// The program's argument calls. While the rows are the loaded ones, each
+// keeps its position and a changed one is defined again. Once a row is
+// removed or added, the rows kept are the arguments from position 1 on, in
+// grid order: a count that grows is set first, each position whose
+// argument differs is defined again, the positions past the last are
+// dropped and a count that shrinks is set last; no call meets a position
+// beyond the count or drops an argument the grid keeps.
+QStringList ProgramArgumentCalls(const ProgramState& s, const ProgramState& loaded) {
+  QStringList calls;
+  bool same = true;
+  for (const auto& a : s.arguments) same = same && (a.loaded ? !a.deleted : !Counted(a));
+  const auto define = [&](const ProgramArgumentRow& a, const QString& position) {
+    calls << DefineArgument(s.program, a, position);
+  };
+  if (same) {
+    for (qsizetype i = 0; i < s.arguments.size(); ++i) {
+      const auto& a = s.arguments[i];
+      if (Counted(a) && !(i < loaded.arguments.size() && SameArgument(a, loaded.arguments[i]))) define(a, a.position);
+    }
+    return calls;
+  }
+  const auto loadedAt = [&](int position) -> const ProgramArgumentRow* {
+    for (const auto& l : loaded.arguments)
+      if (l.loaded && l.position == QString::number(position)) return &l;
+    return nullptr;
+  };
+  const int declared = loaded.declaredArguments, n = CountedArguments(s);
+  const auto count = [&] {
+    calls << SetValue(kProgramWidth, s.program, QStringLiteral("NUMBER_OF_ARGUMENTS"), QString::number(n),
+                      QString::number(n));
+  };
+  if (n > declared) count();
+  int place = 0;
+  for (const auto& a : s.arguments) {
+    if (!Counted(a)) continue;
+    ProgramArgumentRow moved = a;
+    moved.position = QString::number(++place);
+    const ProgramArgumentRow* there = loadedAt(place);
+    if (!there || !SameArgument(moved, *there)) define(moved, moved.position);
+  }
+  for (const auto& l : loaded.arguments)
+    if (l.loaded && l.position.toInt() > n)
+      calls << SchedulerCall(QStringLiteral("drop_program_argument"), kArgumentWidth,
+                             {{QStringLiteral("program_name"), SchedulerText(s.program)},
+                              {QStringLiteral("argument_position"), SchedulerText(l.position)}});
+  if (n < declared) count();
+  return calls;
+}
+
+}  // namespace
+
 QString BuildProgramAlterBlock(const ProgramState& s, const ProgramState& loaded) {
   QStringList calls;
   const bool wasEnabled = loaded.enabled;
   if (wasEnabled && !s.enabled) calls << NameCall(QStringLiteral("disable"), kProgramWidth, s.program);
-  // Removed arguments go first, so the count below never leaves one out of range.
-  bool argumentsChanged = false;
-  for (qsizetype i = 0; i < s.arguments.size(); ++i) {
-    const auto& a = s.arguments[i];
-    if (!a.loaded || !a.deleted || i >= loaded.arguments.size()) continue;
-    calls << SchedulerCall(QStringLiteral("drop_program_argument"), kArgumentWidth,
-                           {{QStringLiteral("program_name"), SchedulerText(s.program)},
-                            {QStringLiteral("argument_position"), SchedulerText(loaded.arguments[i].position)}});
-    argumentsChanged = true;
-  }
-  if (const int n = CountedArguments(s); n != CountedArguments(loaded)) {
-    calls << SetValue(kProgramWidth, s.program, QStringLiteral("NUMBER_OF_ARGUMENTS"), QString::number(n),
-                      QString::number(n));
-    argumentsChanged = true;
-  }
-  int place = 0;
-  for (qsizetype i = 0; i < s.arguments.size(); ++i) {
-    const auto& a = s.arguments[i];
-    if (!Counted(a)) continue;
-    ++place;
-    if (a.loaded && i < loaded.arguments.size() && SameArgument(a, loaded.arguments[i])) continue;
-    calls << DefineArgument(s.program, a, PositionOf(a, place));
-    argumentsChanged = true;
-  }
+  const QStringList arguments = ProgramArgumentCalls(s, loaded);
+  const bool argumentsChanged = !arguments.isEmpty();
+  calls << arguments;
   if (s.type != loaded.type)
     calls << SetValue(kProgramWidth, s.program, QStringLiteral("PROGRAM_TYPE"), s.type, SchedulerText(s.type));
   if (s.action != loaded.action)

@@ -29,6 +29,7 @@ QString SchedulerNumber(const QString& text);
 struct JobArgumentRow {
   QString name, position, value;
   bool deleted = false;  // a loaded row the user removed (hidden)
+  bool loaded = false;   // a row the load brought
 };
 
 // The job window as the builders read it.
@@ -47,6 +48,7 @@ struct JobLoaded {
   JobState fields;
   QStringList raiseEvents;  // the events the stored job raises
   int argumentCount = 0;
+  int declaredArguments = 0;  // the job's NUMBER_OF_ARGUMENTS
 };
 
 // The eleven checks, in order: the notice of the first that fails, or "".
@@ -80,11 +82,14 @@ struct ProgramState {
   QString type, action, comment;
   bool enabled = false, detached = false;
   QList<ProgramArgumentRow> arguments;
+  int declaredArguments = 0;  // as loaded: the program's NUMBER_OF_ARGUMENTS
 };
 QString CheckProgram(const ProgramState& s);
 QString BuildProgramCreateBlock(const ProgramState& s);
 // The program changed in place; `loaded` holds the loaded values, its
 // argument rows beside the window's row for row. "" when nothing differs.
+// Once a row is removed or added, the arguments are the rows kept, in grid
+// order, from position 1 on.
 QString BuildProgramAlterBlock(const ProgramState& s, const ProgramState& loaded);
 
 // The schedule window as the builders read it.

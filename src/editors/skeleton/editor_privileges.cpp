@@ -68,6 +68,11 @@ void EditorSkeleton::AddReferencePage(const QString& key, const QString& caption
   connect(lblLineX, &ui::SplitterBar::DragOver, this, &EditorSkeleton::ForwardDragOver);
 }
 
+void EditorSkeleton::MoveDependencySplitter(double ratio) {
+  splitRatio_ = ratio;
+  LayoutReferencePage();
+}
+
 void EditorSkeleton::LayoutReferencePage() {
   if (!lvwRef || pages_.empty()) return;
   const DependencyPanes panes{fraBorder(1), lblRef, lvwRef, lblLineX, lvwRefBy, lblRefBy};

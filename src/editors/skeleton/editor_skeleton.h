@@ -110,6 +110,8 @@ class EditorSkeleton : public QWidget {
   QString ModeName() const { return EditorModeName(mode_); }
   QString FocusValue() const { return focusValue_; }
   double DependencySplitRatio() const { return splitRatio_; }
+  // The References splitter put at `ratio` and the lists placed for it.
+  void MoveDependencySplitter(double ratio);
   bool FirstActivation() const;
   int ChangeCount() const;
   const EditorKind& Kind() const { return kind_; }

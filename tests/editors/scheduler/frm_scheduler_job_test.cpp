@@ -3,8 +3,11 @@
 // fields, and apply runs them on the server, which then runs the jobs.
 #include "scheduler_fixture.h"
 
+#include "platform/ado/connection.h"
+#include "platform/ado/recordset.h"
 #include "platform/ui/flexgrid_data.h"
 #include "platform/ui/tab_strip.h"
+#include "platform/ui/twips.h"
 
 using namespace tarvik;
 using namespace tarvik::editors;
@@ -27,6 +30,47 @@ class SchedulerJobTest : public SchedulerTest {
       w->fgArgument->setTextMatrix(row, col, text);
       emit w->fgArgument->AfterEdit(row, col);
     }
+  }
+  // The user removes an argument row, or types a value into one.
+  static void DeleteArgument(frmSchedulerJob* w, int row) {
+    w->tabObject->select("argument");
+    w->fgArgument->setRow(row);
+    w->Toolbar->click("delete");
+  }
+  static void EditValue(frmSchedulerJob* w, int row, const QString& value) {
+    bool cancel = false;
+    emit w->fgArgument->BeforeEdit(row, 4, &cancel);
+    ASSERT_FALSE(cancel);
+    w->fgArgument->setTextMatrix(row, 4, value);
+    emit w->fgArgument->AfterEdit(row, 4);
+  }
+  // One step of a mix: "-2" removes row 2, "2=v" types v into row 2's
+  // value, "+v" adds a row with the value v (with "NAME:v" a named one).
+  static void Step(frmSchedulerJob* w, const QString& step) {
+    if (step.startsWith('-')) return DeleteArgument(w, step.mid(1).toInt());
+    if (step.startsWith('+')) {
+      const QString v = step.mid(1);
+      return v.contains(':') ? AddArgument(w, v.section(':', 0, 0), v.section(':', 1)) : AddArgument(w, "", v);
+    }
+    EditValue(w, step.section('=', 0, 0).toInt(), step.section('=', 1));
+  }
+  // The job's stored arguments, "position:name:value" joined by ",".
+  static QString StoredArguments(const QString& name) {
+    ado::Recordset rs = core::MainConnection->Execute(
+        "SELECT ARGUMENT_POSITION || ':' || ARGUMENT_NAME || ':' || VALUE FROM ALL_SCHEDULER_JOB_ARGS WHERE OWNER = "
+        "'SCOTT' AND JOB_NAME = '" + name + "' ORDER BY ARGUMENT_POSITION");
+    QStringList rows;
+    for (; !rs.Eof(); rs.MoveNext()) rows << rs.Fields(0).Value().toString();
+    return rows.join(',');
+  }
+  // The argument grid the same way, hidden rows left out.
+  static QString GridArguments(const frmSchedulerJob* w) {
+    QStringList rows;
+    for (int r = 1; r < w->fgArgument->rows(); ++r)
+      if (!w->fgArgument->rowHidden(r))
+        rows << w->fgArgument->textMatrix(r, 2) + ":" + w->fgArgument->textMatrix(r, 1) + ":" +
+                    w->fgArgument->textMatrix(r, 4);
+    return rows.join(',');
   }
   static QString Job(const QString& columns, const QString& name) {
     return Value("SELECT " + columns + " FROM ALL_SCHEDULER_JOBS WHERE OWNER = 'SCOTT' AND JOB_NAME = '" + name + "'");
@@ -262,6 +306,168 @@ TEST_F(SchedulerJobTest, PositionalArgumentsAreSetAndTheJobRunsWithThem) {
   w->Toolbar->click("refresh");
   EXPECT_EQ(w->fgLog->rows(), 2);
   EXPECT_EQ(w->fgLog->textMatrix(1, 4), "SUCCEEDED");
+}
+
+// A job's own arguments after every mix of removed, added and changed
+// rows: the server holds the rows the grid shows, in grid order, from
+// position 1 on, and the count follows them.
+TEST_F(SchedulerJobTest, EveryMixOfArgumentRowsIsWhatTheServerHolds) {
+  ASSERT_TRUE(Start("SCOTT", "TIGER"));
+  struct Mix {
+    const char* what;
+    QStringList steps;
+    QString stored;  // "count|position:name:value,..."
+    QString block;   // the whole alter block, where the case shows it
+  };
+  const QString valuesB1C2 =
+      "    sys.dbms_scheduler.set_job_argument_value\r\n"
+      "           (job_name          => 'SCOTT.MIX1',\r\n"
+      "            argument_position => '1',\r\n"
+      "            argument_value    => 'b');\r\n"
+      "    sys.dbms_scheduler.set_job_argument_value\r\n"
+      "           (job_name          => 'SCOTT.MIX1',\r\n"
+      "            argument_position => '2',\r\n"
+      "            argument_value    => 'c');\r\n";
+  const std::vector<Mix> mixes = {
+      {"the first removed", {"-1"}, "2|1::b,2::c",
+       "/* Alter Scheduler Job Script */\r\nbegin\r\n" + valuesB1C2 +
+           "    sys.dbms_scheduler.set_attribute\r\n"
+           "           (name                => 'SCOTT.MIX1',\r\n"
+           "            attribute           => 'NUMBER_OF_ARGUMENTS',\r\n"
+           "            value               => 2);\r\n"
+           "end;"},
+      {"the middle one removed", {"-2"}, "2|1::a,2::c", ""},
+      {"the last removed", {"-3"}, "2|1::a,2::b", ""},
+      {"one added", {"+d"}, "4|1::a,2::b,3::c,4::d",
+       "/* Alter Scheduler Job Script */\r\nbegin\r\n"
+       "    sys.dbms_scheduler.set_attribute\r\n"
+       "           (name                => 'SCOTT.MIX4',\r\n"
+       "            attribute           => 'NUMBER_OF_ARGUMENTS',\r\n"
+       "            value               => 4);\r\n"
+       "    sys.dbms_scheduler.set_job_argument_value\r\n"
+       "           (job_name          => 'SCOTT.MIX4',\r\n"
+       "            argument_position => '1',\r\n"
+       "            argument_value    => 'a');\r\n"
+       "    sys.dbms_scheduler.set_job_argument_value\r\n"
+       "           (job_name          => 'SCOTT.MIX4',\r\n"
+       "            argument_position => '2',\r\n"
+       "            argument_value    => 'b');\r\n"
+       "    sys.dbms_scheduler.set_job_argument_value\r\n"
+       "           (job_name          => 'SCOTT.MIX4',\r\n"
+       "            argument_position => '3',\r\n"
+       "            argument_value    => 'c');\r\n"
+       "    sys.dbms_scheduler.set_job_argument_value\r\n"
+       "           (job_name          => 'SCOTT.MIX4',\r\n"
+       "            argument_position => '4',\r\n"
+       "            argument_value    => 'd');\r\n"
+       "end;"},
+      {"one removed, one added", {"-1", "+d"}, "3|1::b,2::c,3::d", ""},
+      {"one changed", {"2=B"}, "3|1::a,2::B,3::c", ""},
+      {"removed, changed and added", {"-1", "3=C", "+d"}, "3|1::b,2::C,3::d", ""},
+      {"two removed, two added", {"-1", "-3", "+d", "+e"}, "3|1::b,2::d,3::e", ""},
+      {"all removed", {"-1", "-2", "-3"}, "0|", ""},
+      {"all removed, one added", {"-1", "-2", "-3", "+d"}, "1|1::d", ""},
+  };
+  int n = 0;
+  for (const Mix& mix : mixes) {
+    SCOPED_TRACE(mix.what);
+    const QString job = "MIX" + QString::number(++n);
+    AsSystem(("begin sys.dbms_scheduler.create_job(job_name => 'SCOTT." + job +
+              "', job_type => 'EXECUTABLE', job_action => '/bin/echo', number_of_arguments => 3, enabled => FALSE); "
+              "sys.dbms_scheduler.set_job_argument_value('SCOTT." + job + "', 1, 'a'); "
+              "sys.dbms_scheduler.set_job_argument_value('SCOTT." + job + "', 2, 'b'); "
+              "sys.dbms_scheduler.set_job_argument_value('SCOTT." + job + "', 3, 'c'); end;")
+                 .toStdString());
+    frmSchedulerJob* w = OpenJob("edit", "SCOTT", job);
+    ASSERT_NE(w, nullptr);
+    for (const QString& step : mix.steps) Step(w, step);
+    if (!mix.block.isEmpty()) {
+      EXPECT_EQ(AlterText(w), mix.block);
+    }
+    w->Toolbar->click("apply");
+    ASSERT_EQ(boxes.count(), 0) << LastBox();
+    EXPECT_EQ(Job("NUMBER_OF_ARGUMENTS", job) + "|" + StoredArguments(job), mix.stored);
+    EXPECT_EQ(GridArguments(w), mix.stored.section('|', 1));
+  }
+}
+
+// A program's job: a removed row's own value is reset, so the program's
+// default holds again; the other rows keep their names.
+TEST_F(SchedulerJobTest, EveryMixOfProgramArgumentRowsIsWhatTheServerHolds) {
+  ASSERT_TRUE(Start("SCOTT", "TIGER"));
+  AsSystem("begin sys.dbms_scheduler.create_program('SCOTT.MIXP', 'STORED_PROCEDURE', 'SCOTT.RAISE_SALARY', 3); "
+           "sys.dbms_scheduler.define_program_argument('SCOTT.MIXP', 1, 'P1', 'VARCHAR2', 'd1'); "
+           "sys.dbms_scheduler.define_program_argument('SCOTT.MIXP', 2, 'P2', 'VARCHAR2', 'd2'); "
+           "sys.dbms_scheduler.define_program_argument('SCOTT.MIXP', 3, 'P3', 'VARCHAR2', 'd3'); "
+           "sys.dbms_scheduler.enable('SCOTT.MIXP'); end;");
+  struct Mix {
+    const char* what;
+    QStringList steps;
+    QString stored;
+    QString block;
+  };
+  const std::vector<Mix> mixes = {
+      {"one removed", {"-1"}, "2:P2:b",
+       "/* Alter Scheduler Job Script */\r\nbegin\r\n"
+       "    sys.dbms_scheduler.reset_job_argument_value\r\n"
+       "           (job_name          => 'SCOTT.MIXJ1',\r\n"
+       "            argument_name     => 'P1');\r\n"
+       "    sys.dbms_scheduler.set_job_argument_value\r\n"
+       "           (job_name          => 'SCOTT.MIXJ1',\r\n"
+       "            argument_name     => 'P2',\r\n"
+       "            argument_value    => 'b');\r\n"
+       "end;"},
+      {"one removed, another added", {"-2", "+P3:c"}, "1:P1:a,3:P3:c", ""},
+      {"one changed", {"1=A"}, "1:P1:A,2:P2:b", ""},
+      {"one removed and added again", {"-1", "+P1:z"}, "1:P1:z,2:P2:b", ""},
+      {"all removed", {"-1", "-2"}, "", ""},
+  };
+  int n = 0;
+  for (const Mix& mix : mixes) {
+    SCOPED_TRACE(mix.what);
+    const QString job = "MIXJ" + QString::number(++n);
+    AsSystem(("begin sys.dbms_scheduler.create_job(job_name => 'SCOTT." + job +
+              "', program_name => 'SCOTT.MIXP', enabled => FALSE); "
+              "sys.dbms_scheduler.set_job_argument_value(job_name => 'SCOTT." + job +
+              "', argument_name => 'P1', argument_value => 'a'); "
+              "sys.dbms_scheduler.set_job_argument_value(job_name => 'SCOTT." + job +
+              "', argument_name => 'P2', argument_value => 'b'); end;")
+                 .toStdString());
+    frmSchedulerJob* w = OpenJob("edit", "SCOTT", job);
+    ASSERT_NE(w, nullptr);
+    for (const QString& step : mix.steps) Step(w, step);
+    if (!mix.block.isEmpty()) {
+      EXPECT_EQ(AlterText(w), mix.block);
+    }
+    w->Toolbar->click("apply");
+    ASSERT_EQ(boxes.count(), 0) << LastBox();
+    EXPECT_EQ(StoredArguments(job), mix.stored);
+    EXPECT_EQ(GridArguments(w), mix.stored);
+  }
+}
+
+// The References splitter dragged over the window beside its page: to the
+// near end past the page's edges, else to the pointer. The schedule editor
+// moves it over its page only.
+TEST_F(SchedulerJobTest, TheReferencesSplitterFollowsADragOverTheWindow) {
+  ASSERT_TRUE(Start("SYSTEM", "MANAGER"));
+  for (const char* type : {"JOB", "JOB CLASS", "PROGRAM", "WINDOW", "SCHEDULE"}) {
+    SCOPED_TRACE(type);
+    auto* w = OpenEditor<EditorSkeleton>(type, "new", "", "");
+    ASSERT_NE(w, nullptr);
+    w->tabObject->select("reference");
+    const QWidget* page = w->fraBorder(1);
+    const int left = ui::Twips::toTwips(page->mapTo(w, QPoint(0, 0))).x(), span = ui::Twips::width(page) - 120;
+    const bool follows = QString(type) != "SCHEDULE";
+    w->RouteDragOver(w->lblLineX, w, left + 30 + span / 4, 100);
+    EXPECT_NEAR(w->DependencySplitRatio(), follows ? 0.25 : 0.5, 0.01);
+    w->RouteDragOver(w->lblLineX, w, left + span + 120, 100);
+    EXPECT_EQ(w->DependencySplitRatio(), follows ? 1.0 : 0.5);
+    w->RouteDragOver(w->lblLineX, w->Toolbar, left + 30 + span / 2, 100);  // over the toolbar: nothing
+    EXPECT_EQ(w->DependencySplitRatio(), follows ? 1.0 : 0.5);
+    w->RouteDragOver(w->lblLineX, w, left + 60, 100);
+    EXPECT_EQ(w->DependencySplitRatio(), follows ? 0.0 : 0.5);
+  }
 }
 
 TEST_F(SchedulerJobTest, EachCheckStopsTheBlockWithItsNotice) {

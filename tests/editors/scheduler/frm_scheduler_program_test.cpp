@@ -165,6 +165,140 @@ TEST_F(SchedulerProgramTest, ANewProgramIsCreatedWithItsArgumentsThenEnabled) {
   EXPECT_EQ(Value("SELECT SAL FROM SCOTT.EMP WHERE EMPNO = 7900"), "997.5");
 }
 
+// Opened from another user's folder, a new program is still the
+// logged-on user's: the box, the block and the server say so.
+TEST_F(SchedulerProgramTest, ANewProgramFromAnotherFolderIsTheLoggedOnUsers) {
+  ASSERT_TRUE(Start("SYSTEM", "MANAGER"));
+  frmSchedulerProgram* w = OpenEditor<frmSchedulerProgram>("PROGRAM", "new", "SCOTT", "");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->txtOwner->text(), "SYSTEM");
+  Type(w->txtName, "PING_AGAIN");
+  Choose(w->cboType, "PLSQL_BLOCK");
+  TypeRich(w, w->txtAction, "BEGIN SCOTT.PING; END;");
+  EXPECT_EQ(CreateText(w), "/* Create Program Script */\r\nbegin\r\n"
+                           "    sys.dbms_scheduler.create_program\r\n"
+                           "           (program_name        => 'SYSTEM.PING_AGAIN',\r\n"
+                           "            program_type        => 'PLSQL_BLOCK',\r\n"
+                           "            program_action      => 'BEGIN SCOTT.PING; END;',\r\n"
+                           "            number_of_arguments => '0',\r\n"
+                           "            enabled             => FALSE,\r\n"
+                           "            comments            => '');\r\n"
+                           "end;");
+  w->Toolbar->click("apply");
+  ASSERT_EQ(boxes.count(), 0) << LastBox();
+  EXPECT_EQ(Value("SELECT OWNER FROM DBA_SCHEDULER_PROGRAMS WHERE PROGRAM_NAME = 'PING_AGAIN'"), "SYSTEM");
+  EXPECT_EQ(w->windowTitle(), "Scheduler Program : PING_AGAIN");
+  EXPECT_EQ(w->txtOwner->text(), "SYSTEM");
+}
+
+// Every mix of removed, added and changed argument rows: the server holds
+// the rows the grid shows, in grid order from position 1 on, the count
+// follows them and the program stays enabled.
+TEST_F(SchedulerProgramTest, EveryMixOfArgumentRowsIsWhatTheServerHolds) {
+  ASSERT_TRUE(Start("SYSTEM", "MANAGER"));
+  struct Mix {
+    const char* what;
+    QStringList steps;  // "-2" removes row 2, "2=v" sets its default, "+D" adds D (VARCHAR2, default 4)
+    QString stored;     // "count|enabled|position:name:type:default:out,..."
+    QString block;      // the whole alter block, where the case shows it
+  };
+  const QString a = "1:A:NUMBER:1:FALSE", b = "2:B:NUMBER:2:FALSE", c = "3:C:VARCHAR2:3:FALSE";
+  const std::vector<Mix> mixes = {
+      {"the first removed", {"-1"}, "2|TRUE|1:B:NUMBER:2:FALSE,2:C:VARCHAR2:3:FALSE",
+       "/* Create Program Script */\r\nbegin\r\n"
+       "    sys.dbms_scheduler.define_program_argument\r\n"
+       "           (program_name      => 'SCOTT.MIX1',\r\n"
+       "            argument_position => '1',\r\n"
+       "            argument_name     => 'B',\r\n"
+       "            argument_type     => 'NUMBER',\r\n"
+       "            default_value     => '2',\r\n"
+       "            out_argument      => FALSE);\r\n"
+       "    sys.dbms_scheduler.define_program_argument\r\n"
+       "           (program_name      => 'SCOTT.MIX1',\r\n"
+       "            argument_position => '2',\r\n"
+       "            argument_name     => 'C',\r\n"
+       "            argument_type     => 'VARCHAR2',\r\n"
+       "            default_value     => '3',\r\n"
+       "            out_argument      => FALSE);\r\n"
+       "    sys.dbms_scheduler.drop_program_argument\r\n"
+       "           (program_name      => 'SCOTT.MIX1',\r\n"
+       "            argument_position => '3');\r\n"
+       "    sys.dbms_scheduler.set_attribute\r\n"
+       "           (name                => 'SCOTT.MIX1',\r\n"
+       "            attribute           => 'NUMBER_OF_ARGUMENTS',\r\n"
+       "            value               => 2);\r\n"
+       "    sys.dbms_scheduler.enable\r\n"
+       "           (name                => 'SCOTT.MIX1');\r\n"
+       "end;"},
+      {"the middle one removed", {"-2"}, "2|TRUE|" + a + ",2:C:VARCHAR2:3:FALSE", ""},
+      {"the last removed", {"-3"}, "2|TRUE|" + a + "," + b, ""},
+      {"one added", {"+D"}, "4|TRUE|" + a + "," + b + "," + c + ",4:D:VARCHAR2:4:FALSE", ""},
+      {"one removed, one added", {"-2", "+D"}, "3|TRUE|" + a + ",2:C:VARCHAR2:3:FALSE,3:D:VARCHAR2:4:FALSE",
+       "/* Create Program Script */\r\nbegin\r\n"
+       "    sys.dbms_scheduler.define_program_argument\r\n"
+       "           (program_name      => 'SCOTT.MIX5',\r\n"
+       "            argument_position => '2',\r\n"
+       "            argument_name     => 'C',\r\n"
+       "            argument_type     => 'VARCHAR2',\r\n"
+       "            default_value     => '3',\r\n"
+       "            out_argument      => FALSE);\r\n"
+       "    sys.dbms_scheduler.define_program_argument\r\n"
+       "           (program_name      => 'SCOTT.MIX5',\r\n"
+       "            argument_position => '3',\r\n"
+       "            argument_name     => 'D',\r\n"
+       "            argument_type     => 'VARCHAR2',\r\n"
+       "            default_value     => '4',\r\n"
+       "            out_argument      => FALSE);\r\n"
+       "    sys.dbms_scheduler.enable\r\n"
+       "           (name                => 'SCOTT.MIX5');\r\n"
+       "end;"},
+      {"one changed", {"2=20"}, "3|TRUE|" + a + ",2:B:NUMBER:20:FALSE," + c, ""},
+      {"removed, changed and added", {"-1", "3=30", "+D"},
+       "3|TRUE|1:B:NUMBER:2:FALSE,2:C:VARCHAR2:30:FALSE,3:D:VARCHAR2:4:FALSE", ""},
+      {"two removed, one added", {"-1", "-3", "+D"}, "2|TRUE|1:B:NUMBER:2:FALSE,2:D:VARCHAR2:4:FALSE", ""},
+      {"all removed", {"-1", "-2", "-3"}, "0|TRUE|", ""},
+      {"all removed, one added", {"-1", "-2", "-3", "+D"}, "1|TRUE|1:D:VARCHAR2:4:FALSE", ""},
+  };
+  int n = 0;
+  for (const Mix& mix : mixes) {
+    SCOPED_TRACE(mix.what);
+    const QString name = "MIX" + QString::number(++n);
+    AsSystem(("begin sys.dbms_scheduler.create_program('SCOTT." + name +
+              "', 'STORED_PROCEDURE', 'SCOTT.RAISE_SALARY', 3); "
+              "sys.dbms_scheduler.define_program_argument('SCOTT." + name + "', 1, 'A', 'NUMBER', '1'); "
+              "sys.dbms_scheduler.define_program_argument('SCOTT." + name + "', 2, 'B', 'NUMBER', '2'); "
+              "sys.dbms_scheduler.define_program_argument('SCOTT." + name + "', 3, 'C', 'VARCHAR2', '3'); "
+              "sys.dbms_scheduler.enable('SCOTT." + name + "'); end;")
+                 .toStdString());
+    frmSchedulerProgram* w = OpenProgram("edit", name);
+    ASSERT_NE(w, nullptr);
+    for (const QString& step : mix.steps) {
+      if (step.startsWith('-')) {
+        w->tabObject->select("argument");
+        w->fgArgument->setRow(step.mid(1).toInt());
+        w->Toolbar->click("delete");
+      } else if (step.startsWith('+')) {
+        AddArgument(w, {{1, step.mid(1)}, {3, "VARCHAR2"}, {4, "4"}});
+      } else {
+        EditArgument(w, step.section('=', 0, 0).toInt(), {{4, step.section('=', 1)}});
+      }
+    }
+    if (!mix.block.isEmpty()) {
+      EXPECT_EQ(AlterText(w), mix.block);
+    }
+    w->Toolbar->click("apply");
+    ASSERT_EQ(boxes.count(), 0) << LastBox();
+    EXPECT_EQ(Value("SELECT NUMBER_OF_ARGUMENTS || '|' || ENABLED FROM DBA_SCHEDULER_PROGRAMS WHERE OWNER = 'SCOTT' "
+                    "AND PROGRAM_NAME = '" + name + "'") + "|" + Arguments("SCOTT", name),
+              mix.stored);
+    QStringList grid;
+    for (int r = 1; r < w->fgArgument->rows(); ++r) grid << w->fgArgument->textMatrix(r, 2) + ":" + w->fgArgument->textMatrix(r, 1);
+    QStringList stored;
+    for (const QString& row : mix.stored.section('|', 2).split(',', Qt::SkipEmptyParts)) stored << row.section(':', 0, 1);
+    EXPECT_EQ(grid, stored);
+  }
+}
+
 TEST_F(SchedulerProgramTest, AnEditChangesTheProgramInPlace) {
   ASSERT_TRUE(Start("SYSTEM", "MANAGER"));
   AsSystem("GRANT EXECUTE ON SCOTT.RAISE_PROGRAM TO HR");
@@ -174,18 +308,21 @@ TEST_F(SchedulerProgramTest, AnEditChangesTheProgramInPlace) {
   bool cancel = false;
   emit w->fgArgument->BeforeEdit(1, 1, &cancel);  // a loaded argument keeps its name
   EXPECT_TRUE(cancel);
+  w->tabObject->select("argument");
+  w->Toolbar->click("add");
+  cancel = false;
+  emit w->fgArgument->BeforeEdit(3, 2, &cancel);  // the position is the row's place
+  EXPECT_TRUE(cancel);
+  w->Toolbar->click("delete");
   // The second argument goes, the first takes a default, a third comes.
   w->tabObject->select("argument");
   w->fgArgument->setRow(2);
   w->Toolbar->click("delete");
   EditArgument(w, 1, {{4, "7369"}});
-  AddArgument(w, {{1, "P_NOTE"}, {2, "2"}, {3, "VARCHAR2"}, {4, "it's"}});
+  AddArgument(w, {{1, "P_NOTE"}, {3, "VARCHAR2"}, {4, "it's"}});
   TypeRich(w, w->txtComment, "");
   Tick(w->chkDetached, 1);
   EXPECT_EQ(AlterText(w), "/* Create Program Script */\r\nbegin\r\n"
-                          "    sys.dbms_scheduler.drop_program_argument\r\n"
-                          "           (program_name      => 'SCOTT.RAISE_PROGRAM',\r\n"
-                          "            argument_position => '2');\r\n"
                           "    sys.dbms_scheduler.define_program_argument\r\n"
                           "           (program_name      => 'SCOTT.RAISE_PROGRAM',\r\n"
                           "            argument_position => '1',\r\n"

@@ -101,6 +101,28 @@ TEST_F(SchedulerScheduleTest, ANewCalendarScheduleIsCreated) {
   EXPECT_EQ(w->txtChangeCnt->text(), "0");
 }
 
+// Opened from another user's folder, a new schedule is still the
+// logged-on user's: the box, the block and the server say so.
+TEST_F(SchedulerScheduleTest, ANewScheduleFromAnotherFolderIsTheLoggedOnUsers) {
+  ASSERT_TRUE(Start("SYSTEM", "MANAGER"));
+  frmSchedulerSchedule* w = OpenEditor<frmSchedulerSchedule>("SCHEDULE", "new", "SCOTT", "");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->txtOwner->text(), "SYSTEM");
+  Type(w->txtName, "HOURLY");
+  TypeRich(w, w->txtInterval, "FREQ=HOURLY");
+  EXPECT_EQ(CreateText(w), "/* Create Schedule Script */\r\nbegin\r\n"
+                           "    sys.dbms_scheduler.create_schedule\r\n"
+                           "           (schedule_name   => 'SYSTEM.HOURLY',\r\n"
+                           "            repeat_interval => 'FREQ=HOURLY',\r\n"
+                           "            comments        => '');\r\n"
+                           "end;");
+  w->Toolbar->click("apply");
+  ASSERT_EQ(boxes.count(), 0) << LastBox();
+  EXPECT_EQ(Value("SELECT OWNER FROM DBA_SCHEDULER_SCHEDULES WHERE SCHEDULE_NAME = 'HOURLY'"), "SYSTEM");
+  EXPECT_EQ(w->windowTitle(), "Scheduler Schedule : HOURLY");
+  EXPECT_EQ(w->txtOwner->text(), "SYSTEM");
+}
+
 TEST_F(SchedulerScheduleTest, AnEditChangesTheScheduleInPlaceAlsoToTheOtherType) {
   ASSERT_TRUE(Start("SYSTEM", "MANAGER"));
   frmSchedulerSchedule* w = OpenSchedule("edit", "NIGHTLY");
