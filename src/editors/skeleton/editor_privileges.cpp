@@ -20,6 +20,7 @@
 #include "platform/ui/flexgrid_data.h"
 #include "platform/ui/icon_registry.h"
 #include "platform/ui/list_view.h"
+#include "platform/ui/toolbar.h"
 #include "platform/ui/vb_types.h"
 
 namespace tarvik::editors {
@@ -41,6 +42,7 @@ void EditorSkeleton::AddPrivilegePage(const QString& key, const QString& caption
   connect(fgPriv, &ui::FlexGrid::BeforeEdit, this, &EditorSkeleton::GuardPrivilegeEdit);
   connect(fgPriv, &ui::FlexGrid::AfterEdit, this, &EditorSkeleton::CountPrivilegeEdit);
   connect(fgPriv, &ui::FlexGrid::MouseDown, this, &EditorSkeleton::ShowPrivilegePopup);
+  connect(fgPriv, &ui::FlexGrid::AfterRowColChange, this, &EditorSkeleton::TrackPrivilegeRow);
 }
 
 void EditorSkeleton::AddReferencePage(const QString& key, const QString& caption) {
@@ -92,6 +94,12 @@ void EditorSkeleton::CountPrivilegeEdit(int row, int col) { CountCellEdit(fgPriv
 
 void EditorSkeleton::ShowPrivilegePopup(int button, int /*shift*/, int /*x*/, int /*y*/) {
   ShowGridPopup(fgPriv, fgPrivBack, button);
+}
+
+void EditorSkeleton::TrackPrivilegeRow(int /*oldRow*/, int /*oldCol*/, int newRow, int /*newCol*/) {
+  const Page* page = SelectedPage();
+  if (mode_ == kView || !page || page->grid != fgPriv) return;
+  Toolbar->setButtonEnabled(QStringLiteral("delete"), newRow > 0 && RowDeletable(fgPriv, newRow));
 }
 
 void EditorSkeleton::UsePrivilegeGridHandlers(ui::FlexGrid* grid, ui::FlexGridData* twin) {

@@ -144,6 +144,8 @@ class EditorSkeleton : public QWidget {
   void GuardPrivilegeEdit(int row, int col, bool* cancel);
   void CountPrivilegeEdit(int row, int col);
   void ShowPrivilegePopup(int button, int shift, int x, int y);
+  // "delete" follows fgPriv's current row while its page is shown.
+  void TrackPrivilegeRow(int oldRow, int oldCol, int newRow, int newCol);
   void ShowReferenceMenu(ui::ListView* list, int button, int shift, int x, int y);
 
   // ---- apply and the script preview ----

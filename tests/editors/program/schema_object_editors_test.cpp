@@ -2,9 +2,11 @@
 // each object kind loads, builds its one CREATE OR REPLACE statement,
 // applies it with its grants and reloads what the server stored.
 #include "editors/program/frm_context.h"
+#include "editors/program/frm_dblink.h"
 #include "editors/program/frm_directory.h"
 #include "editors/program/frm_library.h"
 #include "editors/program/frm_procedure.h"
+#include "editors/program/frm_queue.h"
 #include "editors/editor_fixture.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/list_view.h"
@@ -23,6 +25,32 @@ class SchemaObjectEditorTest : public EditorTest {
     RegisterProgramWindows();
   }
 };
+
+// On the Privileges page "delete" follows the grid's current row: on for
+// a grant row, off for the header, however the row was reached.
+TEST_F(SchemaObjectEditorTest, PrivilegeDeleteFollowsTheCurrentRow) {
+  ASSERT_TRUE(Start("SYSTEM", "MANAGER"));
+  for (const char* type : {"DATABASE LINK", "QUEUE", "CONTEXT", "LIBRARY", "DIRECTORY", "PROCEDURE"}) {
+    SCOPED_TRACE(type);
+    auto* w = OpenEditor<EditorSkeleton>(type, "new", "", "");
+    ASSERT_NE(w, nullptr);
+    w->tabObject->select("privilege");
+    w->Toolbar->click("add");
+    w->Toolbar->click("add");
+    EXPECT_EQ(w->fgPriv->row(), 2);
+    EXPECT_TRUE(Enabled(w, "delete"));
+    w->fgPriv->setRow(0);
+    EXPECT_FALSE(Enabled(w, "delete"));
+    w->fgPriv->setRow(1);
+    EXPECT_TRUE(Enabled(w, "delete"));
+    // Another page shown: its keys are not the grid's (the stored program's
+    // act on the grid whichever page is shown).
+    if (QString(type) == "PROCEDURE") continue;
+    w->tabObject->select(1);
+    w->fgPriv->setRow(2);
+    EXPECT_FALSE(Enabled(w, "delete"));
+  }
+}
 
 TEST_F(SchemaObjectEditorTest, NewDirectoryIsCreatedWithItsGrantAndReloaded) {
   ASSERT_TRUE(Start("SYSTEM", "MANAGER"));
