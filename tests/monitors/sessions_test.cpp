@@ -261,6 +261,31 @@ TEST_F(SessionMonitor, ShowsTheCursorsTextAndBindsOfTheSelectedSession) {
   EXPECT_EQ(boxes_->count(), 0);
 }
 
+// A statement longer than the SQL area's 1,000 characters: the cursor
+// list shows its first 1,000, the SQL pane the whole text.
+TEST_F(SessionMonitor, TheSqlPaneShowsALongStatementWhole) {
+  auto scott = Connect("SCOTT", "TIGER", "SQL Window");
+  const QString sid = core::QueryScalar("SELECT sys_context('USERENV', 'SID') FROM DUAL", scott.get());
+  QString statement = "SELECT '";
+  for (int i = 0; statement.size() < 1257; ++i) statement += QString::number(i % 10);
+  statement += "' FROM DUAL";
+  ASSERT_EQ(statement.size(), 1268);
+  {
+    ado::Recordset rs = scott->Execute(statement);
+    rs.Close();
+  }
+  auto w = Open();
+  w->fgSession()->setRow(RowWith(w->fgSession(), "Sid", sid));
+  ui::FlexGrid* cur = w->fgCursor();
+  const int row = RowWith(cur, "Sql_text", statement.left(1000));
+  ASSERT_GT(row, 0) << Column(cur, "Sql_text").join("\n").toStdString();
+  w->Toolbar()->click("sql");
+  cur->setRow(row == 1 && cur->rows() > 2 ? 2 : 1);
+  cur->setRow(row);
+  EXPECT_EQ(w->txtSQL()->text(), statement);
+  EXPECT_EQ(boxes_->count(), 0);
+}
+
 TEST_F(SessionMonitor, FixedColumnsStayInPlace) {
   auto w = Open();
   int position = 5;

@@ -84,11 +84,11 @@ const std::vector<Single>& dynamicViews() {
        "(8, 'RECO'), (9, 'MMON'), (10, 'MMNL')) b, dd_database d"},
       {"V$SQLTEXT", ViewAccess::Catalog,
        "ADDRESS RAW(8), HASH_VALUE NUMBER, COMMAND_TYPE NUMBER, PIECE NUMBER, SQL_TEXT VARCHAR2(64)",
-       // the SQL area's text in pieces of 64 characters; a plain join, so a
-       // condition on HASH_VALUE finds the statement without a scan
-       "SELECT printf('%016X', a.HASH_VALUE), a.HASH_VALUE, coalesce(a.COMMAND_TYPE, 3), p.column1, "
-       "substr(a.SQL_TEXT, p.column1 * 64 + 1, 64) FROM \"SYS.SQLAREA$\" a, (VALUES (0), (1), (2), (3), (4), (5), "
-       "(6), (7), (8), (9), (10), (11), (12), (13), (14), (15)) p WHERE length(a.SQL_TEXT) > p.column1 * 64"},
+       // the SQL area's whole text in pieces of 64 characters; a plain join,
+       // so a condition on HASH_VALUE finds the statement without a scan
+       "WITH RECURSIVE p(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM p WHERE n < 1015) "
+       "SELECT printf('%016X', a.HASH_VALUE), a.HASH_VALUE, coalesce(a.COMMAND_TYPE, 3), p.n, "
+       "substr(a.SQL_TEXT, p.n * 64 + 1, 64) FROM \"SYS.SQLAREA$\" a, p WHERE length(a.SQL_TEXT) > p.n * 64"},
       {"V$LOCK", ViewAccess::Catalog,
        "ADDR RAW(8), KADDR RAW(8), SID NUMBER, TYPE VARCHAR2(2), ID1 NUMBER, ID2 NUMBER, LMODE NUMBER, "
        "REQUEST NUMBER, CTIME NUMBER, BLOCK NUMBER",

@@ -27,7 +27,7 @@ namespace {
 // writes ADDRESS and SQL_ID itself, and the schema name comes by a join:
 // a scan of thousands of statements runs no printf or subquery per row.
 #define SQLAREA_SELECT                                                                                          \
-  "SELECT a.SQL_TEXT, 8192, 1024, 4096, 0, 1, 1, 0, 0, a.EXECUTIONS, a.EXECUTIONS, a.EXECUTIONS, 0, 1, "       \
+  "SELECT substr(a.SQL_TEXT, 1, 1000), 8192, 1024, 4096, 0, 1, 1, 0, 0, a.EXECUTIONS, a.EXECUTIONS, a.EXECUTIONS, 0, 1, "       \
   "a.FIRST_LOAD_TIME, 0, a.PARSE_CALLS, 0, a.EXECUTIONS, 0, 0, 0, 0, a.ROWS_PROCESSED, "    \
   "coalesce(a.COMMAND_TYPE, 3), 'ALL_ROWS', 1, a.\"PARSING_USER#\", a.\"PARSING_USER#\", "                   \
   "u.NAME, a.ADDRESS, a.HASH_VALUE, a.SQL_ID, a.MODULE, 0, a.ACTION, 0, 0, 0, a.LAST_ACTIVE_TIME "              \

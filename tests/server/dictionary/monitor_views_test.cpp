@@ -101,6 +101,23 @@ TEST_F(MonitorViews, OpenCursorsSqlAreaAndBindCaptureAgree) {
   EXPECT_EQ(one(*sys_, "SELECT t.SQL_TEXT FROM V$SQLTEXT t, V$SQLAREA a WHERE t.HASH_VALUE = a.HASH_VALUE "
                        "AND a.SQL_TEXT = 'SELECT count(*) FROM T' AND t.PIECE = 0"),
             "SELECT count(*) FROM T");
+  // a statement past the SQL area's 1,000 characters: V$SQLTEXT holds it
+  // whole, in pieces of 64 from piece 0 on
+  std::string longText = "SELECT '";
+  while (longText.size() < 1257) longText += std::to_string(longText.size() % 10);
+  longText += "' FROM DUAL";
+  ASSERT_EQ(longText.size(), 1268u);
+  std::vector<server::Param> none;
+  ann_->execute(longText, none);
+  const std::string hash = one(*sys_, "SELECT HASH_VALUE FROM V$SQLAREA WHERE SQL_TEXT = '" +
+                                          longText.substr(8, 992).insert(0, "SELECT ''") + "'");
+  EXPECT_EQ(one(*sys_, "SELECT count(*) || '|' || min(PIECE) || '|' || max(PIECE) || '|' || max(length(SQL_TEXT)) "
+                       "FROM V$SQLTEXT WHERE HASH_VALUE = " + hash),
+            "20|0|19|64");
+  std::string whole;
+  for (const auto& piece : rows(*sys_, "SELECT SQL_TEXT FROM V$SQLTEXT WHERE HASH_VALUE = " + hash + " ORDER BY PIECE"))
+    whole += piece;
+  EXPECT_EQ(whole, longText);
 }
 
 TEST_F(MonitorViews, ARowLockWaitShowsTheBlockerAndTheWaiter) {
