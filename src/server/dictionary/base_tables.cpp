@@ -191,6 +191,9 @@ const char* const kBaseTables[] = {
     "CREATE TABLE IF NOT EXISTS dd_source ("
     " owner TEXT NOT NULL, name TEXT NOT NULL, type TEXT NOT NULL, line INTEGER NOT NULL, text TEXT,"
     " PRIMARY KEY (owner, name, type, line)) WITHOUT ROWID",
+    // How often each stored unit was compiled: a debugger's breakpoint
+    // belongs to the compile it was set against.
+    "CREATE TABLE IF NOT EXISTS dd_compile (obj_id INTEGER PRIMARY KEY, compiles INTEGER NOT NULL)",
     "CREATE TABLE IF NOT EXISTS dd_error ("
     " owner TEXT NOT NULL, name TEXT NOT NULL, type TEXT NOT NULL, sequence INTEGER NOT NULL,"
     " line INTEGER NOT NULL, position INTEGER NOT NULL, text TEXT NOT NULL,"

@@ -11,6 +11,7 @@
 
 #include "server/engine/instance.h"
 #include "server/engine/session_registry.h"
+#include "server/packages/dbms_debug_units.h"
 #include "server/packages/packages.h"
 #include "server/plsql/frontend.h"
 #include "server/plsql/observer.h"
@@ -548,60 +549,6 @@ bool onTarget(ServerSession& s, const std::function<void(Execution&)>& work) {
     c->cv.wait_for(lk, kPoll);
   }
   return true;
-}
-
-// The lines of a stored unit where a statement starts.
-void statementLines(const std::vector<plsql::Statement>& list, std::set<int>& out);
-void blockLines(const plsql::Block& b, std::set<int>& out) {
-  statementLines(b.body, out);
-  for (const auto& h : b.handlers) statementLines(h.body, out);
-  for (const auto& sub : b.subs)
-    if (sub->body) blockLines(*sub->body, out);
-}
-void statementLines(const std::vector<plsql::Statement>& list, std::set<int>& out) {
-  for (const auto& st : list) {
-    out.insert(st.line);
-    for (const auto& br : st.branches) statementLines(br.second, out);
-    statementLines(st.elseBody, out);
-    if (st.block) blockLines(*st.block, out);
-  }
-}
-
-struct UnitSource {
-  std::string stamp;
-  std::set<int> lines;
-};
-
-// The unit a breakpoint names, as it is now; nullopt when there is none.
-std::optional<UnitSource> unitSource(ServerSession& s, int ns, const std::string& owner, const std::string& name) {
-  std::vector<const char*> types;
-  if (ns == 1) types = {"PROCEDURE", "FUNCTION", "PACKAGE", "TYPE"};
-  else if (ns == 2) types = {"PACKAGE BODY", "TYPE BODY"};
-  else if (ns == 3) types = {"TRIGGER"};
-  else return std::nullopt;
-  for (const auto& o : s.catalog().findObjects(owner, name)) {
-    if (std::find_if(types.begin(), types.end(), [&](const char* t) { return o.type == t; }) == types.end()) continue;
-    std::string text = plsql::sourceOf(s, o, o.type.c_str());
-    if (text.empty()) return std::nullopt;
-    UnitSource u;
-    std::string mtime;
-    {
-      Stmt st(s.db(), "SELECT MTIME FROM \"SYS.OBJ$\" WHERE \"OBJ#\" = ?1");
-      st.bind(1, o.id);
-      if (st.step()) mtime = st.getText(0);
-    }
-    u.stamp = std::to_string(o.id) + "|" + mtime + "|" + o.status + "|" + text;
-    try {
-      std::string body = ns == 3 ? plsql::analyze(text).trigger.body : text;
-      auto toks = sql::tokenize(body);
-      auto block = ns == 3 ? plsql::parseBlock(toks) : plsql::parseUnit(toks);
-      if (block) blockLines(*block, u.lines);
-    } catch (const OraError&) {
-      // a unit that does not parse has no line to stop at
-    }
-    return u;
-  }
-  return std::nullopt;
 }
 
 int setBreakpoint(ServerSession& s, int ns, std::string owner, std::string name, const std::string& dblink, int line,

@@ -133,6 +133,8 @@ void compileUnit(Context& c, const ObjectInfo& obj, const std::string& source, c
          {obj.owner, obj.name, obj.type, std::to_string(seq++), std::to_string(e.line), std::to_string(e.position),
           e.text, std::to_string(e.number)});
   c.catalog.setStatus(obj.id, errors.empty() ? "VALID" : "INVALID");
+  exec(c, "INSERT INTO dd_compile (obj_id, compiles) VALUES (?1, 1) ON CONFLICT (obj_id) DO UPDATE SET "
+          "compiles = compiles + 1", {id});
   if (obj.type == "PROCEDURE" || obj.type == "FUNCTION" || obj.type == "PACKAGE")
     writeArguments(c.db, obj.owner, obj.name, obj.id, obj.type, info.subprograms);
 }

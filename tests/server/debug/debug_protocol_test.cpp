@@ -484,12 +484,20 @@ TEST_F(DebugProtocol, LoopRunsToABreakpointThatWaitsItsIterations) {
   EXPECT_EQ(target_->Parameters()["P_RESULT"].Value().toDouble(), 500500.0);
 }
 
-// A breakpoint of a unit compiled again since it was set cannot be deleted (15).
+// A breakpoint of a unit compiled again since it was set cannot be deleted
+// (15), even when the unit is created again with the same text within the
+// same second.
 TEST_F(DebugProtocol, RecompiledUnitsBreakpointIsStale) {
   openSessions();
+  auto main = open("scott/tiger");
+  {
+    auto [same, kept] = setBreakpoint(1, "SCOTT", "PING", 4);
+    ASSERT_EQ(same, 0);
+    main->ExecuteSQL("CREATE OR REPLACE PROCEDURE SCOTT.PING\nIS\nBEGIN\n  NULL;\nEND;");
+    EXPECT_EQ(deleteBreakpoint(kept), 15);
+  }
   auto [rst, number_] = setBreakpoint(1, "SCOTT", "PING", 4);
   ASSERT_EQ(rst, 0);
-  auto main = open("scott/tiger");
   main->ExecuteSQL("CREATE OR REPLACE PROCEDURE SCOTT.PING\nIS\nBEGIN\n  NULL;\n  NULL;\nEND;");
   EXPECT_EQ(deleteBreakpoint(number_), 15);
   EXPECT_EQ(deleteBreakpoint(number_), 15);  // and again: nothing changed
