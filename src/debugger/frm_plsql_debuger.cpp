@@ -415,6 +415,10 @@ void frmPLSQLDebuger::wireScriptGrid(ui::FlexGrid* grid) {
           [this, indexOf](int row, int, int* keyCode, int) { scriptKeyDown(indexOf(), row, keyCode); });
   connect(grid, &ui::FlexGrid::KeyPressEdit, this,
           [this, indexOf](int, int, int* keyAscii) { scriptKeyPress(indexOf(), keyAscii); });
+  // Moving onto a line's text opens its editor at once.
+  connect(grid, &ui::FlexGrid::AfterRowColChange, this, [grid](int, int, int newRow, int newCol) {
+    if (newRow >= 0 && newCol == 2) grid->editCell();
+  });
   connect(grid, &ui::FlexGrid::AfterEdit, this, [this, grid, indexOf](int row, int) {
     // the block always ends with an empty line to type into
     if (indexOf() == 1 && row == grid->rows() - 1 && !grid->textMatrix(row, 2).isEmpty()) grid->addItem();
@@ -492,6 +496,12 @@ void frmPLSQLDebuger::wireParameterGrid() {
     }
   });
   connect(fgParameter_, &ui::FlexGrid::CellButtonClick, this, &frmPLSQLDebuger::DebugValueWindow);
+  // Moving onto a parameter's cell opens its editor, but for a cursor's value.
+  connect(fgParameter_, &ui::FlexGrid::AfterRowColChange, this, [this](int, int, int newRow, int newCol) {
+    if (newRow < 1 || newCol < 1) return;
+    if (newCol == 3 && fgParameter_->textMatrix(newRow, 2).toUpper() == QLatin1String("CURSOR")) return;
+    fgParameter_->editCell();
+  });
 }
 
 void frmPLSQLDebuger::wireWatchGrid() {
@@ -509,6 +519,10 @@ void frmPLSQLDebuger::wireWatchGrid() {
     }
     if (col == 1 && text != watchTextBeforeEdit_ && !AssignWatchValue(row))
       fgVariable_->setTextMatrix(row, 1, watchTextBeforeEdit_);
+  });
+  // Moving onto a watch name opens its editor at once.
+  connect(fgVariable_, &ui::FlexGrid::AfterRowColChange, this, [this](int, int, int newRow, int newCol) {
+    if (newRow > 0 && newCol == 0) fgVariable_->editCell();
   });
 }
 

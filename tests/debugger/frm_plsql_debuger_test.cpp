@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <QTest>
 
 #include "core/globals.h"
 #include "debugger/frm_plsql_debuger.h"
@@ -65,6 +66,46 @@ TEST(DebuggerWindow, WhatTheLaunchWritesSurvivesShowAndActivation) {
   EXPECT_EQ(window.fgParameter()->textMatrix(1, 1), "result");
   EXPECT_EQ(window.fgParameter()->colComboList(2),
             "|VARCHAR2|NUMBER|LONG|DATE|RAW|LONGRAW|CHAR|CURSOR|CLOB|BLOB|BFILE");
+}
+
+// Moving the current cell into an editable cell opens its editor: a line
+// of the test block, a parameter's cells but a cursor's value, a watch name.
+TEST(DebuggerWindow, MovingIntoAnEditableCellOpensItsEditor) {
+  frmPLSQLDebuger window;
+  window.show();
+  ui::FlexGrid* script = window.fgScript(1);
+  script->setRowCol(0, 2);
+  script->finishEditing();
+  QTest::keyClick(script, Qt::Key_Down);
+  EXPECT_EQ(script->row(), 1);
+  EXPECT_TRUE(script->isEditing());
+  script->finishEditing();
+
+  ui::FlexGrid* parameters = window.fgParameter();
+  parameters->setTextMatrix(1, 2, QStringLiteral("cursor"));
+  struct Move {
+    int row, col;
+    bool editing;
+  };
+  for (const Move& m : {Move{1, 1, true}, Move{1, 2, true}, Move{1, 3, false}}) {
+    parameters->setRowCol(m.row, m.col);
+    EXPECT_EQ(parameters->isEditing(), m.editing) << m.row << "," << m.col;
+    parameters->finishEditing(false);
+  }
+  parameters->setTextMatrix(1, 2, QStringLiteral("NUMBER"));
+  parameters->setRowCol(1, 2);
+  parameters->finishEditing(false);
+  QTest::keyClick(parameters, Qt::Key_Right);
+  EXPECT_EQ(parameters->col(), 3);
+  EXPECT_TRUE(parameters->isEditing());
+  parameters->finishEditing(false);
+
+  ui::FlexGrid* watches = window.fgVariable();
+  for (const Move& m : {Move{1, 0, true}, Move{1, 1, false}}) {
+    watches->setRowCol(m.row, m.col);
+    EXPECT_EQ(watches->isEditing(), m.editing) << m.row << "," << m.col;
+    watches->finishEditing(false);
+  }
 }
 
 TEST(DebuggerWindow, IdleCommandsAndAStartWithoutALogon) {
