@@ -1,6 +1,8 @@
 // The index editor's load: the index row (from ALL_INDEXES, else from
 // DBA_INDEXES or USER_INDEXES), its columns and its partitions.
 
+#include <algorithm>
+
 #include "core/globals.h"
 #include "core/picklists.h"
 #include "core/recordset_helpers.h"
@@ -60,6 +62,19 @@ void frmIndex::FillIndexColumns(const QString& link) {
   QStringList columns;
   for (; !rs.Eof(); rs.MoveNext()) columns << core::FieldText(rs.Fields(0));
   rs.Close();
+  // A descending key is kept as an expression over a hidden column: the
+  // expression names the column the user indexed.
+  const QString desc = QStringLiteral(" DESC");
+  if (std::any_of(columns.cbegin(), columns.cend(), [&](const QString& c) { return c.endsWith(desc); })) {
+    ado::Recordset ex = core::RunBoundQuery(IndexExpressionQuery(link), {{QStringLiteral("1"), ObjectOwner()},
+                                                                         {QStringLiteral("2"), ObjectName()}});
+    for (; !ex.Eof(); ex.MoveNext()) {
+      const qsizetype at = core::FieldText(ex.Fields(0)).toLongLong() - 1;
+      if (at >= 0 && at < columns.size() && columns[at].endsWith(desc))
+        columns[at] = IndexExpressionKey(core::FieldText(ex.Fields(1))) + desc;
+    }
+    ex.Close();
+  }
   txtColumn->setText(columns.join(QChar(',')));
 }
 

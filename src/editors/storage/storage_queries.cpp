@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "core/script_lines.h"
+#include "core/texthelpers.h"
 #include "editors/framework/column_types.h"
 
 namespace tarvik::editors {
@@ -83,6 +84,22 @@ QString IndexColumnQuery(const QString& link) {
                         "WHERE  INDEX_OWNER = ? \r\n"
                         "AND    INDEX_NAME = ? \r\n"
                         "ORDER BY COLUMN_POSITION \r\n");
+}
+
+QString IndexExpressionQuery(const QString& link) {
+  return QStringLiteral("SELECT COLUMN_POSITION, COLUMN_EXPRESSION \r\n"
+                        "FROM   ALL_IND_EXPRESSIONS") +
+         link +
+         QStringLiteral(" \r\n"
+                        "WHERE  INDEX_OWNER = ? \r\n"
+                        "AND    INDEX_NAME = ? \r\n");
+}
+
+QString IndexExpressionKey(const QString& expression) {
+  const QString e = expression.trimmed();
+  if (e.size() > 2 && e.startsWith(QChar('"')) && e.endsWith(QChar('"')) && !e.mid(1, e.size() - 2).contains(QChar('"')))
+    return core::QuoteIdent(e.mid(1, e.size() - 2));
+  return expression;
 }
 
 QString IndexPartitionQuery(const QString& link) {

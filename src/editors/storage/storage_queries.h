@@ -19,6 +19,12 @@ QString UserIndexQuery(const QString& link);
 // The index columns in position order, a descending one with " DESC".
 // Binds the owner and the name.
 QString IndexColumnQuery(const QString& link);
+// The expressions of the index's keys by position (a descending key is
+// one over a hidden column). Binds the owner and the name.
+QString IndexExpressionQuery(const QString& link);
+// The key an expression stands for: a column's name as the dictionary
+// spells it (quoted where it needs), any other expression as stored.
+QString IndexExpressionKey(const QString& expression);
 // The partitions of an index with a storage summary. Binds the owner and
 // the name.
 QString IndexPartitionQuery(const QString& link);

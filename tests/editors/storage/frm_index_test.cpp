@@ -29,7 +29,7 @@ TEST_F(IndexEditorTest, LoadsEachKindOfDemoIndex) {
   ASSERT_TRUE(Start("SCOTT", "TIGER"));
   const std::pair<const char*, const char*> cases[] = {
       {"EMP_DEPTNO_IX", "SCOTT|TABLE|EMP|NORMAL|NORMAL|DEPTNO|USERS|10|2|255|64K|1M|1||1|"},
-      {"EMP_NAME_JOB_IX", "SCOTT|TABLE|EMP|NORMAL|NORMAL|ENAME,SYS_NC00009$ DESC|USERS|20|4|255|64K|128K|1||1|0"},
+      {"EMP_NAME_JOB_IX", "SCOTT|TABLE|EMP|NORMAL|NORMAL|ENAME,JOB DESC|USERS|20|4|255|64K|128K|1||1|0"},
       {"EMP_UPPER_NAME_IX", "SCOTT|TABLE|EMP|NORMAL|NORMAL|SYS_NC00010$|USERS|10|2|255|64K|1M|1||1|"},
       {"EMP_JOB_BIX", "SCOTT|TABLE|EMP|BITMAP|NORMAL|JOB|USERS|10|2|255|64K|1M|1||1|"},
       {"ALL_TYPES_CODE_UX", "SCOTT|TABLE|ALL_TYPES|UNIQUE|NORMAL|CODE,DEPTNO|USERS|10|2|255|64K|1M|1||1|"},
@@ -426,7 +426,7 @@ TEST_F(IndexEditorTest, ApplyAltersAndReloads) {
   EXPECT_EQ(w->txtChangeCnt->text(), "3");
   w->Toolbar->click("apply");
   EXPECT_EQ(boxes.count(), 0);
-  EXPECT_EQ(Fields(w), "SCOTT|TABLE|EMP|NORMAL|NORMAL|ENAME,SYS_NC00009$ DESC|USERS|30|4|255|64K|256K|1|300|0|0");
+  EXPECT_EQ(Fields(w), "SCOTT|TABLE|EMP|NORMAL|NORMAL|ENAME,JOB DESC|USERS|30|4|255|64K|256K|1|300|0|0");
   EXPECT_EQ(w->txtChangeCnt->text(), "0");
   EXPECT_EQ(w->txtPctFree->tag(), "30");
   EXPECT_EQ(w->chkUnlimited->tag(), "0");
@@ -509,7 +509,7 @@ TEST_F(IndexEditorTest, ScriptShowsTheCreateTextAlone) {
   Type(w->txtPctFree, "30");
   bool okShown = true;
   EXPECT_EQ(Script(w, &okShown),
-            "CREATE INDEX EMP_NAME_JOB_IX\r\n    ON EMP (ENAME,SYS_NC00009$ DESC)\r\n    TABLESPACE USERS\r\n    PCTFREE 30\r\n"
+            "CREATE INDEX EMP_NAME_JOB_IX\r\n    ON EMP (ENAME,JOB DESC)\r\n    TABLESPACE USERS\r\n    PCTFREE 30\r\n"
             "    INITRANS 4\r\n    MAXTRANS 255\r\n    STORAGE \r\n       ( \r\n        INITIAL 64K\r\n"
             "        NEXT 128K\r\n        MINEXTENTS 1\r\n        MAXEXTENTS UNLIMITED\r\n        PCTINCREASE 0\r\n"
             "       )");
