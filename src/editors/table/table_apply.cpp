@@ -35,6 +35,20 @@ ScriptField ScriptedName(const ui::ComboBox* box) {
   return {WrittenName(FieldOf(box)), box->tag().isEmpty() ? QString() : core::QuoteIdent(box->tag()), false};
 }
 
+// An object field whose list items read OWNER.NAME (the clusters): as
+// loaded or picked, owner and name each as the dictionary spells it
+// (quoted where it needs); typed, plain parts joined by dots or one name.
+ScriptField ScriptedObject(const ui::ComboBox* box) {
+  const auto dictionary = [](const QString& text) {
+    const qsizetype dot = text.indexOf(QChar('.'));
+    if (text.isEmpty() || dot < 0) return text.isEmpty() ? text : core::QuoteIdent(text);
+    return core::QuoteIdent(text.left(dot)) + QChar('.') + core::QuoteIdent(text.mid(dot + 1));
+  };
+  const ScriptField f = FieldOf(box);
+  return {!f.changed() || f.listed ? dictionary(f.text) : core::TypedIdent(f.text, true), dictionary(box->tag()),
+          false};
+}
+
 // The typed cells the statements take as SQL text (types, defaults,
 // conditions, sizes) are checked the same way; names are checked where the
 // builders write them.
@@ -85,7 +99,7 @@ TableScriptState frmTable::ScriptState() const {
   s.pctThreshold = Fragment(txtPctThreshold);
   s.including = {txtIncluding->text() == txtIncluding->tag() ? txtIncluding->text() : core::TypedIdent(txtIncluding->text()),
                  txtIncluding->tag()};
-  s.cluster = ScriptedName(cboCluster);
+  s.cluster = ScriptedObject(cboCluster);
   s.clusterColumns = {txtClusterColumn->text() == txtClusterColumn->tag() ? txtClusterColumn->text()
                                                                           : script::TypedNameList(txtClusterColumn->text()),
                       txtClusterColumn->tag()};

@@ -153,6 +153,21 @@ TEST_F(TableApplyTest, EachKindCreates) {
   QStringList tables = Rows(clustered->fgClusterTable).split('\n');
   tables.sort();
   EXPECT_EQ(tables, QStringList({"CT1|", "ED_CLU_DEPT|", "ED_CLU_EMP|"}));
+
+  // Picked from the list, the cluster is named by its owner and its name.
+  frmTable* picked = NewTable("CT2", "Cluster");
+  Column(picked, "DEPTNO", "number(2)", true);
+  Column(picked, "REGION", "varchar2(10)", true);
+  QStringList clusters;
+  for (int i = 0; i < picked->cboCluster->listCount(); ++i) clusters << picked->cboCluster->list(i);
+  ASSERT_TRUE(clusters.contains("SCOTT.ED_CLUSTER")) << clusters.join(',').toStdString();
+  picked->cboCluster->setText("SCOTT.ED_CLUSTER");
+  Type(picked->txtClusterColumn, "DEPTNO, REGION");
+  EXPECT_EQ(CreateText(picked), "/* Create Table */\r\nCREATE TABLE CT2\r\n   (\r\n    DEPTNO number(2),\r\n"
+                            "    REGION varchar2(10)\r\n   )\r\n    CLUSTER SCOTT.ED_CLUSTER (DEPTNO, REGION);\r\n\r\n");
+  Apply(picked);
+  EXPECT_EQ(Value("SELECT CLUSTER_NAME FROM USER_TABLES WHERE TABLE_NAME = 'CT2'"), "ED_CLUSTER");
+  EXPECT_EQ(picked->Mode(), "edit");
 }
 
 // What the CREATE builder refuses, each with its notice, in script order.
