@@ -49,8 +49,9 @@ QStringList KeySubquery(const QString& view, const QString& alias, const QString
 
 QStringList ObjectFilterLines(const Filter& f, const QString& column) {
   if (f.item.isEmpty()) return {QStringLiteral("WHERE   B.OWNER             = A.OWNER")};
-  const QString pad = f.op == QLatin1String("=") ? QStringLiteral(" = '") : QStringLiteral(" LIKE '");
-  return {f.line(QStringLiteral("WHERE   A.") + column + pad), QStringLiteral("AND     B.OWNER             = A.OWNER")};
+  // The column comes padded to the width of the lines below it.
+  const QString op = f.op == QLatin1String("=") ? QStringLiteral("= '") : QStringLiteral("LIKE '");
+  return {f.line(QStringLiteral("WHERE   A.") + column + op), QStringLiteral("AND     B.OWNER             = A.OWNER")};
 }
 
 QString FilterLine(const Filter& f, const QString& column) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include "platform/ui/controls.h"
 #include "tools/frm_partition.h"
 #include "tools/tool_grids.h"
@@ -74,6 +76,56 @@ TEST_F(PartitionTest, ListsByFilterWithTheirKeys) {
   EXPECT_EQ(w->fgObject->rows(), 1);
   Filter(w, "Owner", "scott", false);
   EXPECT_EQ(w->fgObject->rows(), 1);
+}
+
+// The list's statement as the filter makes it, byte for byte; the object
+// filter's column stands padded to the width of the lines below it.
+TEST(PartitionListQuery, FilteredStatementText) {
+  const QString key = "FROM    %1\r\n"
+                      "START WITH COLUMN_POSITION = 1\r\n"
+                      "AND     NAME LIKE 'SALES_%'\r\n"
+                      "CONNECT BY PRIOR OWNER = OWNER\r\n"
+                      "AND     PRIOR NAME = NAME\r\n"
+                      "AND     PRIOR COLUMN_POSITION = COLUMN_POSITION - 1\r\n"
+                      "GROUP BY OWNER, NAME\r\n";
+  EXPECT_EQ(tools::PartitionListQuery("Table", "SALES_%", false),
+            "SELECT  /*+ ORDERED */\r\n"
+            "        A.OWNER,\r\n"
+            "        A.TABLE_NAME,\r\n"
+            "        ' '                     as INDEX_NAME,\r\n"
+            "        A.PARTITIONING_TYPE     as P_TYPE,\r\n"
+            "        B.PART_KEY_COLUMNS,\r\n"
+            "        decode(A.SUBPARTITIONING_TYPE, 'NONE', '', A.SUBPARTITIONING_TYPE) as S_TYPE,\r\n"
+            "        C.SUBPART_KEY_COLUMNS,\r\n"
+            "        ''                      as INDEX_COLUMNS\r\n"
+            "FROM    ALL_PART_TABLES     A,\r\n"
+            "(SELECT  OWNER,\r\n"
+            "        NAME,\r\n"
+            "        SUBSTR(MAX(SYS_CONNECT_BY_PATH(COLUMN_NAME,', ')),3) AS PART_KEY_COLUMNS\r\n" +
+                key.arg("ALL_PART_KEY_COLUMNS") +
+                ")                   B,\r\n"
+                "(SELECT  OWNER,\r\n"
+                "        NAME,\r\n"
+                "        SUBSTR(MAX(SYS_CONNECT_BY_PATH(COLUMN_NAME,', ')),3) AS SUBPART_KEY_COLUMNS\r\n" +
+                key.arg("ALL_SUBPART_KEY_COLUMNS") +
+                ")                    C\r\n"
+                "WHERE   A.TABLE_NAME        LIKE 'SALES_%'\r\n"
+                "AND     B.OWNER             = A.OWNER\r\n"
+                "AND     B.NAME              = A.TABLE_NAME\r\n"
+                "AND     C.OWNER         (+) = A.OWNER\r\n"
+                "AND     C.NAME          (+) = A.TABLE_NAME\r\n"
+                "ORDER BY 1, 2, 3");
+  // The object filter line of every item, in each block it filters.
+  const std::pair<const char*, const char*> lines[] = {
+      {"Owner", "WHERE   A.OWNER             = 'SCOTT'"},
+      {"Table", "WHERE   A.TABLE_NAME        = 'SCOTT'"},
+      {"Index", "WHERE   A.INDEX_NAME        = 'SCOTT'"},
+  };
+  for (const auto& [item, line] : lines) {
+    const QStringList statement = tools::PartitionListQuery(item, "SCOTT", true).split("\r\n");
+    const QStringList once{line}, twice{line, line};
+    EXPECT_EQ(statement.filter(QRegularExpression("^WHERE   A\\.")), QString(item) == "Index" ? once : twice) << item;
+  }
 }
 
 TEST_F(PartitionTest, DetailsOfTheRowWithStatisticsFromTheRows) {
