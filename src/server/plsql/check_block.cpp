@@ -107,7 +107,10 @@ void Checker::block(const Block& b, Env env) {
   }
   declarations(b, env);
   for (size_t i = 0; i < b.subs.size(); ++i) {
-    if (!b.subs[i]->body) continue;
+    if (!b.subs[i]->body) {
+      declaredSubprogram(*b.subs[i], env);
+      continue;
+    }
     Env inner = env;
     for (const auto& [name, at] : first)
       if (at <= i) inner[name].cls = 'S';
@@ -377,6 +380,18 @@ void Checker::subprogram(const SubprogramDef& sub, const Env& env) {
   returns_.push_back(result);
   block(*sub.body, inner);
   returns_.pop_back();
+}
+
+void Checker::declaredSubprogram(const SubprogramDef& sub, const Env& env) {
+  for (const auto& f : sub.formals) {
+    if (typeKnown(f.typeRange, env)) continue;
+    const Token& t = t_[std::min(f.typeRange.b, t_.size() - 1)];
+    errors.push_back({t.line, t.column,
+                      "PLS-00201: identifier '" + dotted(dottedAt(f.typeRange.b, f.typeRange.e)) + "' must be declared",
+                      201});
+    errors.push_back({sub.line, sub.column, "PL/SQL: Declaration ignored", 0});
+    return;
+  }
 }
 
 void Checker::list(const std::vector<Statement>& statements, const Env& env) {

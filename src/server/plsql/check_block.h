@@ -42,6 +42,9 @@ class Checker {
   void declaration(const Declaration& d, Env& env);
   bool typeKnown(Range r, const Env& env) const;
   void subprogram(const SubprogramDef& sub, const Env& env);
+  // A subprogram declared without its body (a package spec's, a forward
+  // declaration): its parameters' types must be known all the same.
+  void declaredSubprogram(const SubprogramDef& sub, const Env& env);
   void list(const std::vector<Statement>& statements, const Env& env);
   void statement(const Statement& st, const Env& env);
   void loop(const Statement& st, const Env& env);
