@@ -98,7 +98,7 @@ void EditorSkeleton::ShowPrivilegePopup(int button, int /*shift*/, int /*x*/, in
 
 void EditorSkeleton::TrackPrivilegeRow(int /*oldRow*/, int /*oldCol*/, int newRow, int /*newCol*/) {
   const Page* page = SelectedPage();
-  if (mode_ == kView || !page || page->grid != fgPriv) return;
+  if (mode_ == EditorMode::View || !page || page->grid != fgPriv) return;
   Toolbar->setButtonEnabled(QStringLiteral("delete"), newRow > 0 && RowDeletable(fgPriv, newRow));
 }
 
