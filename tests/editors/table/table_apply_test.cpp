@@ -167,7 +167,7 @@ TEST_F(TableApplyTest, EachKindCreates) {
                             "    REGION varchar2(10)\r\n   )\r\n    CLUSTER SCOTT.ED_CLUSTER (DEPTNO, REGION);\r\n\r\n");
   Apply(picked);
   EXPECT_EQ(Value("SELECT CLUSTER_NAME FROM USER_TABLES WHERE TABLE_NAME = 'CT2'"), "ED_CLUSTER");
-  EXPECT_EQ(picked->Mode(), "edit");
+  EXPECT_EQ(picked->ModeName(), "edit");
 }
 
 // What the CREATE builder refuses, each with its notice, in script order.
