@@ -10,12 +10,6 @@
 
 class QWidget;
 
-namespace tarvik::ui {
-class CheckBox;
-class ComboBox;
-class TextBox;
-}  // namespace tarvik::ui
-
 namespace tarvik::editors {
 
 ui::TextBox* NewTextBox(const char* name, int maxLength = 0);
