@@ -115,8 +115,7 @@ struct TextRecord {
   // then the module, the action and the text, without NULs
 };
 
-// A statement's text is kept whole (V$SQLTEXT), up to what a record's length holds.
-constexpr size_t kTextMax = 65000, kModuleMax = 48, kActionMax = 32;
+constexpr size_t kTextMax = 65000, kModuleMax = 48, kActionMax = 32;  // texts kept whole for V$SQLTEXT
 
 size_t recordSize(size_t text, size_t module, size_t action) {
   return (sizeof(TextRecord) + module + action + text + 7) & ~size_t{7};
