@@ -36,6 +36,12 @@ std::string TypeText(const std::vector<std::string>& c) {
   return t;
 }
 
+// A name the server made up stays out of the dump: the importing database
+// makes its own, which could otherwise collide with one it already made.
+std::string NamedConstraint(const std::string& name, const std::string& generated) {
+  return generated == "USER NAME" ? "CONSTRAINT " + Q(name) + " " : "";
+}
+
 std::string ConstraintColumns(UtilitySession& s, const std::string& owner, const std::string& name) {
   std::string cols;
   for (const auto& r : s.Rows("SELECT COLUMN_NAME FROM ALL_CONS_COLUMNS WHERE OWNER = :1 AND CONSTRAINT_NAME = :2 "
@@ -150,11 +156,12 @@ std::string ExportDdl::Table(const std::string& owner, const std::string& table)
     if (notNull.count(c[0])) sql += " " + notNull[c[0]];
   }
   if (iot) {
-    auto pk = s_.Rows("SELECT CONSTRAINT_NAME FROM ALL_CONSTRAINTS WHERE OWNER = :1 AND TABLE_NAME = :2 AND "
-                      "CONSTRAINT_TYPE = 'P'",
+    auto pk = s_.Rows("SELECT CONSTRAINT_NAME, GENERATED FROM ALL_CONSTRAINTS WHERE OWNER = :1 AND TABLE_NAME = :2 "
+                      "AND CONSTRAINT_TYPE = 'P'",
                       {owner, table});
     if (!pk.empty())
-      sql += ", \n  CONSTRAINT " + Q(pk[0][0]) + " PRIMARY KEY (" + ConstraintColumns(s_, owner, pk[0][0]) + ")";
+      sql += ", \n  " + NamedConstraint(pk[0][0], pk[0][1]) + "PRIMARY KEY (" + ConstraintColumns(s_, owner, pk[0][0]) +
+             ")";
   }
   sql += "\n)";
   if (temporary) return sql + (info[2] == "SYS$SESSION" ? " ON COMMIT PRESERVE ROWS" : " ON COMMIT DELETE ROWS");
@@ -225,7 +232,8 @@ std::vector<DumpStatement> ExportDdl::Constraints(const std::string& owner, cons
   const bool iot = s_.Scalar("SELECT IOT_TYPE FROM ALL_TABLES WHERE OWNER = :1 AND TABLE_NAME = :2", {owner, table}) ==
                    "IOT";
   auto rows = s_.Rows("SELECT CONSTRAINT_NAME, CONSTRAINT_TYPE, SEARCH_CONDITION, R_OWNER, R_CONSTRAINT_NAME, "
-                      "DELETE_RULE, STATUS, DEFERRABLE, DEFERRED FROM ALL_CONSTRAINTS WHERE OWNER = :1 AND TABLE_NAME = :2 "
+                      "DELETE_RULE, STATUS, DEFERRABLE, DEFERRED, GENERATED FROM ALL_CONSTRAINTS WHERE OWNER = :1 AND "
+                      "TABLE_NAME = :2 "
                       "ORDER BY CONSTRAINT_TYPE, CONSTRAINT_NAME",
                       {owner, table});
   for (const auto& r : rows) {
@@ -252,7 +260,7 @@ std::vector<DumpStatement> ExportDdl::Constraints(const std::string& owner, cons
     } else {
       continue;
     }
-    std::string sql = "ALTER TABLE " + Q(owner) + "." + Q(table) + " ADD CONSTRAINT " + Q(r[0]) + " " + body;
+    std::string sql = "ALTER TABLE " + Q(owner) + "." + Q(table) + " ADD " + NamedConstraint(r[0], r[9]) + body;
     if (r[7] == "DEFERRABLE") sql += std::string(" DEFERRABLE INITIALLY ") + (r[8] == "DEFERRED" ? "DEFERRED" : "IMMEDIATE");
     if (r[6] == "DISABLED") sql += " DISABLE";
     out.push_back({referential ? "REFCONSTRAINT" : "CONSTRAINT", owner, table, sql});

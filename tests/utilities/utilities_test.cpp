@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <regex>
 
 #include "server/api.h"
 #include "utilities/dump_file.h"
@@ -197,6 +198,37 @@ TEST_F(Utilities, TheDemoSchemasSurviveExportDropAndImport) {
   EXPECT_TRUE(imp.output.endsWith("Import terminated successfully without warnings.\n")) << imp.output.toStdString();
   EXPECT_EQ(Snapshot("SCOTT"), scott);
   EXPECT_EQ(Snapshot("HR"), hr);
+}
+
+// Into a new database that has only the owner, its tablespaces and its
+// directory: the constraints the server named get new names there, so none
+// collides with a name that database makes while importing.
+TEST_F(Utilities, ASchemaImportsWholeIntoANewDatabase) {
+  // The grantees are not in the new database: the dump leaves grants out.
+  auto withoutGrants = [](const std::string& snapshot) {
+    return std::regex_replace(snapshot, std::regex("grant \\|[^\n]*\n"), "");
+  };
+  const std::string scott = withoutGrants(Snapshot("SCOTT"));
+  const Outcome exp = Exp({"USERID=SYSTEM/MANAGER@ORCL", "FILE=" + File("scott.dmp"), "OWNER=SCOTT", "GRANTS=N"});
+  ASSERT_EQ(exp.exitCode, 0) << exp.output.toStdString();
+  QFile tns(db_.oracleHome() + "/network/admin/tnsnames.ora");
+  ASSERT_TRUE(tns.open(QIODevice::Append));
+  tns.write("\nMYDB = (DESCRIPTION = (CONNECT_DATA = (SERVICE_NAME = MYDB)))\n");
+  tns.close();
+  QFile script(db_.oracleHome() + "/../scripts/mydb.sql");
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write("CREATE TABLESPACE TS_DATA DATAFILE 'ts_data01.dbf' SIZE 20M;\n"
+               "CREATE TABLESPACE TS_IDX DATAFILE 'ts_idx01.dbf' SIZE 10M;\n"
+               "CREATE USER SCOTT IDENTIFIED BY TIGER QUOTA UNLIMITED ON USERS QUOTA UNLIMITED ON TS_DATA;\n"
+               "GRANT CONNECT, RESOURCE, CREATE VIEW, CREATE SYNONYM TO SCOTT;\n"
+               "CREATE DIRECTORY DATA_DIR AS '/tmp';\n"
+               "GRANT READ, WRITE ON DIRECTORY DATA_DIR TO SCOTT;\n");
+  script.close();
+  const Outcome imp = Imp({"USERID=SYSTEM/MANAGER@MYDB", "FILE=" + File("scott.dmp"), "FROMUSER=SCOTT"});
+  EXPECT_EQ(imp.exitCode, 0) << imp.output.toStdString();
+  EXPECT_TRUE(imp.output.endsWith("Import terminated successfully without warnings.\n")) << imp.output.toStdString();
+  system_ = tarvik::server::logon("MYDB", "SYSTEM", "MANAGER");
+  EXPECT_EQ(withoutGrants(Snapshot("SCOTT")), scott);
 }
 
 TEST_F(Utilities, AnImportIntoAnotherUserRemapsOwnersInTheCode) {

@@ -314,7 +314,10 @@ std::vector<ConstraintDef> storeConstraints(Context& c, const std::string& owner
       k.columns = conditionColumns(k.condition, cols);
     }
     bool generatedName = k.name.empty();
-    if (generatedName) k.name = c.systemName();
+    // A made-up name skips any a user gave to another constraint.
+    if (generatedName)
+      do k.name = c.systemName();
+      while (exists(c, "SELECT 1 FROM dd_constraint WHERE owner = ?1 AND constraint_name = ?2", {owner, k.name}));
     if (exists(c, "SELECT 1 FROM dd_constraint WHERE owner = ?1 AND constraint_name = ?2", {owner, k.name}))
       throw OraError(2264, "name already used by an existing constraint");
     std::string refKey;
