@@ -8,6 +8,7 @@
 #include "server/ddl/context.h"
 #include "server/engine/catalog.h"
 #include "server/engine/sqlite_util.h"
+#include "server/packages/dotted_name.h"
 #include "server/packages/packages.h"
 #include "server/plsql/runner.h"
 #include "server/security/privileges.h"
@@ -33,42 +34,19 @@ std::string text(const Value& v) { return v.isNull() ? std::string() : v.raw(); 
 [[noreturn]] void invalidName(const std::string&) { throw OraError(44003, "invalid SQL name"); }
 
 // One part of a name: "quoted" as written, plain upper-cased.
-std::string namePart(std::string p, const std::string& whole) {
-  while (!p.empty() && std::isspace(static_cast<unsigned char>(p.front()))) p.erase(p.begin());
-  while (!p.empty() && std::isspace(static_cast<unsigned char>(p.back()))) p.pop_back();
-  if (p.size() >= 2 && p.front() == '"' && p.back() == '"') {
-    std::string inner = p.substr(1, p.size() - 2);
-    if (inner.empty() || inner.find('"') != std::string::npos) invalidName(whole);
-    return inner;
-  }
-  if (p.empty() || !std::isalpha(static_cast<unsigned char>(p[0]))) invalidName(whole);
-  for (char c : p)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '$' && c != '#') invalidName(whole);
-  return values::asciiUpperText(p);
+std::string namePart(const std::string& p, const std::string& whole) {
+  auto part = namePartOf(p, 0);
+  if (!part) invalidName(whole);
+  return *part;
 }
 
 // [owner.]name of a queue or queue table; the owner defaults to the
 // caller. `what` names the argument in ORA-24019.
 QName parseName(ServerSession& s, const Value& v, const char* what) {
   const std::string t = text(v);
-  if (t.empty()) invalidName(t);
-  std::vector<std::string> parts;
-  std::string cur;
-  bool quoted = false;
-  for (char c : t) {
-    if (c == '"') quoted = !quoted;
-    if (c == '.' && !quoted) {
-      parts.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  parts.push_back(cur);
-  if (quoted || parts.size() > 2) invalidName(t);
-  QName n;
-  n.name = namePart(parts.back(), t);
-  n.owner = parts.size() == 2 ? namePart(parts[0], t) : s.context().user;
+  auto parsed = splitDottedName(t, 0);
+  if (!parsed) invalidName(t);
+  QName n{parsed->owner.empty() ? s.context().user : parsed->owner, parsed->name};
   if (values::utf8Chars(n.name).size() > kMaxAqName)
     throw OraError(24019, std::string("identifier for ") + what + " too long, should not be greater than 24 characters");
   return n;

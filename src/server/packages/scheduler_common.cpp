@@ -9,6 +9,7 @@
 #include "server/engine/sqlite_util.h"
 #include "server/jobs/calendar.h"
 #include "server/jobs/scheduler.h"
+#include "server/packages/dotted_name.h"
 #include "server/session/server_session.h"
 #include "server/values/datetime.h"
 
@@ -41,16 +42,9 @@ std::string trimmed(const std::string& s) {
 
 // One part of a name: "quoted" kept, plain upper-cased.
 std::string namePart(const std::string& whole, const std::string& part) {
-  std::string p = trimmed(part);
-  if (p.size() >= 2 && p.front() == '"' && p.back() == '"') {
-    std::string inner = p.substr(1, p.size() - 2);
-    if (inner.empty() || inner.size() > 30 || inner.find('"') != std::string::npos) invalidName(whole);
-    return inner;
-  }
-  if (p.empty() || p.size() > 30 || !std::isalpha(static_cast<unsigned char>(p[0]))) invalidName(whole);
-  for (char c : p)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '$' && c != '#') invalidName(whole);
-  return upperText(p);
+  auto p = namePartOf(part, 30);
+  if (!p) invalidName(whole);
+  return *p;
 }
 
 // "NAME", "OWNER.NAME" or quoted parts; objects of SYS (classes, windows)
@@ -58,23 +52,11 @@ std::string namePart(const std::string& whole, const std::string& part) {
 Name parseName(ServerSession& s, const Value& v, const char* attribute, bool sysOwned) {
   std::string t = trimmed(text(v));
   if (t.empty()) throw OraError(27451, std::string(attribute) + " cannot be NULL");
-  std::vector<std::string> parts;
-  std::string cur;
-  bool quoted = false;
-  for (char c : t) {
-    if (c == '"') quoted = !quoted;
-    if (c == '.' && !quoted) {
-      parts.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  parts.push_back(cur);
-  if (quoted || parts.size() > 2) invalidName(t);
+  auto parsed = splitDottedName(t, 30);
+  if (!parsed) invalidName(t);
   Name n;
-  n.name = namePart(t, parts.back());
-  if (parts.size() == 2) n.owner = namePart(t, parts[0]);
+  n.name = parsed->name;
+  if (!parsed->owner.empty()) n.owner = parsed->owner;
   else n.owner = sysOwned ? "SYS" : (s.context().currentSchema.empty() ? s.context().user : s.context().currentSchema);
   if (sysOwned && n.owner != "SYS") invalidName(t);
   return n;
