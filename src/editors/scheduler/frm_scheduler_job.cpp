@@ -450,86 +450,50 @@ JobState frmSchedulerJob::State() const {
   s.jobName = JobNameText();
   s.ownerEmpty = cboOwner->text().isEmpty();
   s.nameEmpty = txtName->text().isEmpty();
-  s.loggingLevel = cboLoggingLevel->text();
-  s.jobType = cboJobType->text();
-  s.program = txtProgram->text();
-  s.action = txtAction->text();
-  s.scheduleType = cboScheduleType->text();
-  s.schedule = txtSchedule->text();
-  s.startDate = txtStartDate->text();
-  s.endDate = txtEndDate->text();
-  s.interval = txtInterval->text();
-  s.queue = txtQueue->text();
-  s.condition = txtCondition->text();
-  s.jobClass = txtJobClass->text();
-  s.comment = txtComment->text();
-  s.maxFailures = txtMaxFailures->text();
-  s.maxRuns = txtMaxRuns->text();
-  s.priority = txtPriority->text();
-  s.scheduleLimit = txtScheduleLimit->text();
-  s.enabled = chkEnabled->value() == 1;
-  s.autoDrop = chkAutoDrop->value() == 1;
-  s.restartable = chkRestartable->value() == 1;
-  s.stopOnWindow = chkStopOnWindow->value() == 1;
-  for (int i = 1; i <= lvwRaiseEvents->count(); ++i)
-    if (lvwRaiseEvents->itemAt(i)->checked()) s.raiseEvents << lvwRaiseEvents->itemAt(i)->text();
+  s.loggingLevel = FieldOf(cboLoggingLevel);
+  s.jobType = FieldOf(cboJobType);
+  s.program = FieldOf(txtProgram);
+  s.action = FieldOf(txtAction);
+  s.scheduleType = FieldOf(cboScheduleType);
+  s.schedule = FieldOf(txtSchedule);
+  s.startDate = FieldOf(txtStartDate);
+  s.endDate = FieldOf(txtEndDate);
+  s.interval = FieldOf(txtInterval);
+  s.queue = FieldOf(txtQueue);
+  s.condition = FieldOf(txtCondition);
+  s.jobClass = FieldOf(txtJobClass);
+  s.comment = FieldOf(txtComment);
+  s.maxFailures = FieldOf(txtMaxFailures);
+  s.maxRuns = FieldOf(txtMaxRuns);
+  s.priority = FieldOf(txtPriority);
+  s.scheduleLimit = FieldOf(txtScheduleLimit);
+  s.enabled = FieldOf(chkEnabled);
+  s.autoDrop = FieldOf(chkAutoDrop);
+  s.restartable = FieldOf(chkRestartable);
+  s.stopOnWindow = FieldOf(chkStopOnWindow);
+  for (int i = 1; i <= lvwRaiseEvents->count(); ++i) {
+    const ui::ListItem* item = lvwRaiseEvents->itemAt(i);
+    if (item->checked()) s.raiseEvents << item->text();
+    if (item->tag() == QLatin1String("1")) s.loadedRaiseEvents << item->text();
+  }
   for (int r = 1; r < fgArgument->rows(); ++r)
     s.arguments.append({fgArgument->textMatrix(r, 1), fgArgument->textMatrix(r, 2), fgArgument->textMatrix(r, 4),
                         fgArgument->rowHidden(r),
                         r < fgArgumentBack->rows() && fgArgumentBack->textMatrix(r, 0) == core::RowStateUnchanged});
+  for (int r = 1; r < fgArgumentBack->rows(); ++r)
+    if (!fgArgumentBack->textMatrix(r, 1).isEmpty() || !fgArgumentBack->textMatrix(r, 4).isEmpty())
+      ++s.loadedArguments;
+  s.declaredArguments = declaredArguments_;
   return s;
 }
 
-JobLoaded frmSchedulerJob::Loaded() const {
-  JobLoaded l;
-  l.declaredArguments = declaredArguments_;
-  JobState& s = l.fields;
-  s.loggingLevel = cboLoggingLevel->tag();
-  s.jobType = cboJobType->tag();
-  s.program = txtProgram->tag();
-  s.action = txtAction->tag();
-  s.scheduleType = cboScheduleType->tag();
-  s.schedule = txtSchedule->tag();
-  s.startDate = txtStartDate->tag();
-  s.endDate = txtEndDate->tag();
-  s.interval = txtInterval->tag();
-  s.queue = txtQueue->tag();
-  s.condition = txtCondition->tag();
-  s.jobClass = txtJobClass->tag();
-  s.comment = txtComment->tag();
-  s.maxFailures = txtMaxFailures->tag();
-  s.maxRuns = txtMaxRuns->tag();
-  s.priority = txtPriority->tag();
-  s.scheduleLimit = txtScheduleLimit->tag();
-  s.enabled = chkEnabled->tag() == QLatin1String("1");
-  s.autoDrop = chkAutoDrop->tag() == QLatin1String("1");
-  s.restartable = chkRestartable->tag() == QLatin1String("1");
-  s.stopOnWindow = chkStopOnWindow->tag() == QLatin1String("1");
-  for (int i = 1; i <= lvwRaiseEvents->count(); ++i)
-    if (lvwRaiseEvents->itemAt(i)->tag() == QLatin1String("1")) l.raiseEvents << lvwRaiseEvents->itemAt(i)->text();
-  for (int r = 1; r < fgArgumentBack->rows(); ++r)
-    if (!fgArgumentBack->textMatrix(r, 1).isEmpty() || !fgArgumentBack->textMatrix(r, 4).isEmpty()) ++l.argumentCount;
-  return l;
-}
-
 bool frmSchedulerJob::BuildCreateStatement(QString& text) {
-  return TakeBuilt(
-      [&] {
-        QString block, notice;
-        return BuildJobCreateBlock(State(), block, notice) ? BuiltScript{block, QString()} : Refused(notice);
-      },
-      text);
+  return TakeBuilt([&] { return BuildJobCreateBlock(State()); }, text);
 }
 
 bool frmSchedulerJob::BuildAlterStatement(QString& text) {
-  return TakeBuilt(
-      [&] {
-        QString block, notice;
-        return BuildJobAlterBlock(State(), Loaded(), block, notice) ? BuiltScript{block, QString()} : Refused(notice);
-      },
-      text);
+  return TakeBuilt([&] { return BuildJobAlterBlock(State()); }, text);
 }
-
 
 void frmSchedulerJob::KeepCreatedBaseline() {
   KeepGridAsWritten(fgArgument, fgArgumentBack);

@@ -48,9 +48,8 @@ class frmSchedulerJob : public SchedulerEditor {
   void ApplyEditMode() override;
   void ApplyFonts() override;
 
-  // The window's fields as the builders read them, and the loaded values.
+  // The window's fields as the builders read them, each with its loaded value.
   JobState State() const;
-  JobLoaded Loaded() const;
 
  protected:
   void FirstActivate() override;

@@ -161,31 +161,16 @@ void frmSchedulerJobClass::FillReferencedByList() {
 }
 
 JobClassState frmSchedulerJobClass::State() const {
-  return {ScriptName(txtName), cboConsumerGroup->text(), txtService->text(), cboLoggingLevel->text(),
-          txtLogHistory->text(), txtComment->text()};
-}
-
-JobClassState frmSchedulerJobClass::Loaded() const {
-  return {txtName->tag(), cboConsumerGroup->tag(), txtService->tag(), cboLoggingLevel->tag(), txtLogHistory->tag(),
-          txtComment->tag()};
+  return {ScriptName(txtName), FieldOf(cboConsumerGroup), FieldOf(txtService), FieldOf(cboLoggingLevel),
+          FieldOf(txtLogHistory), FieldOf(txtComment)};
 }
 
 bool frmSchedulerJobClass::BuildCreateStatement(QString& text) {
-  return TakeBuilt(
-      [&] {
-        const JobClassState s = State();
-        return Checked(CheckJobClass(s), [&] { return BuildJobClassCreateBlock(s); });
-      },
-      text);
+  return TakeBuilt([&] { return BuildJobClassCreateBlock(State()); }, text);
 }
 
 bool frmSchedulerJobClass::BuildAlterStatement(QString& text) {
-  return TakeBuilt(
-      [&] {
-        const JobClassState s = State();
-        return Checked(CheckJobClass(s), [&] { return BuildJobClassAlterBlock(s, Loaded()); });
-      },
-      text);
+  return TakeBuilt([&] { return BuildJobClassAlterBlock(State()); }, text);
 }
 
 }  // namespace tarvik::editors

@@ -23,8 +23,8 @@ class frmSchedulerJobClass : public SchedulerEditor {
   bool BuildCreateStatement(QString& text) override;
   bool BuildAlterStatement(QString& text) override;
 
+  // The window's fields as the builders read them, each with its loaded value.
   JobClassState State() const;
-  JobClassState Loaded() const;
 
  protected:
   void FirstActivate() override;

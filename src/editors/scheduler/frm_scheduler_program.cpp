@@ -202,54 +202,32 @@ QString frmSchedulerProgram::ProgramNameText() const {
 ProgramState frmSchedulerProgram::State() const {
   ProgramState s;
   s.program = txtName->text().isEmpty() ? QString() : ProgramNameText();
-  s.type = cboType->text();
-  s.action = txtAction->text().left(4000);
-  s.comment = txtComment->text().left(240);
-  s.enabled = chkEnabled->value() == 1;
-  s.detached = chkDetached->value() == 1;
+  s.type = FieldOf(cboType);
+  s.action = Within(FieldOf(txtAction), 4000);
+  s.comment = Within(FieldOf(txtComment), 240);
+  s.enabled = FieldOf(chkEnabled);
+  s.detached = FieldOf(chkDetached);
+  s.declaredArguments = declaredArguments_;
+  const auto row = [](const ui::FlexGridData* grid, int r, bool loaded, bool deleted) {
+    return ProgramArgumentRow{grid->textMatrix(r, 1), grid->textMatrix(r, 2), grid->textMatrix(r, 3),
+                              grid->textMatrix(r, 4), grid->valueMatrix(r, 5) != 0, loaded, deleted};
+  };
   for (int r = 1; r < fgArgument->rows(); ++r) {
     const bool loaded = r < fgArgumentBack->rows() && fgArgumentBack->textMatrix(r, 0) == core::RowStateUnchanged;
-    s.arguments.append({fgArgument->textMatrix(r, 1), fgArgument->textMatrix(r, 2), fgArgument->textMatrix(r, 3),
-                        fgArgument->textMatrix(r, 4), fgArgument->valueMatrix(r, 5) != 0, loaded, fgArgument->rowHidden(r)});
+    s.arguments.append(row(fgArgument->gridData(), r, loaded, fgArgument->rowHidden(r)));
   }
+  for (int r = 1; r < fgArgumentBack->rows(); ++r)
+    s.loadedArguments.append(row(fgArgumentBack, r, fgArgumentBack->textMatrix(r, 0) == core::RowStateUnchanged, false));
   return s;
 }
 
-ProgramState frmSchedulerProgram::Loaded() const {
-  ProgramState l;
-  l.declaredArguments = declaredArguments_;
-  l.type = cboType->tag();
-  l.action = txtAction->tag();
-  l.comment = txtComment->tag();
-  l.enabled = chkEnabled->tag() == QLatin1String("1");
-  l.detached = chkDetached->tag() == QLatin1String("1");
-  for (int r = 1; r < fgArgumentBack->rows(); ++r) {
-    const bool loaded = fgArgumentBack->textMatrix(r, 0) == core::RowStateUnchanged;
-    l.arguments.append({fgArgumentBack->textMatrix(r, 1), fgArgumentBack->textMatrix(r, 2),
-                        fgArgumentBack->textMatrix(r, 3), fgArgumentBack->textMatrix(r, 4),
-                        fgArgumentBack->valueMatrix(r, 5) != 0, loaded, false});
-  }
-  return l;
-}
-
 bool frmSchedulerProgram::BuildCreateStatement(QString& text) {
-  return TakeBuilt(
-      [&] {
-        const ProgramState s = State();
-        return Checked(CheckProgram(s), [&] { return BuildProgramCreateBlock(s); });
-      },
-      text);
+  return TakeBuilt([&] { return BuildProgramCreateBlock(State()); }, text);
 }
 
 bool frmSchedulerProgram::BuildAlterStatement(QString& text) {
-  return TakeBuilt(
-      [&] {
-        const ProgramState s = State();
-        return Checked(CheckProgram(s), [&] { return BuildProgramAlterBlock(s, Loaded()); });
-      },
-      text);
+  return TakeBuilt([&] { return BuildProgramAlterBlock(State()); }, text);
 }
-
 
 void frmSchedulerProgram::KeepCreatedBaseline() { KeepGridAsWritten(fgArgument, fgArgumentBack); }
 

@@ -26,8 +26,9 @@ class frmSchedulerProgram : public SchedulerEditor {
   bool BuildAlterStatement(QString& text) override;
   void ApplyEditMode() override;
 
+  // The window's fields as the builders read them, each with its loaded
+  // value, and the argument grid beside its twin.
   ProgramState State() const;
-  ProgramState Loaded() const;
 
  protected:
   void FirstActivate() override;

@@ -158,37 +158,22 @@ ScheduleState frmSchedulerSchedule::State() const {
   if (!txtName->text().isEmpty())
     s.schedule = (owner == txtOwner->tag() && Mode() != EditorMode::New ? core::QuoteIdent(owner) : owner) +
                  QChar('.') + ScriptName(txtName);
-  s.type = cboType->text();
-  s.startDate = txtStartDate->text();
-  s.endDate = txtEndDate->text();
-  s.interval = txtInterval->text().left(4000);
-  s.condition = txtCondition->text().left(4000);
-  s.queue = txtQueue->text();
-  s.comment = txtComment->text().left(240);
+  s.type = FieldOf(cboType);
+  s.startDate = FieldOf(txtStartDate);
+  s.endDate = FieldOf(txtEndDate);
+  s.interval = Within(FieldOf(txtInterval), 4000);
+  s.condition = Within(FieldOf(txtCondition), 4000);
+  s.queue = FieldOf(txtQueue);
+  s.comment = Within(FieldOf(txtComment), 240);
   return s;
 }
 
-ScheduleState frmSchedulerSchedule::Loaded() const {
-  return {QString(),           cboType->tag(),      txtStartDate->tag(), txtEndDate->tag(),
-          txtInterval->tag(),  txtCondition->tag(), txtQueue->tag(),     txtComment->tag()};
-}
-
 bool frmSchedulerSchedule::BuildCreateStatement(QString& text) {
-  return TakeBuilt(
-      [&] {
-        const ScheduleState s = State();
-        return Checked(CheckSchedule(s), [&] { return BuildScheduleCreateBlock(s); });
-      },
-      text);
+  return TakeBuilt([&] { return BuildScheduleCreateBlock(State()); }, text);
 }
 
 bool frmSchedulerSchedule::BuildAlterStatement(QString& text) {
-  return TakeBuilt(
-      [&] {
-        const ScheduleState s = State();
-        return Checked(CheckSchedule(s), [&] { return BuildScheduleAlterBlock(s, Loaded()); });
-      },
-      text);
+  return TakeBuilt([&] { return BuildScheduleAlterBlock(State()); }, text);
 }
 
 }  // namespace tarvik::editors

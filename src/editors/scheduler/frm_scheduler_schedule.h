@@ -34,8 +34,8 @@ class frmSchedulerSchedule : public SchedulerEditor {
     EditorSkeleton::RouteDragOver(source, target, x, y);
   }
 
+  // The window's fields as the builders read them, each with its loaded value.
   ScheduleState State() const;
-  ScheduleState Loaded() const;
 
  protected:
   void FirstActivate() override;

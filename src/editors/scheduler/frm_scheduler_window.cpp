@@ -195,53 +195,26 @@ void frmSchedulerWindow::FillReferencedByList() {
 WindowState frmSchedulerWindow::State() const {
   WindowState s;
   s.name = txtName->text().isEmpty() ? QString() : ScriptName(txtName);
-  s.resourcePlan = cboResourcePlan->text();
-  s.type = cboType->text();
-  s.schedule = cboSchedule->text();
-  s.startDate = txtStartDate->text();
-  s.endDate = txtEndDate->text();
-  s.interval = txtInterval->text().left(4000);
-  s.duration = txtDuration->text();
-  s.priority = cboPriority->text();
-  s.comment = txtComment->text().left(240);
-  s.enabled = chkEnabled->value() == 1;
-  s.active = chkActive->value() == 1;
+  s.resourcePlan = FieldOf(cboResourcePlan);
+  s.type = FieldOf(cboType);
+  s.schedule = FieldOf(cboSchedule);
+  s.startDate = FieldOf(txtStartDate);
+  s.endDate = FieldOf(txtEndDate);
+  s.interval = Within(FieldOf(txtInterval), 4000);
+  s.duration = FieldOf(txtDuration);
+  s.priority = FieldOf(cboPriority);
+  s.comment = Within(FieldOf(txtComment), 240);
+  s.enabled = FieldOf(chkEnabled);
+  s.active = FieldOf(chkActive);
   return s;
 }
 
-WindowState frmSchedulerWindow::Loaded() const {
-  WindowState l;
-  l.name = txtName->tag();
-  l.resourcePlan = cboResourcePlan->tag();
-  l.type = cboType->tag();
-  l.schedule = cboSchedule->tag();
-  l.startDate = txtStartDate->tag();
-  l.endDate = txtEndDate->tag();
-  l.interval = txtInterval->tag();
-  l.duration = txtDuration->tag();
-  l.priority = cboPriority->tag();
-  l.comment = txtComment->tag();
-  l.enabled = chkEnabled->tag() == QLatin1String("1");
-  l.active = chkActive->tag() == QLatin1String("1");
-  return l;
-}
-
 bool frmSchedulerWindow::BuildCreateStatement(QString& text) {
-  return TakeBuilt(
-      [&] {
-        const WindowState s = State();
-        return Checked(CheckWindow(s), [&] { return BuildWindowCreateBlock(s); });
-      },
-      text);
+  return TakeBuilt([&] { return BuildWindowCreateBlock(State()); }, text);
 }
 
 bool frmSchedulerWindow::BuildAlterStatement(QString& text) {
-  return TakeBuilt(
-      [&] {
-        const WindowState s = State();
-        return Checked(CheckWindow(s), [&] { return BuildWindowAlterBlock(s, Loaded()); });
-      },
-      text);
+  return TakeBuilt([&] { return BuildWindowAlterBlock(State()); }, text);
 }
 
 }  // namespace tarvik::editors

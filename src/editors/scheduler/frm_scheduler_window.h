@@ -33,8 +33,8 @@ class frmSchedulerWindow : public SchedulerEditor {
   // The new window's values, set through the fields.
   void ApplyWindowDefaults();
 
+  // The window's fields as the builders read them, each with its loaded value.
   WindowState State() const;
-  WindowState Loaded() const;
 
  protected:
   void FirstActivate() override;

@@ -195,41 +195,23 @@ void frmSchedulerWindowGroup::ApplyEditMode() {
 WindowGroupState frmSchedulerWindowGroup::State() const {
   WindowGroupState s;
   s.name = txtName->text().isEmpty() ? QString() : ScriptName(txtName);
-  s.comment = txtComment->text().left(240);
-  s.enabled = chkEnabled->value() == 1;
-  for (int i = 1; i <= lvwAllWindow->count(); ++i)
-    if (lvwAllWindow->itemAt(i)->checked()) s.members << lvwAllWindow->itemAt(i)->text();
+  s.comment = Within(FieldOf(txtComment), 240);
+  s.enabled = FieldOf(chkEnabled);
+  for (int i = 1; i <= lvwAllWindow->count(); ++i) {
+    const ui::ListItem* item = lvwAllWindow->itemAt(i);
+    if (item->checked()) s.members << item->text();
+    if (item->tag() == QLatin1String("1")) s.loadedMembers << item->text();
+  }
   return s;
 }
 
-WindowGroupState frmSchedulerWindowGroup::Loaded() const {
-  WindowGroupState l;
-  l.name = txtName->tag();
-  l.comment = txtComment->tag();
-  l.enabled = chkEnabled->tag() == QLatin1String("1");
-  for (int i = 1; i <= lvwAllWindow->count(); ++i)
-    if (lvwAllWindow->itemAt(i)->tag() == QLatin1String("1")) l.members << lvwAllWindow->itemAt(i)->text();
-  return l;
-}
-
 bool frmSchedulerWindowGroup::BuildCreateStatement(QString& text) {
-  return TakeBuilt(
-      [&] {
-        const WindowGroupState s = State();
-        return Checked(CheckWindowGroup(s), [&] { return BuildWindowGroupCreateBlock(s); });
-      },
-      text);
+  return TakeBuilt([&] { return BuildWindowGroupCreateBlock(State()); }, text);
 }
 
 bool frmSchedulerWindowGroup::BuildAlterStatement(QString& text) {
-  return TakeBuilt(
-      [&] {
-        const WindowGroupState s = State();
-        return Checked(CheckWindowGroup(s), [&] { return BuildWindowGroupAlterBlock(s, Loaded()); });
-      },
-      text);
+  return TakeBuilt([&] { return BuildWindowGroupAlterBlock(State()); }, text);
 }
-
 
 void frmSchedulerWindowGroup::KeepCreatedBaseline() {
   for (int i = 1; i <= lvwAllWindow->count(); ++i)

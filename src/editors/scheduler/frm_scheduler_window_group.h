@@ -24,8 +24,8 @@ class frmSchedulerWindowGroup : public SchedulerEditor {
   bool BuildAlterStatement(QString& text) override;
   void ApplyEditMode() override;
 
+  // The window's fields as the builders read them, each with its loaded value.
   WindowGroupState State() const;
-  WindowGroupState Loaded() const;
 
  protected:
   void FirstActivate() override;

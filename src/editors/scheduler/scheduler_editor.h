@@ -6,6 +6,7 @@
 // block and its grants, and the References page filled by the kind's own
 // queries where it has them.
 
+#include "editors/framework/script_state.h"
 #include "editors/skeleton/editor_skeleton.h"
 
 class QLabel;
@@ -41,6 +42,13 @@ class SchedulerEditor : public EditorSkeleton {
   QLabel* Place(QWidget* page, const QString& caption, QWidget* field, int left, int top, int width, int height,
                 bool above = false);
 };
+
+// A field as the blocks take it: its text cut to `length` characters, its
+// loaded value whole.
+inline ScriptField Within(ScriptField field, qsizetype length) {
+  field.text = field.text.left(length);
+  return field;
+}
 
 // The head of the own References queries: the object view and the
 // scheduler view, each with the link suffix.

@@ -21,6 +21,8 @@ constexpr int kArgumentWidth = 18;
 constexpr int kClassWidth = 24;
 
 QString Flag(bool on) { return on ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); }
+// A check box's loaded value.
+bool WasTicked(const ScriptField& box) { return box.tag == QLatin1String("1"); }
 
 QString SetAttribute(const QString& job, const QString& attribute, const QString& value) {
   return SchedulerCall(QStringLiteral("set_attribute"), kJobWidth,
@@ -35,8 +37,8 @@ QString SetAttributeNull(const QString& job, const QString& attribute) {
 }
 
 // set_attribute with the value, or set_attribute_null for an empty field.
-QString SetOrNull(const QString& job, const QString& attribute, const QString& field, const QString& value) {
-  return field.isEmpty() ? SetAttributeNull(job, attribute) : SetAttribute(job, attribute, value);
+QString SetOrNull(const QString& job, const QString& attribute, const ScriptField& field, const QString& value) {
+  return field.filled() ? SetAttribute(job, attribute, value) : SetAttributeNull(job, attribute);
 }
 
 QString RaiseEventsValue(const QStringList& events) {
@@ -117,14 +119,13 @@ bool ProgramJobArgumentCalls(const JobState& s, QStringList& calls, QString& not
 // ever set beyond the count nor a kept one dropped with the last positions.
 // `grown` takes the count call that goes in the count's place among the
 // attributes, `calls` the values and a count that shrinks.
-bool OwnArgumentCalls(const JobState& s, const JobLoaded& loaded, QStringList& grown, QStringList& calls,
-                      QString& notice) {
+bool OwnArgumentCalls(const JobState& s, QStringList& grown, QStringList& calls, QString& notice) {
   const int n = FilledArguments(s);
   if (SameArgumentRows(s)) {
-    if (n != loaded.argumentCount) grown << CountCall(s.jobName, n);
+    if (n != s.loadedArguments) grown << CountCall(s.jobName, n);
     return ArgumentCalls(s, calls, notice);
   }
-  const int declared = std::max(loaded.declaredArguments, loaded.argumentCount);
+  const int declared = std::max(s.declaredArguments, s.loadedArguments);
   if (n > declared) grown << CountCall(s.jobName, n);
   if (!ArgumentCalls(s, calls, notice, true)) return false;
   if (n < declared) calls << CountCall(s.jobName, n);
@@ -159,142 +160,141 @@ QString SchedulerNumber(const QString& text) {
   return whole.match(text).hasMatch() ? text : SchedulerText(text);
 }
 
+namespace {
+
+// The eleven checks, in order: the notice of the first that fails, or "".
 QString CheckJob(const JobState& s) {
   if (s.ownerEmpty) return QStringLiteral("Job Owner 을 입력하세요!");
   if (s.nameEmpty) return QStringLiteral("Job Name 을 입력하세요!");
-  if (s.loggingLevel.isEmpty()) return QStringLiteral("Logging Level 을 선택하세요!");
-  if (s.jobType.isEmpty()) return QStringLiteral("Job type 을 선택하세요!");
-  if (s.jobType == kProgram && s.program.isEmpty()) return QStringLiteral("Program Name 을 입력하세요!");
-  if (s.jobType != kProgram && s.action.isEmpty()) return QStringLiteral("Job Action 을 입력하세요!");
-  if (s.scheduleType == kCalendar && s.interval.isEmpty()) return QStringLiteral("Repeat Interval 를 입력하세요!");
-  if (s.scheduleType == kEvent && (s.condition.isEmpty() || s.queue.isEmpty()))
+  if (!s.loggingLevel.filled()) return QStringLiteral("Logging Level 을 선택하세요!");
+  if (!s.jobType.filled()) return QStringLiteral("Job type 을 선택하세요!");
+  if (s.jobType.text == kProgram && !s.program.filled()) return QStringLiteral("Program Name 을 입력하세요!");
+  if (s.jobType.text != kProgram && !s.action.filled()) return QStringLiteral("Job Action 을 입력하세요!");
+  if (s.scheduleType.text == kCalendar && !s.interval.filled()) return QStringLiteral("Repeat Interval 를 입력하세요!");
+  if (s.scheduleType.text == kEvent && (!s.condition.filled() || !s.queue.filled()))
     return QStringLiteral("Event Queue & Condition 을 입력하세요!");
-  if (s.schedule.isEmpty()) {
-    if (s.scheduleType == QLatin1String("SCHEDULE")) return QStringLiteral("Schedule 을 입력하세요!");
-    if (s.scheduleType == QLatin1String("WINDOW")) return QStringLiteral("Window 를 입력하세요!");
-    if (s.scheduleType == QLatin1String("WINDOW_GROUP")) return QStringLiteral("Window Group 을 입력하세요!");
+  if (!s.schedule.filled()) {
+    if (s.scheduleType.text == QLatin1String("SCHEDULE")) return QStringLiteral("Schedule 을 입력하세요!");
+    if (s.scheduleType.text == QLatin1String("WINDOW")) return QStringLiteral("Window 를 입력하세요!");
+    if (s.scheduleType.text == QLatin1String("WINDOW_GROUP")) return QStringLiteral("Window Group 을 입력하세요!");
   }
   return QString();
 }
 
-bool BuildJobCreateBlock(const JobState& s, QString& block, QString& notice) {
-  notice = CheckJob(s);
-  if (!notice.isEmpty()) return false;
+QString Block(const QString& header, const QStringList& calls) {
+  return (QStringList{header, QStringLiteral("begin")} + calls + QStringList{QStringLiteral("end;")}).join(kCrLf);
+}
+
+// A block of the calls, or nothing when there are none.
+BuiltScript BlockOrNothing(const QString& header, const QStringList& calls) {
+  return {calls.isEmpty() ? QString() : Block(header, calls), QString()};
+}
+
+}  // namespace
+
+BuiltScript BuildJobCreateBlock(const JobState& s) {
+  QString notice = CheckJob(s);
+  if (!notice.isEmpty()) return Refused(notice);
   const QString& job = s.jobName;
   SchedulerArguments create{{QStringLiteral("job_name"), SchedulerText(job)}};
-  if (s.jobType != kProgram) {
-    create.append({QStringLiteral("job_type"), SchedulerText(s.jobType)});
-    create.append({QStringLiteral("job_action"), SchedulerText(s.action)});
+  if (s.jobType.text != kProgram) {
+    create.append({QStringLiteral("job_type"), SchedulerText(s.jobType.text)});
+    create.append({QStringLiteral("job_action"), SchedulerText(s.action.text)});
     if (const int n = FilledArguments(s); n > 0)
       create.append({QStringLiteral("number_of_arguments"), SchedulerText(QString::number(n))});
   } else {
-    create.append({QStringLiteral("program_name"), SchedulerText(s.program)});
+    create.append({QStringLiteral("program_name"), SchedulerText(s.program.text)});
   }
-  const bool dated = IsCalendarOrEvent(s.scheduleType);
-  if (dated && !s.startDate.isEmpty()) create.append({QStringLiteral("start_date"), SchedulerDate(s.startDate)});
-  if (s.scheduleType == kCalendar && !s.interval.isEmpty())
-    create.append({QStringLiteral("repeat_interval"), SchedulerText(s.interval)});
-  if (s.scheduleType == kEvent && !s.condition.isEmpty())
-    create.append({QStringLiteral("event_condition"), SchedulerText(s.condition)});
-  if (s.scheduleType == kEvent && !s.queue.isEmpty())
-    create.append({QStringLiteral("queue_spec"), SchedulerText(s.queue)});
-  if (dated && !s.endDate.isEmpty()) create.append({QStringLiteral("end_date"), SchedulerDate(s.endDate)});
-  if (!dated) create.append({QStringLiteral("schedule_name"), SchedulerText(s.schedule)});
-  create.append({QStringLiteral("job_class"), SchedulerText(s.jobClass)});
+  const QString& type = s.scheduleType.text;
+  const bool dated = IsCalendarOrEvent(type);
+  if (dated && s.startDate.filled()) create.append({QStringLiteral("start_date"), SchedulerDate(s.startDate.text)});
+  if (type == kCalendar && s.interval.filled())
+    create.append({QStringLiteral("repeat_interval"), SchedulerText(s.interval.text)});
+  if (type == kEvent && s.condition.filled())
+    create.append({QStringLiteral("event_condition"), SchedulerText(s.condition.text)});
+  if (type == kEvent && s.queue.filled()) create.append({QStringLiteral("queue_spec"), SchedulerText(s.queue.text)});
+  if (dated && s.endDate.filled()) create.append({QStringLiteral("end_date"), SchedulerDate(s.endDate.text)});
+  if (!dated) create.append({QStringLiteral("schedule_name"), SchedulerText(s.schedule.text)});
+  create.append({QStringLiteral("job_class"), SchedulerText(s.jobClass.text)});
   // Created disabled: it is enabled at the end, once its arguments have values.
   create.append({QStringLiteral("enabled"), Flag(false)});
-  create.append({QStringLiteral("auto_drop"), Flag(s.autoDrop)});
-  create.append({QStringLiteral("comments"), SchedulerText(s.comment)});
-  QStringList lines{QStringLiteral("/* Create Scheduler Job Script */"), QStringLiteral("begin"),
-                    SchedulerCall(QStringLiteral("create_job"), kJobWidth, create)};
-  lines << SetAttribute(job, QStringLiteral("RESTARTABLE"), Flag(s.restartable))
-        << SetAttribute(job, QStringLiteral("LOGGING_LEVEL"), QStringLiteral("sys.dbms_scheduler.LOGGING_") + s.loggingLevel)
-        << SetAttribute(job, QStringLiteral("STOP_ON_WINDOW_CLOSE"), Flag(s.stopOnWindow))
-        << SetOrNull(job, QStringLiteral("MAX_FAILURES"), s.maxFailures, SchedulerNumber(s.maxFailures))
-        << SetOrNull(job, QStringLiteral("MAX_RUNS"), s.maxRuns, SchedulerNumber(s.maxRuns))
-        << SetOrNull(job, QStringLiteral("JOB_PRIORITY"), s.priority, SchedulerNumber(s.priority))
-        << SetOrNull(job, QStringLiteral("SCHEDULE_LIMIT"), s.scheduleLimit, SchedulerText(s.scheduleLimit))
+  create.append({QStringLiteral("auto_drop"), Flag(s.autoDrop.ticked())});
+  create.append({QStringLiteral("comments"), SchedulerText(s.comment.text)});
+  QStringList lines{SchedulerCall(QStringLiteral("create_job"), kJobWidth, create)};
+  lines << SetAttribute(job, QStringLiteral("RESTARTABLE"), Flag(s.restartable.ticked()))
+        << SetAttribute(job, QStringLiteral("LOGGING_LEVEL"),
+                        QStringLiteral("sys.dbms_scheduler.LOGGING_") + s.loggingLevel.text)
+        << SetAttribute(job, QStringLiteral("STOP_ON_WINDOW_CLOSE"), Flag(s.stopOnWindow.ticked()))
+        << SetOrNull(job, QStringLiteral("MAX_FAILURES"), s.maxFailures, SchedulerNumber(s.maxFailures.text))
+        << SetOrNull(job, QStringLiteral("MAX_RUNS"), s.maxRuns, SchedulerNumber(s.maxRuns.text))
+        << SetOrNull(job, QStringLiteral("JOB_PRIORITY"), s.priority, SchedulerNumber(s.priority.text))
+        << SetOrNull(job, QStringLiteral("SCHEDULE_LIMIT"), s.scheduleLimit, SchedulerText(s.scheduleLimit.text))
         << (s.raiseEvents.isEmpty() ? SetAttributeNull(job, QStringLiteral("RAISE_EVENTS"))
                                     : SetAttribute(job, QStringLiteral("RAISE_EVENTS"), RaiseEventsValue(s.raiseEvents)));
-  if (!ArgumentCalls(s, lines, notice)) return false;
-  if (s.enabled) lines << EnableCall(job);
-  lines << QStringLiteral("end;");
-  block = lines.join(kCrLf);
-  return true;
+  if (!ArgumentCalls(s, lines, notice)) return Refused(notice);
+  if (s.enabled.ticked()) lines << EnableCall(job);
+  return {Block(QStringLiteral("/* Create Scheduler Job Script */"), lines), QString()};
 }
 
-bool BuildJobAlterBlock(const JobState& s, const JobLoaded& loaded, QString& block, QString& notice) {
-  notice = CheckJob(s);
-  if (!notice.isEmpty()) return false;
-  const JobState& l = loaded.fields;
+BuiltScript BuildJobAlterBlock(const JobState& s) {
+  QString notice = CheckJob(s);
+  if (!notice.isEmpty()) return Refused(notice);
   const QString& job = s.jobName;
   QStringList calls, grown, arguments;
-  const bool program = s.jobType == kProgram;
-  if (!(program ? ProgramJobArgumentCalls(s, arguments, notice) : OwnArgumentCalls(s, loaded, grown, arguments, notice)))
-    return false;
-  if (!program && s.jobType != l.jobType)
-    calls << SetAttribute(job, QStringLiteral("JOB_TYPE"), SchedulerText(s.jobType));
-  if (!program && s.action != l.action && !s.action.isEmpty())
-    calls << SetAttribute(job, QStringLiteral("JOB_ACTION"), SchedulerText(s.action));
+  const bool program = s.jobType.text == kProgram;
+  if (!(program ? ProgramJobArgumentCalls(s, arguments, notice) : OwnArgumentCalls(s, grown, arguments, notice)))
+    return Refused(notice);
+  // set_attribute, or set_attribute_null for an emptied field, once the
+  // field left its loaded value.
+  const auto change = [&](const ScriptField& field, const char* attribute, const QString& value) {
+    if (field.changed()) calls << SetOrNull(job, QString::fromLatin1(attribute), field, value);
+  };
+  const auto flag = [&](const ScriptField& box, const char* attribute) {
+    if (box.ticked() != WasTicked(box))
+      calls << SetAttribute(job, QString::fromLatin1(attribute), Flag(box.ticked()));
+  };
+  if (!program && s.jobType.changed()) calls << SetAttribute(job, QStringLiteral("JOB_TYPE"), SchedulerText(s.jobType.text));
+  if (!program && s.action.set()) calls << SetAttribute(job, QStringLiteral("JOB_ACTION"), SchedulerText(s.action.text));
   calls << grown;
-  if (program && s.program != l.program && !s.program.isEmpty())
-    calls << SetAttribute(job, QStringLiteral("PROGRAM_NAME"), SchedulerText(s.program));
-  const bool dated = IsCalendarOrEvent(s.scheduleType);
-  if (dated && s.startDate != l.startDate)
-    calls << SetOrNull(job, QStringLiteral("START_DATE"), s.startDate, SchedulerDate(s.startDate));
-  if (s.scheduleType == kCalendar && s.interval != l.interval)
-    calls << SetOrNull(job, QStringLiteral("REPEAT_INTERVAL"), s.interval, SchedulerText(s.interval));
-  if (s.scheduleType == kEvent && s.condition != l.condition)
-    calls << SetOrNull(job, QStringLiteral("EVENT_CONDITION"), s.condition, SchedulerText(s.condition));
-  if (s.scheduleType == kEvent && s.queue != l.queue)
-    calls << SetOrNull(job, QStringLiteral("QUEUE_SPEC"), s.queue, SchedulerText(s.queue));
-  if (!dated && s.schedule != l.schedule)
-    calls << SetOrNull(job, QStringLiteral("SCHEDULE_NAME"), s.schedule, SchedulerText(s.schedule));
-  if (dated && s.endDate != l.endDate)
-    calls << SetOrNull(job, QStringLiteral("END_DATE"), s.endDate, SchedulerDate(s.endDate));
-  if (s.jobClass != l.jobClass)
-    calls << SetOrNull(job, QStringLiteral("JOB_CLASS"), s.jobClass, SchedulerText(s.jobClass));
-  if (s.comment != l.comment)
-    calls << SetOrNull(job, QStringLiteral("COMMENTS"), s.comment, SchedulerText(s.comment));
+  if (program && s.program.set())
+    calls << SetAttribute(job, QStringLiteral("PROGRAM_NAME"), SchedulerText(s.program.text));
+  const QString& type = s.scheduleType.text;
+  const bool dated = IsCalendarOrEvent(type);
+  if (dated) change(s.startDate, "START_DATE", SchedulerDate(s.startDate.text));
+  if (type == kCalendar) change(s.interval, "REPEAT_INTERVAL", SchedulerText(s.interval.text));
+  if (type == kEvent) change(s.condition, "EVENT_CONDITION", SchedulerText(s.condition.text));
+  if (type == kEvent) change(s.queue, "QUEUE_SPEC", SchedulerText(s.queue.text));
+  if (!dated) change(s.schedule, "SCHEDULE_NAME", SchedulerText(s.schedule.text));
+  if (dated) change(s.endDate, "END_DATE", SchedulerDate(s.endDate.text));
+  change(s.jobClass, "JOB_CLASS", SchedulerText(s.jobClass.text));
+  change(s.comment, "COMMENTS", SchedulerText(s.comment.text));
   // Enabling waits until the arguments below have their values.
-  const bool enabling = s.enabled && !l.enabled;
-  if (s.enabled != l.enabled && !enabling) calls << SetAttribute(job, QStringLiteral("ENABLED"), Flag(s.enabled));
-  if (s.autoDrop != l.autoDrop) calls << SetAttribute(job, QStringLiteral("AUTO_DROP"), Flag(s.autoDrop));
-  if (s.restartable != l.restartable) calls << SetAttribute(job, QStringLiteral("RESTARTABLE"), Flag(s.restartable));
-  if (s.stopOnWindow != l.stopOnWindow)
-    calls << SetAttribute(job, QStringLiteral("STOP_ON_WINDOW_CLOSE"), Flag(s.stopOnWindow));
-  if (s.loggingLevel != l.loggingLevel)
-    calls << SetOrNull(job, QStringLiteral("LOGGING_LEVEL"), s.loggingLevel,
-                       QStringLiteral("sys.dbms_scheduler.LOGGING_") + s.loggingLevel);
-  if (s.maxFailures != l.maxFailures)
-    calls << SetOrNull(job, QStringLiteral("MAX_FAILURES"), s.maxFailures, SchedulerNumber(s.maxFailures));
-  if (s.maxRuns != l.maxRuns) calls << SetOrNull(job, QStringLiteral("MAX_RUNS"), s.maxRuns, SchedulerNumber(s.maxRuns));
-  if (s.priority != l.priority)
-    calls << SetOrNull(job, QStringLiteral("JOB_PRIORITY"), s.priority, SchedulerNumber(s.priority));
-  if (s.scheduleLimit != l.scheduleLimit)
-    calls << SetOrNull(job, QStringLiteral("SCHEDULE_LIMIT"), s.scheduleLimit, SchedulerText(s.scheduleLimit));
-  if (s.raiseEvents != loaded.raiseEvents)
+  const bool wasEnabled = WasTicked(s.enabled);
+  const bool enabling = s.enabled.ticked() && !wasEnabled;
+  if (!enabling) flag(s.enabled, "ENABLED");
+  flag(s.autoDrop, "AUTO_DROP");
+  flag(s.restartable, "RESTARTABLE");
+  flag(s.stopOnWindow, "STOP_ON_WINDOW_CLOSE");
+  change(s.loggingLevel, "LOGGING_LEVEL", QStringLiteral("sys.dbms_scheduler.LOGGING_") + s.loggingLevel.text);
+  change(s.maxFailures, "MAX_FAILURES", SchedulerNumber(s.maxFailures.text));
+  change(s.maxRuns, "MAX_RUNS", SchedulerNumber(s.maxRuns.text));
+  change(s.priority, "JOB_PRIORITY", SchedulerNumber(s.priority.text));
+  change(s.scheduleLimit, "SCHEDULE_LIMIT", SchedulerText(s.scheduleLimit.text));
+  if (s.raiseEvents != s.loadedRaiseEvents)
     calls << (s.raiseEvents.isEmpty() ? SetAttributeNull(job, QStringLiteral("RAISE_EVENTS"))
                                       : SetAttribute(job, QStringLiteral("RAISE_EVENTS"), RaiseEventsValue(s.raiseEvents)));
   calls << arguments;
   if (enabling) calls << SetAttribute(job, QStringLiteral("ENABLED"), Flag(true));
-  if (calls.isEmpty()) {
-    block.clear();
-    return true;
-  }
-  block = (QStringList{QStringLiteral("/* Alter Scheduler Job Script */"), QStringLiteral("begin")} + calls +
-           QStringList{QStringLiteral("end;")})
-              .join(kCrLf);
-  return true;
-}
-
-QString CheckJobClass(const JobClassState& s) {
-  if (s.name.isEmpty()) return QStringLiteral("Job Class Name 을 입력하세요!");
-  if (s.loggingLevel.isEmpty()) return QStringLiteral("Logging Level를 선택하세요!");
-  return QString();
+  return BlockOrNothing(QStringLiteral("/* Alter Scheduler Job Script */"), calls);
 }
 
 namespace {
+
+QString CheckJobClass(const JobClassState& s) {
+  if (s.name.isEmpty()) return QStringLiteral("Job Class Name 을 입력하세요!");
+  if (!s.loggingLevel.filled()) return QStringLiteral("Logging Level를 선택하세요!");
+  return QString();
+}
 
 QString ClassLogging(const QString& level) { return QStringLiteral("dbms_scheduler.logging_") + level.toLower(); }
 QString ClassHistory(const QString& history) {
@@ -303,41 +303,38 @@ QString ClassHistory(const QString& history) {
 
 }  // namespace
 
-QString BuildJobClassCreateBlock(const JobClassState& s) {
-  return QStringList{QStringLiteral("/* Create Job Class Script */"), QStringLiteral("begin"),
-                     SchedulerCall(QStringLiteral("create_job_class"), kClassWidth,
-                                   {{QStringLiteral("job_class_name"), SchedulerText(s.name)},
-                                    {QStringLiteral("resource_consumer_group"), SchedulerText(s.consumerGroup)},
-                                    {QStringLiteral("service"), SchedulerText(s.service)},
-                                    {QStringLiteral("logging_level"), ClassLogging(s.loggingLevel)},
-                                    {QStringLiteral("log_history"), ClassHistory(s.logHistory)},
-                                    {QStringLiteral("comments"), SchedulerText(s.comment)}}),
-                     QStringLiteral("end;")}
-      .join(kCrLf);
+BuiltScript BuildJobClassCreateBlock(const JobClassState& s) {
+  return Checked(CheckJobClass(s), [&] {
+    return Block(QStringLiteral("/* Create Job Class Script */"),
+                 {SchedulerCall(QStringLiteral("create_job_class"), kClassWidth,
+                                {{QStringLiteral("job_class_name"), SchedulerText(s.name)},
+                                 {QStringLiteral("resource_consumer_group"), SchedulerText(s.consumerGroup.text)},
+                                 {QStringLiteral("service"), SchedulerText(s.service.text)},
+                                 {QStringLiteral("logging_level"), ClassLogging(s.loggingLevel.text)},
+                                 {QStringLiteral("log_history"), ClassHistory(s.logHistory.text)},
+                                 {QStringLiteral("comments"), SchedulerText(s.comment.text)}})});
+  });
 }
 
-QString BuildJobClassAlterBlock(const JobClassState& s, const JobClassState& loaded) {
+BuiltScript BuildJobClassAlterBlock(const JobClassState& s) {
+  if (const QString notice = CheckJobClass(s); !notice.isEmpty()) return Refused(notice);
   const QString name = SchedulerText(QStringLiteral("SYS.") + s.name);
   QStringList calls;
-  const auto change = [&](const char* attribute, const QString& field, const QString& was, const QString& value) {
-    if (field == was) return;
+  const auto change = [&](const char* attribute, const ScriptField& field, const QString& value) {
+    if (!field.changed()) return;
     const QString attr = SchedulerText(QString::fromLatin1(attribute));
-    calls << (field.isEmpty()
-                  ? SchedulerCall(QStringLiteral("set_attribute_null"), kClassWidth,
-                                  {{QStringLiteral("name"), name}, {QStringLiteral("attribute"), attr}})
-                  : SchedulerCall(QStringLiteral("set_attribute"), kClassWidth,
-                                  {{QStringLiteral("name"), name}, {QStringLiteral("attribute"), attr},
-                                   {QStringLiteral("value"), value}}));
+    calls << (field.filled() ? SchedulerCall(QStringLiteral("set_attribute"), kClassWidth,
+                                             {{QStringLiteral("name"), name}, {QStringLiteral("attribute"), attr},
+                                              {QStringLiteral("value"), value}})
+                             : SchedulerCall(QStringLiteral("set_attribute_null"), kClassWidth,
+                                             {{QStringLiteral("name"), name}, {QStringLiteral("attribute"), attr}}));
   };
-  change("RESOURCE_CONSUMER_GROUP", s.consumerGroup, loaded.consumerGroup, SchedulerText(s.consumerGroup));
-  change("SERVICE", s.service, loaded.service, SchedulerText(s.service));
-  change("LOGGING_LEVEL", s.loggingLevel, loaded.loggingLevel, ClassLogging(s.loggingLevel));
-  change("LOG_HISTORY", s.logHistory, loaded.logHistory, SchedulerNumber(s.logHistory));
-  change("COMMENTS", s.comment, loaded.comment, SchedulerText(s.comment));
-  if (calls.isEmpty()) return QString();
-  return (QStringList{QStringLiteral("/* Create Job Class Script */"), QStringLiteral("begin")} + calls +
-          QStringList{QStringLiteral("end;")})
-      .join(kCrLf);
+  change("RESOURCE_CONSUMER_GROUP", s.consumerGroup, SchedulerText(s.consumerGroup.text));
+  change("SERVICE", s.service, SchedulerText(s.service.text));
+  change("LOGGING_LEVEL", s.loggingLevel, ClassLogging(s.loggingLevel.text));
+  change("LOG_HISTORY", s.logHistory, SchedulerNumber(s.logHistory.text));
+  change("COMMENTS", s.comment, SchedulerText(s.comment.text));
+  return BlockOrNothing(QStringLiteral("/* Create Job Class Script */"), calls);
 }
 
 // ---- programs ----
@@ -346,10 +343,6 @@ namespace {
 
 constexpr int kProgramWidth = 20;
 constexpr int kScheduleWidth = 16;
-
-QString Block(const QString& header, const QStringList& calls) {
-  return (QStringList{header, QStringLiteral("begin")} + calls + QStringList{QStringLiteral("end;")}).join(kCrLf);
-}
 
 QString NameCall(const QString& procedure, int width, const QString& name) {
   return SchedulerCall(procedure, width, {{QStringLiteral("name"), SchedulerText(name)}});
@@ -401,26 +394,32 @@ bool SameArgument(const ProgramArgumentRow& a, const ProgramArgumentRow& b) {
 
 }  // namespace
 
+namespace {
+
 QString CheckProgram(const ProgramState& s) {
   return s.program.section(QChar('.'), -1).isEmpty() ? QStringLiteral("Program Name 을 입력하세요!") : QString();
 }
 
-QString BuildProgramCreateBlock(const ProgramState& s) {
+}  // namespace
+
+BuiltScript BuildProgramCreateBlock(const ProgramState& s) {
+  if (const QString notice = CheckProgram(s); !notice.isEmpty()) return Refused(notice);
   QStringList calls{SchedulerCall(QStringLiteral("create_program"), kProgramWidth,
                                   {{QStringLiteral("program_name"), SchedulerText(s.program)},
-                                   {QStringLiteral("program_type"), SchedulerText(s.type)},
-                                   {QStringLiteral("program_action"), SchedulerText(s.action)},
+                                   {QStringLiteral("program_type"), SchedulerText(s.type.text)},
+                                   {QStringLiteral("program_action"), SchedulerText(s.action.text)},
                                    {QStringLiteral("number_of_arguments"),
                                     SchedulerText(QString::number(CountedArguments(s)))},
                                    // Created disabled: it is enabled once its arguments are defined.
                                    {QStringLiteral("enabled"), Flag(false)},
-                                   {QStringLiteral("comments"), SchedulerText(s.comment)}})};
+                                   {QStringLiteral("comments"), SchedulerText(s.comment.text)}})};
   int place = 0;
   for (const auto& a : s.arguments)
     if (Counted(a)) calls << DefineArgument(s.program, a, PositionOf(a, ++place));
-  if (s.detached) calls << SetValue(kProgramWidth, s.program, QStringLiteral("DETACHED"), Flag(true), Flag(true));
-  if (s.enabled) calls << NameCall(QStringLiteral("enable"), kProgramWidth, s.program);
-  return Block(QStringLiteral("/* Create Program Script */"), calls);
+  if (s.detached.ticked())
+    calls << SetValue(kProgramWidth, s.program, QStringLiteral("DETACHED"), Flag(true), Flag(true));
+  if (s.enabled.ticked()) calls << NameCall(QStringLiteral("enable"), kProgramWidth, s.program);
+  return {Block(QStringLiteral("/* Create Program Script */"), calls), QString()};
 }
 
 namespace {
@@ -432,7 +431,8 @@ namespace {
 // argument differs is defined again, the positions past the last are
 // dropped and a count that shrinks is set last; no call meets a position
 // beyond the count or drops an argument the grid keeps.
-QStringList ProgramArgumentCalls(const ProgramState& s, const ProgramState& loaded) {
+QStringList ProgramArgumentCalls(const ProgramState& s) {
+  const QList<ProgramArgumentRow>& loaded = s.loadedArguments;
   QStringList calls;
   bool same = true;
   for (const auto& a : s.arguments) same = same && (a.loaded ? !a.deleted : !Counted(a));
@@ -442,16 +442,16 @@ QStringList ProgramArgumentCalls(const ProgramState& s, const ProgramState& load
   if (same) {
     for (qsizetype i = 0; i < s.arguments.size(); ++i) {
       const auto& a = s.arguments[i];
-      if (Counted(a) && !(i < loaded.arguments.size() && SameArgument(a, loaded.arguments[i]))) define(a, a.position);
+      if (Counted(a) && !(i < loaded.size() && SameArgument(a, loaded[i]))) define(a, a.position);
     }
     return calls;
   }
   const auto loadedAt = [&](int position) -> const ProgramArgumentRow* {
-    for (const auto& l : loaded.arguments)
+    for (const auto& l : loaded)
       if (l.loaded && l.position == QString::number(position)) return &l;
     return nullptr;
   };
-  const int declared = loaded.declaredArguments, n = CountedArguments(s);
+  const int declared = s.declaredArguments, n = CountedArguments(s);
   const auto count = [&] {
     calls << SetValue(kProgramWidth, s.program, QStringLiteral("NUMBER_OF_ARGUMENTS"), QString::number(n),
                       QString::number(n));
@@ -465,7 +465,7 @@ QStringList ProgramArgumentCalls(const ProgramState& s, const ProgramState& load
     const ProgramArgumentRow* there = loadedAt(place);
     if (!there || !SameArgument(moved, *there)) define(moved, moved.position);
   }
-  for (const auto& l : loaded.arguments)
+  for (const auto& l : loaded)
     if (l.loaded && l.position.toInt() > n)
       calls << SchedulerCall(QStringLiteral("drop_program_argument"), kArgumentWidth,
                              {{QStringLiteral("program_name"), SchedulerText(s.program)},
@@ -476,71 +476,77 @@ QStringList ProgramArgumentCalls(const ProgramState& s, const ProgramState& load
 
 }  // namespace
 
-QString BuildProgramAlterBlock(const ProgramState& s, const ProgramState& loaded) {
+BuiltScript BuildProgramAlterBlock(const ProgramState& s) {
+  if (const QString notice = CheckProgram(s); !notice.isEmpty()) return Refused(notice);
   QStringList calls;
-  const bool wasEnabled = loaded.enabled;
-  if (wasEnabled && !s.enabled) calls << NameCall(QStringLiteral("disable"), kProgramWidth, s.program);
-  const QStringList arguments = ProgramArgumentCalls(s, loaded);
+  const bool wasEnabled = WasTicked(s.enabled);
+  if (wasEnabled && !s.enabled.ticked()) calls << NameCall(QStringLiteral("disable"), kProgramWidth, s.program);
+  const QStringList arguments = ProgramArgumentCalls(s);
   const bool argumentsChanged = !arguments.isEmpty();
   calls << arguments;
-  if (s.type != loaded.type)
-    calls << SetValue(kProgramWidth, s.program, QStringLiteral("PROGRAM_TYPE"), s.type, SchedulerText(s.type));
-  if (s.action != loaded.action)
-    calls << SetValue(kProgramWidth, s.program, QStringLiteral("PROGRAM_ACTION"), s.action, SchedulerText(s.action));
-  if (s.comment != loaded.comment)
-    calls << SetValue(kProgramWidth, s.program, QStringLiteral("COMMENTS"), s.comment, SchedulerText(s.comment));
-  if (s.detached != loaded.detached)
-    calls << SetValue(kProgramWidth, s.program, QStringLiteral("DETACHED"), Flag(s.detached), Flag(s.detached));
+  const auto change = [&](const char* attribute, const ScriptField& field) {
+    if (field.changed())
+      calls << SetValue(kProgramWidth, s.program, QString::fromLatin1(attribute), field.text, SchedulerText(field.text));
+  };
+  change("PROGRAM_TYPE", s.type);
+  change("PROGRAM_ACTION", s.action);
+  change("COMMENTS", s.comment);
+  if (s.detached.ticked() != WasTicked(s.detached))
+    calls << SetValue(kProgramWidth, s.program, QStringLiteral("DETACHED"), Flag(s.detached.ticked()),
+                      Flag(s.detached.ticked()));
   // Changed arguments may have left the program disabled: enable it again.
-  if (s.enabled && (!wasEnabled || argumentsChanged))
+  if (s.enabled.ticked() && (!wasEnabled || argumentsChanged))
     calls << NameCall(QStringLiteral("enable"), kProgramWidth, s.program);
-  if (calls.isEmpty()) return QString();
-  return Block(QStringLiteral("/* Create Program Script */"), calls);
+  return BlockOrNothing(QStringLiteral("/* Create Program Script */"), calls);
 }
 
 // ---- schedules ----
+
+namespace {
 
 QString CheckSchedule(const ScheduleState& s) {
   return s.schedule.section(QChar('.'), -1).isEmpty() ? QStringLiteral("Schedule Name 을 입력하세요!") : QString();
 }
 
-QString BuildScheduleCreateBlock(const ScheduleState& s) {
-  const bool calendar = s.type == kCalendar;
-  SchedulerArguments args{{QStringLiteral("schedule_name"), SchedulerText(s.schedule)}};
-  if (!s.startDate.isEmpty()) args.append({QStringLiteral("start_date"), SchedulerDate(s.startDate)});
-  if (calendar) {
-    args.append({QStringLiteral("repeat_interval"), SchedulerText(s.interval)});
-  } else {
-    args.append({QStringLiteral("event_condition"), SchedulerText(s.condition)});
-    args.append({QStringLiteral("queue_spec"), SchedulerText(s.queue)});
-  }
-  if (!s.endDate.isEmpty()) args.append({QStringLiteral("end_date"), SchedulerDate(s.endDate)});
-  args.append({QStringLiteral("comments"), SchedulerText(s.comment)});
-  return Block(QStringLiteral("/* Create Schedule Script */"),
-               {SchedulerCall(calendar ? QStringLiteral("create_schedule") : QStringLiteral("create_event_schedule"),
-                              kScheduleWidth, args)});
+}  // namespace
+
+BuiltScript BuildScheduleCreateBlock(const ScheduleState& s) {
+  return Checked(CheckSchedule(s), [&] {
+    const bool calendar = s.type.text == kCalendar;
+    SchedulerArguments args{{QStringLiteral("schedule_name"), SchedulerText(s.schedule)}};
+    if (s.startDate.filled()) args.append({QStringLiteral("start_date"), SchedulerDate(s.startDate.text)});
+    if (calendar) {
+      args.append({QStringLiteral("repeat_interval"), SchedulerText(s.interval.text)});
+    } else {
+      args.append({QStringLiteral("event_condition"), SchedulerText(s.condition.text)});
+      args.append({QStringLiteral("queue_spec"), SchedulerText(s.queue.text)});
+    }
+    if (s.endDate.filled()) args.append({QStringLiteral("end_date"), SchedulerDate(s.endDate.text)});
+    args.append({QStringLiteral("comments"), SchedulerText(s.comment.text)});
+    return Block(QStringLiteral("/* Create Schedule Script */"),
+                 {SchedulerCall(calendar ? QStringLiteral("create_schedule") : QStringLiteral("create_event_schedule"),
+                                kScheduleWidth, args)});
+  });
 }
 
-QString BuildScheduleAlterBlock(const ScheduleState& s, const ScheduleState& loaded) {
+BuiltScript BuildScheduleAlterBlock(const ScheduleState& s) {
+  if (const QString notice = CheckSchedule(s); !notice.isEmpty()) return Refused(notice);
   QStringList calls;
-  const QString& name = s.schedule;
-  const bool calendar = s.type == kCalendar;
-  const bool retyped = s.type != loaded.type;
-  if (s.startDate != loaded.startDate)
-    calls << SetValue(kScheduleWidth, name, QStringLiteral("START_DATE"), s.startDate, SchedulerDate(s.startDate));
+  // `always`: a field the schedule's new type takes whether it changed or not.
+  const auto change = [&](const char* attribute, const ScriptField& field, const QString& value, bool always = false) {
+    if (always || field.changed())
+      calls << SetValue(kScheduleWidth, s.schedule, QString::fromLatin1(attribute), field.text, value);
+  };
+  const bool calendar = s.type.text == kCalendar;
+  const bool retyped = s.type.changed();
+  change("START_DATE", s.startDate, SchedulerDate(s.startDate.text));
   // A new type takes all of its fields, which turns the stored schedule over.
-  if (calendar && (retyped || s.interval != loaded.interval))
-    calls << SetValue(kScheduleWidth, name, QStringLiteral("REPEAT_INTERVAL"), s.interval, SchedulerText(s.interval));
-  if (!calendar && (retyped || s.condition != loaded.condition))
-    calls << SetValue(kScheduleWidth, name, QStringLiteral("EVENT_CONDITION"), s.condition, SchedulerText(s.condition));
-  if (!calendar && (retyped || s.queue != loaded.queue))
-    calls << SetValue(kScheduleWidth, name, QStringLiteral("QUEUE_SPEC"), s.queue, SchedulerText(s.queue));
-  if (s.endDate != loaded.endDate)
-    calls << SetValue(kScheduleWidth, name, QStringLiteral("END_DATE"), s.endDate, SchedulerDate(s.endDate));
-  if (s.comment != loaded.comment)
-    calls << SetValue(kScheduleWidth, name, QStringLiteral("COMMENTS"), s.comment, SchedulerText(s.comment));
-  if (calls.isEmpty()) return QString();
-  return Block(QStringLiteral("/* Create Schedule Script */"), calls);
+  if (calendar) change("REPEAT_INTERVAL", s.interval, SchedulerText(s.interval.text), retyped);
+  if (!calendar) change("EVENT_CONDITION", s.condition, SchedulerText(s.condition.text), retyped);
+  if (!calendar) change("QUEUE_SPEC", s.queue, SchedulerText(s.queue.text), retyped);
+  change("END_DATE", s.endDate, SchedulerDate(s.endDate.text));
+  change("COMMENTS", s.comment, SchedulerText(s.comment.text));
+  return BlockOrNothing(QStringLiteral("/* Create Schedule Script */"), calls);
 }
 
 // ---- windows ----
@@ -554,6 +560,11 @@ QString TextOrNull(const QString& text) { return text.isEmpty() ? QStringLiteral
 QString WindowDateOrNull(const QString& text) {
   return text.isEmpty() ? QStringLiteral("NULL") : SchedulerWindowDate(text);
 }
+QString WindowPriority(const QString& text) { return SchedulerText(text.isEmpty() ? QStringLiteral("LOW") : text); }
+
+QString CheckWindow(const WindowState& s) {
+  return s.name.isEmpty() ? QStringLiteral("Window Name 을 입력하세요!") : QString();
+}
 
 }  // namespace
 
@@ -561,58 +572,57 @@ QString SchedulerWindowDate(const QString& text) {
   return QStringLiteral("to_timestamp_tz(") + SchedulerText(text) + QStringLiteral(",'yyyy.mm.dd hh24:mi:ss.ff tzh:tzm')");
 }
 
-QString CheckWindow(const WindowState& s) {
-  return s.name.isEmpty() ? QStringLiteral("Window Name 을 입력하세요!") : QString();
+BuiltScript BuildWindowCreateBlock(const WindowState& s) {
+  return Checked(CheckWindow(s), [&] {
+    SchedulerArguments args{{QStringLiteral("window_name"), SchedulerText(s.name)},
+                            {QStringLiteral("resource_plan"), TextOrNull(s.resourcePlan.text)}};
+    if (s.type.text == kCalendar) {
+      args.append({QStringLiteral("start_date"), WindowDateOrNull(s.startDate.text)});
+      args.append({QStringLiteral("repeat_interval"), TextOrNull(s.interval.text)});
+      args.append({QStringLiteral("end_date"), WindowDateOrNull(s.endDate.text)});
+    } else {
+      args.append({QStringLiteral("schedule_name"), TextOrNull(s.schedule.text)});
+    }
+    args.append({QStringLiteral("duration"), TextOrNull(s.duration.text)});
+    args.append({QStringLiteral("window_priority"), WindowPriority(s.priority.text)});
+    args.append({QStringLiteral("comments"), SchedulerText(s.comment.text)});
+    QStringList calls{SchedulerCall(QStringLiteral("create_window"), kWindowWidth, args)};
+    // The server creates a window enabled: a cleared box disables it.
+    calls << NameCall(s.enabled.ticked() ? QStringLiteral("enable") : QStringLiteral("disable"), kWindowWidth, s.name);
+    return Block(QStringLiteral("/* Create Window Script */"), calls);
+  });
 }
 
-QString BuildWindowCreateBlock(const WindowState& s) {
-  SchedulerArguments args{{QStringLiteral("window_name"), SchedulerText(s.name)},
-                          {QStringLiteral("resource_plan"), TextOrNull(s.resourcePlan)}};
-  if (s.type == kCalendar) {
-    args.append({QStringLiteral("start_date"), WindowDateOrNull(s.startDate)});
-    args.append({QStringLiteral("repeat_interval"), TextOrNull(s.interval)});
-    args.append({QStringLiteral("end_date"), WindowDateOrNull(s.endDate)});
-  } else {
-    args.append({QStringLiteral("schedule_name"), TextOrNull(s.schedule)});
-  }
-  args.append({QStringLiteral("duration"), TextOrNull(s.duration)});
-  args.append({QStringLiteral("window_priority"), SchedulerText(s.priority.isEmpty() ? QStringLiteral("LOW") : s.priority)});
-  args.append({QStringLiteral("comments"), SchedulerText(s.comment)});
-  QStringList calls{SchedulerCall(QStringLiteral("create_window"), kWindowWidth, args)};
-  // The server creates a window enabled: a cleared box disables it.
-  calls << NameCall(s.enabled ? QStringLiteral("enable") : QStringLiteral("disable"), kWindowWidth, s.name);
-  return Block(QStringLiteral("/* Create Window Script */"), calls);
-}
-
-QString BuildWindowAlterBlock(const WindowState& s, const WindowState& loaded) {
+BuiltScript BuildWindowAlterBlock(const WindowState& s) {
+  if (const QString notice = CheckWindow(s); !notice.isEmpty()) return Refused(notice);
   QStringList calls;
   const QString& name = s.name;
-  const auto change = [&](const char* attribute, const QString& field, const QString& value) {
-    calls << SetValue(kWindowWidth, name, QString::fromLatin1(attribute), field, value);
+  // `always`: a field the window's new type takes whether it changed or not.
+  const auto change = [&](const char* attribute, const ScriptField& field, const QString& value, bool always = false) {
+    if (always || field.changed())
+      calls << SetValue(kWindowWidth, name, QString::fromLatin1(attribute), field.text, value);
   };
   // The window goes out of use before it changes, and back into use after.
-  if (!s.enabled && loaded.enabled) calls << NameCall(QStringLiteral("disable"), kWindowWidth, name);
-  if (s.resourcePlan != loaded.resourcePlan) change("RESOURCE_PLAN", s.resourcePlan, SchedulerText(s.resourcePlan));
+  if (!s.enabled.ticked() && WasTicked(s.enabled)) calls << NameCall(QStringLiteral("disable"), kWindowWidth, name);
+  change("RESOURCE_PLAN", s.resourcePlan, SchedulerText(s.resourcePlan.text));
   // A new type takes all of its fields, which turns the stored window over.
-  const bool retyped = (s.type == kCalendar) != (loaded.type == kCalendar);
-  if (s.type == kCalendar) {
-    if (retyped || s.startDate != loaded.startDate)
-      change("START_DATE", s.startDate, SchedulerWindowDate(s.startDate));
-    if (retyped || s.interval != loaded.interval) change("REPEAT_INTERVAL", s.interval, SchedulerText(s.interval));
-    if (retyped || s.endDate != loaded.endDate) change("END_DATE", s.endDate, SchedulerWindowDate(s.endDate));
-  } else if (retyped || s.schedule != loaded.schedule) {
-    change("SCHEDULE_NAME", s.schedule, SchedulerText(s.schedule));
+  const bool calendar = s.type.text == kCalendar;
+  const bool retyped = calendar != (s.type.tag == kCalendar);
+  if (calendar) {
+    change("START_DATE", s.startDate, SchedulerWindowDate(s.startDate.text), retyped);
+    change("REPEAT_INTERVAL", s.interval, SchedulerText(s.interval.text), retyped);
+    change("END_DATE", s.endDate, SchedulerWindowDate(s.endDate.text), retyped);
+  } else {
+    change("SCHEDULE_NAME", s.schedule, SchedulerText(s.schedule.text), retyped);
   }
-  if (s.duration != loaded.duration) change("DURATION", s.duration, SchedulerText(s.duration));
-  if (s.priority != loaded.priority)
-    change("WINDOW_PRIORITY", s.priority, SchedulerText(s.priority.isEmpty() ? QStringLiteral("LOW") : s.priority));
-  if (s.comment != loaded.comment) change("COMMENTS", s.comment, SchedulerText(s.comment));
-  if (s.enabled && !loaded.enabled) calls << NameCall(QStringLiteral("enable"), kWindowWidth, name);
-  if (!s.active && loaded.active)
+  change("DURATION", s.duration, SchedulerText(s.duration.text));
+  change("WINDOW_PRIORITY", s.priority, WindowPriority(s.priority.text));
+  change("COMMENTS", s.comment, SchedulerText(s.comment.text));
+  if (s.enabled.ticked() && !WasTicked(s.enabled)) calls << NameCall(QStringLiteral("enable"), kWindowWidth, name);
+  if (!s.active.ticked() && WasTicked(s.active))
     calls << SchedulerCall(QStringLiteral("close_window"), kWindowWidth,
                            {{QStringLiteral("window_name"), SchedulerText(name)}});
-  if (calls.isEmpty()) return QString();
-  return Block(QStringLiteral("/* Alter Window Script */"), calls);
+  return BlockOrNothing(QStringLiteral("/* Alter Window Script */"), calls);
 }
 
 // ---- window groups ----
@@ -625,34 +635,36 @@ QString GroupMemberCall(const char* procedure, const QString& group, const QStri
                         {QStringLiteral("window_list"), SchedulerText(window)}});
 }
 
-}  // namespace
-
 QString CheckWindowGroup(const WindowGroupState& s) {
   return s.name.isEmpty() ? QStringLiteral("Window Group Name 을 입력하세요!") : QString();
 }
 
-QString BuildWindowGroupCreateBlock(const WindowGroupState& s) {
-  QStringList calls{SchedulerCall(QStringLiteral("create_window_group"), kGroupWidth,
-                                  {{QStringLiteral("grouP_NAME"), SchedulerText(s.name)},
-                                   {QStringLiteral("window_list"), QStringLiteral("NULL")},
-                                   {QStringLiteral("comments"), SchedulerText(s.comment)}})};
-  for (const QString& w : s.members) calls << GroupMemberCall("add_window_group_member", s.name, w);
-  if (!s.enabled) calls << NameCall(QStringLiteral("disable"), kGroupWidth, s.name);
-  return Block(QStringLiteral("/* Create Window Group Script */"), calls);
+}  // namespace
+
+BuiltScript BuildWindowGroupCreateBlock(const WindowGroupState& s) {
+  return Checked(CheckWindowGroup(s), [&] {
+    QStringList calls{SchedulerCall(QStringLiteral("create_window_group"), kGroupWidth,
+                                    {{QStringLiteral("grouP_NAME"), SchedulerText(s.name)},
+                                     {QStringLiteral("window_list"), QStringLiteral("NULL")},
+                                     {QStringLiteral("comments"), SchedulerText(s.comment.text)}})};
+    for (const QString& w : s.members) calls << GroupMemberCall("add_window_group_member", s.name, w);
+    if (!s.enabled.ticked()) calls << NameCall(QStringLiteral("disable"), kGroupWidth, s.name);
+    return Block(QStringLiteral("/* Create Window Group Script */"), calls);
+  });
 }
 
-QString BuildWindowGroupAlterBlock(const WindowGroupState& s, const WindowGroupState& loaded) {
+BuiltScript BuildWindowGroupAlterBlock(const WindowGroupState& s) {
+  if (const QString notice = CheckWindowGroup(s); !notice.isEmpty()) return Refused(notice);
   QStringList calls;
-  for (const QString& w : loaded.members)
+  for (const QString& w : s.loadedMembers)
     if (!s.members.contains(w)) calls << GroupMemberCall("remove_window_group_member", s.name, w);
   for (const QString& w : s.members)
-    if (!loaded.members.contains(w)) calls << GroupMemberCall("add_window_group_member", s.name, w);
-  if (s.comment != loaded.comment)
-    calls << SetValue(kGroupWidth, s.name, QStringLiteral("COMMENTS"), s.comment, SchedulerText(s.comment));
-  if (s.enabled != loaded.enabled)
-    calls << NameCall(s.enabled ? QStringLiteral("enable") : QStringLiteral("disable"), kGroupWidth, s.name);
-  if (calls.isEmpty()) return QString();
-  return Block(QStringLiteral("/* Create Window Group Script */"), calls);
+    if (!s.loadedMembers.contains(w)) calls << GroupMemberCall("add_window_group_member", s.name, w);
+  if (s.comment.changed())
+    calls << SetValue(kGroupWidth, s.name, QStringLiteral("COMMENTS"), s.comment.text, SchedulerText(s.comment.text));
+  if (s.enabled.ticked() != WasTicked(s.enabled))
+    calls << NameCall(s.enabled.ticked() ? QStringLiteral("enable") : QStringLiteral("disable"), kGroupWidth, s.name);
+  return BlockOrNothing(QStringLiteral("/* Create Window Group Script */"), calls);
 }
 
 }  // namespace tarvik::editors

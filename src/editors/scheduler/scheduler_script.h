@@ -1,12 +1,14 @@
 #pragma once
 // The PL/SQL blocks of the scheduler editors: calls of sys.dbms_scheduler
-// with named arguments, one per line, and the blocks of the job and job
-// class editors built from plain states of their windows.
+// with named arguments, one per line, built from plain states of the
+// windows. A builder returns the block, or the notice that refuses it.
 
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
+
+#include "editors/framework/script_state.h"
 
 namespace tarvik::editors {
 
@@ -32,43 +34,37 @@ struct JobArgumentRow {
   bool loaded = false;   // a row the load brought
 };
 
-// The job window as the builders read it.
+// The job window as the builders read it: each field with its loaded value.
 struct JobState {
   QString jobName;  // owner, ".", name as the block names the job (unquoted text)
-  QString loggingLevel, jobType, program, action, scheduleType, schedule, startDate, endDate, interval, queue,
+  ScriptField loggingLevel, jobType, program, action, scheduleType, schedule, startDate, endDate, interval, queue,
       condition, jobClass, comment, maxFailures, maxRuns, priority, scheduleLimit;
-  bool enabled = false, autoDrop = false, restartable = false, stopOnWindow = false;
-  QStringList raiseEvents;  // the ticked events in list order
+  ScriptField enabled, autoDrop, restartable, stopOnWindow;  // check boxes
+  QStringList raiseEvents;        // the ticked events in list order
+  QStringList loadedRaiseEvents;  // the events the stored job raises
   QList<JobArgumentRow> arguments;
+  int loadedArguments = 0;    // the filled rows the load brought
+  int declaredArguments = 0;  // the job's NUMBER_OF_ARGUMENTS as loaded
   bool ownerEmpty = false, nameEmpty = false;
 };
 
-// The values the load stored, for the alter block.
-struct JobLoaded {
-  JobState fields;
-  QStringList raiseEvents;  // the events the stored job raises
-  int argumentCount = 0;
-  int declaredArguments = 0;  // the job's NUMBER_OF_ARGUMENTS
-};
-
-// The eleven checks, in order: the notice of the first that fails, or "".
-QString CheckJob(const JobState& s);
-// The create block; `notice` takes the text of a refused argument row.
-bool BuildJobCreateBlock(const JobState& s, QString& block, QString& notice);
-// The alter block (empty when nothing differs); `notice` as above.
-bool BuildJobAlterBlock(const JobState& s, const JobLoaded& loaded, QString& block, QString& notice);
+// The create block, after the eleven checks in order; a refused argument
+// row refuses it too.
+BuiltScript BuildJobCreateBlock(const JobState& s);
+// The alter block (empty when nothing differs), refused as above.
+BuiltScript BuildJobAlterBlock(const JobState& s);
 
 // The job class window as the builders read it.
 struct JobClassState {
-  QString name, consumerGroup, service, loggingLevel, logHistory, comment;
+  QString name;  // as the block names the class
+  ScriptField consumerGroup, service, loggingLevel, logHistory, comment;
 };
-QString CheckJobClass(const JobClassState& s);
-QString BuildJobClassCreateBlock(const JobClassState& s);
+BuiltScript BuildJobClassCreateBlock(const JobClassState& s);
 // The class changed in place: one set_attribute(_null) per field that
-// left its loaded value; "" when none did.
-QString BuildJobClassAlterBlock(const JobClassState& s, const JobClassState& loaded);
+// left its loaded value; empty when none did.
+BuiltScript BuildJobClassAlterBlock(const JobClassState& s);
 
-// One row of the program's argument grid, as the grid holds it now.
+// One row of the program's argument grid, as the grid or its twin holds it.
 struct ProgramArgumentRow {
   QString name, position, type, defaultValue;
   bool out = false;
@@ -79,51 +75,50 @@ struct ProgramArgumentRow {
 // The program window as the builders read it.
 struct ProgramState {
   QString program;  // owner, ".", name as the block names the program
-  QString type, action, comment;
-  bool enabled = false, detached = false;
+  ScriptField type, action, comment;
+  ScriptField enabled, detached;  // check boxes
   QList<ProgramArgumentRow> arguments;
+  // The rows as loaded, beside the window's row for row.
+  QList<ProgramArgumentRow> loadedArguments;
   int declaredArguments = 0;  // as loaded: the program's NUMBER_OF_ARGUMENTS
 };
-QString CheckProgram(const ProgramState& s);
-QString BuildProgramCreateBlock(const ProgramState& s);
-// The program changed in place; `loaded` holds the loaded values, its
-// argument rows beside the window's row for row. "" when nothing differs.
-// Once a row is removed or added, the arguments are the rows kept, in grid
-// order, from position 1 on.
-QString BuildProgramAlterBlock(const ProgramState& s, const ProgramState& loaded);
+BuiltScript BuildProgramCreateBlock(const ProgramState& s);
+// The program changed in place; empty when nothing differs. Once a row is
+// removed or added, the arguments are the rows kept, in grid order, from
+// position 1 on.
+BuiltScript BuildProgramAlterBlock(const ProgramState& s);
 
 // The schedule window as the builders read it.
 struct ScheduleState {
   QString schedule;  // owner, ".", name as the block names the schedule
-  QString type, startDate, endDate, interval, condition, queue, comment;
+  ScriptField type, startDate, endDate, interval, condition, queue, comment;
 };
-QString CheckSchedule(const ScheduleState& s);
-QString BuildScheduleCreateBlock(const ScheduleState& s);
-// The schedule changed in place; "" when nothing differs.
-QString BuildScheduleAlterBlock(const ScheduleState& s, const ScheduleState& loaded);
+BuiltScript BuildScheduleCreateBlock(const ScheduleState& s);
+// The schedule changed in place; empty when nothing differs.
+BuiltScript BuildScheduleAlterBlock(const ScheduleState& s);
 
 // The scheduler window as the builders read it.
 struct WindowState {
-  QString name, resourcePlan, type, schedule, startDate, endDate, interval, duration, priority, comment;
-  bool enabled = false, active = false;
+  QString name;
+  ScriptField resourcePlan, type, schedule, startDate, endDate, interval, duration, priority, comment;
+  ScriptField enabled, active;  // check boxes
 };
-QString CheckWindow(const WindowState& s);
 // create_window in its named-schedule or calendar form, then enable.
-QString BuildWindowCreateBlock(const WindowState& s);
-// The window changed in place; "" when nothing differs.
-QString BuildWindowAlterBlock(const WindowState& s, const WindowState& loaded);
+BuiltScript BuildWindowCreateBlock(const WindowState& s);
+// The window changed in place; empty when nothing differs.
+BuiltScript BuildWindowAlterBlock(const WindowState& s);
 // A date as the window's blocks write it.
 QString SchedulerWindowDate(const QString& text);
 
 // The window group as the builders read it: its member windows in list order.
 struct WindowGroupState {
-  QString name, comment;
-  bool enabled = true;
-  QStringList members;
+  QString name;
+  ScriptField comment;
+  ScriptField enabled{QStringLiteral("1"), QStringLiteral("1")};  // a check box
+  QStringList members, loadedMembers;
 };
-QString CheckWindowGroup(const WindowGroupState& s);
-QString BuildWindowGroupCreateBlock(const WindowGroupState& s);
-// Members added and removed, comment and Enabled changed; "" when nothing differs.
-QString BuildWindowGroupAlterBlock(const WindowGroupState& s, const WindowGroupState& loaded);
+BuiltScript BuildWindowGroupCreateBlock(const WindowGroupState& s);
+// Members added and removed, comment and Enabled changed; empty when nothing differs.
+BuiltScript BuildWindowGroupAlterBlock(const WindowGroupState& s);
 
 }  // namespace tarvik::editors
