@@ -67,7 +67,7 @@ QString ColumnSection(const TableScriptState& s) {
   return section.isEmpty() ? section : QStringLiteral("/* Alter Columns */") + section + kCrLf;
 }
 
-// False after the notice for an added row of no known type.
+// False for an added row of no known type.
 bool ConstraintSection(const TableScriptState& s, QString& script) {
   const ui::FlexGridData *con = s.constraints, *back = s.constraintsBack;
   const bool iot = s.kind == QLatin1String("Index-Organized");
@@ -76,10 +76,7 @@ bool ConstraintSection(const TableScriptState& s, QString& script) {
     const QString marker = Marker(con, r);
     if (marker == core::RowStateInserted) {
       if (iot && Cell(con, r, kConType) == QLatin1String("Primary")) continue;
-      if (!AddConstraintStatement(s, r, section)) {
-        core::ShowNoticeBox(QStringLiteral("Error of Constraint define!"));
-        return false;
-      }
+      if (!AddConstraintStatement(s, r, section)) return false;
     } else if (marker == core::RowStateChanged) {
       const QString name = Name(con, back, r, kConName);
       if (Differs(con, back, r, kConName))
@@ -185,20 +182,19 @@ QString IndexSection(const TableScriptState& s) {
 
 }  // namespace
 
-bool BuildAlterTableScript(const TableScriptState& s, QString& script) {
-  script.clear();
-  script += ColumnSection(s);
-  if (!ConstraintSection(s, script)) return false;
+BuiltScript BuildAlterTableScript(const TableScriptState& s) {
+  QString script = ColumnSection(s);
+  if (!ConstraintSection(s, script)) return Refused(QStringLiteral("Error of Constraint define!"));
   if (s.kind == QLatin1String("Normal"))
     script += StorageStatement(s);
   else if (s.kind == QLatin1String("Index-Organized") && !IotPrimaryKey(s))
-    return false;
+    return Refused(QString::fromUtf8(kIotKeyNotice));
   script += CommentSection(s);
   script += IndexSection(s);
-  QString privileges;
-  if (!BuildGrantRevokeScript(*s.privileges, *s.privilegesBack, s.target, privileges, QString())) return false;
-  script += privileges;
-  return true;
+  BuiltScript privileges = GrantRevokeScript(*s.privileges, *s.privilegesBack, s.target, QString());
+  if (privileges.refused()) return privileges;
+  privileges.text.prepend(script);
+  return privileges;
 }
 
 }  // namespace tarvik::editors

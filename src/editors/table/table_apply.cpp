@@ -126,15 +126,12 @@ TableScriptState frmTable::ScriptState() const {
 }
 
 bool frmTable::BuildCreateStatement(QString& text) {
-  try {
-    return BuildCreateTableScript(ScriptState(), text);
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return false;
-  }
+  return TakeBuilt([&] { return BuildCreateTableScript(ScriptState()); }, text);
 }
 
-bool frmTable::BuildAlterStatement(QString& text) { return BuildAlterTableScript(ScriptState(), text); }
+bool frmTable::BuildAlterStatement(QString& text) {
+  return TakeBuilt([&] { return BuildAlterTableScript(ScriptState()); }, text);
+}
 
 // Whether a DROP may go ahead: a table that holds rows is only dropped
 // after the user said yes.

@@ -49,9 +49,9 @@ QString PhysicalLines(const TableScriptState& s, bool overflow) {
   return text;
 }
 
-// The column lines, names padded to the longest so the types line up;
-// false after the notice for a row with a name or a type alone.
-bool ColumnLines(const TableScriptState& s, QString& script, bool& written) {
+// The column lines, names padded to the longest so the types line up; the
+// notice for a row with a name or a type alone.
+QString ColumnLines(const TableScriptState& s, QString& script, bool& written) {
   const ui::FlexGridData *col = s.columns, *back = s.columnsBack;
   int width = 0;
   for (int r = 1; r < col->rows(); ++r) width = std::max(width, int(core::ByteLength(Name(col, back, r, kColName).trimmed())));
@@ -59,10 +59,7 @@ bool ColumnLines(const TableScriptState& s, QString& script, bool& written) {
     if (Deleted(col, r)) continue;
     const QString name = Name(col, back, r, kColName), type = Cell(col, r, kColType);
     if (name.isEmpty() && type.isEmpty()) continue;
-    if (name.isEmpty() || type.isEmpty()) {
-      core::ShowNoticeBox(QStringLiteral("Column 정의에 문제가 있습니다!"));
-      return false;
-    }
+    if (name.isEmpty() || type.isEmpty()) return QStringLiteral("Column 정의에 문제가 있습니다!");
     if (written) script += QChar(',');
     QString line = QStringLiteral("    ") + core::PadBytes(name, int16_t(width), QString()) + QChar(' ') + type;
     if (!Cell(col, r, kColDefault).isEmpty())
@@ -71,19 +68,16 @@ bool ColumnLines(const TableScriptState& s, QString& script, bool& written) {
     Line(script, line);
     written = true;
   }
-  return true;
+  return QString();
 }
 
-// The clauses of the table's kind; false after the notice for a kind that
-// cannot be created here.
-bool KindClauses(const TableScriptState& s, int iotKey, QString& script) {
+// The clauses of the table's kind; the notice for a kind that cannot be
+// created here.
+QString KindClauses(const TableScriptState& s, int iotKey, QString& script) {
   if (s.kind == QLatin1String("Normal")) {
     script += PhysicalLines(s, false);
   } else if (s.kind == QLatin1String("Cluster")) {
-    if (!s.cluster.filled() || !s.clusterColumns.filled()) {
-      core::ShowNoticeBox(QStringLiteral("Cluster  정의에 문제가 있습니다!"));
-      return false;
-    }
+    if (!s.cluster.filled() || !s.clusterColumns.filled()) return QStringLiteral("Cluster  정의에 문제가 있습니다!");
     Line(script, QStringLiteral("    CLUSTER ") + s.cluster.text + QStringLiteral(" (") + s.clusterColumns.text + QChar(')'));
   } else if (s.kind == QLatin1String("Index-Organized")) {
     Line(script, QStringLiteral("    ORGANIZATION INDEX "));
@@ -96,13 +90,11 @@ bool KindClauses(const TableScriptState& s, int iotKey, QString& script) {
   } else if (s.kind == QLatin1String("Temporary")) {
     Line(script, QStringLiteral("    ON COMMIT ") + (s.deleteRows ? QStringLiteral("DELETE ROWS") : QStringLiteral("PRESERVE ROWS")));
   } else if (s.kind == QLatin1String("Partition") || s.kind == QLatin1String("External")) {
-    core::ShowNoticeBox(QStringLiteral("개발 중 입니다!"));
-    return false;
+    return QStringLiteral("개발 중 입니다!");
   } else {
-    core::ShowNoticeBox(QStringLiteral("Storate 정의에 문제가 있습니다!"));
-    return false;
+    return QStringLiteral("Storate 정의에 문제가 있습니다!");
   }
-  return true;
+  return QString();
 }
 
 QString CreateIndexStatement(const TableScriptState& s, int r) {
@@ -119,25 +111,26 @@ QString CreateIndexStatement(const TableScriptState& s, int r) {
 
 }  // namespace
 
-bool BuildCreateTableScript(const TableScriptState& s, QString& script) {
+BuiltScript BuildCreateTableScript(const TableScriptState& s) {
+  QString script;
   if (s.recreate) script += QStringLiteral("DROP TABLE ") + s.target + QChar(';') + kCrLf + kCrLf;
   script += QStringLiteral("/* Create Table */");
   const bool temporary = s.kind == QLatin1String("Temporary");
   Line(script, (temporary ? QStringLiteral("CREATE GLOBAL TEMPORARY TABLE ") : QStringLiteral("CREATE TABLE ")) + s.target);
   Line(script, QStringLiteral("   ("));
   bool written = false;
-  if (!ColumnLines(s, script, written)) return false;
+  if (const QString notice = ColumnLines(s, script, written); !notice.isEmpty()) return Refused(notice);
   const bool iot = s.kind == QLatin1String("Index-Organized");
   int iotKey = 0;
   if (iot) {
     iotKey = IotPrimaryKey(s);
-    if (!iotKey) return false;
+    if (!iotKey) return Refused(QString::fromUtf8(kIotKeyNotice));
     if (written) script += QChar(',');
     Line(script, QStringLiteral("    PRIMARY KEY(") + NameList(s.constraints, s.constraintsBack, iotKey, kConColumns) +
                      QChar(')'));
   }
   Line(script, QStringLiteral("   )"));
-  if (!KindClauses(s, iotKey, script)) return false;
+  if (const QString notice = KindClauses(s, iotKey, script); !notice.isEmpty()) return Refused(notice);
   script += QChar(';') + kCrLf;
 
   QStringList comments;
@@ -159,10 +152,9 @@ bool BuildCreateTableScript(const TableScriptState& s, QString& script) {
     if (!Deleted(s.indexes, r) && !Cell(s.indexes, r, kIdxName).isEmpty() && Cell(s.indexes, r, kIdxConstraint).isEmpty())
       script += CreateIndexStatement(s, r);
 
-  QString grants;
-  if (!BuildGrantScript(*s.privileges, s.target, grants, QString())) return false;
-  script += kCrLf + grants;
-  return true;
+  BuiltScript grants = GrantScript(*s.privileges, s.target, QString());
+  grants.text.prepend(script + kCrLf);
+  return grants;
 }
 
 }  // namespace tarvik::editors

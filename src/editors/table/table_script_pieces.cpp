@@ -114,9 +114,10 @@ int IotPrimaryKey(const TableScriptState& s) {
       return r;
     break;
   }
-  core::ShowNoticeBox(QStringLiteral("Index-Organized Table은 Primary Key가 필수입니다!"));
   return 0;
 }
+
+const char* const kIotKeyNotice = "Index-Organized Table은 Primary Key가 필수입니다!";
 
 // "ALTER TABLE" with one blank before a key or a foreign key, two before a
 // check; an unnamed constraint gets no CONSTRAINT words.

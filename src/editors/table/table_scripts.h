@@ -41,12 +41,13 @@ struct TableScriptState {
 
 // The whole CREATE script of the table as edited: the DROP when
 // recreating, CREATE TABLE with the kind's clauses, comments, one ALTER
-// TABLE ADD per constraint, CREATE INDEX, GRANT. False after a notice.
-bool BuildCreateTableScript(const TableScriptState& state, QString& script);
+// TABLE ADD per constraint, CREATE INDEX, GRANT; or the notice that
+// refuses it. A privilege row left out brings a notice beside the text.
+BuiltScript BuildCreateTableScript(const TableScriptState& state);
 // The ALTER script of the differences from the loaded state, ending with
 // the privilege grid's REVOKE and GRANT statements; empty when nothing
-// changed. False after a notice.
-bool BuildAlterTableScript(const TableScriptState& state, QString& script);
+// changed.
+BuiltScript BuildAlterTableScript(const TableScriptState& state);
 
 // ---- shared by the two builders ----
 namespace script {
@@ -74,9 +75,10 @@ QString Cell(const ui::FlexGridData* grid, int row, int col);
 // The attribute lines of one index row in the indent of its statement.
 enum class IndexClause { OrganizationIndex, UsingIndex, CreateIndex };
 QString IndexAttributeLines(const ui::FlexGridData* indexes, int row, IndexClause clause);
-// The primary key of an index-organized table: its grid row, after the
-// notice when it is missing or does not match its index row (0 then).
+// The primary key of an index-organized table: its grid row, or 0 when it
+// is missing or does not match its index row (kIotKeyNotice refuses then).
 int IotPrimaryKey(const TableScriptState& state);
+extern const char* const kIotKeyNotice;
 // The constraint's ADD statement (an added row, or every row of a create);
 // false for a type that is none of the four.
 bool AddConstraintStatement(const TableScriptState& state, int row, QString& section);
