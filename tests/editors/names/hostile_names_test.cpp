@@ -4,6 +4,8 @@
 // wrong with it; a name in double quotes creates the object under exactly
 // that name. A canary table must survive every apply.
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <functional>
 
 #include "core/globals.h"
@@ -52,6 +54,18 @@ const Hostile kHostile[] = {
     {"GW\r\nDROP TABLE CANARY", "a line break is allowed only in a name enclosed in double quotes."},
     {"GW--T", "the character - is allowed only in a name enclosed in double quotes."},
     {"GW/*T", "the character / is allowed only in a name enclosed in double quotes."},
+};
+
+// One name field of one editor: how a new window is filled so that the
+// field under test holds `value` and everything else is valid.
+struct Field {
+  const char* type;
+  const char* mode;
+  const char* owner;
+  const char* name;
+  const char* what;
+  const char* refusal;  // "name", "password", "value"
+  std::function<void(EditorSkeleton*, const QString&)> fill;
 };
 
 class HostileNameTest : public EditorWindowTest {
@@ -104,18 +118,18 @@ class HostileNameTest : public EditorWindowTest {
     for (const auto& [col, text] : cells) Edit(grid, row, col, text);
     return row;
   }
-};
 
-// One name field of one editor: how a new window is filled so that the
-// field under test holds `value` and everything else is valid.
-struct Field {
-  const char* type;
-  const char* mode;
-  const char* owner;
-  const char* name;
-  const char* what;
-  const char* refusal;  // "name", "password", "value"
-  std::function<void(EditorSkeleton*, const QString&)> fill;
+  // Closes the window, then lets the posted events and its deletion run as
+  // the event loop would between two actions of the user. With no loop
+  // running, the windows and events of hundreds of applies pile up, and
+  // each widget deleted or event posted scans the whole pile.
+  static void CloseWindow(QWidget* w) {
+    w->close();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  static const std::vector<Field>& Fields();
 };
 
 template <typename W>
@@ -123,11 +137,10 @@ W* As(EditorSkeleton* w) {
   return qobject_cast<W*>(w);
 }
 
-TEST_F(HostileNameTest, EveryNameFieldRefusesAValueThatIsNoIdentifier) {
-  ASSERT_TRUE(Start("SYSTEM", "MANAGER"));
-  Run("CREATE TABLE CANARY (X NUMBER)");
+// Every name field of every editor.
+const std::vector<Field>& HostileNameTest::Fields() {
   using HT = HostileNameTest;
-  const std::vector<Field> fields = {
+  static const std::vector<Field> fields = {
       {"TABLE", "new", "", "", "table name", "name",
        [](EditorSkeleton* w, const QString& v) { NewTable(As<frmTable>(w), v, "A", "NUMBER"); }},
       {"TABLE", "new", "", "", "table owner", "name",
@@ -294,8 +307,19 @@ TEST_F(HostileNameTest, EveryNameFieldRefusesAValueThatIsNoIdentifier) {
          Type(As<frmLibrary>(w)->txtFileName, "/tmp/lib.so");
        }},
   };
+  return fields;
+}
 
-  for (const Field& f : fields) {
+// Each family of editors is a test of its own.
+class HostileNameFieldTest : public HostileNameTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HostileNameFieldTest, EveryNameFieldRefusesAValueThatIsNoIdentifier) {
+  ASSERT_TRUE(Start("SYSTEM", "MANAGER"));
+  Run("CREATE TABLE CANARY (X NUMBER)");
+  int tried = 0;
+  for (const Field& f : Fields()) {
+    if (QLatin1String(f.type) != GetParam()) continue;
+    ++tried;
     // The fill is valid with a plain name: the builders take it.
     {
       EditorSkeleton* w = OpenEditor<EditorSkeleton>(f.type, f.mode, f.owner, f.name);
@@ -306,7 +330,7 @@ TEST_F(HostileNameTest, EveryNameFieldRefusesAValueThatIsNoIdentifier) {
       const bool mode_new = QLatin1String(f.mode) == "new";
       EXPECT_TRUE(mode_new ? w->BuildCreateStatement(text) : w->BuildAlterStatement(text)) << f.what;
       EXPECT_EQ(boxes.count(), 0) << f.what << ": " << LastBox();
-      w->close();
+      CloseWindow(w);
     }
     for (const Hostile& h : kHostile) {
       EditorSkeleton* w = OpenEditor<EditorSkeleton>(f.type, f.mode, f.owner, f.name);
@@ -327,10 +351,18 @@ TEST_F(HostileNameTest, EveryNameFieldRefusesAValueThatIsNoIdentifier) {
       }
       EXPECT_EQ(Fingerprint(), before) << f.what << " / " << h.value.toStdString();
       EXPECT_TRUE(CanaryAlive()) << f.what << " / " << h.value.toStdString();
-      w->close();
+      CloseWindow(w);
     }
   }
+  EXPECT_GT(tried, 0) << "no name field of " << GetParam();
 }
+
+INSTANTIATE_TEST_SUITE_P(Editors, HostileNameFieldTest,
+                         ::testing::Values("TABLE", "SEQUENCE", "SYNONYM", "VIEW", "INDEX", "CLUSTER", "USER", "ROLE",
+                                           "PROFILE", "TABLESPACE", "DATABASE LINK", "DIRECTORY", "LIBRARY"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return QString(info.param).replace(' ', '_').toStdString();
+                         });
 
 // A name in double quotes is one identifier whatever it holds: the object
 // is created under exactly that name, and nothing else runs.

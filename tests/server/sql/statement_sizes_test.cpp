@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -97,14 +99,26 @@ std::string outcome(const std::vector<std::string>& setup, const std::string& sq
   }
 }
 
-TEST(StatementSizes, RunOrFailWithTheLimitsError) {
-  for (const SizeCase& c : sizeCases()) {
-    SCOPED_TRACE(c.name);
-    const test::ChildOutcome r = test::runInChild([&] { return outcome({}, c.sql); }, std::chrono::seconds(120));
-    EXPECT_EQ(r.ending, "");
-    EXPECT_EQ(r.output, c.expected);
-  }
+// A failure names the case, not its text of many kilobytes.
+void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.name; }
+
+// Each size is a test of its own, named after its case.
+class StatementSize : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(StatementSize, RunsOrFailsWithTheLimitsError) {
+  const SizeCase& c = GetParam();
+  const test::ChildOutcome r = test::runInChild([&] { return outcome({}, c.sql); }, std::chrono::seconds(120));
+  EXPECT_EQ(r.ending, "");
+  EXPECT_EQ(r.output, c.expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(StatementSizes, StatementSize, ::testing::ValuesIn(sizeCases()),
+                         [](const ::testing::TestParamInfo<SizeCase>& info) {
+                           std::string name;
+                           for (const char ch : std::string(info.param.name))
+                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           return name;
+                         });
 
 // A worksheet's normal state: the session holds an uncommitted change to
 // the table the query reads several times over.
