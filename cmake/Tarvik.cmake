@@ -94,7 +94,8 @@ endfunction()
 # tarvik_test(<name> DEPS targets...)
 # One GoogleTest executable from every .cpp in the calling folder; the
 # shared test main runs it offscreen. Its tests require the demo database
-# fixture when there is one.
+# fixture when there is one. A parameterised test is named by its own
+# name generator, with no "# GetParam() = ..." after it.
 function(tarvik_test name)
   cmake_parse_arguments(ARG "NO_QT_MAIN" "" "DEPS;LABELS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -112,5 +113,6 @@ function(tarvik_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
+    NO_PRETTY_VALUES
     PROPERTIES ${fixture} TIMEOUT ${TARVIK_TEST_TIMEOUT} LABELS "${ARG_LABELS}")
 endfunction()

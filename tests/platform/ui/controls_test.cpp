@@ -168,7 +168,10 @@ TEST_P(TwipsLayout, WindowLaysOutAtTheTwipSizesGiven) {
   EXPECT_EQ(Twips::height(bar), 420);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dpi, TwipsLayout, ::testing::Values(96.0, 144.0));
+INSTANTIATE_TEST_SUITE_P(Dpi, TwipsLayout, ::testing::Values(96.0, 144.0),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                           return std::to_string(static_cast<int>(info.param));
+                         });
 
 TEST(Twips, FifteenToAPixelAtNinetySixDpi) {
   Twips::setDpiOverride(96);
