@@ -353,91 +353,153 @@ void DmlRunner::claimRemovedParentKeys(const ParentKeys& parents) {
   }
 }
 
-void DmlRunner::claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
-                          const Rows& rows, const Rows* images) {
-  using Key = KeyClaim;
-  if (t.temporary) return;  // a temporary table's rows are each session's own
-  // the key list is made at every statement of a loop: no name spelt to be compared
-  auto positions = [&](const std::vector<std::string>& names, bool stored) {
-    std::vector<size_t> pos;
-    pos.reserve(names.size());
-    for (const auto& n : names) {
-      size_t k = 0;
-      while (k < cols.size() && !(stored ? isStoreIdentOf(n, cols[k].name) : cols[k].name == n)) ++k;
-      if (k == cols.size()) return std::vector<size_t>();
-      pos.push_back(k);
+namespace {
+
+// The places of `names` among the statement's columns; none when one is
+// missing. The key list is made at every statement of a loop: no name
+// spelt to be compared.
+std::vector<size_t> keyPlaces(const std::vector<std::string>& names, const std::vector<ColumnInfo>& cols,
+                              bool stored) {
+  std::vector<size_t> pos;
+  pos.reserve(names.size());
+  for (const auto& n : names) {
+    size_t k = 0;
+    while (k < cols.size() && !(stored ? isStoreIdentOf(n, cols[k].name) : cols[k].name == n)) ++k;
+    if (k == cols.size()) return std::vector<size_t>();
+    pos.push_back(k);
+  }
+  return pos;
+}
+
+void uniqueClaims(const std::vector<std::pair<std::string, std::vector<std::string>>>& unique,
+                  const std::vector<ColumnInfo>& cols, std::vector<KeyClaim>& keys) {
+  for (const auto& [index, keyCols] : unique) {
+    KeyClaim k{keyPlaces(keyCols, cols, true), {}, 0, {}};
+    if (k.pos.empty()) continue;
+    for (const auto& c : keyCols) {
+      if (!k.cols.empty()) k.cols += ',';
+      k.cols += c;
     }
-    return pos;
-  };
-  auto uniqueOf = [&](const std::vector<std::pair<std::string, std::vector<std::string>>>& unique,
-                      std::vector<Key>& keys) {
-    for (const auto& [index, keyCols] : unique) {
-      Key k{positions(keyCols, true), {}, 0, {}};
-      if (k.pos.empty()) continue;
-      for (const auto& c : keyCols) {
-        if (!k.cols.empty()) k.cols += ',';
-        k.cols += c;
-      }
-      keys.push_back(std::move(k));
-    }
-  };
-  auto foreignOf = [&](const std::vector<ForeignKey>& foreign, std::vector<Key>& keys) {
-    for (const auto& fk : foreign) {
-      if (fk.parent.temporary) continue;
-      Key k{positions(fk.childCols, false), keyColumns(fk.parentCols), fk.parent.id, keyColumns(fk.childCols)};
-      if (!k.pos.empty()) keys.push_back(std::move(k));
-    }
-  };
-  // a DELETE writes no child key
-  const bool children = kind != RowChange::Kind::Delete;
-  const std::vector<Key>* claimed = nullptr;
-  const std::vector<Key>* foreignClaims = nullptr;
+    keys.push_back(std::move(k));
+  }
+}
+
+void foreignClaims(const std::vector<ForeignKey>& foreign, const std::vector<ColumnInfo>& cols,
+                   std::vector<KeyClaim>& keys) {
+  for (const auto& fk : foreign) {
+    if (fk.parent.temporary) continue;
+    KeyClaim k{keyPlaces(fk.childCols, cols, false), keyColumns(fk.parentCols), fk.parent.id, keyColumns(fk.childCols)};
+    if (!k.pos.empty()) keys.push_back(std::move(k));
+  }
+}
+
+}  // namespace
+
+// What claimKeys claims: the statement's own lists (autocommit) or the
+// overlay's (a transaction), and the room the key texts are spelt in.
+struct DmlRunner::ClaimLists {
+  const std::vector<KeyClaim>* unique = nullptr;
+  const std::vector<KeyClaim>* foreign = nullptr;
   Overlay::ClaimRoom* room = nullptr;
   // an autocommit statement's own lists (none made in a transaction)
   struct Own {
-    std::vector<Key> keys, foreign;
+    std::vector<KeyClaim> keys, foreign;
     Overlay::ClaimRoom room;
   };
   std::optional<Own> own;
+};
+
+void DmlRunner::claimLists(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
+                           ClaimLists& lists) {
+  // a DELETE writes no child key
+  const bool children = kind != RowChange::Kind::Delete;
   if (direct_) {
-    own.emplace();
-    uniqueOf(uniqueIndexes(db_, t.store), own->keys);
-    if (children) foreignOf(foreignKeysOf(t, true), own->foreign);
-    claimed = &own->keys;
-    foreignClaims = &own->foreign;
-    room = &own->room;
-  } else {
-    // in a transaction the overlay knows the keys: no pragma walk per
-    // statement, and their claims are made again only for other columns,
-    // or for another list of foreign keys (the catalog changed)
-    Overlay& o = s_.ensureOverlay(t, cols);
-    OverlayStatements& kept = overlayStatements(db_, o);
-    // the statement's columns as its write saw them
-    const uint64_t stamp = kept.columnsStamp() ? kept.columnsStamp() : kept.seeColumns(cols);
-    if (!o.claimsKnown || kept.claimsAt != stamp || !keptUsable(Kept::KeyClaims)) {
-      o.uniqueClaims.clear();
-      uniqueOf(o.uniqueKeys, o.uniqueClaims);
-      o.claimsKnown = true;
-      kept.claimsAt = stamp;
-      o.claimsForeign.reset();
-    }
-    claimed = &o.uniqueClaims;
-    static const std::vector<Key> none;
-    foreignClaims = &none;
-    if (children) {
-      const SharedForeignKeys& foreign = sharedForeignKeys(t, true);
-      if (o.claimsForeign != foreign) {
-        o.foreignClaims.clear();
-        foreignOf(*foreign, o.foreignClaims);
-        o.claimsForeign = foreign;
-      }
-      foreignClaims = &o.foreignClaims;
-    }
-    room = &o.claimRoom;
+    auto& own = lists.own.emplace();
+    uniqueClaims(uniqueIndexes(db_, t.store), cols, own.keys);
+    if (children) foreignClaims(foreignKeysOf(t, true), cols, own.foreign);
+    lists.unique = &own.keys;
+    lists.foreign = &own.foreign;
+    lists.room = &own.room;
+    return;
   }
-  if (claimed->empty() && foreignClaims->empty()) return;
+  // in a transaction the overlay knows the keys: no pragma walk per
+  // statement, and their claims are made again only for other columns,
+  // or for another list of foreign keys (the catalog changed)
+  Overlay& o = s_.ensureOverlay(t, cols);
+  OverlayStatements& kept = overlayStatements(db_, o);
+  // the statement's columns as its write saw them
+  const uint64_t stamp = kept.columnsStamp() ? kept.columnsStamp() : kept.seeColumns(cols);
+  if (!o.claimsKnown || kept.claimsAt != stamp || !keptUsable(Kept::KeyClaims)) {
+    o.uniqueClaims.clear();
+    uniqueClaims(o.uniqueKeys, cols, o.uniqueClaims);
+    o.claimsKnown = true;
+    kept.claimsAt = stamp;
+    o.claimsForeign.reset();
+  }
+  lists.unique = &o.uniqueClaims;
+  static const std::vector<KeyClaim> none;
+  lists.foreign = &none;
+  if (children) {
+    const SharedForeignKeys& foreign = sharedForeignKeys(t, true);
+    if (o.claimsForeign != foreign) {
+      o.foreignClaims.clear();
+      foreignClaims(*foreign, cols, o.foreignClaims);
+      o.claimsForeign = foreign;
+    }
+    lists.foreign = &o.foreignClaims;
+  }
+  lists.room = &o.claimRoom;
+}
+
+// One row's keys: the new key claimed and the old one given up, each where
+// it changes. `before`: the row's columns before the statement, when it was there.
+void DmlRunner::claimRowKeys(const ObjectInfo& t, RowChange::Kind kind, const Row& r, const Cell* before,
+                             const ClaimLists& lists) {
   const bool note = !direct_;
   const size_t first = kind == RowChange::Kind::Insert ? 0 : 1;
+  std::vector<const Cell*>& now = lists.room->now;
+  std::vector<const Cell*>& was = lists.room->was;
+  std::string& newKey = lists.room->newText;
+  std::string& oldKey = lists.room->oldText;
+  const std::vector<KeyClaim>& unique = *lists.unique;
+  for (size_t n = 0; n < unique.size() + lists.foreign->size(); ++n) {
+    const KeyClaim& key = n < unique.size() ? unique[n] : (*lists.foreign)[n - unique.size()];
+    now.clear();
+    was.clear();
+    bool complete = true;
+    for (size_t p : key.pos) {
+      if (kind != RowChange::Kind::Delete) {
+        now.push_back(&r[p + first]);
+        if (now.back()->type == SQLITE_NULL) complete = false;
+      }
+      if (before) was.push_back(&before[p]);
+    }
+    // an UPDATE mostly leaves its keys alone: no text spelt for them
+    if (sameCells(now, was)) continue;
+    keyText(now, newKey);
+    if (was.empty())
+      oldKey.clear();  // an INSERT's: no key before
+    else
+      keyText(was, oldKey);
+    if (newKey == oldKey) continue;  // the key stays as it was
+    if (key.parent) {
+      // a parent key another transaction inserts or removes; the new child row's key for those that would remove it
+      if (!complete) continue;
+      claimKey(key.parent, key.cols, newKey, true, false);
+      claimKey(t.id, key.childCols, newKey, false, note);
+      continue;
+    }
+    claimKey(t.id, key.cols, newKey, true, note);
+    claimKey(t.id, key.cols, oldKey, true, note);
+  }
+}
+
+void DmlRunner::claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
+                          const Rows& rows, const Rows* images) {
+  if (t.temporary) return;  // a temporary table's rows are each session's own
+  ClaimLists lists;
+  claimLists(t, cols, kind, lists);
+  if (lists.unique->empty() && lists.foreign->empty()) return;
   // the rows' values before the statement: the keys an UPDATE or DELETE
   // removes; the caller's images (row id first, a row gone left out) when it has them
   std::optional<Stmt> old;
@@ -447,10 +509,6 @@ void DmlRunner::claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& co
     old.emplace(db_, "SELECT " + list + " FROM " + visible(t, "o", rid) + " WHERE " + rid + " = ?1");
   }
   size_t nextImage = 0;
-  std::vector<const Cell*>& now = room->now;
-  std::vector<const Cell*>& was = room->was;
-  std::string& newKey = room->newText;
-  std::string& oldKey = room->oldText;
   for (const auto& r : rows) {
     Row read;
     const Cell* before = nullptr;  // the row's columns, when it was there
@@ -464,36 +522,7 @@ void DmlRunner::claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& co
         before = read.data();
       }
     }
-    for (size_t n = 0; n < claimed->size() + foreignClaims->size(); ++n) {
-      const Key& key = n < claimed->size() ? (*claimed)[n] : (*foreignClaims)[n - claimed->size()];
-      now.clear();
-      was.clear();
-      bool complete = true;
-      for (size_t p : key.pos) {
-        if (kind != RowChange::Kind::Delete) {
-          now.push_back(&r[p + first]);
-          if (now.back()->type == SQLITE_NULL) complete = false;
-        }
-        if (before) was.push_back(&before[p]);
-      }
-      // an UPDATE mostly leaves its keys alone: no text spelt for them
-      if (sameCells(now, was)) continue;
-      keyText(now, newKey);
-      if (was.empty())
-        oldKey.clear();  // an INSERT's: no key before
-      else
-        keyText(was, oldKey);
-      if (newKey == oldKey) continue;  // the key stays as it was
-      if (key.parent) {
-        // a parent key another transaction inserts or removes; the new child row's key for those that would remove it
-        if (!complete) continue;
-        claimKey(key.parent, key.cols, newKey, true, false);
-        claimKey(t.id, key.childCols, newKey, false, note);
-        continue;
-      }
-      claimKey(t.id, key.cols, newKey, true, note);
-      claimKey(t.id, key.cols, oldKey, true, note);
-    }
+    claimRowKeys(t, kind, r, before, lists);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "server/session/change_log.h"
 #include "server/session/inflight_writes.h"
 #include "server/session/overlay_statements.h"
+#include "server/session/dml_write.h"
 #include "server/session/server_session.h"
 #include "server/session/table_locks.h"
 

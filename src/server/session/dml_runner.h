@@ -118,6 +118,10 @@ class DmlRunner {
   // row gone left out, as rowImages() reads them), else read here.
   void claimKeys(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind,
                  const dml::Rows& rows, const dml::Rows* images = nullptr);
+  struct ClaimLists;
+  void claimLists(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, RowChange::Kind kind, ClaimLists& lists);
+  void claimRowKeys(const ObjectInfo& t, RowChange::Kind kind, const dml::Row& r, const dml::Cell* before,
+                    const ClaimLists& lists);
   void claimRemovedParentKeys(const dml::ParentKeys& parents);
   void claimKey(int64_t objectId, const std::string& cols, const std::string& key, bool check, bool note);
   // The rows written straight into the table whose key of two or more

@@ -8,6 +8,7 @@
 #include "server/engine/sqlite_util.h"
 #include "server/session/dml_rows.h"
 #include "server/session/change_log.h"
+#include "server/session/dml_write.h"
 #include "server/session/server_session.h"
 #include "server/sql/translator.h"
 
@@ -43,16 +44,20 @@ int64_t ServerSession::runMerge(const sql::Statement& st, std::vector<Param>& pa
       if (update) {
         if (!dml::readRows(db_, unstable, params, st.bindCount).empty())
           throw OraError(30926, "unable to get a stable set of rows in the source tables");
-        n += writeDml(*m.update, *update, params, direct, &noteUpdated);
+        n += writeDml({.st = *m.update, .plan = *update, .params = params, .direct = direct, .ids = &noteUpdated});
       }
       // the later parts read the target as the earlier ones left it
       if (m.insert) {
         sql::Translator tr(binderCatalog(), &params, st.bindCount);
-        n += writeDml(*m.insert, tr.translateInsert(*m.insert), params, direct);
+        n += writeDml({.st = *m.insert, .plan = tr.translateInsert(*m.insert), .params = params, .direct = direct});
       }
       if (m.remove) {
         sql::Translator tr(binderCatalog(), &params, st.bindCount);
-        writeDml(*m.remove, tr.translateDelete(*m.remove), params, direct, &amongUpdated);
+        writeDml({.st = *m.remove,
+                  .plan = tr.translateDelete(*m.remove),
+                  .params = params,
+                  .direct = direct,
+                  .ids = &amongUpdated});
       }
       if (direct && outermost) mark.journal().apply(db_);
       write.commit();

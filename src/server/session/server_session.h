@@ -42,6 +42,8 @@ class ServerCursor;
 namespace dml {
 struct Cell;
 struct ShapeUse;
+using Row = std::vector<Cell>;
+using Rows = std::vector<Row>;
 }
 
 // State another part keeps for the life of a session (package variables,
@@ -282,7 +284,16 @@ class ServerSession : public Session {
   friend class DmlRunner;
   friend class ServerCursor;
 
+  // A statement's run: parse (or the kept parse), then the statement's own
+  // step (statement_run.cpp).
   std::unique_ptr<Cursor> run(std::string_view sql, std::vector<Param>& params, bool nested);
+  struct StatementRun;
+  void beginCall(StatementRun& r);
+  void parseStatement(StatementRun& r);
+  void holdOrEndTransaction(StatementRun& r);
+  std::unique_ptr<Cursor> beginLookups(StatementRun& r);
+  std::unique_ptr<Cursor> runDmlStatement(StatementRun& r);
+  void runBlock(StatementRun& r);
   // `target` (when given) receives what the statement's table resolved to,
   // when it resolved without an error; `localTable` (when given) is set
   // instead when the table is known to be a local table.
@@ -367,12 +378,24 @@ class ServerSession : public Session {
     std::vector<std::string> selects;
     std::vector<size_t> selectOfSet;
   };
-  // Rows a statement read before any of its steps wrote (dml.cpp).
+  // Rows a statement read before any of its steps wrote (dml_write.h).
   struct PresetRows;
-  // `select`: the row query when it is not the plan's.
-  int64_t writeDml(const sql::Statement& st, const sql::DmlPlan& plan, std::vector<Param>& params, bool direct,
-                   const DmlRowIds* ids = nullptr, const ArraySets* array = nullptr, PresetRows* preset = nullptr,
-                   const std::string* select = nullptr);
+  // What one try of a DML statement writes by (writeDml).
+  struct DmlWrite {
+    const sql::Statement& st;
+    const sql::DmlPlan& plan;
+    std::vector<Param>& params;
+    bool direct = false;
+    const DmlRowIds* ids = nullptr;
+    const ArraySets* array = nullptr;
+    PresetRows* preset = nullptr;
+    const std::string* select = nullptr;  // the row query when it is not the plan's
+  };
+  int64_t writeDml(const DmlWrite& w);
+  struct DmlTry;
+  dml::Rows readDmlRows(const DmlTry& t);
+  void checkDmlRows(const DmlTry& t, dml::Rows& rows, bool cacheAnswered);
+  int64_t writeDmlRows(DmlTry& t, dml::Rows& rows);
   // Every set's row in one statement; nullopt when the statement is no
   // INSERT ... VALUES into a table of this database.
   std::optional<int64_t> runArrayInsert(std::string_view sql, std::vector<std::vector<Param>>& sets);
@@ -386,47 +409,8 @@ class ServerSession : public Session {
   // Runs `attempt` again while another session holds a row it needs.
   int64_t retryLockWaits(int64_t tableId, const std::function<int64_t()>& attempt);
   // A DML statement's SQLite transaction and what it takes in the lock
-  // file, dropped when it fails (dml.cpp). `writesTable`: autocommit, which
-  // writes the table itself; `lockFirst`: holds the database's write lock
-  // from the start (as does a statement run again, lockedRetry_).
-  struct StatementWrite {
-    StatementWrite(ServerSession& session, bool writesTable, bool lockFirst = false);
-    ~StatementWrite();
-    StatementWrite(const StatementWrite&) = delete;
-    StatementWrite& operator=(const StatementWrite&) = delete;
-    // Autocommit: the rows read and checked, the write lock for writing
-    // them into `table`; with `readsTable` (UPDATE, DELETE: the rows are the
-    // table's own) a commit on the table since the snapshot makes it run again.
-    void beginWriting(int64_t table, bool readsTable);
-    // LockConflict when the statement must wait or run again.
-    void commit();
-    // The rows [first, last] of an INSERT into `table` are about to be put,
-    // nothing written in the statement before: its savepoint goes when it
-    // can (putsUnsaved set), and the rows are taken out by takeBackPuts
-    // if the statement fails.
-    void aboutToPut(int64_t table, int64_t first, int64_t last);
-    void takeBackPuts();
-    ServerSession& s;
-    StatementWrite* outer;
-    const bool direct;
-    // The lookups taken over went on in a transaction held from the call's
-    // statement before (ReadTxn::Resume).
-    bool resumed = false;
-    // Goes on in the snapshot of the statement's lookups (snapshotToTake_).
-    const bool tookLookups;
-    const bool outermost;
-    const bool lockedFromStart;
-    const uint64_t mark;
-    std::vector<std::pair<int64_t, int>> raised;  // table locks raised: table, mode before
-    std::optional<WriteTxn> txn;
-    bool done = false;
-    // A single-row INSERT that fires no trigger: its put is the last write
-    // into SQLite it makes that a failure must undo.
-    bool putsUnsaved = false;
-    struct UnsavedPuts {
-      int64_t table = 0, first = 0, last = -1;
-    } unsaved;
-  };
+  // file (dml_write.h).
+  struct StatementWrite;
   StatementWrite* statementWrite_ = nullptr;  // the innermost running one
   // A statement in a transaction reads and writes its rows in the snapshot
   // its lookups began (one read transaction instead of two): the lookups
