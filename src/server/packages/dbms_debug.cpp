@@ -11,6 +11,7 @@
 
 #include "server/engine/instance.h"
 #include "server/engine/session_registry.h"
+#include "server/packages/dbms_debug_codes.h"
 #include "server/packages/dbms_debug_units.h"
 #include "server/packages/packages.h"
 #include "server/plsql/frontend.h"
@@ -39,46 +40,6 @@ using plsql::Execution;
 using plsql::Observer;
 using Clock = std::chrono::steady_clock;
 
-enum : int {
-  kBreakException = 2,
-  kBreakAnyCall = 12,
-  kBreakReturn = 16,
-  kBreakNextLine = 32,
-  kBreakAnyReturn = 512,
-  kBreakHandler = 2048,
-  kAbortExecution = 8192
-};
-enum : int {
-  kReasonStarting = 2,
-  kReasonBreakpoint = 3,
-  kReasonReturn = 7,
-  kReasonLine = 9,
-  kReasonException = 11,
-  kReasonHandler = 16,
-  kReasonKnlExit = 25
-};
-enum : int {
-  kSuccess = 0,
-  kBogusFrame = 1,
-  kNoDebugInfo = 2,
-  kNoSuchObject = 3,
-  kIllegalValue = 5,
-  kIllegalNull = 6,
-  kValueMalformed = 7,
-  kNameIncomplete = 11,
-  kIllegalLine = 12,
-  kNoSuchBreakpoint = 13,
-  kIdleBreakpoint = 14,
-  kStaleBreakpoint = 15,
-  kBadHandle = 16,
-  kIndexedTable = 18,
-  kIllegalIndex = 19,
-  kCommunication = 29,
-  kTimeout = 31,
-  kNullValue = 32,
-  kNullCollection = 40
-};
-
 constexpr auto kPoll = std::chrono::milliseconds(50);
 constexpr int kDefaultTimeout = 60;  // seconds
 
@@ -103,23 +64,6 @@ struct Breakpoint {
   int iterations = 0;
   int hits = 0;
 };
-
-int namespaceOf(const std::string& type) {
-  if (type.empty()) return 0;
-  if (type == "PACKAGE BODY" || type == "TYPE BODY") return 2;
-  if (type == "TRIGGER") return 3;
-  return 1;
-}
-
-int libunittypeOf(const std::string& type) {
-  if (type.empty()) return 0;
-  if (type == "PROCEDURE") return 7;
-  if (type == "FUNCTION") return 8;
-  if (type == "PACKAGE") return 9;
-  if (type == "PACKAGE BODY") return 11;
-  if (type == "TRIGGER") return 12;
-  return -1;
-}
 
 ProgramInfo programOf(const Execution::Unit& u) {
   ProgramInfo p;
@@ -661,132 +605,166 @@ std::string newSessionId(ServerSession& s) {
   return buf;
 }
 
+
+void initializeCall(ServerSession& s, const CallArgs& a) {
+  requireDebugConnect(s);
+  if (auto* t = DebugTarget::of(s)) {
+    a.set(1, "", Value::text(t->channel()->id));
+    return;
+  }
+  auto c = std::make_shared<Channel>();
+  c->instance = &s.instance();
+  c->id = textArg(a, 0).empty() ? newSessionId(s) : textArg(a, 0);
+  c->targetSid = s.sid();
+  c->targetSerial = s.serial();
+  {
+    std::lock_guard<std::mutex> g(gChannelsMutex);
+    if (auto old = channels()[{c->instance, c->id}].lock(); old && !old->targetGone)
+      throw OraError(6550, "line 1, column 7:\nPLS-00306: debug session id '" + c->id + "' is in use");
+    channels()[{c->instance, c->id}] = c;
+  }
+  s.setExtension("DBMS_DEBUG_TARGET", std::make_unique<DebugTarget>(s, c));
+  a.set(1, "", Value::text(c->id));
+}
+
+void debugOn(ServerSession& s, const CallArgs&) {
+  auto* t = DebugTarget::of(s);
+  if (!t) throw OraError(-20000, "ORU-10025: no debug session: call INITIALIZE first");
+  plsql::setObserver(s, t);
+}
+
+void debugOff(ServerSession& s, const CallArgs&) {
+  plsql::setObserver(s, nullptr);
+}
+
+void attachSession(ServerSession& s, const CallArgs& a) {
+  requireDebugConnect(s);
+  std::shared_ptr<Channel> c;
+  {
+    std::lock_guard<std::mutex> g(gChannelsMutex);
+    auto it = channels().find({&s.instance(), textArg(a, 0)});
+    if (it != channels().end()) c = it->second.lock();
+  }
+  if (auto* d = DebugControl::of(s)) d->detach();
+  if (!c) {
+    // nothing to drive: SYNCHRONIZE will time out as for a target that never starts
+    s.setExtension("DBMS_DEBUG_CONTROL", std::make_unique<DebugControl>(std::make_shared<Channel>()));
+    auto* d = DebugControl::of(s);
+    d->c->instance = &s.instance();
+    d->c->targetGone = true;
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> g(c->m);
+    c->attached = true;
+    c->controlSid = s.sid();
+    c->controlSerial = s.serial();
+    c->controlUser = sessionUser(s);
+  }
+  s.setExtension("DBMS_DEBUG_CONTROL", std::make_unique<DebugControl>(c));
+}
+
+void detachSession(ServerSession& s, const CallArgs&) {
+  if (auto* d = DebugControl::of(s)) {
+    d->detach();
+    d->c.reset();
+  }
+}
+
+void setTimeout(ServerSession& s, const CallArgs& a) {
+  auto c = controlled(s);
+  int t = std::max(1, intArg(a, 0, kDefaultTimeout));
+  if (c) {
+    std::lock_guard<std::mutex> g(c->m);
+    c->timeout = t;
+  }
+  a.set(1, "", Value::integer(t));
+}
+
+void synchronizeCall(ServerSession& s, const CallArgs& a) {
+  RuntimeInfo info;
+  int rst = synchronize(s, info);
+  writeInfo(a, 1, rst, info);
+}
+
+void continueCall(ServerSession& s, const CallArgs& a) {
+  RuntimeInfo info;
+  int rst = resume(s, intArg(a, 0), info);
+  writeInfo(a, 1, rst, info);
+}
+
+void backtraceCall(ServerSession& s, const CallArgs& a) {
+  auto* d = DebugControl::of(s);
+  std::vector<ProgramInfo> frames;
+  if (d) {
+    onTarget(s, [&](Execution& run) {
+      // entry 1 is the oldest frame, the client's block
+      for (int f = run.depth() - 1; f >= 0; --f) frames.push_back(programOf(run.unit(f)));
+    });
+    d->backtrace = frames;
+  }
+  a.set(0, "", Value::integer(static_cast<int64_t>(frames.size())));
+}
+
+void frameCall(ServerSession& s, const CallArgs& a) {
+  auto* d = DebugControl::of(s);
+  int i = intArg(a, 0);
+  ProgramInfo p;
+  if (d && i >= 1 && i <= static_cast<int>(d->backtrace.size())) p = d->backtrace[i - 1];
+  auto t = [](const std::string& v) { return v.empty() ? Value() : Value::text(v); };
+  a.set(1, "", Value::integer(p.ns));
+  a.set(2, "", t(p.name));
+  a.set(3, "", t(p.owner));
+  a.set(4, "", t(p.dblink));
+  a.set(5, "", Value::integer(p.line));
+  a.set(6, "", Value::integer(p.libunittype));
+  a.set(7, "", Value());
+}
+
+void setBreakpointCall(ServerSession& s, const CallArgs& a) {
+  int number = 0;
+  int rst = setBreakpoint(s, intArg(a, 0), textArg(a, 2), textArg(a, 1), textArg(a, 3), intArg(a, 4), intArg(a, 5),
+                          number);
+  a.set(6, "", Value::integer(rst));
+  a.set(7, "", rst == kSuccess ? Value::integer(number) : Value());
+}
+
+void deleteBreakpointCall(ServerSession& s, const CallArgs& a) {
+  a.set(1, "", Value::integer(deleteBreakpoint(s, intArg(a, 0))));
+}
+
+void getValue(ServerSession& s, const CallArgs& a) {
+  std::string text;
+  int rst = readValue(s, textArg(a, 0), intArg(a, 1), text);
+  a.set(2, "", rst == kSuccess ? Value::text(text) : Value());
+  a.set(3, "", Value::integer(rst));
+}
+
+void setValue(ServerSession& s, const CallArgs& a) {
+  a.set(2, "", Value::integer(assignValue(s, intArg(a, 0), textArg(a, 1))));
+}
+
+const NamedProcedure kDbmsDebugCoreProcedures[] = {
+    {"INITIALIZE", initializeCall},
+    {"DEBUG_ON", debugOn},
+    {"DEBUG_OFF", debugOff},
+    {"ATTACH_SESSION", attachSession},
+    {"DETACH_SESSION", detachSession},
+    {"SET_TIMEOUT", setTimeout},
+    {"SYNCHRONIZE", synchronizeCall},
+    {"CONTINUE", continueCall},
+    {"BACKTRACE", backtraceCall},
+    {"FRAME", frameCall},
+    {"SET_BREAKPOINT", setBreakpointCall},
+    {"DELETE_BREAKPOINT", deleteBreakpointCall},
+    {"GET_VALUE", getValue},
+    {"SET_VALUE", setValue},
+};
+
 }  // namespace
 
 void registerDebug() {
-  registerProcedure("DBMS_DEBUG_CORE", "INITIALIZE", [](ServerSession& s, const CallArgs& a) {
-    requireDebugConnect(s);
-    if (auto* t = DebugTarget::of(s)) {
-      a.set(1, "", Value::text(t->channel()->id));
-      return;
-    }
-    auto c = std::make_shared<Channel>();
-    c->instance = &s.instance();
-    c->id = textArg(a, 0).empty() ? newSessionId(s) : textArg(a, 0);
-    c->targetSid = s.sid();
-    c->targetSerial = s.serial();
-    {
-      std::lock_guard<std::mutex> g(gChannelsMutex);
-      if (auto old = channels()[{c->instance, c->id}].lock(); old && !old->targetGone)
-        throw OraError(6550, "line 1, column 7:\nPLS-00306: debug session id '" + c->id + "' is in use");
-      channels()[{c->instance, c->id}] = c;
-    }
-    s.setExtension("DBMS_DEBUG_TARGET", std::make_unique<DebugTarget>(s, c));
-    a.set(1, "", Value::text(c->id));
-  });
-  registerProcedure("DBMS_DEBUG_CORE", "DEBUG_ON", [](ServerSession& s, const CallArgs&) {
-    auto* t = DebugTarget::of(s);
-    if (!t) throw OraError(-20000, "ORU-10025: no debug session: call INITIALIZE first");
-    plsql::setObserver(s, t);
-  });
-  registerProcedure("DBMS_DEBUG_CORE", "DEBUG_OFF",
-                    [](ServerSession& s, const CallArgs&) { plsql::setObserver(s, nullptr); });
-  registerProcedure("DBMS_DEBUG_CORE", "ATTACH_SESSION", [](ServerSession& s, const CallArgs& a) {
-    requireDebugConnect(s);
-    std::shared_ptr<Channel> c;
-    {
-      std::lock_guard<std::mutex> g(gChannelsMutex);
-      auto it = channels().find({&s.instance(), textArg(a, 0)});
-      if (it != channels().end()) c = it->second.lock();
-    }
-    if (auto* d = DebugControl::of(s)) d->detach();
-    if (!c) {
-      // nothing to drive: SYNCHRONIZE will time out as for a target that never starts
-      s.setExtension("DBMS_DEBUG_CONTROL", std::make_unique<DebugControl>(std::make_shared<Channel>()));
-      auto* d = DebugControl::of(s);
-      d->c->instance = &s.instance();
-      d->c->targetGone = true;
-      return;
-    }
-    {
-      std::lock_guard<std::mutex> g(c->m);
-      c->attached = true;
-      c->controlSid = s.sid();
-      c->controlSerial = s.serial();
-      c->controlUser = sessionUser(s);
-    }
-    s.setExtension("DBMS_DEBUG_CONTROL", std::make_unique<DebugControl>(c));
-  });
-  registerProcedure("DBMS_DEBUG_CORE", "DETACH_SESSION", [](ServerSession& s, const CallArgs&) {
-    if (auto* d = DebugControl::of(s)) {
-      d->detach();
-      d->c.reset();
-    }
-  });
-  registerProcedure("DBMS_DEBUG_CORE", "SET_TIMEOUT", [](ServerSession& s, const CallArgs& a) {
-    auto c = controlled(s);
-    int t = std::max(1, intArg(a, 0, kDefaultTimeout));
-    if (c) {
-      std::lock_guard<std::mutex> g(c->m);
-      c->timeout = t;
-    }
-    a.set(1, "", Value::integer(t));
-  });
-  registerProcedure("DBMS_DEBUG_CORE", "SYNCHRONIZE", [](ServerSession& s, const CallArgs& a) {
-    RuntimeInfo info;
-    int rst = synchronize(s, info);
-    writeInfo(a, 1, rst, info);
-  });
-  registerProcedure("DBMS_DEBUG_CORE", "CONTINUE", [](ServerSession& s, const CallArgs& a) {
-    RuntimeInfo info;
-    int rst = resume(s, intArg(a, 0), info);
-    writeInfo(a, 1, rst, info);
-  });
-  registerProcedure("DBMS_DEBUG_CORE", "BACKTRACE", [](ServerSession& s, const CallArgs& a) {
-    auto* d = DebugControl::of(s);
-    std::vector<ProgramInfo> frames;
-    if (d) {
-      onTarget(s, [&](Execution& run) {
-        // entry 1 is the oldest frame, the client's block
-        for (int f = run.depth() - 1; f >= 0; --f) frames.push_back(programOf(run.unit(f)));
-      });
-      d->backtrace = frames;
-    }
-    a.set(0, "", Value::integer(static_cast<int64_t>(frames.size())));
-  });
-  registerProcedure("DBMS_DEBUG_CORE", "FRAME", [](ServerSession& s, const CallArgs& a) {
-    auto* d = DebugControl::of(s);
-    int i = intArg(a, 0);
-    ProgramInfo p;
-    if (d && i >= 1 && i <= static_cast<int>(d->backtrace.size())) p = d->backtrace[i - 1];
-    auto t = [](const std::string& v) { return v.empty() ? Value() : Value::text(v); };
-    a.set(1, "", Value::integer(p.ns));
-    a.set(2, "", t(p.name));
-    a.set(3, "", t(p.owner));
-    a.set(4, "", t(p.dblink));
-    a.set(5, "", Value::integer(p.line));
-    a.set(6, "", Value::integer(p.libunittype));
-    a.set(7, "", Value());
-  });
-  registerProcedure("DBMS_DEBUG_CORE", "SET_BREAKPOINT", [](ServerSession& s, const CallArgs& a) {
-    int number = 0;
-    int rst = setBreakpoint(s, intArg(a, 0), textArg(a, 2), textArg(a, 1), textArg(a, 3), intArg(a, 4), intArg(a, 5),
-                            number);
-    a.set(6, "", Value::integer(rst));
-    a.set(7, "", rst == kSuccess ? Value::integer(number) : Value());
-  });
-  registerProcedure("DBMS_DEBUG_CORE", "DELETE_BREAKPOINT", [](ServerSession& s, const CallArgs& a) {
-    a.set(1, "", Value::integer(deleteBreakpoint(s, intArg(a, 0))));
-  });
-  registerProcedure("DBMS_DEBUG_CORE", "GET_VALUE", [](ServerSession& s, const CallArgs& a) {
-    std::string text;
-    int rst = readValue(s, textArg(a, 0), intArg(a, 1), text);
-    a.set(2, "", rst == kSuccess ? Value::text(text) : Value());
-    a.set(3, "", Value::integer(rst));
-  });
-  registerProcedure("DBMS_DEBUG_CORE", "SET_VALUE", [](ServerSession& s, const CallArgs& a) {
-    a.set(2, "", Value::integer(assignValue(s, intArg(a, 0), textArg(a, 1))));
-  });
+  registerProcedures("DBMS_DEBUG_CORE", kDbmsDebugCoreProcedures);
 }
 
 }  // namespace tarvik::server::packages

@@ -70,4 +70,21 @@ std::optional<UnitSource> unitSource(ServerSession& s, int ns, const std::string
   return std::nullopt;
 }
 
+int namespaceOf(const std::string& type) {
+  if (type.empty()) return 0;
+  if (type == "PACKAGE BODY" || type == "TYPE BODY") return 2;
+  if (type == "TRIGGER") return 3;
+  return 1;
+}
+
+int libunittypeOf(const std::string& type) {
+  if (type.empty()) return 0;
+  if (type == "PROCEDURE") return 7;
+  if (type == "FUNCTION") return 8;
+  if (type == "PACKAGE") return 9;
+  if (type == "PACKAGE BODY") return 11;
+  if (type == "TRIGGER") return 12;
+  return -1;
+}
+
 }  // namespace tarvik::server::packages

@@ -20,4 +20,9 @@ struct UnitSource {
 // 3 triggers); nullopt when there is none.
 std::optional<UnitSource> unitSource(ServerSession& s, int ns, const std::string& owner, const std::string& name);
 
+// A unit type's namespace as above (0 for none), and its LIBUNITTYPE
+// (-1 for a type DBMS_DEBUG has no number for).
+int namespaceOf(const std::string& type);
+int libunittypeOf(const std::string& type);
+
 }  // namespace tarvik::server::packages

@@ -205,7 +205,7 @@ void setProgramAttribute(ServerSession& s, const Name& n, const std::string& att
   }
 }
 
-void setAttribute(ServerSession& s, const CallArgs& a, bool null) {
+void assignAttribute(ServerSession& s, const CallArgs& a, bool null) {
   s.commitWork();
   auto [n, o] = anyObject(s, text(a.value(0, "NAME")));
   std::string attr = upperText(trimmed(text(a.value(1, "ATTRIBUTE"))));
@@ -299,388 +299,424 @@ JobArgument jobArgument(ServerSession& s, const Name& n, const CallArgs& a) {
   return arg;
 }
 
-void registerJobs() {
-  registerProcedure("DBMS_SCHEDULER", "CREATE_JOB", [](ServerSession& s, const CallArgs& a) {
-    a.check({"JOB_NAME", "JOB_TYPE", "JOB_ACTION", "NUMBER_OF_ARGUMENTS", "START_DATE", "REPEAT_INTERVAL",
-             "END_DATE", "JOB_CLASS", "ENABLED", "AUTO_DROP", "COMMENTS", "PROGRAM_NAME", "SCHEDULE_NAME",
-             "EVENT_CONDITION", "QUEUE_SPEC"});
-    s.commitWork();
-    Name n = parseName(s, a.value(0, "JOB_NAME"), "JOB_NAME");
-    if (!Catalog(s.db()).findUser(n.owner)) throw OraError(1435, "user does not exist");
-    requireCreate(s, n.owner);
-    requireNew(s, n);
-    std::string type = upperText(trimmed(text(a.value(1, "JOB_TYPE"))));
-    std::string action = text(a.value(2, "JOB_ACTION"));
-    const CallArg* program = a.find(99, "PROGRAM_NAME");
-    std::optional<Name> prog;
-    int64_t nargs = 0;
-    if (program && !program->value.isNull()) {
-      prog = parseName(s, program->value, "PROGRAM_NAME");
-      require(s, *prog, "PROGRAM", "program");
-      type.clear();
-      action.clear();
-    } else {
-      if (type.empty()) throw OraError(27451, "JOB_TYPE cannot be NULL");
-      if (type != "PLSQL_BLOCK" && type != "STORED_PROCEDURE" && type != "EXECUTABLE") invalidValue(type, "JOB_TYPE");
-      if (action.empty()) throw OraError(27451, "JOB_ACTION cannot be NULL");
-      if (type == "STORED_PROCEDURE") {
-        // the action names a procedure; it is called, never run as text
-        std::string rest = action;
-        size_t dot;
-        while ((dot = rest.find('.')) != std::string::npos) {
-          namePart(action, rest.substr(0, dot));
-          rest = rest.substr(dot + 1);
-        }
-        namePart(action, rest);
-      }
-      if (const CallArg* k = a.find(3, "NUMBER_OF_ARGUMENTS"); k && !k->value.isNull())
-        nargs = wholeNumber(k->value, "NUMBER_OF_ARGUMENTS", 0, 255);
-      if (nargs > 0 && type == "PLSQL_BLOCK") invalidValue(std::to_string(nargs), "NUMBER_OF_ARGUMENTS");
-    }
-    std::string start = tstzOf(s, a.value(4, "START_DATE"), "START_DATE");
-    std::string end = tstzOf(s, a.value(6, "END_DATE"), "END_DATE");
-    std::string repeat = text(a.value(5, "REPEAT_INTERVAL"));
-    std::string scheduleType = scheduleTypeOf(repeat, start);
-    std::optional<Name> sched;
-    if (const CallArg* sn = a.find(99, "SCHEDULE_NAME"); sn && !sn->value.isNull()) {
-      auto [t, name] = namedSchedule(s, sn->value);
-      scheduleType = t;
-      sched = name;
-      repeat.clear();
-    }
-    checkRepeat(s, repeat);
-    std::string condition = text(a.value(99, "EVENT_CONDITION"));
-    auto queue = queueSpec(s, text(a.value(99, "QUEUE_SPEC")));
-    if (!condition.empty() || queue[1]) {
-      if (condition.empty() || !queue[1])
-        throw OraError(27451, std::string(condition.empty() ? "EVENT_CONDITION" : "QUEUE_SPEC") + " cannot be NULL");
-      scheduleType = "EVENT";
-    }
-    if (!start.empty() && !end.empty() && jobs::utcSeconds(end) < jobs::utcSeconds(start))
-      throw OraError(27483, "\"" + n.full() + "\" has an invalid END_DATE");
-    std::string jobClass = jobClassOf(s, a.value(7, "JOB_CLASS"));
-    std::string logging = "RUNS";
-    {
-      Stmt c(s.db(), "SELECT logging_level FROM dd_sched_job_class WHERE job_class_name = ?1");
-      c.bind(1, jobClass);
-      if (c.step()) logging = c.getText(0);
-    }
-    const bool enabled = flag(a, 8, "ENABLED", false);
-    const bool autoDrop = flag(a, 9, "AUTO_DROP", true);
+// ENABLE and DISABLE: a list of jobs, programs, windows and window groups.
+void enableObjects(ServerSession& s, const CallArgs& a, bool on) {
+  a.check({"NAME", "FORCE", "COMMIT_SEMANTICS"});
+  s.commitWork();
+  for (const auto& item : nameList(a.value(0, "NAME"))) {
+    auto [n, o] = anyObject(s, item);
     ddl::Atomic txn(s.db());
-    run(s.db(),
-        "INSERT INTO dd_sched_job (owner, job_name, job_creator, program_owner, program_name, job_type, job_action, "
-        "number_of_arguments, schedule_owner, schedule_name, schedule_type, start_date, repeat_interval, "
-        "event_queue_owner, event_queue_name, event_queue_agent, event_condition, end_date, job_class, auto_drop, "
-        "logging_level, comments) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, "
-        "?17, ?18, ?19, ?20, ?21, ?22)",
-        {n.owner, n.name, s.context().user, prog ? opt(prog->owner) : std::nullopt,
-         prog ? opt(prog->name) : std::nullopt, opt(type), opt(action),
-         prog ? std::nullopt : opt(std::to_string(nargs)), sched ? opt(sched->owner) : std::nullopt,
-         sched ? opt(sched->name) : std::nullopt, scheduleType, opt(start), opt(repeat), queue[0], queue[1], queue[2],
-         opt(condition), opt(end), jobClass, autoDrop ? "TRUE" : "FALSE", logging, opt(text(a.value(10, "COMMENTS")))});
-    Catalog(s.db()).createObject(n.owner, n.name, "JOB");
-    if (enabled) {
-      checkRunnable(s, n);
-      setEnabled(s, n, true);
-    }
-    txn.commit();
-  });
-
-  registerProcedure("DBMS_SCHEDULER", "SET_ATTRIBUTE", [](ServerSession& s, const CallArgs& a) {
-    a.check({"NAME", "ATTRIBUTE", "VALUE", "VALUE2"});
-    setAttribute(s, a, false);
-  });
-  registerProcedure("DBMS_SCHEDULER", "SET_ATTRIBUTE_NULL", [](ServerSession& s, const CallArgs& a) {
-    a.check({"NAME", "ATTRIBUTE"});
-    setAttribute(s, a, true);
-  });
-
-  registerProcedure("DBMS_SCHEDULER", "SET_JOB_ARGUMENT_VALUE", [](ServerSession& s, const CallArgs& a) {
-    a.check({"JOB_NAME", "ARGUMENT_POSITION", "ARGUMENT_NAME", "ARGUMENT_VALUE"});
-    s.commitWork();
-    Name n = jobOfCall(s, a);
-    const JobArgument arg = jobArgument(s, n, a);
-    Value v = a.value(2, "ARGUMENT_VALUE");
-    ddl::Atomic txn(s.db());
-    run(s.db(),
-        "INSERT INTO dd_sched_job_arg (owner, job_name, argument_name, argument_position, argument_type, value) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (owner, job_name, argument_position) DO UPDATE SET "
-        "argument_name = excluded.argument_name, argument_type = excluded.argument_type, value = excluded.value",
-        {n.owner, n.name, arg.name, std::to_string(arg.position),
-         arg.type ? arg.type : std::optional<std::string>("VARCHAR2"), v.isNull() ? std::nullopt : opt(v.raw())});
-    txn.commit();
-  });
-
-  // The job's own value goes; the program's default, if any, holds again.
-  registerProcedure("DBMS_SCHEDULER", "RESET_JOB_ARGUMENT_VALUE", [](ServerSession& s, const CallArgs& a) {
-    a.check({"JOB_NAME", "ARGUMENT_POSITION", "ARGUMENT_NAME"});
-    s.commitWork();
-    Name n = jobOfCall(s, a);
-    const JobArgument arg = jobArgument(s, n, a);
-    ddl::Atomic txn(s.db());
-    run(s.db(), "DELETE FROM dd_sched_job_arg WHERE owner = ?1 AND job_name = ?2 AND argument_position = ?3",
-        {n.owner, n.name, std::to_string(arg.position)});
-    txn.commit();
-  });
-
-  registerProcedure("DBMS_SCHEDULER", "DROP_JOB", [](ServerSession& s, const CallArgs& a) {
-    a.check({"JOB_NAME", "FORCE"});
-    s.commitWork();
-    const bool force = flag(a, 1, "FORCE", false);
-    for (const auto& item : nameList(a.value(0, "JOB_NAME"))) {
-      Name n = parseName(s, Value::text(item), "JOB_NAME");
-      auto o = schedulerObject(s, n);
-      if (!o || o->type != "JOB") notA(n, "job");
+    if (o.type == "JOB") {
       requireAlter(s, n);
-      Stmt st(s.db(), "SELECT running_since FROM dd_sched_job WHERE owner = ?1 AND job_name = ?2");
-      st.bind(1, n.owner).bind(2, n.name);
-      if (st.step() && !st.isNull(0) && !force) throw OraError(27478, "job \"" + n.full() + "\" is running");
-      ddl::Atomic txn(s.db());
-      jobs::dropJobRows(s.db(), n.owner, n.name);
-      txn.commit();
-    }
-  });
-
-  registerProcedure("DBMS_SCHEDULER", "RUN_JOB", [](ServerSession& s, const CallArgs& a) {
-    a.check({"JOB_NAME", "USE_CURRENT_SESSION"});
-    s.commitWork();
-    const bool current = flag(a, 1, "USE_CURRENT_SESSION", true);
-    for (const auto& item : nameList(a.value(0, "JOB_NAME"))) {
-      Name n = parseName(s, Value::text(item), "JOB_NAME");
-      auto o = schedulerObject(s, n);
-      if (!o || o->type != "JOB") notA(n, "job");
+      if (on) checkRunnable(s, n);
+      setEnabled(s, n, on);
+    } else if (o.type == "PROGRAM") {
       requireAlter(s, n);
-      checkRunnable(s, n);
-      std::string error;
-      if (!jobs::runSchedulerJob(s.instance().shared_from_this(), n.owner, n.name, true, &error) && current) {
-        if (error.rfind("ORA-27478", 0) == 0) throw OraError(27478, "job \"" + n.full() + "\" is running");
-        throw OraError(27369, "job of type " + std::string("PLSQL_BLOCK") + " failed\n" + error);
-      }
-    }
-  });
-
-  registerProcedure("DBMS_SCHEDULER", "STOP_JOB", [](ServerSession& s, const CallArgs& a) {
-    a.check({"JOB_NAME", "FORCE"});
-    s.commitWork();
-    for (const auto& item : nameList(a.value(0, "JOB_NAME"))) {
-      Name n = parseName(s, Value::text(item), "JOB_NAME");
-      auto o = schedulerObject(s, n);
-      if (!o || o->type != "JOB") notA(n, "job");
-      requireAlter(s, n);
-      Stmt st(s.db(), "SELECT running_since FROM dd_sched_job WHERE owner = ?1 AND job_name = ?2");
-      st.bind(1, n.owner).bind(2, n.name);
-      if (!st.step() || st.isNull(0)) throw OraError(27366, "job \"" + n.full() + "\" is not running");
-      // A run in progress ends by itself; it is not cut short here.
-      throw OraError(27365, "job has been notified to stop, but failed to do so immediately");
-    }
-  });
-
-  for (const char* proc : {"ENABLE", "DISABLE"}) {
-    const bool on = std::string(proc) == "ENABLE";
-    registerProcedure("DBMS_SCHEDULER", proc, [on](ServerSession& s, const CallArgs& a) {
-      a.check({"NAME", "FORCE", "COMMIT_SEMANTICS"});
-      s.commitWork();
-      for (const auto& item : nameList(a.value(0, "NAME"))) {
-        auto [n, o] = anyObject(s, item);
-        ddl::Atomic txn(s.db());
-        if (o.type == "JOB") {
-          requireAlter(s, n);
-          if (on) checkRunnable(s, n);
-          setEnabled(s, n, on);
-        } else if (o.type == "PROGRAM") {
-          requireAlter(s, n);
-          if (on) checkProgramArguments(s, n);
-          run(s.db(), "UPDATE dd_sched_program SET enabled = ?1 WHERE owner = ?2 AND program_name = ?3",
-              {on ? "TRUE" : "FALSE", n.owner, n.name});
-        } else if (o.type == "WINDOW") {
-          requireManage(s);
-          run(s.db(), "UPDATE dd_sched_window SET enabled = ?1 WHERE window_name = ?2", {on ? "TRUE" : "FALSE", n.name});
-        } else if (o.type == "WINDOW GROUP") {
-          requireManage(s);
-          run(s.db(), "UPDATE dd_sched_window_group SET enabled = ?1 WHERE window_group_name = ?2",
-              {on ? "TRUE" : "FALSE", n.name});
-        } else {
-          throw OraError(27476, "\"" + n.full() + "\" does not exist");
-        }
-        txn.commit();
-      }
-    });
-  }
-
-  registerProcedure("DBMS_SCHEDULER", "EVALUATE_CALENDAR_STRING", [](ServerSession& s, const CallArgs& a) {
-    a.check({"CALENDAR_STRING", "START_DATE", "RETURN_DATE_AFTER", "NEXT_RUN_DATE"});
-    std::string cal = text(a.value(0, "CALENDAR_STRING"));
-    if (cal.empty()) throw OraError(27451, "CALENDAR_STRING cannot be NULL");
-    jobs::CalendarRule rule = jobs::parseCalendar(cal);
-    std::string start = tstzOf(s, a.value(1, "START_DATE"), "START_DATE");
-    if (start.empty()) start = jobs::tstzNow();
-    std::string after = tstzOf(s, a.value(2, "RETURN_DATE_AFTER"), "RETURN_DATE_AFTER");
-    auto st = values::parseStored(start);
-    const int tz = st->tzMinutes;
-    int64_t afterUtc = after.empty() ? jobs::utcSeconds(jobs::tstzNow()) : jobs::utcSeconds(after);
-    auto next = jobs::nextOccurrence(rule, st->epochSeconds(), afterUtc + int64_t(tz) * 60);
-    if (!next) throw OraError(27419, "unable to determine valid execution date from repeat interval");
-    values::DateTime dt;
-    dt.setEpochSeconds(*next);
-    dt.tzMinutes = tz;
-    a.set(3, "NEXT_RUN_DATE", Value::timestamp(values::toStoredAs(dt, values::DateKind::TimestampTz)));
-  });
-}
-
-void registerClassesAndPrograms() {
-  registerProcedure("DBMS_SCHEDULER", "CREATE_JOB_CLASS", [](ServerSession& s, const CallArgs& a) {
-    a.check({"JOB_CLASS_NAME", "RESOURCE_CONSUMER_GROUP", "SERVICE", "LOGGING_LEVEL", "LOG_HISTORY", "COMMENTS"});
-    s.commitWork();
-    Name n = parseName(s, a.value(0, "JOB_CLASS_NAME"), "JOB_CLASS_NAME", true);
-    requireManage(s);
-    requireNew(s, n);
-    std::string group = consumerGroup(s, a.value(1, "RESOURCE_CONSUMER_GROUP"));
-    Value level = a.value(3, "LOGGING_LEVEL");
-    std::string logging = level.isNull() ? "RUNS" : loggingLevel(level, "LOGGING_LEVEL");
-    Value history = a.value(4, "LOG_HISTORY");
-    std::optional<std::string> days;
-    if (!history.isNull()) days = std::to_string(wholeNumber(history, "LOG_HISTORY", 1, 999));
-    ddl::Atomic txn(s.db());
-    run(s.db(), "INSERT INTO dd_sched_job_class (job_class_name, resource_consumer_group, service, logging_level, "
-                "log_history, comments) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-        {n.name, opt(group), opt(text(a.value(2, "SERVICE"))), logging, days, opt(text(a.value(5, "COMMENTS")))});
-    Catalog(s.db()).createObject("SYS", n.name, "JOB CLASS");
-    txn.commit();
-  });
-  registerProcedure("DBMS_SCHEDULER", "DROP_JOB_CLASS", [](ServerSession& s, const CallArgs& a) {
-    a.check({"JOB_CLASS_NAME", "FORCE"});
-    s.commitWork();
-    const bool force = flag(a, 1, "FORCE", false);
-    for (const auto& item : nameList(a.value(0, "JOB_CLASS_NAME"))) {
-      Name n = parseName(s, Value::text(item), "JOB_CLASS_NAME", true);
-      ObjectInfo o = require(s, n, "JOB CLASS", "job class");
+      if (on) checkProgramArguments(s, n);
+      run(s.db(), "UPDATE dd_sched_program SET enabled = ?1 WHERE owner = ?2 AND program_name = ?3",
+          {on ? "TRUE" : "FALSE", n.owner, n.name});
+    } else if (o.type == "WINDOW") {
       requireManage(s);
-      Stmt used(s.db(), "SELECT 1 FROM dd_sched_job WHERE job_class = ?1");
-      used.bind(1, n.name);
-      const bool inUse = used.step();
-      if (inUse && !force) throw OraError(27479, "Cannot drop \"" + n.full() + "\" because other objects depend on it");
-      ddl::Atomic txn(s.db());
-      // with FORCE the class's jobs are disabled and keep running in the default class
-      if (inUse) {
-        run(s.db(), "UPDATE dd_sched_job SET job_class = 'DEFAULT_JOB_CLASS', enabled = 'FALSE', state = 'DISABLED', "
-                    "next_run_date = NULL, next_run_epoch = NULL WHERE job_class = ?1", {n.name});
-      }
-      run(s.db(), "DELETE FROM dd_sched_job_class WHERE job_class_name = ?1", {n.name});
-      dropObjectRows(s, o);
-      txn.commit();
-    }
-  });
-
-  registerProcedure("DBMS_SCHEDULER", "CREATE_PROGRAM", [](ServerSession& s, const CallArgs& a) {
-    a.check({"PROGRAM_NAME", "PROGRAM_TYPE", "PROGRAM_ACTION", "NUMBER_OF_ARGUMENTS", "ENABLED", "COMMENTS"});
-    s.commitWork();
-    Name n = parseName(s, a.value(0, "PROGRAM_NAME"), "PROGRAM_NAME");
-    requireCreate(s, n.owner);
-    requireNew(s, n);
-    std::string type = upperText(trimmed(text(a.value(1, "PROGRAM_TYPE"))));
-    if (type != "PLSQL_BLOCK" && type != "STORED_PROCEDURE" && type != "EXECUTABLE")
-      invalidValue(type.empty() ? "NULL" : type, "PROGRAM_TYPE");
-    std::string action = text(a.value(2, "PROGRAM_ACTION"));
-    if (action.empty()) throw OraError(27451, "PROGRAM_ACTION cannot be NULL");
-    int64_t nargs = 0;
-    if (Value k = a.value(3, "NUMBER_OF_ARGUMENTS"); !k.isNull()) nargs = wholeNumber(k, "NUMBER_OF_ARGUMENTS", 0, 255);
-    const bool enabled = flag(a, 4, "ENABLED", false);
-    if (enabled && nargs > 0)
-      throw OraError(27456, "not all arguments of program \"" + n.full() + "\" have been defined");
-    ddl::Atomic txn(s.db());
-    run(s.db(), "INSERT INTO dd_sched_program (owner, program_name, program_type, program_action, "
-                "number_of_arguments, enabled, comments) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-        {n.owner, n.name, type, action, std::to_string(nargs), enabled ? "TRUE" : "FALSE",
-         opt(text(a.value(5, "COMMENTS")))});
-    Catalog(s.db()).createObject(n.owner, n.name, "PROGRAM");
-    txn.commit();
-  });
-  registerProcedure("DBMS_SCHEDULER", "DEFINE_PROGRAM_ARGUMENT", [](ServerSession& s, const CallArgs& a) {
-    a.check({"PROGRAM_NAME", "ARGUMENT_POSITION", "ARGUMENT_NAME", "ARGUMENT_TYPE", "DEFAULT_VALUE", "OUT_ARGUMENT"});
-    s.commitWork();
-    Name n = parseName(s, a.value(0, "PROGRAM_NAME"), "PROGRAM_NAME");
-    require(s, n, "PROGRAM", "program");
-    requireAlter(s, n);
-    int64_t position = wholeNumber(a.value(1, "ARGUMENT_POSITION"), "ARGUMENT_POSITION", 1, 255);
-    int64_t count = 0;
-    {
-      Stmt p(s.db(), "SELECT number_of_arguments FROM dd_sched_program WHERE owner = ?1 AND program_name = ?2");
-      p.bind(1, n.owner).bind(2, n.name);
-      if (p.step()) count = p.getInt(0);
-    }
-    if (position > count) throw OraError(27473, "argument " + std::to_string(position) + " does not exist");
-    std::string name = text(a.value(2, "ARGUMENT_NAME"));
-    std::optional<std::string> argName;
-    if (!name.empty()) argName = namePart(name, name);
-    std::string type = upperText(trimmed(text(a.value(3, "ARGUMENT_TYPE"))));
-    if (type.empty()) throw OraError(27451, "ARGUMENT_TYPE cannot be NULL");
-    Value def = a.value(4, "DEFAULT_VALUE");
-    const bool out = flag(a, 5, "OUT_ARGUMENT", false);
-    ddl::Atomic txn(s.db());
-    run(s.db(), "INSERT INTO dd_sched_program_arg (owner, program_name, argument_name, argument_position, "
-                "argument_type, default_value, out_argument) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT (owner, "
-                "program_name, argument_position) DO UPDATE SET argument_name = excluded.argument_name, "
-                "argument_type = excluded.argument_type, default_value = excluded.default_value, "
-                "out_argument = excluded.out_argument",
-        {n.owner, n.name, argName, std::to_string(position), type, def.isNull() ? std::nullopt : opt(def.raw()),
-         out ? "TRUE" : "FALSE"});
-    txn.commit();
-  });
-  registerProcedure("DBMS_SCHEDULER", "DROP_PROGRAM_ARGUMENT", [](ServerSession& s, const CallArgs& a) {
-    a.check({"PROGRAM_NAME", "ARGUMENT_POSITION", "ARGUMENT_NAME"});
-    s.commitWork();
-    Name n = parseName(s, a.value(0, "PROGRAM_NAME"), "PROGRAM_NAME");
-    require(s, n, "PROGRAM", "program");
-    requireAlter(s, n);
-    std::optional<std::string> position;
-    if (const CallArg* byName = a.find(99, "ARGUMENT_NAME")) {
-      const std::string name = text(byName->value);
-      if (name.empty()) throw OraError(27451, "ARGUMENT_NAME cannot be NULL");
-      Stmt st(s.db(), "SELECT argument_position FROM dd_sched_program_arg WHERE owner = ?1 AND program_name = ?2 AND "
-                      "argument_name = ?3");
-      st.bind(1, n.owner).bind(2, n.name).bind(3, namePart(name, name));
-      if (!st.step()) throw OraError(27473, "argument " + name + " does not exist");
-      position = std::to_string(st.getInt(0));
+      run(s.db(), "UPDATE dd_sched_window SET enabled = ?1 WHERE window_name = ?2", {on ? "TRUE" : "FALSE", n.name});
+    } else if (o.type == "WINDOW GROUP") {
+      requireManage(s);
+      run(s.db(), "UPDATE dd_sched_window_group SET enabled = ?1 WHERE window_group_name = ?2",
+          {on ? "TRUE" : "FALSE", n.name});
     } else {
-      position = std::to_string(wholeNumber(a.value(1, "ARGUMENT_POSITION"), "ARGUMENT_POSITION", 1, 255));
-      Stmt st(s.db(), "SELECT 1 FROM dd_sched_program_arg WHERE owner = ?1 AND program_name = ?2 AND "
-                      "argument_position = ?3");
-      st.bind(1, n.owner).bind(2, n.name).bind(3, int64_t(std::stoll(*position)));
-      if (!st.step()) throw OraError(27473, "argument " + *position + " does not exist");
+      throw OraError(27476, "\"" + n.full() + "\" does not exist");
     }
-    ddl::Atomic txn(s.db());
-    run(s.db(), "DELETE FROM dd_sched_program_arg WHERE owner = ?1 AND program_name = ?2 AND argument_position = ?3",
-        {n.owner, n.name, position});
-    // A program missing an argument cannot stay enabled.
-    run(s.db(), "UPDATE dd_sched_program SET enabled = 'FALSE' WHERE owner = ?1 AND program_name = ?2 AND "
-                "number_of_arguments >= ?3", {n.owner, n.name, position});
-    Catalog(s.db()).touch(require(s, n, "PROGRAM", "program").id);
     txn.commit();
-  });
-  registerProcedure("DBMS_SCHEDULER", "DROP_PROGRAM", [](ServerSession& s, const CallArgs& a) {
-    a.check({"PROGRAM_NAME", "FORCE"});
-    s.commitWork();
-    const bool force = flag(a, 1, "FORCE", false);
-    for (const auto& item : nameList(a.value(0, "PROGRAM_NAME"))) {
-      Name n = parseName(s, Value::text(item), "PROGRAM_NAME");
-      ObjectInfo o = require(s, n, "PROGRAM", "program");
-      requireAlter(s, n);
-      Stmt used(s.db(), "SELECT 1 FROM dd_sched_job WHERE program_owner = ?1 AND program_name = ?2");
-      used.bind(1, n.owner).bind(2, n.name);
-      const bool inUse = used.step();
-      if (inUse && !force) throw OraError(27479, "Cannot drop \"" + n.full() + "\" because other objects depend on it");
-      ddl::Atomic txn(s.db());
-      if (inUse)
-        run(s.db(), "UPDATE dd_sched_job SET enabled = 'FALSE', state = 'DISABLED', next_run_date = NULL, "
-                    "next_run_epoch = NULL WHERE program_owner = ?1 AND program_name = ?2", {n.owner, n.name});
-      run(s.db(), "DELETE FROM dd_sched_program WHERE owner = ?1 AND program_name = ?2", {n.owner, n.name});
-      run(s.db(), "DELETE FROM dd_sched_program_arg WHERE owner = ?1 AND program_name = ?2", {n.owner, n.name});
-      dropObjectRows(s, o);
-      txn.commit();
-    }
-  });
+  }
 }
+
+void createJob(ServerSession& s, const CallArgs& a) {
+  a.check({"JOB_NAME", "JOB_TYPE", "JOB_ACTION", "NUMBER_OF_ARGUMENTS", "START_DATE", "REPEAT_INTERVAL",
+           "END_DATE", "JOB_CLASS", "ENABLED", "AUTO_DROP", "COMMENTS", "PROGRAM_NAME", "SCHEDULE_NAME",
+           "EVENT_CONDITION", "QUEUE_SPEC"});
+  s.commitWork();
+  Name n = parseName(s, a.value(0, "JOB_NAME"), "JOB_NAME");
+  if (!Catalog(s.db()).findUser(n.owner)) throw OraError(1435, "user does not exist");
+  requireCreate(s, n.owner);
+  requireNew(s, n);
+  std::string type = upperText(trimmed(text(a.value(1, "JOB_TYPE"))));
+  std::string action = text(a.value(2, "JOB_ACTION"));
+  const CallArg* program = a.find(99, "PROGRAM_NAME");
+  std::optional<Name> prog;
+  int64_t nargs = 0;
+  if (program && !program->value.isNull()) {
+    prog = parseName(s, program->value, "PROGRAM_NAME");
+    require(s, *prog, "PROGRAM", "program");
+    type.clear();
+    action.clear();
+  } else {
+    if (type.empty()) throw OraError(27451, "JOB_TYPE cannot be NULL");
+    if (type != "PLSQL_BLOCK" && type != "STORED_PROCEDURE" && type != "EXECUTABLE") invalidValue(type, "JOB_TYPE");
+    if (action.empty()) throw OraError(27451, "JOB_ACTION cannot be NULL");
+    if (type == "STORED_PROCEDURE") {
+      // the action names a procedure; it is called, never run as text
+      std::string rest = action;
+      size_t dot;
+      while ((dot = rest.find('.')) != std::string::npos) {
+        namePart(action, rest.substr(0, dot));
+        rest = rest.substr(dot + 1);
+      }
+      namePart(action, rest);
+    }
+    if (const CallArg* k = a.find(3, "NUMBER_OF_ARGUMENTS"); k && !k->value.isNull())
+      nargs = wholeNumber(k->value, "NUMBER_OF_ARGUMENTS", 0, 255);
+    if (nargs > 0 && type == "PLSQL_BLOCK") invalidValue(std::to_string(nargs), "NUMBER_OF_ARGUMENTS");
+  }
+  std::string start = tstzOf(s, a.value(4, "START_DATE"), "START_DATE");
+  std::string end = tstzOf(s, a.value(6, "END_DATE"), "END_DATE");
+  std::string repeat = text(a.value(5, "REPEAT_INTERVAL"));
+  std::string scheduleType = scheduleTypeOf(repeat, start);
+  std::optional<Name> sched;
+  if (const CallArg* sn = a.find(99, "SCHEDULE_NAME"); sn && !sn->value.isNull()) {
+    auto [t, name] = namedSchedule(s, sn->value);
+    scheduleType = t;
+    sched = name;
+    repeat.clear();
+  }
+  checkRepeat(s, repeat);
+  std::string condition = text(a.value(99, "EVENT_CONDITION"));
+  auto queue = queueSpec(s, text(a.value(99, "QUEUE_SPEC")));
+  if (!condition.empty() || queue[1]) {
+    if (condition.empty() || !queue[1])
+      throw OraError(27451, std::string(condition.empty() ? "EVENT_CONDITION" : "QUEUE_SPEC") + " cannot be NULL");
+    scheduleType = "EVENT";
+  }
+  if (!start.empty() && !end.empty() && jobs::utcSeconds(end) < jobs::utcSeconds(start))
+    throw OraError(27483, "\"" + n.full() + "\" has an invalid END_DATE");
+  std::string jobClass = jobClassOf(s, a.value(7, "JOB_CLASS"));
+  std::string logging = "RUNS";
+  {
+    Stmt c(s.db(), "SELECT logging_level FROM dd_sched_job_class WHERE job_class_name = ?1");
+    c.bind(1, jobClass);
+    if (c.step()) logging = c.getText(0);
+  }
+  const bool enabled = flag(a, 8, "ENABLED", false);
+  const bool autoDrop = flag(a, 9, "AUTO_DROP", true);
+  ddl::Atomic txn(s.db());
+  run(s.db(),
+      "INSERT INTO dd_sched_job (owner, job_name, job_creator, program_owner, program_name, job_type, job_action, "
+      "number_of_arguments, schedule_owner, schedule_name, schedule_type, start_date, repeat_interval, "
+      "event_queue_owner, event_queue_name, event_queue_agent, event_condition, end_date, job_class, auto_drop, "
+      "logging_level, comments) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, "
+      "?17, ?18, ?19, ?20, ?21, ?22)",
+      {n.owner, n.name, s.context().user, prog ? opt(prog->owner) : std::nullopt,
+       prog ? opt(prog->name) : std::nullopt, opt(type), opt(action),
+       prog ? std::nullopt : opt(std::to_string(nargs)), sched ? opt(sched->owner) : std::nullopt,
+       sched ? opt(sched->name) : std::nullopt, scheduleType, opt(start), opt(repeat), queue[0], queue[1], queue[2],
+       opt(condition), opt(end), jobClass, autoDrop ? "TRUE" : "FALSE", logging, opt(text(a.value(10, "COMMENTS")))});
+  Catalog(s.db()).createObject(n.owner, n.name, "JOB");
+  if (enabled) {
+    checkRunnable(s, n);
+    setEnabled(s, n, true);
+  }
+  txn.commit();
+}
+
+void setAttribute(ServerSession& s, const CallArgs& a) {
+  a.check({"NAME", "ATTRIBUTE", "VALUE", "VALUE2"});
+  assignAttribute(s, a, false);
+}
+
+void setAttributeNull(ServerSession& s, const CallArgs& a) {
+  a.check({"NAME", "ATTRIBUTE"});
+  assignAttribute(s, a, true);
+}
+
+void setJobArgumentValue(ServerSession& s, const CallArgs& a) {
+  a.check({"JOB_NAME", "ARGUMENT_POSITION", "ARGUMENT_NAME", "ARGUMENT_VALUE"});
+  s.commitWork();
+  Name n = jobOfCall(s, a);
+  const JobArgument arg = jobArgument(s, n, a);
+  Value v = a.value(2, "ARGUMENT_VALUE");
+  ddl::Atomic txn(s.db());
+  run(s.db(),
+      "INSERT INTO dd_sched_job_arg (owner, job_name, argument_name, argument_position, argument_type, value) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (owner, job_name, argument_position) DO UPDATE SET "
+      "argument_name = excluded.argument_name, argument_type = excluded.argument_type, value = excluded.value",
+      {n.owner, n.name, arg.name, std::to_string(arg.position),
+       arg.type ? arg.type : std::optional<std::string>("VARCHAR2"), v.isNull() ? std::nullopt : opt(v.raw())});
+  txn.commit();
+}
+
+// The job's own value goes; the program's default, if any, holds again.
+void resetJobArgumentValue(ServerSession& s, const CallArgs& a) {
+  a.check({"JOB_NAME", "ARGUMENT_POSITION", "ARGUMENT_NAME"});
+  s.commitWork();
+  Name n = jobOfCall(s, a);
+  const JobArgument arg = jobArgument(s, n, a);
+  ddl::Atomic txn(s.db());
+  run(s.db(), "DELETE FROM dd_sched_job_arg WHERE owner = ?1 AND job_name = ?2 AND argument_position = ?3",
+      {n.owner, n.name, std::to_string(arg.position)});
+  txn.commit();
+}
+
+void dropJob(ServerSession& s, const CallArgs& a) {
+  a.check({"JOB_NAME", "FORCE"});
+  s.commitWork();
+  const bool force = flag(a, 1, "FORCE", false);
+  for (const auto& item : nameList(a.value(0, "JOB_NAME"))) {
+    Name n = parseName(s, Value::text(item), "JOB_NAME");
+    auto o = schedulerObject(s, n);
+    if (!o || o->type != "JOB") notA(n, "job");
+    requireAlter(s, n);
+    Stmt st(s.db(), "SELECT running_since FROM dd_sched_job WHERE owner = ?1 AND job_name = ?2");
+    st.bind(1, n.owner).bind(2, n.name);
+    if (st.step() && !st.isNull(0) && !force) throw OraError(27478, "job \"" + n.full() + "\" is running");
+    ddl::Atomic txn(s.db());
+    jobs::dropJobRows(s.db(), n.owner, n.name);
+    txn.commit();
+  }
+}
+
+void runJob(ServerSession& s, const CallArgs& a) {
+  a.check({"JOB_NAME", "USE_CURRENT_SESSION"});
+  s.commitWork();
+  const bool current = flag(a, 1, "USE_CURRENT_SESSION", true);
+  for (const auto& item : nameList(a.value(0, "JOB_NAME"))) {
+    Name n = parseName(s, Value::text(item), "JOB_NAME");
+    auto o = schedulerObject(s, n);
+    if (!o || o->type != "JOB") notA(n, "job");
+    requireAlter(s, n);
+    checkRunnable(s, n);
+    std::string error;
+    if (!jobs::runSchedulerJob(s.instance().shared_from_this(), n.owner, n.name, true, &error) && current) {
+      if (error.rfind("ORA-27478", 0) == 0) throw OraError(27478, "job \"" + n.full() + "\" is running");
+      throw OraError(27369, "job of type " + std::string("PLSQL_BLOCK") + " failed\n" + error);
+    }
+  }
+}
+
+void stopJob(ServerSession& s, const CallArgs& a) {
+  a.check({"JOB_NAME", "FORCE"});
+  s.commitWork();
+  for (const auto& item : nameList(a.value(0, "JOB_NAME"))) {
+    Name n = parseName(s, Value::text(item), "JOB_NAME");
+    auto o = schedulerObject(s, n);
+    if (!o || o->type != "JOB") notA(n, "job");
+    requireAlter(s, n);
+    Stmt st(s.db(), "SELECT running_since FROM dd_sched_job WHERE owner = ?1 AND job_name = ?2");
+    st.bind(1, n.owner).bind(2, n.name);
+    if (!st.step() || st.isNull(0)) throw OraError(27366, "job \"" + n.full() + "\" is not running");
+    // A run in progress ends by itself; it is not cut short here.
+    throw OraError(27365, "job has been notified to stop, but failed to do so immediately");
+  }
+}
+
+void enable(ServerSession& s, const CallArgs& a) {
+  enableObjects(s, a, true);
+}
+
+void disable(ServerSession& s, const CallArgs& a) {
+  enableObjects(s, a, false);
+}
+
+void evaluateCalendarString(ServerSession& s, const CallArgs& a) {
+  a.check({"CALENDAR_STRING", "START_DATE", "RETURN_DATE_AFTER", "NEXT_RUN_DATE"});
+  std::string cal = text(a.value(0, "CALENDAR_STRING"));
+  if (cal.empty()) throw OraError(27451, "CALENDAR_STRING cannot be NULL");
+  jobs::CalendarRule rule = jobs::parseCalendar(cal);
+  std::string start = tstzOf(s, a.value(1, "START_DATE"), "START_DATE");
+  if (start.empty()) start = jobs::tstzNow();
+  std::string after = tstzOf(s, a.value(2, "RETURN_DATE_AFTER"), "RETURN_DATE_AFTER");
+  auto st = values::parseStored(start);
+  const int tz = st->tzMinutes;
+  int64_t afterUtc = after.empty() ? jobs::utcSeconds(jobs::tstzNow()) : jobs::utcSeconds(after);
+  auto next = jobs::nextOccurrence(rule, st->epochSeconds(), afterUtc + int64_t(tz) * 60);
+  if (!next) throw OraError(27419, "unable to determine valid execution date from repeat interval");
+  values::DateTime dt;
+  dt.setEpochSeconds(*next);
+  dt.tzMinutes = tz;
+  a.set(3, "NEXT_RUN_DATE", Value::timestamp(values::toStoredAs(dt, values::DateKind::TimestampTz)));
+}
+
+const NamedProcedure kJobsProcedures[] = {
+    {"CREATE_JOB", createJob},
+    {"SET_ATTRIBUTE", setAttribute},
+    {"SET_ATTRIBUTE_NULL", setAttributeNull},
+    {"SET_JOB_ARGUMENT_VALUE", setJobArgumentValue},
+    {"RESET_JOB_ARGUMENT_VALUE", resetJobArgumentValue},
+    {"DROP_JOB", dropJob},
+    {"RUN_JOB", runJob},
+    {"STOP_JOB", stopJob},
+    {"ENABLE", enable},
+    {"DISABLE", disable},
+    {"EVALUATE_CALENDAR_STRING", evaluateCalendarString},
+};
+
+void registerJobs() { registerProcedures("DBMS_SCHEDULER", kJobsProcedures); }
+
+
+void createJobClass(ServerSession& s, const CallArgs& a) {
+  a.check({"JOB_CLASS_NAME", "RESOURCE_CONSUMER_GROUP", "SERVICE", "LOGGING_LEVEL", "LOG_HISTORY", "COMMENTS"});
+  s.commitWork();
+  Name n = parseName(s, a.value(0, "JOB_CLASS_NAME"), "JOB_CLASS_NAME", true);
+  requireManage(s);
+  requireNew(s, n);
+  std::string group = consumerGroup(s, a.value(1, "RESOURCE_CONSUMER_GROUP"));
+  Value level = a.value(3, "LOGGING_LEVEL");
+  std::string logging = level.isNull() ? "RUNS" : loggingLevel(level, "LOGGING_LEVEL");
+  Value history = a.value(4, "LOG_HISTORY");
+  std::optional<std::string> days;
+  if (!history.isNull()) days = std::to_string(wholeNumber(history, "LOG_HISTORY", 1, 999));
+  ddl::Atomic txn(s.db());
+  run(s.db(), "INSERT INTO dd_sched_job_class (job_class_name, resource_consumer_group, service, logging_level, "
+              "log_history, comments) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+      {n.name, opt(group), opt(text(a.value(2, "SERVICE"))), logging, days, opt(text(a.value(5, "COMMENTS")))});
+  Catalog(s.db()).createObject("SYS", n.name, "JOB CLASS");
+  txn.commit();
+}
+
+void dropJobClass(ServerSession& s, const CallArgs& a) {
+  a.check({"JOB_CLASS_NAME", "FORCE"});
+  s.commitWork();
+  const bool force = flag(a, 1, "FORCE", false);
+  for (const auto& item : nameList(a.value(0, "JOB_CLASS_NAME"))) {
+    Name n = parseName(s, Value::text(item), "JOB_CLASS_NAME", true);
+    ObjectInfo o = require(s, n, "JOB CLASS", "job class");
+    requireManage(s);
+    Stmt used(s.db(), "SELECT 1 FROM dd_sched_job WHERE job_class = ?1");
+    used.bind(1, n.name);
+    const bool inUse = used.step();
+    if (inUse && !force) throw OraError(27479, "Cannot drop \"" + n.full() + "\" because other objects depend on it");
+    ddl::Atomic txn(s.db());
+    // with FORCE the class's jobs are disabled and keep running in the default class
+    if (inUse) {
+      run(s.db(), "UPDATE dd_sched_job SET job_class = 'DEFAULT_JOB_CLASS', enabled = 'FALSE', state = 'DISABLED', "
+                  "next_run_date = NULL, next_run_epoch = NULL WHERE job_class = ?1", {n.name});
+    }
+    run(s.db(), "DELETE FROM dd_sched_job_class WHERE job_class_name = ?1", {n.name});
+    dropObjectRows(s, o);
+    txn.commit();
+  }
+}
+
+void createProgram(ServerSession& s, const CallArgs& a) {
+  a.check({"PROGRAM_NAME", "PROGRAM_TYPE", "PROGRAM_ACTION", "NUMBER_OF_ARGUMENTS", "ENABLED", "COMMENTS"});
+  s.commitWork();
+  Name n = parseName(s, a.value(0, "PROGRAM_NAME"), "PROGRAM_NAME");
+  requireCreate(s, n.owner);
+  requireNew(s, n);
+  std::string type = upperText(trimmed(text(a.value(1, "PROGRAM_TYPE"))));
+  if (type != "PLSQL_BLOCK" && type != "STORED_PROCEDURE" && type != "EXECUTABLE")
+    invalidValue(type.empty() ? "NULL" : type, "PROGRAM_TYPE");
+  std::string action = text(a.value(2, "PROGRAM_ACTION"));
+  if (action.empty()) throw OraError(27451, "PROGRAM_ACTION cannot be NULL");
+  int64_t nargs = 0;
+  if (Value k = a.value(3, "NUMBER_OF_ARGUMENTS"); !k.isNull()) nargs = wholeNumber(k, "NUMBER_OF_ARGUMENTS", 0, 255);
+  const bool enabled = flag(a, 4, "ENABLED", false);
+  if (enabled && nargs > 0)
+    throw OraError(27456, "not all arguments of program \"" + n.full() + "\" have been defined");
+  ddl::Atomic txn(s.db());
+  run(s.db(), "INSERT INTO dd_sched_program (owner, program_name, program_type, program_action, "
+              "number_of_arguments, enabled, comments) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+      {n.owner, n.name, type, action, std::to_string(nargs), enabled ? "TRUE" : "FALSE",
+       opt(text(a.value(5, "COMMENTS")))});
+  Catalog(s.db()).createObject(n.owner, n.name, "PROGRAM");
+  txn.commit();
+}
+
+void defineProgramArgument(ServerSession& s, const CallArgs& a) {
+  a.check({"PROGRAM_NAME", "ARGUMENT_POSITION", "ARGUMENT_NAME", "ARGUMENT_TYPE", "DEFAULT_VALUE", "OUT_ARGUMENT"});
+  s.commitWork();
+  Name n = parseName(s, a.value(0, "PROGRAM_NAME"), "PROGRAM_NAME");
+  require(s, n, "PROGRAM", "program");
+  requireAlter(s, n);
+  int64_t position = wholeNumber(a.value(1, "ARGUMENT_POSITION"), "ARGUMENT_POSITION", 1, 255);
+  int64_t count = 0;
+  {
+    Stmt p(s.db(), "SELECT number_of_arguments FROM dd_sched_program WHERE owner = ?1 AND program_name = ?2");
+    p.bind(1, n.owner).bind(2, n.name);
+    if (p.step()) count = p.getInt(0);
+  }
+  if (position > count) throw OraError(27473, "argument " + std::to_string(position) + " does not exist");
+  std::string name = text(a.value(2, "ARGUMENT_NAME"));
+  std::optional<std::string> argName;
+  if (!name.empty()) argName = namePart(name, name);
+  std::string type = upperText(trimmed(text(a.value(3, "ARGUMENT_TYPE"))));
+  if (type.empty()) throw OraError(27451, "ARGUMENT_TYPE cannot be NULL");
+  Value def = a.value(4, "DEFAULT_VALUE");
+  const bool out = flag(a, 5, "OUT_ARGUMENT", false);
+  ddl::Atomic txn(s.db());
+  run(s.db(), "INSERT INTO dd_sched_program_arg (owner, program_name, argument_name, argument_position, "
+              "argument_type, default_value, out_argument) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT (owner, "
+              "program_name, argument_position) DO UPDATE SET argument_name = excluded.argument_name, "
+              "argument_type = excluded.argument_type, default_value = excluded.default_value, "
+              "out_argument = excluded.out_argument",
+      {n.owner, n.name, argName, std::to_string(position), type, def.isNull() ? std::nullopt : opt(def.raw()),
+       out ? "TRUE" : "FALSE"});
+  txn.commit();
+}
+
+void dropProgramArgument(ServerSession& s, const CallArgs& a) {
+  a.check({"PROGRAM_NAME", "ARGUMENT_POSITION", "ARGUMENT_NAME"});
+  s.commitWork();
+  Name n = parseName(s, a.value(0, "PROGRAM_NAME"), "PROGRAM_NAME");
+  require(s, n, "PROGRAM", "program");
+  requireAlter(s, n);
+  std::optional<std::string> position;
+  if (const CallArg* byName = a.find(99, "ARGUMENT_NAME")) {
+    const std::string name = text(byName->value);
+    if (name.empty()) throw OraError(27451, "ARGUMENT_NAME cannot be NULL");
+    Stmt st(s.db(), "SELECT argument_position FROM dd_sched_program_arg WHERE owner = ?1 AND program_name = ?2 AND "
+                    "argument_name = ?3");
+    st.bind(1, n.owner).bind(2, n.name).bind(3, namePart(name, name));
+    if (!st.step()) throw OraError(27473, "argument " + name + " does not exist");
+    position = std::to_string(st.getInt(0));
+  } else {
+    position = std::to_string(wholeNumber(a.value(1, "ARGUMENT_POSITION"), "ARGUMENT_POSITION", 1, 255));
+    Stmt st(s.db(), "SELECT 1 FROM dd_sched_program_arg WHERE owner = ?1 AND program_name = ?2 AND "
+                    "argument_position = ?3");
+    st.bind(1, n.owner).bind(2, n.name).bind(3, int64_t(std::stoll(*position)));
+    if (!st.step()) throw OraError(27473, "argument " + *position + " does not exist");
+  }
+  ddl::Atomic txn(s.db());
+  run(s.db(), "DELETE FROM dd_sched_program_arg WHERE owner = ?1 AND program_name = ?2 AND argument_position = ?3",
+      {n.owner, n.name, position});
+  // A program missing an argument cannot stay enabled.
+  run(s.db(), "UPDATE dd_sched_program SET enabled = 'FALSE' WHERE owner = ?1 AND program_name = ?2 AND "
+              "number_of_arguments >= ?3", {n.owner, n.name, position});
+  Catalog(s.db()).touch(require(s, n, "PROGRAM", "program").id);
+  txn.commit();
+}
+
+void dropProgram(ServerSession& s, const CallArgs& a) {
+  a.check({"PROGRAM_NAME", "FORCE"});
+  s.commitWork();
+  const bool force = flag(a, 1, "FORCE", false);
+  for (const auto& item : nameList(a.value(0, "PROGRAM_NAME"))) {
+    Name n = parseName(s, Value::text(item), "PROGRAM_NAME");
+    ObjectInfo o = require(s, n, "PROGRAM", "program");
+    requireAlter(s, n);
+    Stmt used(s.db(), "SELECT 1 FROM dd_sched_job WHERE program_owner = ?1 AND program_name = ?2");
+    used.bind(1, n.owner).bind(2, n.name);
+    const bool inUse = used.step();
+    if (inUse && !force) throw OraError(27479, "Cannot drop \"" + n.full() + "\" because other objects depend on it");
+    ddl::Atomic txn(s.db());
+    if (inUse)
+      run(s.db(), "UPDATE dd_sched_job SET enabled = 'FALSE', state = 'DISABLED', next_run_date = NULL, "
+                  "next_run_epoch = NULL WHERE program_owner = ?1 AND program_name = ?2", {n.owner, n.name});
+    run(s.db(), "DELETE FROM dd_sched_program WHERE owner = ?1 AND program_name = ?2", {n.owner, n.name});
+    run(s.db(), "DELETE FROM dd_sched_program_arg WHERE owner = ?1 AND program_name = ?2", {n.owner, n.name});
+    dropObjectRows(s, o);
+    txn.commit();
+  }
+}
+
+const NamedProcedure kClassesAndProgramsProcedures[] = {
+    {"CREATE_JOB_CLASS", createJobClass},
+    {"DROP_JOB_CLASS", dropJobClass},
+    {"CREATE_PROGRAM", createProgram},
+    {"DEFINE_PROGRAM_ARGUMENT", defineProgramArgument},
+    {"DROP_PROGRAM_ARGUMENT", dropProgramArgument},
+    {"DROP_PROGRAM", dropProgram},
+};
+
+void registerClassesAndPrograms() { registerProcedures("DBMS_SCHEDULER", kClassesAndProgramsProcedures); }
+
 
 
 // The package's constants, for blocks that name them.

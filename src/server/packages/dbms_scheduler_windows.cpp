@@ -25,7 +25,6 @@ std::string resourcePlan(ServerSession& s, const Value& v) {
   return plan;
 }
 
-
 }  // namespace
 
 void setScheduleAttribute(ServerSession& s, const Name& n, const std::string& attr, const CallArg* value) {
@@ -116,7 +115,6 @@ void setWindowAttribute(ServerSession& s, const Name& n, const std::string& attr
   if (schedule) jobs::forgetWindowSchedule(s.db(), n.name);
 }
 
-
 namespace {
 
 // A window's duration as interval text; ORA-27465 for anything else.
@@ -136,139 +134,171 @@ std::string durationOf(ServerSession& s, const Value& duration) {
 
 }  // namespace
 
-void registerSchedulesAndWindows() {
-  for (const char* proc : {"CREATE_SCHEDULE", "CREATE_EVENT_SCHEDULE"}) {
-    const bool event = std::string(proc) == "CREATE_EVENT_SCHEDULE";
-    registerProcedure("DBMS_SCHEDULER", proc, [event](ServerSession& s, const CallArgs& a) {
-      if (event) a.check({"SCHEDULE_NAME", "START_DATE", "EVENT_CONDITION", "QUEUE_SPEC", "END_DATE", "COMMENTS"});
-      else a.check({"SCHEDULE_NAME", "START_DATE", "REPEAT_INTERVAL", "END_DATE", "COMMENTS"});
-      s.commitWork();
-      Name n = parseName(s, a.value(0, "SCHEDULE_NAME"), "SCHEDULE_NAME");
-      requireCreate(s, n.owner);
-      requireNew(s, n);
-      std::string start = tstzOf(s, a.value(1, "START_DATE"), "START_DATE");
-      std::string repeat, condition, end;
-      std::vector<std::optional<std::string>> queue{std::nullopt, std::nullopt, std::nullopt};
-      if (event) {
-        condition = text(a.value(2, "EVENT_CONDITION"));
-        queue = queueSpec(s, text(a.value(3, "QUEUE_SPEC")));
-        if (condition.empty()) throw OraError(27451, "EVENT_CONDITION cannot be NULL");
-        if (!queue[1]) throw OraError(27451, "QUEUE_SPEC cannot be NULL");
-        end = tstzOf(s, a.value(4, "END_DATE"), "END_DATE");
-      } else {
-        repeat = text(a.value(2, "REPEAT_INTERVAL"));
-        if (repeat.empty()) throw OraError(27451, "REPEAT_INTERVAL cannot be NULL");
-        checkRepeat(s, repeat);
-        end = tstzOf(s, a.value(3, "END_DATE"), "END_DATE");
-      }
-      ddl::Atomic txn(s.db());
-      run(s.db(), "INSERT INTO dd_sched_schedule (owner, schedule_name, schedule_type, start_date, repeat_interval, "
-                  "event_queue_owner, event_queue_name, event_queue_agent, event_condition, end_date, comments) "
-                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
-          {n.owner, n.name, event ? "EVENT" : "CALENDAR", opt(start), opt(repeat), queue[0], queue[1], queue[2],
-           opt(condition), opt(end), opt(text(a.value(event ? 5 : 4, "COMMENTS")))});
-      Catalog(s.db()).createObject(n.owner, n.name, "SCHEDULE");
-      txn.commit();
-    });
-  }
-  registerProcedure("DBMS_SCHEDULER", "DROP_SCHEDULE", [](ServerSession& s, const CallArgs& a) {
-    a.check({"SCHEDULE_NAME", "FORCE"});
-    s.commitWork();
-    for (const auto& item : nameList(a.value(0, "SCHEDULE_NAME"))) {
-      Name n = parseName(s, Value::text(item), "SCHEDULE_NAME");
-      ObjectInfo o = require(s, n, "SCHEDULE", "schedule");
-      requireAlter(s, n);
-      Stmt used(s.db(), "SELECT 1 FROM dd_sched_job WHERE schedule_owner = ?1 AND schedule_name = ?2");
-      used.bind(1, n.owner).bind(2, n.name);
-      if (used.step() && !flag(a, 1, "FORCE", false))
-        throw OraError(27479, "Cannot drop \"" + n.full() + "\" because other objects depend on it");
-      ddl::Atomic txn(s.db());
-      run(s.db(), "DELETE FROM dd_sched_schedule WHERE owner = ?1 AND schedule_name = ?2", {n.owner, n.name});
-      dropObjectRows(s, o);
-      txn.commit();
-    }
-  });
+namespace {
 
-  registerProcedure("DBMS_SCHEDULER", "CREATE_WINDOW", [](ServerSession& s, const CallArgs& a) {
-    a.check({"WINDOW_NAME", "RESOURCE_PLAN", "SCHEDULE_NAME", "START_DATE", "REPEAT_INTERVAL", "END_DATE",
-             "DURATION", "WINDOW_PRIORITY", "COMMENTS"});
-    s.commitWork();
-    Name n = parseName(s, a.value(0, "WINDOW_NAME"), "WINDOW_NAME", true);
-    requireManage(s);
-    requireNew(s, n);
-    std::optional<Name> sched;
-    if (Value sn = a.value(99, "SCHEDULE_NAME"); !sn.isNull()) {
-      sched = parseName(s, sn, "SCHEDULE_NAME");
-      require(s, *sched, "SCHEDULE", "schedule");
-    }
-    std::string repeat = text(a.value(99, "REPEAT_INTERVAL"));
+// CREATE_SCHEDULE and CREATE_EVENT_SCHEDULE: a calendar or an event schedule.
+void createAnySchedule(ServerSession& s, const CallArgs& a, bool event) {
+  if (event) a.check({"SCHEDULE_NAME", "START_DATE", "EVENT_CONDITION", "QUEUE_SPEC", "END_DATE", "COMMENTS"});
+  else a.check({"SCHEDULE_NAME", "START_DATE", "REPEAT_INTERVAL", "END_DATE", "COMMENTS"});
+  s.commitWork();
+  Name n = parseName(s, a.value(0, "SCHEDULE_NAME"), "SCHEDULE_NAME");
+  requireCreate(s, n.owner);
+  requireNew(s, n);
+  std::string start = tstzOf(s, a.value(1, "START_DATE"), "START_DATE");
+  std::string repeat, condition, end;
+  std::vector<std::optional<std::string>> queue{std::nullopt, std::nullopt, std::nullopt};
+  if (event) {
+    condition = text(a.value(2, "EVENT_CONDITION"));
+    queue = queueSpec(s, text(a.value(3, "QUEUE_SPEC")));
+    if (condition.empty()) throw OraError(27451, "EVENT_CONDITION cannot be NULL");
+    if (!queue[1]) throw OraError(27451, "QUEUE_SPEC cannot be NULL");
+    end = tstzOf(s, a.value(4, "END_DATE"), "END_DATE");
+  } else {
+    repeat = text(a.value(2, "REPEAT_INTERVAL"));
+    if (repeat.empty()) throw OraError(27451, "REPEAT_INTERVAL cannot be NULL");
     checkRepeat(s, repeat);
-    Value duration = a.value(99, "DURATION");
-    if (duration.isNull()) throw OraError(27451, "DURATION cannot be NULL");
-    std::optional<std::string> d = durationOf(s, duration);
-    std::string priority = upperText(trimmed(text(a.value(99, "WINDOW_PRIORITY"))));
-    if (priority.empty()) priority = "LOW";
-    if (priority != "LOW" && priority != "HIGH") invalidValue(priority, "WINDOW_PRIORITY");
-    ddl::Atomic txn(s.db());
-    run(s.db(), "INSERT INTO dd_sched_window (window_name, resource_plan, schedule_owner, schedule_name, start_date, "
-                "repeat_interval, end_date, duration, window_priority, comments) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, "
-                "?8, ?9, ?10)",
-        {n.name, opt(resourcePlan(s, a.value(1, "RESOURCE_PLAN"))), sched ? opt(sched->owner) : std::nullopt,
-         sched ? opt(sched->name) : std::nullopt, opt(tstzOf(s, a.value(99, "START_DATE"), "START_DATE")),
-         opt(repeat), opt(tstzOf(s, a.value(99, "END_DATE"), "END_DATE")), d, priority,
-         opt(text(a.value(99, "COMMENTS")))});
-    Catalog(s.db()).createObject("SYS", n.name, "WINDOW");
-    txn.commit();
-  });
-  registerProcedure("DBMS_SCHEDULER", "CREATE_WINDOW_GROUP", [](ServerSession& s, const CallArgs& a) {
-    a.check({"GROUP_NAME", "WINDOW_LIST", "COMMENTS"});
-    s.commitWork();
-    Name n = parseName(s, a.value(0, "GROUP_NAME"), "GROUP_NAME", true);
-    requireManage(s);
-    requireNew(s, n);
-    std::vector<std::string> windows;
-    if (Value list = a.value(1, "WINDOW_LIST"); !list.isNull())
-      for (const auto& w : nameList(list)) {
-        Name wn = parseName(s, Value::text(w), "WINDOW_LIST", true);
-        require(s, wn, "WINDOW", "window");
-        windows.push_back(wn.name);
-      }
-    ddl::Atomic txn(s.db());
-    run(s.db(), "INSERT INTO dd_sched_window_group (window_group_name, comments) VALUES (?1, ?2)",
-        {n.name, opt(text(a.value(2, "COMMENTS")))});
-    for (const auto& w : windows)
-      run(s.db(), "INSERT OR IGNORE INTO dd_sched_wingroup_member VALUES (?1, ?2)", {n.name, w});
-    Catalog(s.db()).createObject("SYS", n.name, "WINDOW GROUP");
-    txn.commit();
-  });
-  for (const char* proc : {"DROP_WINDOW", "DROP_WINDOW_GROUP"}) {
-    const bool group = std::string(proc) == "DROP_WINDOW_GROUP";
-    registerProcedure("DBMS_SCHEDULER", proc, [group](ServerSession& s, const CallArgs& a) {
-      a.check({group ? "GROUP_NAME" : "WINDOW_NAME", "FORCE"});
-      s.commitWork();
-      for (const auto& item : nameList(a.value(0, group ? "GROUP_NAME" : "WINDOW_NAME"))) {
-        Name n = parseName(s, Value::text(item), group ? "GROUP_NAME" : "WINDOW_NAME", true);
-        ObjectInfo o = require(s, n, group ? "WINDOW GROUP" : "WINDOW", group ? "window group" : "window");
-        requireManage(s);
-        Stmt used(s.db(), "SELECT 1 FROM dd_sched_job WHERE schedule_owner = 'SYS' AND schedule_name = ?1");
-        used.bind(1, n.name);
-        if (used.step() && !flag(a, 1, "FORCE", false))
-          throw OraError(27479, "Cannot drop \"" + n.full() + "\" because other objects depend on it");
-        ddl::Atomic txn(s.db());
-        if (group) {
-          run(s.db(), "DELETE FROM dd_sched_window_group WHERE window_group_name = ?1", {n.name});
-          run(s.db(), "DELETE FROM dd_sched_wingroup_member WHERE window_group_name = ?1", {n.name});
-        } else {
-          if (jobs::openWindowName(s.db()) == n.name) jobs::closeWindow(s.db(), n.name, s.context().user);
-          run(s.db(), "DELETE FROM dd_sched_window WHERE window_name = ?1", {n.name});
-          run(s.db(), "DELETE FROM dd_sched_window_run WHERE window_name = ?1", {n.name});
-          run(s.db(), "DELETE FROM dd_sched_wingroup_member WHERE window_name = ?1", {n.name});
-        }
-        dropObjectRows(s, o);
-        txn.commit();
-      }
-    });
+    end = tstzOf(s, a.value(3, "END_DATE"), "END_DATE");
   }
+  ddl::Atomic txn(s.db());
+  run(s.db(), "INSERT INTO dd_sched_schedule (owner, schedule_name, schedule_type, start_date, repeat_interval, "
+              "event_queue_owner, event_queue_name, event_queue_agent, event_condition, end_date, comments) "
+              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
+      {n.owner, n.name, event ? "EVENT" : "CALENDAR", opt(start), opt(repeat), queue[0], queue[1], queue[2],
+       opt(condition), opt(end), opt(text(a.value(event ? 5 : 4, "COMMENTS")))});
+  Catalog(s.db()).createObject(n.owner, n.name, "SCHEDULE");
+  txn.commit();
+}
+
+// DROP_WINDOW and DROP_WINDOW_GROUP: a list of windows or of window groups.
+void dropWindows(ServerSession& s, const CallArgs& a, bool group) {
+  a.check({group ? "GROUP_NAME" : "WINDOW_NAME", "FORCE"});
+  s.commitWork();
+  for (const auto& item : nameList(a.value(0, group ? "GROUP_NAME" : "WINDOW_NAME"))) {
+    Name n = parseName(s, Value::text(item), group ? "GROUP_NAME" : "WINDOW_NAME", true);
+    ObjectInfo o = require(s, n, group ? "WINDOW GROUP" : "WINDOW", group ? "window group" : "window");
+    requireManage(s);
+    Stmt used(s.db(), "SELECT 1 FROM dd_sched_job WHERE schedule_owner = 'SYS' AND schedule_name = ?1");
+    used.bind(1, n.name);
+    if (used.step() && !flag(a, 1, "FORCE", false))
+      throw OraError(27479, "Cannot drop \"" + n.full() + "\" because other objects depend on it");
+    ddl::Atomic txn(s.db());
+    if (group) {
+      run(s.db(), "DELETE FROM dd_sched_window_group WHERE window_group_name = ?1", {n.name});
+      run(s.db(), "DELETE FROM dd_sched_wingroup_member WHERE window_group_name = ?1", {n.name});
+    } else {
+      if (jobs::openWindowName(s.db()) == n.name) jobs::closeWindow(s.db(), n.name, s.context().user);
+      run(s.db(), "DELETE FROM dd_sched_window WHERE window_name = ?1", {n.name});
+      run(s.db(), "DELETE FROM dd_sched_window_run WHERE window_name = ?1", {n.name});
+      run(s.db(), "DELETE FROM dd_sched_wingroup_member WHERE window_name = ?1", {n.name});
+    }
+    dropObjectRows(s, o);
+    txn.commit();
+  }
+}
+
+
+void createSchedule(ServerSession& s, const CallArgs& a) {
+  createAnySchedule(s, a, false);
+}
+
+void createEventSchedule(ServerSession& s, const CallArgs& a) {
+  createAnySchedule(s, a, true);
+}
+
+void dropSchedule(ServerSession& s, const CallArgs& a) {
+  a.check({"SCHEDULE_NAME", "FORCE"});
+  s.commitWork();
+  for (const auto& item : nameList(a.value(0, "SCHEDULE_NAME"))) {
+    Name n = parseName(s, Value::text(item), "SCHEDULE_NAME");
+    ObjectInfo o = require(s, n, "SCHEDULE", "schedule");
+    requireAlter(s, n);
+    Stmt used(s.db(), "SELECT 1 FROM dd_sched_job WHERE schedule_owner = ?1 AND schedule_name = ?2");
+    used.bind(1, n.owner).bind(2, n.name);
+    if (used.step() && !flag(a, 1, "FORCE", false))
+      throw OraError(27479, "Cannot drop \"" + n.full() + "\" because other objects depend on it");
+    ddl::Atomic txn(s.db());
+    run(s.db(), "DELETE FROM dd_sched_schedule WHERE owner = ?1 AND schedule_name = ?2", {n.owner, n.name});
+    dropObjectRows(s, o);
+    txn.commit();
+  }
+}
+
+void createWindow(ServerSession& s, const CallArgs& a) {
+  a.check({"WINDOW_NAME", "RESOURCE_PLAN", "SCHEDULE_NAME", "START_DATE", "REPEAT_INTERVAL", "END_DATE",
+           "DURATION", "WINDOW_PRIORITY", "COMMENTS"});
+  s.commitWork();
+  Name n = parseName(s, a.value(0, "WINDOW_NAME"), "WINDOW_NAME", true);
+  requireManage(s);
+  requireNew(s, n);
+  std::optional<Name> sched;
+  if (Value sn = a.value(99, "SCHEDULE_NAME"); !sn.isNull()) {
+    sched = parseName(s, sn, "SCHEDULE_NAME");
+    require(s, *sched, "SCHEDULE", "schedule");
+  }
+  std::string repeat = text(a.value(99, "REPEAT_INTERVAL"));
+  checkRepeat(s, repeat);
+  Value duration = a.value(99, "DURATION");
+  if (duration.isNull()) throw OraError(27451, "DURATION cannot be NULL");
+  std::optional<std::string> d = durationOf(s, duration);
+  std::string priority = upperText(trimmed(text(a.value(99, "WINDOW_PRIORITY"))));
+  if (priority.empty()) priority = "LOW";
+  if (priority != "LOW" && priority != "HIGH") invalidValue(priority, "WINDOW_PRIORITY");
+  ddl::Atomic txn(s.db());
+  run(s.db(), "INSERT INTO dd_sched_window (window_name, resource_plan, schedule_owner, schedule_name, start_date, "
+              "repeat_interval, end_date, duration, window_priority, comments) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, "
+              "?8, ?9, ?10)",
+      {n.name, opt(resourcePlan(s, a.value(1, "RESOURCE_PLAN"))), sched ? opt(sched->owner) : std::nullopt,
+       sched ? opt(sched->name) : std::nullopt, opt(tstzOf(s, a.value(99, "START_DATE"), "START_DATE")),
+       opt(repeat), opt(tstzOf(s, a.value(99, "END_DATE"), "END_DATE")), d, priority,
+       opt(text(a.value(99, "COMMENTS")))});
+  Catalog(s.db()).createObject("SYS", n.name, "WINDOW");
+  txn.commit();
+}
+
+void createWindowGroup(ServerSession& s, const CallArgs& a) {
+  a.check({"GROUP_NAME", "WINDOW_LIST", "COMMENTS"});
+  s.commitWork();
+  Name n = parseName(s, a.value(0, "GROUP_NAME"), "GROUP_NAME", true);
+  requireManage(s);
+  requireNew(s, n);
+  std::vector<std::string> windows;
+  if (Value list = a.value(1, "WINDOW_LIST"); !list.isNull())
+    for (const auto& w : nameList(list)) {
+      Name wn = parseName(s, Value::text(w), "WINDOW_LIST", true);
+      require(s, wn, "WINDOW", "window");
+      windows.push_back(wn.name);
+    }
+  ddl::Atomic txn(s.db());
+  run(s.db(), "INSERT INTO dd_sched_window_group (window_group_name, comments) VALUES (?1, ?2)",
+      {n.name, opt(text(a.value(2, "COMMENTS")))});
+  for (const auto& w : windows)
+    run(s.db(), "INSERT OR IGNORE INTO dd_sched_wingroup_member VALUES (?1, ?2)", {n.name, w});
+  Catalog(s.db()).createObject("SYS", n.name, "WINDOW GROUP");
+  txn.commit();
+}
+
+void dropWindow(ServerSession& s, const CallArgs& a) {
+  dropWindows(s, a, false);
+}
+
+void dropWindowGroup(ServerSession& s, const CallArgs& a) {
+  dropWindows(s, a, true);
+}
+
+const NamedProcedure kScheduleAndWindowProcedures[] = {
+    {"CREATE_SCHEDULE", createSchedule},
+    {"CREATE_EVENT_SCHEDULE", createEventSchedule},
+    {"DROP_SCHEDULE", dropSchedule},
+    {"CREATE_WINDOW", createWindow},
+    {"CREATE_WINDOW_GROUP", createWindowGroup},
+    {"DROP_WINDOW", dropWindow},
+    {"DROP_WINDOW_GROUP", dropWindowGroup},
+};
+
+}  // namespace
+
+void registerSchedulesAndWindows() {
+  registerProcedures("DBMS_SCHEDULER", kScheduleAndWindowProcedures);
 }
 
 void registerWindowCalls() {

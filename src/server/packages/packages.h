@@ -4,6 +4,7 @@
 // A package procedure is one entry in a registry keyed by package and
 // name; later packages add entries the same way.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -56,6 +57,17 @@ class CallArgs {
 using Procedure = std::function<void(ServerSession&, const CallArgs&)>;
 
 void registerProcedure(const std::string& package, const std::string& name, Procedure fn);
+// A package's procedures as a table, one named function each: a package
+// file defines `void createJob(ServerSession&, const CallArgs&)` and the
+// like and lists them, {"CREATE_JOB", createJob}, in one table.
+struct NamedProcedure {
+  const char* name;
+  void (*run)(ServerSession&, const CallArgs&);
+};
+template <size_t N>
+void registerProcedures(const std::string& package, const NamedProcedure (&procedures)[N]) {
+  for (const NamedProcedure& p : procedures) registerProcedure(package, p.name, p.run);
+}
 // `package` without "SYS."; null when unknown.
 const Procedure* findProcedure(const std::string& package, const std::string& name);
 
