@@ -454,15 +454,21 @@ void resetJobArgumentValue(ServerSession& s, const CallArgs& a) {
   txn.commit();
 }
 
+// A job named in a call's list, which the caller may alter.
+Name alterableJob(ServerSession& s, const std::string& item) {
+  Name n = parseName(s, Value::text(item), "JOB_NAME");
+  auto o = schedulerObject(s, n);
+  if (!o || o->type != "JOB") notA(n, "job");
+  requireAlter(s, n);
+  return n;
+}
+
 void dropJob(ServerSession& s, const CallArgs& a) {
   a.check({"JOB_NAME", "FORCE"});
   s.commitWork();
   const bool force = flag(a, 1, "FORCE", false);
   for (const auto& item : nameList(a.value(0, "JOB_NAME"))) {
-    Name n = parseName(s, Value::text(item), "JOB_NAME");
-    auto o = schedulerObject(s, n);
-    if (!o || o->type != "JOB") notA(n, "job");
-    requireAlter(s, n);
+    const Name n = alterableJob(s, item);
     Stmt st(s.db(), "SELECT running_since FROM dd_sched_job WHERE owner = ?1 AND job_name = ?2");
     st.bind(1, n.owner).bind(2, n.name);
     if (st.step() && !st.isNull(0) && !force) throw OraError(27478, "job \"" + n.full() + "\" is running");
@@ -477,10 +483,7 @@ void runJob(ServerSession& s, const CallArgs& a) {
   s.commitWork();
   const bool current = flag(a, 1, "USE_CURRENT_SESSION", true);
   for (const auto& item : nameList(a.value(0, "JOB_NAME"))) {
-    Name n = parseName(s, Value::text(item), "JOB_NAME");
-    auto o = schedulerObject(s, n);
-    if (!o || o->type != "JOB") notA(n, "job");
-    requireAlter(s, n);
+    const Name n = alterableJob(s, item);
     checkRunnable(s, n);
     std::string error;
     if (!jobs::runSchedulerJob(s.instance().shared_from_this(), n.owner, n.name, true, &error) && current) {
@@ -494,10 +497,7 @@ void stopJob(ServerSession& s, const CallArgs& a) {
   a.check({"JOB_NAME", "FORCE"});
   s.commitWork();
   for (const auto& item : nameList(a.value(0, "JOB_NAME"))) {
-    Name n = parseName(s, Value::text(item), "JOB_NAME");
-    auto o = schedulerObject(s, n);
-    if (!o || o->type != "JOB") notA(n, "job");
-    requireAlter(s, n);
+    const Name n = alterableJob(s, item);
     Stmt st(s.db(), "SELECT running_since FROM dd_sched_job WHERE owner = ?1 AND job_name = ?2");
     st.bind(1, n.owner).bind(2, n.name);
     if (!st.step() || st.isNull(0)) throw OraError(27366, "job \"" + n.full() + "\" is not running");
