@@ -14,7 +14,7 @@ cd "$(dirname "$0")"
 ROOT=$(pwd)
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache pkg-config lld
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev tcl patch libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
