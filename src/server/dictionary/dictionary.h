@@ -45,6 +45,8 @@ void registerFunctions(sqlite3* db);
 // A dictionary view by its Oracle name (upper case, without "SYS."); V_$X
 // and V$X are the same view. Null when there is none.
 const ViewDef* findView(std::string_view name);
+// A view's object name under SYS: V$X is SYS.V_$X behind the public synonym V$X.
+std::string objectNameOf(const std::string& name);
 const std::vector<ViewDef>& allViews();
 
 // Whether `user` may read `view` (ORA-00942 otherwise).

@@ -140,7 +140,10 @@ void registerFunctions(sqlite3* db) {
 
 bool mayRead(sqlite3* db, const std::string& user, const ViewDef& view) {
   if (view.access == ViewAccess::Public) return true;
-  return security::mayReadCatalog(*security::privilegesOf(db, user));
+  auto privs = security::privilegesOf(db, user);
+  if (security::mayReadCatalog(*privs)) return true;
+  // a grant on the view itself opens it too
+  return privs->hasOn("SYS", objectNameOf(view.name), "SELECT");
 }
 
 }  // namespace tarvik::server::dictionary

@@ -54,11 +54,6 @@ struct Built {
   bool published = true;
 };
 
-// The object name under SYS: V$X is SYS.V_$X behind the public synonym V$X.
-std::string objectNameOf(const std::string& name) {
-  return name.rfind("V$", 0) == 0 ? "V_$" + name.substr(2) : name;
-}
-
 void addView(std::vector<Built>& out, const std::string& name, ViewAccess access, std::vector<ViewColumn> cols,
              const std::string& select, bool published = true) {
   Built b;
@@ -125,6 +120,10 @@ const std::vector<ViewDef>& allViews() {
     return r;
   }();
   return defs;
+}
+
+std::string objectNameOf(const std::string& name) {
+  return name.rfind("V$", 0) == 0 ? "V_$" + name.substr(2) : name;
 }
 
 const ViewDef* findView(std::string_view name) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "server/engine/command_types.h"
 #include "server/engine/session_registry.h"
 #include "server/engine/shared_locks.h"
 
@@ -278,13 +279,13 @@ void sessionColumn(sqlite3_context* ctx, Cursor& c, const SessionRow& r, int col
     case 17: text(ctx, r.module); break;
     case 18: text(ctx, r.action); break;
     case 19: text(ctx, r.clientInfo); break;
-    case 20: sqlite3_result_null(ctx); break;
+    case 20: text(ctx, r.clientIdentifier); break;
     case 21: text(ctx, r.sqlTrace ? "ENABLED" : "DISABLED"); break;
     case 22: sqlite3_result_int64(ctx, r.sqlHash); break;
     case 23: sqlite3_result_int64(ctx, r.prevHash); break;
     case 24: text(ctx, r.sqlText); break;
     case 25: text(ctx, r.prevSqlText); break;
-    case 26: sqlite3_result_int64(ctx, 0); break;
+    case 26: sqlite3_result_int64(ctx, commandType(r.sqlText)); break;
     case 27: integerOrNull(ctx, r.waitObject); break;
     case 28: sqlite3_result_null(ctx); break;
     case 29: integerOrNull(ctx, r.waitObject ? r.blockerSid : 0); break;

@@ -13,12 +13,15 @@
 #include "server/api.h"
 #include "server/engine/mapped_file.h"
 #include "server/engine/server_clock.h"
+#include "server/engine/shared_fields.h"
 
 namespace tarvik::server {
 
 namespace {
 
-constexpr uint64_t kMagic = 0x3630474552564b54ull;  // "TVKREG06"
+using namespace shared_fields;
+
+constexpr uint64_t kMagic = 0x3730474552564b54ull;  // "TVKREG07"
 constexpr int kSlots = 512;
 constexpr int kSqlEntries = 16384;
 constexpr int kBindEntries = 4096;
@@ -74,6 +77,8 @@ struct Slot {
   char module[49];
   char action[33];
   char clientInfo[65];
+  char clientId[65];  // DBMS_SESSION.SET_IDENTIFIER
+  char schema[31];    // ALTER SESSION SET CURRENT_SCHEMA
   char texts[2][1001];
   // the session's cursor cache: the last distinct statements it ran
   uint32_t cursorCount;
@@ -142,88 +147,6 @@ constexpr size_t kSqlAt = kSlotsAt + sizeof(Slot) * kSlots;
 constexpr size_t kRingAt = (kSqlAt + sizeof(SqlEntry) * kSqlEntries + 4095) & ~size_t{4095};
 constexpr size_t kBindAt = kRingAt + kRingSize;
 constexpr size_t kFileSize = kBindAt + sizeof(BindEntry) * kBindEntries;
-
-// How much of `v` a field of `cap` bytes takes: cut at a character
-// boundary, and at a NUL (readers stop there, and nothing is kept after it).
-size_t fitted(std::string_view v, size_t cap) {
-  size_t n = std::min(v.size(), cap - 1);
-  while (n > 0 && n < v.size() && (static_cast<unsigned char>(v[n]) & 0xC0) == 0x80) --n;
-  // an empty view may have no data to search
-  if (const void* nul = n ? std::memchr(v.data(), 0, n) : nullptr)
-    n = static_cast<size_t>(static_cast<const char*>(nul) - v.data());
-  return n;
-}
-
-// Copies `v` into a field.
-template <size_t N>
-void put(char (&dst)[N], std::string_view v) {
-  const size_t n = fitted(v, N);
-  if (n) std::memcpy(dst, v.data(), n);
-  // nothing of a longer text before it stays behind in the file
-  std::memset(dst + n, 0, N - n);
-}
-
-// The same for a field that holds nothing after its text (put() leaves it
-// so): only the bytes that change are written.
-template <size_t N>
-void putAgain(char (&dst)[N], std::string_view v) {
-  if (v.empty() && dst[0] == '\0') return;  // no module, action or client info, as before
-  const size_t held = strnlen(dst, N);
-  const size_t n = fitted(v, N);
-  if (n == held && std::memcmp(dst, v.data(), n) == 0) return;
-  if (n) std::memcpy(dst, v.data(), n);
-  if (held > n) std::memset(dst + n, 0, held - n);
-  else dst[n] = '\0';
-}
-
-template <size_t N>
-std::string get(const char (&src)[N]) {
-  return std::string(src, strnlen(src, N));
-}
-
-void beginWrite(std::atomic<uint32_t>& seq) {
-  seq.fetch_add(1, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
-}
-
-void endWrite(std::atomic<uint32_t>& seq) { seq.fetch_add(1, std::memory_order_release); }
-
-// A consistent copy of what `seq` guards; a writer that died half way
-// leaves `seq` odd, and then a copy as it stands is taken.
-template <typename T>
-void readStable(const T& from, T& to, const std::atomic<uint32_t>& seq) {
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    uint32_t before = seq.load(std::memory_order_acquire);
-    if (before & 1) {
-      sched_yield();
-      continue;
-    }
-    std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&from), sizeof(T));
-    std::atomic_thread_fence(std::memory_order_acquire);
-    if (seq.load(std::memory_order_relaxed) == before) return;
-  }
-  std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&from), sizeof(T));
-}
-
-// A short lock between processes; one held far too long belongs to a
-// process that died holding it, and is taken over.
-class SpinLock {
- public:
-  explicit SpinLock(std::atomic<uint32_t>& word) : word_(word) {
-    for (int spins = 0;; ++spins) {
-      uint32_t free = 0;
-      if (word_.compare_exchange_weak(free, 1, std::memory_order_acquire)) return;
-      if (spins > 100000) return;
-      if (spins > 100) sched_yield();
-    }
-  }
-  ~SpinLock() { word_.store(0, std::memory_order_release); }
-  SpinLock(const SpinLock&) = delete;
-  SpinLock& operator=(const SpinLock&) = delete;
-
- private:
-  std::atomic<uint32_t>& word_;
-};
 
 // the server's clock, which SQL's 'now' follows too
 int64_t now() { return std::chrono::duration_cast<std::chrono::seconds>(serverNow().time_since_epoch()).count(); }
@@ -438,6 +361,8 @@ SessionRegistry::Entry SessionRegistry::enter(const SessionLogon& logon) {
     put(s.module, logon.module);
     put(s.action, {});
     put(s.clientInfo, {});
+    put(s.clientId, {});
+    put(s.schema, logon.user);
     s.killedSerial.store(0);
     s.sqlTrace.store(0);
     endWrite(s.seq);
@@ -592,14 +517,15 @@ void SessionRegistry::noteActive(int sid, bool active) {
   if (Slot* s = map_->slot(sid)) s->inCall.store(active ? 1 : 0, std::memory_order_release);
 }
 
-void SessionRegistry::noteApplication(int sid, std::string_view module, std::string_view action,
-                                      std::string_view clientInfo) {
+void SessionRegistry::noteApplication(int sid, const SessionApplication& a) {
   Slot* s = map_->slot(sid);
   if (!s) return;
   beginWrite(s->seq);
-  put(s->module, module);
-  put(s->action, action);
-  put(s->clientInfo, clientInfo);
+  put(s->module, a.module);
+  put(s->action, a.action);
+  put(s->clientInfo, a.clientInfo);
+  put(s->clientId, a.clientIdentifier);
+  put(s->schema, a.schema);
   endWrite(s->seq);
 }
 
@@ -701,7 +627,8 @@ std::vector<SessionRow> SessionRegistry::sessions() const {
     r.serial = c.serial;
     r.audsid = c.audsid;
     r.userId = c.userId;
-    r.user = r.schema = get(c.user);
+    r.user = get(c.user);
+    r.schema = c.schema[0] ? get(c.schema) : r.user;
     r.osUser = get(c.osUser);
     r.machine = get(c.machine);
     r.terminal = get(c.terminal);
@@ -715,6 +642,7 @@ std::vector<SessionRow> SessionRegistry::sessions() const {
     r.module = get(c.module);
     r.action = get(c.action);
     r.clientInfo = get(c.clientInfo);
+    r.clientIdentifier = get(c.clientId);
     r.sqlTrace = s.sqlTrace.load() != 0;
     r.sqlHash = c.sqlHash;
     r.prevHash = c.prevHash;

@@ -30,6 +30,12 @@ struct SessionLogon {
   std::string token;  // the owning process's instance (a recycled pid is another process)
 };
 
+// What a session tells about itself: DBMS_APPLICATION_INFO's texts, its
+// client identifier and the schema its names resolve in.
+struct SessionApplication {
+  std::string_view module, action, clientInfo, clientIdentifier, schema;
+};
+
 // One session as SYS.SESSION$ shows it.
 struct SessionRow {
   int sid = 0;
@@ -50,6 +56,7 @@ struct SessionRow {
   std::string module;
   std::string action;
   std::string clientInfo;
+  std::string clientIdentifier;
   bool sqlTrace = false;
   uint32_t sqlHash = 0;
   uint32_t prevHash = 0;
@@ -119,7 +126,7 @@ class SessionRegistry {
   void noteBinds(uint32_t hash, const std::vector<BindValue>& binds);
   // A top-level call of the session starts (true) or ends (false).
   void noteActive(int sid, bool active);
-  void noteApplication(int sid, std::string_view module, std::string_view action, std::string_view clientInfo);
+  void noteApplication(int sid, const SessionApplication& application);
   void noteWait(int sid, int64_t objectId, int blockerSid);
   // Whether the session's wait closes a cycle of waits (each for the next
   // one's row lock) that this session is the one to break.

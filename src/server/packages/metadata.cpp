@@ -233,10 +233,13 @@ std::string objectDdl(sqlite3* db, const std::string& type, const std::string& n
 }
 
 std::optional<FunctionBinding> logMinerConstant(const std::vector<std::string>& names);
+void registerUtilityFunctions(sqlite3* db);
+std::optional<FunctionBinding> resolveUtilityFunction(const std::vector<std::string>& names);
 
 void registerSqlFunctions(sqlite3* db) {
   sqlite3_create_function(db, "dd_get_ddl", 2, SQLITE_UTF8, nullptr, fnGetDdl, nullptr, nullptr);
   sqlite3_create_function(db, "dd_get_ddl", 3, SQLITE_UTF8, nullptr, fnGetDdl, nullptr, nullptr);
+  registerUtilityFunctions(db);
   plsql::registerSqlFunctions(db);
 }
 
@@ -254,6 +257,7 @@ std::optional<FunctionBinding> resolveFunction(ServerSession& s, const std::vect
     return b;
   }
   if (!names.empty() && names[0] == "ORA$CONSTANT") return logMinerConstant(names);
+  if (auto utility = resolveUtilityFunction(names)) return utility;
   return plsql::resolveFunction(s, names, argNames);
 }
 

@@ -74,6 +74,7 @@ void registerResourceManager();
 void registerScheduler();
 void registerStats();
 void registerAqAdmin();
+void registerSessionIdentity();
 
 namespace {
 void registerAll() {
@@ -86,6 +87,7 @@ void registerAll() {
   registerScheduler();
   registerStats();
   registerAqAdmin();
+  registerSessionIdentity();
 }
 }  // namespace
 

@@ -1,3 +1,4 @@
+#include "server/plsql/error_stack.h"
 #include "server/plsql/objects.h"
 #include "server/plsql/pipelined.h"
 #include "server/plsql/runner.h"
@@ -140,6 +141,7 @@ void Runner::body(const Block& b, Scope& scope) {
       hs.vars["SQLERRM"].value = Value::text(text);
       current_.push_back(std::make_shared<OraError>(e));
       if (auto* u = dynamic_cast<const UserException*>(&e)) current_.back() = std::make_shared<UserException>(*u);
+      HandlingError handling(e, tTop);
       try {
         statements(h.body, hs);
       } catch (...) {

@@ -294,6 +294,8 @@ class CallGuard {
 // "ORA-06512: at line N" or "ORA-06512: at \"OWNER.NAME\", line N": the
 // line an error adds as it leaves the frame.
 void addStackLine(OraError& e, const CallFrame& f);
+// That line of the frame as it stands.
+std::string stackLine(const CallFrame& f);
 
 // The implicit cursor of the last SELECT INTO or DML (SQL%ROWCOUNT ...).
 struct ImplicitCursor {

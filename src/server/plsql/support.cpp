@@ -158,12 +158,16 @@ void setObserver(ServerSession& s, Observer* o) {
   slot->observer = o;
 }
 
-void addStackLine(OraError& e, const CallFrame& f) {
-  if (e.code() == 6550) return;  // a compilation error, found as the unit runs
+std::string stackLine(const CallFrame& f) {
   const Runner& r = *f.runner;
   std::string at = r.unitName().empty() ? "at line " + std::to_string(f.line())
                                         : "at \"" + r.unitOwner() + "." + r.unitName() + "\", line " + std::to_string(f.line());
-  e.addLine("ORA-06512: " + at);
+  return "ORA-06512: " + at;
+}
+
+void addStackLine(OraError& e, const CallFrame& f) {
+  if (e.code() == 6550) return;  // a compilation error, found as the unit runs
+  e.addLine(stackLine(f));
 }
 
 void autonomously(ServerSession& s, const std::function<void()>& body) {

@@ -16,6 +16,9 @@ struct SessionContext {
   std::string user = "SYS";           // the logged-on user
   int64_t userId = 0;                 // its USER#
   std::string currentSchema = "SYS";  // ALTER SESSION SET CURRENT_SCHEMA
+  // The schema the session itself set, which units running with their
+  // owner's names leave alone (V$SESSION.SCHEMANAME); empty: its user's.
+  std::string sessionSchema;
   // While a stored unit runs with its owner's rights, `user` is the owner
   // and these keep the logged-on user, which USER and UID still answer.
   std::string invoker;

@@ -321,7 +321,8 @@ void ServerSession::forgetSecrets(const std::vector<std::string>& secrets) {
 }
 
 void ServerSession::noteApplication() {
-  instance_->registry().noteApplication(ctx_.sid, ctx_.module, ctx_.action, ctx_.clientInfo);
+  instance_->registry().noteApplication(
+      ctx_.sid, {ctx_.module, ctx_.action, ctx_.clientInfo, ctx_.clientIdentifier, ctx_.sessionSchema});
 }
 
 std::unique_ptr<Cursor> ServerSession::execute(std::string_view sql, std::vector<Param>& params) {
@@ -469,7 +470,8 @@ void ServerSession::runAlterSession(const sql::Statement& st) {
     else if (name == "CURRENT_SCHEMA") {
       auto u = catalog_.findUser(value);
       if (!u || u->isRole) throw OraError(1435, "user does not exist");
-      ctx_.currentSchema = value;
+      ctx_.currentSchema = ctx_.sessionSchema = value;
+      noteApplication();
     } else if (name == "SQL_TRACE") {
       ctx_.sqlTrace = value == "TRUE";
       instance_->registry().setSqlTrace(ctx_.sid, ctx_.sqlTrace);
