@@ -14,32 +14,48 @@ std::string text(const Value& v) { return v.isNull() ? std::string() : v.raw(); 
 
 Value textOrNull(const std::string& v) { return v.empty() ? Value() : Value::text(v); }
 
+// The identifier is kept to its first 64 bytes, V$SESSION.CLIENT_IDENTIFIER's width.
+void setIdentifier(ServerSession& s, const CallArgs& a) {
+  a.check({"CLIENT_ID"});
+  std::string id = text(a.value(0, "CLIENT_ID"));
+  size_t n = std::min<size_t>(id.size(), 64);
+  while (n > 0 && n < id.size() && (static_cast<unsigned char>(id[n]) & 0xC0) == 0x80) --n;
+  s.context().clientIdentifier = id.substr(0, n);
+  s.noteApplication();
+}
+
+void clearIdentifier(ServerSession& s, const CallArgs& a) {
+  a.check({});
+  s.context().clientIdentifier.clear();
+  s.noteApplication();
+}
+
+void readModule(ServerSession& s, const CallArgs& a) {
+  a.check({"MODULE_NAME", "ACTION_NAME"});
+  a.set(0, "MODULE_NAME", textOrNull(s.context().module));
+  a.set(1, "ACTION_NAME", textOrNull(s.context().action));
+}
+
+void readClientInfo(ServerSession& s, const CallArgs& a) {
+  a.check({"CLIENT_INFO"});
+  a.set(0, "CLIENT_INFO", textOrNull(s.context().clientInfo));
+}
+
+const NamedProcedure kSessionProcedures[] = {
+    {"SET_IDENTIFIER", setIdentifier},
+    {"CLEAR_IDENTIFIER", clearIdentifier},
+};
+
+const NamedProcedure kApplicationInfoProcedures[] = {
+    {"READ_MODULE", readModule},
+    {"READ_CLIENT_INFO", readClientInfo},
+};
+
 }  // namespace
 
 void registerSessionIdentity() {
-  // The identifier is kept to its first 64 bytes, V$SESSION.CLIENT_IDENTIFIER's width.
-  registerProcedure("DBMS_SESSION", "SET_IDENTIFIER", [](ServerSession& s, const CallArgs& a) {
-    a.check({"CLIENT_ID"});
-    std::string id = text(a.value(0, "CLIENT_ID"));
-    size_t n = std::min<size_t>(id.size(), 64);
-    while (n > 0 && n < id.size() && (static_cast<unsigned char>(id[n]) & 0xC0) == 0x80) --n;
-    s.context().clientIdentifier = id.substr(0, n);
-    s.noteApplication();
-  });
-  registerProcedure("DBMS_SESSION", "CLEAR_IDENTIFIER", [](ServerSession& s, const CallArgs& a) {
-    a.check({});
-    s.context().clientIdentifier.clear();
-    s.noteApplication();
-  });
-  registerProcedure("DBMS_APPLICATION_INFO", "READ_MODULE", [](ServerSession& s, const CallArgs& a) {
-    a.check({"MODULE_NAME", "ACTION_NAME"});
-    a.set(0, "MODULE_NAME", textOrNull(s.context().module));
-    a.set(1, "ACTION_NAME", textOrNull(s.context().action));
-  });
-  registerProcedure("DBMS_APPLICATION_INFO", "READ_CLIENT_INFO", [](ServerSession& s, const CallArgs& a) {
-    a.check({"CLIENT_INFO"});
-    a.set(0, "CLIENT_INFO", textOrNull(s.context().clientInfo));
-  });
+  registerProcedures("DBMS_SESSION", kSessionProcedures);
+  registerProcedures("DBMS_APPLICATION_INFO", kApplicationInfoProcedures);
 }
 
 }  // namespace tarvik::server::packages
