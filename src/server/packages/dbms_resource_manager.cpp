@@ -20,6 +20,7 @@
 #include "server/engine/catalog.h"
 #include "server/engine/sqlite_util.h"
 #include "server/packages/packages.h"
+#include "server/packages/resource_schema.h"
 #include "server/security/privileges.h"
 #include "server/session/server_session.h"
 #include "server/values/utf8.h"
@@ -27,8 +28,6 @@
 namespace tarvik::server::packages {
 
 namespace {
-
-using Row = std::map<std::string, Value>;
 
 // The directive's numeric settings: argument and column names.
 const char* const kDirectiveNumbers[] = {"CPU_P1", "CPU_P2", "CPU_P3", "CPU_P4", "CPU_P5", "CPU_P6",
@@ -51,15 +50,6 @@ constexpr int kCpuLevels = 8;
 std::string text(const Value& v) { return v.isNull() ? std::string() : v.raw(); }
 
 bool isCpu(const std::string& column) { return column.rfind("CPU_P", 0) == 0; }
-
-// The groups, plans and directives (keyed by plan and group or subplan).
-struct Schema {
-  std::map<std::string, Row> groups;
-  std::map<std::string, Row> plans;
-  std::map<std::string, Row> directives;
-};
-
-std::string directiveKey(const std::string& plan, const std::string& target) { return plan + '\x1f' + target; }
 
 Schema readSchema(sqlite3* db) {
   Schema s;
@@ -377,7 +367,7 @@ void applyPrivilegeCall(ServerSession& s, const PrivilegeCall& c) {
       break;
     case PrivilegeCall::Initial: {
       if (!exists(db, "SELECT 1 FROM dd_user WHERE name = ?1", {c.grantee}))
-        throw OraError(1918, "user '" + c.grantee + "' does not exist");
+        throw OraError(29393, "user " + c.grantee + " does not exist or is not logged on");
       const bool anyone = c.group == "DEFAULT_CONSUMER_GROUP";
       if (!anyone && !exists(db,
                              "SELECT 1 FROM dd_tab_priv WHERE owner = 'SYS' AND table_name = ?2 AND privilege = 'EXECUTE' "
@@ -448,6 +438,7 @@ void submit(ServerSession& s, PendingArea& area) {
 // A privilege call: waits for the submit while a pending area is open,
 // else runs at once.
 void privilegeCall(ServerSession& s, PrivilegeCall c) {
+  refuseInternalGroup(c.kind == PrivilegeCall::Initial, c.group);
   PendingArea& area = PendingArea::of(s);
   if (area.open()) {
     const Schema& pending = area.schema();
@@ -582,6 +573,14 @@ void registerPlans() {
       if (!method.empty()) row[kPlanColumns[i]] = Value::text(method);
     }
     if (auto c = comment(a, 1, "NEW_COMMENT")) row["COMMENTS"] = *c;
+  });
+  registerProcedure(pkg, "DELETE_PLAN_CASCADE", [](ServerSession& s, const CallArgs& a) {
+    a.check({"PLAN"});
+    requireAdminister(s);
+    Schema& schema = PendingArea::of(s).schema();
+    std::string name = objectName(a, 0, "PLAN");
+    refuseMandatory(findPlan(schema, name), name);
+    deletePlanCascade(schema, name);
   });
   registerProcedure(pkg, "DELETE_PLAN", [](ServerSession& s, const CallArgs& a) {
     a.check({"PLAN"});
@@ -766,8 +765,19 @@ void createResourceManagerObjects(sqlite3* db) {
     if (d.level > 0) row["CPU_P" + std::to_string(d.level)] = Value::integer(100);
     writeRow(db, "dd_rsrc_directive", row);
   }
-  for (const char* user : {"SYS", "SYSTEM"})
-    writeRow(db, "dd_rsrc_initial", {{"USERNAME", Value::text(user)}, {"CONSUMER_GROUP", Value::text("SYS_GROUP")}});
+  // the switch privileges every database starts with; PUBLIC's own group is its initial one
+  struct Grant {
+    const char* grantee;
+    const char* group;
+    const char* option;
+  };
+  for (const Grant& g : {Grant{"PUBLIC", "DEFAULT_CONSUMER_GROUP", "YES"}, Grant{"PUBLIC", "LOW_GROUP", "NO"},
+                         Grant{"SYSTEM", "SYS_GROUP", "NO"}})
+    deleteWhere(db, "INSERT OR IGNORE INTO dd_tab_priv (grantee, owner, table_name, grantor, privilege, grantable) "
+                "VALUES (?1, 'SYS', ?2, 'SYS', 'EXECUTE', ?3)", {g.grantee, g.group, g.option});
+  for (const char* user : {"SYS", "SYSTEM", "PUBLIC"})
+    writeRow(db, "dd_rsrc_initial", {{"USERNAME", Value::text(user)},
+                                     {"CONSUMER_GROUP", Value::text(*user == 'P' ? "DEFAULT_CONSUMER_GROUP" : "SYS_GROUP")}});
 }
 
 }  // namespace tarvik::server::packages
