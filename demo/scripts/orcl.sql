@@ -758,6 +758,9 @@ GRANT EXECUTE ON SYS.DBMS_AQADM TO SCOTT;
 BEGIN
   SYS.DBMS_RESOURCE_MANAGER.CLEAR_PENDING_AREA();
   SYS.DBMS_RESOURCE_MANAGER.CREATE_PENDING_AREA();
+  -- the maintenance tasks' group a 10g database has beside the built-in ones
+  SYS.DBMS_RESOURCE_MANAGER.CREATE_CONSUMER_GROUP(CONSUMER_GROUP => 'AUTO_TASK_CONSUMER_GROUP',
+    COMMENT => 'System maintenance task consumer group');
   SYS.DBMS_RESOURCE_MANAGER.CREATE_CONSUMER_GROUP(CONSUMER_GROUP => 'BATCH_GROUP', COMMENT => 'Batch jobs of the night');
   SYS.DBMS_RESOURCE_MANAGER.CREATE_CONSUMER_GROUP(CONSUMER_GROUP => 'REPORT_GROUP', COMMENT => 'Reports',
     CPU_MTH => 'RUN-TO-COMPLETION');
@@ -1100,6 +1103,9 @@ BEGIN
     duration => '2 00:00:00', window_priority => 'LOW', comments => 'Weekend window for maintenance task');
   DBMS_SCHEDULER.CREATE_WINDOW_GROUP(group_name => 'MAINTENANCE_WINDOW_GROUP',
     window_list => 'WEEKNIGHT_WINDOW, WEEKEND_WINDOW', comments => 'Window group for Automatic Maintenance');
+  -- the maintenance tasks' class, in their consumer group
+  DBMS_SCHEDULER.CREATE_JOB_CLASS(job_class_name => 'AUTO_TASKS_JOB_CLASS',
+    resource_consumer_group => 'AUTO_TASK_CONSUMER_GROUP', comments => 'This is the job class for the automated tasks');
   DBMS_SCHEDULER.CREATE_JOB_CLASS(job_class_name => 'BATCH_CLASS', resource_consumer_group => 'BATCH_GROUP',
     service => 'ORCL', logging_level => DBMS_SCHEDULER.LOGGING_FULL, log_history => 60,
     comments => 'Batch work of the demo');

@@ -259,6 +259,23 @@ TEST_F(Demo, ResourceManagerObjects) {
             std::vector<std::string>{"BATCH_GROUP"});
 }
 
+// The maintenance windows, their group and the job classes a 10g database has.
+TEST_F(Demo, MaintenanceWindowsAndJobClasses) {
+  EXPECT_EQ(rows(system(), "SELECT WINDOW_GROUP_NAME || ':' || WINDOW_NAME FROM DBA_SCHEDULER_WINGROUP_MEMBERS "
+                           "WHERE WINDOW_GROUP_NAME = 'MAINTENANCE_WINDOW_GROUP' ORDER BY 1"),
+            (std::vector<std::string>{"MAINTENANCE_WINDOW_GROUP:WEEKEND_WINDOW",
+                                      "MAINTENANCE_WINDOW_GROUP:WEEKNIGHT_WINDOW"}));
+  EXPECT_EQ(rows(system(), "SELECT JOB_CLASS_NAME || ':' || RESOURCE_CONSUMER_GROUP || ':' || COMMENTS "
+                           "FROM DBA_SCHEDULER_JOB_CLASSES WHERE JOB_CLASS_NAME IN "
+                           "('DEFAULT_JOB_CLASS', 'AUTO_TASKS_JOB_CLASS') ORDER BY 1"),
+            (std::vector<std::string>{
+                "AUTO_TASKS_JOB_CLASS:AUTO_TASK_CONSUMER_GROUP:This is the job class for the automated tasks",
+                "DEFAULT_JOB_CLASS::This is the default job class."}));
+  EXPECT_EQ(rows(system(), "SELECT CONSUMER_GROUP || ':' || CPU_METHOD || ':' || MANDATORY || ':' || COMMENTS "
+                           "FROM DBA_RSRC_CONSUMER_GROUPS WHERE CONSUMER_GROUP = 'AUTO_TASK_CONSUMER_GROUP'"),
+            std::vector<std::string>{"AUTO_TASK_CONSUMER_GROUP:ROUND-ROBIN:NO:System maintenance task consumer group"});
+}
+
 namespace {
 
 // SCOTT may create synonyms on ORCL but not on REMOTE. A closed
