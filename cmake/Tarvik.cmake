@@ -54,6 +54,10 @@ function(tarvik_library name)
   if(ARG_QT)
     target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets)
     tarvik_qt_pch(${name})
+  else()
+    # Nothing to moc; its moc step would also wait for, and rerun after,
+    # every library it links (SQLite among them) before any of it compiles.
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF)
   endif()
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
