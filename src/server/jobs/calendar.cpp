@@ -31,6 +31,14 @@ std::string upper(std::string s) {
   throw OraError(27452, "\"" + text + "\" is an invalid name for a database object.");
 }
 
+// A clause Oracle's calendar knows but this one does not keep is refused
+// as before; a word it does not know at all is an invalid identifier.
+[[noreturn]] void unknownClause(const std::string& text, const std::string& key) {
+  for (const char* known : {"BYWEEKNO", "BYSETPOS", "BYDATE", "BYPERIOD", "INCLUDE", "EXCLUDE", "INTERSECT", "PERIODS"})
+    if (key == known) invalid(text);
+  throw OraError(27412, "repeat interval or calendar contains invalid identifier: " + key);
+}
+
 std::vector<std::string> splitList(const std::string& v) {
   std::vector<std::string> out;
   std::string cur;
@@ -242,7 +250,7 @@ CalendarRule parseCalendar(const std::string& text) {
         r.byDay.emplace_back(n, w);
       }
     } else {
-      invalid(text);
+      unknownClause(text, key);
     }
   }
   if (!freq) throw OraError(27415, "repeat interval or calendar must start with the FREQ= clause");
