@@ -36,13 +36,6 @@ constexpr int kRightButton = 2;
 const char* const kEvents[] = {"JOB_STARTED",  "JOB_SUCCEEDED",       "JOB_FAILED",   "JOB_BROKEN",       "JOB_COMPLETED",
                                "JOB_STOPPED",  "JOB_SCH_LIM_REACHED", "JOB_DISABLED", "JOB_CHAIN_STALLED"};
 
-template <typename Box>
-Box* NewBox(const char* name) {
-  auto* box = new Box;
-  box->setObjectName(QString::fromLatin1(name));
-  return box;
-}
-
 ui::ComboBox* NewList(const char* name, int style) {
   auto* combo = NewBox<ui::ComboBox>(name);
   combo->setStyle(style);

@@ -22,13 +22,6 @@ namespace tarvik::editors {
 
 namespace {
 
-template <typename Box>
-Box* NewBox(const char* name) {
-  auto* box = new Box;
-  box->setObjectName(QString::fromLatin1(name));
-  return box;
-}
-
 const QString kOrderLines = QStringLiteral("ORDER BY b.OWNER, \r\n       b.OBJECT_TYPE, \r\n       b.OBJECT_NAME ");
 
 }  // namespace

@@ -27,13 +27,6 @@ namespace tw = ui::Twips;
 
 constexpr int kRightButton = 2;
 
-template <typename Box>
-Box* NewBox(const char* name) {
-  auto* box = new Box;
-  box->setObjectName(QString::fromLatin1(name));
-  return box;
-}
-
 }  // namespace
 
 QString SchedulerProgramQuery(const QString& linkSuffix) {

@@ -19,13 +19,6 @@ namespace {
 
 const QString kCalendar = QStringLiteral("CALENDAR");
 
-template <typename Box>
-Box* NewBox(const char* name) {
-  auto* box = new Box;
-  box->setObjectName(QString::fromLatin1(name));
-  return box;
-}
-
 }  // namespace
 
 QString SchedulerScheduleQuery(const QString& linkSuffix) {

@@ -23,13 +23,6 @@ namespace {
 
 const QString kCalendar = QStringLiteral("CALENDAR");
 
-template <typename Box>
-Box* NewBox(const char* name) {
-  auto* box = new Box;
-  box->setObjectName(QString::fromLatin1(name));
-  return box;
-}
-
 ui::ComboBox* NewList(const char* name, int style) {
   auto* combo = NewBox<ui::ComboBox>(name);
   combo->setStyle(style);

@@ -22,13 +22,6 @@ namespace {
 
 const QString kOrderLines = QStringLiteral("ORDER BY b.OWNER, \r\n       b.OBJECT_TYPE, \r\n       b.OBJECT_NAME ");
 
-template <typename Box>
-Box* NewBox(const char* name) {
-  auto* box = new Box;
-  box->setObjectName(QString::fromLatin1(name));
-  return box;
-}
-
 // A list item's icon where the lists have their images.
 void AddWindowItem(ui::ListView* list, const QString& name) {
   try {

@@ -87,12 +87,6 @@ void SchedulerEditor::ShowCreateScript() {
   }
 }
 
-// A schema object named in the caption without its owner.
-void SchedulerEditor::TakeCreatedObject() {
-  EditorSkeleton::TakeCreatedObject();
-  setWindowTitle(Kind().caption + QStringLiteral(" : ") + ObjectName());
-}
-
 QString SchedulerReferenceHead(const QString& objectView, const QString& schedulerView, const QString& linkSuffix) {
   return QStringLiteral("SELECT b.OBJECT_ID, \r\n"
                         "       b.OWNER, \r\n"

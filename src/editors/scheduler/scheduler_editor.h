@@ -17,7 +17,8 @@ class SchedulerEditor : public EditorSkeleton {
   Q_OBJECT
  public:
   QString GrantTarget(bool creating) const override;
-  void TakeCreatedObject() override;
+  // A schema object named in the caption without its owner.
+  void TakeCreatedObject() override { TakeCreatedSchemaObject(/*ownerInCaption=*/false); }
   void ShowCreateScript() override;
   // The object as the privilege statements name it: the owner's prefix
   // and the name box's text.
@@ -42,6 +43,14 @@ class SchedulerEditor : public EditorSkeleton {
   QLabel* Place(QWidget* page, const QString& caption, QWidget* field, int left, int top, int width, int height,
                 bool above = false);
 };
+
+// A new control of the kind's page, named `name`; Place sets it on its page.
+template <typename Box>
+Box* NewBox(const char* name) {
+  auto* box = new Box;
+  box->setObjectName(QString::fromLatin1(name));
+  return box;
+}
 
 // A field as the blocks take it: its text cut to `length` characters, its
 // loaded value whole.

@@ -24,21 +24,32 @@ QString Flag(bool on) { return on ? QStringLiteral("TRUE") : QStringLiteral("FAL
 // A check box's loaded value.
 bool WasTicked(const ScriptField& box) { return box.tag == QLatin1String("1"); }
 
-QString SetAttribute(const QString& job, const QString& attribute, const QString& value) {
-  return SchedulerCall(QStringLiteral("set_attribute"), kJobWidth,
-                       {{QStringLiteral("name"), SchedulerText(job)},
+// The object's attribute set to the value, or to null; the argument names
+// padded to `width`.
+QString SetAttribute(const QString& object, const QString& attribute, const QString& value, int width = kJobWidth) {
+  return SchedulerCall(QStringLiteral("set_attribute"), width,
+                       {{QStringLiteral("name"), SchedulerText(object)},
                         {QStringLiteral("attribute"), SchedulerText(attribute)},
                         {QStringLiteral("value"), value}});
 }
 
-QString SetAttributeNull(const QString& job, const QString& attribute) {
-  return SchedulerCall(QStringLiteral("set_attribute_null"), kJobWidth,
-                       {{QStringLiteral("name"), SchedulerText(job)}, {QStringLiteral("attribute"), SchedulerText(attribute)}});
+QString SetAttributeNull(const QString& object, const QString& attribute, int width = kJobWidth) {
+  return SchedulerCall(QStringLiteral("set_attribute_null"), width,
+                       {{QStringLiteral("name"), SchedulerText(object)},
+                        {QStringLiteral("attribute"), SchedulerText(attribute)}});
 }
 
 // set_attribute with the value, or set_attribute_null for an empty field.
+QString SetValue(int width, const QString& object, const QString& attribute, const QString& field,
+                 const QString& value) {
+  return field.isEmpty() ? SetAttributeNull(object, attribute, width) : SetAttribute(object, attribute, value, width);
+}
 QString SetOrNull(const QString& job, const QString& attribute, const ScriptField& field, const QString& value) {
-  return field.filled() ? SetAttribute(job, attribute, value) : SetAttributeNull(job, attribute);
+  return SetValue(kJobWidth, job, attribute, field.text, value);
+}
+
+QString NameCall(const QString& procedure, int width, const QString& name) {
+  return SchedulerCall(procedure, width, {{QStringLiteral("name"), SchedulerText(name)}});
 }
 
 QString RaiseEventsValue(const QStringList& events) {
@@ -130,10 +141,6 @@ bool OwnArgumentCalls(const JobState& s, QStringList& grown, QStringList& calls,
   if (!ArgumentCalls(s, calls, notice, true)) return false;
   if (n < declared) calls << CountCall(s.jobName, n);
   return true;
-}
-
-QString EnableCall(const QString& job) {
-  return SchedulerCall(QStringLiteral("enable"), kJobWidth, {{QStringLiteral("name"), SchedulerText(job)}});
 }
 
 }  // namespace
@@ -232,7 +239,7 @@ BuiltScript BuildJobCreateBlock(const JobState& s) {
         << (s.raiseEvents.isEmpty() ? SetAttributeNull(job, QStringLiteral("RAISE_EVENTS"))
                                     : SetAttribute(job, QStringLiteral("RAISE_EVENTS"), RaiseEventsValue(s.raiseEvents)));
   if (!ArgumentCalls(s, lines, notice)) return Refused(notice);
-  if (s.enabled.ticked()) lines << EnableCall(job);
+  if (s.enabled.ticked()) lines << NameCall(QStringLiteral("enable"), kJobWidth, job);
   return {Block(QStringLiteral("/* Create Scheduler Job Script */"), lines), QString()};
 }
 
@@ -318,16 +325,10 @@ BuiltScript BuildJobClassCreateBlock(const JobClassState& s) {
 
 BuiltScript BuildJobClassAlterBlock(const JobClassState& s) {
   if (const QString notice = CheckJobClass(s); !notice.isEmpty()) return Refused(notice);
-  const QString name = SchedulerText(QStringLiteral("SYS.") + s.name);
+  const QString name = QStringLiteral("SYS.") + s.name;
   QStringList calls;
   const auto change = [&](const char* attribute, const ScriptField& field, const QString& value) {
-    if (!field.changed()) return;
-    const QString attr = SchedulerText(QString::fromLatin1(attribute));
-    calls << (field.filled() ? SchedulerCall(QStringLiteral("set_attribute"), kClassWidth,
-                                             {{QStringLiteral("name"), name}, {QStringLiteral("attribute"), attr},
-                                              {QStringLiteral("value"), value}})
-                             : SchedulerCall(QStringLiteral("set_attribute_null"), kClassWidth,
-                                             {{QStringLiteral("name"), name}, {QStringLiteral("attribute"), attr}}));
+    if (field.changed()) calls << SetValue(kClassWidth, name, QString::fromLatin1(attribute), field.text, value);
   };
   change("RESOURCE_CONSUMER_GROUP", s.consumerGroup, SchedulerText(s.consumerGroup.text));
   change("SERVICE", s.service, SchedulerText(s.service.text));
@@ -343,22 +344,6 @@ namespace {
 
 constexpr int kProgramWidth = 20;
 constexpr int kScheduleWidth = 16;
-
-QString NameCall(const QString& procedure, int width, const QString& name) {
-  return SchedulerCall(procedure, width, {{QStringLiteral("name"), SchedulerText(name)}});
-}
-
-QString SetValue(int width, const QString& object, const QString& attribute, const QString& field,
-                 const QString& value) {
-  if (field.isEmpty())
-    return SchedulerCall(QStringLiteral("set_attribute_null"), width,
-                         {{QStringLiteral("name"), SchedulerText(object)},
-                          {QStringLiteral("attribute"), SchedulerText(attribute)}});
-  return SchedulerCall(QStringLiteral("set_attribute"), width,
-                       {{QStringLiteral("name"), SchedulerText(object)},
-                        {QStringLiteral("attribute"), SchedulerText(attribute)},
-                        {QStringLiteral("value"), value}});
-}
 
 // A row that defines an argument: a loaded one not removed, an added one
 // with something typed into it.

@@ -142,7 +142,7 @@ void EditorSkeleton::CreateRan() {
 
 // The window becomes one opened on the object the server now holds, under
 // the name the server stored.
-void EditorSkeleton::TakeCreatedObject() {
+void EditorSkeleton::TakeCreatedSchemaObject(bool ownerInCaption) {
   if (cboOwner) {
     owner_ = StoredIdentifier(cboOwner->text());
     ShowStoredName(cboOwner, owner_);
@@ -152,7 +152,7 @@ void EditorSkeleton::TakeCreatedObject() {
   if (owner_.isEmpty()) owner_ = core::CurrentUser;
   name_ = StoredIdentifier(txtName->text());
   ShowStoredName(txtName, name_);
-  EnterCreatedMode(owner_ + QChar('.') + name_ + core::GetLinkSuffix(database_));
+  EnterCreatedMode(ownerInCaption ? owner_ + QChar('.') + name_ + core::GetLinkSuffix(database_) : name_);
   try {
     AddObjectNode(database_, owner_, kind_.objectType, name_, objectId_);
   } catch (const std::exception& e) {

@@ -331,7 +331,10 @@ class EditorSkeleton : public QWidget {
   // After the CREATE ran: mode "edit", owner and name as the server stored
   // them, caption and the browser node. The base takes a schema object;
   // TakeCreatedSystemObject and TakeCreatedPackageObject take the others.
-  virtual void TakeCreatedObject();
+  virtual void TakeCreatedObject() { TakeCreatedSchemaObject(); }
+  // A schema object: "Caption : OWNER.NAME", or "Caption : NAME" without
+  // `ownerInCaption` (the scheduler's objects).
+  void TakeCreatedSchemaObject(bool ownerInCaption = true);
   // An object without an owner (role, profile, tablespace): its name as
   // stored, "Caption : NAME", and its node in the folder of `nodeType`.
   void TakeCreatedSystemObject(const QString& nodeType);
