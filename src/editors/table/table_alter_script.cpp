@@ -20,48 +20,46 @@ namespace {
 
 void Line(QString& text, const QString& line) { text += kCrLf + line; }
 
-QString Marker(const ui::FlexGridData* grid, int row) { return grid->textMatrix(row, 0); }
+QString Marker(const TableGrid& grid, int row) { return grid.row(row).marker; }
 
-bool Differs(const ui::FlexGridData* grid, const ui::FlexGridData* twin, int row, int col) {
-  return grid->textMatrix(row, col) != twin->textMatrix(row, col);
-}
+bool Differs(const TableGrid& grid, int row, int col) { return grid.cell(row, col).changed(); }
 
 // A column's MODIFY names only the null setting and the default it changed:
 // restating NOT NULL on a NOT NULL column fails, and an emptied default has
 // to be set to NULL.
 QString ModifyColumn(const TableScriptState& s, int r) {
-  const ui::FlexGridData *col = s.columns, *back = s.columnsBack;
-  QString text = QStringLiteral("ALTER TABLE ") + s.target + QStringLiteral(" MODIFY (") + Name(col, back, r, kColName) +
-                 QChar(' ') + Cell(col, r, kColType);
-  if (!Cell(col, r, kColDefault).isEmpty())
-    text += QStringLiteral(" DEFAULT ") + Cell(col, r, kColDefault);
-  else if (!Cell(back, r, kColDefault).isEmpty())
+  const TableGrid& col = s.columns;
+  QString text = QStringLiteral("ALTER TABLE ") + s.target + QStringLiteral(" MODIFY (") + Name(col, r, kColName) +
+                 QChar(' ') + col.text(r, kColType);
+  if (!col.text(r, kColDefault).isEmpty())
+    text += QStringLiteral(" DEFAULT ") + col.text(r, kColDefault);
+  else if (!col.loadedText(r, kColDefault).isEmpty())
     text += QStringLiteral(" DEFAULT NULL");
-  if (Ticked(col, r, kColNull) != Ticked(back, r, kColNull))
-    text += Ticked(col, r, kColNull) ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL");
+  if (col.ticked(r, kColNull) != col.wasTicked(r, kColNull))
+    text += col.ticked(r, kColNull) ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL");
   return text + QStringLiteral(");");
 }
 
 QString ColumnSection(const TableScriptState& s) {
-  const ui::FlexGridData *col = s.columns, *back = s.columnsBack;
+  const TableGrid& col = s.columns;
   QString section;
-  for (int r = 1; r < col->rows(); ++r) {
+  for (int r = 1; r < col.rows(); ++r) {
     const QString marker = Marker(col, r);
     if (marker == core::RowStateInserted) {
-      QString line = QStringLiteral("ALTER TABLE ") + s.target + QStringLiteral(" ADD (") + Name(col, back, r, kColName) +
-                     QChar(' ') + Cell(col, r, kColType);
-      if (!Cell(col, r, kColDefault).isEmpty()) line += QStringLiteral(" DEFAULT ") + Cell(col, r, kColDefault);
-      if (!Ticked(col, r, kColNull)) line += QStringLiteral(" NOT NULL ");
+      QString line = QStringLiteral("ALTER TABLE ") + s.target + QStringLiteral(" ADD (") + Name(col, r, kColName) +
+                     QChar(' ') + col.text(r, kColType);
+      if (!col.text(r, kColDefault).isEmpty()) line += QStringLiteral(" DEFAULT ") + col.text(r, kColDefault);
+      if (!col.ticked(r, kColNull)) line += QStringLiteral(" NOT NULL ");
       Line(section, line + QStringLiteral(");"));
     } else if (marker == core::RowStateChanged) {
-      if (Differs(col, back, r, kColName))
+      if (Differs(col, r, kColName))
         Line(section, QStringLiteral("ALTER TABLE ") + s.target + QStringLiteral(" RENAME COLUMN ") +
-                          core::QuoteIdent(Cell(back, r, kColName)) + QStringLiteral(" TO ") + Name(col, back, r, kColName) +
+                          core::QuoteIdent(col.loadedText(r, kColName)) + QStringLiteral(" TO ") + Name(col, r, kColName) +
                           QChar(';'));
       Line(section, ModifyColumn(s, r));
     } else if (marker == core::RowStateDeleted) {
       Line(section, QStringLiteral("ALTER TABLE ") + s.target + QStringLiteral(" DROP COLUMN ") +
-                        core::QuoteIdent(Cell(back, r, kColName)) + QChar(';'));
+                        core::QuoteIdent(col.loadedText(r, kColName)) + QChar(';'));
     }
   }
   return section.isEmpty() ? section : QStringLiteral("/* Alter Columns */") + section + kCrLf;
@@ -69,25 +67,25 @@ QString ColumnSection(const TableScriptState& s) {
 
 // False for an added row of no known type.
 bool ConstraintSection(const TableScriptState& s, QString& script) {
-  const ui::FlexGridData *con = s.constraints, *back = s.constraintsBack;
+  const TableGrid& con = s.constraints;
   const bool iot = s.kind == QLatin1String("Index-Organized");
   QString section;
-  for (int r = 1; r < con->rows(); ++r) {
+  for (int r = 1; r < con.rows(); ++r) {
     const QString marker = Marker(con, r);
     if (marker == core::RowStateInserted) {
-      if (iot && Cell(con, r, kConType) == QLatin1String("Primary")) continue;
+      if (iot && con.text(r, kConType) == QLatin1String("Primary")) continue;
       if (!AddConstraintStatement(s, r, section)) return false;
     } else if (marker == core::RowStateChanged) {
-      const QString name = Name(con, back, r, kConName);
-      if (Differs(con, back, r, kConName))
+      const QString name = Name(con, r, kConName);
+      if (Differs(con, r, kConName))
         Line(section, QStringLiteral("ALTER TABLE ") + s.target + QStringLiteral(" RENAME CONSTRAINT ") +
-                          core::QuoteIdent(Cell(back, r, kConName)) + QStringLiteral(" TO ") + name + QChar(';'));
-      if (Ticked(con, r, kConEnabled) != Ticked(back, r, kConEnabled))
+                          core::QuoteIdent(con.loadedText(r, kConName)) + QStringLiteral(" TO ") + name + QChar(';'));
+      if (con.ticked(r, kConEnabled) != con.wasTicked(r, kConEnabled))
         Line(section, QStringLiteral("ALTER TABLE ") + s.target + QStringLiteral(" MODIFY CONSTRAINT ") + name +
-                          (Ticked(con, r, kConEnabled) ? QStringLiteral(" ENABLE;") : QStringLiteral(" DISABLE;")));
+                          (con.ticked(r, kConEnabled) ? QStringLiteral(" ENABLE;") : QStringLiteral(" DISABLE;")));
     } else if (marker == core::RowStateDeleted) {
       Line(section, QStringLiteral("ALTER TABLE ") + s.target + QStringLiteral(" DROP CONSTRAINT ") +
-                        core::QuoteIdent(Cell(back, r, kConName)) + QChar(';'));
+                        core::QuoteIdent(con.loadedText(r, kConName)) + QChar(';'));
     }
   }
   if (!section.isEmpty()) script += QStringLiteral("/* Alter Constraints */") + section + kCrLf;
@@ -122,28 +120,28 @@ QString StorageStatement(const TableScriptState& s) {
 QString CommentSection(const TableScriptState& s) {
   QString section;
   if (s.comment.changed()) Line(section, TableComment(s));
-  for (int r = 1; r < s.columns->rows(); ++r)
-    if (!Deleted(s.columns, r) && Differs(s.columns, s.columnsBack, r, kColComments)) Line(section, ColumnComment(s, r));
+  for (int r = 1; r < s.columns.rows(); ++r)
+    if (!Deleted(s.columns, r) && Differs(s.columns, r, kColComments)) Line(section, ColumnComment(s, r));
   return section.isEmpty() ? section : kCrLf + QStringLiteral("/* Table & Column Comments */") + section + kCrLf;
 }
 
 // A loaded index: its new name, then its changed attributes; PCTFREE can
 // only be changed by rebuilding it.
 QString AlterIndex(const TableScriptState& s, int r) {
-  const ui::FlexGridData *idx = s.indexes, *back = s.indexesBack;
+  const TableGrid& idx = s.indexes;
   QString text;
-  const QString index = OwnerPrefix(idx, back, r, kIdxOwner) + Name(idx, back, r, kIdxName);
-  if (Differs(idx, back, r, kIdxName))
-    Line(text, QStringLiteral("ALTER INDEX ") + core::GetOwnerPrefix(Cell(back, r, kIdxOwner)) +
-                   core::QuoteIdent(Cell(back, r, kIdxName)) + QStringLiteral(" RENAME TO ") + Name(idx, back, r, kIdxName) +
+  const QString index = OwnerPrefix(idx, r, kIdxOwner) + Name(idx, r, kIdxName);
+  if (Differs(idx, r, kIdxName))
+    Line(text, QStringLiteral("ALTER INDEX ") + core::GetOwnerPrefix(idx.loadedText(r, kIdxOwner)) +
+                   core::QuoteIdent(idx.loadedText(r, kIdxName)) + QStringLiteral(" RENAME TO ") + Name(idx, r, kIdxName) +
                    QChar(';'));
-  const auto changed = [&](int col) { return Differs(idx, back, r, col) && !Cell(idx, r, col).isEmpty(); };
+  const auto changed = [&](int col) { return idx.cell(r, col).set(); };
   const bool storage = changed(kIdxNext) || changed(kIdxMaxExtents) || changed(kIdxPctIncrease);
   if (!changed(kIdxPctFree) && !changed(kIdxIniTrans) && !changed(kIdxMaxTrans) && !storage) return text;
   Line(text, QStringLiteral("ALTER INDEX ") + index);
   if (changed(kIdxPctFree)) Line(text, QStringLiteral("    REBUILD"));
   const auto attribute = [&](const QString& words, int col) {
-    if (changed(col)) Line(text, words + Cell(idx, r, col));
+    if (changed(col)) Line(text, words + idx.text(r, col));
   };
   attribute(QStringLiteral("    PCTFREE "), kIdxPctFree);
   attribute(QStringLiteral("    INITRANS "), kIdxIniTrans);
@@ -152,29 +150,29 @@ QString AlterIndex(const TableScriptState& s, int r) {
   const std::pair<const char*, int> extents[] = {
       {"NEXT", kIdxNext}, {"MAXEXTENTS", kIdxMaxExtents}, {"PCTINCREASE", kIdxPctIncrease}};
   for (const auto& [keyword, col] : extents)
-    if (changed(col)) items.append({QString::fromLatin1(keyword), Cell(idx, r, col)});
+    if (changed(col)) items.append({QString::fromLatin1(keyword), idx.text(r, col)});
   for (const QString& line : StorageClause(items, QStringLiteral("    "), QStringLiteral("("))) Line(text, line);
   return text + QChar(';') + kCrLf;
 }
 
 QString IndexSection(const TableScriptState& s) {
-  const ui::FlexGridData *idx = s.indexes, *back = s.indexesBack;
+  const TableGrid& idx = s.indexes;
   QString section;
-  for (int r = 1; r < idx->rows(); ++r) {
+  for (int r = 1; r < idx.rows(); ++r) {
     const QString marker = Marker(idx, r);
-    const bool own = !Cell(idx, r, kIdxName).isEmpty() && Cell(idx, r, kIdxConstraint).isEmpty();
+    const bool own = !idx.text(r, kIdxName).isEmpty() && idx.text(r, kIdxConstraint).isEmpty();
     if (marker == core::RowStateInserted && own) {
-      const QString type = Cell(idx, r, kIdxType);
+      const QString type = idx.text(r, kIdxType);
       Line(section, QStringLiteral("CREATE ") + (type == QLatin1String("Normal") ? QString() : type.toLower() + ' ') +
-                        QStringLiteral("INDEX ") + OwnerPrefix(idx, back, r, kIdxOwner) + Name(idx, back, r, kIdxName));
-      if (!Cell(idx, r, kIdxColumns).isEmpty())
-        Line(section, QStringLiteral("    ON ") + s.target + QChar('(') + NameList(idx, back, r, kIdxColumns) + QChar(')'));
+                        QStringLiteral("INDEX ") + OwnerPrefix(idx, r, kIdxOwner) + Name(idx, r, kIdxName));
+      if (!idx.text(r, kIdxColumns).isEmpty())
+        Line(section, QStringLiteral("    ON ") + s.target + QChar('(') + NameList(idx, r, kIdxColumns) + QChar(')'));
       section += IndexAttributeLines(idx, r, IndexClause::CreateIndex) + QChar(';') + kCrLf;
     } else if (marker == core::RowStateChanged) {
       section += AlterIndex(s, r);
     } else if (marker == core::RowStateDeleted && own) {
-      Line(section, QStringLiteral("DROP INDEX ") + core::GetOwnerPrefix(Cell(back, r, kIdxOwner)) +
-                        core::QuoteIdent(Cell(back, r, kIdxName)) + QChar(';'));
+      Line(section, QStringLiteral("DROP INDEX ") + core::GetOwnerPrefix(idx.loadedText(r, kIdxOwner)) +
+                        core::QuoteIdent(idx.loadedText(r, kIdxName)) + QChar(';'));
     }
   }
   return section.isEmpty() ? section : kCrLf + QStringLiteral("/* Create Indexes */") + section + kCrLf;

@@ -52,16 +52,12 @@ ScriptField ScriptedObject(const ui::ComboBox* box) {
 // The typed cells the statements take as SQL text (types, defaults,
 // conditions, sizes) are checked the same way; names are checked where the
 // builders write them.
-void CheckTypedCells(const ui::FlexGridData* grid, const ui::FlexGridData* twin, std::initializer_list<int> cols,
+void CheckTypedCells(const TableGrid& grid, std::initializer_list<int> cols,
                      QString (*check)(const QString&) = core::TypedFragment) {
-  for (int r = 1; r < grid->rows(); ++r) {
-    if (grid->rowHidden(r)) continue;
-    for (int c : cols) {
-      const QString text = grid->textMatrix(r, c);
-      if (r < twin->rows() && twin->textMatrix(r, 0) == core::RowStateUnchanged && text == twin->textMatrix(r, c))
-        continue;
-      check(text);
-    }
+  for (int r = 1; r < grid.rows(); ++r) {
+    if (grid.row(r).deleted) continue;
+    for (int c : cols)
+      if (!(grid.row(r).loaded && !grid.cell(r, c).changed())) check(grid.text(r, c));
   }
 }
 
@@ -108,20 +104,16 @@ TableScriptState frmTable::ScriptState() const {
   s.compress = chkCompress->value();
   s.cache = chkCache->value();
   s.deleteRows = optDelete->value();
-  s.columns = fgCol->gridData();
-  s.columnsBack = fgColBack;
-  s.constraints = fgCon->gridData();
-  s.constraintsBack = fgConBack;
-  s.indexes = fgIdx->gridData();
-  s.indexesBack = fgIdxBack;
+  s.columns = TableGrid(*fgCol->gridData(), *fgColBack);
+  s.constraints = TableGrid(*fgCon->gridData(), *fgConBack);
+  s.indexes = TableGrid(*fgIdx->gridData(), *fgIdxBack);
   s.privileges = fgPriv->gridData();
   s.privilegesBack = fgPrivBack;
-  CheckTypedCells(s.columns, s.columnsBack, {kColType, kColDefault});
-  CheckTypedCells(s.constraints, s.constraintsBack, {kConCondition});
-  CheckTypedCells(s.indexes, s.indexesBack,
-                  {kIdxPctFree, kIdxIniTrans, kIdxMaxTrans, kIdxInitial, kIdxNext, kIdxMinExtents, kIdxMaxExtents,
-                   kIdxPctIncrease});
-  CheckTypedCells(s.indexes, s.indexesBack, {kIdxTablespace}, [](const QString& text) { return core::TypedIdent(text); });
+  CheckTypedCells(s.columns, {kColType, kColDefault});
+  CheckTypedCells(s.constraints, {kConCondition});
+  CheckTypedCells(s.indexes, {kIdxPctFree, kIdxIniTrans, kIdxMaxTrans, kIdxInitial, kIdxNext, kIdxMinExtents,
+                              kIdxMaxExtents, kIdxPctIncrease});
+  CheckTypedCells(s.indexes, {kIdxTablespace}, [](const QString& text) { return core::TypedIdent(text); });
   return s;
 }
 

@@ -52,19 +52,19 @@ QString PhysicalLines(const TableScriptState& s, bool overflow) {
 // The column lines, names padded to the longest so the types line up; the
 // notice for a row with a name or a type alone.
 QString ColumnLines(const TableScriptState& s, QString& script, bool& written) {
-  const ui::FlexGridData *col = s.columns, *back = s.columnsBack;
+  const TableGrid& col = s.columns;
   int width = 0;
-  for (int r = 1; r < col->rows(); ++r) width = std::max(width, int(core::ByteLength(Name(col, back, r, kColName).trimmed())));
-  for (int r = 1; r < col->rows(); ++r) {
+  for (int r = 1; r < col.rows(); ++r) width = std::max(width, int(core::ByteLength(Name(col, r, kColName).trimmed())));
+  for (int r = 1; r < col.rows(); ++r) {
     if (Deleted(col, r)) continue;
-    const QString name = Name(col, back, r, kColName), type = Cell(col, r, kColType);
+    const QString name = Name(col, r, kColName), type = col.text(r, kColType);
     if (name.isEmpty() && type.isEmpty()) continue;
     if (name.isEmpty() || type.isEmpty()) return QStringLiteral("Column 정의에 문제가 있습니다!");
     if (written) script += QChar(',');
     QString line = QStringLiteral("    ") + core::PadBytes(name, int16_t(width), QString()) + QChar(' ') + type;
-    if (!Cell(col, r, kColDefault).isEmpty())
-      line += QStringLiteral(" default ") + QString(Cell(col, r, kColDefault)).remove(QChar('\n'));
-    if (!Ticked(col, r, kColNull)) line += QStringLiteral(" not null");
+    if (!col.text(r, kColDefault).isEmpty())
+      line += QStringLiteral(" default ") + col.text(r, kColDefault).remove(QChar('\n'));
+    if (!col.ticked(r, kColNull)) line += QStringLiteral(" not null");
     Line(script, line);
     written = true;
   }
@@ -81,8 +81,7 @@ QString KindClauses(const TableScriptState& s, int iotKey, QString& script) {
     Line(script, QStringLiteral("    CLUSTER ") + s.cluster.text + QStringLiteral(" (") + s.clusterColumns.text + QChar(')'));
   } else if (s.kind == QLatin1String("Index-Organized")) {
     Line(script, QStringLiteral("    ORGANIZATION INDEX "));
-    script += IndexAttributeLines(s.indexes, int(s.constraints->valueMatrix(iotKey, kConIndexRow)),
-                                  IndexClause::OrganizationIndex);
+    script += IndexAttributeLines(s.indexes, s.constraints.number(iotKey, kConIndexRow), IndexClause::OrganizationIndex);
     if (s.pctThreshold.filled()) Line(script, QStringLiteral("    PCTTHRESHOLD ") + s.pctThreshold.text);
     if (s.including.filled()) Line(script, QStringLiteral("    INCLUDING ") + s.including.text);
     Line(script, QStringLiteral("    OVERFLOW "));
@@ -98,13 +97,13 @@ QString KindClauses(const TableScriptState& s, int iotKey, QString& script) {
 }
 
 QString CreateIndexStatement(const TableScriptState& s, int r) {
-  const ui::FlexGridData *idx = s.indexes, *back = s.indexesBack;
-  const QString type = Cell(idx, r, kIdxType);
+  const TableGrid& idx = s.indexes;
+  const QString type = idx.text(r, kIdxType);
   QString text;
   Line(text, QStringLiteral("CREATE ") + (type == QLatin1String("Normal") ? QString() : type.toLower() + ' ') +
-                 QStringLiteral("INDEX ") + OwnerPrefix(idx, back, r, kIdxOwner) + Name(idx, back, r, kIdxName));
-  if (!Cell(idx, r, kIdxColumns).isEmpty())
-    Line(text, QStringLiteral("    ON ") + s.target + QChar('(') + NameList(idx, back, r, kIdxColumns) + QChar(')'));
+                 QStringLiteral("INDEX ") + OwnerPrefix(idx, r, kIdxOwner) + Name(idx, r, kIdxName));
+  if (!idx.text(r, kIdxColumns).isEmpty())
+    Line(text, QStringLiteral("    ON ") + s.target + QChar('(') + NameList(idx, r, kIdxColumns) + QChar(')'));
   text += IndexAttributeLines(idx, r, IndexClause::CreateIndex);
   return text + QChar(';') + kCrLf;
 }
@@ -126,7 +125,7 @@ BuiltScript BuildCreateTableScript(const TableScriptState& s) {
     iotKey = IotPrimaryKey(s);
     if (!iotKey) return Refused(QString::fromUtf8(kIotKeyNotice));
     if (written) script += QChar(',');
-    Line(script, QStringLiteral("    PRIMARY KEY(") + NameList(s.constraints, s.constraintsBack, iotKey, kConColumns) +
+    Line(script, QStringLiteral("    PRIMARY KEY(") + NameList(s.constraints, iotKey, kConColumns) +
                      QChar(')'));
   }
   Line(script, QStringLiteral("   )"));
@@ -135,21 +134,21 @@ BuiltScript BuildCreateTableScript(const TableScriptState& s) {
 
   QStringList comments;
   if (s.comment.filled()) comments << TableComment(s);
-  for (int r = 1; r < s.columns->rows(); ++r)
-    if (!Deleted(s.columns, r) && !Cell(s.columns, r, kColComments).isEmpty()) comments << ColumnComment(s, r);
+  for (int r = 1; r < s.columns.rows(); ++r)
+    if (!Deleted(s.columns, r) && !s.columns.text(r, kColComments).isEmpty()) comments << ColumnComment(s, r);
   if (!comments.isEmpty()) {
     Line(script, QStringLiteral("/* Table & Column Comments */"));
     for (const QString& comment : comments) Line(script, comment);
     script += kCrLf;
   }
 
-  for (int r = 1; r < s.constraints->rows(); ++r) {
+  for (int r = 1; r < s.constraints.rows(); ++r) {
     if (Deleted(s.constraints, r)) continue;
-    if (iot && Cell(s.constraints, r, kConType) == QLatin1String("Primary")) continue;
+    if (iot && s.constraints.text(r, kConType) == QLatin1String("Primary")) continue;
     AddConstraintStatement(s, r, script);
   }
-  for (int r = 1; r < s.indexes->rows(); ++r)
-    if (!Deleted(s.indexes, r) && !Cell(s.indexes, r, kIdxName).isEmpty() && Cell(s.indexes, r, kIdxConstraint).isEmpty())
+  for (int r = 1; r < s.indexes.rows(); ++r)
+    if (!Deleted(s.indexes, r) && !s.indexes.text(r, kIdxName).isEmpty() && s.indexes.text(r, kIdxConstraint).isEmpty())
       script += CreateIndexStatement(s, r);
 
   BuiltScript grants = GrantScript(*s.privileges, s.target, QString());

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <utility>
+
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/runtime_error.h"
@@ -13,42 +15,62 @@
 #include "editors/table/frm_table.h"
 #include "editors/table/table_scripts.h"
 #include "platform/ui/flexgrid_data.h"
+#include "platform/ui/vb_types.h"
+
+namespace tarvik::editors {
+
+TableGrid::TableGrid(const ui::FlexGridData& grid, const ui::FlexGridData& twin) : rows_(1) {
+  for (int r = 1; r < grid.rows(); ++r) {
+    TableRow row{grid.textMatrix(r, 0), grid.rowHidden(r),
+                 r < twin.rows() && twin.textMatrix(r, 0) == core::RowStateUnchanged, {}};
+    for (int c = 0; c < grid.cols(); ++c)
+      row.cells.append({grid.textMatrix(r, c), r < twin.rows() && c < twin.cols() ? twin.textMatrix(r, c) : QString()});
+    rows_.append(row);
+  }
+}
+
+ScriptField TableGrid::cell(int r, int c) const {
+  const QList<ScriptField>& cells = rows_.at(r).cells;
+  return c < cells.size() ? cells.at(c) : ScriptField();
+}
+
+bool TableGrid::ticked(int r, int c) const { return ui::leadingNumber(text(r, c)) != 0; }
+bool TableGrid::wasTicked(int r, int c) const { return ui::leadingNumber(loadedText(r, c)) != 0; }
+int TableGrid::number(int r, int c) const { return int(ui::leadingNumber(text(r, c))); }
+
+int TableGrid::Append(TableRow row) {
+  rows_.append(std::move(row));
+  return rows() - 1;
+}
+
+}  // namespace tarvik::editors
 
 namespace tarvik::editors::script {
 
-bool LoadedRow(const ui::FlexGridData* twin, int row) {
-  return row < twin->rows() && twin->textMatrix(row, 0) == core::RowStateUnchanged;
-}
-
-bool Deleted(const ui::FlexGridData* grid, int row) { return grid->rowHidden(row); }
-
-bool Ticked(const ui::FlexGridData* grid, int row, int col) { return grid->valueMatrix(row, col) != 0; }
-
-QString Cell(const ui::FlexGridData* grid, int row, int col) { return grid->textMatrix(row, col); }
+bool Deleted(const TableGrid& grid, int row) { return grid.row(row).deleted; }
 
 namespace {
 
-bool AsLoaded(const ui::FlexGridData* grid, const ui::FlexGridData* twin, int row, int col) {
-  return LoadedRow(twin, row) && grid->textMatrix(row, col) == twin->textMatrix(row, col);
-}
+// A loaded row's cell that still holds its loaded text.
+bool AsLoaded(const TableGrid& grid, int row, int col) { return grid.row(row).loaded && !grid.cell(row, col).changed(); }
 
 }  // namespace
 
-QString Name(const ui::FlexGridData* grid, const ui::FlexGridData* twin, int row, int col) {
-  return core::ScriptName(grid->textMatrix(row, col), AsLoaded(grid, twin, row, col));
+QString Name(const TableGrid& grid, int row, int col) {
+  return core::ScriptName(grid.text(row, col), AsLoaded(grid, row, col));
 }
 
-QString NameList(const ui::FlexGridData* grid, const ui::FlexGridData* twin, int row, int col) {
-  const QString text = grid->textMatrix(row, col);
+QString NameList(const TableGrid& grid, int row, int col) {
+  const QString text = grid.text(row, col);
   if (text.isEmpty()) return text;
-  if (!AsLoaded(grid, twin, row, col)) return TypedNameList(text);
+  if (!AsLoaded(grid, row, col)) return TypedNameList(text);
   QStringList names = text.split(QChar(','));
   for (QString& name : names) name = core::QuoteIdent(name.trimmed());
   return names.join(QChar(','));
 }
 
-QString OwnerPrefix(const ui::FlexGridData* grid, const ui::FlexGridData* twin, int row, int col) {
-  return core::ScriptOwnerPrefix(grid->textMatrix(row, col), AsLoaded(grid, twin, row, col));
+QString OwnerPrefix(const TableGrid& grid, int row, int col) {
+  return core::ScriptOwnerPrefix(grid.text(row, col), AsLoaded(grid, row, col));
 }
 
 QString TypedNameList(const QString& typed) {
@@ -78,13 +100,13 @@ QString TypedNameList(const QString& typed) {
 // A line: CR LF, then the text.
 static void Line(QString& text, const QString& line) { text += kCrLf + line; }
 
-QString IndexAttributeLines(const ui::FlexGridData* idx, int row, IndexClause clause) {
+QString IndexAttributeLines(const TableGrid& idx, int row, IndexClause clause) {
   QString text;
-  if (row < 1 || row >= idx->rows()) return text;
+  if (row < 1 || row >= idx.rows()) return text;
   const bool org = clause == IndexClause::OrganizationIndex;
   const QString indent = org ? QStringLiteral("        ") : QStringLiteral("    ");
   const auto attribute = [&](const QString& words, int col, const QString& prefix) {
-    if (!idx->textMatrix(row, col).isEmpty()) Line(text, prefix + words + idx->textMatrix(row, col));
+    if (!idx.text(row, col).isEmpty()) Line(text, prefix + words + idx.text(row, col));
   };
   attribute(clause == IndexClause::UsingIndex ? QStringLiteral("TABLESPACE  ") : QStringLiteral("TABLESPACE "),
             kIdxTablespace, indent);
@@ -98,19 +120,19 @@ QString IndexAttributeLines(const ui::FlexGridData* idx, int row, IndexClause cl
                                                  {"MAXEXTENTS", kIdxMaxExtents},
                                                  {"PCTINCREASE", kIdxPctIncrease}};
   for (const auto& [keyword, col] : storage)
-    if (!idx->textMatrix(row, col).isEmpty()) items.append({QString::fromLatin1(keyword), idx->textMatrix(row, col)});
+    if (!idx.text(row, col).isEmpty()) items.append({QString::fromLatin1(keyword), idx.text(row, col)});
   for (const QString& line : StorageClause(items, indent, QStringLiteral("("))) Line(text, line);
   return text;
 }
 
 int IotPrimaryKey(const TableScriptState& s) {
-  const ui::FlexGridData* con = s.constraints;
-  for (int r = 1; r < con->rows(); ++r) {
-    if (Deleted(con, r) || con->textMatrix(r, kConType) != QLatin1String("Primary")) continue;
-    const int x = int(con->valueMatrix(r, kConIndexRow));
-    const QString name = con->textMatrix(r, kConName);
-    if (!name.isEmpty() && !con->textMatrix(r, kConColumns).isEmpty() && x >= 1 && x < s.indexes->rows() &&
-        s.indexes->textMatrix(x, kIdxName) == name)
+  const TableGrid& con = s.constraints;
+  for (int r = 1; r < con.rows(); ++r) {
+    if (Deleted(con, r) || con.text(r, kConType) != QLatin1String("Primary")) continue;
+    const int x = con.number(r, kConIndexRow);
+    const QString name = con.text(r, kConName);
+    if (!name.isEmpty() && !con.text(r, kConColumns).isEmpty() && x >= 1 && x < s.indexes.rows() &&
+        s.indexes.text(x, kIdxName) == name)
       return r;
     break;
   }
@@ -122,18 +144,18 @@ const char* const kIotKeyNotice = "Index-Organized Table은 Primary Key가 필�
 // "ALTER TABLE" with one blank before a key or a foreign key, two before a
 // check; an unnamed constraint gets no CONSTRAINT words.
 bool AddConstraintStatement(const TableScriptState& s, int r, QString& section) {
-  const ui::FlexGridData *con = s.constraints, *back = s.constraintsBack;
-  const QString type = con->textMatrix(r, kConType);
-  const QString name = Name(con, back, r, kConName);
-  const QString columns = NameList(con, back, r, kConColumns);
-  const bool enabled = Ticked(con, r, kConEnabled);
+  const TableGrid& con = s.constraints;
+  const QString type = con.text(r, kConType);
+  const QString name = Name(con, r, kConName);
+  const QString columns = NameList(con, r, kConColumns);
+  const bool enabled = con.ticked(r, kConEnabled);
   if (type == QLatin1String("Primary") || type == QLatin1String("Unique")) {
     Line(section, QStringLiteral("ALTER TABLE ") + s.target);
     Line(section, QStringLiteral("    ADD ") + (name.isEmpty() ? QString() : QStringLiteral("constraint ") + name + ' ') +
                       (type == QLatin1String("Primary") ? QStringLiteral("PRIMARY KEY") : QStringLiteral("UNIQUE")) +
                       QStringLiteral(" (") + columns + QChar(')'));
     Line(section, QStringLiteral("    USING INDEX"));
-    section += IndexAttributeLines(s.indexes, int(con->valueMatrix(r, kConIndexRow)), IndexClause::UsingIndex);
+    section += IndexAttributeLines(s.indexes, con.number(r, kConIndexRow), IndexClause::UsingIndex);
     if (!enabled) Line(section, QStringLiteral("    DISABLE"));
     section += QChar(';') + kCrLf;
     return true;
@@ -142,16 +164,16 @@ bool AddConstraintStatement(const TableScriptState& s, int r, QString& section) 
     Line(section, QStringLiteral("ALTER TABLE ") + s.target);
     Line(section, QStringLiteral("    ADD") + (name.isEmpty() ? QString() : QStringLiteral(" CONSTRAINT ") + name) +
                       QStringLiteral(" foreign key (") + columns + QChar(')'));
-    Line(section, QStringLiteral("    REFERENCES ") + OwnerPrefix(con, back, r, kConRefOwner) +
-                      Name(con, back, r, kConRefTable) + QStringLiteral(" (") + NameList(con, back, r, kConRefColumns) +
+    Line(section, QStringLiteral("    REFERENCES ") + OwnerPrefix(con, r, kConRefOwner) + Name(con, r, kConRefTable) +
+                      QStringLiteral(" (") + NameList(con, r, kConRefColumns) +
                       QChar(')'));
-    const QString rule = con->textMatrix(r, kConOnDelete);
+    const QString rule = con.text(r, kConOnDelete);
     if (rule == QLatin1String("Set Null") || rule == QLatin1String("Cascade"))
       Line(section, QStringLiteral("    ON DELETE ") + rule.toLower());
   } else if (type == QLatin1String("Check")) {
     Line(section, QStringLiteral("ALTER TABLE  ") + s.target);
     Line(section, QStringLiteral("    ADD ") + (name.isEmpty() ? QString() : QStringLiteral("CONSTRAINT ") + name) +
-                      QStringLiteral(" CHECK (") + con->textMatrix(r, kConCondition) + QChar(')'));
+                      QStringLiteral(" CHECK (") + con.text(r, kConCondition) + QChar(')'));
   } else {
     return false;
   }
@@ -168,8 +190,8 @@ QString TableComment(const TableScriptState& s) {
 }
 
 QString ColumnComment(const TableScriptState& s, int row) {
-  return QStringLiteral("COMMENT ON COLUMN ") + s.target + QChar('.') + Name(s.columns, s.columnsBack, row, kColName) +
-         QStringLiteral(" IS '") + core::EscapeLiteral(s.columns->textMatrix(row, kColComments)) +
+  return QStringLiteral("COMMENT ON COLUMN ") + s.target + QChar('.') + Name(s.columns, row, kColName) +
+         QStringLiteral(" IS '") + core::EscapeLiteral(s.columns.text(row, kColComments)) +
          QStringLiteral("';");
 }
 

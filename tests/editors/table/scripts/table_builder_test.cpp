@@ -21,7 +21,8 @@ using Cells = std::initializer_list<std::pair<int, const char*>>;
 
 ScriptField Same(const char* text) { return {text, text}; }
 
-// The state of a table window: four grids with their twins, one header row each.
+// The state of a table window: four grids with their twins, one header row
+// each, as the window holds them.
 struct Table {
   ui::FlexGridData col, colBack, con, conBack, idx, idxBack, priv, privBack;
   TableScriptState s;
@@ -39,14 +40,15 @@ struct Table {
     s.target = target;
     s.kind = kind;
     s.oracleVersion = 10;
-    s.columns = &col;
-    s.columnsBack = &colBack;
-    s.constraints = &con;
-    s.constraintsBack = &conBack;
-    s.indexes = &idx;
-    s.indexesBack = &idxBack;
     s.privileges = &priv;
     s.privilegesBack = &privBack;
+  }
+  // The state the builders read: each grid beside its twin.
+  const TableScriptState& State() {
+    s.columns = TableGrid(col, colBack);
+    s.constraints = TableGrid(con, conBack);
+    s.indexes = TableGrid(idx, idxBack);
+    return s;
   }
 
   // A row as the load leaves it: the grid and its twin alike, unchanged.
@@ -113,7 +115,7 @@ TEST(TableScripts, CreateWritesEachPartInItsOrder) {
                 {kIdxPctFree, "5"}});
   Table::Added(t.priv, t.privBack, {{kPrivGrantee, "HR"}, {kPrivPrivilege, "Select"}});
   Table::Added(t.priv, t.privBack, {{kPrivGrantee, "SCOTT"}});
-  const BuiltScript b = BuildCreateTableScript(t.s);
+  const BuiltScript b = BuildCreateTableScript(t.State());
   EXPECT_FALSE(b.refused());
   EXPECT_EQ(b.notices, QStringList{"권한설정에 문제가 있습니다. 확인하세요!"});
   EXPECT_EQ(b.text,
@@ -196,7 +198,7 @@ TEST(TableScripts, AlterWritesTheSectionOfEachEdit) {
     Table t("T", "Normal");
     Load(t);
     c.edit(t);
-    const BuiltScript b = BuildAlterTableScript(t.s);
+    const BuiltScript b = BuildAlterTableScript(t.State());
     EXPECT_FALSE(b.refused());
     EXPECT_EQ(b.text, QString::fromUtf8(c.script));
   }
@@ -233,7 +235,7 @@ TEST(TableScripts, IncompleteDefinitionsAreRefused) {
     Table t("T", "Normal");
     Load(t);
     c.edit(t);
-    const BuiltScript b = c.create ? BuildCreateTableScript(t.s) : BuildAlterTableScript(t.s);
+    const BuiltScript b = c.create ? BuildCreateTableScript(t.State()) : BuildAlterTableScript(t.State());
     EXPECT_EQ(b.refusal, QString::fromUtf8(c.notice));
     EXPECT_EQ(b.text, "");
   }
