@@ -107,10 +107,16 @@ void checkSystemGrants(Context& c, const Grant& s) {
     if (isRole(c, p)) {
       if (!c.has("GRANT ANY ROLE") && !exists(c, "SELECT 1 FROM dd_role_priv WHERE grantee = ?1 AND granted_role = ?2 "
                                                  "AND admin_option = 'YES'", {c.user, p}))
-        throw OraError(1031, "insufficient privileges");
+        throw exists(c, "SELECT 1 FROM dd_role_priv WHERE grantee = ?1 AND granted_role = ?2", {c.user, p})
+            ? OraError(1932, "ADMIN option not granted for role '" + p + "'")
+            : OraError(1031, "insufficient privileges");
       for (const auto& g : s.grantees)
         if (isRole(c, g) && roleReaches(c, p, g)) throw OraError(1934, "circular role grant detected");
     } else if (isSystemPrivilege(c, p) || p == "ALL") {
+      // space is a user's own: no role carries it
+      if (p == "UNLIMITED TABLESPACE")
+        for (const auto& g : s.grantees)
+          if (isRole(c, g)) throw OraError(1931, "cannot grant UNLIMITED TABLESPACE to a role");
       if (!c.has("GRANT ANY PRIVILEGE") &&
           !exists(c, "SELECT 1 FROM dd_sys_priv WHERE grantee = ?1 AND privilege = ?2 AND admin_option = 'YES'",
                   {c.user, p}))

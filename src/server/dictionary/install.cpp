@@ -20,7 +20,14 @@ namespace {
 const char* const kAdapters[] = {
     "CREATE VIEW IF NOT EXISTS dd_user AS SELECT \"USER#\" AS user_id, NAME AS name, CTIME AS created, "
     "PASSWORD AS password, coalesce(ACCOUNT_STATUS, 'OPEN') AS account_status, LOCK_DATE AS lock_date, "
-    "EXPIRY_DATE AS expiry_date, coalesce(DEFAULT_TABLESPACE, 'SYSTEM') AS default_tablespace, "
+    // an expired password keeps the date it expired on; any other expires
+    // its lifetime after it was set, by the profile in force now
+    "CASE WHEN instr(coalesce(ACCOUNT_STATUS, 'OPEN'), 'EXPIRED') > 0 OR PTIME IS NULL THEN EXPIRY_DATE ELSE "
+    "(SELECT CASE WHEN life NOT IN ('UNLIMITED', 'DEFAULT', 'NULL') THEN strftime('%Y-%m-%d %H:%M:%S', "
+    "julianday(PTIME) + CAST(life AS REAL)) END FROM (SELECT CASE p.lim WHEN 'DEFAULT' THEN (SELECT d.lim FROM "
+    "dd_profile d WHERE d.profile = 'DEFAULT' AND d.resource_name = p.resource_name) ELSE p.lim END AS life "
+    "FROM dd_profile p WHERE p.profile = coalesce(\"SYS.USER$\".PROFILE, 'DEFAULT') AND p.resource_name = 'PASSWORD_LIFE_TIME')) "
+    "END AS expiry_date, coalesce(DEFAULT_TABLESPACE, 'SYSTEM') AS default_tablespace, "
     "coalesce(TEMPORARY_TABLESPACE, 'TEMP') AS temporary_tablespace, coalesce(PROFILE, 'DEFAULT') AS profile, "
     "EXTERNAL_NAME AS external_name FROM \"SYS.USER$\" WHERE \"TYPE#\" = 1",
 
@@ -127,6 +134,8 @@ struct Parameter {
 const Parameter kParameters[] = {
     {15, "processes", 3, "150", "user processes"},
     {18, "sessions", 3, "170", "user and system sessions"},
+    // the database's parameter file turns the profiles' kernel limits on
+    {22, "resource_limit", 1, "TRUE", "master switch for resource limit"},
     {125, "db_block_size", 3, "8192", "Size of database block in bytes"},
     {133, "sga_target", 6, "289406976", "Target size of SGA"},
     {142, "compatible", 2, "10.2.0.1.0", "Database will be completely compatible with this software version"},

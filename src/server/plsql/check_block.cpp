@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 
+#include "server/engine/hooks.h"
 #include "server/engine/sqlite_util.h"
 #include "server/packages/packages.h"
 #include "server/plsql/runner.h"
@@ -201,8 +202,22 @@ bool Checker::typeKnown(Range r, const Env& env) const {
   auto n = dottedAt(r.b, r.e);
   if (env.count(n[0])) return true;
   if (n.size() == 1 && t_[r.b].kind == TokenKind::Ident && builtinType(n[0])) return true;
-  if (s_.resolveObject({n[0]}, false)) return true;
-  return n.size() >= 2 && (s_.resolveObject({n[0], n[1]}, false) || s_.catalog().findUser(n[0]));
+  if (auto o = s_.resolveObject({n[0]}, false)) return readable(*o);
+  if (n.size() < 2) return false;
+  if (auto o = s_.resolveObject({n[0], n[1]}, false)) return readable(*o);
+  return s_.catalog().findUser(n[0]).has_value();
+}
+
+// A schema object the unit's owner may name: a table or view only with
+// some privilege on it.
+bool Checker::readable(const ObjectInfo& o) const {
+  if (o.type != "TABLE" && o.type != "VIEW") return true;
+  try {
+    checkAccess(s_, o, Access::Select);
+  } catch (const OraError& e) {
+    return e.code() != 942;
+  }
+  return true;
 }
 
 bool Checker::columnKnown(Range r) {

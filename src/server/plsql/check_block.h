@@ -41,6 +41,7 @@ class Checker {
   void declarations(const Block& b, Env& env);
   void declaration(const Declaration& d, Env& env);
   bool typeKnown(Range r, const Env& env) const;
+  bool readable(const ObjectInfo& o) const;
   void subprogram(const SubprogramDef& sub, const Env& env);
   // A subprogram declared without its body (a package spec's, a forward
   // declaration): its parameters' types must be known all the same.

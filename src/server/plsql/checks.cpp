@@ -1,11 +1,13 @@
 #include "server/plsql/checks.h"
 
 #include <cstdlib>
+#include <optional>
 
 #include "server/engine/sqlite_util.h"
 #include "server/packages/packages.h"
 #include "server/plsql/check_block.h"
 #include "server/plsql/runner.h"
+#include "server/security/privileges.h"
 #include "server/session/rights.h"
 #include "server/session/server_session.h"
 #include "server/types/udt.h"
@@ -117,6 +119,40 @@ void packageSpec(ServerSession& s, const std::string& owner, const std::vector<T
   }
 }
 
+// AUTHID CURRENT_USER among the words before the unit's first IS or AS.
+bool saysCurrentUser(const std::vector<Token>& toks) {
+  int depth = 0;
+  for (size_t k = 0; k + 1 < toks.size(); ++k) {
+    if (toks[k].isOp("(")) ++depth;
+    else if (toks[k].isOp(")")) --depth;
+    else if (depth == 0 && (toks[k].isIdent("IS") || toks[k].isIdent("AS"))) return false;
+    else if (depth == 0 && toks[k].isIdent("AUTHID")) return toks[k + 1].isIdent("CURRENT_USER");
+  }
+  return false;
+}
+
+// Whether the unit runs with its invoker's rights: a body follows its
+// PACKAGE or TYPE part; a trigger never does.
+bool invokerRights(ServerSession& s, const std::string& owner, const std::string& type,
+                   const std::vector<Token>& toks) {
+  if (type == "TRIGGER") return false;
+  if (type != "PACKAGE BODY" && type != "TYPE BODY") return saysCurrentUser(toks);
+  if (toks.size() < 3 || !toks[2].isName()) return false;
+  ObjectInfo spec;
+  spec.owner = owner;
+  spec.name = toks[2].kind == TokenKind::QuotedIdent ? toks[2].text : values::asciiUpperText(toks[2].text);
+  if (toks.size() > 4 && toks[3].isOp(".") && toks[4].isName()) {
+    spec.owner = spec.name;
+    spec.name = toks[4].kind == TokenKind::QuotedIdent ? toks[4].text : values::asciiUpperText(toks[4].text);
+  }
+  const std::string source = sourceOf(s, spec, type == "TYPE BODY" ? "TYPE" : "PACKAGE");
+  try {
+    return !source.empty() && saysCurrentUser(sql::tokenize(source));
+  } catch (const OraError&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 std::vector<CompileError> checkUnit(ServerSession& s, const std::string& owner, const std::string& type,
@@ -137,6 +173,10 @@ std::vector<CompileError> checkUnit(ServerSession& s, const std::string& owner, 
   } catch (const OraError& e) {
     return {syntaxError(e)};
   }
+  // a definer's-rights unit reads with its owner's own grants: roles do
+  // not count while it compiles
+  std::optional<security::RolesDisabled> definer;
+  if (!invokerRights(s, owner, type, toks)) definer.emplace();
   Env env;
   std::vector<CompileError> errors;
   if (type == "TYPE BODY") {

@@ -107,6 +107,11 @@ class Analyzer {
     if (kind == "PROCEDURE" || kind == "FUNCTION") {
       Subprogram s = subprogramHeader(info_.name.back(), kind == "FUNCTION");
       info_.subprograms.push_back(s);
+      if (word("AUTHID")) {
+        i_ += 2;  // CURRENT_USER | DEFINER
+        while (accept("DETERMINISTIC") || accept("PIPELINED") || accept("PARALLEL_ENABLE")) {
+        }
+      }
       if (accept("IS") || accept("AS")) {
         if (word("LANGUAGE") || word("EXTERNAL")) return;
         stack_.push_back(Frame::Sub);

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "server/api.h"
+#include "server/engine/hooks.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
 
@@ -237,6 +238,17 @@ class Analysis {
     return names;
   }
 
+  // ORA-00942 for a table or view the unit's owner holds no privilege on
+  // (one held without SELECT is the statement's own concern).
+  void readableByUnit(const ObjectInfo& o) {
+    if (o.type != "TABLE" && o.type != "VIEW") return;
+    try {
+      checkAccess(s_, o, Access::Select);
+    } catch (const OraError& e) {
+      if (e.code() == 942) throw;
+    }
+  }
+
   // The columns of the table or view `names` written at tokens [b, e):
   // from the catalog, else as a query over it describes them (dictionary
   // views, tables behind a link).
@@ -249,8 +261,10 @@ class Analysis {
     std::set<std::string> out;
     try {
       if (!names.empty())
-        if (auto o = s_.resolveObject(names, false))
+        if (auto o = s_.resolveObject(names, false)) {
+          readableByUnit(*o);
           for (const auto& col : s_.catalog().columns(o->id)) out.insert(col.name);
+        }
       if (!out.empty()) return described_[text] = out;
       std::vector<Param> none;
       auto c = s_.executeNested("SELECT * FROM " + text + " WHERE 1 = 0", none);

@@ -109,6 +109,13 @@ std::optional<double> numericLimit(sqlite3* db, const std::string& profile, cons
 
 namespace {
 
+// The kernel limits of profiles hold only while RESOURCE_LIMIT is TRUE;
+// the password limits always do.
+bool resourceLimitsOn(sqlite3* db) {
+  Stmt st(db, "SELECT value FROM dd_parameter WHERE name = 'resource_limit'");
+  return st.step() && st.getText(0) == "TRUE";
+}
+
 // A wrong password: counted, and the account locked at the limit. The
 // count, the status it is compared with and the lock are one write
 // transaction, so tries of other sessions and processes wait for it and
@@ -185,7 +192,8 @@ LogonTerms checkLogon(sqlite3* db, const UserInfo& user, bool passwordOk) {
     throw OraError(28001, "the password has expired");
   }
 
-  if (auto most = numericLimit(db, user.profile, "SESSIONS_PER_USER")) {
+  const bool kernelLimits = resourceLimitsOn(db);
+  if (auto most = kernelLimits ? numericLimit(db, user.profile, "SESSIONS_PER_USER") : std::nullopt) {
     Stmt n(db, "SELECT count(*) FROM \"SYS.SESSION$\" WHERE USERNAME = ?1 AND STATUS <> 'KILLED'");
     n.bind(1, user.name);
     n.step();
@@ -201,8 +209,10 @@ LogonTerms checkLogon(sqlite3* db, const UserInfo& user, bool passwordOk) {
     const auto days = static_cast<long long>(std::ceil(*graceLeft));
     terms.warning = OraError(28002, "the password will expire within " + std::to_string(days) + " days");
   }
-  terms.idleMinutes = numericLimit(db, user.profile, "IDLE_TIME");
-  terms.connectMinutes = numericLimit(db, user.profile, "CONNECT_TIME");
+  if (kernelLimits) {
+    terms.idleMinutes = numericLimit(db, user.profile, "IDLE_TIME");
+    terms.connectMinutes = numericLimit(db, user.profile, "CONNECT_TIME");
+  }
   return terms;
 }
 

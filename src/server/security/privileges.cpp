@@ -30,11 +30,12 @@ std::map<std::pair<sqlite3*, std::string>, CacheEntry> gCache;
 // Roles chosen by SET ROLE, per connection (each session has its own).
 std::map<sqlite3*, std::set<std::string>> gSetRoles;
 
-std::shared_ptr<const PrivilegeSet> load(sqlite3* db, const std::string& user) {
-  auto p = std::make_shared<PrivilegeSet>();
-  p->user = user;
-  // Roles: the default roles of the user (or those SET ROLE chose) and
-  // PUBLIC's, then what they hold.
+// RolesDisabled guards alive on this thread.
+thread_local int tRolesDisabled = 0;
+
+// The roles of `user`: its default roles (or those SET ROLE chose) and
+// PUBLIC's, then what they hold.
+void addRoles(sqlite3* db, const std::string& user, PrivilegeSet& set) {
   std::vector<std::string> pending;
   std::optional<std::set<std::string>> chosen;
   {
@@ -53,11 +54,17 @@ std::shared_ptr<const PrivilegeSet> load(sqlite3* db, const std::string& user) {
   while (!pending.empty()) {
     std::string r = pending.back();
     pending.pop_back();
-    if (!p->roles.insert(r).second) continue;
+    if (!set.roles.insert(r).second) continue;
     sub.reset();
     sub.bind(1, r);
     while (sub.step()) pending.push_back(sub.getText(0));
   }
+}
+
+std::shared_ptr<const PrivilegeSet> load(sqlite3* db, const std::string& user) {
+  auto p = std::make_shared<PrivilegeSet>();
+  p->user = user;
+  if (tRolesDisabled == 0) addRoles(db, user, *p);
   Stmt sp(db, "SELECT grantee, privilege FROM dd_sys_priv");
   while (sp.step())
     if (p->reaches(sp.getText(0))) p->sysPrivs.insert(sp.getText(1));
@@ -86,17 +93,22 @@ bool PrivilegeSet::hasOn(const std::string& owner, const std::string& name, cons
 std::shared_ptr<const PrivilegeSet> privilegesOf(sqlite3* db, const std::string& user) {
   uint64_t gen = gGeneration.load();
   const unsigned version = dataVersion(db);
+  // the set without roles is kept beside the other, under a name no user has
+  const std::string key = tRolesDisabled > 0 ? user + '\n' : user;
   {
     std::lock_guard lock(gCacheMutex);
-    auto it = gCache.find({db, user});
+    auto it = gCache.find({db, key});
     if (it != gCache.end() && it->second.generation == gen && it->second.dataVersion == version)
       return it->second.set;
   }
   auto set = load(db, user);
   std::lock_guard lock(gCacheMutex);
-  gCache[{db, user}] = {gen, version, set};
+  gCache[{db, key}] = {gen, version, set};
   return set;
 }
+
+RolesDisabled::RolesDisabled() { ++tRolesDisabled; }
+RolesDisabled::~RolesDisabled() { --tRolesDisabled; }
 
 void invalidatePrivileges() {
   ++gGeneration;

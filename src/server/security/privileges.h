@@ -45,6 +45,16 @@ void setEnabledRoles(sqlite3* db, std::optional<std::set<std::string>> roles);
 // was cached for it is forgotten again when it closes.
 void resetConnection(sqlite3* db);
 
+// While one lives on this thread, privileges count without roles: a
+// definer's-rights unit compiles with its owner's own grants and PUBLIC's.
+class RolesDisabled {
+ public:
+  RolesDisabled();
+  ~RolesDisabled();
+  RolesDisabled(const RolesDisabled&) = delete;
+  RolesDisabled& operator=(const RolesDisabled&) = delete;
+};
+
 // Throws ORA-01031 unless `user` holds the system privilege.
 void requireSysPriv(sqlite3* db, const std::string& user, const std::string& priv);
 

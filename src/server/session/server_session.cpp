@@ -17,6 +17,7 @@
 #include "server/security/privileges.h"
 #include "server/session/cursor.h"
 #include "server/session/literal_shapes.h"
+#include "server/session/system_parameters.h"
 #include "server/session/table_locks.h"
 #include "server/sql/parser.h"
 #include "server/sql/translator.h"
@@ -504,6 +505,7 @@ void ServerSession::runAlterSystem(const sql::Statement& st, sql::TokenizedText 
     switchLogFile(db_);
     return;
   }
+  if (setSystemParameter(db_, w)) return;
   if (w.size() >= 1 && (w[0] == "SET" || w[0] == "CHECKPOINT" || w[0] == "SWITCH" || w[0] == "ARCHIVE")) return;
   throw OraError(2065, "illegal option for ALTER SYSTEM");
 }
