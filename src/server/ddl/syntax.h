@@ -371,6 +371,7 @@ struct FileSpec {
   bool autoextend = false;
   int64_t next = 0;
   int64_t maxBytes = 0;
+  bool reuse = false;  // REUSE: a file left on disk may be taken over
 };
 
 // One attribute of a tablespace: a column of its dictionary row and the
@@ -395,23 +396,28 @@ struct AlterTablespace : Node<DdlKind::AlterTablespace> {
   bool tempfiles = false;  // ADD or DROP names TEMPFILE
   std::optional<std::string> dropFile;
   std::vector<TablespaceSetting> settings;
+  std::optional<std::string> newName;  // RENAME TO
 };
 
 struct DropTablespace : Node<DdlKind::DropTablespace> {
   std::string name;
   bool includingContents = false;
+  bool andDatafiles = false;  // INCLUDING CONTENTS AND DATAFILES: the files leave the disk too
 };
 
 // ALTER DATABASE RENAME FILE 'a' TO 'b' | DATAFILE|TEMPFILE 'f'|n RESIZE s |
 // AUTOEXTEND OFF | AUTOEXTEND ON [NEXT s] [MAXSIZE s|UNLIMITED] | ONLINE |
-// OFFLINE [DROP] | DROP [INCLUDING DATAFILES]
+// OFFLINE [DROP] | DROP [INCLUDING DATAFILES] | DEFAULT [TEMPORARY] TABLESPACE t
 struct AlterDatabase : Node<DdlKind::AlterDatabase> {
-  std::string action;  // RENAME, RESIZE, AUTOEXTEND, ONLINE, OFFLINE, DROP, ARCHIVELOG, NOARCHIVELOG
+  // RENAME, RESIZE, AUTOEXTEND, ONLINE, OFFLINE, DROP, ARCHIVELOG, NOARCHIVELOG,
+  // DEFAULT TABLESPACE, DEFAULT TEMPORARY TABLESPACE (newName: the tablespace)
+  std::string action;
   bool tempfile = false;
   std::string file;     // the file's name, or its number as text
   bool byNumber = false;
-  std::string newName;  // RENAME
+  std::string newName;  // RENAME, DEFAULT
   int64_t bytes = 0;    // RESIZE
+  bool includingDatafiles = false;  // DROP
   bool autoextend = false;
   std::optional<int64_t> next, maxBytes;
 };

@@ -6,6 +6,7 @@
 #include "server/ddl/statements.h"
 #include "server/ddl/table_def.h"
 #include "server/ddl/table_ops.h"
+#include "server/ddl/tablespace_rules.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/log_groups.h"
 
@@ -20,8 +21,8 @@ FileSpec fileSpec(DdlParser& p) {
   f.name = p.p.next().text;
   for (;;) {
     if (p.acceptWord("SIZE")) f.bytes = p.size();
-    else if (p.acceptWord("REUSE")) {
-    } else if (p.acceptWord("AUTOEXTEND")) {
+    else if (p.acceptWord("REUSE")) f.reuse = true;
+    else if (p.acceptWord("AUTOEXTEND")) {
       if (p.acceptWord("OFF")) f.autoextend = false;
       else {
         p.expectWord("ON");
@@ -62,8 +63,7 @@ void addFiles(Context& c, const std::string& ts, const std::vector<FileSpec>& fi
     throw OraError(32771, "cannot add file to bigfile tablespace");
   for (const auto& f : files) {
     checkFileSizes(f, bigfile);
-    if (exists(c, "SELECT 1 FROM dd_data_file WHERE file_name = ?1", {f.name}))
-      throw OraError(1119, "error in creating database file '" + f.name + "'");
+    checkNewFile(c, f);
     int64_t id = c.catalog.nextNumber("FILE_ID_SEQ", 6);
     Stmt st(c.db, "INSERT INTO dd_data_file (file_id, file_name, tablespace_name, bytes, autoextensible, maxbytes, "
                   "increment_by, temporary) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
@@ -71,6 +71,7 @@ void addFiles(Context& c, const std::string& ts, const std::vector<FileSpec>& fi
     st.bind(6, f.autoextend ? f.maxBytes : 0).bind(7, f.autoextend ? (f.next ? std::max<int64_t>(1, f.next / kBlockSize) : 1) : 0);
     st.bind(8, temp ? 1 : 0);
     st.run();
+    fileOnDisk(c, f.name, f.bytes);
   }
 }
 
@@ -239,7 +240,7 @@ void checkCreate(const CreateTablespace& s) {
   if (s.kind != "UNDO" && setting(s.settings, "retention"))
     throw OraError(30044, "'Retention' can only specified for undo tablespace");
   if (s.kind != "TEMPORARY" && setting(s.settings, "group_name"))
-    throw OraError(10918, "TABLESPACE GROUP cannot be specified for this type of tablespace");
+    throw OraError(10917, "TABLESPACE GROUP cannot be specified");
 }
 
 void execute(Context& c, const CreateTablespace& s) {
@@ -247,6 +248,10 @@ void execute(Context& c, const CreateTablespace& s) {
   if (exists(c, "SELECT 1 FROM dd_tablespace WHERE tablespace_name = ?1", {s.name}))
     throw OraError(1543, "tablespace '" + s.name + "' already exists");
   checkCreate(s);
+  if (const std::string* group = setting(s.settings, "group_name")) {
+    if (*group == s.name) throw OraError(10918, "TABLESPACE GROUP name cannot be the same as tablespace name");
+    checkGroupChange(c, s.name, *group);
+  }
   Atomic txn(c.db);
   insertTablespace(c, s);
   addFiles(c, s.name, s.files, s.kind == "TEMPORARY", s.bigfile);
@@ -264,6 +269,11 @@ std::unique_ptr<AlterTablespace> parseAlterTablespace(DdlParser& p) {
     if (!p.acceptWord("DATAFILE")) p.expectWord("TEMPFILE"), s->tempfiles = true;
     if (p.p.peek().kind != sql::TokenKind::String) p.fail(2236, "invalid file name");
     s->dropFile = p.p.next().text;
+  } else if (p.acceptWord("RENAME")) {
+    p.expectWord("TO");
+    s->newName = p.p.parseName();
+    p.end();
+    return s;
   } else if (!tablespaceAttribute(p, s->settings)) {
     p.fail(2142, "missing or invalid ALTER TABLESPACE option");
   }
@@ -288,6 +298,7 @@ void checkStatusChange(Context& c, const std::string& ts, const std::string& con
 
 void execute(Context& c, const AlterTablespace& s) {
   c.require("ALTER TABLESPACE");
+  if (s.newName) return renameTablespace(c, s.name, *s.newName);
   auto row = texts(c, "SELECT contents || '|' || bigfile FROM dd_tablespace WHERE tablespace_name = ?1", {s.name});
   if (row.empty()) throw OraError(959, "tablespace '" + s.name + "' does not exist");
   const std::string contents = row[0].substr(0, row[0].find('|'));
@@ -298,10 +309,11 @@ void execute(Context& c, const AlterTablespace& s) {
   if (const std::string* status = setting(s.settings, "status")) checkStatusChange(c, s.name, contents, *status);
   if (setting(s.settings, "retention") && contents != "UNDO")
     throw OraError(30044, "'Retention' can only specified for undo tablespace");
-  if (!temp)
-    for (const auto& set : s.settings)
-      if (set.column == "group_name" && set.value)
-        throw OraError(10918, "TABLESPACE GROUP cannot be specified for this type of tablespace");
+  for (const auto& set : s.settings)
+    if (set.column == "group_name") {
+      if (!temp && set.value) throw OraError(10917, "TABLESPACE GROUP cannot be specified");
+      checkGroupChange(c, s.name, set.value);
+    }
   Atomic txn(c.db);
   addFiles(c, s.name, s.addFiles, temp, bigfile);
   if (s.dropFile) {
@@ -315,6 +327,7 @@ void execute(Context& c, const AlterTablespace& s) {
       if (fileHasExtents(c.db, std::stoll(ids[0]))) throw OraError(3262, "the file is non-empty");
     }
     exec(c, "DELETE FROM dd_data_file WHERE file_id = ?1", {ids[0]});
+    fileOffDisk(c, *s.dropFile);
   }
   applySettings(c, s.name, s.settings);
   txn.commit();
@@ -326,7 +339,8 @@ std::unique_ptr<DropTablespace> parseDropTablespace(DdlParser& p) {
   if (p.acceptWord("INCLUDING")) {
     p.expectWord("CONTENTS");
     s->includingContents = true;
-    if (p.acceptWord("AND") || p.acceptWord("KEEP")) p.expectWord("DATAFILES");
+    if (p.acceptWord("AND")) p.expectWord("DATAFILES"), s->andDatafiles = true;
+    else if (p.acceptWord("KEEP")) p.expectWord("DATAFILES");
   }
   if (p.acceptWord("CASCADE")) p.expectWord("CONSTRAINTS");
   p.end();
@@ -340,7 +354,7 @@ void execute(Context& c, const DropTablespace& s) {
     throw OraError(959, "tablespace '" + s.name + "' does not exist");
   if (exists(c, "SELECT 1 FROM dd_parameter WHERE name = 'undo_tablespace' AND value = ?1", {s.name}))
     throw OraError(30013, "undo tablespace '" + s.name + "' is currently in use");
-  if (s.name == "TEMP") throw OraError(12906, "cannot drop default temporary tablespace");
+  checkDropDefault(c, s.name);
   bool used = exists(c, "SELECT 1 FROM dd_segment WHERE tablespace_name = ?1 UNION ALL "
                         "SELECT 1 FROM dd_table WHERE tablespace_name = ?1 UNION ALL SELECT 1 FROM dd_index WHERE "
                         "tablespace_name = ?1", {s.name});
@@ -354,6 +368,9 @@ void execute(Context& c, const DropTablespace& s) {
       dropIndexRows(c, ix.substr(0, ix.find('.')), ix.substr(ix.find('.') + 1));
   }
   settleSegments(c.db);
+  if (s.andDatafiles)
+    for (const auto& file : texts(c, "SELECT file_name FROM dd_data_file WHERE tablespace_name = ?1", {s.name}))
+      fileOffDisk(c, file);
   for (const char* sql : {"DELETE FROM dd_extent WHERE seg_id IN (SELECT seg_id FROM dd_segment WHERE tablespace_name = ?1)",
                           "DELETE FROM dd_segment WHERE tablespace_name = ?1",
                           "DELETE FROM dd_tablespace WHERE tablespace_name = ?1",
@@ -377,6 +394,13 @@ std::unique_ptr<AlterDatabase> parseAlterDatabase(DdlParser& p) {
       p.end();
       return s;
     }
+  if (p.acceptWord("DEFAULT")) {
+    s->action = p.acceptWord("TEMPORARY") ? "DEFAULT TEMPORARY TABLESPACE" : "DEFAULT TABLESPACE";
+    p.expectWord("TABLESPACE");
+    s->newName = p.p.parseName();
+    p.end();
+    return s;
+  }
   if (p.acceptWord("RENAME")) {
     p.expectWord("FILE");
     s->action = "RENAME";
@@ -413,7 +437,7 @@ std::unique_ptr<AlterDatabase> parseAlterDatabase(DdlParser& p) {
     else p.acceptWord("DROP");
   } else if (s->tempfile && p.acceptWord("DROP")) {
     s->action = "DROP";
-    if (p.acceptWord("INCLUDING")) p.expectWord("DATAFILES");
+    if (p.acceptWord("INCLUDING")) p.expectWord("DATAFILES"), s->includingDatafiles = true;
   } else {
     p.fail(2231, "missing or invalid option to ALTER DATABASE");
   }
@@ -423,6 +447,8 @@ std::unique_ptr<AlterDatabase> parseAlterDatabase(DdlParser& p) {
 
 void execute(Context& c, const AlterDatabase& s) {
   c.require("ALTER DATABASE");
+  if (s.action.starts_with("DEFAULT "))
+    return setDatabaseDefault(c, s.action == "DEFAULT TEMPORARY TABLESPACE", s.newName);
   // the log mode changes while the database is open (it has no mounted state)
   if (s.action == "ARCHIVELOG" || s.action == "NOARCHIVELOG") {
     Atomic txn(c.db);
@@ -451,6 +477,7 @@ void execute(Context& c, const AlterDatabase& s) {
       throw OraError(1511, "error in renaming log/data files\nORA-01121: cannot rename database file " + number +
                                " - file is in use or recovery");
     exec(c, "UPDATE dd_data_file SET file_name = ?2 WHERE file_id = ?1", {number, s.newName});
+    exec(c, "UPDATE OR REPLACE dd_os_file SET file_name = ?2 WHERE file_name = ?1", {s.file, s.newName});
   } else if (s.action == "RESIZE") {
     FileSpec spec;
     spec.bytes = s.bytes;
@@ -476,6 +503,9 @@ void execute(Context& c, const AlterDatabase& s) {
     exec(c, "UPDATE dd_data_file SET online_status = ?2 WHERE file_id = ?1",
          {number, s.action == "OFFLINE" ? "OFFLINE" : ts == "SYSTEM" ? "SYSTEM" : "ONLINE"});
   } else if (s.action == "DROP") {
+    if (s.includingDatafiles)
+      for (const auto& name : texts(c, "SELECT file_name FROM dd_data_file WHERE file_id = ?1", {number}))
+        fileOffDisk(c, name);
     exec(c, "DELETE FROM dd_data_file WHERE file_id = ?1", {number});
   }
   txn.commit();

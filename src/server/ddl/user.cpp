@@ -2,6 +2,7 @@
 
 #include "server/ddl/accounts.h"
 #include "server/ddl/statements.h"
+#include "server/ddl/tablespace_rules.h"
 #include "server/ddl/table_ops.h"
 #include "server/engine/sqlite_util.h"
 #include "server/security/accounts.h"
@@ -197,18 +198,14 @@ void applyUserClauses(Context& c, const std::string& name, const UserClauses& u,
     c.catalog.setPassword(name, *u.password);
     security::rememberPassword(c.db, name, *u.password);
   }
-  if (u.defaultTs) {
-    requireTablespace(c, *u.defaultTs);
-    exec(c, "UPDATE \"SYS.USER$\" SET DEFAULT_TABLESPACE = ?1 WHERE NAME = ?2", {*u.defaultTs, name});
-  } else if (creating) {
-    exec(c, "UPDATE \"SYS.USER$\" SET DEFAULT_TABLESPACE = 'SYSTEM' WHERE NAME = ?1", {name});
-  }
-  if (u.tempTs) {
-    requireTablespace(c, *u.tempTs);
-    exec(c, "UPDATE \"SYS.USER$\" SET TEMPORARY_TABLESPACE = ?1 WHERE NAME = ?2", {*u.tempTs, name});
-  } else if (creating) {
-    exec(c, "UPDATE \"SYS.USER$\" SET TEMPORARY_TABLESPACE = 'TEMP' WHERE NAME = ?1", {name});
-  }
+  if (u.defaultTs) requireUserDefaultTablespace(c, *u.defaultTs);
+  if (u.defaultTs || creating)
+    exec(c, "UPDATE \"SYS.USER$\" SET DEFAULT_TABLESPACE = ?1 WHERE NAME = ?2",
+         {u.defaultTs ? *u.defaultTs : defaultPermanentTablespace(c), name});
+  if (u.tempTs) requireUserTemporaryTablespace(c, *u.tempTs);
+  if (u.tempTs || creating)
+    exec(c, "UPDATE \"SYS.USER$\" SET TEMPORARY_TABLESPACE = ?1 WHERE NAME = ?2",
+         {u.tempTs ? *u.tempTs : defaultTemporaryTablespace(c), name});
   if (u.profile) {
     if (!exists(c, "SELECT 1 FROM dd_profile WHERE profile = ?1", {*u.profile}))
       throw OraError(2380, "profile " + *u.profile + " does not exist");

@@ -54,6 +54,9 @@ const char* const kBaseTables[] = {
     " bytes INTEGER NOT NULL, status TEXT NOT NULL DEFAULT 'AVAILABLE', autoextensible TEXT NOT NULL DEFAULT 'NO',"
     " maxbytes INTEGER NOT NULL DEFAULT 0, increment_by INTEGER NOT NULL DEFAULT 0, temporary INTEGER NOT NULL DEFAULT 0,"
     " online_status TEXT NOT NULL DEFAULT 'ONLINE')",
+    // Every data file on disk, the database's own and those a tablespace
+    // dropped without its data files left behind.
+    "CREATE TABLE IF NOT EXISTS dd_os_file (file_name TEXT PRIMARY KEY, bytes INTEGER NOT NULL)",
     // Failed logons since the last good one, and the passwords a user had.
     "CREATE TABLE IF NOT EXISTS dd_logon_state (username TEXT PRIMARY KEY, failed INTEGER NOT NULL DEFAULT 0)",
     "CREATE TABLE IF NOT EXISTS dd_password_history ("

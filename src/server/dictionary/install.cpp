@@ -215,6 +215,7 @@ void seed(sqlite3* db, const std::string& dbName) {
           "(3, 'sysaux01.dbf', 'SYSAUX', 251658240, 'YES', 34359721984, 1280, 0, 'ONLINE'),"
           "(4, 'users01.dbf', 'USERS', 5242880, 'YES', 34359721984, 160, 0, 'ONLINE'),"
           "(5, 'temp01.dbf', 'TEMP', 20971520, 'YES', 34359721984, 80, 1, 'ONLINE')");
+  execSql(db, "INSERT INTO dd_os_file (file_name, bytes) SELECT file_name, bytes FROM dd_data_file");
 
   for (const auto& r : kProfileDefault)
     seedRow(db, "INSERT INTO dd_profile VALUES ('DEFAULT', ?1, ?2, ?3)", {r[0], r[1], r[2]});

@@ -3,6 +3,7 @@
 #include "server/ddl/dispatch.h"
 #include "server/ddl/partition_rows.h"
 #include "server/ddl/space.h"
+#include "server/ddl/tablespace_rules.h"
 #include "server/dictionary/dictionary.h"
 #include "server/dictionary/install.h"
 #include "server/engine/hooks.h"
@@ -84,6 +85,8 @@ void refuseUnindexedCluster(ServerSession& s, const ObjectInfo& o) {
 
 void accessCheck(ServerSession& s, const ObjectInfo& o, Access what) {
   privilegeCheck(s, o, what);
+  // writes meet the space check, which refuses them on its own
+  if (o.type == "TABLE" && what == Access::Select && o.name != "DUAL") ddl::refuseOfflineRead(s.db(), o.id);
   if (o.type == "TABLE" && (what == Access::Insert || what == Access::Update || what == Access::Delete))
     refuseUnindexedCluster(s, o);
 }

@@ -137,6 +137,17 @@ const std::vector<Single>& securityViews() {
        "SELECT file_name, file_id, tablespace_name, bytes, bytes / 8192, 'AVAILABLE', file_id, autoextensible, "
        "maxbytes, maxbytes / 8192, increment_by, bytes - 1048576, bytes / 8192 - 128 FROM dd_data_file "
        "WHERE temporary = 1"},
+      // the database's own properties; a default tablespace missing from
+      // SYS.PROPS$ is the one a database starts with
+      {"DATABASE_PROPERTIES", ViewAccess::Public,
+       "PROPERTY_NAME VARCHAR2(30), PROPERTY_VALUE VARCHAR2(4000), DESCRIPTION VARCHAR2(4000)",
+       "SELECT column1, coalesce((SELECT VALUE$ FROM \"SYS.PROPS$\" WHERE NAME = column1), "
+       "CASE column1 WHEN 'GLOBAL_DB_NAME' THEN (SELECT name FROM dd_database) ELSE column2 END), column3 FROM "
+       "(VALUES ('DICT.BASE', '2', 'dictionary base tables version #'), "
+       "('DEFAULT_TEMP_TABLESPACE', 'TEMP', 'Name of default temporary tablespace'), "
+       "('DEFAULT_PERMANENT_TABLESPACE', 'SYSTEM', 'Name of default permanent tablespace'), "
+       "('DEFAULT_TBS_TYPE', 'SMALLFILE', 'Default tablespace type'), "
+       "('GLOBAL_DB_NAME', NULL, 'Global database name'))"},
       {"DBA_TABLESPACE_GROUPS", ViewAccess::Catalog, "GROUP_NAME VARCHAR2(30), TABLESPACE_NAME VARCHAR2(30)",
        "SELECT group_name, tablespace_name FROM dd_tablespace WHERE group_name IS NOT NULL"},
       {"DBA_SEGMENTS", ViewAccess::Catalog,
