@@ -28,8 +28,8 @@ bool setSystemParameter(sqlite3* db, const std::vector<std::string>& words) {
     if (name != p.name) continue;
     const std::string value = values::asciiUpperText(words[3]);
     if (value != "TRUE" && value != "FALSE")
-      throw OraError(96, "invalid value " + words[3] + " for parameter " + name + ", must be from among " +
-                             p.values);
+      throw OraError(2097, "parameter cannot be modified because specified value is invalid\nORA-00096: invalid "
+                           "value " + words[3] + " for parameter " + name + ", must be from among " + p.values);
     WriteTxn txn(db);
     Stmt st(db, "UPDATE dd_parameter SET value = ?1, isdefault = 'FALSE' WHERE name = ?2");
     st.bind(1, value).bind(2, name);
