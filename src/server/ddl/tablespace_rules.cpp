@@ -120,7 +120,7 @@ void checkGroupChange(Context& c, const std::string& ts, const std::optional<std
 void checkNewFile(Context& c, const FileSpec& f) {
   if (exists(c, "SELECT 1 FROM dd_data_file WHERE file_name = ?1", {f.name})) {
     if (f.reuse) throw OraError(1537, "cannot add file '" + f.name + "' - file already part of database");
-    throw OraError(1119, fileExistsText(f.name));
+    throw OraError(1119, "error in creating database file '" + f.name + "'");
   }
   if (!f.reuse && exists(c, "SELECT 1 FROM dd_os_file WHERE file_name = ?1", {f.name}))
     throw OraError(1119, fileExistsText(f.name));
