@@ -1,11 +1,15 @@
 // A large schema as a user meets it, each time in a fresh process: the
 // logon, the start-up to the main window with its TABLE folder of 50,000
-// tables (and, to compare, of 200) open, the first expansion of that folder, and a new worksheet
-// (its own session) running its first statement. A second process of this
-// program does the work and writes its figures to a file; this one starts
-// it, waits and reports them. The first expansion's floor, SQLite alone
-// reading the same names in that fresh process (its schema read first, as
-// the tool's logon reads it), is `first_expansion_sqlite_ms`. The logon and
+// tables (and, to compare, of 200) open, the first expansion of that
+// folder, and a new worksheet (its own session) running its first
+// statement. A second process of this program does the work and writes its
+// figures to a file; this one starts it, waits and reports them. The
+// start-up is timed from before the process is started, so loading the
+// program and starting Qt count as a user waits for them. The first
+// expansion's floor, SQLite alone reading the same names in a fresh process
+// of its own (its schema read first, as the tool's logon reads it), is
+// `first_expansion_sqlite_ms`, and that process's whole time from its start
+// `sqlite_process_ms`; the two processes alternate. The logon and
 // the first expansion also report the process's page faults meanwhile (every
 // thread's: the warm-up reading the next connection's schema among them).
 
@@ -53,8 +57,6 @@ int64_t childTables() {
 
 double millisecondsSince(const QElapsedTimer& clock) { return static_cast<double>(clock.nsecsElapsed()) / 1e6; }
 
-std::filesystem::path figuresFile(const std::filesystem::path& home) { return home / "figures.txt"; }
-
 // SQLite alone on the database file: its schema read, then BENCH's table
 // names read in order; the milliseconds of the read, or -1 when it missed
 // some of the `count` tables.
@@ -82,9 +84,19 @@ double sqliteReadsTheFolder(const std::filesystem::path& file, int64_t count) {
   return static_cast<int64_t>(names.size()) == count ? ms : -1;
 }
 
-// The child: every step timed from inside, so the process's own start
-// (loading the program) is left out. Exit status 0 only when each step did
-// what it should.
+// SQLite's child: the folder's names read in a fresh process.
+int sqliteReadsTheFolderChild() {
+  const std::filesystem::path home = getenv("TARVIK_BENCH_HOME");
+  const std::string service = getenv("TARVIK_BENCH_SERVICE");
+  std::string lower = QString::fromStdString(service).toLower().toStdString();
+  const double ms = sqliteReadsTheFolder(home / "oradata" / service / (lower + ".dbf"), childTables());
+  if (ms < 0) return 7;
+  bench::writeFigures({{"first_expansion_sqlite_ms", ms}, {"sqlite_process_ms", bench::processStartMs()}});
+  return 0;
+}
+bench::RegisterChildRole sqliteFolder("sqlite-reads-the-folder", sqliteReadsTheFolderChild);
+
+// The tool's child. Exit status 0 only when each step did what it should.
 int firstUseOfALargeSchema() {
   app::GrowHeapInHugePages();  // as the program's start does
   const std::filesystem::path home = getenv("TARVIK_BENCH_HOME");
@@ -97,13 +109,7 @@ int firstUseOfALargeSchema() {
   server::setOracleHome(home.string());
   ui::MsgBoxRecorder boxes;
   std::map<std::string, double> figures;
-  std::string lower = service.toLower().toStdString();
   const int64_t count = childTables();
-  figures["first_expansion_sqlite_ms"] =
-      sqliteReadsTheFolder(home / "oradata" / service.toStdString() / (lower + ".dbf"), count);
-  if (figures["first_expansion_sqlite_ms"] < 0) return 7;
-  QElapsedTimer start;
-  start.start();
   {
     mainwin::frmOracle::logonDialog() = [&](QWidget*) {
       core::ProgramFolder = QString::fromStdString(home.parent_path().string() + "/");
@@ -132,7 +138,7 @@ int firstUseOfALargeSchema() {
     window->tvwObject()->viewport()->repaint();
     figures["first_expansion_ms"] = millisecondsSince(clock);
     figures["first_expansion_page_faults"] = bench::pageFaults() - faults;
-    figures["startup_to_open_folder_ms"] = millisecondsSince(start);
+    figures["startup_to_open_folder_ms"] = bench::processStartMs();
     if (folder->childCount() != count) return 4;
 
     clock.restart();
@@ -146,8 +152,7 @@ int firstUseOfALargeSchema() {
     core::Disconnect();
   }
   if (boxes.count() != 0) return 6;
-  std::ofstream out(figuresFile(home));
-  for (const auto& [key, value] : figures) out << key << ' ' << value << '\n';
+  bench::writeFigures(figures);
   return 0;
 }
 bench::RegisterChildRole firstUse("first-use-of-a-large-schema", firstUseOfALargeSchema);
@@ -161,23 +166,23 @@ void BM_LargeSchemaInAFreshProcess(benchmark::State& state) {
     state.SkipWithError(e.what());
     return;
   }
-  std::map<std::string, double> sums;
+  std::map<std::string, std::vector<double>> figures;
   setenv("TARVIK_BENCH_TABLES", std::to_string(state.range(0)).c_str(), 1);
+  int rep = 0;
   for (auto _ : state) {
-    std::filesystem::remove(figuresFile(home.home()));
-    const pid_t child = bench::startChild("first-use-of-a-large-schema", home);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      state.SkipWithError(("the child failed with status " + std::to_string(status)).c_str());
-      break;
+    for (int k = 0; k < 2; ++k) {
+      std::string error;
+      const auto got = bench::runChild((rep + k) % 2 == 0 ? "first-use-of-a-large-schema" : "sqlite-reads-the-folder",
+                                       home, error);
+      if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+      }
+      for (const auto& [key, value] : got) figures[key].push_back(value);
     }
-    std::ifstream in(figuresFile(home.home()));
-    std::string key;
-    double value = 0;
-    while (in >> key >> value) sums[key] += value;
+    ++rep;
   }
-  for (const auto& [key, sum] : sums) state.counters[key] = sum / static_cast<double>(state.iterations());
+  for (const auto& [key, values] : figures) state.counters[key] = bench::median(values);
 }
 // Fixed iterations: the function builds its database once per size.
 BENCHMARK(BM_LargeSchemaInAFreshProcess)

@@ -1,13 +1,18 @@
-// The server engine against SQLite itself: the fixed cost of a statement,
-// a query over 100,000 rows read in the values' own types, parsing and
-// translating the browser's table query (as SYS and as an ordinary user),
-// and the first 100 rows of tables of 10,000 and 1,000,000 rows.
+// The server engine against SQLite itself: the fixed cost of a statement
+// (one text, and new texts each time), a query over 100,000 rows read in
+// the values' own types, parsing and translating the browser's table query
+// (as SYS and as an ordinary user), and the first 100 rows of tables of
+// 10,000 and 1,000,000 rows.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bench_support.h"
 #include "server/api.h"
@@ -97,26 +102,67 @@ void BM_ParseAndTranslateDictionaryQuery(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseAndTranslateDictionaryQuery)->ArgName("ordinary_user")->Arg(0)->Arg(1);
 
-void BM_ServerSelectOneFromDual(benchmark::State& state) {
-  auto& s = *db().bench;
-  for (auto _ : state) {
-    auto c = s.execute("SELECT 1 FROM DUAL");
-    benchmark::DoNotOptimize(drain(*c));
+// A statement's fixed cost: a one-row query of DUAL through the server's
+// session, beside SQLite preparing, stepping and finalizing the same query.
+// With new_texts each statement is a text not sent before (its number
+// changes, and its shape in turn), as a user's worksheet sends them; else
+// one text every time. Server and SQLite alternate in batches, the order
+// swapping each repetition; the medians of the batches' means.
+std::pair<std::string, std::string> dualText(int64_t i, bool newTexts) {
+  if (!newTexts) return {"SELECT 1 FROM DUAL", "SELECT 1 FROM \"SYS.DUAL\""};
+  const std::string n = std::to_string(i);
+  switch (i % 5) {
+    case 0: return {"SELECT " + n + " FROM DUAL", "SELECT " + n + " FROM \"SYS.DUAL\""};
+    case 1: return {"SELECT '" + n + "' AS V FROM DUAL", "SELECT '" + n + "' AS V FROM \"SYS.DUAL\""};
+    case 2: return {"SELECT " + n + ".5 * 2 FROM DUAL", "SELECT " + n + ".5 * 2 FROM \"SYS.DUAL\""};
+    case 3: return {"SELECT DUMMY, " + n + " FROM DUAL", "SELECT DUMMY, " + n + " FROM \"SYS.DUAL\""};
+    default:
+      return {"SELECT " + n + " AS N FROM DUAL WHERE DUMMY = 'X'",
+              "SELECT " + n + " AS N FROM \"SYS.DUAL\" WHERE DUMMY = 'X'"};
   }
 }
-BENCHMARK(BM_ServerSelectOneFromDual);
 
-// The same statement on SQLite: prepared, stepped and finalized each time.
-void BM_SqliteSelectOneFromDual(benchmark::State& state) {
+void BM_SelectFromDualBesideSqlite(benchmark::State& state) {
+  auto& s = *db().bench;
   sqlite3* raw = db().raw;
+  const bool newTexts = state.range(0) != 0;
+  const int64_t batch = tarvik::bench::size(2000, 20);
+  static int64_t next = 1000000;  // texts never sent before, across the runs
+  std::vector<double> server, sqlite;
+  int rep = 0;
   for (auto _ : state) {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(raw, "SELECT 1 FROM \"SYS.DUAL\"", -1, &st, nullptr);
-    while (sqlite3_step(st) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
-    sqlite3_finalize(st);
+    for (int k = 0; k < 2; ++k) {
+      std::vector<std::pair<std::string, std::string>> texts;
+      for (int64_t i = 0; i < batch; ++i) texts.push_back(dualText(next++, newTexts));
+      const auto start = std::chrono::steady_clock::now();
+      int64_t rows = 0;
+      if ((rep + k) % 2 == 0) {
+        for (const auto& t : texts) rows += drain(*s.execute(t.first));
+        server.push_back(tarvik::bench::microsecondsSince(start) / static_cast<double>(batch));
+      } else {
+        for (const auto& t : texts) {
+          sqlite3_stmt* st = nullptr;
+          sqlite3_prepare_v2(raw, t.second.c_str(), -1, &st, nullptr);
+          while (sqlite3_step(st) == SQLITE_ROW) ++rows;
+          sqlite3_finalize(st);
+        }
+        sqlite.push_back(tarvik::bench::microsecondsSince(start) / static_cast<double>(batch));
+      }
+      if (rows != batch) state.SkipWithError("a row was missing");
+    }
+    ++rep;
   }
+  using tarvik::bench::median;
+  state.counters["server_us"] = median(server);
+  state.counters["sqlite_us"] = median(sqlite);
+  state.counters["x_sqlite"] = median(server) / std::max(1e-9, median(sqlite));
 }
-BENCHMARK(BM_SqliteSelectOneFromDual);
+BENCHMARK(BM_SelectFromDualBesideSqlite)
+    ->ArgName("new_texts")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(tarvik::bench::iterations(7))
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ServerQuery100kRows(benchmark::State& state) {
   auto& s = *db().bench;

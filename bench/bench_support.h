@@ -6,8 +6,11 @@
 
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +41,32 @@ inline double pageFaults() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+}
+
+// The middle of `values` (the mean of the two middle ones when even); 0
+// when there are none. Repetitions are reported by their median, so one
+// run disturbed by the machine's other work does not move the figure.
+inline double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t mid = values.size() / 2;
+  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// Microseconds since `start`.
+inline double microsecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A line "Key:   value kB" of /proc/self/status, in megabytes; -1 when
+// missing. VmHWM is the process's peak resident memory: every page it held
+// at once, the heap, the blocks glibc maps on its own and the mapped files.
+inline double statusMegabytes(const std::string& key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.compare(0, key.size() + 1, key + ":") == 0) return std::stod(line.substr(key.size() + 1)) / 1024.0;
+  return -1;
 }
 
 // A temporary Oracle home with one service whose creation script the
@@ -126,6 +155,14 @@ inline int64_t drain(server::Cursor& c) {
   return n;
 }
 
+// The first column of a query's first row as an integer; -1 when there is
+// no row or it is NULL.
+inline int64_t firstInteger(server::Session& s, const std::string& sql) {
+  auto c = s.execute(sql);
+  std::vector<server::Value> row;
+  return c->fetch(row) && !row.empty() && !row[0].isNull() ? static_cast<int64_t>(row[0].toDouble()) : -1;
+}
+
 // Roles this program plays when a benchmark starts it again as a second
 // process (TARVIK_BENCH_CHILD names the role; bench_main runs it).
 using ChildRole = int (*)();
@@ -137,17 +174,59 @@ struct RegisterChildRole {
   RegisterChildRole(const char* name, ChildRole role) { childRoles()[name] = role; }
 };
 
-// Starts this program again as `role` in the home of `home`; the child's pid.
+// Starts this program again as `role` in the home of `home`; the child's
+// pid. The child's clock starts here, before the fork (processStartMs()).
 inline pid_t startChild(const std::string& role, const BenchHome& home) {
+  const auto start = std::chrono::steady_clock::now().time_since_epoch();
+  const std::string startNs = std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(start).count());
   pid_t pid = fork();
   if (pid == 0) {
     setenv("TARVIK_BENCH_CHILD", role.c_str(), 1);
     setenv("TARVIK_BENCH_HOME", home.home().c_str(), 1);
     setenv("TARVIK_BENCH_SERVICE", home.service().c_str(), 1);
+    setenv("TARVIK_BENCH_START_NS", startNs.c_str(), 1);
     execl("/proc/self/exe", "tarvik_bench", nullptr);
     _exit(127);
   }
   return pid;
+}
+
+// In a child: milliseconds since its parent started it, so the program's
+// loading, its libraries' and Qt's start are counted as a user waits them.
+inline double processStartMs() {
+  const char* s = getenv("TARVIK_BENCH_START_NS");
+  if (!s) return -1;
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() - std::stoll(s)) / 1e6;
+}
+
+// The figures a child writes for its parent: one "key value" a line.
+inline std::filesystem::path figuresFile(const BenchHome& home) { return home.home() / "figures.txt"; }
+inline std::filesystem::path childFiguresFile() {
+  return std::filesystem::path(getenv("TARVIK_BENCH_HOME")) / "figures.txt";
+}
+inline void writeFigures(const std::map<std::string, double>& figures) {
+  std::ofstream out(childFiguresFile());
+  for (const auto& [key, value] : figures) out << key << ' ' << value << '\n';
+}
+
+// Runs this program as `role` and waits for it: its figures, or an error
+// text in `error` when it did not end with status 0.
+inline std::map<std::string, double> runChild(const std::string& role, const BenchHome& home, std::string& error) {
+  std::map<std::string, double> figures;
+  std::filesystem::remove(figuresFile(home));
+  const pid_t child = startChild(role, home);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    error = role + " failed with status " + std::to_string(status);
+    return figures;
+  }
+  std::ifstream in(figuresFile(home));
+  std::string key;
+  double value = 0;
+  while (in >> key >> value) figures[key] = value;
+  return figures;
 }
 
 }  // namespace tarvik::bench

@@ -10,10 +10,14 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QStringList>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench_support.h"
@@ -22,6 +26,7 @@
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/rich_text.h"
+#include "server/api.h"
 #include "worksheets/frm_sql_window.h"
 
 namespace {
@@ -43,6 +48,7 @@ class WorksheetBenchDb {
     return ok_;
   }
   std::string dataFile() const { return home_.dataFile().string(); }
+  const bench::BenchHome& home() const { return home_; }
 
  private:
   WorksheetBenchDb()
@@ -164,9 +170,9 @@ BENCHMARK(BM_WorksheetFetch50000PageByPage)->Unit(benchmark::kMillisecond)->Iter
 // The baseline: SQLite reading the first `rows` rows of T1M into a list of
 // strings per row, every column as text, as a grid would hold them. The
 // rows stay in `out` so their memory can be measured.
-bool sqliteRowsIntoStrings(int64_t rows, std::vector<QStringList>& out) {
+bool sqliteRowsIntoStrings(const std::string& file, int64_t rows, std::vector<QStringList>& out) {
   sqlite3* raw = nullptr;
-  if (sqlite3_open_v2(WorksheetBenchDb::get().dataFile().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     sqlite3_close(raw);
     return false;
   }
@@ -212,7 +218,7 @@ void BM_WorksheetPathBesideSqlite(benchmark::State& state) {
     window.reset();
     clock.restart();
     std::vector<QStringList> strings;
-    const bool read = sqliteRowsIntoStrings(rows, strings);
+    const bool read = sqliteRowsIntoStrings(WorksheetBenchDb::get().dataFile(), rows, strings);
     benchmark::DoNotOptimize(strings.data());
     sqliteMs += millisecondsSince(clock);
     if (!filled || !read || boxes.count() != 0) {
@@ -231,48 +237,98 @@ BENCHMARK(BM_WorksheetPathBesideSqlite)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(bench::iterations(3));
 
-// "Last" on the whole million: time and the heap the held rows take, beside
-// SQLite reading the same rows into strings. The baseline runs first, while
-// the process has held no larger result.
-void BM_WorksheetLastBesideSqlite(benchmark::State& state) {
+// "Last" on the whole million, each side in a fresh process of its own,
+// timed from the process's start: the tool's worksheet (its logon, the
+// query, "Last"), beside SQLite reading the same rows into strings. Each
+// child reports its peak resident memory (VmHWM: the heap, the blocks glibc
+// maps on its own and the database file mapped in) and the heap in use at
+// the end (mallinfo2, for the rows held). The two alternate, the order
+// swapping each repetition; the medians.
+const char* kLastRows = "TARVIK_BENCH_LAST_ROWS";
+
+std::map<std::string, double> memoryFigures(double ms, double workMs) {
+  return {{"ms", ms},
+          {"work_ms", workMs},
+          {"peak_rss_MB", bench::statusMegabytes("VmHWM")},
+          {"heap_MB", heapMegabytes()}};
+}
+
+int worksheetLastChild() {
+  int argc = 1;
+  char name[] = "tarvik_bench";
+  char* argv[] = {name, nullptr};
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const std::filesystem::path home = getenv("TARVIK_BENCH_HOME");
+  server::setOracleHome(home.string());
+  setenv("ORACLE_HOME", home.c_str(), 1);
+  core::ProgramFolder = QString::fromStdString(home.parent_path().string() + "/");
+  core::SetRowStateMarkers();
   ui::MsgBoxRecorder boxes;
+  QElapsedTimer clock;
+  clock.start();
+  if (!core::LogOn("BENCH", "BENCH", "WSBENCH", core::MainConnection)) return 1;
+  auto window = std::make_unique<worksheets::frmSQLWindow>();
+  window->txtSQL()->setText(QStringLiteral("SELECT * FROM T1M"));
+  window->subToolbar(QStringLiteral("execute"));
+  window->subToolbar(QStringLiteral("last"));
+  const double workMs = millisecondsSince(clock);
+  const double ms = bench::processStartMs();
+  if (window->fg()->rows() - 1 != std::stoll(getenv(kLastRows)) || boxes.count() != 0) return 2;
+  bench::writeFigures(memoryFigures(ms, workMs));
+  _exit(0);  // the figures are out; tearing the window down is not measured
+}
+bench::RegisterChildRole worksheetLast("worksheet-last", worksheetLastChild);
+
+int sqliteLastChild() {
+  const std::filesystem::path home = getenv("TARVIK_BENCH_HOME");
+  QElapsedTimer clock;
+  clock.start();
+  std::vector<QStringList> strings;
+  const int64_t rows = std::stoll(getenv(kLastRows));
+  if (!sqliteRowsIntoStrings((home / "oradata" / "WSBENCH" / "wsbench.dbf").string(), rows, strings)) return 1;
+  const double workMs = millisecondsSince(clock);
+  bench::writeFigures(memoryFigures(bench::processStartMs(), workMs));
+  _exit(0);
+}
+bench::RegisterChildRole sqliteLast("sqlite-last", sqliteLastChild);
+
+void BM_WorksheetLastBesideSqlite(benchmark::State& state) {
   const int64_t rows = state.range(0);
   if (!WorksheetBenchDb::get().use()) {
     state.SkipWithError("the benchmark database could not be built");
     return;
   }
+  setenv(kLastRows, std::to_string(rows).c_str(), 1);
+  std::map<std::string, std::vector<double>> figures;
+  int rep = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    double heap = heapMegabytes();
-    QElapsedTimer clock;
-    clock.start();
-    std::vector<QStringList> strings;
-    const bool read = sqliteRowsIntoStrings(rows, strings);
-    const double sqliteMs = millisecondsSince(clock);
-    const double sqliteHeap = heapMegabytes() - heap;
-    strings = {};
-    state.ResumeTiming();
-    heap = heapMegabytes();
-    clock.restart();
-    auto window = runWorksheet(state, QStringLiteral("SELECT * FROM T1M"));
-    if (!window) return;
-    window->subToolbar(QStringLiteral("last"));
-    const double worksheetMs = millisecondsSince(clock);
-    const double worksheetHeap = heapMegabytes() - heap;
-    state.counters["worksheet_ms"] = worksheetMs;
-    state.counters["sqlite_ms"] = sqliteMs;
-    state.counters["x_sqlite_time"] = sqliteMs > 0 ? worksheetMs / sqliteMs : 0;
-    state.counters["worksheet_heap_MB"] = worksheetHeap;
-    state.counters["sqlite_heap_MB"] = sqliteHeap;
-    state.counters["x_sqlite_heap"] = sqliteHeap > 0 ? worksheetHeap / sqliteHeap : 0;
-    state.counters["rss_MB"] = residentMegabytes();
-    if (!read || window->fg()->rows() - 1 != rows || boxes.count() != 0) state.SkipWithError("the rows did not come");
+    for (int k = 0; k < 2; ++k) {
+      const char* role = (rep + k) % 2 == 0 ? "worksheet-last" : "sqlite-last";
+      std::string error;
+      const auto got = bench::runChild(role, WorksheetBenchDb::get().home(), error);
+      if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+      }
+      const std::string side = (rep + k) % 2 == 0 ? "worksheet_" : "sqlite_";
+      for (const auto& [key, value] : got) figures[side + key].push_back(value);
+    }
+    ++rep;
   }
+  for (const auto& [key, values] : figures) state.counters[key] = bench::median(values);
+  const auto ratio = [&](const std::string& key) {
+    const double base = bench::median(figures["sqlite_" + key]);
+    state.counters["x_" + key] = base > 0 ? bench::median(figures["worksheet_" + key]) / base : 0;
+  };
+  ratio("ms");
+  ratio("peak_rss_MB");
+  ratio("heap_MB");
 }
 BENCHMARK(BM_WorksheetLastBesideSqlite)
     ->ArgName("rows")
     ->Arg(bench::size(1000000, 5000))
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(bench::iterations(3));
 
 }  // namespace
