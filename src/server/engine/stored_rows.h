@@ -50,6 +50,10 @@ struct StoredRows {
   std::string rowid(const std::string& alias) const { return alias + (rowidColumn() ? ".\"ROWID$\"" : ".rowid"); }
   // A FROM item naming the rows `alias`.
   std::string from(const std::string& alias) const;
+  // An expression counting the rows with `overlay` (its tables' counts and
+  // the committed rows' count, no row read through the union); empty
+  // without one, or where only reading the rows tells (`filter`, `inflight`).
+  std::string count() const;
 };
 
 }  // namespace tarvik::server

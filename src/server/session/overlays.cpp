@@ -87,6 +87,16 @@ std::string StoredRows::from(const std::string& alias) const {
   return "(" + rows + " WHERE " + filter + ") AS " + alias;
 }
 
+std::string StoredRows::count() const {
+  if (!overlay || !filter.empty() || inflight) return {};
+  // with no committed row deleted or changed, SQLite counts the table's
+  // pages without reading its rows
+  const std::string del = "temp." + quoteIdent(overlay->delTable), table = quoteIdent(store);
+  return "((CASE WHEN EXISTS (SELECT 1 FROM " + del + ") THEN (SELECT count(*) FROM " + table +
+         " WHERE rowid NOT IN (SELECT rid FROM " + del + ")) ELSE (SELECT count(*) FROM " + table +
+         ") END) + (SELECT count(*) FROM temp." + quoteIdent(overlay->insTable) + "))";
+}
+
 OverlayStatements::OverlayStatements(sqlite3* db, const Overlay& o)
     : db_(db), store_(o.store), ins_(o.insTable), del_(o.delTable), keys_(o.uniqueKeys), unique_(o.uniqueKeys.size()) {}
 

@@ -261,8 +261,29 @@ bool hasGroupFunction(const BoundExpr& e) {
 
 }  // namespace
 
+// SELECT COUNT(*) [, COUNT(*) ...] FROM t, with nothing else: the count of
+// the rows the transaction sees is worked out from the committed count and
+// the pending tables' counts (StoredRows::count); a read of every row
+// through the pending rows' union would take time with their number.
+std::string Generator::pendingCount(const BoundSelect& s) {
+  if (s.from.size() != 1 || s.from[0]->kind != BoundFrom::Kind::Table || !s.conditions.empty() || s.connectBy ||
+      s.distinct || !s.limits.empty() || s.limitFirst || !s.groupBy.empty() || !s.groupingSets.empty() || s.having ||
+      !s.orderBy.empty() || s.updatable || !s.with.empty() || s.items.empty())
+    return {};
+  for (const auto& it : s.items)
+    if (it->kind != BoundKind::Function || it->form != FunctionForm::Count || !it->star || !it->keep.empty() ||
+        !it->withinOrder.empty())
+      return {};
+  const std::string count = s.from[0]->rows().count();
+  if (count.empty()) return {};
+  std::string list;
+  for (size_t i = 0; i < s.items.size(); ++i) list += (i ? ", " : "") + count + " AS " + quoteIdent(s.sqlNames[i]);
+  return "SELECT " + list;
+}
+
 Generator::Query Generator::simpleSelect(BoundSelect& s) {
   if (hasNestedAggregate(s)) return nestedAggregates(s);
+  if (std::string count = pendingCount(s); !count.empty()) return {count, true};
   std::vector<bool> joinedItem(s.from.size()), joinedCondition(s.conditions.size());
   std::string lead = s.connectBy || s.limitFirst ? std::string() : splitJoin(s, joinedItem, joinedCondition);
   std::vector<std::string> itemSql;

@@ -175,6 +175,8 @@ class Generator {
 
   // gen_select.cpp
   Query simpleSelect(BoundSelect& s);
+  // COUNT(*) alone of one table with pending changes, counted without reading the rows: empty otherwise.
+  std::string pendingCount(const BoundSelect& s);
   Query compoundSelect(BoundSelect& s);
   std::string from(BoundFrom& f);
   std::string joinedFrom(BoundSelect& s, const std::string& lead, std::vector<std::string>& itemSql,
