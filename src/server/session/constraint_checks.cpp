@@ -179,7 +179,7 @@ const SharedForeignKeys& DmlRunner::sharedForeignKeys(const ObjectInfo& t, bool 
     if (k.keys && k.table == t.id && k.asChild == asChild) return k.keys;
   for (const KnownForeignKeys& k : moreForeignKeys_)
     if (k.table == t.id && k.asChild == asChild) return k.keys;
-  LookupCache& cache = s_.lookupCache_;
+  LookupCache& cache = w_.lookupCache();
   const bool kept = cache.usableInStatement(s_.db());
   SharedForeignKeys found;
   if (const SharedForeignKeys* known = kept ? cache.foreignKeys(t.id, asChild) : nullptr) {
@@ -330,8 +330,8 @@ void DmlRunner::checkWritten(const ObjectInfo& t, const std::vector<ColumnInfo>&
 
 void DmlRunner::claimKey(int64_t objectId, const std::string& cols, const std::string& key, bool check, bool note) {
   if (key.empty()) return;
-  s_.statementTables_.insert(objectId);
-  if (int holder = s_.locks().claimKey(objectId, cols, key, s_.ctx_.sid, check, note)) throw LockConflict{holder};
+  w_.noteTable(objectId);
+  if (int holder = w_.locks().claimKey(objectId, cols, key, s_.context().sid, check, note)) throw LockConflict{holder};
 }
 
 void DmlRunner::claimRemovedParentKeys(const ParentKeys& parents) {
@@ -340,7 +340,7 @@ void DmlRunner::claimRemovedParentKeys(const ParentKeys& parents) {
     if (fk.child.temporary) continue;  // its rows are each session's own
     const std::string cols = keyColumns(fk.childCols);
     // child rows of another session's chunked INSERT in flight: it is waited for
-    InflightChildren inflight(db_, s_.locks(), fk.child, fk.childCols, s_.ctx_.sid);
+    InflightChildren inflight(db_, w_.locks(), fk.child, fk.childCols, s_.context().sid);
     std::vector<const Cell*> parts;
     std::string text;
     for (const auto& key : parents.removed[i]) {
@@ -425,7 +425,7 @@ void DmlRunner::claimLists(const ObjectInfo& t, const std::vector<ColumnInfo>& c
   // in a transaction the overlay knows the keys: no pragma walk per
   // statement, and their claims are made again only for other columns,
   // or for another list of foreign keys (the catalog changed)
-  Overlay& o = s_.ensureOverlay(t, cols);
+  Overlay& o = w_.ensureOverlay(t, cols);
   OverlayStatements& kept = overlayStatements(db_, o);
   // the statement's columns as its write saw them
   const uint64_t stamp = kept.columnsStamp() ? kept.columnsStamp() : kept.seeColumns(cols);
@@ -571,7 +571,7 @@ void DmlRunner::checkKeysWithNulls(const ObjectInfo& t, const std::vector<Column
       while (same->step()) {
         // another session's in-flight rows: its writer is waited for, as
         // the index's own duplicates do
-        if (!inflight) inflight.emplace(db_, s_.locks(), t.id, s_.ctx_.sid);
+        if (!inflight) inflight.emplace(db_, w_.locks(), t.id, s_.context().sid);
         if (int writer = inflight->writerOf(same->getInt(0))) throw LockConflict{writer};
         duplicate = true;
       }

@@ -6,6 +6,7 @@
 
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
+#include "server/session/session_access.h"
 #include "server/session/value_text.h"
 #include "server/sql/translator.h"
 #include "server/values/number_storage.h"
@@ -125,8 +126,8 @@ ServerCursor::ServerCursor(ServerSession* session, sqlite3_stmt* st, std::vector
       rowidObject_(rowidObject),
       source_(std::move(source)) {
   for (const auto& c : columns_) classes_.push_back(static_cast<int>(sql::typeClass(c)));
-  nested_ = session_->callDepth_ > 1;
-  session_->registerCursor(this);
+  nested_ = ServerSession::CursorAccess(*session_).nested();
+  ServerSession::CursorAccess(*session_).registerCursor(this);
 }
 
 std::string ServerCursor::rowid() const { return rid_ == kNoRow ? std::string() : formatRowid(rowidObject_, rid_); }
@@ -147,7 +148,7 @@ void ServerCursor::close() {
   release();
   buffered_.clear();
   if (session_) {
-    session_->unregisterCursor(this);
+    ServerSession::CursorAccess(*session_).unregisterCursor(this);
     session_ = nullptr;
   }
 }
@@ -176,8 +177,9 @@ int ServerCursor::firstStep() {
       std::set<int64_t>& forced;
       std::set<int64_t> saved;
       ~Forced() { forced = std::move(saved); }
-    } forced{session_->forcedExclusions_, session_->forcedExclusions_};
-    session_->forcedExclusions_.insert(tried.begin(), tried.end());
+    } forced{ServerSession::CursorAccess(*session_).forcedExclusions(),
+             ServerSession::CursorAccess(*session_).forcedExclusions()};
+    ServerSession::CursorAccess(*session_).forcedExclusions().insert(tried.begin(), tried.end());
     std::pair<sqlite3_stmt*, std::vector<TableRead>> again;
     try {
       again = again_();
@@ -213,8 +215,8 @@ bool ServerCursor::readRow(std::vector<Value>& row, int64_t& rid) {
 }
 
 bool ServerCursor::fetch(std::vector<Value>& row) {
-  if (session_ && session_->cancelPending_.load()) {
-    ServerSession::CallScope call(*session_);
+  if (session_ && ServerSession::CursorAccess(*session_).cancelPending()) {
+    ServerSession::CursorAccess::Call call(*session_);
     session_->checkCancel();
   }
   if (!buffered_.empty()) {
@@ -229,7 +231,7 @@ bool ServerCursor::fetch(std::vector<Value>& row) {
     return false;
   }
   std::optional<SessionContextScope> scope;
-  std::optional<ServerSession::CallScope> call;
+  std::optional<ServerSession::CursorAccess::Call> call;
   if (session_) {
     scope.emplace(&session_->context());
     call.emplace(*session_);

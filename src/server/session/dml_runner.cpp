@@ -27,9 +27,10 @@ using namespace dml;
 
 DmlRunner::DmlRunner(ServerSession& s, bool direct)
     : s_(s),
-      db_(s.db_),
+      w_(s),
+      db_(s.db()),
       direct_(direct),
-      constrained_(s.constraintsFound_ || (s.constraintsFound_ = haveConstraints(s.db_))) {}
+      constrained_(w_.constraintsFound() || (w_.constraintsFound() = haveConstraints(s.db()))) {}
 
 std::string DmlRunner::visible(const ObjectInfo& t, const std::string& alias, std::string& rowid) const {
   const StoredRows rows = s_.visibleRows(t);
@@ -48,7 +49,7 @@ void DmlRunner::apply(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, 
   std::vector<ChangeRecord> inserted;
   if (kind == RowChange::Kind::Insert && direct_ && changeLogging())
     inserted = ChangeJournal::insertRecords(t, cols, rows);
-  if (direct_ && depth_ == 1) s_.statementWrite_->beginWriting(t.id, kind != RowChange::Kind::Insert);
+  if (direct_ && depth_ == 1) w_.statementWrite().beginWriting(t.id, kind != RowChange::Kind::Insert);
   ParentKeys parents = parentKeys(t, cols, kind, rows);
   claimRemovedParentKeys(parents);
   std::vector<int64_t> rids = write(t, cols, kind, rows, inserted, images);
@@ -76,7 +77,7 @@ std::vector<int64_t> DmlRunner::write(const ObjectInfo& t, const std::vector<Col
   // in a transaction the statement's columns are compared once: what the
   // claims, the unique check and the change log work out from them is kept
   // by their stamp
-  const uint64_t columns = direct_ ? 0 : overlayStatements(db_, s_.ensureOverlay(t, cols)).seeColumns(cols);
+  const uint64_t columns = direct_ ? 0 : overlayStatements(db_, w_.ensureOverlay(t, cols)).seeColumns(cols);
   if (constrained_) claimKeys(t, cols, kind, rows, images);
   if (!logged) return direct_ ? writeDirect(t, cols, kind, rows) : writeOverlay(t, cols, kind, rows, committed);
   // the change log takes the rows' images before and after (the rows are
@@ -100,15 +101,15 @@ std::vector<int64_t> DmlRunner::write(const ObjectInfo& t, const std::vector<Col
 // it writes, marked so that a statement in a transaction that read the
 // table before waits for it.
 std::vector<bool> DmlRunner::lockRows(const ObjectInfo& t, RowChange::Kind kind, const Rows& rows) {
-  const int sid = s_.ctx_.sid;
-  SharedLocks& locks = s_.locks();
-  s_.statementTables_.insert(t.id);
-  s_.statementWritten_.insert(t.id);
+  const int sid = s_.context().sid;
+  SharedLocks& locks = w_.locks();
+  w_.noteTable(t.id);
+  w_.noteWritten(t.id);
   int raisedFrom = -1;
   if (kind == RowChange::Kind::Insert) {
     if (int holder = locks.takeTable(t.id, sid, tablelock::kRowExclusive, raisedFrom, direct_))
       throw LockConflict{holder};
-    s_.noteRaised(t.id, raisedFrom);
+    w_.noteRaised(t.id, raisedFrom);
     return {};
   }
   std::vector<int64_t> rids;
@@ -140,7 +141,7 @@ std::vector<bool> DmlRunner::lockRows(const ObjectInfo& t, RowChange::Kind kind,
   // committed rows' test reads none)
   const int holder =
       locks.takeTableAndRows(t.id, sid, tablelock::kRowExclusive, raisedFrom, direct_, rids, !direct_);
-  s_.noteRaised(t.id, raisedFrom);
+  w_.noteRaised(t.id, raisedFrom);
   if (holder) throw LockConflict{holder};
   return committed;
 }
@@ -180,7 +181,7 @@ std::vector<int64_t> DmlRunner::writeDirect(const ObjectInfo& t, const std::vect
   written.reserve(rows.size());
   const ColumnLists lists(cols);
   if (kind == RowChange::Kind::Insert) {
-    int64_t rid = allocateRowids(db_, s_.locks(), t, static_cast<int64_t>(rows.size()));
+    int64_t rid = allocateRowids(db_, w_.locks(), t, static_cast<int64_t>(rows.size()));
     Stmt ins(db_, "INSERT INTO " + quoteIdent(t.store) + "(rowid, " + lists.names + ") VALUES(?, " + lists.marks + ")");
     for (const auto& r : rows) {
       ins.reset();
@@ -224,7 +225,7 @@ std::vector<int64_t> DmlRunner::writeDirect(const ObjectInfo& t, const std::vect
 
 void DmlRunner::waitForInflightKey(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const Row& row,
                                    size_t first) {
-  if (int writer = inflightKeyHolder(db_, s_.locks(), t, cols, row, first, s_.ctx_.sid)) throw LockConflict{writer};
+  if (int writer = inflightKeyHolder(db_, w_.locks(), t, cols, row, first, s_.context().sid)) throw LockConflict{writer};
 }
 
 namespace {
@@ -347,18 +348,18 @@ class ChunkRows {
 
 bool DmlRunner::insertInChunks(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const Rows& rows,
                                const std::function<void()>& last) {
-  SharedLocks& locks = s_.locks();
+  SharedLocks& locks = w_.locks();
   const uint64_t generation = locks.tableGeneration(t.id);
   if (generation % 2) return false;
   RecursionGuard guard(depth_, Recursion::SqlLevel);
-  ServerSession::StatementWrite& write = *s_.statementWrite_;
+  auto& write = w_.statementWrite();
   // made before any write lock, as apply's
   std::vector<ChangeRecord> records;
   if (changeLogging()) records = ChangeJournal::insertRecords(t, cols, rows);
   write.txn->commit();
   const size_t n = rows.size();
   const size_t per = static_cast<size_t>(std::max<int64_t>(chunkRows(), 1));
-  InflightRange range{t.id, 0, 0, s_.ctx_.sid, s_.ctx_.serial, static_cast<int64_t>(getpid())};
+  InflightRange range{t.id, 0, 0, s_.context().sid, s_.context().serial, static_cast<int64_t>(getpid())};
   std::optional<ChangeLogWriter> log;
   ChunkLock lock(db_, locks, write.txn);
   ChunkRows chunk(db_, t, cols, rows, records);
@@ -423,8 +424,8 @@ bool DmlRunner::insertInChunks(const ObjectInfo& t, const std::vector<ColumnInfo
 void DmlRunner::verifyChunked(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const Rows& rows,
                               int64_t firstRowid, const std::function<void()>& last,
                               const std::function<void()>& between) {
-  SharedLocks& locks = s_.locks();
-  ServerSession::StatementWrite& write = *s_.statementWrite_;
+  SharedLocks& locks = w_.locks();
+  auto& write = w_.statementWrite();
   written_.resize(rows.size());
   std::iota(written_.begin(), written_.end(), firstRowid);
   std::set<int64_t> parents;
@@ -454,8 +455,8 @@ void DmlRunner::verifyChunked(const ObjectInfo& t, const std::vector<ColumnInfo>
 // after the statement's commit), with their pending changes.
 void DmlRunner::abandonChunks(const ObjectInfo& t, const InflightRange& range, int64_t xsqn, bool inFlight,
                               bool bumped) {
-  SharedLocks& locks = s_.locks();
-  ServerSession::StatementWrite& write = *s_.statementWrite_;
+  SharedLocks& locks = w_.locks();
+  auto& write = w_.statementWrite();
   // a failure after the statement's commit (the lock file's note of it) takes no row back
   if (write.done) {
     locks.bumpTableGeneration(t.id);
@@ -466,14 +467,14 @@ void DmlRunner::abandonChunks(const ObjectInfo& t, const InflightRange& range, i
     // The failure was found on the newest rows: a commit of another
     // session from here on (one may be waiting for these rows to go)
     // does not make it a refusal of an old snapshot to run again.
-    std::set<int64_t> tables = s_.statementTables_.ids();
+    std::set<int64_t> tables = w_.statementTables();
     tables.insert(t.id);
-    const bool stale = locks.changedSince(s_.snapshotCommits_, tables);
+    const bool stale = locks.changedSince(w_.snapshotCommits(), tables);
     ServerSession::Uninterrupted cleanUp(s_);
     WriteTxn txn(db_);
     removeInflightWrite(db_, t.store, range, xsqn);
     txn.commit();
-    if (!stale) s_.snapshotCommits_ = locks.commits();
+    if (!stale) w_.snapshotCommits() = locks.commits();
   }
   if (bumped) locks.bumpTableGeneration(t.id);
   // a kill in this process interrupts the chunk as a cancel
@@ -528,7 +529,7 @@ std::vector<int64_t> DmlRunner::writeOverlay(const ObjectInfo& t, const std::vec
                                              const std::vector<bool>& committed, const Rows* before) {
   std::vector<int64_t> written;
   written.reserve(rows.size());
-  Overlay& o = s_.ensureOverlay(t, cols);
+  Overlay& o = w_.ensureOverlay(t, cols);
   OverlayStatements& kept = overlayStatements(db_, o);
   kept.startStatement();
   // a committed row changed or deleted is hidden by the overlay; true when
@@ -559,9 +560,9 @@ std::vector<int64_t> DmlRunner::writeOverlay(const ObjectInfo& t, const std::vec
   int64_t rid = 0;
   if (kind == RowChange::Kind::Insert) {
     const auto n = static_cast<int64_t>(rows.size());
-    rid = s_.locks().allocateRowids(t.id, kept.committedMax(), n);
+    rid = w_.locks().allocateRowids(t.id, kept.committedMax(), n);
     o.noteInserted(rid, rid + n - 1);
-    if (depth_ == 1) s_.statementWrite_->aboutToPut(t.id, rid, rid + n - 1);
+    if (depth_ == 1) w_.statementWrite().aboutToPut(t.id, rid, rid + n - 1);
   }
   size_t first = kind == RowChange::Kind::Update ? 1 : 0;
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -580,9 +581,9 @@ std::vector<int64_t> DmlRunner::writeOverlay(const ObjectInfo& t, const std::vec
     if (!o.pendingKeys) o.pendingKeys = std::make_shared<PendingKeys>(o.uniqueKeys.size());
     PendingKeys& pending = *o.pendingKeys;
     keysAsTheyWere(o.uniqueKeys, cols, rows, *before, pending.positions, pending.asTheyWere);
-    s_.checkUnique(t, cols, rows, first, written, &pending.asTheyWere);
+    w_.checkUnique(t, cols, rows, first, written, &pending.asTheyWere);
   } else {
-    s_.checkUnique(t, cols, rows, first, written);
+    w_.checkUnique(t, cols, rows, first, written);
   }
   return written;
 }

@@ -28,7 +28,7 @@
 
 #include "server/engine/catalog.h"
 #include "server/engine/hooks.h"
-#include "server/session/dml_runner.h"
+#include "server/session/foreign_keys.h"
 #include "server/sql/translator.h"
 
 namespace tarvik::server {

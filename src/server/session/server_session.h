@@ -280,9 +280,12 @@ class ServerSession : public Session {
   SessionExtension* extension(std::string_view key) const;
   SessionExtension& setExtension(const std::string& key, std::unique_ptr<SessionExtension> e);
 
+  // The narrow parts of the session its row writer (DmlRunner: the
+  // chunked writer, the key claims) and its cursors reach (session_access.h).
+  class RowWriterAccess;
+  class CursorAccess;
+
  private:
-  friend class DmlRunner;
-  friend class ServerCursor;
 
   // A statement's run: parse (or the kept parse), then the statement's own
   // step (statement_run.cpp).
