@@ -26,15 +26,20 @@ using namespace scheduler;
 
 // ---- the job's attributes ----
 
-void setJobAttribute(ServerSession& s, const Name& n, const std::string& attr, const CallArg* value) {
-  sqlite3* db = s.db();
-  auto set = [&](const char* column, const std::optional<std::string>& v) {
+// Writes one column of the job's row.
+struct JobColumn {
+  sqlite3* db;
+  const Name& n;
+  void operator()(const char* column, const std::optional<std::string>& v) const {
     run(db, std::string("UPDATE dd_sched_job SET ") + column + " = ?1 WHERE owner = ?2 AND job_name = ?3",
         {v, n.owner, n.name});
-  };
-  const Value v = value ? value->value : Value();
-  const bool null = !value || v.isNull();
-  bool schedule = false;
+  }
+};
+
+// The job's action: its type, its text, its arguments, or its program.
+bool setJobActionAttribute(ServerSession& s, const Name& n, const std::string& attr, const Value& v, bool null,
+                           const JobColumn& set) {
+  sqlite3* db = s.db();
   if (attr == "JOB_TYPE") {
     std::string t = upperText(text(v));
     if (t != "PLSQL_BLOCK" && t != "STORED_PROCEDURE" && t != "EXECUTABLE") invalidValue(t.empty() ? "NULL" : t, attr);
@@ -57,9 +62,19 @@ void setJobAttribute(ServerSession& s, const Name& n, const std::string& attr, c
     set("job_type", std::nullopt);
     set("job_action", std::nullopt);
     set("number_of_arguments", std::nullopt);
-  } else if (attr == "START_DATE" || attr == "END_DATE") {
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// When the job runs: its dates, its repeat interval, its named schedule or
+// its event. True when `attr` is one of them (the next run is worked out again).
+bool setJobScheduleAttribute(ServerSession& s, const Name& n, const std::string& attr, const Value& v, bool null,
+                             const JobColumn& set) {
+  sqlite3* db = s.db();
+  if (attr == "START_DATE" || attr == "END_DATE") {
     set(attr == "START_DATE" ? "start_date" : "end_date", opt(tstzOf(s, v, attr)));
-    schedule = true;
   } else if (attr == "REPEAT_INTERVAL") {
     std::string r = text(v);
     checkRepeat(s, r);
@@ -73,7 +88,6 @@ void setJobAttribute(ServerSession& s, const Name& n, const std::string& attr, c
     set("schedule_type", scheduleTypeOf(r, start));
     set("schedule_owner", std::nullopt);
     set("schedule_name", std::nullopt);
-    schedule = true;
   } else if (attr == "SCHEDULE_NAME") {
     if (null) {
       set("schedule_owner", std::nullopt);
@@ -86,18 +100,31 @@ void setJobAttribute(ServerSession& s, const Name& n, const std::string& attr, c
       set("schedule_type", type);
       set("repeat_interval", std::nullopt);
     }
-    schedule = true;
   } else if (attr == "EVENT_CONDITION") {
     set("event_condition", opt(text(v)));
     if (!null) set("schedule_type", "EVENT");
-    schedule = true;
   } else if (attr == "QUEUE_SPEC") {
     auto q = queueSpec(s, text(v));
     set("event_queue_owner", q[0]);
     set("event_queue_name", q[1]);
     set("event_queue_agent", q[2]);
-    schedule = true;
-  } else if (attr == "JOB_CLASS") {
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void setJobAttribute(ServerSession& s, const Name& n, const std::string& attr, const CallArg* value) {
+  const JobColumn set{s.db(), n};
+  const Value v = value ? value->value : Value();
+  const bool null = !value || v.isNull();
+  if (setJobActionAttribute(s, n, attr, v, null, set)) return;
+  if (setJobScheduleAttribute(s, n, attr, v, null, set)) {
+    std::string enabled = jobInfo(s, n).enabled;
+    jobs::storeNextRun(s, n.owner, n.name, enabled == "TRUE");
+    return;
+  }
+  if (attr == "JOB_CLASS") {
     set("job_class", jobClassOf(s, v));
   } else if (attr == "COMMENTS") {
     set("comments", opt(text(v)));
@@ -138,10 +165,6 @@ void setJobAttribute(ServerSession& s, const Name& n, const std::string& attr, c
     // kept by the one instance there is
   } else {
     throw OraError(27469, attr + " is not a valid job attribute");
-  }
-  if (schedule) {
-    std::string enabled = jobInfo(s, n).enabled;
-    jobs::storeNextRun(s, n.owner, n.name, enabled == "TRUE");
   }
 }
 

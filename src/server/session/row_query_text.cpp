@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,67 @@ bool literalsMatterAfter(std::string_view word) {
 
 }  // namespace
 
+namespace {
+
+// Past a string literal that opens at `i`: the index after its closing
+// quote, its value in `value`; nullopt when it does not close.
+std::optional<size_t> pastString(std::string_view sql, size_t i, std::string& value) {
+  for (size_t j = i + 1;; ++j) {
+    if (j >= sql.size()) return std::nullopt;
+    if (sql[j] != '\'') {
+      value += sql[j];
+    } else if (j + 1 < sql.size() && sql[j + 1] == '\'') {
+      value += '\'';
+      ++j;
+    } else {
+      return j + 1;
+    }
+  }
+}
+
+// Past a quoted name ("", ``, []) that opens at `i`.
+std::optional<size_t> pastQuotedName(std::string_view sql, size_t i) {
+  const char close = sql[i] == '[' ? ']' : sql[i];
+  for (size_t j = i + 1;; ++j) {
+    if (j >= sql.size()) return std::nullopt;
+    if (sql[j] != close) continue;
+    if (close != ']' && j + 1 < sql.size() && sql[j + 1] == close) {
+      ++j;
+      continue;
+    }
+    return j + 1;
+  }
+}
+
+bool digitAt(std::string_view sql, size_t k) { return k < sql.size() && sql[k] >= '0' && sql[k] <= '9'; }
+
+// Past a number token whole: 12, 1.5, .5, 1e-5, 0x1F; `integer`: it is
+// digits alone.
+size_t pastNumber(std::string_view sql, size_t i, bool& integer) {
+  const size_t n = sql.size();
+  size_t j = i;
+  while (digitAt(sql, j)) ++j;
+  integer = j > i;
+  if (j < n && sql[j] == '.') {
+    integer = false;
+    ++j;
+    while (digitAt(sql, j)) ++j;
+  }
+  if (j < n && (sql[j] == 'e' || sql[j] == 'E') &&
+      (digitAt(sql, j + 1) || (j + 1 < n && (sql[j + 1] == '+' || sql[j + 1] == '-') && digitAt(sql, j + 2)))) {
+    integer = false;
+    j += 2;
+    while (digitAt(sql, j)) ++j;
+  }
+  while (j < n && identifierChar(sql[j])) {
+    integer = false;
+    ++j;
+  }
+  return j;
+}
+
+}  // namespace
+
 std::optional<ParameterizedQuery> parameterizeLiterals(std::string_view sql) {
   constexpr size_t kMostLiterals = 64;
   ParameterizedQuery out;
@@ -49,63 +111,26 @@ std::optional<ParameterizedQuery> parameterizeLiterals(std::string_view sql) {
     out.text += std::to_string(out.values.size());
   };
   const size_t n = sql.size();
-  auto digit = [&](size_t k) { return k < n && sql[k] >= '0' && sql[k] <= '9'; };
   size_t i = 0;
   while (i < n) {
     const char c = sql[i];
+    // a literal or name glued to what goes before (X'0A' is a blob) stays as written
+    const bool glued = i > 0 && identifierChar(sql[i - 1]);
     if (c == '\'') {
       std::string value;
-      size_t j = i + 1;
-      for (;; ++j) {
-        if (j >= n) return std::nullopt;
-        if (sql[j] != '\'') {
-          value += sql[j];
-        } else if (j + 1 < n && sql[j + 1] == '\'') {
-          value += '\'';
-          ++j;
-        } else {
-          break;
-        }
-      }
-      // X'0A' is a blob
-      if (i > 0 && identifierChar(sql[i - 1])) out.text.append(sql.substr(i, j + 1 - i));
-      else parameter(std::move(value), i, j + 1);
-      i = j + 1;
+      const std::optional<size_t> end = pastString(sql, i, value);
+      if (!end) return std::nullopt;
+      if (glued) out.text.append(sql.substr(i, *end - i));
+      else parameter(std::move(value), i, *end);
+      i = *end;
     } else if (c == '"' || c == '`' || c == '[') {
-      const char close = c == '[' ? ']' : c;
-      size_t j = i + 1;
-      for (;; ++j) {
-        if (j >= n) return std::nullopt;
-        if (sql[j] != close) continue;
-        if (close != ']' && j + 1 < n && sql[j + 1] == close) {
-          ++j;
-          continue;
-        }
-        break;
-      }
-      out.text.append(sql.substr(i, j + 1 - i));
-      i = j + 1;
-    } else if (digit(i) || (c == '.' && digit(i + 1))) {
-      // a number token whole: 12, 1.5, .5, 1e-5, 0x1F
-      size_t j = i;
-      while (digit(j)) ++j;
-      bool integer = j > i;
-      if (j < n && sql[j] == '.') {
-        integer = false;
-        ++j;
-        while (digit(j)) ++j;
-      }
-      if (j < n && (sql[j] == 'e' || sql[j] == 'E') &&
-          (digit(j + 1) || (j + 1 < n && (sql[j + 1] == '+' || sql[j + 1] == '-') && digit(j + 2)))) {
-        integer = false;
-        j += 2;
-        while (digit(j)) ++j;
-      }
-      while (j < n && identifierChar(sql[j])) {
-        integer = false;
-        ++j;
-      }
-      const bool glued = i > 0 && identifierChar(sql[i - 1]);
+      const std::optional<size_t> end = pastQuotedName(sql, i);
+      if (!end) return std::nullopt;
+      out.text.append(sql.substr(i, *end - i));
+      i = *end;
+    } else if (digitAt(sql, i) || (c == '.' && digitAt(sql, i + 1))) {
+      bool integer = false;
+      const size_t j = pastNumber(sql, i, integer);
       int64_t value = 0;
       if (integer && !glued && j - i <= 18 && std::from_chars(sql.data() + i, sql.data() + j, value).ec == std::errc())
         parameter(value, i, j);
