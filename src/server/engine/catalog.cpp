@@ -437,6 +437,13 @@ void Catalog::upgradeCoreTables(sqlite3* db) {
     changes.push_back("CREATE TABLE \"SYS.INFLIGHT$\"(\"OBJ#\" INTEGER NOT NULL, LO INTEGER NOT NULL, "
                       "HI INTEGER NOT NULL, SID INTEGER NOT NULL, \"SERIAL#\" INTEGER NOT NULL, "
                       "OWNER INTEGER NOT NULL, PRIMARY KEY(\"OBJ#\", LO)) WITHOUT ROWID");
+  // the data files left on disk, for databases made before them: each file
+  // the database holds is on disk
+  if (sqlite3_table_column_metadata(db, "main", "dd_os_file", nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr) != SQLITE_OK) {
+    changes.push_back("CREATE TABLE dd_os_file (file_name TEXT PRIMARY KEY, bytes INTEGER NOT NULL)");
+    changes.push_back("INSERT INTO dd_os_file (file_name, bytes) SELECT file_name, bytes FROM dd_data_file");
+  }
   for (const Index& ix : kIndexes) {
     // lookups in the loaded schema, not scans of sqlite_master
     if (sqlite3_table_column_metadata(db, "main", ix.table, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) !=

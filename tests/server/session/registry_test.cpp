@@ -33,8 +33,8 @@ int64_t scalar(sqlite3* db, const std::string& sql) {
 }
 
 // A file of an earlier version kept the registry in tables of its own and
-// lacked indexes of the catalog and the dictionary: it opens with both put
-// right.
+// lacked indexes of the catalog and the dictionary and the list of data
+// files on disk: it opens with all put right.
 TEST(Registry, DatabaseMadeBeforeItOpensWithTheRegistryBesideIt) {
   QTemporaryDir dir;
   const std::string file = dir.filePath("old.dbf").toStdString();
@@ -45,6 +45,7 @@ TEST(Registry, DatabaseMadeBeforeItOpensWithTheRegistryBesideIt) {
     server::execSql(db,
                     "DROP INDEX \"SYS.I_OBJ1\"; DROP INDEX dd_constraint_ix; DROP INDEX dd_constraint_ref; "
                     "DROP INDEX dd_recyclebin_name; DROP INDEX dd_recyclebin_base; DROP INDEX dd_table_kind; "
+                    "DROP TABLE dd_os_file; "
                     "CREATE TABLE \"SYS.SESSION$\"(SID INTEGER PRIMARY KEY, USERNAME TEXT);"
                     "INSERT INTO \"SYS.SESSION$\" VALUES (130, 'GHOST'); CREATE TABLE \"SYS.SQLAREA$\"(HASH_VALUE INTEGER);");
     sqlite3_close(db);
@@ -58,6 +59,11 @@ TEST(Registry, DatabaseMadeBeforeItOpensWithTheRegistryBesideIt) {
   EXPECT_EQ(scalar(sys->db(), "SELECT count(*) FROM sqlite_master WHERE name IN ('SYS.I_OBJ1', 'dd_constraint_ix', "
                               "'dd_constraint_ref', 'dd_recyclebin_name', 'dd_recyclebin_base', 'dd_table_kind')"),
             6);
+  // the data files it holds are on disk; a new one can be added
+  EXPECT_EQ(scalar(sys->db(), "SELECT count(*) FROM dd_os_file"), scalar(sys->db(), "SELECT count(*) FROM dd_data_file"));
+  sys->execute("CREATE TABLESPACE OLD_TS DATAFILE 'old_ts01.dbf' SIZE 1M");
+  EXPECT_EQ(test::rows(*sys, "SELECT FILE_NAME FROM DBA_DATA_FILES WHERE TABLESPACE_NAME = 'OLD_TS'"),
+            std::vector<std::string>{"old_ts01.dbf"});
 }
 
 // The SQL area counts a statement's executions (each a parse call too)
