@@ -125,6 +125,10 @@ std::unique_ptr<DropTable> parseDropTable(DdlParser& p) {
 
 void execute(Context& c, const DropTable& s) {
   const QualifiedName& t = s.table;
+  // a queue table goes with its queues, through DBMS_AQADM only
+  const std::string owner = t.owner.empty() ? c.schema : t.owner;
+  if (exists(c, "SELECT 1 FROM dd_queue_table WHERE owner = ?1 AND queue_table = ?2", {owner, t.name}))
+    throw OraError(24005, "Inappropriate utilities used to perform DDL on AQ table " + owner + "." + t.name);
   const ObjectInfo table = tableToChange(c, t, "DROP ANY TABLE");
   if (referencedByOthers(c, t.owner, t.name) && !s.cascade)
     throw OraError(2449, "unique/primary keys in table referenced by foreign keys");

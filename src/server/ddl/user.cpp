@@ -233,6 +233,8 @@ void dropSchema(Context& c, const UserInfo& info, const std::vector<ObjectInfo>&
                         "dd_part_key", "dd_external", "dd_external_location", "dd_clu_column", "dd_recyclebin", "dd_tab_priv",
                         "dd_queue_table", "dd_queue", "dd_queue_subscriber"})
     exec(c, std::string("DELETE FROM ") + t + " WHERE owner = ?1", {name});
+  exec(c, "DELETE FROM dd_aq_recipient WHERE msgid IN (SELECT msgid FROM dd_aq_message WHERE owner = ?1)", {name});
+  exec(c, "DELETE FROM dd_aq_message WHERE owner = ?1", {name});
   exec(c, "DELETE FROM dd_ind_column WHERE index_owner = ?1", {name});
   exec(c, "DELETE FROM dd_job WHERE schema_user = ?1", {name});
 }

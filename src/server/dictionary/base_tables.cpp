@@ -252,6 +252,19 @@ const char* const kBaseTables[] = {
     " owner TEXT NOT NULL, queue_name TEXT NOT NULL, consumer_name TEXT NOT NULL, address TEXT NOT NULL,"
     " protocol INTEGER, transformation TEXT, delivery_mode TEXT NOT NULL, queue_to_queue TEXT NOT NULL, rule TEXT,"
     " PRIMARY KEY (owner, queue_name, consumer_name, address))",
+    // The messages of every queue (state 0 ready, 1 waiting, 2 processed,
+    // 3 expired) and, in a queue table for several consumers, each
+    // recipient's own state of a message.
+    "CREATE TABLE IF NOT EXISTS dd_aq_message ("
+    " msgid BLOB PRIMARY KEY, owner TEXT NOT NULL, queue_table TEXT NOT NULL, queue TEXT NOT NULL,"
+    " seq INTEGER NOT NULL, corrid TEXT, priority INTEGER NOT NULL, state INTEGER NOT NULL, delay TEXT,"
+    " expiration INTEGER, enq_time TEXT NOT NULL, enq_user TEXT, deq_time TEXT, deq_user TEXT,"
+    " retry_count INTEGER NOT NULL, exception_qschema TEXT, exception_queue TEXT, sender_name TEXT,"
+    " sender_address TEXT, sender_protocol INTEGER, user_data)",
+    "CREATE INDEX IF NOT EXISTS dd_aq_message_queue ON dd_aq_message (owner, queue, state)",
+    "CREATE TABLE IF NOT EXISTS dd_aq_recipient ("
+    " msgid BLOB NOT NULL, consumer_name TEXT NOT NULL, address TEXT NOT NULL, protocol INTEGER,"
+    " deq_time TEXT, deq_user TEXT, PRIMARY KEY (msgid, consumer_name, address))",
 
     "CREATE TABLE IF NOT EXISTS dd_directory ("
     " directory_name TEXT PRIMARY KEY, directory_path TEXT NOT NULL)",

@@ -8,7 +8,7 @@
 #include "server/ddl/context.h"
 #include "server/engine/catalog.h"
 #include "server/engine/sqlite_util.h"
-#include "server/packages/dotted_name.h"
+#include "server/packages/aq_common.h"
 #include "server/packages/packages.h"
 #include "server/plsql/runner.h"
 #include "server/security/privileges.h"
@@ -21,52 +21,18 @@ namespace tarvik::server::packages {
 
 namespace {
 
-// Oracle keeps AQ names 6 characters shorter than other identifiers.
-constexpr size_t kMaxAqName = 24;
-
-struct QName {
-  std::string owner, name;
-  std::string text() const { return owner + "." + name; }
-};
+using namespace aq;
 
 std::string text(const Value& v) { return v.isNull() ? std::string() : v.raw(); }
-
-[[noreturn]] void invalidName(const std::string&) { throw OraError(44003, "invalid SQL name"); }
-
-// One part of a name: "quoted" as written, plain upper-cased.
-std::string namePart(const std::string& p, const std::string& whole) {
-  auto part = namePartOf(p, 0);
-  if (!part) invalidName(whole);
-  return *part;
-}
-
-// [owner.]name of a queue or queue table; the owner defaults to the
-// caller. `what` names the argument in ORA-24019.
-QName parseName(ServerSession& s, const Value& v, const char* what) {
-  const std::string t = text(v);
-  auto parsed = splitDottedName(t, 0);
-  if (!parsed) invalidName(t);
-  QName n{parsed->owner.empty() ? s.context().user : parsed->owner, parsed->name};
-  if (values::utf8Chars(n.name).size() > kMaxAqName)
-    throw OraError(24019, std::string("identifier for ") + what + " too long, should not be greater than 24 characters");
-  return n;
-}
 
 // The caller executes the package (a grant, a role or EXECUTE ANY
 // PROCEDURE) and works in its own schema; another needs MANAGE ANY QUEUE.
 void requireFor(ServerSession& s, const std::string& owner) {
-  auto p = security::privilegesOf(s.db(), s.context().user);
-  if (!p->hasOn("SYS", "DBMS_AQADM", "EXECUTE") && !p->has("EXECUTE ANY PROCEDURE"))
-    throw OraError(6550, "line 1, column 7:\nPLS-00201: identifier 'DBMS_AQADM' must be declared");
+  requireExecute(s, "DBMS_AQADM");
   if (owner == s.context().user) return;
+  auto p = security::privilegesOf(s.db(), s.context().user);
   if (!p->has("MANAGE ANY QUEUE")) throw OraError(1031, "insufficient privileges");
   if (!s.catalog().findUser(owner)) throw OraError(1918, "user '" + owner + "' does not exist");
-}
-
-bool found(sqlite3* db, const std::string& sql, const std::vector<std::string>& binds) {
-  Stmt st(db, sql);
-  for (size_t i = 0; i < binds.size(); ++i) st.bind(static_cast<int>(i + 1), binds[i]);
-  return st.step();
 }
 
 void run(sqlite3* db, const std::string& sql, const std::vector<std::optional<std::string>>& binds) {
@@ -88,25 +54,6 @@ std::optional<std::string> optionalText(const CallArgs& a, size_t position, cons
   return v.raw();
 }
 
-struct QueueRow {
-  std::string queueTable, type;
-  bool enqueue = false, dequeue = false;
-};
-
-std::optional<QueueRow> findQueue(sqlite3* db, const QName& q) {
-  Stmt st(db, "SELECT queue_table, queue_type, enqueue_enabled, dequeue_enabled FROM dd_queue WHERE owner = ?1 AND "
-              "name = ?2");
-  st.bind(1, q.owner).bind(2, q.name);
-  if (!st.step()) return std::nullopt;
-  return QueueRow{st.getText(0), st.getText(1), st.getInt(2) != 0, st.getInt(3) != 0};
-}
-
-QueueRow queueOrFail(sqlite3* db, const QName& q) {
-  auto row = findQueue(db, q);
-  if (!row) throw OraError(24010, "QUEUE " + q.text() + " does not exist");
-  return *row;
-}
-
 void requireQueueTable(sqlite3* db, const QName& t) {
   if (!found(db, "SELECT 1 FROM dd_queue_table WHERE owner = ?1 AND queue_table = ?2", {t.owner, t.name}))
     throw OraError(24002, "QUEUE_TABLE " + t.text() + " does not exist");
@@ -125,6 +72,9 @@ void dropQueue(ServerSession& s, const QName& q) {
   if (auto obj = s.catalog().findObject(q.owner, q.name, objectNamespace("QUEUE"))) s.catalog().dropObject(obj->id);
   run(s.db(), "DELETE FROM dd_queue WHERE owner = ?1 AND name = ?2", {q.owner, q.name});
   run(s.db(), "DELETE FROM dd_queue_subscriber WHERE owner = ?1 AND queue_name = ?2", {q.owner, q.name});
+  run(s.db(), "DELETE FROM dd_aq_recipient WHERE msgid IN (SELECT msgid FROM dd_aq_message WHERE owner = ?1 AND "
+              "queue = ?2)", {q.owner, q.name});
+  run(s.db(), "DELETE FROM dd_aq_message WHERE owner = ?1 AND queue = ?2", {q.owner, q.name});
   run(s.db(), "DELETE FROM dd_tab_priv WHERE owner = ?1 AND table_name = ?2", {q.owner, q.name});
 }
 
@@ -199,6 +149,7 @@ void createQueueTable(ServerSession& s, const CallArgs& a) {
        instance(8, "PRIMARY_INSTANCE"), instance(9, "SECONDARY_INSTANCE"), optionalText(a, 6, "COMMENT"),
        a.boolean(11, "SECURE", false) ? "YES" : "NO"});
   insertQueue(s, exceptionQueue, t.name, "EXCEPTION_QUEUE", 0, 0, "0", std::string("exception queue"));
+  createQueueView(s, t.owner, t.name, queueTableOf(s.db(), t.owner, t.name));
   txn.commit();
 }
 
@@ -321,40 +272,9 @@ void dropQueueTable(ServerSession& s, const CallArgs& a) {
       throw OraError(24012, "cannot drop QUEUE_TABLE, some queues in " + t.text() + " have not been dropped");
   for (const auto& name : queues) dropQueue(s, {t.owner, name});
   run(s.db(), "DELETE FROM dd_queue_table WHERE owner = ?1 AND queue_table = ?2", {t.owner, t.name});
+  dropQueueView(s, t.owner, t.name);
   txn.commit();
   security::invalidatePrivileges();
-}
-
-// The NAME, ADDRESS and PROTOCOL of a sys.aq$_agent argument.
-struct Agent {
-  std::optional<std::string> name, address;
-  std::optional<int64_t> protocol;
-};
-
-Agent agentOf(const CallArg* arg) {
-  Agent agent;
-  if (!arg) return agent;
-  auto scalar = [](const plsql::Variable* v) -> std::optional<std::string> {
-    if (!v || v->value.isNull()) return std::nullopt;
-    return v->value.raw();
-  };
-  if (arg->variable && arg->variable->record) {
-    plsql::Record& r = *arg->variable->record;
-    agent.name = scalar(r.field("NAME"));
-    agent.address = scalar(r.field("ADDRESS"));
-    if (auto p = scalar(r.field("PROTOCOL"))) agent.protocol = static_cast<int64_t>(std::stod(*p));
-    return agent;
-  }
-  if (auto d = types::decode(text(arg->value)); d && d->items.size() == 3) {
-    auto item = [&](size_t i) -> std::optional<std::string> {
-      if (d->items[i].isNull()) return std::nullopt;
-      return d->items[i].scalar;
-    };
-    agent.name = item(0);
-    agent.address = item(1);
-    if (auto p = item(2)) agent.protocol = static_cast<int64_t>(std::stod(*p));
-  }
-  return agent;
 }
 
 void addSubscriber(ServerSession& s, const CallArgs& a) {

@@ -93,6 +93,8 @@ void createSchedulerObjects(sqlite3* db);
 // SYS.DBMS_AQADM's constants and SYS.AQ$_AGENT, the object type of a
 // queue's subscriber (new databases).
 void createAqObjects(sqlite3* db);
+// SYS.DBMS_AQ's types and constants (new databases).
+void createAqPackageSource(sqlite3* db);
 
 // SQL functions of packages usable in queries (DBMS_METADATA.GET_DDL).
 void registerSqlFunctions(sqlite3* db);

@@ -75,6 +75,8 @@ void registerScheduler();
 void registerStats();
 void registerAqAdmin();
 void registerSessionIdentity();
+void registerAq();
+void registerAqAdminGrants();
 
 namespace {
 void registerAll() {
@@ -88,6 +90,8 @@ void registerAll() {
   registerStats();
   registerAqAdmin();
   registerSessionIdentity();
+  registerAq();
+  registerAqAdminGrants();
 }
 }  // namespace
 
@@ -114,6 +118,7 @@ void createPackageObjects(sqlite3* db) {
   for (const Pkg& p : {Pkg{"STANDARD", true}, Pkg{"DBMS_APPLICATION_INFO", true}, Pkg{"DBMS_JOB", true}, Pkg{"DBMS_OUTPUT", true},
                        Pkg{"DBMS_METADATA", true}, Pkg{"DBMS_SYSTEM", false}, Pkg{"DBMS_DEBUG", true},
                        Pkg{"DBMS_LOGMNR", false}, Pkg{"DBMS_SCHEDULER", true}, Pkg{"DBMS_AQADM", false},
+                       Pkg{"DBMS_AQ", false},
                        Pkg{"DBMS_RESOURCE_MANAGER", false}, Pkg{"DBMS_RESOURCE_MANAGER_PRIVS", false},
                        Pkg{"DBMS_LOCK", false}, Pkg{"DBMS_UTILITY", true}, Pkg{"DBMS_SESSION", true},
                        Pkg{"DBMS_MVIEW", true}, Pkg{"DBMS_FLASHBACK", false}, Pkg{"DBMS_STATS", true}}) {
@@ -134,6 +139,7 @@ void createPackageObjects(sqlite3* db) {
   createSchedulerObjects(db);
   createFlashbackPackageSource(db);
   createAqObjects(db);
+  createAqPackageSource(db);
   for (const char* role : {"EXECUTE_CATALOG_ROLE", "DBA"})
     for (const char* p : {"DBMS_LOGMNR", "DBMS_AQADM", "DBMS_RESOURCE_MANAGER", "DBMS_RESOURCE_MANAGER_PRIVS",
                           "DBMS_FLASHBACK"}) {
