@@ -81,9 +81,15 @@ void removeSubscriber(ServerSession& s, const CallArgs& a) {
               "address = ?4", {q.owner, q.name, name, address});
   run(s.db(), "DELETE FROM dd_aq_recipient WHERE consumer_name = ?3 AND address = ?4 AND deq_time IS NULL AND msgid IN "
               "(SELECT msgid FROM dd_aq_message WHERE owner = ?1 AND queue = ?2)", {q.owner, q.name, name, address});
-  run(s.db(), "DELETE FROM dd_aq_message WHERE owner = ?1 AND queue = ?2 AND NOT EXISTS (SELECT 1 FROM "
-              "dd_aq_recipient r WHERE r.msgid = dd_aq_message.msgid AND r.deq_time IS NULL) AND state <> 2",
+  // what the others have all consumed is processed: kept while the queue retains messages
+  const std::string done = " WHERE owner = ?1 AND queue = ?2 AND state <> 2 AND NOT EXISTS (SELECT 1 FROM "
+                           "dd_aq_recipient r WHERE r.msgid = dd_aq_message.msgid AND r.deq_time IS NULL)";
+  if (row.retention != "0")
+    run(s.db(), "UPDATE dd_aq_message SET state = 2" + done + " AND EXISTS (SELECT 1 FROM dd_aq_recipient r WHERE "
+                "r.msgid = dd_aq_message.msgid)", {q.owner, q.name});
+  run(s.db(), "DELETE FROM dd_aq_recipient WHERE msgid IN (SELECT msgid FROM dd_aq_message" + done + ")",
       {q.owner, q.name});
+  run(s.db(), "DELETE FROM dd_aq_message" + done, {q.owner, q.name});
   txn.commit();
 }
 

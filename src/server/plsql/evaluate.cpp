@@ -647,6 +647,7 @@ void Runner::store(Variable& x, const Variable& v, const Token& t) {
     x.rules = std::move(rules);
   } else {
     x = v;
+    x.rules = nullptr;  // a constant's value makes no constant of its target
   }
   x.cursorDef = def;
 }
