@@ -127,4 +127,16 @@ void requireQueueRight(ServerSession& s, const QName& q, const std::string& acti
   throw OraError(1031, "insufficient privileges");
 }
 
+CallQueue callQueue(ServerSession& s, const CallArgs& a, const std::string& action) {
+  const std::string options = action + "_OPTIONS";
+  a.check({"QUEUE_NAME", options.c_str(), "MESSAGE_PROPERTIES", "PAYLOAD", "MSGID"});
+  requireExecute(s, "DBMS_AQ");
+  CallQueue q;
+  q.name = parseName(s, a.value(0, "QUEUE_NAME"), "QUEUE_NAME");
+  q.row = queueOrFail(s.db(), q.name);
+  requireQueueRight(s, q.name, action);
+  q.table = queueTableOf(s.db(), q.name.owner, q.row.queueTable);
+  return q;
+}
+
 }  // namespace tarvik::server::packages::aq

@@ -83,6 +83,16 @@ const Value* recordField(const CallArg* arg, const char* field);
 int64_t numberField(const CallArg* arg, const char* field, int64_t fallback);
 std::optional<std::string> textField(const CallArg* arg, const char* field);
 
+// The queue of a DBMS_AQ call (ENQUEUE or DEQUEUE, `action`): its
+// arguments named as the call's, the package executed, the queue there and
+// the caller's right to `action` on it.
+struct CallQueue {
+  QName name;
+  QueueRow row;
+  QueueTableRow table;
+};
+CallQueue callQueue(ServerSession& s, const CallArgs& a, const std::string& action);
+
 // The caller may `action` (ENQUEUE or DEQUEUE) on the queue: its owner, a
 // grant on it, or the ANY QUEUE privilege; ORA-01031 otherwise.
 void requireQueueRight(ServerSession& s, const QName& q, const std::string& action);

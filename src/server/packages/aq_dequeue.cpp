@@ -31,6 +31,7 @@ struct Options {
   int mode = kRemove;
   int navigation = 3;
   int64_t wait = -1;
+  bool immediate = false;
   std::optional<std::string> msgid, correlation;
 };
 
@@ -60,11 +61,13 @@ bool wanted(const Options& o, const std::string& msgid, const std::optional<std:
   return true;
 }
 
+// Ready messages, those whose delay is over, and in an exception queue the
+// expired ones moved there.
 std::vector<Candidate> candidates(ServerSession& s, const QName& q, const Options& o, bool multiple) {
   std::vector<Candidate> out;
   AqWork& work = AqWork::of(s);
   Stmt st(s.db(), "SELECT rowid, msgid, priority, seq, corrid FROM dd_aq_message m WHERE owner = ?1 AND queue = ?2 "
-                  "AND (state = 0 OR (state = 1 AND datetime(enq_time, '+' || delay || ' seconds') <= ?3)) AND "
+                  "AND (state IN (0, 3) OR (state = 1 AND datetime(enq_time, '+' || delay || ' seconds') <= ?3)) AND "
                   "(?4 = '' OR EXISTS (SELECT 1 FROM dd_aq_recipient r WHERE r.msgid = m.msgid AND "
                   "r.consumer_name = ?4 AND r.deq_time IS NULL))");
   st.bind(1, q.owner).bind(2, q.name).bind(3, nowText()).bind(4, multiple ? o.consumer : std::string());
@@ -117,6 +120,7 @@ Options optionsOf(const CallArg* arg) {
   o.mode = static_cast<int>(numberField(arg, "DEQUEUE_MODE", kRemove));
   o.navigation = static_cast<int>(numberField(arg, "NAVIGATION", 3));
   o.wait = numberField(arg, "WAIT", -1);
+  o.immediate = immediate(numberField(arg, "VISIBILITY", 2));
   o.msgid = textField(arg, "MSGID");
   o.correlation = textField(arg, "CORRELATION");
   return o;
@@ -184,13 +188,11 @@ void writePayload(const CallArg* arg, const Message& m, const QueueTableRow& t) 
 }  // namespace
 
 void dequeue(ServerSession& s, const CallArgs& a) {
-  a.check({"QUEUE_NAME", "DEQUEUE_OPTIONS", "MESSAGE_PROPERTIES", "PAYLOAD", "MSGID"});
-  requireExecute(s, "DBMS_AQ");
-  const QName q = parseName(s, a.value(0, "QUEUE_NAME"), "QUEUE_NAME");
-  const QueueRow row = queueOrFail(s.db(), q);
-  requireQueueRight(s, q, "DEQUEUE");
+  const CallQueue call = callQueue(s, a, "DEQUEUE");
+  const QName& q = call.name;
+  const QueueRow& row = call.row;
   if (!row.dequeue) throw OraError(25226, "dequeue failed, queue " + q.text() + " is not enabled for dequeue");
-  const QueueTableRow table = queueTableOf(s.db(), q.owner, row.queueTable);
+  const QueueTableRow& table = call.table;
   Options o = optionsOf(a.find(1, "DEQUEUE_OPTIONS"));
   // an exception queue's messages have no recipients left
   const bool multiple = table.multiple && row.type != "EXCEPTION_QUEUE";
@@ -206,8 +208,11 @@ void dequeue(ServerSession& s, const CallArgs& a) {
     if (e.msgid == c.msgid) m = e;
   if (!m) m = storedMessage(s.db(), c.msgid);
   if (!m) throw OraError(25228, "timeout or end-of-fetch during message dequeue from " + q.text());
-  if (o.mode == kRemove || o.mode == kRemoveNodata)
-    work.remove({c.msgid, o.consumer, row.retention != "0", nowText(), s.context().user});
+  if (o.mode == kRemove || o.mode == kRemoveNodata) {
+    Removal r{c.msgid, o.consumer, row.retention != "0", nowText(), s.context().user, !c.own};
+    if (o.immediate && !c.own) writeNow(s, nullptr, &r);
+    else work.remove(std::move(r));
+  }
   if (o.mode != kRemoveNodata) writePayload(a.find(3, "PAYLOAD"), *m, t);
   writeProperties(a.find(2, "MESSAGE_PROPERTIES"), *m);
   a.set(4, "MSGID", Value::binary(c.msgid));

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
+
 #include "server/engine/instance.h"
 #include "server/engine/shared_locks.h"
 #include "server/engine/sqlite_util.h"
@@ -83,12 +85,23 @@ void applyRemoval(sqlite3* db, const Removal& r) {
   runWithId(db, "DELETE FROM dd_aq_message WHERE msgid = ?1", r.msgid);
 }
 
+void countRetry(sqlite3* db, const Removal& r) {
+  runWithId(db, "UPDATE dd_aq_message SET retry_count = retry_count + 1 WHERE msgid = ?1", r.msgid);
+  runWithId(db, "UPDATE dd_aq_message SET state = 3, exception_qschema = coalesce(exception_qschema, owner), "
+                "exception_queue = coalesce(exception_queue, 'AQ$_' || queue_table || '_E'), "
+                "queue = coalesce(exception_queue, 'AQ$_' || queue_table || '_E') WHERE msgid = ?1 AND "
+                "retry_count > (SELECT q.max_retries FROM dd_queue q WHERE q.owner = dd_aq_message.owner AND "
+                "q.name = dd_aq_message.queue)",
+            r.msgid);
+}
+
 }  // namespace
+
+AqWork::AqWork(ServerSession& s) : session_(s), locks_(s.instance().locks()), sid_(s.sid()) {}
 
 AqWork& AqWork::of(ServerSession& s) {
   if (auto* e = s.extension("DBMS_AQ")) return static_cast<AqWork&>(*e);
-  return static_cast<AqWork&>(
-      s.setExtension("DBMS_AQ", std::unique_ptr<AqWork>(new AqWork(s.instance().locks(), s.sid()))));
+  return static_cast<AqWork&>(s.setExtension("DBMS_AQ", std::unique_ptr<AqWork>(new AqWork(s))));
 }
 
 void AqWork::apply(sqlite3* db) {
@@ -96,7 +109,13 @@ void AqWork::apply(sqlite3* db) {
   for (const auto& r : removed_) applyRemoval(db, r);
 }
 
-void AqWork::ended(bool) {
+void AqWork::ended(bool committed) {
+  if (!committed) {
+    for (const auto& r : removed_)
+      if (r.stored) writeNow(session_, nullptr, &r, true);
+    // what was dequeued comes round again, from the first message
+    seen_.clear();
+  }
   enqueued_.clear();
   removed_.clear();
   marks_.clear();
@@ -122,6 +141,26 @@ bool AqWork::claim(int64_t queueId, int64_t rowid) {
   if (locks_.lockRows(queueId, {rowid}, sid_) != 0) return false;
   claimed_ = true;
   return true;
+}
+
+void writeNow(ServerSession& s, const Message* m, const Removal* r, bool retry) {
+  // inside the session's own write the instance's connection would wait on it
+  const bool own = txnStateOfMain(s.db()) == SQLITE_TXN_WRITE;
+  std::unique_lock<std::mutex> g(s.instance().adminMutex(), std::defer_lock);
+  if (!own) g.lock();
+  sqlite3* db = own ? s.db() : s.instance().admin();
+  std::optional<WriteTxn> txn;
+  if (!own) txn.emplace(db);
+  if (m) insertMessage(db, *m);
+  if (r && retry) countRetry(db, *r);
+  else if (r) applyRemoval(db, *r);
+  if (txn) txn->commit();
+}
+
+bool immediate(int64_t visibility) {
+  if (visibility != 1 && visibility != 2)
+    throw OraError(25201, "invalid value, VISIBILITY should be ON_COMMIT or IMMEDIATE");
+  return visibility == 1;
 }
 
 int64_t nextSeq(ServerSession& s) {

@@ -46,11 +46,14 @@ struct Message {
   std::vector<Recipient> recipients;
 };
 
-// A dequeue in REMOVE mode, written at COMMIT.
+// A dequeue in REMOVE mode, written at COMMIT. At ROLLBACK its message
+// counts a retry; past the queue's MAX_RETRIES it moves to its exception
+// queue, EXPIRED.
 struct Removal {
   std::string msgid, consumer;
   bool retain = false;
   std::string time, user;
+  bool stored = true;  // a committed message, not one of the transaction's own
 };
 
 class AqWork : public SessionExtension {
@@ -75,7 +78,8 @@ class AqWork : public SessionExtension {
   std::set<std::string>& seen(const std::string& key) { return seen_[key]; }
 
  private:
-  AqWork(SharedLocks& locks, int sid) : locks_(locks), sid_(sid) {}
+  explicit AqWork(ServerSession& s);
+  ServerSession& session_;
   SharedLocks& locks_;
   int sid_;
   bool claimed_ = false;
@@ -84,6 +88,13 @@ class AqWork : public SessionExtension {
   std::map<int, std::pair<size_t, size_t>> marks_;
   std::map<std::string, std::set<std::string>> seen_;
 };
+
+// VISIBILITY IMMEDIATE: the enqueue or the removal is committed at once,
+// whatever the session's transaction does after.
+void writeNow(ServerSession& s, const Message* m, const Removal* r, bool retry = false);
+
+// The options' VISIBILITY: true for IMMEDIATE, false for ON_COMMIT.
+bool immediate(int64_t visibility);
 
 // The next sequence number of the store (committed and pending).
 int64_t nextSeq(ServerSession& s);

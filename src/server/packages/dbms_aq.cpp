@@ -108,15 +108,13 @@ void readProperties(Message& m, const CallArg* props) {
 }
 
 void enqueue(ServerSession& s, const CallArgs& a) {
-  a.check({"QUEUE_NAME", "ENQUEUE_OPTIONS", "MESSAGE_PROPERTIES", "PAYLOAD", "MSGID"});
-  requireExecute(s, "DBMS_AQ");
-  const QName q = parseName(s, a.value(0, "QUEUE_NAME"), "QUEUE_NAME");
-  const QueueRow row = queueOrFail(s.db(), q);
-  requireQueueRight(s, q, "ENQUEUE");
+  const CallQueue call = callQueue(s, a, "ENQUEUE");
+  const QName& q = call.name;
+  const QueueRow& row = call.row;
   if (row.type == "EXCEPTION_QUEUE")
     throw OraError(25206, "enqueue failed, enqueue to exception queue " + q.text() + " not permitted");
   if (!row.enqueue) throw OraError(25207, "enqueue failed, queue " + q.text() + " is disabled from enqueueing");
-  const QueueTableRow table = queueTableOf(s.db(), q.owner, row.queueTable);
+  const QueueTableRow& table = call.table;
   const CallArg* props = a.find(2, "MESSAGE_PROPERTIES");
   Message m;
   m.owner = q.owner;
@@ -129,7 +127,8 @@ void enqueue(ServerSession& s, const CallArgs& a) {
   m.seq = nextSeq(s);
   m.enqTime = nowText();
   m.enqUser = s.context().user;
-  AqWork::of(s).enqueue(m);
+  if (immediate(numberField(a.find(1, "ENQUEUE_OPTIONS"), "VISIBILITY", 2))) writeNow(s, &m, nullptr);
+  else AqWork::of(s).enqueue(m);
   a.set(4, "MSGID", Value::binary(m.msgid));
 }
 

@@ -17,7 +17,7 @@ namespace {
 using namespace aq;
 
 // ENQUEUE, DEQUEUE or ALL, as the statement spells it.
-std::string queuePrivilege(const Value& v) {
+std::string privilegeOf(const Value& v) {
   const std::string p = values::asciiUpperText(v.isNull() ? std::string() : v.raw());
   if (p != "ENQUEUE" && p != "DEQUEUE" && p != "ALL") throw OraError(990, "missing or invalid privilege");
   return p;
@@ -28,28 +28,23 @@ std::string grantee(const Value& v) {
   return quoteIdent(namePart(t, t));
 }
 
-void grantQueuePrivilege(ServerSession& s, const CallArgs& a) {
-  a.check({"PRIVILEGE", "QUEUE_NAME", "GRANTEE", "GRANT_OPTION"});
+// GRANT_QUEUE_PRIVILEGE and REVOKE_QUEUE_PRIVILEGE.
+void queuePrivilege(ServerSession& s, const CallArgs& a, bool grant) {
+  if (grant) a.check({"PRIVILEGE", "QUEUE_NAME", "GRANTEE", "GRANT_OPTION"});
+  else a.check({"PRIVILEGE", "QUEUE_NAME", "GRANTEE"});
   requireExecute(s, "DBMS_AQADM");
-  const std::string privilege = queuePrivilege(a.value(0, "PRIVILEGE"));
+  const std::string privilege = privilegeOf(a.value(0, "PRIVILEGE"));
   const QName q = parseName(s, a.value(1, "QUEUE_NAME"), "QUEUE_NAME");
   queueOrFail(s.db(), q);
+  const std::string on = " ON " + quoteIdent(q.owner) + "." + quoteIdent(q.name);
+  const std::string to = grantee(a.value(2, "GRANTEE"));
   std::vector<Param> none;
-  s.executeNested("GRANT " + privilege + " ON " + quoteIdent(q.owner) + "." + quoteIdent(q.name) + " TO " +
-                      grantee(a.value(2, "GRANTEE")) + (a.boolean(3, "GRANT_OPTION", false) ? " WITH GRANT OPTION" : ""),
-                  none);
-}
-
-void revokeQueuePrivilege(ServerSession& s, const CallArgs& a) {
-  a.check({"PRIVILEGE", "QUEUE_NAME", "GRANTEE"});
-  requireExecute(s, "DBMS_AQADM");
-  const std::string privilege = queuePrivilege(a.value(0, "PRIVILEGE"));
-  const QName q = parseName(s, a.value(1, "QUEUE_NAME"), "QUEUE_NAME");
-  queueOrFail(s.db(), q);
-  std::vector<Param> none;
-  s.executeNested("REVOKE " + privilege + " ON " + quoteIdent(q.owner) + "." + quoteIdent(q.name) + " FROM " +
-                      grantee(a.value(2, "GRANTEE")),
-                  none);
+  if (grant)
+    s.executeNested("GRANT " + privilege + on + " TO " + to +
+                        (a.boolean(3, "GRANT_OPTION", false) ? " WITH GRANT OPTION" : ""),
+                    none);
+  else
+    s.executeNested("REVOKE " + privilege + on + " FROM " + to, none);
 }
 
 void run(sqlite3* db, const std::string& sql, const std::vector<std::string>& binds) {
@@ -96,8 +91,10 @@ void removeSubscriber(ServerSession& s, const CallArgs& a) {
 }  // namespace
 
 void registerAqAdminGrants() {
-  registerProcedure("DBMS_AQADM", "GRANT_QUEUE_PRIVILEGE", grantQueuePrivilege);
-  registerProcedure("DBMS_AQADM", "REVOKE_QUEUE_PRIVILEGE", revokeQueuePrivilege);
+  registerProcedure("DBMS_AQADM", "GRANT_QUEUE_PRIVILEGE",
+                    [](ServerSession& s, const CallArgs& a) { queuePrivilege(s, a, true); });
+  registerProcedure("DBMS_AQADM", "REVOKE_QUEUE_PRIVILEGE",
+                    [](ServerSession& s, const CallArgs& a) { queuePrivilege(s, a, false); });
   registerProcedure("DBMS_AQADM", "REMOVE_SUBSCRIBER", removeSubscriber);
 }
 
