@@ -177,7 +177,10 @@ class Exporter {
     out_.Line(". exporting synonyms");
     for (const auto& n : ddl_.Objects(owner, "SYNONYM")) Statement({"SYNONYM", owner, n, ddl_.Synonym(owner, n)});
     out_.Line(". exporting views");
+    // a queue table's AQ$ view is the server's, made again with the queue table
+    const auto queueViews = s_.Rows("SELECT 'AQ$' || QUEUE_TABLE FROM ALL_QUEUE_TABLES WHERE OWNER = :1", {owner});
     for (const auto& n : ddl_.Objects(owner, "VIEW")) {
+      if (std::any_of(queueViews.begin(), queueViews.end(), [&](const auto& q) { return q[0] == n; })) continue;
       Statement({"VIEW", owner, n, ddl_.Metadata("VIEW", owner, n)});
       if (grants_) Statements(ddl_.Grants(owner, n));
       Statements(ddl_.Comments(owner, n));

@@ -60,6 +60,10 @@ void execute(Context& c, const DropObject& s) {
   if (!obj) notFound(s);
   if (s.type == "SYNONYM" || s.type == "TRIGGER") c.requireFor(q.owner, "", dropAnyPrivilege(s.type));
   else c.requireOn(q.owner, q.name, s.type, dropAnyPrivilege(s.type), notFoundError(s));
+  // a queue table's view goes with the queue table only
+  if (s.type == "VIEW" && q.name.rfind("AQ$", 0) == 0 &&
+      exists(c, "SELECT 1 FROM dd_queue_table WHERE owner = ?1 AND queue_table = ?2", {q.owner, q.name.substr(3)}))
+    throw OraError(24005, "Inappropriate utilities used to perform DDL on AQ table " + q.owner + "." + q.name);
   Atomic txn(c.db);
   c.invalidateDependants(q.owner, q.name);
   dropOne(c, *obj);
