@@ -64,8 +64,9 @@ struct QueueTableRow {
 };
 QueueTableRow queueTableOf(sqlite3* db, const std::string& owner, const std::string& table);
 
-// AQ$<table>, the view of a queue table's messages.
-void createQueueView(ServerSession& s, const std::string& owner, const std::string& table, const QueueTableRow& t);
+// AQ$<table>, the view of a queue table's messages, made for its first
+// message (a known deviation: Oracle makes it with the queue table).
+void ensureQueueView(ServerSession& s, const std::string& owner, const std::string& table, const QueueTableRow& t);
 void dropQueueView(ServerSession& s, const std::string& owner, const std::string& table);
 
 // The NAME, ADDRESS and PROTOCOL of a sys.aq$_agent argument.

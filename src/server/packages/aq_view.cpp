@@ -1,7 +1,13 @@
 // AQ$<queue table>: the view of a queue table's messages, one row per
 // message (per message and recipient in a table for several consumers).
 
+#include <mutex>
+#include <optional>
+
+#include <sqlite3.h>
+
 #include "server/engine/catalog.h"
+#include "server/engine/instance.h"
 #include "server/engine/sqlite_util.h"
 #include "server/packages/aq_common.h"
 #include "server/session/server_session.h"
@@ -56,9 +62,7 @@ std::vector<ViewColumn> viewColumns(const QueueTableRow& t) {
   return cols;
 }
 
-}  // namespace
-
-void createQueueView(ServerSession& s, const std::string& owner, const std::string& table, const QueueTableRow& t) {
+void makeView(Catalog& catalog, const std::string& owner, const std::string& table, const QueueTableRow& t) {
   std::string select;
   std::vector<ColumnInfo> infos;
   for (const auto& c : viewColumns(t)) {
@@ -68,7 +72,24 @@ void createQueueView(ServerSession& s, const std::string& owner, const std::stri
   select += " FROM dd_aq_message m";
   if (t.multiple) select += " JOIN dd_aq_recipient r ON r.msgid = m.msgid";
   select += " WHERE m.owner = " + quoteLiteral(owner) + " AND m.queue_table = " + quoteLiteral(table);
-  s.catalog().createView(owner, viewName(table), select, infos);
+  catalog.createView(owner, viewName(table), select, infos);
+}
+
+}  // namespace
+
+// The view comes with the queue table's first message, written at once on
+// the instance's connection (inside the session's own write, on its own).
+void ensureQueueView(ServerSession& s, const std::string& owner, const std::string& table, const QueueTableRow& t) {
+  if (s.catalog().findObject(owner, viewName(table))) return;
+  const bool own = txnStateOfMain(s.db()) == SQLITE_TXN_WRITE;
+  std::unique_lock<std::mutex> g(s.instance().adminMutex(), std::defer_lock);
+  if (!own) g.lock();
+  sqlite3* db = own ? s.db() : s.instance().admin();
+  std::optional<WriteTxn> txn;
+  if (!own) txn.emplace(db);
+  Catalog catalog(db);
+  if (!catalog.findObject(owner, viewName(table))) makeView(catalog, owner, table, t);
+  if (txn) txn->commit();
 }
 
 void dropQueueView(ServerSession& s, const std::string& owner, const std::string& table) {

@@ -127,6 +127,7 @@ void enqueue(ServerSession& s, const CallArgs& a) {
   m.seq = nextSeq(s);
   m.enqTime = nowText();
   m.enqUser = s.context().user;
+  ensureQueueView(s, q.owner, row.queueTable, table);
   if (immediate(numberField(a.find(1, "ENQUEUE_OPTIONS"), "VISIBILITY", 2))) writeNow(s, &m, nullptr);
   else AqWork::of(s).enqueue(m);
   a.set(4, "MSGID", Value::binary(m.msgid));
@@ -135,8 +136,8 @@ void enqueue(ServerSession& s, const CallArgs& a) {
 }  // namespace
 
 void registerAq() {
-  registerProcedure("DBMS_AQ", "ENQUEUE", enqueue);
-  registerProcedure("DBMS_AQ", "DEQUEUE", dequeue);
+  static const NamedProcedure kProcedures[] = {{"ENQUEUE", enqueue}, {"DEQUEUE", dequeue}};
+  registerProcedures("DBMS_AQ", kProcedures);
 }
 
 }  // namespace tarvik::server::packages

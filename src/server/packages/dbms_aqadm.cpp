@@ -149,7 +149,6 @@ void createQueueTable(ServerSession& s, const CallArgs& a) {
        instance(8, "PRIMARY_INSTANCE"), instance(9, "SECONDARY_INSTANCE"), optionalText(a, 6, "COMMENT"),
        a.boolean(11, "SECURE", false) ? "YES" : "NO"});
   insertQueue(s, exceptionQueue, t.name, "EXCEPTION_QUEUE", 0, 0, "0", std::string("exception queue"));
-  createQueueView(s, t.owner, t.name, queueTableOf(s.db(), t.owner, t.name));
   txn.commit();
 }
 

@@ -47,6 +47,9 @@ void queuePrivilege(ServerSession& s, const CallArgs& a, bool grant) {
     s.executeNested("REVOKE " + privilege + on + " FROM " + to, none);
 }
 
+void grantQueuePrivilege(ServerSession& s, const CallArgs& a) { queuePrivilege(s, a, true); }
+void revokeQueuePrivilege(ServerSession& s, const CallArgs& a) { queuePrivilege(s, a, false); }
+
 void run(sqlite3* db, const std::string& sql, const std::vector<std::string>& binds) {
   Stmt st(db, sql);
   for (size_t i = 0; i < binds.size(); ++i) st.bind(static_cast<int>(i + 1), binds[i]);
@@ -91,11 +94,10 @@ void removeSubscriber(ServerSession& s, const CallArgs& a) {
 }  // namespace
 
 void registerAqAdminGrants() {
-  registerProcedure("DBMS_AQADM", "GRANT_QUEUE_PRIVILEGE",
-                    [](ServerSession& s, const CallArgs& a) { queuePrivilege(s, a, true); });
-  registerProcedure("DBMS_AQADM", "REVOKE_QUEUE_PRIVILEGE",
-                    [](ServerSession& s, const CallArgs& a) { queuePrivilege(s, a, false); });
-  registerProcedure("DBMS_AQADM", "REMOVE_SUBSCRIBER", removeSubscriber);
+  static const NamedProcedure kProcedures[] = {{"GRANT_QUEUE_PRIVILEGE", grantQueuePrivilege},
+                                               {"REVOKE_QUEUE_PRIVILEGE", revokeQueuePrivilege},
+                                               {"REMOVE_SUBSCRIBER", removeSubscriber}};
+  registerProcedures("DBMS_AQADM", kProcedures);
 }
 
 }  // namespace tarvik::server::packages
