@@ -1,5 +1,6 @@
 #include "server/packages/aq_common.h"
 
+#include "server/engine/instance.h"
 #include "server/engine/sqlite_util.h"
 #include "server/packages/dotted_name.h"
 #include "server/packages/packages.h"
@@ -137,6 +138,13 @@ CallQueue callQueue(ServerSession& s, const CallArgs& a, const std::string& acti
   requireQueueRight(s, q.name, action);
   q.table = queueTableOf(s.db(), q.name.owner, q.row.queueTable);
   return q;
+}
+
+ImmediateWrite::ImmediateWrite(ServerSession& s) {
+  const bool own = txnStateOfMain(s.db()) == SQLITE_TXN_WRITE;
+  if (!own) lock_ = std::unique_lock<std::mutex>(s.instance().adminMutex());
+  db_ = own ? s.db() : s.instance().admin();
+  if (!own) txn_.emplace(db_);
 }
 
 }  // namespace tarvik::server::packages::aq

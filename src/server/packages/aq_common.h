@@ -3,11 +3,13 @@
 // them, the queue's dictionary row, agents and the callers' rights.
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "server/api.h"
+#include "server/engine/sqlite_util.h"
 
 struct sqlite3;
 
@@ -97,6 +99,24 @@ CallQueue callQueue(ServerSession& s, const CallArgs& a, const std::string& acti
 // The caller may `action` (ENQUEUE or DEQUEUE) on the queue: its owner, a
 // grant on it, or the ANY QUEUE privilege; ORA-01031 otherwise.
 void requireQueueRight(ServerSession& s, const QName& q, const std::string& action);
+
+// A write that is done at once, whatever the session's transaction: on the
+// session's own connection while it writes (the instance's would wait on
+// it), else on the instance's connection, under its lock and in a
+// transaction of its own that commit() ends.
+class ImmediateWrite {
+ public:
+  explicit ImmediateWrite(ServerSession& s);
+  sqlite3* db() const { return db_; }
+  void commit() {
+    if (txn_) txn_->commit();
+  }
+
+ private:
+  std::unique_lock<std::mutex> lock_;
+  sqlite3* db_ = nullptr;
+  std::optional<WriteTxn> txn_;
+};
 
 }  // namespace aq
 }  // namespace tarvik::server::packages

@@ -7,6 +7,7 @@
 #include "server/engine/instance.h"
 #include "server/engine/shared_locks.h"
 #include "server/engine/sqlite_util.h"
+#include "server/packages/aq_common.h"
 
 namespace tarvik::server::packages::aq {
 
@@ -144,17 +145,11 @@ bool AqWork::claim(int64_t queueId, int64_t rowid) {
 }
 
 void writeNow(ServerSession& s, const Message* m, const Removal* r, bool retry) {
-  // inside the session's own write the instance's connection would wait on it
-  const bool own = txnStateOfMain(s.db()) == SQLITE_TXN_WRITE;
-  std::unique_lock<std::mutex> g(s.instance().adminMutex(), std::defer_lock);
-  if (!own) g.lock();
-  sqlite3* db = own ? s.db() : s.instance().admin();
-  std::optional<WriteTxn> txn;
-  if (!own) txn.emplace(db);
-  if (m) insertMessage(db, *m);
-  if (r && retry) countRetry(db, *r);
-  else if (r) applyRemoval(db, *r);
-  if (txn) txn->commit();
+  ImmediateWrite w(s);
+  if (m) insertMessage(w.db(), *m);
+  if (r && retry) countRetry(w.db(), *r);
+  else if (r) applyRemoval(w.db(), *r);
+  w.commit();
 }
 
 bool immediate(int64_t visibility) {

@@ -81,15 +81,10 @@ void makeView(Catalog& catalog, const std::string& owner, const std::string& tab
 // the instance's connection (inside the session's own write, on its own).
 void ensureQueueView(ServerSession& s, const std::string& owner, const std::string& table, const QueueTableRow& t) {
   if (s.catalog().findObject(owner, viewName(table))) return;
-  const bool own = txnStateOfMain(s.db()) == SQLITE_TXN_WRITE;
-  std::unique_lock<std::mutex> g(s.instance().adminMutex(), std::defer_lock);
-  if (!own) g.lock();
-  sqlite3* db = own ? s.db() : s.instance().admin();
-  std::optional<WriteTxn> txn;
-  if (!own) txn.emplace(db);
-  Catalog catalog(db);
+  ImmediateWrite w(s);
+  Catalog catalog(w.db());
   if (!catalog.findObject(owner, viewName(table))) makeView(catalog, owner, table, t);
-  if (txn) txn->commit();
+  w.commit();
 }
 
 void dropQueueView(ServerSession& s, const std::string& owner, const std::string& table) {
