@@ -6,7 +6,8 @@
 #                             whole-statement fuzz test under AddressSanitizer
 #                             and UBSan (clang, build-sanitize/)
 #   ./dev.sh test --system-sqlite  the server's tests on the system's SQLite
-#                             instead of our build of it (build-system/)
+#                             instead of our build of it (build-system/);
+#                             with --sanitize, the sanitized tests on it
 #   ./dev.sh build            install and build only
 set -euo pipefail
 
@@ -81,29 +82,38 @@ fetch_sqlite_source() {
 }
 
 SANITIZE=OFF
+SYSTEM_SQLITE=OFF
+for arg in "${@:2}"; do
+  case "$arg" in
+    --sanitize) SANITIZE=ON ;;
+    --system-sqlite) SYSTEM_SQLITE=ON ;;
+    *) echo "unknown option: $arg" >&2; exit 2 ;;
+  esac
+done
 BUILD_DIR="$ROOT/build"
 # what the build and the tests cover: everything, or the server alone
 TARGETS=(all)
 TESTS_DIR=.
-CONFIG=()
-for arg in "${@:2}"; do
-  case "$arg" in
-    --sanitize) SANITIZE=ON; BUILD_DIR="$ROOT/build-sanitize" ;;
-    --system-sqlite)
-      export TARVIK_SQLITE_FROM_SOURCE=OFF
-      BUILD_DIR="$ROOT/build-system"
-      # the tests of the server, which alone calls SQLite; the parser's fuzz
-      # test never reaches it
-      TARGETS=()
-      for d in "$ROOT"/tests/server/*/; do
-        d=$(basename "$d")
-        [ "$d" = fuzz ] || TARGETS+=("tests/server/$d/all")
-      done
-      TESTS_DIR=tests/server
-      CONFIG=(-DTARVIK_BENCHMARKS=OFF) ;;
-    *) echo "unknown option: $arg" >&2; exit 2 ;;
-  esac
-done
+CONFIG=(-DTARVIK_BENCHMARKS="${TARVIK_BENCHMARKS:-ON}")
+[ "$SANITIZE" = ON ] && BUILD_DIR="$ROOT/build-sanitize"
+if [ "$SYSTEM_SQLITE" = ON ]; then
+  export TARVIK_SQLITE_FROM_SOURCE=OFF
+  if [ "$SANITIZE" = ON ]; then
+    # the sanitized build's own scope, on the system's library
+    BUILD_DIR="$ROOT/build-sanitize-system"
+  else
+    BUILD_DIR="$ROOT/build-system"
+    # the tests of the server, which alone calls SQLite; the parser's fuzz
+    # test never reaches it
+    TARGETS=()
+    for d in "$ROOT"/tests/server/*/; do
+      d=$(basename "$d")
+      [ "$d" = fuzz ] || TARGETS+=("tests/server/$d/all")
+    done
+    TESTS_DIR=tests/server
+    CONFIG=(-DTARVIK_BENCHMARKS=OFF)
+  fi
+fi
 
 build() {
   install_packages
@@ -149,7 +159,10 @@ case "${1:-}" in
       # adds each on its own)
       printf 'subdirs("%s")\n' "${TARGETS[@]%/all}" | sed 's|"tests/server/|"|' >CTestTestfile.cmake
     fi
-    ctest --output-on-failure -j "$(nproc)" ;;
+    # TARVIK_CTEST_ARGS: more for ctest (CI asks a failed test to run once
+    # more, its first output kept in the log)
+    # shellcheck disable=SC2086
+    ctest --output-on-failure -j "$(nproc)" ${TARVIK_CTEST_ARGS:-} ;;
   *)
-    sed -n '2,10p' "$0"; exit 2 ;;
+    sed -n '2,11p' "$0"; exit 2 ;;
 esac

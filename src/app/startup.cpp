@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -70,9 +71,13 @@ char* ThreadHeapOf(uintptr_t at) {
 // Faults [from, end) in a huge page at a time (each call holds the process's
 // mappings for reading, which a thread's mmap or mprotect would wait for).
 // It changes no byte; a kernel without the advice refuses the first call.
+// A page the kernel could not take at once (a busy machine) is asked again.
 void EnterPages(char* from, char* end) {
-  for (char* page = from; page < end; page += kHugePage)
-    if (madvise(page, std::min(size_t(end - page), size_t(kHugePage)), MADV_POPULATE_WRITE) != 0) return;
+  for (char* page = from; page < end; page += kHugePage) {
+    int tries = 0;
+    while (madvise(page, std::min(size_t(end - page), size_t(kHugePage)), MADV_POPULATE_WRITE) != 0)
+      if ((errno != EAGAIN && errno != EINTR) || ++tries == 8) return;
+  }
 }
 
 // glibc gives each thread that allocates an arena of its own, and a thread

@@ -10,16 +10,20 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/startup.h"
 #include "core/globals.h"
@@ -145,26 +149,40 @@ TEST(Startup, HeapReachIsEnteredAtTheStart) {
 }
 
 // The heap of the next thread to start is entered at the start too: a
-// thread started once that is done finds a page well inside its heap, which
-// nothing has touched, resident. A thread started before takes another
-// prepared heap, so the probe starts threads until one finds it.
+// page well inside it, which nothing has touched, is found resident. Which
+// free arena a new thread takes depends on the order the start's own threads
+// ended in, so the probe holds several threads at once, each on an arena of
+// its own, and asks each, until one finds it.
 TEST(Startup, NextThreadsHeapIsEnteredAtTheStart) {
   const bool kernelPopulates = KernelPopulates();
   const test::ChildOutcome outcome = test::runInChild(
       [] {
         tarvik::app::GrowHeapInHugePages();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        bool resident = false;
+        constexpr int kProbes = 8;
+        std::atomic<bool> resident = false;
         while (!resident && std::chrono::steady_clock::now() < deadline) {
-          std::thread([&resident] {
-            void* const block = std::malloc(1);
-            const uintptr_t heap = reinterpret_cast<uintptr_t>(block) & ~((uintptr_t(64) << 20) - 1);
-            unsigned char page = 0;
-            resident = reinterpret_cast<uintptr_t>(block) >= reinterpret_cast<uintptr_t>(sbrk(0)) &&
-                       mincore(reinterpret_cast<void*>(heap + (uintptr_t(14) << 20)), 4096, &page) == 0 &&
-                       (page & 1);
-            std::free(block);
-          }).join();
+          std::mutex mutex;
+          std::condition_variable allAsked;
+          int asked = 0;
+          std::vector<std::thread> probes;
+          for (int i = 0; i < kProbes; ++i)
+            probes.emplace_back([&] {
+              void* const block = std::malloc(1);
+              const uintptr_t heap = reinterpret_cast<uintptr_t>(block) & ~((uintptr_t(64) << 20) - 1);
+              unsigned char page = 0;
+              if (reinterpret_cast<uintptr_t>(block) >= reinterpret_cast<uintptr_t>(sbrk(0)) &&
+                  mincore(reinterpret_cast<void*>(heap + (uintptr_t(14) << 20)), 4096, &page) == 0 && (page & 1))
+                resident = true;
+              // the arena stays this thread's until every probe has asked
+              std::unique_lock<std::mutex> lock(mutex);
+              ++asked;
+              allAsked.notify_all();
+              allAsked.wait(lock, [&] { return asked == kProbes; });
+              lock.unlock();
+              std::free(block);
+            });
+          for (auto& probe : probes) probe.join();
           if (!resident) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return std::string(resident ? "entered" : "not entered");

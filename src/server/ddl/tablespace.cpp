@@ -75,12 +75,12 @@ void addFiles(Context& c, const std::string& ts, const std::vector<FileSpec>& fi
   }
 }
 
-using Settings = std::vector<TablespaceSetting>;
+using TablespaceSettings = std::vector<TablespaceSetting>;
 
-void set(Settings& out, const char* column, const std::string& value) { out.push_back({column, value}); }
+void set(TablespaceSettings& out, const char* column, const std::string& value) { out.push_back({column, value}); }
 
 // EXTENT MANAGEMENT DICTIONARY | LOCAL [UNIFORM [SIZE s] | AUTOALLOCATE]
-void extentManagement(DdlParser& p, Settings& out) {
+void extentManagement(DdlParser& p, TablespaceSettings& out) {
   p.expectWord("MANAGEMENT");
   if (p.acceptWord("DICTIONARY")) {
     set(out, "extent_management", "DICTIONARY");
@@ -99,7 +99,7 @@ void extentManagement(DdlParser& p, Settings& out) {
 }
 
 // DEFAULT [COMPRESS | NOCOMPRESS] [STORAGE (...)]
-void defaultStorage(DdlParser& p, Settings& out) {
+void defaultStorage(DdlParser& p, TablespaceSettings& out) {
   Storage s;
   for (;;) {
     if (p.acceptWord("COMPRESS")) set(out, "def_tab_compression", "ENABLED");
@@ -118,7 +118,7 @@ void defaultStorage(DdlParser& p, Settings& out) {
 }
 
 // One word and its value, or two words and theirs.
-bool choice(DdlParser& p, Settings& out, const char* column,
+bool choice(DdlParser& p, TablespaceSettings& out, const char* column,
             std::initializer_list<std::pair<const char*, const char*>> words) {
   for (const auto& [word, value] : words)
     if (p.acceptWord(word)) return set(out, column, value), true;
@@ -126,7 +126,7 @@ bool choice(DdlParser& p, Settings& out, const char* column,
 }
 
 // Attributes CREATE and ALTER TABLESPACE share; false when none is next.
-bool tablespaceAttribute(DdlParser& p, Settings& out) {
+bool tablespaceAttribute(DdlParser& p, TablespaceSettings& out) {
   if (choice(p, out, "logging", {{"LOGGING", "LOGGING"}, {"NOLOGGING", "NOLOGGING"}})) return true;
   if (p.acceptWord("FORCE")) return p.expectWord("LOGGING"), set(out, "force_logging", "YES"), true;
   if (p.acceptWords("NO", "FORCE")) return p.expectWord("LOGGING"), set(out, "force_logging", "NO"), true;
@@ -179,7 +179,7 @@ bool tablespaceAttribute(DdlParser& p, Settings& out) {
   return false;
 }
 
-void applySettings(Context& c, const std::string& ts, const Settings& settings) {
+void applySettings(Context& c, const std::string& ts, const TablespaceSettings& settings) {
   for (const auto& s : settings) {
     Stmt st(c.db, "UPDATE dd_tablespace SET " + s.column + " = ?1 WHERE tablespace_name = ?2");
     if (s.value) st.bind(1, *s.value); else st.bindNull(1);
@@ -216,7 +216,7 @@ std::unique_ptr<CreateTablespace> parseCreateTablespace(DdlParser& p, const Crea
   return s;
 }
 
-const std::string* setting(const Settings& settings, const std::string& column) {
+const std::string* setting(const TablespaceSettings& settings, const std::string& column) {
   const std::string* v = nullptr;
   for (const auto& s : settings)
     if (s.column == column && s.value) v = &*s.value;

@@ -6,16 +6,12 @@
 
 #include "server/api.h"
 #include "server/engine/sqlite_util.h"
+#include "server/sql/binder.h"
 #include "server/sql/generator.h"
 
 namespace tarvik::server::sql {
 
 namespace {
-
-bool isGroupFunction(const BoundExpr& e) {
-  return e.kind == BoundKind::Function && (e.form == FunctionForm::Count || e.form == FunctionForm::MinMax ||
-                                           e.form == FunctionForm::Sum || e.form == FunctionForm::Variance);
-}
 
 std::string setList(const std::vector<int64_t>& sets) {
   std::string s;

@@ -1,0 +1,43 @@
+# Files compiled on their own in the unity build: each defines, in its
+# anonymous namespace, a name another file of its batch also defines.
+set(TARVIK_UNITY_SKIP
+  src/core/frmselectitem.cpp
+  src/editors/framework/field_layout.cpp
+  src/editors/program/frm_queue.cpp
+  src/editors/resource/frm_resource_plan.cpp
+  src/editors/scheduler/frm_scheduler_program.cpp
+  src/editors/scheduler/frm_scheduler_schedule.cpp
+  src/editors/scheduler/frm_scheduler_window.cpp
+  src/editors/scheduler/frm_scheduler_window_group.cpp
+  src/editors/scheduler/scheduler_script.cpp
+  src/editors/security/frm_role.cpp
+  src/editors/security/frm_user.cpp
+  src/editors/space/tablespace_script.cpp
+  src/editors/table/table_create_script.cpp
+  src/monitors/frm_log_miner.cpp
+  src/monitors/session_panes.cpp
+  src/server/ddl/constraints.cpp
+  src/server/engine/shared_locks.cpp
+  src/server/jobs/scheduler_run.cpp
+  src/server/packages/dbms_aqadm.cpp
+  src/server/packages/dbms_aqadm_grants.cpp
+  src/server/packages/dbms_debug_source.cpp
+  src/server/packages/dbms_flashback.cpp
+  src/server/packages/dbms_logmnr.cpp
+  src/server/packages/dbms_output.cpp
+  src/server/packages/dbms_scheduler.cpp
+  src/server/packages/metadata_system.cpp
+  src/server/packages/session_identity.cpp
+  src/server/plsql/check_support.cpp
+  src/server/session/session_catalog.cpp
+  src/server/session/table_locks.cpp
+  src/server/values/fn_statistic.cpp
+  src/tools/tool_window_frame.cpp
+  src/worksheets/frm_pivot_run.cpp
+  src/worksheets/frm_pivot_window.cpp
+  src/worksheets/worksheet_window.cpp
+  tests/server/session/chunked_write_test.cpp
+  tests/server/session/lookup_cache_test.cpp
+  tests/server/session/overlay_writes_test.cpp
+  tests/utilities/utilities_test.cpp
+)
