@@ -49,102 +49,107 @@ ExprPtr notTrue(ExprPtr cond) {
 
 }  // namespace
 
-void Parser::parseMultiInsert(Statement& st) {
-  const bool first = acceptKeyword("FIRST");
-  if (!first) expectKeyword("ALL");
-  std::vector<Branch> branches;
-  std::vector<Into> intos;
+// The INTO clauses and their conditions as read, then the INSERT ... SELECT
+// each comes to, its parts parsed again from their places.
+class Parser::MultiInsert {
+ public:
+  MultiInsert(Parser& p, Statement& st) : p_(p), st_(st), first_(p.acceptKeyword("FIRST")) {
+    if (!first_) p_.expectKeyword("ALL");
+  }
 
-  auto intoClauses = [&](size_t branch) {
-    if (!peekKeyword("INTO")) fail(905, "missing keyword");
-    while (acceptKeyword("INTO")) {
-      Into in;
-      in.branch = branch;
-      parseDmlTarget(in.target);
-      if (peekOp("(")) {
-        next();
-        do {
-          in.target.columns.push_back(parseQualifiedName("column").back());
-        } while (acceptOp(","));
-        expectOp(")");
-      }
-      if (acceptKeyword("VALUES")) {
-        in.hasValues = true;
-        expectOp("(");
-        do {
-          in.values.emplace_back(pos_, binds_);
-          ExprPtr v = parseExpression();
-          refuseCondition(*v, 917, "missing comma");
-        } while (acceptOp(","));
-        expectOp(")");
-        if (!in.target.columns.empty() && in.target.columns.size() != in.values.size())
-          fail(in.values.size() > in.target.columns.size() ? 913 : 947,
-               in.values.size() > in.target.columns.size() ? "too many values" : "not enough values");
-      }
-      intos.push_back(std::move(in));
+  void parse() {
+    parseBranches();
+    sourcePos_ = p_.pos_;
+    sourceBinds_ = p_.binds_;
+    if (!p_.peekKeyword("SELECT") && !p_.peekKeyword("WITH") && !p_.peekOp("(")) p_.fail(928, "missing SELECT keyword");
+    p_.parseSelect();
+    p_.expectEnd();
+    st_.bindCount = p_.binds_;
+    endPos_ = p_.pos_;
+    for (auto& in : intos_) st_.inserts.push_back(insertOf(in));
+  }
+
+ private:
+  void parseBranches() {
+    if (!p_.peekKeyword("WHEN")) {
+      // unconditional: ALL only
+      if (first_) p_.fail(905, "missing keyword");
+      branches_.push_back({});
+      parseIntos();
+      return;
     }
-  };
-
-  if (!peekKeyword("WHEN")) {
-    // unconditional: ALL only
-    if (first) fail(905, "missing keyword");
-    branches.push_back({});
-    intoClauses(0);
-  } else {
-    while (acceptKeyword("WHEN")) {
+    while (p_.acceptKeyword("WHEN")) {
       Branch b;
       b.hasCondition = true;
-      b.condPos = pos_;
-      b.condBinds = binds_;
-      parseExpression();
-      expectKeyword("THEN");
-      branches.push_back(b);
-      intoClauses(branches.size() - 1);
+      b.condPos = p_.pos_;
+      b.condBinds = p_.binds_;
+      p_.parseExpression();
+      p_.expectKeyword("THEN");
+      branches_.push_back(b);
+      parseIntos();
     }
-    if (acceptKeyword("ELSE")) {
+    if (p_.acceptKeyword("ELSE")) {
       Branch b;
       b.isElse = true;
-      branches.push_back(b);
-      intoClauses(branches.size() - 1);
+      branches_.push_back(b);
+      parseIntos();
     }
   }
-  const size_t sourcePos = pos_;
-  const int sourceBinds = binds_;
-  if (!peekKeyword("SELECT") && !peekKeyword("WITH") && !peekOp("(")) fail(928, "missing SELECT keyword");
-  parseSelect();
-  expectEnd();
-  st.bindCount = binds_;
-  const size_t endPos = pos_;
 
-  auto again = [&](size_t at, int bindsAt, auto f) {
-    pos_ = at;
-    binds_ = bindsAt;
+  // The INTO clauses of the last branch.
+  void parseIntos() {
+    if (!p_.peekKeyword("INTO")) p_.fail(905, "missing keyword");
+    while (p_.acceptKeyword("INTO")) {
+      Into in;
+      in.branch = branches_.size() - 1;
+      p_.parseDmlTarget(in.target);
+      if (p_.peekOp("(")) {
+        p_.next();
+        do {
+          in.target.columns.push_back(p_.parseQualifiedName("column").back());
+        } while (p_.acceptOp(","));
+        p_.expectOp(")");
+      }
+      if (p_.acceptKeyword("VALUES")) parseValues(in);
+      intos_.push_back(std::move(in));
+    }
+  }
+
+  void parseValues(Into& in) {
+    in.hasValues = true;
+    p_.expectOp("(");
+    do {
+      in.values.emplace_back(p_.pos_, p_.binds_);
+      ExprPtr v = p_.parseExpression();
+      p_.refuseCondition(*v, 917, "missing comma");
+    } while (p_.acceptOp(","));
+    p_.expectOp(")");
+    if (!in.target.columns.empty() && in.target.columns.size() != in.values.size())
+      p_.fail(in.values.size() > in.target.columns.size() ? 913 : 947,
+              in.values.size() > in.target.columns.size() ? "too many values" : "not enough values");
+  }
+
+  // What `f` parses from `at` on, the parser left at the statement's end.
+  template <class F>
+  auto again(size_t at, int bindsAt, F f) {
+    p_.pos_ = at;
+    p_.binds_ = bindsAt;
     auto r = f();
-    pos_ = endPos;
-    binds_ = st.bindCount;
+    p_.pos_ = endPos_;
+    p_.binds_ = st_.bindCount;
     return r;
-  };
-  auto condition = [&](const Branch& b) {
-    return again(b.condPos, b.condBinds, [&] { return parseExpression(); });
-  };
+  }
+  ExprPtr condition(const Branch& b) {
+    return again(b.condPos, b.condBinds, [&] { return p_.parseExpression(); });
+  }
 
-  for (auto& in : intos) {
+  std::unique_ptr<Statement> insertOf(Into& in) {
     auto ins = std::make_unique<Statement>(std::move(in.target));
     ins->kind = StatementKind::Insert;
-    ins->bindCount = st.bindCount;
+    ins->bindCount = st_.bindCount;
     auto select = std::make_unique<Select>();
     if (in.hasValues) {
-      std::vector<std::string> columns;
-      for (size_t i = 0; i < in.values.size(); ++i) {
-        SelectItem item;
-        item.expr = again(in.values[i].first, in.values[i].second, [&] { return parseExpression(); });
-        const bool isDefault = item.expr->kind == ExprKind::Function && item.expr->names.size() == 1 &&
-                               item.expr->names[0] == "ORA$DEFAULT";
-        if (isDefault && !ins->columns.empty()) continue;  // the column takes its default
-        if (!ins->columns.empty()) columns.push_back(ins->columns[i]);
-        select->items.push_back(std::move(item));
-      }
-      if (!ins->columns.empty()) ins->columns = std::move(columns);
+      selectValues(in, *ins, *select);
     } else {
       SelectItem item;
       item.star = true;
@@ -152,20 +157,49 @@ void Parser::parseMultiInsert(Statement& st) {
     }
     auto source = std::make_unique<TableRef>();
     source->kind = TableRef::Kind::Subquery;
-    source->select = again(sourcePos, sourceBinds, [&] { return parseSelect(); });
+    source->select = again(sourcePos_, sourceBinds_, [&] { return p_.parseSelect(); });
     select->from.push_back(std::move(source));
-    std::vector<ExprPtr> conds;
-    const Branch& mine = branches[in.branch];
-    if (mine.hasCondition) conds.push_back(condition(mine));
-    for (size_t b = 0; b < branches.size(); ++b) {
-      const bool before = b < in.branch;
-      if (!branches[b].hasCondition || b == in.branch) continue;
-      if ((first && before) || mine.isElse) conds.push_back(notTrue(condition(branches[b])));
-    }
-    select->where = allOf(std::move(conds));
+    select->where = whereOf(in);
     ins->select = std::move(select);
-    st.inserts.push_back(std::move(ins));
+    return ins;
   }
-}
+
+  // The clause's VALUES as the select's items; a DEFAULT leaves its column out.
+  void selectValues(const Into& in, Statement& ins, Select& select) {
+    std::vector<std::string> columns;
+    for (size_t i = 0; i < in.values.size(); ++i) {
+      SelectItem item;
+      item.expr = again(in.values[i].first, in.values[i].second, [&] { return p_.parseExpression(); });
+      const bool isDefault = item.expr->kind == ExprKind::Function && item.expr->names.size() == 1 &&
+                             item.expr->names[0] == "ORA$DEFAULT";
+      if (isDefault && !ins.columns.empty()) continue;  // the column takes its default
+      if (!ins.columns.empty()) columns.push_back(ins.columns[i]);
+      select.items.push_back(std::move(item));
+    }
+    if (!ins.columns.empty()) ins.columns = std::move(columns);
+  }
+
+  ExprPtr whereOf(const Into& in) {
+    std::vector<ExprPtr> conds;
+    const Branch& mine = branches_[in.branch];
+    if (mine.hasCondition) conds.push_back(condition(mine));
+    for (size_t b = 0; b < branches_.size(); ++b) {
+      const bool before = b < in.branch;
+      if (!branches_[b].hasCondition || b == in.branch) continue;
+      if ((first_ && before) || mine.isElse) conds.push_back(notTrue(condition(branches_[b])));
+    }
+    return allOf(std::move(conds));
+  }
+
+  Parser& p_;
+  Statement& st_;
+  const bool first_;
+  std::vector<Branch> branches_;
+  std::vector<Into> intos_;
+  size_t sourcePos_ = 0, endPos_ = 0;
+  int sourceBinds_ = 0;
+};
+
+void Parser::parseMultiInsert(Statement& st) { MultiInsert(*this, st).parse(); }
 
 }  // namespace tarvik::server::sql

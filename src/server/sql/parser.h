@@ -104,6 +104,7 @@ class Parser {
 
   void parseInsert(Statement& st);
   void parseMultiInsert(Statement& st);
+  class MultiInsert;
   void parseUpdate(Statement& st);
   void parseDelete(Statement& st);
   void parseMerge(Statement& st);
