@@ -121,6 +121,60 @@ void Runner::executeImmediate(Range r, Scope& scope) {
   intoTargets(d.into, c->columns(), rows[0], scope);
 }
 
+namespace {
+
+int64_t forallInteger(const Variable& v) {
+  if (v.value.isNull()) throw OraError(6502, "PL/SQL: numeric or value error");
+  return static_cast<int64_t>(std::llround(v.value.toDouble()));
+}
+
+}  // namespace
+
+struct Runner::ForallIndices {
+  std::vector<int64_t> indices;
+  int64_t first = 1, last = 0;  // lo .. hi, walked without a list of its own
+  bool range = false;
+};
+
+// lo .. hi | INDICES OF t [BETWEEN a AND b] | VALUES OF t
+Runner::ForallIndices Runner::forallIndices(Range r, Scope& scope) {
+  ForallIndices f;
+  if (!toks_[r.b].isIdent("INDICES") && !toks_[r.b].isIdent("VALUES")) {
+    size_t dots = r.b;
+    while (dots < r.e && !toks_[dots].isOp("..")) ++dots;
+    Variable a, b;
+    evaluate({r.b, dots}, scope, a);
+    evaluate({dots + 1, r.e}, scope, b);
+    f.first = forallInteger(a);
+    f.last = forallInteger(b);
+    f.range = true;
+    return f;
+  }
+  bool values = toks_[r.b].isIdent("VALUES");
+  size_t k = r.b + 2;
+  size_t nameEnd = k;
+  std::vector<std::string> names = dottedAt(nameEnd, r.e);
+  Variable* t = names.empty() ? nullptr : findName(names, scope);
+  if (!t || !t->coll)
+    throw OraError(6550, at(toks_[k]) + "PLS-00201: identifier '" + toks_[k].text + "' must be declared");
+  std::optional<int64_t> lo, hi;
+  if (nameEnd < r.e && toks_[nameEnd].isIdent("BETWEEN")) {
+    size_t andAt = nameEnd + 1;
+    while (andAt < r.e && !toks_[andAt].isIdent("AND")) ++andAt;
+    Variable a, b;
+    evaluate({nameEnd + 1, andAt}, scope, a);
+    evaluate({andAt + 1, r.e}, scope, b);
+    lo = forallInteger(a);
+    hi = forallInteger(b);
+  }
+  if (t->coll->initialized)
+    for (const auto& [i, v] : t->coll->items) {
+      if ((lo && i < *lo) || (hi && i > *hi)) continue;
+      f.indices.push_back(values ? forallInteger(v) : i);
+    }
+  return f;
+}
+
 // FORALL i IN lo .. hi | INDICES OF t [BETWEEN a AND b] | VALUES OF t
 // [SAVE EXCEPTIONS] dml: the statement once per index; SQL%ROWCOUNT is the
 // sum, SQL%BULK_ROWCOUNT(i) each run's.
@@ -131,46 +185,7 @@ void Runner::forall(const Statement& st, Scope& scope) {
     save = true;
     r.e -= 2;
   }
-  std::vector<int64_t> indices;
-  int64_t first = 1, last = 0;  // lo .. hi, walked without a list of its own
-  bool range = false;
-  auto integer = [](const Variable& v) {
-    if (v.value.isNull()) throw OraError(6502, "PL/SQL: numeric or value error");
-    return static_cast<int64_t>(std::llround(v.value.toDouble()));
-  };
-  if (toks_[r.b].isIdent("INDICES") || toks_[r.b].isIdent("VALUES")) {
-    bool values = toks_[r.b].isIdent("VALUES");
-    size_t k = r.b + 2;
-    size_t nameEnd = k;
-    std::vector<std::string> names = dottedAt(nameEnd, r.e);
-    Variable* t = names.empty() ? nullptr : findName(names, scope);
-    if (!t || !t->coll)
-      throw OraError(6550, at(toks_[k]) + "PLS-00201: identifier '" + toks_[k].text + "' must be declared");
-    std::optional<int64_t> lo, hi;
-    if (nameEnd < r.e && toks_[nameEnd].isIdent("BETWEEN")) {
-      size_t andAt = nameEnd + 1;
-      while (andAt < r.e && !toks_[andAt].isIdent("AND")) ++andAt;
-      Variable a, b;
-      evaluate({nameEnd + 1, andAt}, scope, a);
-      evaluate({andAt + 1, r.e}, scope, b);
-      lo = integer(a);
-      hi = integer(b);
-    }
-    if (t->coll->initialized)
-      for (const auto& [i, v] : t->coll->items) {
-        if ((lo && i < *lo) || (hi && i > *hi)) continue;
-        indices.push_back(values ? integer(v) : i);
-      }
-  } else {
-    size_t dots = r.b;
-    while (dots < r.e && !toks_[dots].isOp("..")) ++dots;
-    Variable a, b;
-    evaluate({r.b, dots}, scope, a);
-    evaluate({dots + 1, r.e}, scope, b);
-    first = integer(a);
-    last = integer(b);
-    range = true;
-  }
+  ForallIndices f = forallIndices(r, scope);
   Scope inner;
   inner.parent = &scope;
   Variable& index = inner.vars[st.index];
@@ -178,17 +193,17 @@ void Runner::forall(const Statement& st, Scope& scope) {
   int64_t total = 0;
   std::vector<std::pair<int64_t, int>> failures;
   int64_t iteration = 0;
-  bool more = range ? first <= last : !indices.empty();
+  bool more = f.range ? f.first <= f.last : !f.indices.empty();
   size_t n = 0;
   while (more) {
     int64_t i = 0;
-    if (range) {
-      i = first;
-      more = first < last;  // never steps past the last index, even at the end of the 64-bit range
-      if (more) ++first;
+    if (f.range) {
+      i = f.first;
+      more = f.first < f.last;  // never steps past the last index, even at the end of the 64-bit range
+      if (more) ++f.first;
     } else {
-      i = indices[n++];
-      more = n < indices.size();
+      i = f.indices[n++];
+      more = n < f.indices.size();
     }
     ++iteration;
     index = Variable{};

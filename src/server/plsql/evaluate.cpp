@@ -62,6 +62,69 @@ Runner::RewriteShape& Runner::rewriteSlots(Range r, Range skip, Range statement)
   return *(lastSlots_ = &rewriteSlots_.emplace(key, std::move(shape)).first->second);
 }
 
+namespace {
+
+// What a run replaced, three numbers a slot: its token, its value's last
+// token and whether it is a CURRENT OF. Most runs replace few: those are
+// kept on the stack.
+class RewriteSteps {
+ public:
+  void note(size_t v) {
+    if (noted_ < kNoted) steps_[noted_] = v;
+    else more_.push_back(v);
+    ++noted_;
+  }
+  size_t operator[](size_t n) const { return n < kNoted ? steps_[n] : more_[n - kNoted]; }
+  size_t size() const { return noted_; }
+  bool sameAs(const std::vector<size_t>& kept) const {
+    if (kept.size() != noted_) return false;
+    for (size_t n = 0; n < noted_; ++n)
+      if (kept[n] != (*this)[n]) return false;
+    return true;
+  }
+
+ private:
+  static constexpr size_t kNoted = 48;
+  std::array<size_t, kNoted> steps_;
+  std::vector<size_t> more_;  // past kNoted
+  size_t noted_ = 0;
+};
+
+}  // namespace
+
+std::optional<Value> Runner::slotValue(const RewriteSlot& slot, Range r, Scope& scope, NameMet& met, size_t& last,
+                                       const Variable*& scalar) {
+  const size_t k = slot.token;
+  switch (slot.kind) {
+    case RewriteSlot::CurrentOf:
+      // WHERE CURRENT OF c: the row c fetched last, by its ROWID
+      last = k + 2;
+      return currentOf(k + 2, scope);
+    case RewriteSlot::Bind: return bindValue(bindOf_.at(k));
+    case RewriteSlot::Dotted: return dottedValue(k, r, scope, last);
+    case RewriteSlot::Attribute: return attributeValue(k, r, scope, last);
+    case RewriteSlot::MaybeElement:
+      if (Variable* c = scope.find(toks_[k].text); c && c->coll) return elementValue(*c, k, r, scope, last);
+      [[fallthrough]];
+    case RewriteSlot::Plain:
+      if (!met.name || *met.name != slot.name) {
+        met.found = scope.find(slot.name);
+        met.name = &slot.name;
+      }
+      if (Variable* v = met.found) {
+        if (!v->boolean && !v->record) {
+          scalar = v;
+          return std::nullopt;
+        }
+        std::optional<Value> object = objectText(*v);  // an object variable crosses as the SQL object
+        return object ? std::move(object) : scalarOf(*v);
+      }
+      return std::nullopt;
+    case RewriteSlot::Copied: break;
+  }
+  return std::nullopt;
+}
+
 // SQL text of tokens [b, e) with locals and binds replaced by parameters.
 // A column of a table the statement names wins over a variable of the
 // same name, as the compiler resolves them.
@@ -70,61 +133,18 @@ const std::string& Runner::rewrite(Range r, Scope& scope, std::vector<Param>& ou
   RewriteShape& shape = rewriteSlots(r, skip, statement);
   const size_t base = out.size();
   out.reserve(base + shape.slots.size());
-  // The values first, each slot replaced noted as its token, its value's
-  // last token and whether it is a CURRENT OF; a run that replaces as the
+  // The values first, each slot replaced noted; a run that replaces as the
   // last one did takes that one's text.
-  constexpr size_t kNoted = 48;
-  std::array<size_t, kNoted> steps;
-  std::vector<size_t> more;  // past kNoted
-  size_t noted = 0;
-  auto note = [&](size_t v) {
-    if (noted < kNoted) steps[noted] = v;
-    else more.push_back(v);
-    ++noted;
-  };
-  auto step = [&](size_t n) { return n < kNoted ? steps[n] : more[n - kNoted]; };
+  RewriteSteps steps;
   size_t next = r.b;  // the first token not yet taken
-  // a name met again (a loop's index used twice) is looked up once
-  const std::string* foundName = nullptr;
-  Variable* found = nullptr;
+  NameMet met;
   for (const RewriteSlot& slot : shape.slots) {
     const size_t k = slot.token;
     if (k < next) continue;  // part of the value before it
     next = k + 1;
-    std::optional<Value> value;
-    const Variable* scalar = nullptr;  // a plain value, copied once straight into its parameter
+    const Variable* scalar = nullptr;
     size_t last = k;
-    switch (slot.kind) {
-      case RewriteSlot::CurrentOf:
-        // WHERE CURRENT OF c: the row c fetched last, by its ROWID
-        value = currentOf(k + 2, scope);
-        last = k + 2;
-        break;
-      case RewriteSlot::Bind: value = bindValue(bindOf_.at(k)); break;
-      case RewriteSlot::Dotted: value = dottedValue(k, r, scope, last); break;
-      case RewriteSlot::Attribute: value = attributeValue(k, r, scope, last); break;
-      case RewriteSlot::MaybeElement:
-        if (Variable* c = scope.find(toks_[k].text); c && c->coll) {
-          value = elementValue(*c, k, r, scope, last);
-          break;
-        }
-        [[fallthrough]];
-      case RewriteSlot::Plain:
-        if (!foundName || *foundName != slot.name) {
-          found = scope.find(slot.name);
-          foundName = &slot.name;
-        }
-        if (Variable* v = found) {
-          if (v->boolean || v->record) {
-            std::optional<Value> object = objectText(*v);  // an object variable crosses as the SQL object
-            value = object ? std::move(object) : scalarOf(*v);
-          } else {
-            scalar = v;
-          }
-        }
-        break;
-      case RewriteSlot::Copied: break;
-    }
+    std::optional<Value> value = slotValue(slot, r, scope, met, last, scalar);
     if (!value && !scalar) continue;  // copied as written
     Param& p = out.emplace_back();
     char name[24] = {'B'};
@@ -133,17 +153,20 @@ const std::string& Runner::rewrite(Range r, Scope& scope, std::vector<Param>& ou
     p.name.assign(name, end);
     if (scalar) p.value = scalar->value;
     else p.value = std::move(*value);
-    note(k);
-    note(last);
-    note(slot.kind == RewriteSlot::CurrentOf);
+    steps.note(k);
+    steps.note(last);
+    steps.note(slot.kind == RewriteSlot::CurrentOf);
     next = last + 1;
   }
-  if (shape.base == base && shape.steps.size() == noted) {
-    bool same = true;
-    for (size_t n = 0; same && n < noted; ++n) same = shape.steps[n] == step(n);
-    if (same) return shape.text;
-  }
+  if (shape.base == base && steps.sameAs(shape.steps)) return shape.text;
+  shape.steps.resize(steps.size());
+  for (size_t n = 0; n < steps.size(); ++n) shape.steps[n] = steps[n];
+  shape.base = base;
+  rewriteText(shape, r, skip, out);
+  return shape.text;
+}
 
+void Runner::rewriteText(RewriteShape& shape, Range r, Range skip, const std::vector<Param>& out) const {
   std::string sql;
   if (r.b < r.e) sql.reserve(toks_[r.e - 1].end - toks_[r.b].begin + 16);
   // tokens [a, b) as written, each with the space after it, less the skipped ones
@@ -156,11 +179,12 @@ const std::string& Runner::rewrite(Range r, Scope& scope, std::vector<Param>& ou
     copy(a, std::min(b, skip.b));
     copy(std::max(a, skip.e), b);
   };
-  next = r.b;
-  for (size_t n = 0, i = base; n < noted; n += 3, ++i) {
-    const size_t k = step(n), last = step(n + 1);
+  const std::vector<size_t>& steps = shape.steps;
+  size_t next = r.b;
+  for (size_t n = 0, i = shape.base; n < steps.size(); n += 3, ++i) {
+    const size_t k = steps[n], last = steps[n + 1];
     written(next, k);
-    if (step(n + 2)) sql += "ROWID = ";
+    if (steps[n + 2]) sql += "ROWID = ";
     sql += ':';
     sql += out[i].name;
     size_t after = last + 1 < r.e ? toks_[last + 1].begin : toks_[last].end;
@@ -168,11 +192,7 @@ const std::string& Runner::rewrite(Range r, Scope& scope, std::vector<Param>& ou
     next = last + 1;
   }
   written(next, r.e);
-  shape.steps.resize(noted);
-  for (size_t n = 0; n < noted; ++n) shape.steps[n] = step(n);
-  shape.base = base;
   shape.text = std::move(sql);
-  return shape.text;
 }
 
 // The token closing the parenthesis opened at token open, or end.

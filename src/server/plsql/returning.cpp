@@ -35,25 +35,25 @@ size_t Runner::returningAt(Range r) {
   return at;
 }
 
-void Runner::dmlReturning(Range r, size_t retAt, Scope& scope) {
-  // RETURNING exprs [BULK COLLECT] INTO targets
-  size_t intoAt = retAt;
-  while (intoAt < r.e && !toks_[intoAt].isIdent("INTO")) ++intoAt;
-  if (intoAt == r.e) throw OraError(6550, at(toks_[retAt]) + "PLS-00103: Encountered the symbol \";\" when expecting one "
-                                                          "of the following:\n\n   into bulk");
-  bool bulk = intoAt >= 2 && toks_[intoAt - 1].isIdent("COLLECT");
-  Range exprs{retAt + 1, bulk ? intoAt - 2 : intoAt};
-  std::vector<Range> targets = commaList({intoAt + 1, r.e});
-  Range dml{r.b, retAt};
-  // the table, its alias, and the WHERE clause
-  const std::string verb = toks_[r.b].text;
-  size_t k = r.b + 1;
+struct Runner::ReturningTarget {
+  Range statement;  // the whole statement, whose tables' columns win over variables
+  Range exprs;      // what RETURNING returns
+  std::string verb;
+  std::vector<std::string> names;  // the table's name as written
+  std::string from;                // the table and its alias
+  Range where;                     // its WHERE clause; empty when none
+};
+
+// The table, its alias and the WHERE clause of the statement `r` before RETURNING.
+Runner::ReturningTarget Runner::returningTarget(Range r, size_t retAt, Range exprs) {
+  const Range dml{r.b, retAt};
+  ReturningTarget t{r, exprs, toks_[dml.b].text, {}, {}, {}};
+  size_t k = dml.b + 1;
   if (toks_[k].isIdent("INTO") || toks_[k].isIdent("FROM")) ++k;
   size_t nameAt = k;
-  std::vector<std::string> names = dottedAt(k, dml.e);
-  std::string table = text_.substr(toks_[nameAt].begin, toks_[k - 1].end - toks_[nameAt].begin);
-  std::string alias;
-  if (k < dml.e && toks_[k].isName() && !clause(toks_[k])) alias = " " + toks_[k].text;
+  t.names = dottedAt(k, dml.e);
+  t.from = text_.substr(toks_[nameAt].begin, toks_[k - 1].end - toks_[nameAt].begin);
+  if (k < dml.e && toks_[k].isName() && !clause(toks_[k])) t.from += " " + toks_[k].text;
   size_t whereAt = dml.e;
   int depth = 0;
   for (size_t j = k; j < dml.e; ++j) {
@@ -61,44 +61,59 @@ void Runner::dmlReturning(Range r, size_t retAt, Scope& scope) {
     if (toks_[j].isOp(")")) --depth;
     if (depth == 0 && toks_[j].isIdent("WHERE")) whereAt = j;
   }
-  // SELECT exprs FROM table [WHERE ...] [tail]: the binds in the order they appear
-  auto select = [&](Range where, const std::string& tail, const std::vector<Param>& tailParams) {
-    std::vector<Param> params;
-    std::string sql = "SELECT ";
-    sql += rewrite(exprs, scope, params, {}, r);
-    sql += " FROM ";
-    sql += table;
-    sql += alias;
-    if (!where.empty()) {
-      sql += ' ';
-      sql += rewrite(where, scope, params, {}, r);
-    }
-    sql += tail;
-    params.insert(params.end(), tailParams.begin(), tailParams.end());
-    auto c = sqlSession().executeNested(sql, params);
-    std::vector<std::vector<Value>> rows;
-    for (std::vector<Value> row; c->fetch(row);) rows.push_back(row);
-    return std::make_pair(c->columns(), rows);
-  };
+  t.where = {whereAt, dml.e};
+  return t;
+}
+
+std::pair<std::vector<ColumnDesc>, std::vector<std::vector<Value>>> Runner::returnedRows(
+    const ReturningTarget& t, Range where, const std::string& tail, const std::vector<Param>& tailParams,
+    Scope& scope) {
+  std::vector<Param> params;
+  std::string sql = "SELECT ";
+  sql += rewrite(t.exprs, scope, params, {}, t.statement);
+  sql += " FROM ";
+  sql += t.from;
+  if (!where.empty()) {
+    sql += ' ';
+    sql += rewrite(where, scope, params, {}, t.statement);
+  }
+  sql += tail;
+  params.insert(params.end(), tailParams.begin(), tailParams.end());
+  auto c = sqlSession().executeNested(sql, params);
+  std::vector<std::vector<Value>> rows;
+  for (std::vector<Value> row; c->fetch(row);) rows.push_back(row);
+  return std::make_pair(c->columns(), rows);
+}
+
+void Runner::dmlReturning(Range r, size_t retAt, Scope& scope) {
+  // RETURNING exprs [BULK COLLECT] INTO targets
+  size_t intoAt = retAt;
+  while (intoAt < r.e && !toks_[intoAt].isIdent("INTO")) ++intoAt;
+  if (intoAt == r.e) throw OraError(6550, at(toks_[retAt]) + "PLS-00103: Encountered the symbol \";\" when expecting one "
+                                                          "of the following:\n\n   into bulk");
+  bool bulk = intoAt >= 2 && toks_[intoAt - 1].isIdent("COLLECT");
+  std::vector<Range> targets = commaList({intoAt + 1, r.e});
+  Range dml{r.b, retAt};
+  const ReturningTarget t = returningTarget(r, retAt, {retAt + 1, bulk ? intoAt - 2 : intoAt});
+  // a DELETE's rows are read before it, an UPDATE's after it by their ROWIDs
   std::vector<ColumnDesc> columns;
   std::vector<std::vector<Value>> rows;
   std::vector<std::string> rowids;
-  Range where{whereAt, dml.e};
-  if (verb == "DELETE") {
-    std::tie(columns, rows) = select(where, "", {});
-  } else if (verb == "UPDATE") {
+  if (t.verb == "DELETE") {
+    std::tie(columns, rows) = returnedRows(t, t.where, "", {}, scope);
+  } else if (t.verb == "UPDATE") {
     std::vector<Param> params;
     std::string whereText;
-    if (whereAt < dml.e) {
+    if (!t.where.empty()) {
       whereText = ' ';
-      whereText += rewrite(where, scope, params, {}, r);
+      whereText += rewrite(t.where, scope, params, {}, r);
     }
-    auto c = sqlSession().executeNested("SELECT ROWID FROM " + table + alias + whereText, params);
+    auto c = sqlSession().executeNested("SELECT ROWID FROM " + t.from + whereText, params);
     for (std::vector<Value> row; c->fetch(row);) rowids.push_back(row[0].raw());
   }
   int64_t first = 0;
-  auto object = s_.resolveObject(names, false);
-  if (verb == "INSERT" && object) {
+  auto object = s_.resolveObject(t.names, false);
+  if (t.verb == "INSERT" && object) {
     Stmt hwm(sqlSession().db(), "SELECT max(ifnull((SELECT HWM FROM \"SYS.ROWHWM$\" WHERE \"OBJ#\" = ?), 0), "
                       "ifnull((SELECT max(rowid) FROM " + quoteIdent(object->store) + "), 0))");
     hwm.bind(1, object->id);
@@ -107,10 +122,10 @@ void Runner::dmlReturning(Range r, size_t retAt, Scope& scope) {
   }
   sqlStatement(dml, scope);
   int64_t changed = tSqlCursor.rowCount;
-  if (verb == "INSERT" && object)
+  if (t.verb == "INSERT" && object)
     for (int64_t i = 0; i < changed; ++i) rowids.push_back(formatRowid(object->id, first + i));
   for (const auto& id : rowids) {
-    auto [cols, one] = select({}, " WHERE ROWID = :R", {{"R", Value::text(id), ParamDirection::In}});
+    auto [cols, one] = returnedRows(t, {}, " WHERE ROWID = :R", {{"R", Value::text(id), ParamDirection::In}}, scope);
     columns = cols;
     for (auto& row : one) rows.push_back(std::move(row));
   }

@@ -460,8 +460,19 @@ class Runner {
   // One pass of a loop's body: false when an EXIT for this loop ended it.
   bool iteration(const Statement& loop, const std::vector<Statement>& body, Scope& scope);
   void forall(const Statement& st, Scope& scope);
+  // The indices a FORALL runs its statement for.
+  struct ForallIndices;
+  ForallIndices forallIndices(Range r, Scope& scope);
   size_t returningAt(Range r);
   void dmlReturning(Range r, size_t retAt, Scope& scope);
+  // What the statement before RETURNING writes, read back by its returned rows.
+  struct ReturningTarget;
+  ReturningTarget returningTarget(Range r, size_t retAt, Range exprs);
+  // The returned expressions over the target's rows in `where` (a WHERE
+  // clause, or none) and `tail`, the binds in the order they appear.
+  std::pair<std::vector<ColumnDesc>, std::vector<std::vector<Value>>> returnedRows(
+      const ReturningTarget& t, Range where, const std::string& tail, const std::vector<Param>& tailParams,
+      Scope& scope);
 
   // SQL text of tokens [b, e) with locals and binds replaced by parameters;
   // `statement` (when given) is the whole statement [b, e) is part of, whose
@@ -485,6 +496,19 @@ class Runner {
     std::string text;
   };
   RewriteShape& rewriteSlots(Range r, Range skip, Range statement);
+  // The variable the name met last stands for: a name met again (a loop's
+  // index used twice) is looked up once.
+  struct NameMet {
+    const std::string* name = nullptr;
+    Variable* found = nullptr;
+  };
+  // A slot's value in this run, none when it is copied as written; a plain
+  // variable's is left in `scalar`, copied once straight into its parameter.
+  // `last`: the value's last token.
+  std::optional<Value> slotValue(const RewriteSlot& slot, Range r, Scope& scope, NameMet& met, size_t& last,
+                                 const Variable*& scalar);
+  // The range's text with the replaced slots of `shape.steps` as the parameters from `shape.base` on.
+  void rewriteText(RewriteShape& shape, Range r, Range skip, const std::vector<Param>& out) const;
   size_t closingParen(size_t open, size_t end) const;
   std::optional<Value> dottedValue(size_t k, Range r, Scope& scope, size_t& last);
   std::optional<Value> attributeValue(size_t k, Range r, Scope& scope, size_t& last);
