@@ -291,58 +291,13 @@ std::string Generator::node(const BoundExpr& e) {
       SqlValue a = value(*e.args[0]);
       return compare(e.text, a, value(*e.args[1]));
     }
-    case BoundKind::Concat: {
-      // numbers of more than 15 digits are BLOBs, which || would read as RAW:
-      // the call is told which parts are numbers (a mask before them), or
-      // past its bits each such part is made text first
-      std::vector<std::string> parts;
-      std::vector<SqlValue> numbers;
-      uint64_t mask = 0;
-      bool lob = false;
-      for (const auto& a : e.args) {
-        SqlValue v = value(*a);
-        if (isNumeric(v) && !v.native) {
-          if (parts.size() < kConcatMaskBits) mask |= uint64_t{1} << parts.size();
-          parts.push_back(v.sql);
-          numbers.push_back(std::move(v));
-        } else {
-          parts.push_back(isDateLike(classOf(v)) ? toText(v) : v.sql);
-          numbers.emplace_back();
-        }
-        const OraType t = a->type.type;
-        lob = lob || t == OraType::Clob || t == OraType::NClob || t == OraType::Long;
-      }
-      const std::string fn = lob ? "ORA_CONCAT_LOB" : plsqlValue_ ? "ORA_CONCAT_PLSQL" : "ORA_CONCAT";
-      if (mask && !lob && parts.size() <= kConcatMaskBits) {
-        std::string c = fn + "_NUM(" + std::to_string(mask);
-        for (const std::string& p : parts) c += ", " + p;
-        return c + ")";
-      }
-      for (size_t k = 0; k < parts.size(); ++k)
-        if (numbers[k].type) parts[k] = toText(numbers[k]);
-      return concat(parts, fn);
-    }
+    case BoundKind::Concat: return concatenation(e);
     case BoundKind::Arithmetic: return arithmetic(e);
     case BoundKind::IsNull: return "(" + expr(*e.args[0]) + (e.negated ? " IS NOT NULL)" : " IS NULL)");
-    case BoundKind::Between: {
-      SqlValue a = value(*e.args[0]);
-      SqlValue lo = value(*e.args[1]);
-      SqlValue hi = value(*e.args[2]);
-      std::string c1 = compare(">=", a, lo);
-      return negated(e.negated, "(" + c1 + " AND " + compare("<=", a, hi) + ")");
-    }
+    case BoundKind::Between: return between(e);
     case BoundKind::InList: return inList(e);
     case BoundKind::InSelect: return inSelect(e);
-    case BoundKind::Like: {
-      // LIKE over UPPER(s) folds each row's text in one call: a search of
-      // every line makes no result of UPPER for each
-      const BoundExpr& text = *e.args[0];
-      std::string s = upperOfText(text) ? "ORA_LIKE_UPPER(" + toText(value(*text.args[0]))
-                                        : "ORA_LIKE(" + toText(value(text));
-      s += ", " + toText(value(*e.args[1]));
-      if (e.args.size() > 2) s += ", " + toText(value(*e.args[2]));
-      return negated(e.negated, s + ")");
-    }
+    case BoundKind::Like: return like(e);
     case BoundKind::Exists:
       return std::string(e.negated ? "(NOT EXISTS (" : "(EXISTS (") + select(*e.select).sql + "))";
     case BoundKind::Subquery: return subquery(*e.select);
@@ -360,6 +315,57 @@ std::string Generator::node(const BoundExpr& e) {
     case BoundKind::Grouping: return grouping(e);
   }
   return "NULL";
+}
+
+// Numbers of more than 15 digits are BLOBs, which || would read as RAW:
+// the call is told which parts are numbers (a mask before them), or past
+// its bits each such part is made text first.
+std::string Generator::concatenation(const BoundExpr& e) {
+  std::vector<std::string> parts;
+  std::vector<SqlValue> numbers;
+  uint64_t mask = 0;
+  bool lob = false;
+  for (const auto& a : e.args) {
+    SqlValue v = value(*a);
+    if (isNumeric(v) && !v.native) {
+      if (parts.size() < kConcatMaskBits) mask |= uint64_t{1} << parts.size();
+      parts.push_back(v.sql);
+      numbers.push_back(std::move(v));
+    } else {
+      parts.push_back(isDateLike(classOf(v)) ? toText(v) : v.sql);
+      numbers.emplace_back();
+    }
+    const OraType t = a->type.type;
+    lob = lob || t == OraType::Clob || t == OraType::NClob || t == OraType::Long;
+  }
+  const std::string fn = lob ? "ORA_CONCAT_LOB" : plsqlValue_ ? "ORA_CONCAT_PLSQL" : "ORA_CONCAT";
+  if (mask && !lob && parts.size() <= kConcatMaskBits) {
+    std::string c = fn + "_NUM(" + std::to_string(mask);
+    for (const std::string& p : parts) c += ", " + p;
+    return c + ")";
+  }
+  for (size_t k = 0; k < parts.size(); ++k)
+    if (numbers[k].type) parts[k] = toText(numbers[k]);
+  return concat(parts, fn);
+}
+
+std::string Generator::between(const BoundExpr& e) {
+  SqlValue a = value(*e.args[0]);
+  SqlValue lo = value(*e.args[1]);
+  SqlValue hi = value(*e.args[2]);
+  std::string c1 = compare(">=", a, lo);
+  return negated(e.negated, "(" + c1 + " AND " + compare("<=", a, hi) + ")");
+}
+
+// LIKE over UPPER(s) folds each row's text in one call: a search of every
+// line makes no result of UPPER for each.
+std::string Generator::like(const BoundExpr& e) {
+  const BoundExpr& text = *e.args[0];
+  std::string s = upperOfText(text) ? "ORA_LIKE_UPPER(" + toText(value(*text.args[0]))
+                                    : "ORA_LIKE(" + toText(value(text));
+  s += ", " + toText(value(*e.args[1]));
+  if (e.args.size() > 2) s += ", " + toText(value(*e.args[2]));
+  return negated(e.negated, s + ")");
 }
 
 std::string Generator::compare(const std::string& op, const SqlValue& x, const SqlValue& y) {

@@ -138,6 +138,9 @@ class Generator {
   std::string column(const BoundExpr& e);
   std::string rowidColumn(const BoundExpr& e);
   std::string arithmetic(const BoundExpr& e);
+  std::string concatenation(const BoundExpr& e);
+  std::string between(const BoundExpr& e);
+  std::string like(const BoundExpr& e);
   std::string arithmeticRun(const BoundExpr& e);
   static std::string logical(std::vector<std::string> parts, const std::string& op);
   static std::string concat(std::vector<std::string> parts, const std::string& fn = "ORA_CONCAT");
