@@ -264,7 +264,6 @@ void assignAttribute(ServerSession& s, const CallArgs& a, bool null) {
   txn.commit();
 }
 
-
 // The job a call names in JOB_NAME, which the caller may change.
 Name jobOfCall(ServerSession& s, const CallArgs& a) {
   Name n = parseName(s, a.value(0, "JOB_NAME"), "JOB_NAME");
@@ -352,6 +351,51 @@ void enableObjects(ServerSession& s, const CallArgs& a, bool on) {
   }
 }
 
+// What a new job runs: a program, or a type and action with the count of
+// its arguments.
+struct JobWork {
+  std::string type, action;
+  std::optional<Name> program;
+  int64_t arguments = 0;
+};
+
+JobWork jobWork(ServerSession& s, const CallArgs& a) {
+  JobWork w;
+  w.type = upperText(trimmed(text(a.value(1, "JOB_TYPE"))));
+  w.action = text(a.value(2, "JOB_ACTION"));
+  if (const CallArg* program = a.find(99, "PROGRAM_NAME"); program && !program->value.isNull()) {
+    w.program = parseName(s, program->value, "PROGRAM_NAME");
+    require(s, *w.program, "PROGRAM", "program");
+    w.type.clear();
+    w.action.clear();
+    return w;
+  }
+  if (w.type.empty()) throw OraError(27451, "JOB_TYPE cannot be NULL");
+  if (w.type != "PLSQL_BLOCK" && w.type != "STORED_PROCEDURE" && w.type != "EXECUTABLE")
+    invalidValue(w.type, "JOB_TYPE");
+  if (w.action.empty()) throw OraError(27451, "JOB_ACTION cannot be NULL");
+  if (w.type == "STORED_PROCEDURE") {
+    // the action names a procedure; it is called, never run as text
+    std::string rest = w.action;
+    size_t dot;
+    while ((dot = rest.find('.')) != std::string::npos) {
+      namePart(w.action, rest.substr(0, dot));
+      rest = rest.substr(dot + 1);
+    }
+    namePart(w.action, rest);
+  }
+  if (const CallArg* k = a.find(3, "NUMBER_OF_ARGUMENTS"); k && !k->value.isNull())
+    w.arguments = wholeNumber(k->value, "NUMBER_OF_ARGUMENTS", 0, 255);
+  if (w.arguments > 0 && w.type == "PLSQL_BLOCK") invalidValue(std::to_string(w.arguments), "NUMBER_OF_ARGUMENTS");
+  return w;
+}
+
+std::string loggingLevelOf(ServerSession& s, const std::string& jobClass) {
+  Stmt c(s.db(), "SELECT logging_level FROM dd_sched_job_class WHERE job_class_name = ?1");
+  c.bind(1, jobClass);
+  return c.step() ? c.getText(0) : "RUNS";
+}
+
 void createJob(ServerSession& s, const CallArgs& a) {
   a.check({"JOB_NAME", "JOB_TYPE", "JOB_ACTION", "NUMBER_OF_ARGUMENTS", "START_DATE", "REPEAT_INTERVAL",
            "END_DATE", "JOB_CLASS", "ENABLED", "AUTO_DROP", "COMMENTS", "PROGRAM_NAME", "SCHEDULE_NAME",
@@ -361,34 +405,8 @@ void createJob(ServerSession& s, const CallArgs& a) {
   if (!Catalog(s.db()).findUser(n.owner)) throw OraError(1435, "user does not exist");
   requireCreate(s, n.owner);
   requireNew(s, n);
-  std::string type = upperText(trimmed(text(a.value(1, "JOB_TYPE"))));
-  std::string action = text(a.value(2, "JOB_ACTION"));
-  const CallArg* program = a.find(99, "PROGRAM_NAME");
-  std::optional<Name> prog;
-  int64_t nargs = 0;
-  if (program && !program->value.isNull()) {
-    prog = parseName(s, program->value, "PROGRAM_NAME");
-    require(s, *prog, "PROGRAM", "program");
-    type.clear();
-    action.clear();
-  } else {
-    if (type.empty()) throw OraError(27451, "JOB_TYPE cannot be NULL");
-    if (type != "PLSQL_BLOCK" && type != "STORED_PROCEDURE" && type != "EXECUTABLE") invalidValue(type, "JOB_TYPE");
-    if (action.empty()) throw OraError(27451, "JOB_ACTION cannot be NULL");
-    if (type == "STORED_PROCEDURE") {
-      // the action names a procedure; it is called, never run as text
-      std::string rest = action;
-      size_t dot;
-      while ((dot = rest.find('.')) != std::string::npos) {
-        namePart(action, rest.substr(0, dot));
-        rest = rest.substr(dot + 1);
-      }
-      namePart(action, rest);
-    }
-    if (const CallArg* k = a.find(3, "NUMBER_OF_ARGUMENTS"); k && !k->value.isNull())
-      nargs = wholeNumber(k->value, "NUMBER_OF_ARGUMENTS", 0, 255);
-    if (nargs > 0 && type == "PLSQL_BLOCK") invalidValue(std::to_string(nargs), "NUMBER_OF_ARGUMENTS");
-  }
+  JobWork work = jobWork(s, a);
+  const std::optional<Name>& prog = work.program;
   std::string start = tstzOf(s, a.value(4, "START_DATE"), "START_DATE");
   std::string end = tstzOf(s, a.value(6, "END_DATE"), "END_DATE");
   std::string repeat = text(a.value(5, "REPEAT_INTERVAL"));
@@ -411,12 +429,7 @@ void createJob(ServerSession& s, const CallArgs& a) {
   if (!start.empty() && !end.empty() && jobs::utcSeconds(end) < jobs::utcSeconds(start))
     throw OraError(27483, "\"" + n.full() + "\" has an invalid END_DATE");
   std::string jobClass = jobClassOf(s, a.value(7, "JOB_CLASS"));
-  std::string logging = "RUNS";
-  {
-    Stmt c(s.db(), "SELECT logging_level FROM dd_sched_job_class WHERE job_class_name = ?1");
-    c.bind(1, jobClass);
-    if (c.step()) logging = c.getText(0);
-  }
+  const std::string logging = loggingLevelOf(s, jobClass);
   const bool enabled = flag(a, 8, "ENABLED", false);
   const bool autoDrop = flag(a, 9, "AUTO_DROP", true);
   ddl::Atomic txn(s.db());
@@ -427,8 +440,8 @@ void createJob(ServerSession& s, const CallArgs& a) {
       "logging_level, comments) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, "
       "?17, ?18, ?19, ?20, ?21, ?22)",
       {n.owner, n.name, s.context().user, prog ? opt(prog->owner) : std::nullopt,
-       prog ? opt(prog->name) : std::nullopt, opt(type), opt(action),
-       prog ? std::nullopt : opt(std::to_string(nargs)), sched ? opt(sched->owner) : std::nullopt,
+       prog ? opt(prog->name) : std::nullopt, opt(work.type), opt(work.action),
+       prog ? std::nullopt : opt(std::to_string(work.arguments)), sched ? opt(sched->owner) : std::nullopt,
        sched ? opt(sched->name) : std::nullopt, scheduleType, opt(start), opt(repeat), queue[0], queue[1], queue[2],
        opt(condition), opt(end), jobClass, autoDrop ? "TRUE" : "FALSE", logging, opt(text(a.value(10, "COMMENTS")))});
   Catalog(s.db()).createObject(n.owner, n.name, "JOB");
@@ -571,7 +584,6 @@ const NamedProcedure kJobsProcedures[] = {
 };
 
 void registerJobs() { registerProcedures("DBMS_SCHEDULER", kJobsProcedures); }
-
 
 void createJobClass(ServerSession& s, const CallArgs& a) {
   a.check({"JOB_CLASS_NAME", "RESOURCE_CONSUMER_GROUP", "SERVICE", "LOGGING_LEVEL", "LOG_HISTORY", "COMMENTS"});
@@ -739,8 +751,6 @@ const NamedProcedure kClassesAndProgramsProcedures[] = {
 };
 
 void registerClassesAndPrograms() { registerProcedures("DBMS_SCHEDULER", kClassesAndProgramsProcedures); }
-
-
 
 // The package's constants, for blocks that name them.
 const char* kSpec = R"(PACKAGE DBMS_SCHEDULER AS
