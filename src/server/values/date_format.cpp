@@ -195,11 +195,93 @@ const std::vector<MaskToken>& cachedDateMask(std::string_view mask) {
   return slot.tokens;
 }
 
+namespace {
+
+// The year, month, week and day elements; false for any other.
+bool appendDatePart(std::string& out, const DateTime& dt, const MaskToken& t, bool fm) {
+  const int absYear = dt.year < 0 ? -dt.year : dt.year;
+  switch (t.el) {
+    case El::SYYYY: out += (dt.year < 0 ? "-" : (fm ? "" : " ")) + padNumber(absYear, 4, fm); break;
+    case El::YYYY: case El::RRRR: out += padNumber(absYear, 4, fm); break;
+    case El::YYY: out += padNumber(absYear % 1000, 3, fm); break;
+    case El::YY: case El::RR: out += padNumber(absYear % 100, 2, fm); break;
+    case El::Y: out += padNumber(absYear % 10, 1, fm); break;
+    case El::IYYY: case El::IYY: case El::IY: {
+      int isoYear = 0, week = 0;
+      isoWeek(dt, isoYear, week);
+      const int digits = t.el == El::IYYY ? 4 : (t.el == El::IYY ? 3 : 2);
+      const int mod = digits == 4 ? 10000 : (digits == 3 ? 1000 : 100);
+      out += padNumber(isoYear % mod, digits, fm);
+      break;
+    }
+    case El::CC: case El::SCC: {
+      if (t.el == El::SCC) out += dt.year < 0 ? "-" : (fm ? "" : " ");
+      out += padNumber((absYear + 99) / 100, 2, fm);
+      break;
+    }
+    case El::MM: out += padNumber(dt.month, 2, fm); break;
+    case El::MON: out += withCase(std::string_view(kMonths[static_cast<size_t>(dt.month - 1)]).substr(0, 3), t.text); break;
+    case El::MONTH: out += padRight(withCase(kMonths[static_cast<size_t>(dt.month - 1)], t.text), 9, fm); break;
+    case El::RM: out += padRight(withCase(kRoman[static_cast<size_t>(dt.month - 1)], t.text), 4, fm); break;
+    case El::DDD: out += padNumber(dt.dayOfYear(), 3, fm); break;
+    case El::DD: out += padNumber(dt.day, 2, fm); break;
+    case El::D: out += std::to_string(dt.weekday() + 1); break;
+    case El::DY: out += withCase(std::string_view(kDays[static_cast<size_t>(dt.weekday())]).substr(0, 3), t.text); break;
+    case El::DAY: out += padRight(withCase(kDays[static_cast<size_t>(dt.weekday())], t.text), 9, fm); break;
+    case El::J: out += padNumber(dt.dayNumber() + 2440588, 7, fm); break;
+    case El::Q: out += std::to_string((dt.month - 1) / 3 + 1); break;
+    case El::WW: out += padNumber((dt.dayOfYear() - 1) / 7 + 1, 2, fm); break;
+    case El::W: out += std::to_string((dt.day - 1) / 7 + 1); break;
+    case El::IW: {
+      int isoYear = 0, week = 0;
+      isoWeek(dt, isoYear, week);
+      out += padNumber(week, 2, fm);
+      break;
+    }
+    default: return false;
+  }
+  return true;
+}
+
+// The time of day, era and time zone elements.
+void appendTimePart(std::string& out, const DateTime& dt, const MaskToken& t, bool fm) {
+  switch (t.el) {
+    case El::HH: case El::HH12: out += padNumber(dt.hour % 12 == 0 ? 12 : dt.hour % 12, 2, fm); break;
+    case El::HH24: out += padNumber(dt.hour, 2, fm); break;
+    case El::MI: out += padNumber(dt.minute, 2, fm); break;
+    case El::SS: out += padNumber(dt.second, 2, fm); break;
+    case El::SSSSS: out += padNumber(dt.secondOfDay(), 5, fm); break;
+    case El::FF: {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "%09d", dt.nanos);
+      out += std::string(buf, static_cast<size_t>(t.ffDigits ? t.ffDigits : 6));
+      break;
+    }
+    case El::AM: out += withCase(dt.hour < 12 ? "AM" : "PM", t.text); break;
+    case El::AMDOT: out += withCase(dt.hour < 12 ? "A.M." : "P.M.", t.text); break;
+    case El::AD: out += withCase(dt.year < 0 ? "BC" : "AD", t.text); break;
+    case El::ADDOT: out += withCase(dt.year < 0 ? "B.C." : "A.D.", t.text); break;
+    case El::TZH: out += (dt.tzMinutes < 0 ? "-" : "+") + padNumber(std::abs(dt.tzMinutes) / 60, 2, fm); break;
+    case El::TZM: out += padNumber(std::abs(dt.tzMinutes) % 60, 2, fm); break;
+    case El::TZR: {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "%c%02d:%02d", dt.tzMinutes < 0 ? '-' : '+', std::abs(dt.tzMinutes) / 60,
+                    std::abs(dt.tzMinutes) % 60);
+      out += buf;
+      break;
+    }
+    case El::TZD: break;
+    case El::X: out += '.'; break;
+    default: break;
+  }
+}
+
+}  // namespace
+
 std::string formatDateTime(const DateTime& dt, std::string_view mask) {
   const std::vector<MaskToken>& tokens = cachedDateMask(mask);
   std::string out;
   bool fm = false;
-  const int absYear = dt.year < 0 ? -dt.year : dt.year;
   size_t numberAt = 0;  // where the last number began
   std::string numberElement;
   for (const MaskToken& t : tokens) {
@@ -213,69 +295,8 @@ std::string formatDateTime(const DateTime& dt, std::string_view mask) {
       case El::Suffix: out.replace(numberAt, std::string::npos, withSuffix(out.substr(numberAt), numberElement, t.text)); break;
       case El::FM: fm = !fm; break;
       case El::FX: break;
-      case El::SYYYY: out += (dt.year < 0 ? "-" : (fm ? "" : " ")) + padNumber(absYear, 4, fm); break;
-      case El::YYYY: case El::RRRR: out += padNumber(absYear, 4, fm); break;
-      case El::YYY: out += padNumber(absYear % 1000, 3, fm); break;
-      case El::YY: case El::RR: out += padNumber(absYear % 100, 2, fm); break;
-      case El::Y: out += padNumber(absYear % 10, 1, fm); break;
-      case El::IYYY: case El::IYY: case El::IY: {
-        int isoYear = 0, week = 0;
-        isoWeek(dt, isoYear, week);
-        const int digits = t.el == El::IYYY ? 4 : (t.el == El::IYY ? 3 : 2);
-        const int mod = digits == 4 ? 10000 : (digits == 3 ? 1000 : 100);
-        out += padNumber(isoYear % mod, digits, fm);
-        break;
-      }
-      case El::CC: case El::SCC: {
-        if (t.el == El::SCC) out += dt.year < 0 ? "-" : (fm ? "" : " ");
-        out += padNumber((absYear + 99) / 100, 2, fm);
-        break;
-      }
-      case El::MM: out += padNumber(dt.month, 2, fm); break;
-      case El::MON: out += withCase(std::string_view(kMonths[static_cast<size_t>(dt.month - 1)]).substr(0, 3), t.text); break;
-      case El::MONTH: out += padRight(withCase(kMonths[static_cast<size_t>(dt.month - 1)], t.text), 9, fm); break;
-      case El::RM: out += padRight(withCase(kRoman[static_cast<size_t>(dt.month - 1)], t.text), 4, fm); break;
-      case El::DDD: out += padNumber(dt.dayOfYear(), 3, fm); break;
-      case El::DD: out += padNumber(dt.day, 2, fm); break;
-      case El::D: out += std::to_string(dt.weekday() + 1); break;
-      case El::DY: out += withCase(std::string_view(kDays[static_cast<size_t>(dt.weekday())]).substr(0, 3), t.text); break;
-      case El::DAY: out += padRight(withCase(kDays[static_cast<size_t>(dt.weekday())], t.text), 9, fm); break;
-      case El::HH: case El::HH12: out += padNumber(dt.hour % 12 == 0 ? 12 : dt.hour % 12, 2, fm); break;
-      case El::HH24: out += padNumber(dt.hour, 2, fm); break;
-      case El::MI: out += padNumber(dt.minute, 2, fm); break;
-      case El::SS: out += padNumber(dt.second, 2, fm); break;
-      case El::SSSSS: out += padNumber(dt.secondOfDay(), 5, fm); break;
-      case El::FF: {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%09d", dt.nanos);
-        out += std::string(buf, static_cast<size_t>(t.ffDigits ? t.ffDigits : 6));
-        break;
-      }
-      case El::AM: out += withCase(dt.hour < 12 ? "AM" : "PM", t.text); break;
-      case El::AMDOT: out += withCase(dt.hour < 12 ? "A.M." : "P.M.", t.text); break;
-      case El::AD: out += withCase(dt.year < 0 ? "BC" : "AD", t.text); break;
-      case El::ADDOT: out += withCase(dt.year < 0 ? "B.C." : "A.D.", t.text); break;
-      case El::TZH: out += (dt.tzMinutes < 0 ? "-" : "+") + padNumber(std::abs(dt.tzMinutes) / 60, 2, fm); break;
-      case El::TZM: out += padNumber(std::abs(dt.tzMinutes) % 60, 2, fm); break;
-      case El::TZR: {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%c%02d:%02d", dt.tzMinutes < 0 ? '-' : '+', std::abs(dt.tzMinutes) / 60,
-                      std::abs(dt.tzMinutes) % 60);
-        out += buf;
-        break;
-      }
-      case El::TZD: break;
-      case El::J: out += padNumber(dt.dayNumber() + 2440588, 7, fm); break;
-      case El::Q: out += std::to_string((dt.month - 1) / 3 + 1); break;
-      case El::WW: out += padNumber((dt.dayOfYear() - 1) / 7 + 1, 2, fm); break;
-      case El::W: out += std::to_string((dt.day - 1) / 7 + 1); break;
-      case El::IW: {
-        int isoYear = 0, week = 0;
-        isoWeek(dt, isoYear, week);
-        out += padNumber(week, 2, fm);
-        break;
-      }
-      case El::X: out += '.'; break;
+      default:
+        if (!appendDatePart(out, dt, t, fm)) appendTimePart(out, dt, t, fm);
     }
   }
   return out;
