@@ -514,6 +514,64 @@ bool LiteralTemplate::fits(const std::vector<TextLiteral>& literals) const {
   return true;
 }
 
+namespace {
+
+// A literal's value written at the end of `out`: the usual forms in place,
+// their parameters known (an integer as its digits without leading zeros,
+// a text quoted), any other as written() makes it. With `one`: the value as
+// the query's parameter. False when it has no written form.
+bool writeValue(std::string& out, const TextLiteral& l, bool asNumber, std::optional<LiteralValue>* one) {
+  if (l.number && asNumber && plainInteger(l.value)) {
+    const size_t digit = l.value.find_first_not_of('0');
+    if (digit == std::string::npos) out += '0';
+    else out.append(l.value, digit);
+    if (one) {
+      // at most 15 digits
+      int64_t n = 0;
+      for (char c : l.value) n = n * 10 + (c - '0');
+      *one = n;
+    }
+    return true;
+  }
+  if (!l.number && !asNumber && l.value.find('\0') == std::string::npos) {
+    out += '\'';
+    if (l.value.find('\'') == std::string::npos) {
+      out += l.value;
+    } else {
+      for (char c : l.value) {
+        if (c == '\'') out += '\'';
+        out += c;
+      }
+    }
+    out += '\'';
+    if (one) *one = l.value;
+    return true;
+  }
+  const auto w = written(l, l.value, asNumber);
+  if (!w) return false;
+  out += *w;
+  if (one) *one = parameterOf(*w);
+  return true;
+}
+
+// The spans of the parameters between places (`placed`: per place, its
+// parameter) move with the lengths of the values before them.
+void moveSpans(ParameterizedQuery& made, const ParameterizedQuery& learnt, const std::vector<size_t>& placed) {
+  size_t place = 0;
+  ptrdiff_t moved = 0;
+  for (size_t k = 0; k < made.spans.size(); ++k) {
+    if (place < placed.size() && placed[place] == k) {
+      moved = static_cast<ptrdiff_t>(made.spans[k].second) - static_cast<ptrdiff_t>(learnt.spans[k].second);
+      ++place;
+      continue;
+    }
+    made.spans[k].first = static_cast<size_t>(static_cast<ptrdiff_t>(made.spans[k].first) + moved);
+    made.spans[k].second = static_cast<size_t>(static_cast<ptrdiff_t>(made.spans[k].second) + moved);
+  }
+}
+
+}  // namespace
+
 std::optional<std::string> LiteralTemplate::select(const std::vector<TextLiteral>& literals,
                                                     std::optional<ParameterizedQuery>* shape) const {
   if (!fits(literals)) {
@@ -533,42 +591,12 @@ std::optional<std::string> LiteralTemplate::select(const std::vector<TextLiteral
   }
   for (size_t j = 0; j < places_.size(); ++j) {
     const Place& p = places_[j];
-    const TextLiteral& l = literals[p.literal];
     out += pieces_[j];
     const size_t at = out.size();
-    // the usual forms written in place, their parameters known: an integer
-    // as its digits without leading zeros, a text quoted
     std::optional<LiteralValue> one;
-    if (l.number && p.asNumber && plainInteger(l.value)) {
-      const size_t digit = l.value.find_first_not_of('0');
-      if (digit == std::string::npos) out += '0';
-      else out.append(l.value, digit);
-      if (made) {
-        // at most 15 digits
-        int64_t n = 0;
-        for (char c : l.value) n = n * 10 + (c - '0');
-        one = n;
-      }
-    } else if (!l.number && !p.asNumber && l.value.find('\0') == std::string::npos) {
-      out += '\'';
-      if (l.value.find('\'') == std::string::npos) {
-        out += l.value;
-      } else {
-        for (char c : l.value) {
-          if (c == '\'') out += '\'';
-          out += c;
-        }
-      }
-      out += '\'';
-      if (made) one = l.value;
-    } else {
-      const auto w = written(l, l.value, p.asNumber);
-      if (!w) {
-        if (shape) shape->reset();
-        return std::nullopt;
-      }
-      out += *w;
-      if (made) one = parameterOf(*w);
+    if (!writeValue(out, literals[p.literal], p.asNumber, made ? &one : nullptr)) {
+      if (shape) shape->reset();
+      return std::nullopt;
     }
     if (made) {
       const size_t k = parameters_[j];
@@ -582,20 +610,7 @@ std::optional<std::string> LiteralTemplate::select(const std::vector<TextLiteral
     }
   }
   out += pieces_.back();
-  if (made) {
-    // the spans between places move with the lengths of the values before them
-    size_t place = 0;
-    ptrdiff_t moved = 0;
-    for (size_t k = 0; k < made->spans.size(); ++k) {
-      if (place < parameters_.size() && parameters_[place] == k) {
-        moved = static_cast<ptrdiff_t>(made->spans[k].second) - static_cast<ptrdiff_t>(shape_.spans[k].second);
-        ++place;
-        continue;
-      }
-      made->spans[k].first = static_cast<size_t>(static_cast<ptrdiff_t>(made->spans[k].first) + moved);
-      made->spans[k].second = static_cast<size_t>(static_cast<ptrdiff_t>(made->spans[k].second) + moved);
-    }
-  }
+  if (made) moveSpans(*made, shape_, parameters_);
   return out;
 }
 
