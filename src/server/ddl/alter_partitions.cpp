@@ -468,79 +468,103 @@ void renamePartition(Work& w) {
        {to, ownerId(w.c, w.t().owner), w.t().name, w.ch.sub ? "TABLE SUBPARTITION" : "TABLE PARTITION", old});
 }
 
+// After ADD: PARTITION [definition] or SUBPARTITION [name].
+void parseAddPartition(DdlParser& p, PartitionChange& ch) {
+  ch.kind = K::Add;
+  if (p.peekWord("SUBPARTITION")) {
+    ch.sub = true;
+    p.p.next();
+    if (!atClauseEnd(p, 0)) ch.def.name = p.p.parseName();
+  } else if (atClauseEnd(p, 1)) {
+    p.p.next();
+  } else {
+    ch.def = parsePartition(p, true);
+  }
+}
+
+// After SPLIT: [SUB]PARTITION name AT | VALUES (bound) [INTO (two partitions)].
+void parseSplitPartition(DdlParser& p, PartitionChange& ch) {
+  ch.kind = K::Split;
+  ch.names.push_back(partitionWord(p, ch));
+  if (!p.acceptWord("AT")) p.expectWord("VALUES");
+  ch.splitBound = p.parenthesized();
+  if (p.acceptWord("INTO")) {
+    p.p.expectOp("(");
+    do {
+      ch.into.push_back(parsePartition(p, true));
+    } while (p.p.acceptOp(","));
+    p.p.expectOp(")");
+    if (ch.into.size() != 2) p.fail(14004, "missing PARTITION keyword");
+  }
+}
+
+// After MERGE: [SUB]PARTITIONS a, b [INTO [partition]].
+void parseMergePartitions(DdlParser& p, PartitionChange& ch) {
+  ch.kind = K::Merge;
+  ch.sub = p.acceptWord("SUBPARTITIONS");
+  if (!ch.sub) p.expectWord("PARTITIONS");
+  ch.names.push_back(p.p.parseName());
+  p.p.expectOp(",");
+  ch.names.push_back(p.p.parseName());
+  if (p.acceptWord("INTO")) {
+    if (atClauseEnd(p, 1)) p.p.next();
+    else ch.def = parsePartition(p, true);
+  }
+}
+
+// After EXCHANGE: [SUB]PARTITION name WITH TABLE t, then the INDEXES and
+// VALIDATION clauses.
+void parseExchangePartition(DdlParser& p, PartitionChange& ch) {
+  ch.kind = K::Exchange;
+  ch.names.push_back(partitionWord(p, ch));
+  p.expectWord("WITH");
+  p.expectWord("TABLE");
+  ch.exchangeTable = p.name();
+  for (;;) {
+    if (p.acceptWord("INCLUDING") || p.acceptWord("EXCLUDING")) {
+      p.expectWord("INDEXES");
+    } else if (p.acceptWord("WITH")) {
+      p.expectWord("VALIDATION");
+    } else if (p.acceptWord("WITHOUT")) {
+      p.expectWord("VALIDATION");
+      ch.withoutValidation = true;
+    } else {
+      break;
+    }
+  }
+}
+
 }  // namespace
 
 bool parsePartitionChange(DdlParser& p, AlterTable& t) {
   PartitionChange& ch = t.partition;
-  if (p.peekWord("ADD") && (p.peekWord("PARTITION", 1) || p.peekWord("SUBPARTITION", 1))) {
+  // the clause's word, then PARTITION or SUBPARTITION
+  auto partitionAfter = [&](const char* word) {
+    return p.peekWord(word) && (p.peekWord("PARTITION", 1) || p.peekWord("SUBPARTITION", 1));
+  };
+  if (partitionAfter("ADD")) {
     p.p.next();
-    ch.kind = K::Add;
-    if (p.peekWord("SUBPARTITION")) {
-      ch.sub = true;
-      p.p.next();
-      if (!atClauseEnd(p, 0)) ch.def.name = p.p.parseName();
-    } else if (atClauseEnd(p, 1)) {
-      p.p.next();
-    } else {
-      ch.def = parsePartition(p, true);
-    }
-  } else if ((p.peekWord("DROP") || p.peekWord("TRUNCATE")) &&
-             (p.peekWord("PARTITION", 1) || p.peekWord("SUBPARTITION", 1))) {
+    parseAddPartition(p, ch);
+  } else if (partitionAfter("DROP") || partitionAfter("TRUNCATE")) {
     ch.kind = p.peekWord("DROP") ? K::Drop : K::Truncate;
     p.p.next();
     ch.names.push_back(partitionWord(p, ch));
     if (ch.kind == K::Truncate && (p.acceptWord("DROP") || p.acceptWord("REUSE"))) p.expectWord("STORAGE");
-  } else if (p.peekWord("SPLIT") && (p.peekWord("PARTITION", 1) || p.peekWord("SUBPARTITION", 1))) {
+  } else if (partitionAfter("SPLIT")) {
     p.p.next();
-    ch.kind = K::Split;
-    ch.names.push_back(partitionWord(p, ch));
-    if (!p.acceptWord("AT")) p.expectWord("VALUES");
-    ch.splitBound = p.parenthesized();
-    if (p.acceptWord("INTO")) {
-      p.p.expectOp("(");
-      do {
-        ch.into.push_back(parsePartition(p, true));
-      } while (p.p.acceptOp(","));
-      p.p.expectOp(")");
-      if (ch.into.size() != 2) p.fail(14004, "missing PARTITION keyword");
-    }
+    parseSplitPartition(p, ch);
   } else if (p.peekWord("MERGE") && (p.peekWord("PARTITIONS", 1) || p.peekWord("SUBPARTITIONS", 1))) {
     p.p.next();
-    ch.kind = K::Merge;
-    ch.sub = p.acceptWord("SUBPARTITIONS");
-    if (!ch.sub) p.expectWord("PARTITIONS");
-    ch.names.push_back(p.p.parseName());
-    p.p.expectOp(",");
-    ch.names.push_back(p.p.parseName());
-    if (p.acceptWord("INTO")) {
-      if (atClauseEnd(p, 1)) p.p.next();
-      else ch.def = parsePartition(p, true);
-    }
-  } else if (p.peekWord("EXCHANGE") && (p.peekWord("PARTITION", 1) || p.peekWord("SUBPARTITION", 1))) {
+    parseMergePartitions(p, ch);
+  } else if (partitionAfter("EXCHANGE")) {
     p.p.next();
-    ch.kind = K::Exchange;
-    ch.names.push_back(partitionWord(p, ch));
-    p.expectWord("WITH");
-    p.expectWord("TABLE");
-    ch.exchangeTable = p.name();
-    for (;;) {
-      if (p.acceptWord("INCLUDING") || p.acceptWord("EXCLUDING")) {
-        p.expectWord("INDEXES");
-      } else if (p.acceptWord("WITH")) {
-        p.expectWord("VALIDATION");
-      } else if (p.acceptWord("WITHOUT")) {
-        p.expectWord("VALIDATION");
-        ch.withoutValidation = true;
-      } else {
-        break;
-      }
-    }
-  } else if (p.peekWord("MOVE") && (p.peekWord("PARTITION", 1) || p.peekWord("SUBPARTITION", 1))) {
+    parseExchangePartition(p, ch);
+  } else if (partitionAfter("MOVE")) {
     p.p.next();
     ch.kind = K::Move;
     ch.names.push_back(partitionWord(p, ch));
     p.storageClauses(ch.def.storage);
-  } else if (p.peekWord("RENAME") && (p.peekWord("PARTITION", 1) || p.peekWord("SUBPARTITION", 1))) {
+  } else if (partitionAfter("RENAME")) {
     p.p.next();
     ch.kind = K::Rename;
     ch.names.push_back(partitionWord(p, ch));

@@ -278,36 +278,71 @@ void dropUniqueEnforcement(Context& c, const std::string& owner, const std::stri
   dropSqliteIndex(c, owner, constraint);
 }
 
+namespace {
+
+const ColumnInfo* columnNamed(const std::vector<ColumnInfo>& cols, const std::string& name) {
+  auto it = std::find_if(cols.begin(), cols.end(), [&](const ColumnInfo& ci) { return ci.name == name; });
+  return it == cols.end() ? nullptr : &*it;
+}
+
+// A constraint's columns: the table's, each once in a key, none a LOB or
+// LONG in a unique or primary key; one primary key at most (`primaryKeys`:
+// those the table has so far).
+void checkConstraintColumns(const ConstraintDef& k, const std::vector<ColumnInfo>& cols, int& primaryKeys) {
+  for (const auto& col : k.columns)
+    if (!columnNamed(cols, col)) throw OraError(904, "\"" + col + "\": invalid identifier");
+  if (k.type != ConstraintType::Check)
+    for (size_t i = 0; i < k.columns.size(); ++i)
+      for (size_t j = 0; j < i; ++j)
+        if (k.columns[i] == k.columns[j]) throw OraError(957, "duplicate column name");
+  if (k.type == ConstraintType::Primary && ++primaryKeys > 1)
+    throw OraError(2260, "table can have only one primary key");
+  if (k.type == ConstraintType::Primary || k.type == ConstraintType::Unique)
+    for (const auto& col : k.columns) {
+      const std::string& type = columnNamed(cols, col)->dataType;
+      if (type == "CLOB" || type == "NCLOB" || type == "BLOB" || type == "BFILE")
+        throw OraError(2329, "column of datatype LOB cannot be unique or a primary key");
+      if (type == "LONG" || type == "LONG RAW") throw OraError(2269, "key column cannot be of LONG datatype");
+    }
+}
+
+// A foreign key's parent: its table, the owner's REFERENCES on it and the
+// key's column types; the referenced key's name.
+std::string foreignKeyParent(Context& c, const std::string& owner, const std::string& table, const ConstraintDef& k,
+                             const std::vector<ColumnInfo>& cols) {
+  auto ref = c.catalog.findObject(k.refOwner, k.refTable);
+  if (!ref || ref->type != "TABLE") throw OraError(942, "table or view does not exist");
+  // The table's owner needs REFERENCES, whoever adds the key (a DBA
+  // creating another user's table, as imp does).
+  if (k.refOwner != owner && !security::privilegesOf(c.db, owner)->hasOn(k.refOwner, k.refTable, "REFERENCES"))
+    throw OraError(1031, "insufficient privileges");
+  std::string refKey = referencedKey(c, k);
+  auto refCols = constraintColumns(c, k.refOwner, refKey);
+  auto parentCols = c.catalog.columns(ref->id);
+  for (size_t i = 0; i < k.columns.size() && i < refCols.size(); ++i) {
+    const ColumnInfo* pc = columnNamed(parentCols, refCols[i]);
+    if (pc && typeFamily(*pc) != typeFamily(*columnNamed(cols, k.columns[i])))
+      throw OraError(2267, "column type incompatible with referenced column type");
+  }
+  c.addDependency(owner, table, "TABLE", k.refOwner, k.refTable, "TABLE");
+  return refKey;
+}
+
+}  // namespace
+
 std::vector<ConstraintDef> storeConstraints(Context& c, const std::string& owner, const std::string& table,
                                             const std::string& tablespace, std::vector<ConstraintDef> constraints,
                                             bool iot) {
   auto tableObj = c.catalog.findObject(owner, table);
   if (!tableObj) throw OraError(942, "table or view does not exist");
   auto cols = c.catalog.columns(tableObj->id);
-  auto column = [&](const std::string& n) {
-    return std::find_if(cols.begin(), cols.end(), [&](const ColumnInfo& ci) { return ci.name == n; });
-  };
   int primaryKeys = static_cast<int>(
       texts(c, "SELECT 1 FROM dd_constraint WHERE owner = ?1 AND table_name = ?2 AND constraint_type = 'P'",
             {owner, table})
           .size());
   const std::string now = nowText();
   for (auto& k : constraints) {
-    for (const auto& col : k.columns)
-      if (column(col) == cols.end()) throw OraError(904, "\"" + col + "\": invalid identifier");
-    if (k.type != ConstraintType::Check)
-      for (size_t i = 0; i < k.columns.size(); ++i)
-        for (size_t j = 0; j < i; ++j)
-          if (k.columns[i] == k.columns[j]) throw OraError(957, "duplicate column name");
-    if (k.type == ConstraintType::Primary && ++primaryKeys > 1)
-      throw OraError(2260, "table can have only one primary key");
-    if (k.type == ConstraintType::Primary || k.type == ConstraintType::Unique)
-      for (const auto& col : k.columns) {
-        const std::string& type = column(col)->dataType;
-        if (type == "CLOB" || type == "NCLOB" || type == "BLOB" || type == "BFILE")
-          throw OraError(2329, "column of datatype LOB cannot be unique or a primary key");
-        if (type == "LONG" || type == "LONG RAW") throw OraError(2269, "key column cannot be of LONG datatype");
-      }
+    checkConstraintColumns(k, cols, primaryKeys);
     if (k.type == ConstraintType::Check && !k.notNull) {
       checkConditionForm(k.condition);
       rowExpressionSql(c, k.condition, cols);
@@ -320,25 +355,7 @@ std::vector<ConstraintDef> storeConstraints(Context& c, const std::string& owner
       while (exists(c, "SELECT 1 FROM dd_constraint WHERE owner = ?1 AND constraint_name = ?2", {owner, k.name}));
     if (exists(c, "SELECT 1 FROM dd_constraint WHERE owner = ?1 AND constraint_name = ?2", {owner, k.name}))
       throw OraError(2264, "name already used by an existing constraint");
-    std::string refKey;
-    if (k.type == ConstraintType::Foreign) {
-      auto ref = c.catalog.findObject(k.refOwner, k.refTable);
-      if (!ref || ref->type != "TABLE") throw OraError(942, "table or view does not exist");
-      // The table's owner needs REFERENCES, whoever adds the key (a DBA
-      // creating another user's table, as imp does).
-      if (k.refOwner != owner && !security::privilegesOf(c.db, owner)->hasOn(k.refOwner, k.refTable, "REFERENCES"))
-        throw OraError(1031, "insufficient privileges");
-      refKey = referencedKey(c, k);
-      auto refCols = constraintColumns(c, k.refOwner, refKey);
-      auto parentCols = c.catalog.columns(ref->id);
-      for (size_t i = 0; i < k.columns.size() && i < refCols.size(); ++i) {
-        auto pc = std::find_if(parentCols.begin(), parentCols.end(),
-                               [&](const ColumnInfo& ci) { return ci.name == refCols[i]; });
-        if (pc != parentCols.end() && typeFamily(*pc) != typeFamily(*column(k.columns[i])))
-          throw OraError(2267, "column type incompatible with referenced column type");
-      }
-      c.addDependency(owner, table, "TABLE", k.refOwner, k.refTable, "TABLE");
-    }
+    const std::string refKey = k.type == ConstraintType::Foreign ? foreignKeyParent(c, owner, table, k, cols) : "";
     if (k.type != ConstraintType::Check) refuseDuplicateKey(c, owner, table, k, refKey);
     const bool key = k.type == ConstraintType::Primary || k.type == ConstraintType::Unique;
     std::string indexName;
