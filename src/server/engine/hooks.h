@@ -196,7 +196,8 @@ const LinkResolver* linkResolver();
 
 // Tests only: a large autocommit INSERT written in chunks calls it after
 // each chunk but the last has committed (`chunks`: how many have), while its
-// rows are still in flight. Default: nothing.
+// rows are still in flight, and with 0 once a failed one has taken its
+// chunks back, before its statement ends. Default: nothing.
 using ChunkPause = std::function<void(ServerSession&, const ObjectInfo& table, int chunks)>;
 void setChunkPause(ChunkPause fn);
 const ChunkPause* chunkPause();

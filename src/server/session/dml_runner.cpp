@@ -464,17 +464,18 @@ void DmlRunner::abandonChunks(const ObjectInfo& t, const InflightRange& range, i
   }
   write.txn.reset();
   if (inFlight) {
-    // The failure was found on the newest rows: a commit of another
-    // session from here on (one may be waiting for these rows to go)
-    // does not make it a refusal of an old snapshot to run again.
+    // The failure was found on the newest rows unless another session
+    // committed into the statement's tables before now: a commit from here
+    // on (one may be waiting for these rows to go) does not make it a
+    // refusal of an old snapshot to run again.
     std::set<int64_t> tables = w_.statementTables();
     tables.insert(t.id);
-    const bool stale = locks.changedSince(w_.snapshotCommits(), tables);
+    write.refusalStands = !locks.changedSince(w_.snapshotCommits(), tables);
     ServerSession::Uninterrupted cleanUp(s_);
     WriteTxn txn(db_);
     removeInflightWrite(db_, t.store, range, xsqn);
     txn.commit();
-    if (!stale) w_.snapshotCommits() = locks.commits();
+    if (const ChunkPause* pause = chunkPause()) (*pause)(s_, t, 0);
   }
   if (bumped) locks.bumpTableGeneration(t.id);
   // a kill in this process interrupts the chunk as a cancel

@@ -203,7 +203,7 @@ int64_t ServerSession::writeDml(const DmlWrite& w) {
     // A refusal read from a snapshot that another session's commit has
     // since changed (a key it deleted, a row it let go of) is no refusal:
     // the statement runs again on fresh rows. A kill is no refusal.
-    if (write.outermost && !write.lockedFromStart && e.code() != 28) {
+    if (write.outermost && !write.lockedFromStart && !write.refusalStands && e.code() != 28) {
       std::set<int64_t> tables = statementTables_.ids();
       tables.insert(w.plan.table.id);
       if (locks().changedSince(snapshotCommits_, tables)) throw LockConflict{0};

@@ -48,6 +48,10 @@ struct ServerSession::StatementWrite {
   std::vector<std::pair<int64_t, int>> raised;  // table locks raised: table, mode before
   std::optional<WriteTxn> txn;
   bool done = false;
+  // The statement's refusal was found on the newest rows and stands (a
+  // chunked INSERT's): a commit of another session after it is no reason
+  // to run the statement again.
+  bool refusalStands = false;
   // A single-row INSERT that fires no trigger: its put is the last write
   // into SQLite it makes that a failure must undo.
   bool putsUnsaved = false;

@@ -91,13 +91,18 @@ class ChunkedWrite : public ::testing::Test {
 
   // The writer's statement held after its first chunk while `other` runs
   // `otherSql`, which must wait for the writer: both statements' errors.
+  // `waiterEndsFirst`: a failed writer that took its chunks back is held
+  // until the waiter's statement has ended.
   std::pair<int, int> besideAPausedWriter(server::Session& other, const std::string& writerSql,
-                                          const std::string& otherSql) {
+                                          const std::string& otherSql, bool waiterEndsFirst = false) {
     const std::string waiting =
         "SELECT count(*) FROM V$SESSION WHERE LOCKWAIT IS NOT NULL AND SID = " + std::to_string(other.sid());
     Gate fresh;
+    std::future<int> waiter;
     server::setChunkPause([&](server::ServerSession&, const server::ObjectInfo&, int chunks) {
       if (chunks == 1) fresh.pauseHere();
+      if (chunks == 0 && waiterEndsFirst && waiter.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+        ADD_FAILURE() << "the waiter did not end before the writer";
     });
     auto inserting = std::async(std::launch::async, [&] { return test::errorOf(*writer, writerSql); });
     if (!fresh.waitPaused()) {
@@ -105,7 +110,7 @@ class ChunkedWrite : public ::testing::Test {
       server::setChunkPause({});
       return {inserting.get(), -1};
     }
-    auto waiter = std::async(std::launch::async, [&] { return test::errorOf(other, otherSql); });
+    waiter = std::async(std::launch::async, [&] { return test::errorOf(other, otherSql); });
     for (int i = 0; i < 4000 && one(*sys, waiting) != "1"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(one(*sys, waiting), "1");
     fresh.release();
@@ -216,6 +221,19 @@ TEST_F(ChunkedWrite, ADuplicateKeyWaitsForTheWriter) {
       if (!autocommit) other->commit();
       EXPECT_EQ(one(*sys, "SELECT count(*) FROM SCOTT.BIG WHERE ID = 50"), "1");
     }
+}
+
+// The waiter goes on once a refused writer's rows are gone, and may commit
+// before the writer's statement ends: the writer keeps its own error, and
+// does not run again to find the waiter's key a duplicate.
+TEST_F(ChunkedWrite, ARefusedWriterKeepsItsErrorWhenTheWaiterCommitsFirst) {
+  auto other = home.logon("SCOTT", "TIGER");
+  EXPECT_EQ(besideAPausedWriter(*other,
+                                "INSERT INTO BIG SELECT LEVEL, DECODE(LEVEL, 350, 'bad', 'n'), NULL FROM DUAL "
+                                "CONNECT BY LEVEL <= 350",
+                                "INSERT INTO BIG VALUES (50, 'x', NULL)", true),
+            std::make_pair(2290, 0));
+  EXPECT_EQ(one(*sys, "SELECT count(*) || ' ' || max(N) FROM SCOTT.BIG"), "1 x");
 }
 
 // A parent key removed (deleted, or its key changed) while child rows of
