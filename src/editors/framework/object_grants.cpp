@@ -50,11 +50,8 @@ QString Grant(const QString& privilege, const QString& on, const QString& grante
   return text + kLineEnd;
 }
 
-// A check-box cell as the whole number the bit comparison works on.
-int64_t Bits(const ui::FlexGridData& grid, int row, int col) { return int64_t(grid.valueMatrix(row, col)); }
-
-Options OptionsOf(const ui::FlexGridData& grid, int row) {
-  return {Bits(grid, row, kPrivGrantable) != 0, Bits(grid, row, kPrivHierarchy) != 0};
+Options OptionsOf(const ScriptGrid& grid, int row) {
+  return {grid.number(row, kPrivGrantable) != 0, grid.number(row, kPrivHierarchy) != 0};
 }
 
 // The statements under their header; nothing without a statement.
@@ -62,15 +59,16 @@ QString Headed(const QString& script) { return script.isEmpty() ? script : kHead
 
 // What a loaded row's option boxes ask for: a REVOKE and GRANT when an
 // option was taken away, a GRANT when one was added, nothing otherwise.
-QString ChangedOptions(const ui::FlexGridData& grid, const ui::FlexGridData& twin, int row, const QString& on) {
+QString ChangedOptions(const ScriptGrid& grid, int row, const QString& on) {
+  // A check-box cell as the whole number the bit comparison works on.
   int64_t removed = 0, added = 0;
   for (int col : {kPrivGrantable, kPrivHierarchy}) {
-    const int64_t now = Bits(grid, row, col), loaded = Bits(twin, row, col);
+    const int64_t now = grid.number(row, col), loaded = grid.loadedNumber(row, col);
     removed |= loaded & ~now;
     added |= now & ~loaded;
   }
-  const QString privilege = twin.textMatrix(row, kPrivPrivilege);
-  const QString grantee = LoadedGrantee(twin.textMatrix(row, kPrivGrantee));
+  const QString privilege = grid.loadedText(row, kPrivPrivilege);
+  const QString grantee = LoadedGrantee(grid.loadedText(row, kPrivGrantee));
   if (removed) return Revoke(privilege, on, grantee) + Grant(privilege, on, grantee, OptionsOf(grid, row), true);
   if (added) return Grant(privilege, on, grantee, OptionsOf(grid, row), true);
   return QString();
@@ -133,26 +131,25 @@ void LoadObjectGrants(ui::FlexGrid* grid, const QString& owner, const QString& n
   }
 }
 
-BuiltScript GrantRevokeScript(const ui::FlexGridData& grid, const ui::FlexGridData& twin, const QString& objectName,
-                              const QString& objectKeyword) {
+BuiltScript GrantRevokeScript(const ScriptGrid& grid, const QString& objectName, const QString& objectKeyword) {
   const QString on = On(objectName, objectKeyword);
   QString script;
   for (int row = 1; row < grid.rows(); ++row) {
-    if (grid.rowHidden(row)) {
+    if (grid.row(row).deleted) {
       // A deleted row: what was loaded there goes.
-      const QString privilege = twin.textMatrix(row, kPrivPrivilege);
-      if (!privilege.isEmpty()) script += Revoke(privilege, on, LoadedGrantee(twin.textMatrix(row, kPrivGrantee)));
+      const QString privilege = grid.loadedText(row, kPrivPrivilege);
+      if (!privilege.isEmpty()) script += Revoke(privilege, on, LoadedGrantee(grid.loadedText(row, kPrivGrantee)));
       continue;
     }
-    const QString privilege = grid.textMatrix(row, kPrivPrivilege);
-    const QString grantee = grid.textMatrix(row, kPrivGrantee);
+    const QString privilege = grid.text(row, kPrivPrivilege);
+    const QString grantee = grid.text(row, kPrivGrantee);
     if (privilege.isEmpty() != grantee.isEmpty())
       return Refused(QStringLiteral("Object 권한설정에 문제가 있습니다. 확인하세요!"));
     if (privilege.isEmpty()) continue;
-    if (twin.textMatrix(row, kPrivPrivilege).isEmpty())
+    if (grid.loadedText(row, kPrivPrivilege).isEmpty())
       script += Grant(core::TypedPrivilege(privilege), on, core::TypedIdent(grantee), OptionsOf(grid, row), true);
     else
-      script += ChangedOptions(grid, twin, row, on);
+      script += ChangedOptions(grid, row, on);
   }
   return {Headed(script), QString()};
 }
@@ -160,7 +157,7 @@ BuiltScript GrantRevokeScript(const ui::FlexGridData& grid, const ui::FlexGridDa
 bool BuildGrantRevokeScript(const ui::FlexGridData& grid, const ui::FlexGridData& twin, const QString& objectName,
                             QString& script, const QString& objectKeyword) {
   script.clear();
-  return TakeBuilt([&] { return GrantRevokeScript(grid, twin, objectName, objectKeyword); }, script);
+  return TakeBuilt([&] { return GrantRevokeScript(ScriptGrid(grid, twin), objectName, objectKeyword); }, script);
 }
 
 bool BuildGrantRevokeScript(const ui::FlexGrid* grid, const ui::FlexGridData* twin, const QString& objectName,
@@ -168,13 +165,13 @@ bool BuildGrantRevokeScript(const ui::FlexGrid* grid, const ui::FlexGridData* tw
   return BuildGrantRevokeScript(*grid->gridData(), *twin, objectName, script, objectKeyword);
 }
 
-BuiltScript GrantScript(const ui::FlexGridData& grid, const QString& objectName, const QString& objectKeyword) {
+BuiltScript GrantScript(const ScriptGrid& grid, const QString& objectName, const QString& objectKeyword) {
   const QString on = On(objectName, objectKeyword);
   BuiltScript built;
   for (int row = 1; row < grid.rows(); ++row) {
-    const bool hidden = grid.rowHidden(row);
-    const QString privilege = grid.textMatrix(row, kPrivPrivilege);
-    const QString grantee = grid.textMatrix(row, kPrivGrantee);
+    const bool hidden = grid.row(row).deleted;
+    const QString privilege = grid.text(row, kPrivPrivilege);
+    const QString grantee = grid.text(row, kPrivGrantee);
     if (!hidden && !privilege.isEmpty() && !grantee.isEmpty())
       built.text += Grant(core::TypedPrivilege(privilege), on, core::TypedIdent(grantee), OptionsOf(grid, row), false);
     else if (!grantee.isEmpty() || (!privilege.isEmpty() && !hidden))
@@ -187,7 +184,7 @@ BuiltScript GrantScript(const ui::FlexGridData& grid, const QString& objectName,
 bool BuildGrantScript(const ui::FlexGridData& grid, const QString& objectName, QString& script,
                       const QString& objectKeyword) {
   script.clear();
-  return TakeBuilt([&] { return GrantScript(grid, objectName, objectKeyword); }, script);
+  return TakeBuilt([&] { return GrantScript(ScriptGrid(grid), objectName, objectKeyword); }, script);
 }
 
 bool BuildGrantScript(const ui::FlexGrid* grid, const QString& objectName, QString& script,

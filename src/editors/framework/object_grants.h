@@ -39,16 +39,15 @@ void LoadObjectGrants(ui::FlexGrid* grid, const QString& owner, const QString& n
 // Its query, lines joined by CR LF.
 QString ObjectGrantsQuery(bool dba, const QString& linkSuffix);
 
-// The REVOKE and GRANT statements for the difference between grid and twin,
-// under the header "/* Grant & Revoke Privilege */", or "" when nothing
-// changed. A loaded row is named by its twin's (loaded) grantee and
-// privilege: a deleted row gives a REVOKE, a removed option a REVOKE and a
-// GRANT with the options now ticked, an added option a GRANT. A new row
-// gives a GRANT. `objectName` follows ON as passed; `objectKeyword` (such as
+// The REVOKE and GRANT statements for the difference between the grid's
+// cells and their loaded values (the twin's), under the header
+// "/* Grant & Revoke Privilege */", or "" when nothing changed. A loaded
+// row is named by its loaded grantee and privilege: a deleted row gives a
+// REVOKE, a removed option a REVOKE and a GRANT with the options now ticked,
+// an added option a GRANT. A new row gives a GRANT. `objectName` follows ON as passed; `objectKeyword` (such as
 // "DIRECTORY") goes before it. Refused for a row with only one of grantee
 // and privilege; a typed grantee or privilege that is neither throws.
-BuiltScript GrantRevokeScript(const ui::FlexGridData& grid, const ui::FlexGridData& twin, const QString& objectName,
-                              const QString& objectKeyword);
+BuiltScript GrantRevokeScript(const ScriptGrid& grid, const QString& objectName, const QString& objectKeyword);
 // The same taken by a window: false after the refusal's notice or a
 // failure (in the error box); the caller then runs nothing.
 bool BuildGrantRevokeScript(const ui::FlexGridData& grid, const ui::FlexGridData& twin, const QString& objectName,
@@ -60,7 +59,7 @@ bool BuildGrantRevokeScript(const ui::FlexGrid* grid, const ui::FlexGridData* tw
 // and for the create-script preview. Rows that are left out but hold a
 // grantee (or a privilege, when visible) bring a notice each; it is never
 // refused.
-BuiltScript GrantScript(const ui::FlexGridData& grid, const QString& objectName, const QString& objectKeyword);
+BuiltScript GrantScript(const ScriptGrid& grid, const QString& objectName, const QString& objectKeyword);
 // The same taken by a window (the notices shown): false only after a failure.
 bool BuildGrantScript(const ui::FlexGridData& grid, const QString& objectName, QString& script,
                       const QString& objectKeyword);

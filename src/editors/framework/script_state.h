@@ -4,6 +4,7 @@
 // of these (never its widgets); a builder returns the text, or the notice
 // that refuses it, which the window shows.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,7 @@
 namespace tarvik::ui {
 class CheckBox;
 class ComboBox;
+class FlexGridData;
 class RichTextBox;
 class TextBox;
 }  // namespace tarvik::ui
@@ -41,6 +43,44 @@ ScriptField FieldOf(const ui::TextBox* field);
 ScriptField FieldOf(const ui::ComboBox* field);
 ScriptField FieldOf(const ui::CheckBox* box);
 ScriptField FieldOf(const ui::RichTextBox* field);
+
+// One row of a grid: each cell's text with the text of its twin's cell as
+// the loaded value (empty in a row the user added).
+struct ScriptRow {
+  QString marker;        // column 0: the row's state (core::RowState...)
+  bool deleted = false;  // the user deleted it (the grid hides it)
+  bool loaded = false;   // the load brought it: its twin's marker is unchanged
+  QList<ScriptField> cells;  // by column; cells[0] is the marker
+};
+
+// A grid as the builders read it: its rows by their numbers in the grid,
+// row 0 the header.
+class ScriptGrid {
+ public:
+  ScriptGrid() : rows_(1) {}
+  // The grid beside its twin, as the window holds them.
+  ScriptGrid(const ui::FlexGridData& grid, const ui::FlexGridData& twin);
+  // A grid without a twin: nothing in it was loaded.
+  explicit ScriptGrid(const ui::FlexGridData& grid);
+  int rows() const { return int(rows_.size()); }
+  const ScriptRow& row(int r) const { return rows_.at(r); }
+  // A cell as typed (an empty one past the row's cells) and as loaded.
+  ScriptField cell(int r, int c) const;
+  QString text(int r, int c) const { return cell(r, c).text; }
+  QString loadedText(int r, int c) const { return cell(r, c).tag; }
+  // A check box's cell ticked (its leading number not 0), now or as loaded.
+  bool ticked(int r, int c) const;
+  bool wasTicked(int r, int c) const;
+  // A number cell (a check box's bits, an index row's link) as a whole
+  // number, now or as loaded.
+  int number(int r, int c) const;
+  int loadedNumber(int r, int c) const;
+  // Appends a row and returns its number.
+  int Append(ScriptRow row);
+
+ private:
+  QList<ScriptRow> rows_;
+};
 
 // A name (or the owner and a dot before one) as a statement writes it:
 // loaded (still its Tag, or an item of its list) quoted where it needs it,

@@ -178,20 +178,12 @@ void frmConsumerGroup::ShowCreateScript() {
   }
 }
 
+// One block does it all, the switch privileges with the rest.
 void frmConsumerGroup::ApplyChanges() {
   const bool creating = Mode() == EditorMode::New;
   QString block;
   if (!(creating ? BuildCreateStatement(block) : BuildAlterStatement(block))) return;
-  try {
-    ui::HourglassGuard hourglass;
-    bool ran = false;
-    RunStatement(block, ran);
-  } catch (const std::exception& e) {
-    core::ShowPlainBox(core::ErrorDescription(e));
-    return;
-  }
-  if (creating) TakeCreatedObject();
-  LoadObject();
+  RunApply({{block}, creating ? 0 : -1});
 }
 
 // The caption keeps "New".

@@ -158,8 +158,9 @@ bool frmMView::CreateRoadScript(QString& script) {
   return TakeBuilt([&] { return MViewCreateRoadScript(MViewState()); }, script);
 }
 
-void frmMView::AfterFailedApply(bool ran, bool created) {
-  if (Mode() == EditorMode::New || !ran || created) return frmView::AfterFailedApply(ran, created);
+void frmMView::ReportApplyFailure(const QString& description) {
+  frmView::ReportApplyFailure(description);
+  if (Mode() == EditorMode::New || !DropPending()) return;
   // Dropped and not created again: the window holds the only definition,
   // and its next apply creates the object anew.
   SetMode(EditorMode::New);

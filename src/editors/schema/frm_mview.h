@@ -31,7 +31,9 @@ class frmMView : public frmView {
   QString CommentKeyword() const override;
   QStringList CreateRoadStatements(const QString& createStatement) override;
   bool CreateRoadScript(QString& script) override;
-  void AfterFailedApply(bool ran, bool created) override;
+  // The error box; a DROP that ran without its CREATE leaves the window
+  // in mode "new".
+  void ReportApplyFailure(const QString& description) override;
   QString NewCaption() const override { return QStringLiteral("Materialized View : New"); }
 
  private:

@@ -40,6 +40,7 @@ class frmView : public EditorSkeleton {
   // "apply" while the count is not 0; owner and name are not required.
   void UpdateApplyButton() override;
   void ApplyChanges() override;
+  void ReportApplyFailure(const QString& description) override;
   void ShowCreateScript() override;
 
  protected:
@@ -72,10 +73,6 @@ class frmView : public EditorSkeleton {
   // The comments and grants that follow the create road's statements; false
   // after the refusal or the error.
   virtual bool CreateRoadScript(QString& script);
-  // After a statement of apply failed (its error box shown): `ran` when
-  // something ran before it, `created` when the create road's statements
-  // all ran. The view reloads when anything ran.
-  virtual void AfterFailedApply(bool ran, bool created);
   // The caption of a new object.
   virtual QString NewCaption() const { return QStringLiteral("View : Create View"); }
 

@@ -6,7 +6,6 @@
 #include "core/messages.h"
 #include "core/runtime_error.h"
 #include "core/script_lines.h"
-#include "editors/skeleton/recreate_trial.h"
 #include "editors/schema/frm_view.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/flexgrid.h"
@@ -33,10 +32,8 @@ ViewScriptState frmView::ViewState() const {
   state.comment = FieldOf(txtComment);
   state.commentKeyword = CommentKeyword();
   state.isNew = Mode() == EditorMode::New;
-  state.columns = fgCol->gridData();
-  state.columnsBack = fgColBack;
-  state.privileges = fgPriv->gridData();
-  state.privilegesBack = fgPrivBack;
+  state.columns = ScriptGrid(*fgCol->gridData(), *fgColBack);
+  state.privileges = ScriptGrid(*fgPriv->gridData(), *fgPrivBack);
   return state;
 }
 
@@ -67,45 +64,27 @@ bool frmView::CreateRoadScript(QString& script) {
   return TakeBuilt([&] { return ViewCreateRoadScript(ViewState()); }, script);
 }
 
-// The window keeps its edits and mode: the next apply passes over the
-// statements that already ran.
-void frmView::AfterFailedApply(bool /*ran*/, bool /*created*/) {}
-
+// The comment road while the query and the column names are as loaded;
+// else the create road's statements, then the comments and grants.
 void frmView::ApplyChanges() {
-  QString create, script;
-  QStringList statements;
+  ApplyRun run;
+  QString script;
   if (txtSQL->text() == txtSQL->tag() && !ViewColumnsRenamed(ViewState())) {
     if (!BuildAlterStatement(script)) return;
-    if (script.isEmpty()) {
-      NothingToApply();
-      return;
-    }
   } else {
+    QString create;
     if (!BuildCreateStatement(create) || !CreateRoadScript(script)) return;
-    statements = CreateRoadStatements(create);
-    if (statements.isEmpty()) return;
+    run.statements = CreateRoadStatements(create);
+    if (run.statements.isEmpty()) return;
+    // The road's last statement creates the object; a road of more drops it first.
+    run.createAt = int(run.statements.size()) - 1;
+    if (run.statements.size() > 1) run.dropAt = 0;
   }
-  bool ran = false;
-  int done = 0;
-  try {
-    ui::HourglassGuard hourglass;
-    // A road that drops the object before it creates it again is tried
-    // whole first.
-    if (statements.size() > 1) TryRecreate(statements + SplitScript(script));
-    for (const QString& statement : statements) {
-      RunStatement(statement, ran);
-      ++done;
-    }
-    if (!statements.isEmpty() && Mode() == EditorMode::New) CreateRan();
-    for (const QString& piece : SplitScript(script)) RunStatement(piece, ran);
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    AfterFailedApply(ran, done == statements.size());
-    return;
-  }
-  if (!statements.isEmpty() && Mode() == EditorMode::New) TakeCreatedObject();
-  LoadObject();
+  run.statements += SplitScript(script);
+  RunApply(run);
 }
+
+void frmView::ReportApplyFailure(const QString& description) { core::ShowErrorBox(description); }
 
 void frmView::ShowCreateScript() {
   try {

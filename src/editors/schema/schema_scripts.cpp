@@ -4,7 +4,6 @@
 #include "core/texthelpers.h"
 #include "core/typed_text.h"
 #include "editors/framework/object_grants.h"
-#include "platform/ui/flexgrid_data.h"
 
 namespace tarvik::editors {
 
@@ -25,22 +24,18 @@ BuiltScript Then(const BuiltScript& built, const QString& before) {
 
 // ---- the column grid ----
 
-QString ColumnCell(const ui::FlexGridData* grid, int row, int col) {
-  return row < grid->rows() ? grid->textMatrix(row, col) : QString();
-}
-
 // A grid's name as a script names it: a loaded name quoted where it must
 // be, a typed one as typed.
 QString ColumnName(const ViewScriptState& s, int row) {
-  const QString name = s.columns->textMatrix(row, 1);
-  const bool loaded = ColumnCell(s.columnsBack, row, 1) == name && !name.isEmpty();
+  const QString name = s.columns.text(row, 1);
+  const bool loaded = s.columns.loadedText(row, 1) == name && !name.isEmpty();
   return loaded ? core::QuoteIdent(name) : core::TypedIdent(name);
 }
 
 // The column list "(A, B) " of the grid's names.
 QString ColumnList(const ViewScriptState& s) {
   QStringList names;
-  for (int r = 1; r < s.columns->rows(); ++r) names << ColumnName(s, r);
+  for (int r = 1; r < s.columns.rows(); ++r) names << ColumnName(s, r);
   return QStringLiteral("(") + names.join(QStringLiteral(", ")) + QStringLiteral(") ");
 }
 
@@ -49,7 +44,7 @@ QString ColumnList(const ViewScriptState& s) {
 bool NamesDiffer(const ViewScriptState& s) {
   if (!s.probed) return true;
   for (int i = 0; i < s.queryColumns.size(); ++i)
-    if (i + 1 >= s.columns->rows() || s.columns->textMatrix(i + 1, 1) != s.queryColumns[i].toUpper()) return true;
+    if (i + 1 >= s.columns.rows() || s.columns.text(i + 1, 1) != s.queryColumns[i].toUpper()) return true;
   return false;
 }
 
@@ -63,9 +58,9 @@ QString CommentScript(const ViewScriptState& s, bool changedOnly) {
   if (wanted(s.comment.text, s.comment.tag))
     script += QStringLiteral("COMMENT ON ") + s.commentKeyword + QChar(' ') + object + QStringLiteral(" IS '") +
               core::EscapeLiteral(s.comment.text) + QStringLiteral("';") + kCrLf;
-  for (int r = 1; r < s.columns->rows(); ++r) {
-    const QString text = s.columns->textMatrix(r, 5);
-    if (wanted(text, ColumnCell(s.columnsBack, r, 5)))
+  for (int r = 1; r < s.columns.rows(); ++r) {
+    const QString text = s.columns.text(r, 5);
+    if (wanted(text, s.columns.loadedText(r, 5)))
       script += QStringLiteral("COMMENT ON COLUMN ") + object + QChar('.') + ColumnName(s, r) +
                 QStringLiteral(" IS '") + core::EscapeLiteral(text) + QStringLiteral("';") + kCrLf;
   }
@@ -74,8 +69,7 @@ QString CommentScript(const ViewScriptState& s, bool changedOnly) {
 
 // The comments after the privilege difference, which may refuse.
 BuiltScript CommentsAndPrivilegeDifference(const ViewScriptState& s, bool changedOnly) {
-  const BuiltScript privileges =
-      GrantRevokeScript(*s.privileges, *s.privilegesBack, WrittenObject(s.owner, s.name), QString());
+  const BuiltScript privileges = GrantRevokeScript(s.privileges, WrittenObject(s.owner, s.name), QString());
   if (privileges.refused()) return privileges;
   return Then(privileges, CommentScript(s, changedOnly));
 }
@@ -147,17 +141,17 @@ QString PreviewSynonymScript(const SynonymScriptState& s) {
 
 QString ViewCreateRefusal(const ViewScriptState& s) {
   if (!s.name.filled()) return QStringLiteral("View Name 을 입력하세요!");
-  if (s.columns->rows() <= 1) return kCheckColumns;
-  for (int r = 1; r < s.columns->rows(); ++r)
-    for (int other = r + 1; other < s.columns->rows(); ++other)
-      if (s.columns->textMatrix(r, 1) == s.columns->textMatrix(other, 1))
+  if (s.columns.rows() <= 1) return kCheckColumns;
+  for (int r = 1; r < s.columns.rows(); ++r)
+    for (int other = r + 1; other < s.columns.rows(); ++other)
+      if (s.columns.text(r, 1) == s.columns.text(other, 1))
         return QStringLiteral("View Column 명이 중복됩니다!") + kCrLf + QStringLiteral("View Column을 확인하세요!");
   return QString();
 }
 
 bool ViewColumnsRenamed(const ViewScriptState& s) {
-  for (int r = 1; r < s.columns->rows(); ++r)
-    if (s.columns->textMatrix(r, 1) != ColumnCell(s.columnsBack, r, 1)) return true;
+  for (int r = 1; r < s.columns.rows(); ++r)
+    if (s.columns.cell(r, 1).changed()) return true;
   return false;
 }
 
@@ -172,7 +166,7 @@ BuiltScript CreateViewScript(const ViewScriptState& s) {
 BuiltScript AlterViewScript(const ViewScriptState& s) { return CommentsAndPrivilegeDifference(s, true); }
 
 BuiltScript ViewCommentGrantScript(const ViewScriptState& s) {
-  const BuiltScript grants = GrantScript(*s.privileges, WrittenObject(s.owner, s.name), QString());
+  const BuiltScript grants = GrantScript(s.privileges, WrittenObject(s.owner, s.name), QString());
   return Then(grants, CommentScript(s, false));
 }
 
@@ -186,7 +180,7 @@ BuiltScript CreateMViewScript(const MViewScriptState& s) {
   if (const QString refusal = ViewCreateRefusal(s); !refusal.isEmpty()) return Refused(refusal);
   // An existing one is dropped before it is created again: only a query
   // that runs, with a name for each of its columns, may go that way.
-  if (!s.isNew && (!s.probed || s.queryColumns.size() != s.columns->rows() - 1)) return Refused(kCheckColumns);
+  if (!s.isNew && (!s.probed || s.queryColumns.size() != s.columns.rows() - 1)) return Refused(kCheckColumns);
   QString text = QStringLiteral("CREATE MATERIALIZED VIEW ") + WrittenObject(s.owner, s.name) + QChar(' ') + kCrLf;
   if (NamesDiffer(s)) text += ColumnList(s) + kCrLf;
   const MViewClauses& c = s.clauses;
@@ -205,13 +199,9 @@ QStringList MViewCreateRoad(const MViewScriptState& s, const QString& createStat
 
 BuiltScript MViewCreateRoadScript(const MViewScriptState& s) {
   if (s.isNew) return ViewCommentGrantScript(s);
-  ui::FlexGridData shown;
-  shown.copyFrom(*s.privileges);
-  for (int r = 1; r < shown.rows(); ++r) {
-    if (!s.privileges->rowHidden(r)) continue;
-    shown.setTextMatrix(r, kPrivGrantee, QString());
-    shown.setTextMatrix(r, kPrivPrivilege, QString());
-  }
+  ScriptGrid shown;
+  for (int r = 1; r < s.privileges.rows(); ++r)
+    if (!s.privileges.row(r).deleted) shown.Append(s.privileges.row(r));
   const BuiltScript grants = GrantScript(shown, WrittenObject(s.owner, s.name), QString());
   return Then(grants, CommentScript(s, false));
 }

@@ -10,10 +10,6 @@
 
 #include "editors/framework/script_state.h"
 
-namespace tarvik::ui {
-class FlexGridData;
-}
-
 namespace tarvik::editors {
 
 // ---- the sequence ----
@@ -48,18 +44,15 @@ QString PreviewSynonymScript(const SynonymScriptState& state);
 // ---- the view and the materialized view ----
 
 // The column grid holds the names in column 1 and the comments in column
-// 5; its twin the rows as loaded. The privilege grid and its twin are the
-// editor's fgPriv and fgPrivBack.
+// 5; the privilege grid is the editor's fgPriv. Each cell comes with its
+// loaded value.
 struct ViewScriptState {
   ScriptField owner, name;
   QString query;
   ScriptField comment;
   QString commentKeyword = QStringLiteral("TABLE");  // the word after COMMENT ON
   bool isNew = false;
-  const ui::FlexGridData* columns = nullptr;
-  const ui::FlexGridData* columnsBack = nullptr;
-  const ui::FlexGridData* privileges = nullptr;
-  const ui::FlexGridData* privilegesBack = nullptr;
+  ScriptGrid columns, privileges;
   // The query's own column names; not probed when the query could not be
   // described.
   bool probed = false;

@@ -78,29 +78,38 @@ void EditorSkeleton::ApplyChanges() {
     if (fgPriv && !BuildGrantRevokeScript(fgPriv, fgPrivBack, GrantTarget(false), privileges, kind_.objectKeyword))
       return;
   }
-  if (ddl.isEmpty() && privileges.isEmpty()) {
+  ApplyRun run;
+  if (!ddl.isEmpty()) run.statements = DdlStatements(ddl, creating);
+  // The first statement of a create is the CREATE.
+  if (creating && !run.statements.isEmpty()) run.createAt = 0;
+  run.statements += SplitScript(privileges);
+  RunApply(run);
+}
+
+void EditorSkeleton::RunApply(const ApplyRun& run) {
+  if (run.statements.isEmpty()) {
     NothingToApply();
     return;
   }
   bool ran = false;
   try {
     ui::HourglassGuard hourglass;
-    if (!ddl.isEmpty()) {
-      const QStringList statements = DdlStatements(ddl, creating);
-      for (qsizetype i = 0; i < statements.size(); ++i) {
-        RunStatement(statements[i], ran);
-        // The first statement of a create is the CREATE.
-        if (creating && i == 0) CreateRan();
+    if (run.dropAt >= 0) TryRecreate(run.statements);
+    for (qsizetype i = 0; i < run.statements.size(); ++i) {
+      RunStatement(run.statements[i], ran);
+      if (i == run.dropAt) dropRan_ = true;
+      if (i == run.createAt) {
+        dropRan_ = false;
+        CreateRan();
       }
     }
-    for (const QString& statement : SplitScript(privileges)) RunStatement(statement, ran);
   } catch (const std::exception& e) {
     // The window keeps its edits and mode; what ran is passed over by the
     // next apply.
     ReportApplyFailure(core::ErrorDescription(e));
     return;
   }
-  if (creating) TakeCreatedObject();
+  if (mode_ == EditorMode::New && run.createAt >= 0) TakeCreatedObject();
   LoadObject();
   AfterApply();
 }

@@ -10,7 +10,8 @@
 // Privileges and References pages, apply and the script preview. An editor
 // kind adds its pages and fields in its constructor and supplies
 // LoadFields (its dictionary query), BuildCreateStatement and
-// BuildAlterStatement; where its apply differs it overrides ApplyChanges.
+// BuildAlterStatement; where its apply runs other statements it overrides
+// ApplyChanges, saying only which (RunApply takes the rest).
 // docs/editors-skeleton.md walks through the sequence editor as the example.
 
 #include <QList>
@@ -303,6 +304,24 @@ class EditorSkeleton : public QWidget {
   // A statement that already ran in an apply that failed later is passed
   // over: the window kept its edits, so the next apply builds it again.
   void RunStatement(const QString& sql, bool& ran);
+  // The statements of one apply in order: `createAt` is the one that
+  // creates the object (-1 for none), `dropAt` the one that removes it
+  // first on a road that creates it again (-1 for none). Such a road is
+  // tried whole before any of it runs.
+  struct ApplyRun {
+    QStringList statements;
+    int createAt = -1;
+    int dropAt = -1;
+  };
+  // The one way an apply runs: nothing to run is NothingToApply; else each
+  // statement (RunStatement), the object's baseline once its CREATE ran
+  // (CreateRan), a new object taken (TakeCreatedObject), the reload and
+  // AfterApply. A failure goes to ReportApplyFailure, the window keeping
+  // its edits and mode. An override of ApplyChanges says only what to run.
+  void RunApply(const ApplyRun& run);
+  // A road's DROP ran and its CREATE did not yet: the next apply creates
+  // the object without dropping it again.
+  bool DropPending() const { return dropRan_; }
   // What ran is the loaded state again (a load, the count back at 0).
   void ForgetAppliedStatements() { appliedStatements_.clear(); }
   // Right after the statement that creates the object ran in mode "new".
@@ -381,6 +400,7 @@ class EditorSkeleton : public QWidget {
   QString focusValue_;
   QStringList appliedStatements_;
   bool createRan_ = false;
+  bool dropRan_ = false;
   bool createTaken_ = false;  // this apply began by taking a CREATE that ran before
   double splitRatio_ = 0.5;
   bool loadFailed_ = false;

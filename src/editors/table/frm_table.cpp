@@ -126,7 +126,7 @@ void frmTable::FirstActivate() { ApplyEditMode(); }
 void frmTable::ApplyEditMode() {
   EditorSkeleton::ApplyEditMode();
   const bool view = Mode() == EditorMode::View;
-  const bool createOrRecreate = Mode() == EditorMode::New || (Mode() == EditorMode::Edit && (chkRecreate->value() != 0 || recreatePending_));
+  const bool createOrRecreate = Mode() == EditorMode::New || (Mode() == EditorMode::Edit && (chkRecreate->value() != 0 || DropPending()));
   for (QWidget* field : std::initializer_list<QWidget*>{
            cboTablespace, txtInitialExtent, txtMinExtents, txtPctThreshold, txtIncluding, cboCluster, txtClusterColumn,
            cmdClusterColumn, cboPartitionType, txtPartitionColumn, cmdPartitionColumn, txtSubPartitionColumn,

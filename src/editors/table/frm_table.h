@@ -134,6 +134,8 @@ class frmTable : public EditorSkeleton, public StorageBlock {
   void RouteDragOver(QWidget* source, QWidget* target, int x, int y) override;
   void ShowCreateScript() override;
   void ApplyChanges() override;
+  void ReportApplyFailure(const QString& description) override;
+  void AfterApply() override;
   bool BuildCreateStatement(QString& text) override;
   bool BuildAlterStatement(QString& text) override;
 
@@ -227,7 +229,6 @@ class frmTable : public EditorSkeleton, public StorageBlock {
 
   bool loadInProgress_ = false;
   bool loadFailed_ = false;
-  bool recreatePending_ = false;  // a recreate's DROP ran, its CREATE did not yet
   double constraintSplitRatio_ = 0.5;
   QString referencedTablesOwner_, referencedTables_;  // the "Ref table" list last read, by owner
   QString clusterOwner_, clusterName_;  // the cluster of the table as the properties gave it

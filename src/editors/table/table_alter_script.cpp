@@ -20,15 +20,15 @@ namespace {
 
 void Line(QString& text, const QString& line) { text += kCrLf + line; }
 
-QString Marker(const TableGrid& grid, int row) { return grid.row(row).marker; }
+QString Marker(const ScriptGrid& grid, int row) { return grid.row(row).marker; }
 
-bool Differs(const TableGrid& grid, int row, int col) { return grid.cell(row, col).changed(); }
+bool Differs(const ScriptGrid& grid, int row, int col) { return grid.cell(row, col).changed(); }
 
 // A column's MODIFY names only the null setting and the default it changed:
 // restating NOT NULL on a NOT NULL column fails, and an emptied default has
 // to be set to NULL.
 QString ModifyColumn(const TableScriptState& s, int r) {
-  const TableGrid& col = s.columns;
+  const ScriptGrid& col = s.columns;
   QString text = QStringLiteral("ALTER TABLE ") + s.target + QStringLiteral(" MODIFY (") + Name(col, r, kColName) +
                  QChar(' ') + col.text(r, kColType);
   if (!col.text(r, kColDefault).isEmpty())
@@ -41,7 +41,7 @@ QString ModifyColumn(const TableScriptState& s, int r) {
 }
 
 QString ColumnSection(const TableScriptState& s) {
-  const TableGrid& col = s.columns;
+  const ScriptGrid& col = s.columns;
   QString section;
   for (int r = 1; r < col.rows(); ++r) {
     const QString marker = Marker(col, r);
@@ -67,7 +67,7 @@ QString ColumnSection(const TableScriptState& s) {
 
 // False for an added row of no known type.
 bool ConstraintSection(const TableScriptState& s, QString& script) {
-  const TableGrid& con = s.constraints;
+  const ScriptGrid& con = s.constraints;
   const bool iot = s.kind == QLatin1String("Index-Organized");
   QString section;
   for (int r = 1; r < con.rows(); ++r) {
@@ -128,7 +128,7 @@ QString CommentSection(const TableScriptState& s) {
 // A loaded index: its new name, then its changed attributes; PCTFREE can
 // only be changed by rebuilding it.
 QString AlterIndex(const TableScriptState& s, int r) {
-  const TableGrid& idx = s.indexes;
+  const ScriptGrid& idx = s.indexes;
   QString text;
   const QString index = OwnerPrefix(idx, r, kIdxOwner) + Name(idx, r, kIdxName);
   if (Differs(idx, r, kIdxName))
@@ -156,7 +156,7 @@ QString AlterIndex(const TableScriptState& s, int r) {
 }
 
 QString IndexSection(const TableScriptState& s) {
-  const TableGrid& idx = s.indexes;
+  const ScriptGrid& idx = s.indexes;
   QString section;
   for (int r = 1; r < idx.rows(); ++r) {
     const QString marker = Marker(idx, r);
@@ -189,7 +189,7 @@ BuiltScript BuildAlterTableScript(const TableScriptState& s) {
     return Refused(QString::fromUtf8(kIotKeyNotice));
   script += CommentSection(s);
   script += IndexSection(s);
-  BuiltScript privileges = GrantRevokeScript(*s.privileges, *s.privilegesBack, s.target, QString());
+  BuiltScript privileges = GrantRevokeScript(s.privileges, s.target, QString());
   if (privileges.refused()) return privileges;
   privileges.text.prepend(script);
   return privileges;

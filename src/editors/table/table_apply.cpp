@@ -9,7 +9,6 @@
 #include "core/typed_text.h"
 #include "editors/table/frm_table.h"
 #include "editors/framework/edit_tracking.h"
-#include "editors/skeleton/recreate_trial.h"
 #include "editors/table/table_scripts.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
@@ -52,7 +51,7 @@ ScriptField ScriptedObject(const ui::ComboBox* box) {
 // The typed cells the statements take as SQL text (types, defaults,
 // conditions, sizes) are checked the same way; names are checked where the
 // builders write them.
-void CheckTypedCells(const TableGrid& grid, std::initializer_list<int> cols,
+void CheckTypedCells(const ScriptGrid& grid, std::initializer_list<int> cols,
                      QString (*check)(const QString&) = core::TypedFragment) {
   for (int r = 1; r < grid.rows(); ++r) {
     if (grid.row(r).deleted) continue;
@@ -75,7 +74,7 @@ TableScriptState frmTable::ScriptState() const {
   TableScriptState s;
   s.target = TargetName();
   s.kind = cboTableType->text();
-  s.recreate = chkRecreate->value() != 0 && !recreatePending_;
+  s.recreate = chkRecreate->value() != 0 && !DropPending();
   s.oracleVersion = core::OracleVersion;
   s.comment = FieldOf(txtComment);
   s.tablespace = ScriptedName(cboTablespace);
@@ -104,11 +103,10 @@ TableScriptState frmTable::ScriptState() const {
   s.compress = chkCompress->value();
   s.cache = chkCache->value();
   s.deleteRows = optDelete->value();
-  s.columns = TableGrid(*fgCol->gridData(), *fgColBack);
-  s.constraints = TableGrid(*fgCon->gridData(), *fgConBack);
-  s.indexes = TableGrid(*fgIdx->gridData(), *fgIdxBack);
-  s.privileges = fgPriv->gridData();
-  s.privilegesBack = fgPrivBack;
+  s.columns = ScriptGrid(*fgCol->gridData(), *fgColBack);
+  s.constraints = ScriptGrid(*fgCon->gridData(), *fgConBack);
+  s.indexes = ScriptGrid(*fgIdx->gridData(), *fgIdxBack);
+  s.privileges = ScriptGrid(*fgPriv->gridData(), *fgPrivBack);
   CheckTypedCells(s.columns, {kColType, kColDefault});
   CheckTypedCells(s.constraints, {kConCondition});
   CheckTypedCells(s.indexes, {kIdxPctFree, kIdxIniTrans, kIdxMaxTrans, kIdxInitial, kIdxNext, kIdxMinExtents,
@@ -144,49 +142,24 @@ bool frmTable::ConfirmDropOfData() {
                                core::BoxButtons::YesNo) == core::BoxAnswer::Yes;
 }
 
+// A new table, a recreate (its DROP, when it has not run yet, and the
+// CREATE) or a DROP that ran before: the CREATE script; else the ALTER one.
 void frmTable::ApplyChanges() {
-  const bool creating = ObjectName().isEmpty() || chkRecreate->value() != 0 || recreatePending_;
-  const bool dropping = creating && chkRecreate->value() != 0 && !recreatePending_;
+  const bool creating = ObjectName().isEmpty() || chkRecreate->value() != 0 || DropPending();
+  const bool dropping = creating && chkRecreate->value() != 0 && !DropPending();
   QString script;
-  try {
-    if (!(creating ? BuildCreateStatement(script) : BuildAlterStatement(script))) return;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return;
-  }
-  const QStringList statements = SplitScript(script);
-  if (statements.isEmpty()) {
-    NothingToApply();
-    return;
-  }
-  if (dropping && !ConfirmDropOfData()) return;
-
+  if (!(creating ? BuildCreateStatement(script) : BuildAlterStatement(script))) return;
+  ApplyRun run{SplitScript(script)};
+  if (dropping && !run.statements.isEmpty() && !ConfirmDropOfData()) return;
   // The CREATE TABLE statement is the first, or the second after the DROP.
-  const int createAt = creating ? (dropping ? 1 : 0) : -1;
-  bool ran = false;
-  try {
-    ui::HourglassGuard hourglass;
-    if (dropping) TryRecreate(statements);
-    for (int i = 0; i < statements.size(); ++i) {
-      RunStatement(statements[i], ran);
-      // From here on a second apply must not drop the table again.
-      if (dropping && i == 0) recreatePending_ = true;
-      if (i == createAt) {
-        recreatePending_ = false;
-        if (Mode() == EditorMode::New) CreateRan();
-      }
-    }
-  } catch (const std::exception& e) {
-    // The window keeps its edits, count and mode; the next apply builds the
-    // script again and passes over the statements that already ran.
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return;
-  }
-  if (Mode() == EditorMode::New) TakeCreatedObject();
-  LoadObject();
-  txtChangeCnt->setText(QStringLiteral("0"));
+  if (creating) run.createAt = dropping ? 1 : 0;
+  if (dropping) run.dropAt = 0;
+  RunApply(run);
 }
 
+void frmTable::ReportApplyFailure(const QString& description) { core::ShowErrorBox(description); }
+
+void frmTable::AfterApply() { txtChangeCnt->setText(QStringLiteral("0")); }
 
 // CREATE TABLE writes the columns (their comments come after it) and, in
 // an index-organized table, the primary key; the constraints, indexes and

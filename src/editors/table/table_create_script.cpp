@@ -52,7 +52,7 @@ QString PhysicalLines(const TableScriptState& s, bool overflow) {
 // The column lines, names padded to the longest so the types line up; the
 // notice for a row with a name or a type alone.
 QString ColumnLines(const TableScriptState& s, QString& script, bool& written) {
-  const TableGrid& col = s.columns;
+  const ScriptGrid& col = s.columns;
   int width = 0;
   for (int r = 1; r < col.rows(); ++r) width = std::max(width, int(core::ByteLength(Name(col, r, kColName).trimmed())));
   for (int r = 1; r < col.rows(); ++r) {
@@ -97,7 +97,7 @@ QString KindClauses(const TableScriptState& s, int iotKey, QString& script) {
 }
 
 QString CreateIndexStatement(const TableScriptState& s, int r) {
-  const TableGrid& idx = s.indexes;
+  const ScriptGrid& idx = s.indexes;
   const QString type = idx.text(r, kIdxType);
   QString text;
   Line(text, QStringLiteral("CREATE ") + (type == QLatin1String("Normal") ? QString() : type.toLower() + ' ') +
@@ -151,7 +151,7 @@ BuiltScript BuildCreateTableScript(const TableScriptState& s) {
     if (!Deleted(s.indexes, r) && !s.indexes.text(r, kIdxName).isEmpty() && s.indexes.text(r, kIdxConstraint).isEmpty())
       script += CreateIndexStatement(s, r);
 
-  BuiltScript grants = GrantScript(*s.privileges, s.target, QString());
+  BuiltScript grants = GrantScript(s.privileges, s.target, QString());
   grants.text.prepend(script + kCrLf);
   return grants;
 }

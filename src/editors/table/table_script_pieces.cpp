@@ -17,50 +17,22 @@
 #include "platform/ui/flexgrid_data.h"
 #include "platform/ui/vb_types.h"
 
-namespace tarvik::editors {
-
-TableGrid::TableGrid(const ui::FlexGridData& grid, const ui::FlexGridData& twin) : rows_(1) {
-  for (int r = 1; r < grid.rows(); ++r) {
-    TableRow row{grid.textMatrix(r, 0), grid.rowHidden(r),
-                 r < twin.rows() && twin.textMatrix(r, 0) == core::RowStateUnchanged, {}};
-    for (int c = 0; c < grid.cols(); ++c)
-      row.cells.append({grid.textMatrix(r, c), r < twin.rows() && c < twin.cols() ? twin.textMatrix(r, c) : QString()});
-    rows_.append(row);
-  }
-}
-
-ScriptField TableGrid::cell(int r, int c) const {
-  const QList<ScriptField>& cells = rows_.at(r).cells;
-  return c < cells.size() ? cells.at(c) : ScriptField();
-}
-
-bool TableGrid::ticked(int r, int c) const { return ui::leadingNumber(text(r, c)) != 0; }
-bool TableGrid::wasTicked(int r, int c) const { return ui::leadingNumber(loadedText(r, c)) != 0; }
-int TableGrid::number(int r, int c) const { return int(ui::leadingNumber(text(r, c))); }
-
-int TableGrid::Append(TableRow row) {
-  rows_.append(std::move(row));
-  return rows() - 1;
-}
-
-}  // namespace tarvik::editors
-
 namespace tarvik::editors::script {
 
-bool Deleted(const TableGrid& grid, int row) { return grid.row(row).deleted; }
+bool Deleted(const ScriptGrid& grid, int row) { return grid.row(row).deleted; }
 
 namespace {
 
 // A loaded row's cell that still holds its loaded text.
-bool AsLoaded(const TableGrid& grid, int row, int col) { return grid.row(row).loaded && !grid.cell(row, col).changed(); }
+bool AsLoaded(const ScriptGrid& grid, int row, int col) { return grid.row(row).loaded && !grid.cell(row, col).changed(); }
 
 }  // namespace
 
-QString Name(const TableGrid& grid, int row, int col) {
+QString Name(const ScriptGrid& grid, int row, int col) {
   return core::ScriptName(grid.text(row, col), AsLoaded(grid, row, col));
 }
 
-QString NameList(const TableGrid& grid, int row, int col) {
+QString NameList(const ScriptGrid& grid, int row, int col) {
   const QString text = grid.text(row, col);
   if (text.isEmpty()) return text;
   if (!AsLoaded(grid, row, col)) return TypedNameList(text);
@@ -69,7 +41,7 @@ QString NameList(const TableGrid& grid, int row, int col) {
   return names.join(QChar(','));
 }
 
-QString OwnerPrefix(const TableGrid& grid, int row, int col) {
+QString OwnerPrefix(const ScriptGrid& grid, int row, int col) {
   return core::ScriptOwnerPrefix(grid.text(row, col), AsLoaded(grid, row, col));
 }
 
@@ -100,7 +72,7 @@ QString TypedNameList(const QString& typed) {
 // A line: CR LF, then the text.
 static void Line(QString& text, const QString& line) { text += kCrLf + line; }
 
-QString IndexAttributeLines(const TableGrid& idx, int row, IndexClause clause) {
+QString IndexAttributeLines(const ScriptGrid& idx, int row, IndexClause clause) {
   QString text;
   if (row < 1 || row >= idx.rows()) return text;
   const bool org = clause == IndexClause::OrganizationIndex;
@@ -126,7 +98,7 @@ QString IndexAttributeLines(const TableGrid& idx, int row, IndexClause clause) {
 }
 
 int IotPrimaryKey(const TableScriptState& s) {
-  const TableGrid& con = s.constraints;
+  const ScriptGrid& con = s.constraints;
   for (int r = 1; r < con.rows(); ++r) {
     if (Deleted(con, r) || con.text(r, kConType) != QLatin1String("Primary")) continue;
     const int x = con.number(r, kConIndexRow);
@@ -144,7 +116,7 @@ const char* const kIotKeyNotice = "Index-Organized Table은 Primary Key가 필�
 // "ALTER TABLE" with one blank before a key or a foreign key, two before a
 // check; an unnamed constraint gets no CONSTRAINT words.
 bool AddConstraintStatement(const TableScriptState& s, int r, QString& section) {
-  const TableGrid& con = s.constraints;
+  const ScriptGrid& con = s.constraints;
   const QString type = con.text(r, kConType);
   const QString name = Name(con, r, kConName);
   const QString columns = NameList(con, r, kConColumns);

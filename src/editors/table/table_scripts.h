@@ -8,51 +8,12 @@
 // Scripts are lines joined by CR LF, grouped under comment headers; every
 // statement ends with ";" directly followed by CR LF, where apply cuts it.
 
-#include <QList>
 #include <QString>
 
 #include "core/script_lines.h"
 #include "editors/framework/script_state.h"
 
-namespace tarvik::ui {
-class FlexGridData;
-}
-
 namespace tarvik::editors {
-
-// One row of a grid: each cell's text with the text of its twin's cell as
-// the loaded value (empty in a row the user added).
-struct TableRow {
-  QString marker;        // column 0: the row's state (core::RowState...)
-  bool deleted = false;  // the user deleted it (the grid hides it)
-  bool loaded = false;   // the load brought it: its twin's marker is unchanged
-  QList<ScriptField> cells;  // by column; cells[0] is the marker
-};
-
-// A grid as the builders read it: its rows by their numbers in the grid,
-// row 0 the header.
-class TableGrid {
- public:
-  TableGrid() : rows_(1) {}
-  // The grid beside its twin, as the window holds them.
-  TableGrid(const ui::FlexGridData& grid, const ui::FlexGridData& twin);
-  int rows() const { return int(rows_.size()); }
-  const TableRow& row(int r) const { return rows_.at(r); }
-  // A cell as typed (an empty one past the row's cells) and as loaded.
-  ScriptField cell(int r, int c) const;
-  QString text(int r, int c) const { return cell(r, c).text; }
-  QString loadedText(int r, int c) const { return cell(r, c).tag; }
-  // A check box's cell ticked (its leading number not 0), now or as loaded.
-  bool ticked(int r, int c) const;
-  bool wasTicked(int r, int c) const;
-  // A number cell (an index row's link) as a whole number.
-  int number(int r, int c) const;
-  // Appends a row and returns its number.
-  int Append(TableRow row);
-
- private:
-  QList<TableRow> rows_;
-};
 
 struct TableScriptState {
   QString target;  // the owner prefix and the table's name
@@ -65,10 +26,8 @@ struct TableScriptState {
   int unlimited = 0;
   int logging = 0, compress = 0, cache = 0;
   bool deleteRows = true;  // ON COMMIT DELETE ROWS of a temporary table
-  TableGrid columns, constraints, indexes;
-  // The privilege grid and its twin, as the editors' shared grant builders read them.
-  const ui::FlexGridData* privileges = nullptr;
-  const ui::FlexGridData* privilegesBack = nullptr;
+  ScriptGrid columns, constraints, indexes;
+  ScriptGrid privileges;  // as the editors' shared grant builders read it
 };
 
 // The whole CREATE script of the table as edited: the DROP when
@@ -89,20 +48,20 @@ using core::kCrLf;
 // A name cell as a statement writes it: a loaded row's unchanged name as
 // the dictionary spells it (quoted where it needs), a typed one as typed
 // once it is one identifier (else it throws saying what is wrong).
-QString Name(const TableGrid& grid, int row, int col);
+QString Name(const ScriptGrid& grid, int row, int col);
 // The same for a list of names joined by commas.
-QString NameList(const TableGrid& grid, int row, int col);
+QString NameList(const ScriptGrid& grid, int row, int col);
 // A list of names the user typed, joined by commas: each checked as
 // TypedIdent checks a name (throws with what is wrong), blanks kept.
 QString TypedNameList(const QString& typed);
 // An owner and a dot before a name, nothing for the logged-on user, an
 // empty owner and PUBLIC; a loaded owner quoted where it needs.
-QString OwnerPrefix(const TableGrid& grid, int row, int col);
-bool Deleted(const TableGrid& grid, int row);
+QString OwnerPrefix(const ScriptGrid& grid, int row, int col);
+bool Deleted(const ScriptGrid& grid, int row);
 
 // The attribute lines of one index row in the indent of its statement.
 enum class IndexClause { OrganizationIndex, UsingIndex, CreateIndex };
-QString IndexAttributeLines(const TableGrid& indexes, int row, IndexClause clause);
+QString IndexAttributeLines(const ScriptGrid& indexes, int row, IndexClause clause);
 // The primary key of an index-organized table: its grid row, or 0 when it
 // is missing or does not match its index row (kIotKeyNotice refuses then).
 int IotPrimaryKey(const TableScriptState& state);

@@ -135,7 +135,7 @@ void frmTable::ShowCreateScript() {
   core::ValueEditorText.clear();
   QString script;
   const bool alter =
-      Mode() == EditorMode::Edit && ChangeCount() > 0 && chkRecreate->value() == 0 && !recreatePending_;
+      Mode() == EditorMode::Edit && ChangeCount() > 0 && chkRecreate->value() == 0 && !DropPending();
   if (alter ? BuildAlterStatement(script) : BuildCreateStatement(script)) ScriptPreview(script);
 }
 

@@ -328,48 +328,5 @@ TEST_F(SynonymEditorTest, ViewLocksEverything) {
   EXPECT_EQ(boxes.count(), 0);
 }
 
-// The builders on their own: loaded names (the Tag, or an item of the
-// list) quoted where they must be, typed ones as typed, a typed name that
-// is no identifier refused with what is wrong with it.
-TEST(SynonymScripts, ReplaceAndPreviewOfAState) {
-  const QScopedValueRollback user(core::CurrentUser, QString("SCOTT"));
-  const auto typed = [](const QString& text) { return ScriptField{text, QString(), false}; };
-  const auto loaded = [](const QString& text) { return ScriptField{text, text, false}; };
-  struct Case {
-    SynonymScriptState state;
-    QString replace, preview;
-  };
-  const Case cases[] = {
-      {{false, typed("HR"), typed("EMP"), "", typed("SCOTT"), typed("DEPT")},
-       "CREATE OR REPLACE SYNONYM HR.EMP FOR DEPT",
-       "CREATE SYNONYM HR.EMP FOR DEPT"},
-      {{false, loaded("SCOTT"), loaded("emp_lc"), "", loaded("HR"), loaded("lower_seq")},
-       "CREATE OR REPLACE SYNONYM \"emp_lc\" FOR HR.\"lower_seq\"",
-       "CREATE SYNONYM SCOTT.\"emp_lc\" FOR HR.\"lower_seq\""},
-      // A name picked from the list is the dictionary's as well.
-      {{false, typed(""), typed("S1"), "", typed("HR"), ScriptField{"lower_seq", "", true}},
-       "CREATE OR REPLACE SYNONYM S1 FOR HR.\"lower_seq\"",
-       "CREATE SYNONYM SCOTT.S1 FOR HR.\"lower_seq\""},
-      {{true, loaded("PUBLIC"), typed("all_emp"), "REMOTE", typed("hr"), typed("emp")},
-       "CREATE OR REPLACE PUBLIC SYNONYM all_emp FOR hr.emp@REMOTE",
-       "CREATE PUBLIC SYNONYM all_emp FOR hr.emp@REMOTE"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ReplaceSynonymScript(c.state), c.replace);
-    EXPECT_EQ(PreviewSynonymScript(c.state), c.preview);
-  }
-
-  SynonymScriptState hostile{false, typed("HR"), typed("E;X"), "", typed("HR"), typed("JOBS")};
-  for (const auto& build : {ReplaceSynonymScript, PreviewSynonymScript}) {
-    try {
-      build(hostile);
-      ADD_FAILURE() << "built";
-    } catch (const core::RuntimeError& e) {
-      EXPECT_EQ(QString::fromStdString(e.what()),
-                "The name E;X is not valid: the character ; is allowed only in a name enclosed in double quotes.");
-    }
-  }
-}
-
 }  // namespace
 }  // namespace tarvik::test

@@ -40,14 +40,13 @@ struct Table {
     s.target = target;
     s.kind = kind;
     s.oracleVersion = 10;
-    s.privileges = &priv;
-    s.privilegesBack = &privBack;
   }
   // The state the builders read: each grid beside its twin.
   const TableScriptState& State() {
-    s.columns = TableGrid(col, colBack);
-    s.constraints = TableGrid(con, conBack);
-    s.indexes = TableGrid(idx, idxBack);
+    s.columns = ScriptGrid(col, colBack);
+    s.constraints = ScriptGrid(con, conBack);
+    s.indexes = ScriptGrid(idx, idxBack);
+    s.privileges = ScriptGrid(priv, privBack);
     return s;
   }
 
