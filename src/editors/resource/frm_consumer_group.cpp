@@ -144,19 +144,13 @@ ConsumerGroupState frmConsumerGroup::State() const {
   s.name = txtName->text();
   s.comment = {txtComment->text(), txtComment->tag()};
   s.cpuMethod = {txtCPUMethod->text(), txtCPUMethod->tag()};
-  const ui::FlexGridData* grid = fgPriv->gridData();
-  for (int r = 1; r < fgPriv->rows(); ++r) {
-    SwitchGrantRow row;
-    row.grantee = fgPriv->textMatrix(r, kPrivGrantee);
-    row.privilege = fgPriv->textMatrix(r, kPrivPrivilege);
-    row.grantable = grid->valueMatrix(r, kPrivGrantable) != 0;
-    row.hidden = fgPriv->rowHidden(r);
-    if (r < fgPrivBack->rows()) {
-      row.loadedGrantee = fgPrivBack->textMatrix(r, kPrivGrantee);
-      row.loadedPrivilege = fgPrivBack->textMatrix(r, kPrivPrivilege);
-      row.loadedGrantable = fgPrivBack->valueMatrix(r, kPrivGrantable) != 0;
-    }
-    s.rows.push_back(row);
+  const ScriptGrid grid(*fgPriv->gridData(), *fgPrivBack);
+  const auto flag = [](bool ticked) { return ticked ? QStringLiteral("1") : QStringLiteral("0"); };
+  for (int r = 1; r < grid.rows(); ++r) {
+    const ScriptField grantable{flag(grid.number(r, kPrivGrantable) != 0),
+                                flag(grid.loadedNumber(r, kPrivGrantable) != 0)};
+    s.rows.push_back(
+        {grid.cell(r, kPrivGrantee), grid.cell(r, kPrivPrivilege), grantable, grid.row(r).deleted});
   }
   return s;
 }

@@ -60,12 +60,6 @@ ui::TextBox* NewText(const char* name, int maxLength) {
   return box;
 }
 
-QStringList RowCells(const ui::FlexGridData* grid, int row) {
-  QStringList cells;
-  for (int c = 0; c < kDirColumns; ++c) cells << (row < grid->rows() && c < grid->cols() ? grid->textMatrix(row, c) : QString());
-  return cells;
-}
-
 }  // namespace
 
 QString ResourcePlanQuery(const QString& link) {
@@ -277,14 +271,8 @@ ResourcePlanState frmResourcePlan::State() const {
   s.activeSession = {txtActiveSession->text(), txtActiveSession->tag()};
   s.parallelLimit = {txtParallelLimit->text(), txtParallelLimit->tag()};
   s.queueing = {txtQueueing->text(), txtQueueing->tag()};
-  for (int r = 1; r < fgConsumer->rows(); ++r) {
-    DirectiveRow row;
-    row.cells = RowCells(fgConsumer->gridData(), r);
-    const bool loaded = r < fgConsumerBack->rows() && fgConsumerBack->textMatrix(r, 0) == core::RowStateUnchanged;
-    if (loaded) row.loaded = RowCells(fgConsumerBack, r);
-    row.hidden = fgConsumer->rowHidden(r);
-    s.rows.push_back(row);
-  }
+  const ScriptGrid directives(*fgConsumer->gridData(), *fgConsumerBack);
+  for (int r = 1; r < directives.rows(); ++r) s.rows.push_back(directives.row(r));
   return s;
 }
 

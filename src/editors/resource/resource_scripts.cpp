@@ -99,6 +99,20 @@ const DirectiveArg kDirectiveArgs[] = {
 
 QString Cell(const QStringList& cells, int col) { return cells.value(col); }
 
+// A directive row's cells now, and as loaded (none in a row the user added).
+QStringList Now(const ScriptRow& row) {
+  QStringList cells;
+  for (const ScriptField& cell : row.cells) cells << cell.text;
+  return cells;
+}
+
+QStringList Loaded(const ScriptRow& row) {
+  QStringList cells;
+  if (row.loaded)
+    for (const ScriptField& cell : row.cells) cells << cell.tag;
+  return cells;
+}
+
 // The leading number of a CPU cell; an empty or non-numeric cell counts 0.
 double LeadingNumber(const QString& text) {
   static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+(\\.\\d*)?|\\.\\d+)"));
@@ -198,13 +212,11 @@ bool RowEmpty(const QStringList& cells) {
   return true;
 }
 
-bool RowChanged(const DirectiveRow& r) {
+bool RowChanged(const QStringList& cells, const QStringList& loaded) {
   for (int c = 1; c < kDirColumns; ++c)
-    if (Cell(r.cells, c) != Cell(r.loaded, c)) return true;
+    if (Cell(cells, c) != Cell(loaded, c)) return true;
   return false;
 }
-
-bool LoadedRow(const DirectiveRow& r) { return !Cell(r.loaded, kDirGroup).isEmpty(); }
 
 BuiltScript Notice(const QString& notice) { return Refused(notice); }
 
@@ -223,8 +235,8 @@ BuiltScript BuildCreateConsumerGroupBlock(const ConsumerGroupState& s) {
   GroupCall(lines, QStringLiteral("create_consumer_group"), s.name, QStringLiteral("comment"), s.comment.text,
             QStringLiteral("cpu_mth"), s.cpuMethod.text);
   for (const SwitchGrantRow& row : s.rows) {
-    GrantSwitch(lines, row.grantee, s.name, row.grantable);
-    InitialGroup(lines, row.grantee, s.name);
+    GrantSwitch(lines, row.grantee.text, s.name, row.grantable.ticked());
+    InitialGroup(lines, row.grantee.text, s.name);
   }
   CloseFrame(lines);
   return {lines.join(kCrLf), QString()};
@@ -240,19 +252,19 @@ BuiltScript BuildAlterConsumerGroupBlock(const ConsumerGroupState& s) {
   for (const SwitchGrantRow& row : s.rows) {
     if (row.hidden) {
       // the grant as loaded is the one taken back
-      RevokeSwitch(lines, row.loadedGrantee.isEmpty() ? row.grantee : row.loadedGrantee, s.name);
+      RevokeSwitch(lines, row.grantee.tag.isEmpty() ? row.grantee.text : row.grantee.tag, s.name);
       continue;
     }
-    const bool noGrantee = row.grantee.isEmpty(), noPrivilege = row.privilege.isEmpty();
+    const bool noGrantee = !row.grantee.filled(), noPrivilege = !row.privilege.filled();
     if (noGrantee && noPrivilege) continue;
     if (noGrantee || noPrivilege) return Notice(kGrantFault);
-    if (!row.loadedPrivilege.isEmpty()) {
-      if (row.grantable != row.loadedGrantable) {
-        RevokeSwitch(lines, row.loadedGrantee, s.name);
-        GrantSwitch(lines, row.loadedGrantee, s.name, row.grantable);
+    if (!row.privilege.tag.isEmpty()) {
+      if (row.grantable.changed()) {
+        RevokeSwitch(lines, row.grantee.tag, s.name);
+        GrantSwitch(lines, row.grantee.tag, s.name, row.grantable.ticked());
       }
     } else {
-      GrantSwitch(lines, row.grantee, s.name, row.grantable);
+      GrantSwitch(lines, row.grantee.text, s.name, row.grantable.ticked());
     }
   }
   CloseFrame(lines);
@@ -261,8 +273,8 @@ BuiltScript BuildAlterConsumerGroupBlock(const ConsumerGroupState& s) {
 
 BuiltScript BuildCreatePlanBlock(const ResourcePlanState& s) {
   if (s.name.isEmpty()) return Notice(kNoPlanName);
-  for (const DirectiveRow& row : s.rows)
-    if (QString notice = CheckCells(row.cells); !notice.isEmpty()) return Notice(notice);
+  for (const ScriptRow& row : s.rows)
+    if (QString notice = CheckCells(Now(row)); !notice.isEmpty()) return Notice(notice);
   QStringList lines;
   Frame(lines, QStringLiteral("/* Create Resource Plan Script */"));
   lines << QStringLiteral("    sys.dbms_resource_manager.create_plan")
@@ -275,16 +287,16 @@ BuiltScript BuildCreatePlanBlock(const ResourcePlanState& s) {
                PlsqlText(s.parallelLimit.text) + QChar(',')
         << ArgLine(false, QStringLiteral("queueing_mth"), kCreateWidth) + PlsqlText(s.queueing.text) +
                QStringLiteral(");");
-  for (const DirectiveRow& row : s.rows) CreateDirective(lines, s.name, row.cells);
+  for (const ScriptRow& row : s.rows) CreateDirective(lines, s.name, Now(row));
   CloseFrame(lines);
   return {lines.join(kCrLf), QString()};
 }
 
 BuiltScript BuildAlterPlanBlock(const ResourcePlanState& s) {
   if (s.name.isEmpty()) return Notice(kNoPlanName);
-  for (const DirectiveRow& row : s.rows)
-    if (!row.hidden)
-      if (QString notice = CheckCells(row.cells); !notice.isEmpty()) return Notice(notice);
+  for (const ScriptRow& row : s.rows)
+    if (!row.deleted)
+      if (QString notice = CheckCells(Now(row)); !notice.isEmpty()) return Notice(notice);
   QStringList lines;
   Frame(lines, QStringLiteral("/* Create Resource Plan Script */"));
   if (s.comment.changed() || s.cpuMethod.changed() || s.activeSession.changed() || s.parallelLimit.changed() ||
@@ -299,24 +311,25 @@ BuiltScript BuildAlterPlanBlock(const ResourcePlanState& s) {
                  PlsqlText(s.parallelLimit.text) + QChar(',')
           << ArgLine(false, QStringLiteral("new_queueing_mth"), kUpdateWidth) + PlsqlText(s.queueing.text) +
                  QStringLiteral(");");
-  for (const DirectiveRow& row : s.rows) {
-    if (!LoadedRow(row)) {
-      if (!row.hidden && !RowEmpty(row.cells)) CreateDirective(lines, s.name, row.cells);
+  for (const ScriptRow& row : s.rows) {
+    const QStringList cells = Now(row), loaded = Loaded(row);
+    if (Cell(loaded, kDirGroup).isEmpty()) {
+      if (!row.deleted && !RowEmpty(cells)) CreateDirective(lines, s.name, cells);
       continue;
     }
-    if (row.hidden) {
-      DeleteDirective(lines, s.name, Cell(row.loaded, kDirGroup));
+    if (row.deleted) {
+      DeleteDirective(lines, s.name, Cell(loaded, kDirGroup));
       continue;
     }
-    if (!RowChanged(row)) continue;
+    if (!RowChanged(cells, loaded)) continue;
     // update_plan_directive cannot take a switch group back: the directive
     // is made again
-    if (Cell(row.cells, kDirSwitchGroup).isEmpty() && !Cell(row.loaded, kDirSwitchGroup).isEmpty()) {
-      DeleteDirective(lines, s.name, Cell(row.loaded, kDirGroup));
-      CreateDirective(lines, s.name, row.cells);
+    if (Cell(cells, kDirSwitchGroup).isEmpty() && !Cell(loaded, kDirSwitchGroup).isEmpty()) {
+      DeleteDirective(lines, s.name, Cell(loaded, kDirGroup));
+      CreateDirective(lines, s.name, cells);
       continue;
     }
-    UpdateDirective(lines, s.name, row.cells, &row.loaded);
+    UpdateDirective(lines, s.name, cells, &loaded);
   }
   CloseFrame(lines);
   return {lines.join(kCrLf), QString()};

@@ -14,15 +14,13 @@
 
 namespace tarvik::editors {
 
-// A row of the switch-privilege grid.
+// A row of the switch-privilege grid, each cell with its loaded value (the
+// twin's; empty for an added row), the grant option as "1" or "0".
 struct SwitchGrantRow {
-  QString grantee;
-  QString privilege;
-  bool grantable = false;
-  bool hidden = false;           // a loaded row the user removed
-  QString loadedGrantee;         // the twin's grantee and privilege; empty for an added row
-  QString loadedPrivilege;
-  bool loadedGrantable = false;
+  ScriptField grantee;
+  ScriptField privilege;
+  ScriptField grantable;
+  bool hidden = false;  // a loaded row the user removed
 };
 
 struct ConsumerGroupState {
@@ -57,13 +55,6 @@ enum DirectiveCol {
   kDirColumns = 25,
 };
 
-// A row of the directive grid: its cells 0-24 now and as loaded (empty for
-// a row the user added).
-struct DirectiveRow {
-  QStringList cells;
-  QStringList loaded;
-  bool hidden = false;
-};
 
 struct ResourcePlanState {
   QString name;
@@ -72,7 +63,9 @@ struct ResourcePlanState {
   ScriptField activeSession;
   ScriptField parallelLimit;
   ScriptField queueing;
-  std::vector<DirectiveRow> rows;
+  // The directive grid's rows: cells 0-24 with their loaded values, which
+  // count only in a row the load brought (`loaded`).
+  std::vector<ScriptRow> rows;
 };
 
 BuiltScript BuildCreatePlanBlock(const ResourcePlanState& s);

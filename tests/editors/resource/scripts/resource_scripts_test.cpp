@@ -21,20 +21,14 @@ const QString kClose = QStringLiteral(
 QString GroupHead() { return QStringLiteral("/* Create Consumer Group Script */\r\n") + kOpen; }
 QString PlanHead() { return QStringLiteral("/* Create Resource Plan Script */\r\n") + kOpen; }
 
+QString Flag(bool ticked) { return ticked ? "1" : "0"; }
+
 SwitchGrantRow Loaded(const char* grantee, bool grantable) {
-  SwitchGrantRow r;
-  r.grantee = r.loadedGrantee = grantee;
-  r.privilege = r.loadedPrivilege = "EXECUTE";
-  r.grantable = r.loadedGrantable = grantable;
-  return r;
+  return {{grantee, grantee}, {"EXECUTE", "EXECUTE"}, {Flag(grantable), Flag(grantable)}};
 }
 
 SwitchGrantRow Added(const char* grantee, const char* privilege, bool grantable) {
-  SwitchGrantRow r;
-  r.grantee = grantee;
-  r.privilege = privilege;
-  r.grantable = grantable;
-  return r;
+  return {{grantee, ""}, {privilege, ""}, {Flag(grantable), "0"}};
 }
 
 using Cells = std::vector<std::pair<int, QString>>;
@@ -49,11 +43,10 @@ QStringList CellList(const Cells& cells) {
 
 // A directive row by its cells (column, text), with its twin's cells when
 // it was loaded.
-DirectiveRow Directive(const Cells& now, const Cells& loaded = {}, bool hidden = false) {
-  DirectiveRow r;
-  r.cells = CellList(now);
-  if (!loaded.empty()) r.loaded = CellList(loaded);
-  r.hidden = hidden;
+ScriptRow Directive(const Cells& now, const Cells& loaded = {}, bool hidden = false) {
+  ScriptRow r{" ", hidden, !loaded.empty(), {}};
+  const QStringList texts = CellList(now), tags = loaded.empty() ? QStringList() : CellList(loaded);
+  for (int c = 0; c < texts.size(); ++c) r.cells.append({texts[c], tags.value(c)});
   return r;
 }
 
@@ -113,7 +106,7 @@ TEST(ConsumerGroupBlocks, UpdateCarriesOnlyWhatChanged) {
   SwitchGrantRow deleted = Loaded("SCOTT", false);
   deleted.hidden = true;
   SwitchGrantRow toggled = Loaded("SCOTT", false);
-  toggled.grantable = true;
+  toggled.grantable.text = "1";
   struct Case {
     const char* what;
     QString comment;
