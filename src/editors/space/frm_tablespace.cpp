@@ -507,20 +507,21 @@ TablespaceState frmTablespace::State() const {
   s.compress = Check(chkCompress);
   const ui::FlexGridData* grid = fgDataFile->gridData();
   for (int r = 1; r < fgDataFile->rows(); ++r) {
+    const auto text = [&](int col) {
+      const QString loaded = CellText(fgDataFileBack, r, col);
+      return ScriptField{FragmentCell(fgDataFile->textMatrix(r, col), loaded), loaded};
+    };
+    const auto number = [&](int col) {
+      return ScriptField{QString::number(CellNumber(grid, r, col)), QString::number(CellNumber(fgDataFileBack, r, col))};
+    };
     DataFileRow row;
     row.marker = fgDataFile->textMatrix(r, 0);
-    row.file = fgDataFile->textMatrix(r, 1);
-    row.size = FragmentCell(fgDataFile->textMatrix(r, 2), CellText(fgDataFileBack, r, 2));
-    row.autoextend = CellNumber(grid, r, 3);
-    row.next = FragmentCell(fgDataFile->textMatrix(r, 4), CellText(fgDataFileBack, r, 4));
-    row.max = FragmentCell(fgDataFile->textMatrix(r, 5), CellText(fgDataFileBack, r, 5));
-    row.online = CellNumber(grid, r, 6);
-    row.loadedFile = CellText(fgDataFileBack, r, 1);
-    row.loadedSize = CellText(fgDataFileBack, r, 2);
-    row.loadedAutoextend = CellNumber(fgDataFileBack, r, 3);
-    row.loadedNext = CellText(fgDataFileBack, r, 4);
-    row.loadedMax = CellText(fgDataFileBack, r, 5);
-    row.loadedOnline = CellNumber(fgDataFileBack, r, 6);
+    row.file = {fgDataFile->textMatrix(r, 1), CellText(fgDataFileBack, r, 1)};
+    row.size = text(2);
+    row.autoextend = number(3);
+    row.next = text(4);
+    row.max = text(5);
+    row.online = number(6);
     s.files.push_back(row);
   }
   return s;

@@ -45,10 +45,13 @@ QString ExtentManagementLine(const TablespaceState& s) {
   return QString();
 }
 
+// A check box's cell as a number: any but 0 is ticked.
+bool On(const ScriptField& box) { return box.text.toInt() != 0; }
+
 QString AutoextendWords(const DataFileRow& r) {
   QString words = QStringLiteral(" AUTOEXTEND ON");
-  if (!r.next.isEmpty()) words += QStringLiteral(" NEXT ") + r.next;
-  if (!r.max.isEmpty()) words += QStringLiteral(" MAXSIZE ") + r.max;
+  if (r.next.filled()) words += QStringLiteral(" NEXT ") + r.next.text;
+  if (r.max.filled()) words += QStringLiteral(" MAXSIZE ") + r.max.text;
   return words;
 }
 
@@ -56,14 +59,14 @@ QString AutoextendWords(const DataFileRow& r) {
 bool FileList(const TablespaceState& s, const QString& keyword, bool autoextendOnOwnLine, QString& out) {
   bool first = true;
   for (const DataFileRow& r : s.files) {
-    if (r.file.isEmpty()) return false;
+    if (!r.file.filled()) return false;
     out += first ? kCrLf + QStringLiteral("    ") + keyword + QChar(' ')
                  : QChar(',') + kCrLf + QString(13, QChar(' '));
     first = false;
-    out += Quoted(r.file);
-    if (!r.size.isEmpty()) out += QStringLiteral(" SIZE ") + r.size;
+    out += Quoted(r.file.text);
+    if (r.size.filled()) out += QStringLiteral(" SIZE ") + r.size.text;
     // "        AUTOEXTEND ON": eight blanks, the words' own blank included
-    if (r.autoextend != 0)
+    if (On(r.autoextend))
       out += autoextendOnOwnLine ? kCrLf + QStringLiteral("       ") + AutoextendWords(r) : AutoextendWords(r);
   }
   return true;
@@ -133,31 +136,32 @@ BuiltScript BuildAlterTablespaceScript(const TablespaceState& s) {
   for (const DataFileRow& r : s.files) {
     if (r.marker == kInserted) {
       QString st = alter + (s.type.text == kTemporary ? QStringLiteral(" ADD TEMPFILE ") : QStringLiteral(" ADD DATAFILE ")) +
-                   Quoted(r.file);
-      if (!r.size.isEmpty()) st += QStringLiteral(" SIZE ") + r.size;
-      if (r.autoextend != 0) st += AutoextendWords(r);
+                   Quoted(r.file.text);
+      if (r.size.filled()) st += QStringLiteral(" SIZE ") + r.size.text;
+      if (On(r.autoextend)) st += AutoextendWords(r);
       statements << st + QChar(';');
     } else if (r.marker == kChanged) {
-      if (r.file != r.loadedFile)
-        statements << QStringLiteral("ALTER DATABASE RENAME FILE ") + Quoted(r.loadedFile) + QStringLiteral(" TO ") +
-                          Quoted(r.file) + QChar(';');
-      if (r.size != r.loadedSize) statements << datafile + Quoted(r.file) + QStringLiteral(" RESIZE ") + r.size + QChar(';');
-      if (r.max != r.loadedMax || r.next != r.loadedNext || r.autoextend != r.loadedAutoextend) {
-        if (r.autoextend != 0) {
+      const QString file = Quoted(r.file.text);
+      if (r.file.changed())
+        statements << QStringLiteral("ALTER DATABASE RENAME FILE ") + Quoted(r.file.tag) + QStringLiteral(" TO ") + file +
+                          QChar(';');
+      if (r.size.changed()) statements << datafile + file + QStringLiteral(" RESIZE ") + r.size.text + QChar(';');
+      if (r.max.changed() || r.next.changed() || r.autoextend.changed()) {
+        if (On(r.autoextend)) {
           // an emptied Next or Max has no clause of its own
-          QString st = datafile + Quoted(r.file) + QStringLiteral(" AUTOEXTEND ON");
-          if (r.next != r.loadedNext && !r.next.isEmpty()) st += QStringLiteral(" NEXT ") + r.next;
-          if (r.max != r.loadedMax && !r.max.isEmpty()) st += QStringLiteral(" MAXSIZE ") + r.max;
+          QString st = datafile + file + QStringLiteral(" AUTOEXTEND ON");
+          if (r.next.set()) st += QStringLiteral(" NEXT ") + r.next.text;
+          if (r.max.set()) st += QStringLiteral(" MAXSIZE ") + r.max.text;
           statements << st + QChar(';');
         } else {
-          statements << datafile + Quoted(r.file) + QStringLiteral(" AUTOEXTEND OFF;");
+          statements << datafile + file + QStringLiteral(" AUTOEXTEND OFF;");
         }
       }
-      if (r.online != r.loadedOnline)
-        statements << datafile + Quoted(r.file) + (r.online != 0 ? QStringLiteral(" ONLINE;") : QStringLiteral(" OFFLINE;"));
+      if (r.online.changed())
+        statements << datafile + file + (On(r.online) ? QStringLiteral(" ONLINE;") : QStringLiteral(" OFFLINE;"));
     } else if (r.marker == kDeleted) {
       // the file as loaded: an edited name is not the file to drop
-      statements << alter + QStringLiteral(" DROP DATAFILE ") + Quoted(r.loadedFile) + QChar(';');
+      statements << alter + QStringLiteral(" DROP DATAFILE ") + Quoted(r.file.tag) + QChar(';');
     }
   }
   const auto option = [&](const ScriptField& box, const char* on, const char* off) {

@@ -12,14 +12,13 @@
 
 namespace tarvik::editors {
 
-// One row of the data-file grid (columns 1 to 6) with its marker, and the
-// same row as loaded (the twin's cells; empty for an added row).
+// One row of the data-file grid (columns 1 to 6) with its marker, each cell
+// with its loaded value (the twin's; empty, or "0" for a check box, in an
+// added row). A check box's cell is its value as a number.
 struct DataFileRow {
   QString marker;  // the RowState in column 0
-  QString file, size, next, max;
-  int autoextend = 0, online = 0;
-  QString loadedFile, loadedSize, loadedNext, loadedMax;
-  int loadedAutoextend = 0, loadedOnline = 0;
+  ScriptField file, size, next, max;
+  ScriptField autoextend, online;
 };
 
 // The fields as shown and as loaded; a check box's text is its value as a

@@ -71,5 +71,31 @@ TEST(TablespaceScripts, AlterWritesTheSwitchesThatChanged) {
             "ALTER TABLESPACE TS_UNDO2 RETENTION NOGUARANTEE;\r\n");
 }
 
+// An added file, a changed one (each cell against its loaded value) and a
+// deleted one, which is dropped by its loaded name.
+TEST(TablespaceScripts, AlterWritesEachDataFileRowsChanges) {
+  TablespaceState s = NewUndo();
+  s.name.tag = s.name.text;
+  s.type.tag = s.type.text;
+  s.local.tag = s.autoallocate.tag = s.retention.tag = "1";
+  DataFileRow added{QString(QChar(10)), {"/u02/undo2b.dbf", ""}, {"10M", ""}, {"1M", ""}, {"", ""}, {"1", "0"},
+                    {"1", "0"}};
+  DataFileRow changed{QString(QChar(13)), {"/u01/new.dbf", "/u01/o'ld.dbf"}, {"20M", "10M"}, {"2M", ""},
+                      {"", "4G"}, {"1", "0"}, {"0", "1"}};
+  DataFileRow deleted{QString(QChar(6)), {"typed.dbf", "/u01/gone.dbf"}, {"", ""}, {"", ""}, {"", ""}, {"0", "0"},
+                      {"1", "1"}};
+  DataFileRow unchanged{QString(" "), {"/u01/same.dbf", "/u01/same.dbf"}, {"5M", "5M"}, {"", ""}, {"", ""},
+                        {"0", "0"}, {"1", "1"}};
+  s.files = {added, changed, deleted, unchanged};
+  EXPECT_EQ(BuildAlterTablespaceScript(s).text,
+            "/* Alter Tablespace Script */\r\n"
+            "ALTER TABLESPACE TS_UNDO2 ADD DATAFILE '/u02/undo2b.dbf' SIZE 10M AUTOEXTEND ON NEXT 1M;\r\n"
+            "ALTER DATABASE RENAME FILE '/u01/o''ld.dbf' TO '/u01/new.dbf';\r\n"
+            "ALTER DATABASE DATAFILE '/u01/new.dbf' RESIZE 20M;\r\n"
+            "ALTER DATABASE DATAFILE '/u01/new.dbf' AUTOEXTEND ON NEXT 2M;\r\n"
+            "ALTER DATABASE DATAFILE '/u01/new.dbf' OFFLINE;\r\n"
+            "ALTER TABLESPACE TS_UNDO2 DROP DATAFILE '/u01/gone.dbf';\r\n");
+}
+
 }  // namespace
 }  // namespace tarvik::editors
