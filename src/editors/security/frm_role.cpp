@@ -133,10 +133,9 @@ frmRole::frmRole(const core::EditorRequest& request, QWidget* parent)
 RoleState frmRole::State() const {
   RoleState s;
   s.name = SecurityScriptName(txtName);
-  s.identified = cboIdentifiedType->text();
-  s.identifiedLoaded = cboIdentifiedType->tag();
-  s.password = txtPassword->text() == txtPassword->tag() ? txtPassword->text() : core::TypedPassword(txtPassword->text());
-  s.passwordLoaded = txtPassword->tag();
+  s.identified = {cboIdentifiedType->text(), cboIdentifiedType->tag()};
+  s.password = {txtPassword->text() == txtPassword->tag() ? txtPassword->text() : core::TypedPassword(txtPassword->text()),
+                txtPassword->tag()};
   s.roles = RoleGridEntries(fgRole, fgRoleBack, true);
   s.systemPrivileges = RoleGridEntries(fgSystem, fgSystemBack, false);
   s.objects = ObjectRows();

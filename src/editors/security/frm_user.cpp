@@ -218,28 +218,27 @@ UserState frmUser::State() const {
   s.password = core::TypedPassword(txtPassword->text());
   // Names from the lists or as loaded are the dictionary's; typed ones are checked.
   const auto name = [](const ui::ComboBox* box) {
-    return SecurityNameText(box->text(), box->text() == box->tag() || Listed(box, box->text()));
+    return ScriptField{SecurityNameText(box->text(), box->text() == box->tag() || Listed(box, box->text())),
+                       SecurityNameText(box->tag(), true)};
   };
   s.defaultTablespace = name(cboDefaultTablespace);
-  s.defaultTablespaceLoaded = SecurityNameText(cboDefaultTablespace->tag(), true);
   s.temporaryTablespace = name(cboTemporaryTablespace);
-  s.temporaryTablespaceLoaded = SecurityNameText(cboTemporaryTablespace->tag(), true);
   s.profile = name(cboProfile);
-  s.profileLoaded = SecurityNameText(cboProfile->tag(), true);
-  s.passwordExpire = chkPasswordExpire->value() == 1;
-  s.passwordExpireLoaded = chkPasswordExpire->tag().toInt() == 1;
-  s.accountLock = chkAccountLock->value() == 1;
-  s.accountLockLoaded = chkAccountLock->tag().toInt() == 1;
-  for (int r = 1; r < fgQuota->rows(); ++r) {
+  const auto check = [](const ui::CheckBox* box) {
+    const auto flag = [](bool ticked) { return ticked ? QStringLiteral("1") : QStringLiteral("0"); };
+    return ScriptField{flag(box->value() == 1), flag(box->tag().toInt() == 1)};
+  };
+  s.passwordExpire = check(chkPasswordExpire);
+  s.accountLock = check(chkAccountLock);
+  const ScriptGrid quotas(*fgQuota->gridData(), *fgQuotaBack);
+  for (int r = 1; r < quotas.rows(); ++r) {
+    const ScriptField tablespace = quotas.cell(r, 1);
+    const bool loaded = r < fgQuotaBack->rows();
     QuotaRow q;
-    q.quota = fgQuota->textMatrix(r, 2);
-    if (r < fgQuotaBack->rows()) {
-      q.loadedTablespace = SecurityNameText(fgQuotaBack->textMatrix(r, 1), true);
-      q.loadedQuota = fgQuotaBack->textMatrix(r, 2);
-    }
-    const QString tablespace = fgQuota->textMatrix(r, 1);
-    q.tablespace = SecurityNameText(tablespace, r < fgQuotaBack->rows() && tablespace == fgQuotaBack->textMatrix(r, 1));
-    q.deleted = fgQuota->rowHidden(r);
+    q.tablespace = {SecurityNameText(tablespace.text, loaded && !tablespace.changed()),
+                    loaded ? SecurityNameText(tablespace.tag, true) : QString()};
+    q.quota = quotas.cell(r, 2);
+    q.deleted = quotas.row(r).deleted;
     s.quotas.push_back(q);
   }
   s.roles = UserGridRows(fgRole, fgRoleBack, true);

@@ -56,9 +56,9 @@ QString limitLine(size_t i, const QString& value) {
 
 // The identification written after CREATE ROLE or ALTER ROLE and the name.
 QString identificationClause(const RoleState& s) {
-  if (s.identified == QLatin1String("IDENTIFIED BY PASSWORD"))
-    return kCrLf + "   IDENTIFIED BY " + s.password + ";" + kCrLf;
-  return kCrLf + "   " + (s.identified.isEmpty() ? QStringLiteral("NOT IDENTIFIED") : s.identified) + ";" + kCrLf;
+  if (s.identified.text == QLatin1String("IDENTIFIED BY PASSWORD"))
+    return kCrLf + "   IDENTIFIED BY " + s.password.text + ";" + kCrLf;
+  return kCrLf + "   " + (s.identified.filled() ? s.identified.text : QStringLiteral("NOT IDENTIFIED")) + ";" + kCrLf;
 }
 
 // A later group of a script: an empty line before its header.
@@ -126,7 +126,7 @@ BuiltScript BuildCreateRoleScript(const RoleState& s) {
 
 BuiltScript BuildAlterRoleScript(const RoleState& s) {
   BuiltScript out;
-  if (s.identified != s.identifiedLoaded || s.password != s.passwordLoaded)
+  if (s.identified.changed() || s.password.changed())
     out.text = "/* Alter Role Script */" + kCrLf + "ALTER ROLE " + s.name + identificationClause(s);
   GrantStatements roles = GrantChanges(s.roles, s.name);
   if (roles.faultRow >= 0)
@@ -157,18 +157,18 @@ BuiltScript BuildCreateUserScript(const UserState& s) {
   BuiltScript out;
   const QString& n = s.name;
   QString text = "/* Create User ... */" + kCrLf + "CREATE USER " + n + kCrLf + "   IDENTIFIED BY " + s.password + kCrLf;
-  if (!s.defaultTablespace.isEmpty()) text += "   DEFAULT TABLESPACE " + s.defaultTablespace + kCrLf;
-  if (!s.temporaryTablespace.isEmpty()) text += "   TEMPORARY TABLESPACE " + s.temporaryTablespace + kCrLf;
-  if (!s.profile.isEmpty()) text += "   PROFILE " + s.profile + kCrLf;
-  if (s.passwordExpire) text += "   PASSWORD EXPIRE" + kCrLf;
-  if (s.accountLock) text += "   ACCOUNT LOCK" + kCrLf;
+  if (s.defaultTablespace.filled()) text += "   DEFAULT TABLESPACE " + s.defaultTablespace.text + kCrLf;
+  if (s.temporaryTablespace.filled()) text += "   TEMPORARY TABLESPACE " + s.temporaryTablespace.text + kCrLf;
+  if (s.profile.filled()) text += "   PROFILE " + s.profile.text + kCrLf;
+  if (s.passwordExpire.ticked()) text += "   PASSWORD EXPIRE" + kCrLf;
+  if (s.accountLock.ticked()) text += "   ACCOUNT LOCK" + kCrLf;
   for (size_t i = 0; i < s.quotas.size(); ++i) {
     const QuotaRow& q = s.quotas[i];
-    if (q.tablespace.isEmpty() && q.quota.isEmpty()) continue;
+    if (!q.tablespace.filled() && !q.quota.filled()) continue;
     // A quota the server cannot read would fail the whole CREATE: say so first.
-    if (q.tablespace.isEmpty() || q.quota.isEmpty() || !ValidQuota(q.quota))
+    if (!q.tablespace.filled() || !q.quota.filled() || !ValidQuota(q.quota.text))
       return refused(quotaNotice, kQuotaGrid, static_cast<int>(i));
-    text += "   QUOTA " + q.quota + " ON " + q.tablespace + kCrLf;
+    text += "   QUOTA " + q.quota.text + " ON " + q.tablespace.text + kCrLf;
   }
   text.chop(2);
   text += ";" + kCrLf + kCrLf;
@@ -211,26 +211,24 @@ BuiltScript BuildAlterUserScript(const UserState& s) {
   const QString& n = s.name;
   QString clauses;
   if (!s.password.isEmpty()) clauses += "   IDENTIFIED BY " + s.password + kCrLf;
-  if (s.defaultTablespace != s.defaultTablespaceLoaded)
-    clauses += "   DEFAULT TABLESPACE " + s.defaultTablespace + kCrLf;
-  if (s.temporaryTablespace != s.temporaryTablespaceLoaded)
-    clauses += "   TEMPORARY TABLESPACE " + s.temporaryTablespace + kCrLf;
-  if (s.profile != s.profileLoaded) clauses += "   PROFILE " + s.profile + kCrLf;
-  if (s.passwordExpire != s.passwordExpireLoaded) clauses += "   PASSWORD EXPIRE" + kCrLf;
-  if (s.accountLock != s.accountLockLoaded)
-    clauses += (s.accountLock ? QStringLiteral("   ACCOUNT LOCK") : QStringLiteral("   ACCOUNT UNLOCK")) + kCrLf;
+  if (s.defaultTablespace.changed()) clauses += "   DEFAULT TABLESPACE " + s.defaultTablespace.text + kCrLf;
+  if (s.temporaryTablespace.changed()) clauses += "   TEMPORARY TABLESPACE " + s.temporaryTablespace.text + kCrLf;
+  if (s.profile.changed()) clauses += "   PROFILE " + s.profile.text + kCrLf;
+  if (s.passwordExpire.changed()) clauses += "   PASSWORD EXPIRE" + kCrLf;
+  if (s.accountLock.changed())
+    clauses += (s.accountLock.ticked() ? QStringLiteral("   ACCOUNT LOCK") : QStringLiteral("   ACCOUNT UNLOCK")) + kCrLf;
   for (size_t i = 0; i < s.quotas.size(); ++i) {
     const QuotaRow& q = s.quotas[i];
     if (q.deleted) {
       // The tablespace as loaded: the row's key cannot change.
-      clauses += "   QUOTA 0 ON " + (q.loadedTablespace.isEmpty() ? q.tablespace : q.loadedTablespace) + kCrLf;
+      clauses += "   QUOTA 0 ON " + (q.tablespace.tag.isEmpty() ? q.tablespace.text : q.tablespace.tag) + kCrLf;
       continue;
     }
-    bool changed = q.tablespace != q.loadedTablespace || q.quota != q.loadedQuota;
+    bool changed = q.tablespace.changed() || q.quota.changed();
     if (!changed) continue;
-    if (q.quota != q.loadedQuota && !q.quota.isEmpty() && !q.tablespace.isEmpty() && ValidQuota(q.quota)) {
-      clauses += "   QUOTA " + q.quota + " ON " + q.tablespace + kCrLf;
-    } else if (!q.tablespace.isEmpty() || !q.quota.isEmpty()) {
+    if (q.quota.set() && q.tablespace.filled() && ValidQuota(q.quota.text)) {
+      clauses += "   QUOTA " + q.quota.text + " ON " + q.tablespace.text + kCrLf;
+    } else if (q.tablespace.filled() || q.quota.filled()) {
       return refused(quotaNotice, kQuotaGrid, static_cast<int>(i));
     }
   }

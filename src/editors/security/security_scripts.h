@@ -44,10 +44,8 @@ BuiltScript BuildAlterProfileScript(const ProfileState& s);
 
 struct RoleState {
   QString name;
-  QString identified;  // "NOT IDENTIFIED", "IDENTIFIED BY PASSWORD", ... or empty
-  QString identifiedLoaded;
-  QString password;
-  QString passwordLoaded;
+  ScriptField identified;  // "NOT IDENTIFIED", "IDENTIFIED BY PASSWORD", ... or empty
+  ScriptField password;
   std::vector<GrantEntry> roles;  // every row of the role grid
   std::vector<GrantEntry> systemPrivileges;
   std::vector<ObjectGrant> objects;
@@ -59,10 +57,8 @@ BuiltScript BuildAlterRoleScript(const RoleState& s);
 // ---- users ----
 
 struct QuotaRow {
-  QString tablespace;
-  QString quota;  // "UNLIMITED", bytes as loaded, or as typed (10M)
-  QString loadedTablespace;
-  QString loadedQuota;
+  ScriptField tablespace;
+  ScriptField quota;  // "UNLIMITED", bytes as loaded, or as typed (10M)
   bool deleted = false;
 };
 
@@ -81,11 +77,8 @@ struct UserGrantRow {
 struct UserState {
   QString name;
   QString password;
-  QString defaultTablespace, defaultTablespaceLoaded;
-  QString temporaryTablespace, temporaryTablespaceLoaded;
-  QString profile, profileLoaded;
-  bool passwordExpire = false, passwordExpireLoaded = false;
-  bool accountLock = false, accountLockLoaded = false;
+  ScriptField defaultTablespace, temporaryTablespace, profile;
+  ScriptField passwordExpire, accountLock;  // "1" ticked, now and as loaded
   std::vector<QuotaRow> quotas;
   std::vector<UserGrantRow> roles;
   std::vector<UserGrantRow> systemPrivileges;

@@ -140,8 +140,8 @@ TEST(RoleScripts, NewRoleWithNothingTicked) {
 TEST(RoleScripts, NewRoleWithPasswordAndGrantsInGroups) {
   RoleState s;
   s.name = "R1";
-  s.identified = "IDENTIFIED BY PASSWORD";
-  s.password = "secret";
+  s.identified = {"IDENTIFIED BY PASSWORD", ""};
+  s.password = {"secret", ""};
   s.roles = {grant("CONNECT", true, true, false, false), grant("DBA", false, false, false, false)};
   s.systemPrivileges = {grant("CREATE TABLE", true, false, false, false)};
   ObjectGrant hidden = objectRow("SCOTT", "DEPT", "SELECT", false, true);
@@ -157,15 +157,14 @@ TEST(RoleScripts, NewRoleWithPasswordAndGrantsInGroups) {
 TEST(RoleScripts, AlterOfIdentificationRolesAndPrivileges) {
   RoleState s;
   s.name = "APP_ROLE";
-  s.identifiedLoaded = "NOT IDENTIFIED";
-  s.identified = "IDENTIFIED EXTERNALLY";
+  s.identified = {"IDENTIFIED EXTERNALLY", "NOT IDENTIFIED"};
   s.roles = {grant("CONNECT", true, false, false, false)};
   s.systemPrivileges = {grant("CREATE TABLE", false, false, true, false)};
   EXPECT_EQ(BuildAlterRoleScript(s).text,
             lines({"/* Alter Role Script */", "ALTER ROLE APP_ROLE", "   IDENTIFIED EXTERNALLY;", "",
                    "/* Grant & Revoke Role Privilege Script */", "GRANT CONNECT TO APP_ROLE;", "",
                    "/* Grant & Revoke System Privilege Script */", "REVOKE CREATE TABLE FROM APP_ROLE;"}));
-  s.identified = s.identifiedLoaded;
+  s.identified.text = s.identified.tag;
   EXPECT_EQ(BuildAlterRoleScript(s).text,
             lines({"", "/* Grant & Revoke Role Privilege Script */", "GRANT CONNECT TO APP_ROLE;", "",
                    "/* Grant & Revoke System Privilege Script */", "REVOKE CREATE TABLE FROM APP_ROLE;"}));
@@ -202,6 +201,11 @@ UserGrantRow userRow(const char* name, bool admin, bool def, bool loaded) {
   return r;
 }
 
+QuotaRow quota(const char* tablespace, const char* quota, const char* loadedTablespace = "",
+               const char* loadedQuota = "") {
+  return {{tablespace, loadedTablespace}, {quota, loadedQuota}, false};
+}
+
 TEST(UserScripts, MinimalCreate) {
   UserState s;
   s.name = "NEWU";
@@ -213,11 +217,11 @@ TEST(UserScripts, CreateWithAccountQuotasRolesAndPrivileges) {
   UserState s;
   s.name = "NEWU";
   s.password = "pw";
-  s.defaultTablespace = "USERS";
-  s.temporaryTablespace = "TEMP";
-  s.profile = "APP_PROF";
-  s.passwordExpire = s.accountLock = true;
-  s.quotas = {{"USERS", "10M", "", "", false}, {"", "", "", "", false}, {"TS_DATA", "UNLIMITED", "", "", false}};
+  s.defaultTablespace = {"USERS", ""};
+  s.temporaryTablespace = {"TEMP", ""};
+  s.profile = {"APP_PROF", ""};
+  s.passwordExpire = s.accountLock = ScriptField{"1", ""};
+  s.quotas = {quota("USERS", "10M"), quota("", ""), quota("TS_DATA", "UNLIMITED")};
   s.roles = {userRow("A", false, true, false), userRow("B", true, false, false), userRow("C", false, true, false)};
   s.systemPrivileges = {userRow("CREATE SESSION", false, false, false)};
   s.objects = {objectRow("SCOTT", "EMP", "SELECT", true, false)};
@@ -243,17 +247,16 @@ TEST(UserScripts, CreateDefaultRoleLines) {
 }
 
 TEST(UserScripts, BadQuotaRowsAreRefusedBeforeAnythingRuns) {
-  for (QuotaRow q : {QuotaRow{"USERS", "", "", "", false}, QuotaRow{"", "10M", "", "", false},
-                     QuotaRow{"USERS", "10X", "", "", false}, QuotaRow{"USERS", "1M; DROP USER X", "", "", false}}) {
+  for (QuotaRow q : {quota("USERS", ""), quota("", "10M"), quota("USERS", "10X"), quota("USERS", "1M; DROP USER X")}) {
     UserState s;
     s.name = "U";
     s.quotas = {q};
     BuiltScript r = BuildCreateUserScript(s);
-    EXPECT_TRUE(r.refused()) << q.quota.toStdString();
+    EXPECT_TRUE(r.refused()) << q.quota.text.toStdString();
     EXPECT_EQ(r.refusal, QString::fromUtf8("Tablespace 할당이 잘못 되어있습니다!"));
     EXPECT_EQ(r.grid, kQuotaGrid);
-    q.loadedTablespace = "USERS";
-    q.loadedQuota = "1048576";
+    q.tablespace.tag = "USERS";
+    q.quota.tag = "1048576";
     s.quotas = {q};
     EXPECT_EQ(BuildAlterUserScript(s).refusal, QString::fromUtf8("Tablespace 할당이 잘못 되었습니다!"));
   }
@@ -265,10 +268,10 @@ TEST(UserScripts, BadQuotaRowsAreRefusedBeforeAnythingRuns) {
 UserState loadedUser() {
   UserState s;
   s.name = "SCOTT";
-  s.defaultTablespace = s.defaultTablespaceLoaded = "USERS";
-  s.temporaryTablespace = s.temporaryTablespaceLoaded = "TEMP";
-  s.profile = s.profileLoaded = "DEFAULT";
-  s.quotas = {{"USERS", "UNLIMITED", "USERS", "UNLIMITED", false}, {"TS_DATA", "1048576", "TS_DATA", "1048576", false}};
+  s.defaultTablespace = {"USERS", "USERS"};
+  s.temporaryTablespace = {"TEMP", "TEMP"};
+  s.profile = {"DEFAULT", "DEFAULT"};
+  s.quotas = {quota("USERS", "UNLIMITED", "USERS", "UNLIMITED"), quota("TS_DATA", "1048576", "TS_DATA", "1048576")};
   s.roles = {userRow("CONNECT", false, true, true), userRow("RESOURCE", true, true, true)};
   s.systemPrivileges = {userRow("CREATE VIEW", false, false, true)};
   s.objects = {objectRow("HR", "JOBS", "SELECT", false, true)};
@@ -286,12 +289,12 @@ TEST(UserScripts, AlterAccountAndQuotaClauses) {
   s.password = "new";
   EXPECT_EQ(BuildAlterUserScript(s).text, lines({"/* Alter User ... */", "ALTER USER SCOTT", "   IDENTIFIED BY new;"}));
   s = loadedUser();
-  s.passwordExpireLoaded = true;  // unticking still writes the clause
-  s.accountLockLoaded = true;
-  s.profile = "APP_PROF";
+  s.passwordExpire.tag = "1";  // unticking still writes the clause
+  s.accountLock.tag = "1";
+  s.profile.text = "APP_PROF";
   s.quotas[0].deleted = true;
-  s.quotas[1].quota = "UNLIMITED";
-  s.quotas.push_back({"TS_IDX", "5M", "", "", false});
+  s.quotas[1].quota.text = "UNLIMITED";
+  s.quotas.push_back(quota("TS_IDX", "5M"));
   EXPECT_EQ(BuildAlterUserScript(s).text,
             lines({"/* Alter User ... */", "ALTER USER SCOTT", "   PROFILE APP_PROF", "   PASSWORD EXPIRE",
                    "   ACCOUNT UNLOCK", "   QUOTA 0 ON USERS", "   QUOTA UNLIMITED ON TS_DATA", "   QUOTA 5M ON TS_IDX;"}));
