@@ -201,16 +201,12 @@ ProgramState frmSchedulerProgram::State() const {
   s.enabled = FieldOf(chkEnabled);
   s.detached = FieldOf(chkDetached);
   s.declaredArguments = declaredArguments_;
-  const auto row = [](const ui::FlexGridData* grid, int r, bool loaded, bool deleted) {
-    return ProgramArgumentRow{grid->textMatrix(r, 1), grid->textMatrix(r, 2), grid->textMatrix(r, 3),
-                              grid->textMatrix(r, 4), grid->valueMatrix(r, 5) != 0, loaded, deleted};
-  };
-  for (int r = 1; r < fgArgument->rows(); ++r) {
-    const bool loaded = r < fgArgumentBack->rows() && fgArgumentBack->textMatrix(r, 0) == core::RowStateUnchanged;
-    s.arguments.append(row(fgArgument->gridData(), r, loaded, fgArgument->rowHidden(r)));
-  }
-  for (int r = 1; r < fgArgumentBack->rows(); ++r)
-    s.loadedArguments.append(row(fgArgumentBack, r, fgArgumentBack->textMatrix(r, 0) == core::RowStateUnchanged, false));
+  const auto flag = [](bool ticked) { return ticked ? QStringLiteral("1") : QStringLiteral("0"); };
+  const ScriptGrid grid(*fgArgument->gridData(), *fgArgumentBack);
+  for (int r = 1; r < grid.rows(); ++r)
+    s.arguments.append({grid.cell(r, 1), grid.cell(r, 2), grid.cell(r, 3), grid.cell(r, 4),
+                        {flag(grid.number(r, 5) != 0), flag(grid.loadedNumber(r, 5) != 0)}, grid.row(r).loaded,
+                        grid.row(r).deleted});
   return s;
 }
 

@@ -348,7 +348,7 @@ constexpr int kScheduleWidth = 16;
 // A row that defines an argument: a loaded one not removed, an added one
 // with something typed into it.
 bool Counted(const ProgramArgumentRow& a) {
-  return !a.deleted && (a.loaded || !a.name.isEmpty() || !a.type.isEmpty() || !a.defaultValue.isEmpty());
+  return !a.deleted && (a.loaded || a.name.filled() || a.type.filled() || a.defaultValue.filled());
 }
 
 int CountedArguments(const ProgramState& s) {
@@ -359,22 +359,24 @@ int CountedArguments(const ProgramState& s) {
 
 // The position a row defines: its cell, else its place among the counted rows.
 QString PositionOf(const ProgramArgumentRow& a, int place) {
-  return a.position.isEmpty() ? QString::number(place) : a.position;
+  return a.position.filled() ? a.position.text : QString::number(place);
 }
 
 QString DefineArgument(const QString& program, const ProgramArgumentRow& a, const QString& position) {
   return SchedulerCall(QStringLiteral("define_program_argument"), kArgumentWidth,
                        {{QStringLiteral("program_name"), SchedulerText(program)},
                         {QStringLiteral("argument_position"), SchedulerText(position)},
-                        {QStringLiteral("argument_name"), SchedulerText(a.name)},
-                        {QStringLiteral("argument_type"), SchedulerText(a.type)},
-                        {QStringLiteral("default_value"), SchedulerText(a.defaultValue)},
-                        {QStringLiteral("out_argument"), Flag(a.out)}});
+                        {QStringLiteral("argument_name"), SchedulerText(a.name.text)},
+                        {QStringLiteral("argument_type"), SchedulerText(a.type.text)},
+                        {QStringLiteral("default_value"), SchedulerText(a.defaultValue.text)},
+                        {QStringLiteral("out_argument"), Flag(a.out.ticked())}});
 }
 
-bool SameArgument(const ProgramArgumentRow& a, const ProgramArgumentRow& b) {
-  return a.name == b.name && a.position == b.position && a.type == b.type && a.defaultValue == b.defaultValue &&
-         a.out == b.out;
+// Whether the row `now` holds the argument `loaded` held when loaded.
+bool SameArgument(const ProgramArgumentRow& now, const ProgramArgumentRow& loaded) {
+  return now.name.text == loaded.name.tag && now.position.text == loaded.position.tag &&
+         now.type.text == loaded.type.tag && now.defaultValue.text == loaded.defaultValue.tag &&
+         now.out.text == loaded.out.tag;
 }
 
 }  // namespace
@@ -417,7 +419,6 @@ namespace {
 // dropped and a count that shrinks is set last; no call meets a position
 // beyond the count or drops an argument the grid keeps.
 QStringList ProgramArgumentCalls(const ProgramState& s) {
-  const QList<ProgramArgumentRow>& loaded = s.loadedArguments;
   QStringList calls;
   bool same = true;
   for (const auto& a : s.arguments) same = same && (a.loaded ? !a.deleted : !Counted(a));
@@ -425,15 +426,13 @@ QStringList ProgramArgumentCalls(const ProgramState& s) {
     calls << DefineArgument(s.program, a, position);
   };
   if (same) {
-    for (qsizetype i = 0; i < s.arguments.size(); ++i) {
-      const auto& a = s.arguments[i];
-      if (Counted(a) && !(i < loaded.size() && SameArgument(a, loaded[i]))) define(a, a.position);
-    }
+    for (const auto& a : s.arguments)
+      if (Counted(a) && !SameArgument(a, a)) define(a, a.position.text);
     return calls;
   }
   const auto loadedAt = [&](int position) -> const ProgramArgumentRow* {
-    for (const auto& l : loaded)
-      if (l.loaded && l.position == QString::number(position)) return &l;
+    for (const auto& l : s.arguments)
+      if (l.loaded && l.position.tag == QString::number(position)) return &l;
     return nullptr;
   };
   const int declared = s.declaredArguments, n = CountedArguments(s);
@@ -446,15 +445,15 @@ QStringList ProgramArgumentCalls(const ProgramState& s) {
   for (const auto& a : s.arguments) {
     if (!Counted(a)) continue;
     ProgramArgumentRow moved = a;
-    moved.position = QString::number(++place);
+    moved.position.text = QString::number(++place);
     const ProgramArgumentRow* there = loadedAt(place);
-    if (!there || !SameArgument(moved, *there)) define(moved, moved.position);
+    if (!there || !SameArgument(moved, *there)) define(moved, moved.position.text);
   }
-  for (const auto& l : loaded)
-    if (l.loaded && l.position.toInt() > n)
+  for (const auto& l : s.arguments)
+    if (l.loaded && l.position.tag.toInt() > n)
       calls << SchedulerCall(QStringLiteral("drop_program_argument"), kArgumentWidth,
                              {{QStringLiteral("program_name"), SchedulerText(s.program)},
-                              {QStringLiteral("argument_position"), SchedulerText(l.position)}});
+                              {QStringLiteral("argument_position"), SchedulerText(l.position.tag)}});
   if (n < declared) count();
   return calls;
 }

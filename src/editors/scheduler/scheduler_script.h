@@ -64,10 +64,11 @@ BuiltScript BuildJobClassCreateBlock(const JobClassState& s);
 // left its loaded value; empty when none did.
 BuiltScript BuildJobClassAlterBlock(const JobClassState& s);
 
-// One row of the program's argument grid, as the grid or its twin holds it.
+// One row of the program's argument grid, each cell with its loaded value
+// (the twin's); the out box as "1" or "0".
 struct ProgramArgumentRow {
-  QString name, position, type, defaultValue;
-  bool out = false;
+  ScriptField name, position, type, defaultValue;
+  ScriptField out;
   bool loaded = false;   // a row the load brought
   bool deleted = false;  // a loaded row the user removed (hidden)
 };
@@ -78,8 +79,6 @@ struct ProgramState {
   ScriptField type, action, comment;
   ScriptField enabled, detached;  // check boxes
   QList<ProgramArgumentRow> arguments;
-  // The rows as loaded, beside the window's row for row.
-  QList<ProgramArgumentRow> loadedArguments;
   int declaredArguments = 0;  // as loaded: the program's NUMBER_OF_ARGUMENTS
 };
 BuiltScript BuildProgramCreateBlock(const ProgramState& s);

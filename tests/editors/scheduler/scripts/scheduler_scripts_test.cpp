@@ -36,6 +36,15 @@ JobArgumentRow LoadedArgument(const char* position, const char* value, bool dele
 
 const QString kAlterJob = "/* Alter Scheduler Job Script */\r\nbegin\r\n";
 
+// A program argument row the user added, and one the load brought.
+ProgramArgumentRow AddedArgument(const char* name, const char* type, const char* defaultValue) {
+  return {Typed(name), Typed(""), Typed(type), Typed(defaultValue), Typed("0", "0")};
+}
+ProgramArgumentRow LoadedProgramArgument(const char* name, const char* position, const char* type,
+                                         const char* defaultValue) {
+  return {Same(name), Same(position), Same(type), Same(defaultValue), Same("0"), true};
+}
+
 }  // namespace
 
 TEST(SchedulerJobBlocks, ChecksRefuseInTheirOrder) {
@@ -270,7 +279,7 @@ TEST(SchedulerProgramBlocks, CreateDefinesCountedRowsAndAlterRenumbersThem) {
   s.action = Typed("SCOTT.P");
   s.enabled = s.detached = Typed("1");
   // a blank added row defines nothing
-  s.arguments = {{"P_A", "", "NUMBER", "1"}, {"P_B", "", "VARCHAR2", ""}, {}};
+  s.arguments = {AddedArgument("P_A", "NUMBER", "1"), AddedArgument("P_B", "VARCHAR2", ""), {}};
   EXPECT_EQ(BuildProgramCreateBlock(s).text,
       "/* Create Program Script */\r\n"
       "begin\r\n"
@@ -305,7 +314,8 @@ TEST(SchedulerProgramBlocks, CreateDefinesCountedRowsAndAlterRenumbersThem) {
 
   // P_A removed: P_B moves to position 1, position 2 is dropped and the
   // count shrinks last; a program that was enabled is disabled first.
-  const ProgramArgumentRow a{"P_A", "1", "NUMBER", "1", false, true}, b{"P_B", "2", "VARCHAR2", "", false, true};
+  const ProgramArgumentRow a = LoadedProgramArgument("P_A", "1", "NUMBER", "1"),
+                           b = LoadedProgramArgument("P_B", "2", "VARCHAR2", "");
   ProgramArgumentRow removed = a;
   removed.deleted = true;
   s = {};
@@ -316,7 +326,6 @@ TEST(SchedulerProgramBlocks, CreateDefinesCountedRowsAndAlterRenumbersThem) {
   s.enabled = Typed("0", "1");
   s.detached = Same("0");
   s.arguments = {removed, b};
-  s.loadedArguments = {a, b};
   s.declaredArguments = 2;
   EXPECT_EQ(BuildProgramAlterBlock(s).text,
       "/* Create Program Script */\r\n"
