@@ -36,6 +36,7 @@ set(TARVIK_UNITY_SKIP
   src/worksheets/frm_pivot_run.cpp
   src/worksheets/frm_pivot_window.cpp
   src/worksheets/worksheet_window.cpp
+  tests/editors/schema/scripts/view_scripts_test.cpp
   tests/server/session/chunked_write_test.cpp
   tests/server/session/lookup_cache_test.cpp
   tests/server/session/overlay_writes_test.cpp
