@@ -164,7 +164,8 @@ endfunction()
 if(TARVIK_SQLITE_FROM_SOURCE)
   _tarvik_sqlite_amalgamation(_sq_dir)
   message(STATUS "SQLite ${_sq_version} from source: ${_sq_dir}")
-  # Made before the sanitizer and warning options apply: SQLite is not our code.
+  # Made before the sanitizer and warning options apply: SQLite is not our
+  # code, so its warnings stay off; the sanitizers are added below.
   add_library(tarvik_sqlite3 STATIC "${_sq_dir}/src/sqlite3.c")
   target_include_directories(tarvik_sqlite3 PRIVATE "${_sq_dir}/src" "${_sq_dir}/include")
   # The system's header is the same file (same version); using it keeps every
@@ -198,6 +199,13 @@ if(TARVIK_SQLITE_FROM_SOURCE)
     SQLITE_MAX_SCHEMA_RETRY=25 SQLITE_ENABLE_PREUPDATE_HOOK SQLITE_ENABLE_SESSION
     SQLITE_ENABLE_STMTVTAB SQLITE_MAX_VARIABLE_NUMBER=250000)
   target_compile_options(tarvik_sqlite3 PRIVATE -O2 -fno-strict-aliasing -w)
+  if(TARVIK_SANITIZE)
+    # Our patches live in this file, among them the spare buffers swapped
+    # with atomics: the sanitizers must see them. -O1 keeps the instrumented
+    # amalgamation's compile to minutes (-O2 took over an hour).
+    target_compile_options(tarvik_sqlite3 PRIVATE -O1
+      -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  endif()
   set_target_properties(tarvik_sqlite3 PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF)
   target_link_libraries(tarvik_sqlite3 PUBLIC Threads::Threads ${CMAKE_DL_LIBS} m)
   add_library(SQLite::SQLite3 ALIAS tarvik_sqlite3)
