@@ -7,8 +7,6 @@
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
 #include "editors/framework/node_upkeep.h"
-#include "platform/ado/command.h"
-#include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/rich_text.h"
@@ -156,42 +154,29 @@ void frmJobQueue::ShowCreateScript() {
   }
 }
 
+// One block submits or changes the job, its number bound in and out.
 void frmJobQueue::ApplyChanges() {
   const bool creating = Mode() == EditorMode::New;
   QString block;
   if (!(creating ? BuildCreateStatement(block) : BuildAlterStatement(block))) return;
-  QString job;
+  ApplyRun run{{block}, creating ? 0 : -1};
+  run.inOut = {0, QStringLiteral("P_JOB"), ObjectKey(), [this](const QString& job) { txtJob->setText(job); }};
+  RunApply(run);
+}
+
+// From here the job exists: a second apply changes it, never submits again.
+void frmJobQueue::TakeCreatedObject() {
+  const QString job = txtJob->text();
+  txtJob->setTag(job);
+  SetObjectId(job);
+  SetObject(ObjectOwner(), ObjectType(), QStringLiteral("Job #") + job);
+  EnterCreatedMode(ObjectName());
   try {
-    ui::HourglassGuard hourglass;
-    if (!core::MainConnection) throw core::RuntimeError(core::ErrObjectNotSet);
-    ado::Command command;
-    command.setActiveConnection(*core::MainConnection);
-    command.setCommandType(ado::adCmdText);
-    command.Parameters().Append(
-        command.CreateParameter(QStringLiteral("P_JOB"), ado::adVarChar, ado::adParamInputOutput, 255, ObjectKey()));
-    command.setCommandText(block);
-    command.Execute();
-    job = command.Parameters()[0].Value().toString();
+    QString key = job;
+    AddObjectNode(ObjectDatabase(), ObjectOwner(), ObjectType(), ObjectName(), key);
   } catch (const std::exception& e) {
-    core::ShowPlainBox(core::ErrorDescription(e));
-    return;
+    core::ShowErrorBox(core::ErrorDescription(e));
   }
-  txtJob->setText(job);
-  if (creating) {
-    // From here the job exists: a second apply changes it, never submits again.
-    txtJob->setTag(job);
-    SetObjectId(job);
-    SetObject(ObjectOwner(), ObjectType(), QStringLiteral("Job #") + job);
-    SetMode(EditorMode::Edit);
-    setWindowTitle(QStringLiteral("Job Queue : ") + ObjectName());
-    try {
-      QString key = job;
-      AddObjectNode(ObjectDatabase(), ObjectOwner(), ObjectType(), ObjectName(), key);
-    } catch (const std::exception& e) {
-      core::ShowErrorBox(core::ErrorDescription(e));
-    }
-  }
-  LoadObject();
 }
 
 }  // namespace tarvik::editors

@@ -40,6 +40,7 @@ class frmJobQueue : public EditorSkeleton {
  protected:
   void LoadFields() override;
   void FirstActivate() override;
+  void TakeCreatedObject() override;
 };
 
 // The load's query: DBA_JOBS or ALL_JOBS, with the link suffix.

@@ -362,42 +362,34 @@ QString frmProcedure::PrivilegeObject() const {
   return core::GetOwnerPrefix(txtOwner->text()) + core::ScriptName(txtName->text(), txtName->text() == txtName->tag());
 }
 
+// The text when it changed, then the grants on the unit it named; a grant
+// builder's refusal leaves the text applied.
 void frmProcedure::ApplyChanges() {
-  bool ran = false;
+  ApplyRun run;
   const QString text = txtSource->text();
   if (text != txtSource->tag()) {
-    try {
-      ui::HourglassGuard hourglass;
-      RunStatement(ProgramApplyText(text), ran);
-    } catch (const std::exception& e) {
-      core::ShowErrorBox(core::ErrorDescription(e));
-      return;
-    }
-    // The server holds this text now; running it again is no retry.
-    txtSource->setTag(text);
-    if (ObjectName().isEmpty()) TakeUnitOfText(text);
+    run.statements << ProgramApplyText(text);
+    run.after[0] = [this, text] {
+      // The server holds this text now; running it again is no retry.
+      txtSource->setTag(text);
+      if (ObjectName().isEmpty()) TakeUnitOfText(text);
+    };
   }
-  QString script;
-  const QString object = PrivilegeObject();
-  const bool built = ObjectOwner().isEmpty() ? BuildGrantScript(fgPriv, object, script, QString())
-                                             : BuildGrantRevokeScript(fgPriv, fgPrivBack, object, script, QString());
-  // After a failure the window keeps its edits; the next apply passes over
-  // what ran.
-  if (!built) {
-    if (ran) RefreshBrowserStatus();
-    return;
-  }
-  try {
-    ui::HourglassGuard hourglass;
-    for (const QString& statement : SplitScript(script)) RunStatement(statement, ran);
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    if (ran) RefreshBrowserStatus();
-    return;
-  }
-  LoadObject();
-  if (ran) RefreshBrowserStatus();
+  run.then = [this](QStringList& grants) {
+    QString script;
+    const QString object = PrivilegeObject();
+    const bool built = ObjectOwner().isEmpty() ? BuildGrantScript(fgPriv, object, script, QString())
+                                               : BuildGrantRevokeScript(fgPriv, fgPrivBack, object, script, QString());
+    grants = SplitScript(script);
+    return built;
+  };
+  RunApply(run);
 }
+
+void frmProcedure::ReportApplyFailure(const QString& description) { core::ShowErrorBox(description); }
+
+// Typing back still applies: nothing to run is the reload alone.
+void frmProcedure::ReportNothingToApply() { LoadObject(); }
 
 void frmProcedure::TakeUnitOfText(const QString& text) {
   ProgramUnit unit;
@@ -416,8 +408,7 @@ void frmProcedure::TakeUnitOfText(const QString& text) {
   ApplyEditMode();
 }
 
-// The unit's picture in the browser follows the status the apply left.
-void frmProcedure::RefreshBrowserStatus() {
+void frmProcedure::StatementsRan() {
   if (ObjectName().isEmpty()) return;
   core::EditorRequest request;
   request.RequestDatabase = ObjectDatabase().isEmpty() ? core::MainDatabaseName : ObjectDatabase();

@@ -59,6 +59,10 @@ class frmProcedure : public EditorSkeleton {
   void LayoutKindPages() override;
   // "add" and "delete" act on the privilege grid from every page.
   void EditPageRows(const QString& key) override;
+  void ReportApplyFailure(const QString& description) override;
+  void ReportNothingToApply() override;
+  // The unit's picture in the browser follows the status the apply left.
+  void StatementsRan() override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
@@ -68,7 +72,6 @@ class frmProcedure : public EditorSkeleton {
   void LoadDates();
   // A window opened without a unit takes the one its text just created.
   void TakeUnitOfText(const QString& text);
-  void RefreshBrowserStatus();
   void ShowMessageButton(int row, int col);
   void ShowMessage(int row, int col);
   void SourceChanged();

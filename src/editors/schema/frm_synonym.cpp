@@ -301,22 +301,19 @@ void frmSynonym::ShowCreateScript() {
 }
 
 void frmSynonym::ApplyChanges() {
-  try {
-    ui::HourglassGuard hourglass;
-    bool ran = false;
-    RunStatement(ReplaceStatement(), ran);
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return;
-  }
+  ApplyRun run{{ReplaceStatement()}};
   if (Mode() == EditorMode::New) {
-    TakeCreatedObject();
+    run.createAt = 0;
   } else {
     // The replaced synonym may point somewhere valid now.
-    const QString base = IsMainDatabase(ObjectDatabase()) ? core::MainDatabaseName : ObjectDatabase();
-    core::CurrentWorkspace().ObjectValid(base, Kind().objectType, ObjectId());
+    run.after[0] = [this] {
+      const QString base = IsMainDatabase(ObjectDatabase()) ? core::MainDatabaseName : ObjectDatabase();
+      core::CurrentWorkspace().ObjectValid(base, Kind().objectType, ObjectId());
+    };
   }
-  LoadObject();
+  RunApply(run);
 }
+
+void frmSynonym::ReportApplyFailure(const QString& description) { core::ShowErrorBox(description); }
 
 }  // namespace tarvik::editors

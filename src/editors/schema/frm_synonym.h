@@ -47,6 +47,7 @@ class frmSynonym : public EditorSkeleton {
   void LoadFields() override;
   void FinishLoad() override;
   QString NewObjectOwner() const override { return QString(); }
+  void ReportApplyFailure(const QString& description) override;
 
  private:
   // The target boxes after `box`: what changing it empties or refills.

@@ -17,6 +17,7 @@
 #include "editors/framework/object_grants.h"
 #include "editors/skeleton/editor_skeleton.h"
 #include "editors/skeleton/recreate_trial.h"
+#include "platform/ado/command.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/ddl_trial.h"
 #include "platform/ado/recordset.h"
@@ -87,31 +88,56 @@ void EditorSkeleton::ApplyChanges() {
 }
 
 void EditorSkeleton::RunApply(const ApplyRun& run) {
-  if (run.statements.isEmpty()) {
+  if (run.statements.isEmpty() && !run.then) {
     NothingToApply();
     return;
   }
   bool ran = false;
-  try {
+  const auto runFrom = [&](const QStringList& statements, qsizetype first) {
     ui::HourglassGuard hourglass;
-    if (run.dropAt >= 0) TryRecreate(run.statements);
-    for (qsizetype i = 0; i < run.statements.size(); ++i) {
-      RunStatement(run.statements[i], ran);
+    if (first == 0 && run.dropAt >= 0) TryRecreate(statements);
+    for (qsizetype i = first; i < statements.size(); ++i) {
+      if (i == run.inOut.at) {
+        QString value = run.inOut.value;
+        if (RunBoundStatement(statements[i], run.inOut.name, value, ran) && run.inOut.take) run.inOut.take(value);
+      } else {
+        RunStatement(statements[i], ran);
+      }
       if (i == run.dropAt) dropRan_ = true;
       if (i == run.createAt) {
         dropRan_ = false;
         CreateRan();
       }
+      if (const auto step = run.after.constFind(int(i)); step != run.after.cend()) (*step)();
+    }
+  };
+  try {
+    runFrom(run.statements, 0);
+    if (run.then) {
+      QStringList more;
+      if (!run.then(more)) {
+        if (ran) StatementsRan();
+        return;
+      }
+      if (run.statements.isEmpty() && more.isEmpty()) {
+        NothingToApply();
+        return;
+      }
+      runFrom(run.statements + more, run.statements.size());
     }
   } catch (const std::exception& e) {
     // The window keeps its edits and mode; what ran is passed over by the
     // next apply.
     ReportApplyFailure(core::ErrorDescription(e));
+    if (ran) StatementsRan();
     return;
   }
+  // The whole road ran: nothing of it is pending.
+  dropRan_ = false;
   if (mode_ == EditorMode::New && run.createAt >= 0) TakeCreatedObject();
   LoadObject();
   AfterApply();
+  if (ran) StatementsRan();
 }
 
 void EditorSkeleton::ReportApplyFailure(const QString& description) { core::ShowPlainBox(description); }
@@ -131,6 +157,21 @@ void EditorSkeleton::RunStatement(const QString& sql, bool& ran) {
   core::MainConnection->Execute(sql);
   appliedStatements_ << sql;
   ran = true;
+}
+
+bool EditorSkeleton::RunBoundStatement(const QString& sql, const QString& name, QString& value, bool& ran) {
+  if (appliedStatements_.contains(sql)) return false;
+  if (!core::MainConnection) throw core::RuntimeError(core::ErrObjectNotSet);
+  ado::Command command;
+  command.setActiveConnection(*core::MainConnection);
+  command.setCommandType(ado::adCmdText);
+  command.Parameters().Append(command.CreateParameter(name, ado::adVarChar, ado::adParamInputOutput, 255, value));
+  command.setCommandText(sql);
+  command.Execute();
+  value = command.Parameters()[0].Value().toString();
+  appliedStatements_ << sql;
+  ran = true;
+  return true;
 }
 
 void TryRecreate(const QStringList& statements) {

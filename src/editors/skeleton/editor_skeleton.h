@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -304,14 +305,33 @@ class EditorSkeleton : public QWidget {
   // A statement that already ran in an apply that failed later is passed
   // over: the window kept its edits, so the next apply builds it again.
   void RunStatement(const QString& sql, bool& ran);
+  // The same with the parameter `name` bound in with `value` and out into
+  // it; false when it was passed over.
+  bool RunBoundStatement(const QString& sql, const QString& name, QString& value, bool& ran);
   // The statements of one apply in order: `createAt` is the one that
-  // creates the object (-1 for none), `dropAt` the one that removes it
-  // first on a road that creates it again (-1 for none). Such a road is
-  // tried whole before any of it runs.
+  // creates the object (-1 for none), `dropAt` the one that removes it (or
+  // a part the run creates again) first on a road that creates it again
+  // (-1 for none). Such a road is tried whole before any of it runs.
   struct ApplyRun {
     QStringList statements;
     int createAt = -1;
     int dropAt = -1;
+    // The kind's own steps, each right after the statement of its index ran
+    // or was passed over as run before (a check box the DROP made moot, the
+    // validity a replace leaves). A step that throws fails the apply as a
+    // statement would.
+    QMap<int, std::function<void()>> after{};
+    // The statement run with one parameter bound in and out (a job's number,
+    // which its submit block sets): `take` gets the value it came back with.
+    struct InOut {
+      int at = -1;
+      QString name{};
+      QString value{};
+      std::function<void(const QString&)> take{};
+    } inOut{};
+    // Statements known only once those above ran (the grants on a unit its
+    // text named): false stops the apply there, after the builder's notice.
+    std::function<bool(QStringList&)> then{};
   };
   // The one way an apply runs: nothing to run is NothingToApply; else each
   // statement (RunStatement), the object's baseline once its CREATE ran
@@ -319,6 +339,10 @@ class EditorSkeleton : public QWidget {
   // AfterApply. A failure goes to ReportApplyFailure, the window keeping
   // its edits and mode. An override of ApplyChanges says only what to run.
   void RunApply(const ApplyRun& run);
+  // The kind's last word on an apply that ran a statement, however it
+  // ended: after its failure was reported, after a builder stopped it, or
+  // after the reload and AfterApply.
+  virtual void StatementsRan() {}
   // A road's DROP ran and its CREATE did not yet: the next apply creates
   // the object without dropping it again.
   bool DropPending() const { return dropRan_; }

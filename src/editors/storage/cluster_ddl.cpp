@@ -10,7 +10,6 @@
 #include "core/runtime_error.h"
 #include "core/texthelpers.h"
 #include "editors/framework/edit_tracking.h"
-#include "editors/skeleton/recreate_trial.h"
 #include "editors/storage/frm_cluster.h"
 #include "editors/storage/storage_scripts.h"
 #include "editors/storage/storage_queries.h"
@@ -18,7 +17,6 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/flexgrid_data.h"
-#include "platform/ui/ui_services.h"
 
 namespace tarvik::editors {
 
@@ -117,37 +115,29 @@ void frmCluster::CreateCluster() {
   QString cluster, index;
   if (!BuildCreateStatement(cluster)) return;
   if (!txtIdxName->text().isEmpty() && chkHash->value() != 1 && !BuildClusterIndexStatement(index)) return;
-  const bool recreate = ClusterExists();
-  try {
-    if (recreate && !ConfirmDropOfStoredTables()) return;
-    ui::HourglassGuard hourglass;
-    bool ran = false;
-    if (recreate) {
-      const QString drop = QStringLiteral("DROP CLUSTER ") + OwnerPrefix(cboOwner) + ScriptName(txtName) +
-                           QStringLiteral(" INCLUDING TABLES CASCADE CONSTRAINTS");
-      TryRecreate(index.isEmpty() ? QStringList{drop, cluster} : QStringList{drop, cluster, index});
-      RunStatement(drop, ran);
-      // Gone now: a failed CREATE is retried without dropping again.
+  ApplyRun run;
+  if (ClusterExists()) {
+    if (!ConfirmDropOfStoredTables()) return;
+    run.statements << QStringLiteral("DROP CLUSTER ") + OwnerPrefix(cboOwner) + ScriptName(txtName) +
+                          QStringLiteral(" INCLUDING TABLES CASCADE CONSTRAINTS");
+    run.dropAt = 0;
+    // Gone now: a failed CREATE is retried without dropping again.
+    run.after[0] = [this] {
       dropped_ = true;
       chkRecreate->setValue(0);
-    }
-    RunStatement(cluster, ran);
-    if (Mode() == EditorMode::New) CreateRan();
-    if (!index.isEmpty()) RunStatement(index, ran);
-  } catch (const std::exception& e) {
-    // The window keeps its edits for the next apply, which passes over
-    // what already ran.
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return;
+    };
   }
-  if (Mode() == EditorMode::New) {
-    TakeCreatedObject();
-  } else {
-    dropped_ = false;
-    chkRecreate->setValue(0);
-    chkIdxRecreate->setValue(0);
+  run.createAt = int(run.statements.size());
+  run.statements << cluster;
+  if (!index.isEmpty()) run.statements << index;
+  if (Mode() != EditorMode::New) {
+    run.after[int(run.statements.size()) - 1] = [this] {
+      dropped_ = false;
+      chkRecreate->setValue(0);
+      chkIdxRecreate->setValue(0);
+    };
   }
-  LoadObject();
+  RunApply(run);
 }
 
 // ALTER CLUSTER when the cluster's fields counted, then the index: ALTER
@@ -162,26 +152,17 @@ void frmCluster::AlterCluster() {
     if (!(fresh ? BuildClusterIndexStatement(index) : BuildAlterIndexText(index))) return;
     dropIndex = fresh && IndexLoaded();
   }
-  if (cluster.isEmpty() && index.isEmpty()) {
-    NothingToApply();
-    return;
+  ApplyRun run;
+  if (!cluster.isEmpty()) run.statements << cluster;
+  if (dropIndex) {
+    run.dropAt = int(run.statements.size());
+    run.statements << QStringLiteral("DROP INDEX ") + OwnerPrefix(cboOwner) + core::QuoteIdent(txtIdxName->tag());
   }
-  QStringList statements;
-  if (!cluster.isEmpty()) statements << cluster;
-  if (dropIndex)
-    statements << QStringLiteral("DROP INDEX ") + OwnerPrefix(cboOwner) + core::QuoteIdent(txtIdxName->tag());
-  if (!index.isEmpty()) statements << index;
-  bool ran = false;
-  try {
-    ui::HourglassGuard hourglass;
-    if (dropIndex) TryRecreate(statements);
-    for (const QString& statement : statements) RunStatement(statement, ran);
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(core::ErrorDescription(e));
-    return;
-  }
-  LoadObject();
+  if (!index.isEmpty()) run.statements << index;
+  RunApply(run);
 }
+
+void frmCluster::ReportApplyFailure(const QString& description) { core::ShowErrorBox(description); }
 
 bool frmCluster::ConfirmDropOfStoredTables() {
   ado::Recordset rs = core::RunBoundQuery(ClusterStoredTablesQuery(), {{QStringLiteral("1"), ObjectOwner()},

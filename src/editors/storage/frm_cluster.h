@@ -82,6 +82,7 @@ class frmCluster : public EditorSkeleton, public StorageBlock {
   bool WrittenByCreate(const QWidget* field) const override;
   void FillReferencedBy() override;
   void ReportLoadError(const QString& description) override;
+  void ReportApplyFailure(const QString& description) override;
   void LayoutKindPages() override;
   // "ddl": the server's own DDL of the cluster (the button stays hidden).
   void DispatchKindKey(const QString& key) override;
