@@ -23,6 +23,11 @@ ScriptField FieldOf(const ui::CheckBox* box) {
   return {QString::number(box->value()), QString::number(box->tag().trimmed().toInt()), false};
 }
 
+ScriptField TickField(bool ticked, bool wasTicked) {
+  const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+  return {flag(ticked), flag(wasTicked), false};
+}
+
 ScriptField FieldOf(const ui::RichTextBox* field) { return {field->text(), field->tag(), false}; }
 
 ScriptGrid::ScriptGrid(const ui::FlexGridData& grid, const ui::FlexGridData& twin) : rows_(1) {

@@ -32,9 +32,13 @@ struct ScriptField {
   bool filled() const { return !text.isEmpty(); }
   // Changed to a value: an emptied field has nothing to set.
   bool set() const { return changed() && filled(); }
-  // A check box's field: its value is "1".
+  // A check box's field: its value is "1", now or as loaded.
   bool ticked() const { return text == QLatin1String("1"); }
+  bool wasTicked() const { return tag == QLatin1String("1"); }
 };
+
+// A check box's state now and as loaded as a field of "1" or "0".
+ScriptField TickField(bool ticked, bool wasTicked);
 
 // A field's text and Tag; a combo box's with whether the text is one of its
 // items; a check box's value and Tag as the numbers "0" or "1" (an empty
@@ -71,6 +75,8 @@ class ScriptGrid {
   // A check box's cell ticked (its leading number not 0), now or as loaded.
   bool ticked(int r, int c) const;
   bool wasTicked(int r, int c) const;
+  // A check box's cell as a field of "1" or "0" (TickField).
+  ScriptField tick(int r, int c) const { return TickField(ticked(r, c), wasTicked(r, c)); }
   // A number cell (a check box's bits, an index row's link) as a whole
   // number, now or as loaded.
   int number(int r, int c) const;

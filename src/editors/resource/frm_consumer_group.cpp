@@ -145,13 +145,9 @@ ConsumerGroupState frmConsumerGroup::State() const {
   s.comment = {txtComment->text(), txtComment->tag()};
   s.cpuMethod = {txtCPUMethod->text(), txtCPUMethod->tag()};
   const ScriptGrid grid(*fgPriv->gridData(), *fgPrivBack);
-  const auto flag = [](bool ticked) { return ticked ? QStringLiteral("1") : QStringLiteral("0"); };
-  for (int r = 1; r < grid.rows(); ++r) {
-    const ScriptField grantable{flag(grid.number(r, kPrivGrantable) != 0),
-                                flag(grid.loadedNumber(r, kPrivGrantable) != 0)};
-    s.rows.push_back(
-        {grid.cell(r, kPrivGrantee), grid.cell(r, kPrivPrivilege), grantable, grid.row(r).deleted});
-  }
+  for (int r = 1; r < grid.rows(); ++r)
+    s.rows.push_back({grid.cell(r, kPrivGrantee), grid.cell(r, kPrivPrivilege), grid.tick(r, kPrivGrantable),
+                      grid.row(r).deleted});
   return s;
 }
 

@@ -464,18 +464,10 @@ JobState frmSchedulerJob::State() const {
   s.autoDrop = FieldOf(chkAutoDrop);
   s.restartable = FieldOf(chkRestartable);
   s.stopOnWindow = FieldOf(chkStopOnWindow);
-  for (int i = 1; i <= lvwRaiseEvents->count(); ++i) {
-    const ui::ListItem* item = lvwRaiseEvents->itemAt(i);
-    if (item->checked()) s.raiseEvents << item->text();
-    if (item->tag() == QLatin1String("1")) s.loadedRaiseEvents << item->text();
-  }
-  for (int r = 1; r < fgArgument->rows(); ++r)
-    s.arguments.append({fgArgument->textMatrix(r, 1), fgArgument->textMatrix(r, 2), fgArgument->textMatrix(r, 4),
-                        fgArgument->rowHidden(r),
-                        r < fgArgumentBack->rows() && fgArgumentBack->textMatrix(r, 0) == core::RowStateUnchanged});
-  for (int r = 1; r < fgArgumentBack->rows(); ++r)
-    if (!fgArgumentBack->textMatrix(r, 1).isEmpty() || !fgArgumentBack->textMatrix(r, 4).isEmpty())
-      ++s.loadedArguments;
+  s.raiseEvents = CheckedItems(lvwRaiseEvents);
+  const ScriptGrid grid(*fgArgument->gridData(), *fgArgumentBack);
+  for (int r = 1; r < grid.rows(); ++r)
+    s.arguments.append({grid.cell(r, 1), grid.cell(r, 2), grid.cell(r, 4), grid.row(r).deleted, grid.row(r).loaded});
   s.declaredArguments = declaredArguments_;
   return s;
 }

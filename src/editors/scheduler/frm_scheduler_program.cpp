@@ -201,12 +201,10 @@ ProgramState frmSchedulerProgram::State() const {
   s.enabled = FieldOf(chkEnabled);
   s.detached = FieldOf(chkDetached);
   s.declaredArguments = declaredArguments_;
-  const auto flag = [](bool ticked) { return ticked ? QStringLiteral("1") : QStringLiteral("0"); };
   const ScriptGrid grid(*fgArgument->gridData(), *fgArgumentBack);
   for (int r = 1; r < grid.rows(); ++r)
-    s.arguments.append({grid.cell(r, 1), grid.cell(r, 2), grid.cell(r, 3), grid.cell(r, 4),
-                        {flag(grid.number(r, 5) != 0), flag(grid.loadedNumber(r, 5) != 0)}, grid.row(r).loaded,
-                        grid.row(r).deleted});
+    s.arguments.append({grid.cell(r, 1), grid.cell(r, 2), grid.cell(r, 3), grid.cell(r, 4), grid.tick(r, 5),
+                        grid.row(r).loaded, grid.row(r).deleted});
   return s;
 }
 

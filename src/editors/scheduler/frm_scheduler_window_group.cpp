@@ -190,11 +190,7 @@ WindowGroupState frmSchedulerWindowGroup::State() const {
   s.name = txtName->text().isEmpty() ? QString() : ScriptName(txtName);
   s.comment = Within(FieldOf(txtComment), 240);
   s.enabled = FieldOf(chkEnabled);
-  for (int i = 1; i <= lvwAllWindow->count(); ++i) {
-    const ui::ListItem* item = lvwAllWindow->itemAt(i);
-    if (item->checked()) s.members << item->text();
-    if (item->tag() == QLatin1String("1")) s.loadedMembers << item->text();
-  }
+  s.windows = CheckedItems(lvwAllWindow);
   return s;
 }
 

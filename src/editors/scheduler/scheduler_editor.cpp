@@ -13,6 +13,7 @@
 #include "editors/framework/object_grants.h"
 #include "platform/ui/caption_level.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/list_view.h"
 #include "platform/ui/twips.h"
 #include "platform/ui/ui_services.h"
 
@@ -85,6 +86,15 @@ void SchedulerEditor::ShowCreateScript() {
   } catch (const std::exception& e) {
     core::ShowErrorBox(core::ErrorDescription(e));
   }
+}
+
+QList<CheckedItem> CheckedItems(const ui::ListView* list) {
+  QList<CheckedItem> items;
+  for (int i = 1; i <= list->count(); ++i) {
+    const ui::ListItem* item = list->itemAt(i);
+    items.append({item->text(), TickField(item->checked(), item->tag() == QLatin1String("1"))});
+  }
+  return items;
 }
 
 QString SchedulerReferenceHead(const QString& objectView, const QString& schedulerView, const QString& linkSuffix) {

@@ -7,6 +7,7 @@
 // queries where it has them.
 
 #include "editors/framework/script_state.h"
+#include "editors/scheduler/scheduler_script.h"
 #include "editors/skeleton/editor_skeleton.h"
 
 class QLabel;
@@ -58,6 +59,9 @@ inline ScriptField Within(ScriptField field, qsizetype length) {
   field.text = field.text.left(length);
   return field;
 }
+
+// Every item of a check list with its box now and as loaded (a Tag of "1").
+QList<CheckedItem> CheckedItems(const ui::ListView* list);
 
 // The head of the own References queries: the object view and the
 // scheduler view, each with the link suffix.

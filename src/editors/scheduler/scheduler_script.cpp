@@ -52,23 +52,38 @@ QString NameCall(const QString& procedure, int width, const QString& name) {
   return SchedulerCall(procedure, width, {{QStringLiteral("name"), SchedulerText(name)}});
 }
 
-QString RaiseEventsValue(const QStringList& events) {
+// The RAISE_EVENTS call of the ticked events, or its null call for none.
+QString RaiseEventsCall(const QString& job, const QList<CheckedItem>& events) {
   QStringList parts;
-  for (const QString& e : events) parts << QStringLiteral("sys.dbms_scheduler.") + e;
-  return parts.join(QStringLiteral(" + "));
+  for (const CheckedItem& e : events)
+    if (e.checked.ticked()) parts << QStringLiteral("sys.dbms_scheduler.") + e.text;
+  return parts.isEmpty() ? SetAttributeNull(job, QStringLiteral("RAISE_EVENTS"))
+                         : SetAttribute(job, QStringLiteral("RAISE_EVENTS"), parts.join(QStringLiteral(" + ")));
+}
+
+bool AnyChanged(const QList<CheckedItem>& items) {
+  return std::any_of(items.begin(), items.end(), [](const CheckedItem& i) { return i.checked.changed(); });
 }
 
 bool IsCalendarOrEvent(const QString& type) { return type == kCalendar || type == kEvent; }
 
-// The rows of the argument grid that count: not deleted, with a name or a value.
+// A row of the argument grid that counts: not deleted, with a name or a value.
+bool Filled(const JobArgumentRow& a) { return !a.deleted && (a.name.filled() || a.value.filled()); }
+
 int FilledArguments(const JobState& s) {
   int n = 0;
   for (const auto& a : s.arguments)
-    if (!a.deleted && (!a.name.isEmpty() || !a.value.isEmpty())) ++n;
+    if (Filled(a)) ++n;
   return n;
 }
 
-bool Filled(const JobArgumentRow& a) { return !a.deleted && (!a.name.isEmpty() || !a.value.isEmpty()); }
+// The filled rows the load brought.
+int LoadedArguments(const JobState& s) {
+  int n = 0;
+  for (const auto& a : s.arguments)
+    if (!a.name.tag.isEmpty() || !a.value.tag.isEmpty()) ++n;
+  return n;
+}
 
 // The set_job_argument_value calls: by name where the row has one, else by
 // position: the loaded position, or the row's place among the rows (always
@@ -78,19 +93,19 @@ bool ArgumentCalls(const JobState& s, QStringList& lines, QString& notice, bool 
   for (const auto& a : s.arguments) {
     if (a.deleted) continue;
     if (!byPlace) ++place;
-    if (a.name.isEmpty() && a.value.isEmpty()) continue;
+    if (!a.name.filled() && !a.value.filled()) continue;
     if (byPlace) ++place;
-    if (a.value.isEmpty()) {
+    if (!a.value.filled()) {
       notice = kArgumentNotice;
       return false;
     }
     SchedulerArguments args{{QStringLiteral("job_name"), SchedulerText(s.jobName)}};
-    if (!a.name.isEmpty())
-      args.append({QStringLiteral("argument_name"), SchedulerText(a.name)});
+    if (a.name.filled())
+      args.append({QStringLiteral("argument_name"), SchedulerText(a.name.text)});
     else
       args.append({QStringLiteral("argument_position"),
-                   SchedulerText(a.position.isEmpty() || byPlace ? QString::number(place) : a.position)});
-    args.append({QStringLiteral("argument_value"), SchedulerText(a.value)});
+                   SchedulerText(!a.position.filled() || byPlace ? QString::number(place) : a.position.text)});
+    args.append({QStringLiteral("argument_value"), SchedulerText(a.value.text)});
     lines << SchedulerCall(QStringLiteral("set_job_argument_value"), kArgumentWidth, args);
   }
   return true;
@@ -117,8 +132,8 @@ bool ProgramJobArgumentCalls(const JobState& s, QStringList& calls, QString& not
     if (!a.loaded || Filled(a)) continue;
     calls << SchedulerCall(QStringLiteral("reset_job_argument_value"), kArgumentWidth,
                            {{QStringLiteral("job_name"), SchedulerText(s.jobName)},
-                            a.name.isEmpty() ? qMakePair(QStringLiteral("argument_position"), SchedulerText(a.position))
-                                             : qMakePair(QStringLiteral("argument_name"), SchedulerText(a.name))});
+                            a.name.filled() ? qMakePair(QStringLiteral("argument_name"), SchedulerText(a.name.text))
+                                            : qMakePair(QStringLiteral("argument_position"), SchedulerText(a.position.text))});
   }
   return ArgumentCalls(s, calls, notice);
 }
@@ -133,10 +148,10 @@ bool ProgramJobArgumentCalls(const JobState& s, QStringList& calls, QString& not
 bool OwnArgumentCalls(const JobState& s, QStringList& grown, QStringList& calls, QString& notice) {
   const int n = FilledArguments(s);
   if (SameArgumentRows(s)) {
-    if (n != s.loadedArguments) grown << CountCall(s.jobName, n);
+    if (n != LoadedArguments(s)) grown << CountCall(s.jobName, n);
     return ArgumentCalls(s, calls, notice);
   }
-  const int declared = std::max(s.declaredArguments, s.loadedArguments);
+  const int declared = std::max(s.declaredArguments, LoadedArguments(s));
   if (n > declared) grown << CountCall(s.jobName, n);
   if (!ArgumentCalls(s, calls, notice, true)) return false;
   if (n < declared) calls << CountCall(s.jobName, n);
@@ -236,8 +251,7 @@ BuiltScript BuildJobCreateBlock(const JobState& s) {
         << SetOrNull(job, QStringLiteral("MAX_RUNS"), s.maxRuns, SchedulerNumber(s.maxRuns.text))
         << SetOrNull(job, QStringLiteral("JOB_PRIORITY"), s.priority, SchedulerNumber(s.priority.text))
         << SetOrNull(job, QStringLiteral("SCHEDULE_LIMIT"), s.scheduleLimit, SchedulerText(s.scheduleLimit.text))
-        << (s.raiseEvents.isEmpty() ? SetAttributeNull(job, QStringLiteral("RAISE_EVENTS"))
-                                    : SetAttribute(job, QStringLiteral("RAISE_EVENTS"), RaiseEventsValue(s.raiseEvents)));
+        << RaiseEventsCall(job, s.raiseEvents);
   if (!ArgumentCalls(s, lines, notice)) return Refused(notice);
   if (s.enabled.ticked()) lines << NameCall(QStringLiteral("enable"), kJobWidth, job);
   return {Block(QStringLiteral("/* Create Scheduler Job Script */"), lines), QString()};
@@ -287,9 +301,7 @@ BuiltScript BuildJobAlterBlock(const JobState& s) {
   change(s.maxRuns, "MAX_RUNS", SchedulerNumber(s.maxRuns.text));
   change(s.priority, "JOB_PRIORITY", SchedulerNumber(s.priority.text));
   change(s.scheduleLimit, "SCHEDULE_LIMIT", SchedulerText(s.scheduleLimit.text));
-  if (s.raiseEvents != s.loadedRaiseEvents)
-    calls << (s.raiseEvents.isEmpty() ? SetAttributeNull(job, QStringLiteral("RAISE_EVENTS"))
-                                      : SetAttribute(job, QStringLiteral("RAISE_EVENTS"), RaiseEventsValue(s.raiseEvents)));
+  if (AnyChanged(s.raiseEvents)) calls << RaiseEventsCall(job, s.raiseEvents);
   calls << arguments;
   if (enabling) calls << SetAttribute(job, QStringLiteral("ENABLED"), Flag(true));
   return BlockOrNothing(QStringLiteral("/* Alter Scheduler Job Script */"), calls);
@@ -631,7 +643,8 @@ BuiltScript BuildWindowGroupCreateBlock(const WindowGroupState& s) {
                                     {{QStringLiteral("grouP_NAME"), SchedulerText(s.name)},
                                      {QStringLiteral("window_list"), QStringLiteral("NULL")},
                                      {QStringLiteral("comments"), SchedulerText(s.comment.text)}})};
-    for (const QString& w : s.members) calls << GroupMemberCall("add_window_group_member", s.name, w);
+    for (const CheckedItem& w : s.windows)
+      if (w.checked.ticked()) calls << GroupMemberCall("add_window_group_member", s.name, w.text);
     if (!s.enabled.ticked()) calls << NameCall(QStringLiteral("disable"), kGroupWidth, s.name);
     return Block(QStringLiteral("/* Create Window Group Script */"), calls);
   });
@@ -640,10 +653,11 @@ BuiltScript BuildWindowGroupCreateBlock(const WindowGroupState& s) {
 BuiltScript BuildWindowGroupAlterBlock(const WindowGroupState& s) {
   if (const QString notice = CheckWindowGroup(s); !notice.isEmpty()) return Refused(notice);
   QStringList calls;
-  for (const QString& w : s.loadedMembers)
-    if (!s.members.contains(w)) calls << GroupMemberCall("remove_window_group_member", s.name, w);
-  for (const QString& w : s.members)
-    if (!s.loadedMembers.contains(w)) calls << GroupMemberCall("add_window_group_member", s.name, w);
+  for (const CheckedItem& w : s.windows)
+    if (w.checked.wasTicked() && !w.checked.ticked())
+      calls << GroupMemberCall("remove_window_group_member", s.name, w.text);
+  for (const CheckedItem& w : s.windows)
+    if (w.checked.ticked() && !w.checked.wasTicked()) calls << GroupMemberCall("add_window_group_member", s.name, w.text);
   if (s.comment.changed())
     calls << SetValue(kGroupWidth, s.name, QStringLiteral("COMMENTS"), s.comment.text, SchedulerText(s.comment.text));
   if (s.enabled.ticked() != WasTicked(s.enabled))

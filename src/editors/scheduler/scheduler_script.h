@@ -27,9 +27,17 @@ QString SchedulerDate(const QString& text);
 // else quoted, so the server names the bad value and nothing typed runs.
 QString SchedulerNumber(const QString& text);
 
-// One row of the job's argument grid.
+// An item of a check list (the job's events, the group's windows): its
+// text and its box, now and as loaded (TickField).
+struct CheckedItem {
+  QString text;
+  ScriptField checked;
+};
+
+// One row of the job's argument grid, each cell with its loaded value (the
+// twin's).
 struct JobArgumentRow {
-  QString name, position, value;
+  ScriptField name, position, value;
   bool deleted = false;  // a loaded row the user removed (hidden)
   bool loaded = false;   // a row the load brought
 };
@@ -40,10 +48,8 @@ struct JobState {
   ScriptField loggingLevel, jobType, program, action, scheduleType, schedule, startDate, endDate, interval, queue,
       condition, jobClass, comment, maxFailures, maxRuns, priority, scheduleLimit;
   ScriptField enabled, autoDrop, restartable, stopOnWindow;  // check boxes
-  QStringList raiseEvents;        // the ticked events in list order
-  QStringList loadedRaiseEvents;  // the events the stored job raises
+  QList<CheckedItem> raiseEvents;  // every event of the list, in order
   QList<JobArgumentRow> arguments;
-  int loadedArguments = 0;    // the filled rows the load brought
   int declaredArguments = 0;  // the job's NUMBER_OF_ARGUMENTS as loaded
   bool ownerEmpty = false, nameEmpty = false;
 };
@@ -109,12 +115,13 @@ BuiltScript BuildWindowAlterBlock(const WindowState& s);
 // A date as the window's blocks write it.
 QString SchedulerWindowDate(const QString& text);
 
-// The window group as the builders read it: its member windows in list order.
+// The window group as the builders read it: every window of the list in
+// order, ticked where it is a member.
 struct WindowGroupState {
   QString name;
   ScriptField comment;
   ScriptField enabled{QStringLiteral("1"), QStringLiteral("1")};  // a check box
-  QStringList members, loadedMembers;
+  QList<CheckedItem> windows;
 };
 BuiltScript BuildWindowGroupCreateBlock(const WindowGroupState& s);
 // Members added and removed, comment and Enabled changed; empty when nothing differs.

@@ -224,10 +224,7 @@ UserState frmUser::State() const {
   s.defaultTablespace = name(cboDefaultTablespace);
   s.temporaryTablespace = name(cboTemporaryTablespace);
   s.profile = name(cboProfile);
-  const auto check = [](const ui::CheckBox* box) {
-    const auto flag = [](bool ticked) { return ticked ? QStringLiteral("1") : QStringLiteral("0"); };
-    return ScriptField{flag(box->value() == 1), flag(box->tag().toInt() == 1)};
-  };
+  const auto check = [](const ui::CheckBox* box) { return TickField(box->value() == 1, box->tag().toInt() == 1); };
   s.passwordExpire = check(chkPasswordExpire);
   s.accountLock = check(chkAccountLock);
   const ScriptGrid quotas(*fgQuota->gridData(), *fgQuotaBack);

@@ -61,6 +61,11 @@ QString LoadedName(const QString& text, const QString& loaded) { return Security
 
 bool Ticked(double value) { return value != 0; }
 
+// A check box cell now and as its twin held it when loaded.
+ScriptField TickCell(const ui::FlexGrid* grid, const ui::FlexGridData* twin, int r, int c, bool loaded) {
+  return TickField(Ticked(grid->valueMatrix(r, c)), loaded && Ticked(twin->valueMatrix(r, c)));
+}
+
 }  // namespace
 
 QString ObjectPrivilegeChoices(const QString& type) {
@@ -164,14 +169,9 @@ std::vector<GrantEntry> GrantGridsEditor::RoleGridEntries(const ui::FlexGrid* gr
   std::vector<GrantEntry> rows;
   for (int r = 1; r < grid->rows(); ++r) {
     const bool twinRow = r < twin->rows();
-    GrantEntry e;
-    e.name = grid->textMatrix(r, 1);
-    e.name = roles ? LoadedName(e.name, twinRow ? twin->textMatrix(r, 1) : QString()) : core::TypedPrivilege(e.name);
-    e.granted = Ticked(grid->valueMatrix(r, 2));
-    e.admin = Ticked(grid->valueMatrix(r, 3));
-    e.loadedGranted = twinRow && Ticked(twin->valueMatrix(r, 2));
-    e.loadedAdmin = twinRow && Ticked(twin->valueMatrix(r, 3));
-    rows.push_back(e);
+    const QString name = grid->textMatrix(r, 1);
+    rows.push_back({roles ? LoadedName(name, twinRow ? twin->textMatrix(r, 1) : QString()) : core::TypedPrivilege(name),
+                    TickCell(grid, twin, r, 2, twinRow), TickCell(grid, twin, r, 3, twinRow)});
   }
   return rows;
 }
@@ -183,14 +183,10 @@ std::vector<UserGrantRow> GrantGridsEditor::UserGridRows(const ui::FlexGrid* gri
     const QString loadedName = r < twin->rows() ? twin->textMatrix(r, 1) : QString();
     UserGrantRow row;
     row.name = roles ? LoadedName(grid->textMatrix(r, 1), loadedName) : core::TypedPrivilege(grid->textMatrix(r, 1));
-    row.admin = Ticked(grid->valueMatrix(r, 2));
     row.loaded = !loadedName.isEmpty();
     row.deleted = grid->rowHidden(r);
-    row.loadedAdmin = row.loaded && Ticked(twin->valueMatrix(r, 2));
-    if (roles) {
-      row.defaultRole = Ticked(grid->valueMatrix(r, 3));
-      row.loadedDefault = Ticked(twin->valueMatrix(r, 3));
-    }
+    row.admin = TickCell(grid, twin, r, 2, row.loaded);
+    if (roles) row.defaultRole = TickCell(grid, twin, r, 3, row.loaded);
     rows.push_back(row);
   }
   return rows;
@@ -208,15 +204,13 @@ std::vector<ObjectGrant> GrantGridsEditor::ObjectRows() const {
       g.owner = LoadedName(fgObjectBack->textMatrix(r, kObjOwner), fgObjectBack->textMatrix(r, kObjOwner));
       g.object = LoadedName(fgObjectBack->textMatrix(r, kObjName), fgObjectBack->textMatrix(r, kObjName));
       g.privilege = fgObjectBack->textMatrix(r, kObjPrivilege);
-      g.loadedGrantable = Ticked(fgObjectBack->valueMatrix(r, kObjGrantable));
-      g.loadedHierarchy = Ticked(fgObjectBack->valueMatrix(r, kObjHierarchy));
     } else {
       g.owner = core::TypedIdent(fgObject->textMatrix(r, kObjOwner));
       g.object = core::TypedIdent(fgObject->textMatrix(r, kObjName));
       g.privilege = core::TypedPrivilege(fgObject->textMatrix(r, kObjPrivilege));
     }
-    g.grantable = Ticked(fgObject->valueMatrix(r, kObjGrantable));
-    g.hierarchy = Ticked(fgObject->valueMatrix(r, kObjHierarchy));
+    g.grantable = TickCell(fgObject, fgObjectBack, r, kObjGrantable, g.loaded);
+    g.hierarchy = TickCell(fgObject, fgObjectBack, r, kObjHierarchy, g.loaded);
     rows.push_back(g);
   }
   return rows;

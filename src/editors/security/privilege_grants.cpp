@@ -7,8 +7,8 @@ namespace {
 QString objectText(const ObjectGrant& g) { return g.privilege + " ON " + g.owner + "." + g.object; }
 
 QString objectGrantText(const ObjectGrant& g, const QString& grantee) {
-  return "GRANT " + objectText(g) + " TO " + grantee + (g.grantable ? " WITH GRANT OPTION" : "") +
-         (g.hierarchy ? " WITH HIERARCHY OPTION" : "") + ";";
+  return "GRANT " + objectText(g) + " TO " + grantee + (g.grantable.ticked() ? " WITH GRANT OPTION" : "") +
+         (g.hierarchy.ticked() ? " WITH HIERARCHY OPTION" : "") + ";";
 }
 
 int filledParts(const ObjectGrant& g) {
@@ -27,9 +27,9 @@ GrantStatements GrantsToCreate(const std::vector<GrantEntry>& rows, const QStrin
   GrantStatements out;
   for (size_t i = 0; i < rows.size(); ++i) {
     const GrantEntry& r = rows[i];
-    if (r.granted) {
-      out.statements << GrantText(r.name, grantee, r.admin);
-    } else if (r.admin) {
+    if (r.granted.ticked()) {
+      out.statements << GrantText(r.name, grantee, r.admin.ticked());
+    } else if (r.admin.ticked()) {
       out.faultRow = static_cast<int>(i);
       return out;
     }
@@ -41,16 +41,18 @@ GrantStatements GrantChanges(const std::vector<GrantEntry>& rows, const QString&
   GrantStatements out;
   for (size_t i = 0; i < rows.size(); ++i) {
     const GrantEntry& r = rows[i];
-    if (r.loadedGranted && !r.granted && !r.admin) {
+    const bool granted = r.granted.ticked(), admin = r.admin.ticked();
+    const bool wasGranted = r.granted.wasTicked(), wasAdmin = r.admin.wasTicked();
+    if (wasGranted && !granted && !admin) {
       out.statements << RevokeText(r.name, grantee);
-    } else if (r.granted && !r.loadedGranted) {
-      out.statements << GrantText(r.name, grantee, r.admin);
-    } else if (r.granted && r.loadedGranted && r.admin && !r.loadedAdmin) {
+    } else if (granted && !wasGranted) {
+      out.statements << GrantText(r.name, grantee, admin);
+    } else if (granted && wasGranted && admin && !wasAdmin) {
       out.statements << GrantText(r.name, grantee, true);
-    } else if (r.granted && r.loadedGranted && r.loadedAdmin && !r.admin) {
+    } else if (granted && wasGranted && wasAdmin && !admin) {
       // The admin option goes only with the grant: revoke, then grant again.
       out.statements << RevokeText(r.name, grantee) << GrantText(r.name, grantee, false);
-    } else if (!r.granted && r.admin) {
+    } else if (!granted && admin) {
       out.faultRow = static_cast<int>(i);
       return out;
     }
@@ -91,10 +93,12 @@ GrantStatements ObjectGrantChanges(const std::vector<ObjectGrant>& rows, const Q
     }
     if (!g.loaded) {
       out.statements << objectGrantText(g, grantee);
-    } else if ((g.loadedGrantable && !g.grantable) || (g.loadedHierarchy && !g.hierarchy)) {
+    } else if ((g.grantable.wasTicked() && !g.grantable.ticked()) ||
+               (g.hierarchy.wasTicked() && !g.hierarchy.ticked())) {
       // An option goes only with the grant: revoke, then grant with what stays.
       out.statements << "REVOKE " + objectText(g) + " FROM " + grantee + ";" << objectGrantText(g, grantee);
-    } else if ((g.grantable && !g.loadedGrantable) || (g.hierarchy && !g.loadedHierarchy)) {
+    } else if ((g.grantable.ticked() && !g.grantable.wasTicked()) ||
+               (g.hierarchy.ticked() && !g.hierarchy.wasTicked())) {
       out.statements << objectGrantText(g, grantee);
     }
   }

@@ -10,20 +10,20 @@
 #include <vector>
 
 #include "core/script_lines.h"
+#include "editors/framework/script_state.h"
 
 namespace tarvik::editors {
 
 using core::kCrLf;
 
-// A granted role or system privilege: what the row holds now and what its
-// twin held when loaded. A row the user added was not granted when loaded;
-// a loaded row the user removed is not granted now.
+// A granted role or system privilege: whether it is granted and with the
+// admin option, now and as its twin held it when loaded ("1" or "0",
+// TickField). A row the user added was not granted when loaded; a loaded
+// row the user removed is not granted now.
 struct GrantEntry {
   QString name;
-  bool granted = false;
-  bool admin = false;
-  bool loadedGranted = false;
-  bool loadedAdmin = false;
+  ScriptField granted;
+  ScriptField admin;
 };
 
 // An object privilege row. `loaded` tells a row read from the dictionary
@@ -33,12 +33,10 @@ struct ObjectGrant {
   QString owner;
   QString object;
   QString privilege;
-  bool grantable = false;
-  bool hierarchy = false;
+  ScriptField grantable;  // "1" or "0", now and as loaded
+  ScriptField hierarchy;
   bool loaded = false;
   bool deleted = false;
-  bool loadedGrantable = false;
-  bool loadedHierarchy = false;
 };
 
 // Statements (each ending in ";", no line break) or the first row that

@@ -69,13 +69,8 @@ QString laterGroup(const QString& header, const QStringList& statements) {
 std::vector<GrantEntry> userGrantEntries(const std::vector<UserGrantRow>& rows) {
   std::vector<GrantEntry> out;
   for (const UserGrantRow& r : rows) {
-    GrantEntry e;
-    e.name = r.name;
-    e.granted = !r.deleted;
-    e.admin = !r.deleted && r.admin;
-    e.loadedGranted = r.loaded;
-    e.loadedAdmin = r.loaded && r.loadedAdmin;
-    out.push_back(e);
+    out.push_back({r.name, TickField(!r.deleted, r.loaded),
+                   TickField(!r.deleted && r.admin.ticked(), r.loaded && r.admin.wasTicked())});
   }
   return out;
 }
@@ -178,8 +173,8 @@ BuiltScript BuildCreateUserScript(const UserState& s) {
     QStringList defaults;
     for (const UserGrantRow& r : s.roles) {
       if (r.name.isEmpty()) continue;
-      text += GrantText(r.name, n, r.admin) + kCrLf;
-      if (r.defaultRole) defaults << r.name;
+      text += GrantText(r.name, n, r.admin.ticked()) + kCrLf;
+      if (r.defaultRole.ticked()) defaults << r.name;
     }
     if (defaults.isEmpty())
       text += "ALTER USER " + n + " DEFAULT ROLE NONE;" + kCrLf;
@@ -190,7 +185,7 @@ BuiltScript BuildCreateUserScript(const UserState& s) {
   if (!s.systemPrivileges.empty()) {
     text += "/* Grant Role System */" + kCrLf;
     for (const UserGrantRow& r : s.systemPrivileges)
-      if (!r.name.isEmpty()) text += GrantText(r.name, n, r.admin) + kCrLf;
+      if (!r.name.isEmpty()) text += GrantText(r.name, n, r.admin.ticked()) + kCrLf;
     text += kCrLf;
   }
   if (!s.objects.empty()) {
@@ -248,8 +243,8 @@ BuiltScript BuildAlterUserScript(const UserState& s) {
     QStringList defaults;
     for (const UserGrantRow& r : s.roles) {
       if (r.deleted || r.name.isEmpty()) continue;
-      if (!r.loaded || r.defaultRole != r.loadedDefault) flag = true;
-      if (r.defaultRole) defaults << r.name;
+      if (!r.loaded || r.defaultRole.ticked() != r.defaultRole.wasTicked()) flag = true;
+      if (r.defaultRole.ticked()) defaults << r.name;
     }
     if (flag)
       roleStatements << "ALTER USER " + n + " DEFAULT ROLE " +

@@ -66,12 +66,10 @@ struct QuotaRow {
 // from the dictionary; `deleted` ones were removed by the user.
 struct UserGrantRow {
   QString name;
-  bool admin = false;
-  bool defaultRole = false;  // roles only
+  ScriptField admin;        // "1" or "0", now and as loaded (TickField)
+  ScriptField defaultRole;  // roles only
   bool loaded = false;
   bool deleted = false;
-  bool loadedAdmin = false;
-  bool loadedDefault = false;
 };
 
 struct UserState {

@@ -30,9 +30,11 @@ JobState Job() {
   return s;
 }
 
-JobArgumentRow LoadedArgument(const char* position, const char* value, bool deleted = false) {
-  return {"", position, value, deleted, true};
+// A job argument row the load brought, and one the user added.
+JobArgumentRow LoadedArgument(const char* position, const char* value, bool deleted = false, const char* name = "") {
+  return {Same(name), Same(position), Same(value), deleted, true};
 }
+JobArgumentRow AddedJobArgument(const char* name, const char* value) { return {Typed(name), Typed(""), Typed(value)}; }
 
 const QString kAlterJob = "/* Alter Scheduler Job Script */\r\nbegin\r\n";
 
@@ -71,7 +73,7 @@ TEST(SchedulerJobBlocks, ChecksRefuseInTheirOrder) {
          s.schedule = Typed("");
        }},
       // a row with a name and no value
-      {"Argument 를 정확히 입력하세요!", [](JobState& s) { s.arguments = {{"P_A", "", ""}}; }},
+      {"Argument 를 정확히 입력하세요!", [](JobState& s) { s.arguments = {AddedJobArgument("P_A", "")}; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.notice);
@@ -93,7 +95,7 @@ TEST(SchedulerJobBlocks, CreateSetsEveryAttributeThenTheArgumentsThenEnables) {
   s.autoDrop = Typed("1");
   s.maxFailures = Typed("1; x");
   s.priority = Typed("2");
-  s.arguments = {{"", "", "7369"}, {"", "", ""}, {"P_NAME", "", "it's"}};
+  s.arguments = {AddedJobArgument("", "7369"), AddedJobArgument("", ""), AddedJobArgument("P_NAME", "it's")};
   const BuiltScript b = BuildJobCreateBlock(s);
   EXPECT_FALSE(b.refused());
   EXPECT_EQ(b.text,
@@ -164,7 +166,7 @@ TEST(SchedulerJobBlocks, AlterKeepsTheArgumentCountInStepWithTheValues) {
   };
   const Case cases[] = {
       {"the loaded rows, one value changed; enabled",
-       {LoadedArgument("1", "a"), LoadedArgument("2", "b2")},
+       {LoadedArgument("1", "a"), {Same(""), Same("2"), Typed("b2", "b"), false, true}},
        true,
        "    sys.dbms_scheduler.set_job_argument_value\r\n"
        "           (job_name          => 'SCOTT.J',\r\n"
@@ -188,7 +190,7 @@ TEST(SchedulerJobBlocks, AlterKeepsTheArgumentCountInStepWithTheValues) {
        "            attribute           => 'NUMBER_OF_ARGUMENTS',\r\n"
        "            value               => 1);\r\n"},
       {"a row added",
-       {LoadedArgument("1", "a"), LoadedArgument("2", "b"), {"", "", "c"}},
+       {LoadedArgument("1", "a"), LoadedArgument("2", "b"), AddedJobArgument("", "c")},
        false,
        "    sys.dbms_scheduler.set_attribute\r\n"
        "           (name                => 'SCOTT.J',\r\n"
@@ -211,7 +213,7 @@ TEST(SchedulerJobBlocks, AlterKeepsTheArgumentCountInStepWithTheValues) {
     SCOPED_TRACE(c.what);
     JobState s = Job();
     s.arguments = c.rows;
-    s.loadedArguments = s.declaredArguments = 2;
+    s.declaredArguments = 2;
     if (c.enabling) s.enabled = Typed("1", "0");
     const BuiltScript b = BuildJobAlterBlock(s);
     EXPECT_FALSE(b.refused());
@@ -225,7 +227,7 @@ TEST(SchedulerJobBlocks, AProgramJobResetsRemovedArgumentsBeforeSettingValues) {
   JobState s = Job();
   s.jobType = Same("PROGRAM");
   s.program = Same("SCOTT.PR");
-  s.arguments = {{"P_A", "", "old", true, true}, LoadedArgument("2", ""), {"P_A", "", "new"}};
+  s.arguments = {LoadedArgument("", "old", true, "P_A"), LoadedArgument("2", ""), AddedJobArgument("P_A", "new")};
   EXPECT_EQ(BuildJobAlterBlock(s).text, kAlterJob +
        "    sys.dbms_scheduler.reset_job_argument_value\r\n"
        "           (job_name          => 'SCOTT.J',\r\n"
@@ -431,7 +433,7 @@ TEST(SchedulerScheduleAndWindowBlocks, ANewTypeTakesAllItsFields) {
 }
 
 TEST(SchedulerWindowGroupBlocks, MembersAddedAndRemoved) {
-  WindowGroupState s{"G", Typed(""), Typed("0"), {"W1", "W2"}, {}};
+  WindowGroupState s{"G", Typed(""), Typed("0"), {{"W1", TickField(true, false)}, {"W2", TickField(true, false)}}};
   EXPECT_EQ(BuildWindowGroupCreateBlock(s).text,
       "/* Create Window Group Script */\r\n"
       "begin\r\n"
@@ -448,7 +450,8 @@ TEST(SchedulerWindowGroupBlocks, MembersAddedAndRemoved) {
       "    sys.dbms_scheduler.disable\r\n"
       "           (name          => 'G');\r\n"
       "end;");
-  s = {"G", Same(""), Typed("1", "0"), {"W2", "W3"}, {"W1", "W2"}};
+  s = {"G", Same(""), Typed("1", "0"),
+       {{"W1", TickField(false, true)}, {"W2", TickField(true, true)}, {"W3", TickField(true, false)}}};
   EXPECT_EQ(BuildWindowGroupAlterBlock(s).text,
       "/* Create Window Group Script */\r\n"
       "begin\r\n"
@@ -477,7 +480,7 @@ TEST(SchedulerBlocks, AnUnchangedObjectGivesNoBlock) {
                                             Same(""), Same(""), Same("")})},
       {"window", BuildWindowAlterBlock({"W", Same(""), Same("CALENDAR"), Same(""), Same(""), Same(""), Same(""),
                                         Same(""), Same("LOW"), Same(""), Same("1"), Same("0")})},
-      {"window group", BuildWindowGroupAlterBlock({"G", Same("c"), Same("1"), {"W1"}, {"W1"}})},
+      {"window group", BuildWindowGroupAlterBlock({"G", Same("c"), Same("1"), {{"W1", Same("1")}, {"W2", Same("0")}}})},
   };
   for (const auto& [what, b] : cases) {
     SCOPED_TRACE(what);

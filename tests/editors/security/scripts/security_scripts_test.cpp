@@ -13,19 +13,18 @@ QString lines(std::initializer_list<const char*> parts) {
   return out;
 }
 
-GrantEntry grant(const char* name, bool granted, bool admin, bool loadedGranted, bool loadedAdmin) {
-  return {name, granted, admin, loadedGranted, loadedAdmin};
+GrantEntry grant(const char* name, bool granted, bool admin, bool wasGranted, bool wasAdmin) {
+  return {name, TickField(granted, wasGranted), TickField(admin, wasAdmin)};
 }
 
 ObjectGrant objectRow(const char* owner, const char* object, const char* privilege, bool grantable, bool loaded,
-                      bool loadedGrantable = false) {
+                      bool wasGrantable = false) {
   ObjectGrant g;
   g.owner = owner;
   g.object = object;
   g.privilege = privilege;
-  g.grantable = grantable;
+  g.grantable = TickField(grantable, wasGrantable);
   g.loaded = loaded;
-  g.loadedGrantable = loadedGrantable;
   return g;
 }
 
@@ -46,7 +45,7 @@ TEST(GrantChanges, EachRowTurnsIntoItsStatements) {
   };
   for (const auto& c : cases) {
     GrantStatements got = GrantChanges({c.row}, QStringLiteral("R"));
-    EXPECT_EQ(got.statements, c.expected) << c.row.granted << c.row.admin << c.row.loadedGranted << c.row.loadedAdmin;
+    EXPECT_EQ(got.statements, c.expected) << (c.row.granted.text + c.row.admin.text + c.row.granted.tag + c.row.admin.tag).toStdString();
     EXPECT_EQ(got.faultRow, -1);
   }
 }
@@ -61,7 +60,7 @@ TEST(ObjectGrantChanges, RemovedAddedAndChangedOptions) {
   ObjectGrant removed = objectRow("SCOTT", "DEPT", "SELECT", false, true);
   removed.deleted = true;
   ObjectGrant hierarchy = objectRow("SCOTT", "EMP_V", "SELECT", false, true);
-  hierarchy.hierarchy = hierarchy.loadedHierarchy = true;
+  hierarchy.hierarchy = TickField(true, true);
   std::vector<ObjectGrant> rows = {
       removed,
       objectRow("SCOTT", "EMP", "SELECT", true, false),
@@ -194,10 +193,9 @@ TEST(RoleScripts, NoticesPointAtTheRow) {
 UserGrantRow userRow(const char* name, bool admin, bool def, bool loaded) {
   UserGrantRow r;
   r.name = name;
-  r.admin = r.loadedAdmin = admin;
-  r.defaultRole = r.loadedDefault = def;
+  r.admin = TickField(admin, loaded && admin);
+  r.defaultRole = TickField(def, loaded && def);
   r.loaded = loaded;
-  if (!loaded) r.loadedAdmin = r.loadedDefault = false;
   return r;
 }
 
@@ -302,7 +300,7 @@ TEST(UserScripts, AlterAccountAndQuotaClauses) {
 
 TEST(UserScripts, AlterRolesWithDefaultRoles) {
   UserState s = loadedUser();
-  s.roles[1].admin = false;                      // admin option taken away
+  s.roles[1].admin.text = "0";  // admin option taken away
   s.roles.push_back(userRow("APP_ROLE", false, true, false));  // added, default
   s.roles.push_back(userRow("", false, true, false));         // added, left empty
   EXPECT_EQ(BuildAlterUserScript(s).text,
@@ -310,7 +308,7 @@ TEST(UserScripts, AlterRolesWithDefaultRoles) {
                    "GRANT APP_ROLE TO SCOTT;", "ALTER USER SCOTT DEFAULT ROLE CONNECT, RESOURCE, APP_ROLE;"}));
   s = loadedUser();
   s.roles[0].deleted = true;
-  s.roles[1].defaultRole = false;
+  s.roles[1].defaultRole.text = "0";
   s.systemPrivileges[0].deleted = true;
   EXPECT_EQ(BuildAlterUserScript(s).text,
             lines({"", "/* Grant & Revoke Role Privilege */", "REVOKE CONNECT FROM SCOTT;",
@@ -320,7 +318,7 @@ TEST(UserScripts, AlterRolesWithDefaultRoles) {
 
 TEST(UserScripts, AlterObjectGrantsOnly) {
   UserState s = loadedUser();
-  s.objects[0].grantable = true;
+  s.objects[0].grantable.text = "1";
   EXPECT_EQ(BuildAlterUserScript(s).text,
             lines({"", "/* Grant & Revoke Object System */", "GRANT SELECT ON HR.JOBS TO SCOTT WITH GRANT OPTION;"}));
   s.objects.push_back(objectRow("SCOTT", "EMP", "", false, false));
