@@ -90,7 +90,7 @@ frmQueue::frmQueue(const core::EditorRequest& request, QWidget* parent)
     AddTitledField(general, index, QString::fromLatin1(caption), field, kTops[index]);
     ++index;
   }
-  // The Part's places: fields from x 1410, captions right-aligned before them.
+  // Fields from x 1410, captions right-aligned before them.
   for (int i = 0; i < index; ++i) {
     QWidget* field = i == 0 ? static_cast<QWidget*>(cboOwner) : i == 1 ? static_cast<QWidget*>(txtName) : rows[i - 2].second;
     const bool check = qobject_cast<ui::CheckBox*>(field) != nullptr;
