@@ -136,6 +136,8 @@ void install() {
     if (!kept) kept = &static_cast<Kept&>(s.setExtension("SPACE", std::make_unique<Kept>()));
     kept->cache.pendingRewinds(s.pendingRewinds());
     kept->cache.statementSnapshot(&s.instance().locks(), s.snapshotCommits());
+    // with the kept state off every check reads the segments and counts the pages afresh
+    const bool keep = keptUsable(server::Kept::SpaceCounts);
     // a statement in a transaction holds no write lock: the extents it needs
     // are added in a short write transaction of their own
     ddl::checkTableSpace(
@@ -147,7 +149,7 @@ void install() {
           grow(a);
           txn.commit();
         },
-        &kept->cache, rows, &s.spaceRoom());
+        keep ? &kept->cache : nullptr, rows, keep ? &s.spaceRoom() : nullptr);
   });
   setLinkResolver(resolveLink);
   setPlSqlExecutor(plsql::runBlock);

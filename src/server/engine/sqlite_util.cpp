@@ -19,6 +19,7 @@
 #include "server/api.h"
 #include "server/engine/schema_additions.h"
 #include "server/engine/server_clock.h"
+#include "server/session/kept_store.h"
 
 namespace tarvik::server {
 
@@ -389,10 +390,12 @@ sqlite3_stmt* prepareFresh(sqlite3* db, std::string_view sql, bool persistent) {
 sqlite3_stmt* prepareStatement(sqlite3* db, std::string_view sql) {
   KeptStatements* kept = keptOf(db);
   if (kept && kept->held.idle) endHeld(db);
-  if (kept)
+  // with the kept state off each statement is prepared afresh and finalized
+  const bool keeps = kept && keptUsable(Kept::PreparedStatements);
+  if (keeps)
     if (sqlite3_stmt* st = kept->take(sql)) return st;
-  sqlite3_stmt* st = prepareFresh(db, sql, kept != nullptr);
-  if (kept && st) kept->keep(sql, st);
+  sqlite3_stmt* st = prepareFresh(db, sql, keeps);
+  if (keeps && st) kept->keep(sql, st);
   return st;
 }
 

@@ -439,13 +439,14 @@ class ServerSession : public Session {
   // the write lock from the start, so it cannot go stale again.
   bool lockedRetry_ = false;
   // Most statements of a block touch the same one table: its set's node is
-  // kept from one statement to the next instead of freed and made again.
+  // kept from one statement to the next instead of freed and made again
+  // (Kept::StatementTables).
   class StatementTables {
    public:
     void reset() { stale_ = true; }
     void insert(int64_t id) {
       if (std::exchange(stale_, false)) {
-        if (ids_.size() == 1 && *ids_.begin() == id) return;
+        if (ids_.size() == 1 && *ids_.begin() == id && keptUsable(Kept::StatementTables)) return;
         ids_.clear();
       }
       ids_.insert(id);

@@ -127,7 +127,7 @@ void ServerSession::StatementWrite::commit() {
     }
   }
   // a statement of a PL/SQL block leaves its transaction to the next
-  if (tookLookups && s.holding_) txn->commitAndHold();
+  if (tookLookups && s.holding_ && keptUsable(Kept::HeldTransactions)) txn->commitAndHold();
   else txn->commit();
   done = true;
   if (outer) outer->raised.insert(outer->raised.end(), raised.begin(), raised.end());

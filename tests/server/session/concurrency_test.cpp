@@ -426,29 +426,31 @@ TEST_F(SideBySide, TopLevelStatementsGoOnInAHeldTransactionOnlyWhileNothingCommi
     ~Restore() { server::setIdleHold(5); }
   } restore;
   sqlite3* db = dynamic_cast<server::ServerSession&>(*a).db();
+  // with the kept state off nothing is held and every answer is the same
+  const bool held = server::keptUsable(server::Kept::HeldTransactions);
   // the table's first pending rows make their overlay, its key index at the
   // first read of them: such a statement commits
   for (const char* name : {"a0", "a1", "a2"}) a->execute(std::string("UPDATE PAR SET NAME = '") + name + "' WHERE ID = 1");
-  ASSERT_TRUE(server::heldIdle(db));
+  ASSERT_EQ(server::heldIdle(db), held);
   // another session commits: the held snapshot is stale, for the tables the
   // statement only reads too
   b->execute("INSERT INTO CHI VALUES (21, 1)");
   b->commit();
   EXPECT_EQ(a->execute("INSERT INTO PAR SELECT ID + 100, 'c' FROM CHI")->rowsAffected(), 2);
-  ASSERT_TRUE(server::heldIdle(db));
+  ASSERT_EQ(server::heldIdle(db), held);
   b->execute("INSERT INTO PAR VALUES (3, 'b')");
   b->commit();
   EXPECT_EQ(test::errorOf(*a, "INSERT INTO PAR VALUES (3, 'a')"), 1);
   EXPECT_EQ(a->execute("UPDATE PAR SET NAME = 'a3' WHERE ID = 3")->rowsAffected(), 1);
   // resumed: its row lock is taken, its failure undoes it alone
-  ASSERT_TRUE(server::heldIdle(db));
+  ASSERT_EQ(server::heldIdle(db), held);
   EXPECT_EQ(a->execute("UPDATE PAR SET NAME = 'a2' WHERE ID = 2")->rowsAffected(), 1);
-  ASSERT_TRUE(server::heldIdle(db));
+  ASSERT_EQ(server::heldIdle(db), held);
   EXPECT_EQ(test::errorOf(*a, "INSERT INTO PAR VALUES (2, 'dup')"), 1);
   a->execute("UPDATE PAR SET NAME = 'a2' WHERE ID = 1");
   server::setLockWaitTimeout(200);
   EXPECT_EQ(test::errorOf(*b, "UPDATE PAR SET NAME = 'b' WHERE ID = 2"), 54);
-  ASSERT_TRUE(server::heldIdle(db));
+  ASSERT_EQ(server::heldIdle(db), held);
   // anything but DML ends the hold
   EXPECT_EQ(test::rows(*a, "SELECT ID || NAME FROM PAR ORDER BY ID"),
             (std::vector<std::string>{"1a2", "2a2", "3a3", "120c", "121c"}));
