@@ -71,11 +71,13 @@ function(tarvik_unity target)
   endforeach()
 endfunction()
 
-# tarvik_library(<name> [QT] [DEPS targets...])
+# tarvik_library(<name> [QT [NO_MOC]] [DEPS targets...])
 # Every .cpp/.h below the calling folder (not in subfolders that are
-# libraries of their own) makes up the library.
+# libraries of their own) makes up the library. NO_MOC: it uses Qt but
+# declares no Qt objects, so it needs no moc step (nor the compile of its
+# empty output, which loads the precompiled headers for nothing).
 function(tarvik_library name)
-  cmake_parse_arguments(ARG "QT;RECURSE" "" "DEPS;EXCLUDE_DIRS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;NO_MOC;RECURSE" "" "DEPS;EXCLUDE_DIRS" ${ARGN})
   if(ARG_RECURSE)
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   else()
@@ -97,6 +99,9 @@ function(tarvik_library name)
   if(ARG_QT)
     target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets)
     tarvik_qt_pch(${name})
+    if(ARG_NO_MOC)
+      set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+    endif()
   else()
     # Nothing to moc; its moc step would also wait for, and rerun after,
     # every library it links (SQLite among them) before any of it compiles.
@@ -138,13 +143,14 @@ function(tarvik_demo_database_fixture)
   set_tests_properties(demo_database PROPERTIES FIXTURES_SETUP demo_database TIMEOUT ${TARVIK_TEST_TIMEOUT})
 endfunction()
 
-# tarvik_test(<name> DEPS targets...)
+# tarvik_test(<name> [MOC] DEPS targets...)
 # One GoogleTest executable from every .cpp in the calling folder; the
 # shared test main runs it offscreen. Its tests require the demo database
 # fixture when there is one. A parameterised test is named by its own
-# name generator, with no "# GetParam() = ..." after it.
+# name generator, with no "# GetParam() = ..." after it. MOC: the folder
+# declares Qt objects of its own (tests/ turns moc off for the rest).
 function(tarvik_test name)
-  cmake_parse_arguments(ARG "NO_QT_MAIN" "" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_QT_MAIN;MOC" "" "DEPS;LABELS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT srcs)
     return()
@@ -155,6 +161,9 @@ function(tarvik_test name)
   tarvik_warnings(${name})
   target_link_libraries(${name} PRIVATE tarvik_testsupport ${ARG_DEPS} GTest::gtest)
   tarvik_qt_pch(${name})
+  if(ARG_MOC)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
   set(fixture)
   if(TARGET demo_template)
     set(fixture FIXTURES_REQUIRED demo_database)
