@@ -23,7 +23,12 @@ function(tarvik_qt_pch target)
     return()
   endif()
   if(TARVIK_PCH_TARGET STREQUAL "")
-    target_precompile_headers(${target} PRIVATE <QtWidgets> <QtCore> <QtGui> <string> <vector> <memory> <map>)
+    # The Qt headers most of our files include, not Qt's whole modules:
+    # every compile loads the precompiled header whole, and the modules'
+    # (300 MB) cost more to load than their parsing saved.
+    target_precompile_headers(${target} PRIVATE <QApplication> <QLabel> <QPushButton> <QMdiSubWindow> <QMdiArea>
+      <QComboBox> <QLineEdit> <QGroupBox> <QHeaderView> <QMenu> <QString> <QStringList> <QVariant> <QFile> <QDir>
+      <QRegularExpression> <QPointer> <QTimer> <QKeyEvent> <string> <vector> <memory> <map>)
     set(TARVIK_PCH_TARGET ${target} CACHE INTERNAL "")
   else()
     target_precompile_headers(${target} REUSE_FROM ${TARVIK_PCH_TARGET})

@@ -2,6 +2,7 @@
 // types and placeholders of its results, paging, the row-by-row post, the
 // sort by row number, and closing.
 
+#include <QClipboard>
 #include <QHeaderView>
 #include <QRegularExpression>
 #include <QTest>

@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <QTest>
+#include <QToolButton>
 
 #include "editors/editor_window_fixture.h"
 #include "editors/table/frm_table.h"
