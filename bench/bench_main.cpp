@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "bench_support.h"
+#include "core/globals.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
   CountingReporter reporter;
   ::benchmark::RunSpecifiedBenchmarks(&reporter);
   for (auto it = tarvik::bench::atEnd().rbegin(); it != tarvik::bench::atEnd().rend(); ++it) (*it)();
+  // the tool's main connection, logged on by the benchmarks of its windows, logs off while the server is alive
+  tarvik::core::MainConnection.reset();
   ::benchmark::Shutdown();
   if (reporter.errors) fprintf(stderr, "%d benchmark(s) ended in an error\n", reporter.errors);
   return reporter.errors ? 1 : 0;

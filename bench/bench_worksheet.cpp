@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QStringList>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -176,19 +177,23 @@ bool sqliteRowsIntoStrings(const std::string& file, int64_t rows, std::vector<QS
     sqlite3_close(raw);
     return false;
   }
+  // the server's instance in the parent may be checkpointing: wait as the server would
+  sqlite3_busy_timeout(raw, 10000);
   const std::string sql = "SELECT ID, NAME, AMOUNT, BORN FROM \"BENCH.T1M\" WHERE ID <= " + std::to_string(rows);
   sqlite3_stmt* st = nullptr;
-  bool ok = sqlite3_prepare_v2(raw, sql.c_str(), -1, &st, nullptr) == SQLITE_OK;
-  while (ok && sqlite3_step(st) == SQLITE_ROW) {
+  int rc = sqlite3_prepare_v2(raw, sql.c_str(), -1, &st, nullptr);
+  while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
     QStringList row;
     row.reserve(4);
     for (int k = 0; k < 4; ++k)
       row.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, k)), sqlite3_column_bytes(st, k)));
     out.push_back(std::move(row));
+    rc = SQLITE_OK;
   }
+  if (rc != SQLITE_DONE) fprintf(stderr, "SQLite reading the rows: %s\n", sqlite3_errmsg(raw));
   sqlite3_finalize(st);
   sqlite3_close(raw);
-  return ok && static_cast<int64_t>(out.size()) == rows;
+  return rc == SQLITE_DONE && static_cast<int64_t>(out.size()) == rows;
 }
 
 double millisecondsSince(const QElapsedTimer& clock) { return static_cast<double>(clock.nsecsElapsed()) / 1e6; }
@@ -250,6 +255,8 @@ std::map<std::string, double> memoryFigures(double ms, double workMs) {
   return {{"ms", ms},
           {"work_ms", workMs},
           {"peak_rss_MB", bench::statusMegabytes("VmHWM")},
+          {"rss_file_MB", bench::statusMegabytes("RssFile")},
+          {"rss_anon_MB", bench::statusMegabytes("RssAnon")},
           {"heap_MB", heapMegabytes()}};
 }
 
@@ -329,6 +336,6 @@ BENCHMARK(BM_WorksheetLastBesideSqlite)
     ->ArgName("rows")
     ->Arg(bench::size(1000000, 5000))
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(bench::iterations(3));
+    ->Iterations(bench::iterations(5));
 
 }  // namespace

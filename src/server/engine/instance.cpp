@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,40 +157,6 @@ std::string resolveAlias(const std::string& alias) {
 
 namespace {
 
-// The most of the database file a connection reads through its map.
-constexpr sqlite3_int64 kMappedBytes = 268435456;
-
-// Enters the pages of the database file that the page cache already holds
-// into the connection's map of it at once. A statement's first touch of a
-// mapped page otherwise faults, and in a virtual machine each fault costs
-// 15-20 us: the first read of a 50,000-table folder touches about 2,000
-// scattered pages. Pages not in memory are left to be read when a statement
-// needs them, so a cold file is not read whole. Called on the thread that
-// uses the connection; where the kernel cannot do it the map stays as it was.
-void mapResidentPages(sqlite3* db) {
-  sqlite3_file* file = nullptr;
-  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
-      !file->pMethods || file->pMethods->iVersion < 3)
-    return;
-  sqlite3_int64 size = 0;
-  if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) return;
-  size = std::min(size, kMappedBytes);
-  void* map = nullptr;
-  if (size <= 0 || file->pMethods->xFetch(file, 0, static_cast<int>(size), &map) != SQLITE_OK || !map) return;
-  const long page = sysconf(_SC_PAGESIZE);
-  std::vector<unsigned char> resident(static_cast<size_t>((size + page - 1) / page));
-  char* const base = static_cast<char*>(map);
-  if (mincore(base, static_cast<size_t>(size), resident.data()) == 0) {
-    for (size_t i = 0; i < resident.size();) {
-      size_t end = i;
-      while (end < resident.size() && (resident[end] & 1)) ++end;
-      if (end > i && madvise(base + i * page, (end - i) * page, MADV_POPULATE_READ) != 0) break;
-      i = end + 1;
-    }
-  }
-  file->pMethods->xUnfetch(file, 0, map);
-}
-
 // Another connection's write lock is asked for again every millisecond, up
 // to 10 s (SQLite's own waits grow to 100 ms apart): a large INSERT written
 // in chunks leaves the lock free only for a moment between two of them.
@@ -234,9 +199,12 @@ void configureConnection(sqlite3* db) {
   setLookaside(db, 0, 0);
   waitForLocks(db);
   sqlite3_extended_result_codes(db, 1);
+  // The file is read into the connection's own page cache (16 MB at most),
+  // not mapped: every page a map has touched counts as the process's memory
+  // for the connection's life, so one scan of a large table kept it all
+  // resident, and reads through the cache were measured no slower.
   execSql(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF; "
-              "PRAGMA temp_store=MEMORY; PRAGMA cache_size=-16000; PRAGMA mmap_size=" +
-                  std::to_string(kMappedBytes));
+              "PRAGMA temp_store=MEMORY; PRAGMA cache_size=-16000; PRAGMA mmap_size=0");
   // A rename leaves the texts of views and triggers alone, as Oracle does
   // (they go invalid rather than follow), and an invalid view elsewhere in
   // the schema cannot block it.
@@ -409,7 +377,6 @@ sqlite3* Instance::connect() {
   try {
     schemaConnectionOpened(db);
     configure(db);
-    mapResidentPages(db);
     bool known = false;
     {
       std::lock_guard<std::mutex> g(poolMutex_);
