@@ -94,6 +94,7 @@ BUILD_DIR="$ROOT/build"
 # what the build and the tests cover: everything, or the server alone
 TARGETS=(all)
 TESTS_DIR=.
+CTEST_FILTER=()
 CONFIG=(-DTARVIK_BENCHMARKS="${TARVIK_BENCHMARKS:-ON}")
 [ "$SANITIZE" = ON ] && BUILD_DIR="$ROOT/build-sanitize"
 if [ "$SYSTEM_SQLITE" = ON ]; then
@@ -111,6 +112,10 @@ if [ "$SYSTEM_SQLITE" = ON ]; then
       [ "$d" = fuzz ] || TARGETS+=("tests/server/$d/all")
     done
     TESTS_DIR=tests/server
+    # The runs with the kept state off compare the server's shortcuts with
+    # its plain path, which the library under it does not change: the first
+    # leg runs them.
+    CTEST_FILTER=(-E kept_off)
     CONFIG=(-DTARVIK_BENCHMARKS=OFF)
   fi
 fi
@@ -127,7 +132,7 @@ build() {
   export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
   local launcher=()
   command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-  # Full debug info by default; CI asks for less (TARVIK_DEBUG_INFO=-g1), since
+  # Full debug info by default; CI asks for none (TARVIK_DEBUG_INFO=-g0), since
   # every test binary links the whole tool and a full build then needs ~6 GB.
   local sanitized=(-DCMAKE_CXX_FLAGS_DEBUG="${TARVIK_DEBUG_INFO:--g}" -DCMAKE_C_FLAGS_DEBUG="${TARVIK_DEBUG_INFO:--g}")
   # clang for libFuzzer; line tables only, so the build stays small
@@ -162,7 +167,7 @@ case "${1:-}" in
     # TARVIK_CTEST_ARGS: more for ctest (CI asks a failed test to run once
     # more, its first output kept in the log)
     # shellcheck disable=SC2086
-    ctest --output-on-failure -j "$(nproc)" ${TARVIK_CTEST_ARGS:-} ;;
+    ctest --output-on-failure -j "$(nproc)" "${CTEST_FILTER[@]}" ${TARVIK_CTEST_ARGS:-} ;;
   *)
     sed -n '2,11p' "$0"; exit 2 ;;
 esac
