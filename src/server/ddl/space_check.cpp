@@ -109,8 +109,8 @@ int64_t tempPageSize(sqlite3* db) {
 }  // namespace
 
 struct SpaceCache::Kept {
-  bool read = false;
-  unsigned version = 0;
+  // the data version the segments (and the committed pages) were read at
+  SpaceSegmentsMark segmentsAt;
   std::map<int64_t, std::vector<OwnedSegment>> segments;  // by table
   std::map<std::string, int64_t> committedBytes;          // by store of main
   // What tells whether the committed stores' pages still hold after the
@@ -150,7 +150,7 @@ struct SpaceCache::Kept {
   int64_t pageSize = 0;                // TEMP's
   int64_t lastTable = 0;               // of the last check
   bool manyRowsBefore = false;         // the last check's statement wrote more than one row
-  uint64_t rewinds = 0;                // the session's, when last told
+  SpacePendingMark countedAt;          // the session's pendingRewinds, when last told
 
   // Pages TEMP gave back and took again may have gone from one b-tree to
   // another: no count stays a bound of its pending rows' growth.
@@ -173,8 +173,8 @@ struct SpaceCache::Kept {
   // data version read of the file, but for the committed stores' pages
   // past a growth of this session's own that nothing else came with.
   void settle(sqlite3* db, int mainTxnState) {
-    const unsigned now = dataVersion(db, mainTxnState);
-    if (read && now == version) return;
+    const DataVersion now{dataVersion(db, mainTxnState)};
+    if (segmentsAt.fresh(now)) return;
     segments.clear();
     if (!committedStoresHold(db)) {
       committedBytes.clear();
@@ -183,12 +183,11 @@ struct SpaceCache::Kept {
       schemaVersion = -1;
     }
     grewOwn = false;
-    read = true;
-    version = now;
+    segmentsAt.keep(now);
   }
 
   bool committedStoresHold(sqlite3* db) const {
-    if (!read || !grewOwn || !locks || !readSince || committedBytes.empty()) return false;
+    if (!grewOwn || !locks || !readSince || committedBytes.empty()) return false;
     for (const auto& [id, t] : readTables)
       if (t.dictionary || t.generation % 2 != 0 || locks->tableGeneration(id) != t.generation ||
           locks->changedSince(*readSince, {id}))
@@ -222,8 +221,8 @@ void SpaceCache::statementSnapshot(SharedLocks* locks, uint64_t commitsBefore) {
 }
 
 void SpaceCache::pendingRewinds(uint64_t rewinds) {
-  if (kept->rewinds == rewinds) return;
-  kept->rewinds = rewinds;
+  if (kept->countedAt.fresh({rewinds})) return;
+  kept->countedAt.keep({rewinds});
   kept->counted.clear();
 }
 
@@ -318,9 +317,7 @@ void keepRoom(SpaceRoom& room, const SpaceCache::Kept& kept, sqlite3* db, const 
     room.limits.push_back({o.measure, o.seg.blocks * kBlockSize});
   }
   room.table = table.id;
-  room.db = db;
-  room.dataVersion = kept.version;
-  room.rewinds = kept.rewinds;
+  room.at.keep(db, kept.countedAt.at(), kept.segmentsAt.at());
 }
 
 }  // namespace
@@ -351,7 +348,8 @@ void checkTableSpace(sqlite3* db, const ObjectInfo& table, int64_t bytesBound, c
     if (o.table && std::exchange(tableSeen, true)) continue;
     // Pages are counted only when the rows written since the last count
     // could have outgrown the extents: counting walks the whole b-tree.
-    if (bytesBound > 0 && o.measure->tryAdd(bytesBound, o.seg.blocks * kBlockSize)) continue;
+    if (bytesBound > 0 && keptUsable(server::Kept::SpaceMeasures) && o.measure->tryAdd(bytesBound, o.seg.blocks * kBlockSize))
+      continue;
     const int64_t bytes = o.table ? pages.tableBytes(o) : pages.committedBytes(o.store);
     if (o.seg.blocks * kBlockSize < bytes) {
       grew = true;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "server/engine/sqlite_util.h"
+#include "server/session/kept_store.h"
 
 namespace tarvik::server {
 
@@ -39,29 +40,31 @@ struct SpaceMeasure {
 // measures its table's rows add to, each with its segment's size. It holds
 // while the connection's data version stays put (every commit to the file
 // moves it: a segment grown, a tablespace taken offline, a quota changed)
-// and the session has taken no pending row back.
+// and the session has taken no pending row back (SpaceRoomMark).
 struct SpaceRoom {
   struct Limit {
     SpaceMeasure* measure = nullptr;
     int64_t bytes = 0;
   };
   int64_t table = 0;  // none while 0
-  sqlite3* db = nullptr;
-  unsigned dataVersion = 0;
-  uint64_t rewinds = 0;
+  SpaceRoomMark at;
   std::vector<Limit> limits;
 
-  void forget() { table = 0; }
+  void forget() {
+    table = 0;
+    at.forget();
+  }
 
   // Takes a one-row statement's `bytes` when every measure has room for
   // them; else the check runs. One that another session filled in between
   // may keep what was added to the ones before: an upper bound only counts
   // sooner.
   bool take(sqlite3* c, int64_t tableId, int64_t bytes, uint64_t pendingRewinds) {
-    if (tableId != table || c != db || rewinds != pendingRewinds || bytes <= 0) return false;
+    if (tableId != table || bytes <= 0) return false;
     for (const Limit& l : limits)
       if (!l.measure->fits(bytes, l.bytes)) return false;
-    if (server::dataVersion(c, txnStateOfMain(c)) != dataVersion) return false;
+    if (!at.fresh(c, {pendingRewinds}, [c] { return DataVersion{server::dataVersion(c, txnStateOfMain(c))}; }))
+      return false;
     for (const Limit& l : limits)
       if (!l.measure->tryAdd(bytes, l.bytes)) return false;
     return true;

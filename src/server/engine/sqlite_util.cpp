@@ -249,7 +249,7 @@ class KeptStatements {
     const volatile uint32_t* walIndex = nullptr;
     bool walAsked = false;
     // both headers as they stood before the transaction's snapshot began
-    std::array<uint32_t, 24> header{};
+    HeldMark header;
     uint64_t commitsBefore = 0;
     // transactionMoves right after its BEGIN: while the same, it goes on
     uint64_t moves = UINT64_MAX;
@@ -567,9 +567,9 @@ bool resumeHeld(sqlite3* db, uint64_t& commitsBefore) {
   KeptStatements::Held& h = kept->held;
   h.idle = false;
   if (isMarkedTransaction(db, *kept) && h.walIndex) {
-    std::array<uint32_t, 24> now;
-    readWalHeader(h.walIndex, now);
-    if (now == h.header) {
+    WalHeader now;
+    readWalHeader(h.walIndex, now.value);
+    if (h.header.fresh(now)) {
       commitsBefore = h.commitsBefore;
       return true;
     }
@@ -705,7 +705,13 @@ ReadTxn::ReadTxn(sqlite3* db, Mark mark) : db_(db) {
   // landed since, so none after the snapshot began either (the caller
   // knows main has no read transaction open, which a snapshot would be)
   const bool marked = kept && kept->held.walIndex;
-  if (marked) readWalHeader(kept->held.walIndex, kept->held.header);
+  if (marked) {
+    WalHeader before;
+    readWalHeader(kept->held.walIndex, before.value);
+    kept->held.header.keep(before);
+  } else if (kept) {
+    kept->held.header.forget();
+  }
   Stmt(db, "BEGIN").run();
   noteBegin(db);
   active_ = true;

@@ -428,12 +428,11 @@ void DmlRunner::claimLists(const ObjectInfo& t, const std::vector<ColumnInfo>& c
   Overlay& o = w_.ensureOverlay(t, cols);
   OverlayStatements& kept = overlayStatements(db_, o);
   // the statement's columns as its write saw them
-  const uint64_t stamp = kept.columnsStamp() ? kept.columnsStamp() : kept.seeColumns(cols);
-  if (!o.claimsKnown || kept.claimsAt != stamp || !keptUsable(Kept::KeyClaims)) {
+  const ColumnsStamp stamp{kept.columnsStamp() ? kept.columnsStamp() : kept.seeColumns(cols)};
+  if (!o.claimsAt.fresh(stamp)) {
     o.uniqueClaims.clear();
     uniqueClaims(o.uniqueKeys, cols, o.uniqueClaims);
-    o.claimsKnown = true;
-    kept.claimsAt = stamp;
+    o.claimsAt.keep(stamp);
     o.claimsForeign.reset();
   }
   lists.unique = &o.uniqueClaims;

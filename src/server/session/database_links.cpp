@@ -202,8 +202,8 @@ std::string stripLinks(std::string_view sql, const std::vector<RemoteSynonym>& s
 // The names resolved last to a local table, in the same schema, while the
 // lookups' cache has not been cleared since.
 bool ServerSession::isKnownLocalTable(const std::vector<std::string>& names, int mainTxnState) {
-  return keptUsable(Kept::LocalTable) && localTable_.known && localTable_.names == names && localTable_.schema == ctx_.currentSchema &&
-         lookupsCached(mainTxnState) && lookupCache_.generation() == localTable_.generation;
+  return localTable_.names == names && localTable_.schema == ctx_.currentSchema && lookupsCached(mainTxnState) &&
+         localTable_.at.fresh(lookupCache_.generation());
 }
 
 // A statement whose tables all sit behind one database link runs on a
@@ -235,8 +235,7 @@ std::unique_ptr<Cursor> ServerSession::runRemote(const std::shared_ptr<const sql
           lookupsCached()) {
         localTable_.names = st.table;
         localTable_.schema = ctx_.currentSchema;
-        localTable_.generation = lookupCache_.generation();
-        localTable_.known = true;
+        localTable_.at.keep(lookupCache_.generation());
       }
     }
   }

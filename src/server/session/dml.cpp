@@ -64,7 +64,7 @@ ServerSession::SharedPlan ServerSession::translateShape(std::string_view sql, st
   if (lookupsCached()) {
     const uint64_t privileges = security::privilegesGeneration();
     auto fromLearnt = [&](std::shared_ptr<const sql::DmlPlan> kept) -> std::optional<SharedPlan> {
-      if (kept && kept->select == shape.learnt->base() && readsUnchanged(kept->reads))
+      if (kept && kept->select == shape.learnt->base() && readsHold(locks(), kept->reads))
         if (auto select = shape.learnt->select(use.text.literals, &learntRowQuery_.shape)) {
           if (learntRowQuery_.shape) learntRowQuery_.select = *select;
           return SharedPlan{std::move(kept), std::move(*select)};
@@ -74,7 +74,7 @@ ServerSession::SharedPlan ServerSession::translateShape(std::string_view sql, st
     // the plan found last, without its key, while nothing it was found by moved
     if (shape.learnt && shape.kept) {
       const dml::KeptShapePlan& k = *shape.kept;
-      if (k.generation == lookupCache_.generation() && sameFoundBy(k.foundBy, privileges))
+      if (k.at.fresh(lookupCache_.generation()) && sameFoundBy(k.foundBy, privileges))
         if (auto found = fromLearnt(k.plan)) return std::move(*found);
     }
     shape.kept.reset();
@@ -87,7 +87,7 @@ ServerSession::SharedPlan ServerSession::translateShape(std::string_view sql, st
         if (auto found = fromLearnt(kept)) {
           dml::KeptShapePlan& k = shape.kept.emplace();
           k.plan = std::move(kept);
-          k.generation = lookupCache_.generation();
+          k.at.keep(lookupCache_.generation());
           noteFoundBy(k.foundBy, privileges);
           return std::move(*found);
         }
@@ -109,7 +109,7 @@ ServerSession::SharedPlan ServerSession::translateShape(std::string_view sql, st
   if (shape.sample)
     if (std::shared_ptr<const sql::DmlPlan> before = lookupCache_.plan(sampleKey);
         before && before->select == shape.sample->select && before->table.id == made->table.id &&
-        readsUnchanged(before->reads))
+        readsHold(locks(), before->reads))
       if (auto learnt = dml::LiteralTemplate::learn(*shape.sample, now, use.text.literals,
                                                     dml::literalsAsValues(*parsed, use.text))) {
         shape.learnt = std::move(learnt);
@@ -146,19 +146,19 @@ int64_t ServerSession::runDml(const sql::Statement& st, std::string_view sql, st
       // the plan found by the last key, without the key, while that is made
       // of the same and the cache holds at the generation it was found at
       PlanKeyMade& last = lastPlanKey_;
-      if (keptKind && last.plan && lookupsCached() && last.generation == lookupCache_.generation() &&
-          planKeyAsLast(sql, params) && readsUnchanged(last.plan->reads))
+      if (keptKind && last.plan && lookupsCached() && last.at.fresh(lookupCache_.generation()) &&
+          planKeyAsLast(sql, params) && readsHold(locks(), last.plan->reads))
         return {last.plan, {}};
       const std::string key = keptKind ? planKey(sql, params) : std::string();
       // found or kept by the key the last one made (no nested statement made another since)
       auto noteFound = [&](const std::shared_ptr<const sql::DmlPlan>& plan) {
         if (last.key == key && lookupsCached()) {
           last.plan = plan;
-          last.generation = lookupCache_.generation();
+          last.at.keep(lookupCache_.generation());
         }
       };
       if (!key.empty() && lookupsCached())
-        if (std::shared_ptr<const sql::DmlPlan> kept = lookupCache_.plan(key); kept && readsUnchanged(kept->reads)) {
+        if (std::shared_ptr<const sql::DmlPlan> kept = lookupCache_.plan(key); kept && readsHold(locks(), kept->reads)) {
           noteFound(kept);
           return {std::move(kept), {}};
         }

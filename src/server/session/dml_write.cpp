@@ -279,7 +279,7 @@ int64_t ServerSession::writeDmlRows(DmlTry& t, Rows& rows) {
   auto checkSpace = [&] {
     if (rows.empty()) return;
     const int64_t bound = t.kind == RowChange::Kind::Delete ? 0 : rowBytesBound(plan.columns, rows.size());
-    if (rows.size() == 1 && keptUsable(Kept::SpaceRoom) && spaceRoom_.take(db_, plan.table.id, bound, pendingRewinds_))
+    if (rows.size() == 1 && spaceRoom_.take(db_, plan.table.id, bound, pendingRewinds_))
       return;
     if (const SpaceCheck* space = spaceCheck()) (*space)(*this, plan.table, static_cast<int64_t>(rows.size()), bound);
   };

@@ -73,16 +73,4 @@ std::vector<int64_t> ServerSession::missedExclusions(const std::vector<TableRead
   return missed;
 }
 
-bool ServerSession::readsUnchanged(const std::vector<TableRead>& reads) {
-  if (reads.empty()) return true;
-  SharedLocks& l = locks();
-  const uint64_t bumps = l.generationBumps();
-  bool quiet = true;
-  for (const TableRead& r : reads) quiet = quiet && r.bumps == bumps;
-  if (quiet) return true;
-  for (const TableRead& r : reads)
-    if (l.tableGeneration(r.obj) != r.generation) return false;
-  return true;
-}
-
 }  // namespace tarvik::server

@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "server/engine/shared_locks.h"
+#include "server/engine/stored_rows.h"
+
 namespace tarvik::server {
 
 namespace kept_detail {
@@ -20,6 +23,17 @@ bool readEnvironment() {
 bool keptStateOnByDefault() {
   const char* v = std::getenv("TARVIK_KEPT_STATE");
   return !(v && std::string_view(v) == "off");
+}
+
+bool readsHold(SharedLocks& locks, const std::vector<TableRead>& reads) {
+  if (reads.empty()) return true;
+  const uint64_t bumps = locks.generationBumps();
+  bool quiet = true;
+  for (const TableRead& r : reads) quiet = quiet && r.bumps == bumps;
+  if (quiet) return true;
+  for (const TableRead& r : reads)
+    if (locks.tableGeneration(r.obj) != r.generation) return false;
+  return true;
 }
 
 void setKeptStateOn(bool on) { kept_detail::gOn.store(on ? 1 : 0, std::memory_order_relaxed); }

@@ -98,7 +98,7 @@ class LiteralTemplate {
 // session's are the same, the cache holds the same plan there.
 struct KeptShapePlan {
   std::shared_ptr<const sql::DmlPlan> plan;
-  uint64_t generation = 0;
+  PlanMark at;
   ServerSession::PlanFoundBy foundBy;
 };
 

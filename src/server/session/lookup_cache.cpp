@@ -20,31 +20,27 @@ bool LookupCache::usable(sqlite3* db, int mainTxnState) {
   unsigned version = 0;
   // read before the snapshot begins: the same header later means no commit
   // since, so the same version
-  std::array<uint32_t, 24> before;
-  const bool noted = txn == SQLITE_TXN_NONE && walHeaderNow(db, before);
+  WalHeader before;
+  const bool noted = txn == SQLITE_TXN_NONE && walHeaderNow(db, before.value);
   try {
     version = dataVersion(db, txn);  // also begins the lookups' snapshot
   } catch (const OraError&) {
     clear();
-    headerNoted_ = false;
+    read_.keepHeader(nullptr);
     state_ = State::Off;  // the lookups themselves report what is wrong
     return false;
   }
   if (!noted) learnWalIndex(db);
-  if (!read_ || version != version_) clear();
-  read_ = true;
-  version_ = version;
-  headerNoted_ = noted;
-  if (noted) header_ = before;
+  if (!read_.fresh({version})) clear();
+  read_.keep({version});
+  read_.keepHeader(noted ? &before : nullptr);
   state_ = State::On;
   return true;
 }
 
 bool LookupCache::unchangedSinceRead(sqlite3* db) const {
-  if (state_ == State::Off || !read_ || !headerNoted_ || sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE)
-    return false;
-  std::array<uint32_t, 24> now;
-  return walHeaderNow(db, now) && now == header_;
+  if (state_ == State::Off || sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE) return false;
+  return read_.freshWithoutRead([db](std::array<uint32_t, 24>& now) { return walHeaderNow(db, now); });
 }
 
 bool LookupCache::usableInStatement(sqlite3* db) {
@@ -66,10 +62,9 @@ bool LookupCache::usableInStatement(sqlite3* db) {
   } catch (const OraError&) {
     return false;  // the statement's own reads report what is wrong
   }
-  if (!read_ || version != version_) {
+  if (!read_.fresh({version})) {
     clear();
-    read_ = true;
-    version_ = version;
+    read_.keep({version});
     // lookups that checked another version check again
     if (state_ == State::On) state_ = State::Unchecked;
   }

@@ -29,6 +29,7 @@
 #include "server/engine/catalog.h"
 #include "server/engine/hooks.h"
 #include "server/session/foreign_keys.h"
+#include "server/session/kept_store.h"
 #include "server/sql/translator.h"
 
 namespace tarvik::server {
@@ -104,7 +105,7 @@ class LookupCache {
   void clear();
   // Moves at every clear(): what was found in the cache at one generation
   // is still there while the cache is usable at the same one.
-  uint64_t generation() const { return generation_; }
+  CacheGeneration generation() const { return {generation_}; }
 
  private:
   // Past this many entries the cache starts again: a session that walks a
@@ -116,12 +117,9 @@ class LookupCache {
 
   enum class State { Off, Unchecked, On };
   State state_ = State::Off;
-  bool read_ = false;     // version_ holds a version read
-  unsigned version_ = 0;  // the data version the entries were read at
-  // the WAL index's header just before the snapshot version_ was read in
-  // began, when it was known then
-  std::array<uint32_t, 24> header_{};
-  bool headerNoted_ = false;
+  // the data version the entries were read at, and the WAL index's
+  // header just before the snapshot it was read in began
+  LookupsMark read_;
   uint64_t generation_ = 0;
   // usableInStatement() said yes in the transaction that this count names
   // (transactionMoves), in the running statement's write

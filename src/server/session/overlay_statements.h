@@ -19,6 +19,7 @@
 #include "server/engine/catalog.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/dml_rows.h"
+#include "server/session/kept_store.h"
 #include "server/session/row_query_shape.h"
 
 namespace tarvik::server {
@@ -66,7 +67,7 @@ class PendingKeys {
   // places among the statement's, a row's key cells, per key per row
   // whether an UPDATE left the row's key as it was.
   std::vector<std::vector<size_t>> positions;
-  uint64_t positionsAt = 0;  // the overlay's stamp of the columns they place
+  KeyPositionsMark positionsAt;  // the overlay's stamp of the columns they place
   std::vector<const dml::Cell*> cells;
   std::vector<std::vector<bool>> asTheyWere;
   // A single row's marks per key, for its count and its check, and per
@@ -165,8 +166,6 @@ class OverlayStatements {
   // it again, 0 before any ask.
   uint64_t seeColumns(const std::vector<ColumnInfo>& cols);
   uint64_t columnsStamp() const { return columnsStamp_; }
-  // The stamp the overlay's key claims (Overlay::uniqueClaims) were placed by.
-  uint64_t claimsAt = 0;
   // The highest row id committed to the table. Kept while the statements
   // read the same committed rows: the data version has not moved and
   // nothing of main is written in the running transaction.
@@ -232,9 +231,10 @@ class OverlayStatements {
   uint64_t columnsStamp_ = 0;
   bool maxKnown_ = false;
   int64_t maxRowid_ = 0;
-  // the last look at the committed rows
-  bool looked_ = false, asKept_ = false, keptInRead_ = false;
-  unsigned keptVersion_ = 0;
+  // the last look at the committed rows, and the read snapshot's data
+  // version the kept values were read at
+  bool looked_ = false, asKept_ = false;
+  CommittedValuesMark committedAt_;
 };
 
 // The overlay's statements, made at the first ask.

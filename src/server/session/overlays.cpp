@@ -180,14 +180,14 @@ bool OverlayStatements::committedAsKept() {
   looked_ = true;
   // the statement's snapshot begins here when nothing read main yet
   const int state = txnStateOfMain(db_);
-  const unsigned version = dataVersion(db_, state);
-  asKept_ = keptInRead_ && state == SQLITE_TXN_READ && version == keptVersion_;
+  const DataVersion version{dataVersion(db_, state)};
+  asKept_ = state == SQLITE_TXN_READ && committedAt_.fresh(version);
   if (!asKept_) {
     maxKnown_ = false;
     for (KeyMax& m : keyMax_) m.known = false;
   }
-  keptInRead_ = state == SQLITE_TXN_READ;
-  keptVersion_ = version;
+  if (state == SQLITE_TXN_READ) committedAt_.keep(version);
+  else committedAt_.forget();
   return asKept_;
 }
 
@@ -521,8 +521,8 @@ Overlay& ServerSession::ensureOverlay(const ObjectInfo& table, const std::vector
   // made in the statement's transaction: a failed statement takes them
   // back with the overlay it made
   o.uniqueKeys = uniqueIndexes(db_, table.store);
-  if (auto read = overlaysRead_.find(table.id); keptUsable(Kept::OverlaysRead) && read != overlaysRead_.end() &&
-                                                 read->second == lookupCache_.generation())
+  if (auto read = overlaysRead_.find(table.id);
+      read != overlaysRead_.end() && read->second.fresh(lookupCache_.generation()))
     indexOverlayKeys(o);
   o.madeAt = ++overlayMoves_;
   return overlays_.emplace(table.id, std::move(o)).first->second;
@@ -542,7 +542,7 @@ void ServerSession::indexOverlayKeys(const Overlay& o) const {
   }
   o.keysIndexed = true;
   o.indexedAt = ++overlayMoves_;
-  overlaysRead_[o.objectId] = lookupCache_.generation();
+  overlaysRead_[o.objectId].keep(lookupCache_.generation());
 }
 
 void ServerSession::dropOverlays() {
@@ -592,9 +592,9 @@ void ServerSession::checkUnique(const ObjectInfo& t, const std::vector<ColumnInf
   // where each key's columns stand among cols (cols.size(): not written,
   // so NULL in its rows); kept while the stamp of the columns stays
   OverlayStatements& kept = overlayStatements(db_, *o);
-  const uint64_t stamp = kept.columnsStamp();
+  const ColumnsStamp stamp{kept.columnsStamp()};
   std::vector<std::vector<size_t>>& at = pending.positions;
-  if (!stamp || pending.positionsAt != stamp || !keptUsable(Kept::KeyPositions) || at.size() != o->uniqueKeys.size()) {
+  if (!pending.positionsAt.fresh(stamp) || at.size() != o->uniqueKeys.size()) {
     at.resize(o->uniqueKeys.size());
     for (size_t k = 0; k < at.size(); ++k) {
       at[k].clear();
@@ -604,7 +604,7 @@ void ServerSession::checkUnique(const ObjectInfo& t, const std::vector<ColumnInf
         at[k].push_back(p);
       }
     }
-    pending.positionsAt = stamp;
+    pending.positionsAt.keep(stamp);
   }
   const dml::Cell null;
   std::vector<const dml::Cell*>& key = pending.cells;

@@ -100,10 +100,11 @@ struct Overlay {
   // the session sees of the table is a committed one.
   std::vector<std::pair<int64_t, int64_t>> insertedRowids;
   // The unique keys' claims as the columns of the last statement that
-  // claimed them place them (OverlayStatements::seeColumns' stamp): a
-  // loop's statements write the same columns.
+  // claimed them place them, kept at the columns' stamp
+  // (OverlayStatements::seeColumns): a loop's statements write the same
+  // columns.
   std::vector<KeyClaim> uniqueClaims;
-  bool claimsKnown = false;
+  KeyClaimsMark claimsAt;
   // The foreign keys' claims, as the list `claimsForeign` (held, so no
   // other list takes its place) gives them over the same columns.
   dml::SharedForeignKeys claimsForeign;
@@ -227,8 +228,6 @@ class ServerSession : public Session {
   // `held`: it is still open, so it can be asked.
   std::vector<int64_t> missedExclusions(const std::vector<TableRead>& reads, bool fresh, bool held,
                                         const std::set<int64_t>& tried);
-  // Whether a kept translation's tables have the generations it was made at.
-  bool readsUnchanged(const std::vector<TableRead>& reads);
 
   // A global temporary table's rows as this session sees them: the table
   // of its own TEMP database that holds them, made at first use.
@@ -353,7 +352,7 @@ class ServerSession : public Session {
     // the DML plan found or kept in the lookups' cache by this key, and the
     // cache's generation then: while it is the same, the cache holds it there
     std::shared_ptr<const sql::DmlPlan> plan;
-    uint64_t generation = 0;
+    PlanMark at;
   };
   mutable PlanKeyMade lastPlanKey_;
   // Whether planKey() would give the last key again.
@@ -427,14 +426,7 @@ class ServerSession : public Session {
   // The last statement commit's check of the lock file that found no
   // commit since its snapshot and no writer: a block's next statement asking
   // the same is answered alike while SharedLocks::writeMoves() stays.
-  struct NoWriterSeen {
-    bool known = false;
-    uint64_t moves = 0;
-    bool sinceGiven = false;
-    uint64_t since = 0;
-    int sid = 0;
-    std::set<int64_t> tables;
-  } noWriterSeen_;
+  NoWriterMark noWriterSeen_;
   // The statement runs again after its snapshot went stale: this time under
   // the write lock from the start, so it cannot go stale again.
   bool lockedRetry_ = false;
@@ -613,8 +605,7 @@ class ServerSession : public Session {
   struct LocalTable {
     std::vector<std::string> names;
     std::string schema;
-    uint64_t generation = 0;
-    bool known = false;
+    LocalTableMark at;
   } localTable_;
   bool isKnownLocalTable(const std::vector<std::string>& names, int mainTxnState);
   // The last statement run whose values, SET and WHERE hold no subquery
@@ -683,7 +674,7 @@ class ServerSession : public Session {
   // lookups' cache generation then: while it holds, the table's next
   // overlays index the keys at once (a translation kept in the cache
   // reads them without asking again).
-  mutable std::map<int64_t, uint64_t> overlaysRead_;
+  mutable std::map<int64_t, OverlaysReadMark> overlaysRead_;
   void indexOverlayKeys(const Overlay& o) const;
   std::map<int64_t, int64_t> currval_;
   struct RowNumber {

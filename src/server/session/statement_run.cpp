@@ -420,7 +420,7 @@ std::unique_ptr<Cursor> ServerSession::runSelect(const sql::Statement& st, std::
     // nothing committed since the cache last read the version: a kept
     // translation needs no read of its own
     if (lookupCache_.unchangedSinceRead(db_) || lookupsCached())
-      if (std::shared_ptr<const sql::Translation> t = lookupCache_.query(key); t && readsUnchanged(t->reads)) return t;
+      if (std::shared_ptr<const sql::Translation> t = lookupCache_.query(key); t && readsHold(locks(), t->reads)) return t;
     auto made = std::make_shared<const sql::Translation>(translate(st, sql, params));
     if (lookupsCached() && made->sql.find("ORA_NEXTVAL(") == std::string::npos &&
         made->sql.find("\"gtt$") == std::string::npos)

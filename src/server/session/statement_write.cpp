@@ -59,6 +59,9 @@ ServerSession::StatementWrite::StatementWrite(ServerSession& session, bool write
     s.statementTables_.reset();
     s.statementWritten_.reset();
     s.snapshotCommits_ = tookLookups ? s.snapshotToTakeCommits_ : s.locks().commits();
+    // without the kept state each statement makes its pending rows' statements anew
+    if (!keptUsable(Kept::OverlayStatements))
+      for (auto& [id, o] : s.overlays_) o.statements.reset();
   }
   if (tookLookups) txn.emplace(s.db_, WriteTxn::TakeOver{}, resumed);
   else txn.emplace(s.db_, !lockedFromStart);
@@ -114,16 +117,15 @@ void ServerSession::StatementWrite::commit() {
   if (outermost && !direct) {
     const uint64_t* since = lockedFromStart ? nullptr : &s.snapshotCommits_;
     const std::set<int64_t>& tables = s.statementTables_.ids();
-    NoWriterSeen& seen = s.noWriterSeen_;
-    const bool asBefore = keptUsable(Kept::NoWriter) && seen.known && seen.moves == locks.writeMoves() && seen.sinceGiven == (since != nullptr) &&
-                          (!since || seen.since == *since) && seen.sid == s.ctx_.sid && seen.tables == tables;
-    if (!asBefore) {
-      seen.known = false;
+    NoWriterMark& seen = s.noWriterSeen_;
+    const NoWriterMark::Now now{locks.writeMoves(), since, s.ctx_.sid, tables};
+    if (!seen.fresh(now)) {
+      seen.forget();
       uint64_t moves = 0;
       const int found = locks.changedOrWriter(since, tables, s.ctx_.sid, &moves);
       if (found < 0) throw LockConflict{0};
       if (found) throw LockConflict{found, true};
-      seen = {true, moves, since != nullptr, since ? *since : 0, s.ctx_.sid, tables};
+      seen.keep(now, moves);
     }
   }
   // a statement of a PL/SQL block leaves its transaction to the next
