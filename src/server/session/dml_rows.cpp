@@ -295,9 +295,14 @@ bool parameterCell(int n, const std::vector<Param>& params, int bindCount, const
                                         const ParameterizedQuery* shape, uint64_t& asked) {
   OverlayStatements& kept = overlayStatements(db, o);
   auto& known = kept.pinnedQueries;
-  auto it = std::find_if(known.begin(), known.end(), [&](const auto& k) { return k.text == text; });
-  if (it == known.end()) {
-    constexpr size_t kMostKept = 8;
+  auto it = std::find_if(known.rbegin(), known.rend(), [&](const auto& k) { return k.text == text; }).base();
+  if (it != known.begin()) {
+    // the one found is the last used
+    --it;
+    known.splice(known.end(), known, it);
+  } else {
+    // a worksheet's texts of many shapes each keep theirs
+    constexpr size_t kMostKept = 64;
     if (known.size() >= kMostKept) known.pop_front();
     const std::string head = "(SELECT rowid AS \"ROWID$\"" + o.columnList + " FROM " + quoteIdent(o.store);
     const std::string test = "rowid NOT IN (SELECT rid FROM temp." + quoteIdent(o.delTable) + ")";

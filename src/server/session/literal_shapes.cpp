@@ -27,6 +27,43 @@ bool plainInteger(std::string_view s) {
   return true;
 }
 
+// A number's class as written without its sign: its places once the
+// zeros that end them are gone, for a plain integer or decimal of at most
+// 15 digits so (0 places: an integer, 5.00 too); the generator writes
+// every number of one class alike, with its digits in one place. None for
+// any other number (an exponent, 5., more digits), which stays in the key
+// as written.
+std::optional<uint8_t> numberClass(std::string_view s) {
+  const size_t dot = s.find('.');
+  if (dot == std::string_view::npos) return plainInteger(s) ? std::optional<uint8_t>(0) : std::nullopt;
+  std::string_view whole = s.substr(0, dot), places = s.substr(dot + 1);
+  if (places.empty()) return std::nullopt;
+  for (std::string_view part : {whole, places})
+    for (char c : part)
+      if (c < '0' || c > '9') return std::nullopt;
+  while (!places.empty() && places.back() == '0') places.remove_suffix(1);
+  while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
+  if (whole.size() + places.size() > 15) return std::nullopt;
+  return static_cast<uint8_t>(places.size());
+}
+
+// The digits of a classed number as they stand in the query: its
+// coefficient without sign, point, leading zeros or the zeros that end its
+// places ("-0012.50" -> "125").
+std::string numberDigits(std::string_view v) {
+  if (!v.empty() && v.front() == '-') v.remove_prefix(1);
+  std::string digits;
+  const size_t dot = v.find('.');
+  digits.append(v.substr(0, dot));
+  if (dot != std::string_view::npos) {
+    std::string_view places = v.substr(dot + 1);
+    while (!places.empty() && places.back() == '0') places.remove_suffix(1);
+    digits.append(places);
+  }
+  const size_t first = digits.find_first_not_of('0');
+  return first == std::string::npos ? std::string("0") : digits.substr(first);
+}
+
 // Whether a quoted text reads as a number; nullopt for one whose number
 // overflows, which the whole-text path reports (ORA-01426).
 std::optional<bool> readsAsNumber(std::string_view text) {
@@ -46,6 +83,8 @@ std::optional<bool> readsAsNumber(std::string_view text) {
 // text that reads as a number where a number is wanted, a number literal
 // in its canonical form.
 std::optional<std::string> written(const TextLiteral& l, const std::string& value, bool asNumber) {
+  // DATE 'YYYY-MM-DD' is read at its midnight
+  if (l.date) return asNumber ? std::nullopt : std::optional<std::string>(quoteLiteral(value + " 00:00:00"));
   if (l.number) {
     if (!asNumber) return std::nullopt;  // a number literal has one written form
     // a plain integer's canonical form: its digits without leading zeros
@@ -58,6 +97,26 @@ std::optional<std::string> written(const TextLiteral& l, const std::string& valu
   }
   if (!asNumber) return quoteLiteral(value);
   return sql::quotedNumberSql(value);
+}
+
+// A signed or decimal number's written form split around its digits
+// (numberDigits), as numberLiteralSql writes every number of its class:
+// "-" before a negative integer's, a decimal's within its division by its
+// scale. None for any other number, or one not written so.
+std::optional<std::pair<std::string, std::string>> aroundDigits(const TextLiteral& l, const std::string& value) {
+  const bool negative = !value.empty() && value.front() == '-';
+  if (!l.number || (l.places == 0 && !negative)) return std::nullopt;
+  const std::string digits = numberDigits(value);
+  std::pair<std::string, std::string> around;
+  if (l.places == 0) {
+    around.first = "-";
+  } else {
+    around.first = negative ? "(CAST(-" : "(CAST(";
+    around.second = " AS REAL) / 1" + std::string(l.places, '0') + ")";
+  }
+  const auto w = written(l, value, true);
+  if (!w || *w != around.first + digits + around.second) return std::nullopt;
+  return around;
 }
 
 // The parameter a written value stands for where it is one literal: a
@@ -96,12 +155,35 @@ bool plainColumn(const sql::Expr& e) {
   return last != "ROWNUM" && last != "LEVEL" && last != "NEXTVAL" && last != "CURRVAL";
 }
 
-void asValue(const sql::Expr* e, std::set<size_t>& at) {
-  if (e && (e->kind == sql::ExprKind::Number || e->kind == sql::ExprKind::String) && !e->parenthesized)
-    at.insert(e->begin);
+// Where the placed literals start; a DATE literal's text is the first
+// literal after its DATE (`dates`: where those start).
+struct ValueStarts {
+  std::set<size_t> at, dates;
+};
+
+// A literal, a DATE literal, or TO_DATE of a quoted text (its format fixed):
+// a text converts to a date alike whatever its value.
+void asValue(const sql::Expr* e, ValueStarts& starts) {
+  if (!e || e->parenthesized) return;
+  if (e->kind == sql::ExprKind::Number || e->kind == sql::ExprKind::String) starts.at.insert(e->begin);
+  if (e->kind != sql::ExprKind::Function || e->names.size() != 1 || e->args.empty() ||
+      e->args[0]->kind != sql::ExprKind::String || e->args[0]->parenthesized)
+    return;
+  if (e->names[0] == "ORA$DATE_LITERAL") starts.dates.insert(e->begin);
+  else if (e->names[0] == "TO_DATE" && e->args.size() <= 3) starts.at.insert(e->args[0]->begin);
 }
 
-void condition(const sql::Expr* e, std::set<size_t>& at) {
+// SET col = col2 + n (-, *, /): the number goes into the step as a number
+// whatever its value.
+void stepValue(const sql::Expr* e, ValueStarts& starts) {
+  if (!e || e->parenthesized || e->kind != sql::ExprKind::Binary || e->args.size() != 2 || e->ops.size() > 1 ||
+      (e->op != "+" && e->op != "-" && e->op != "*" && e->op != "/") || !plainColumn(*e->args[0]))
+    return;
+  const sql::Expr& n = *e->args[1];
+  if (n.kind == sql::ExprKind::Number && !n.parenthesized) starts.at.insert(n.begin);
+}
+
+void condition(const sql::Expr* e, ValueStarts& at) {
   if (!e || e->kind != sql::ExprKind::Binary) return;
   if (e->op == "AND" || e->op == "OR") {
     for (const auto& a : e->args) condition(a.get(), at);
@@ -134,7 +216,13 @@ class ShapeScanner {
     for (size_t count = 1;; ++count) {
       skipBlanksAndComments();
       if (pos_ >= s_.size()) break;
+      const char* const from = w_;
       if (!token()) return false;
+      // what the token just read makes of a minus or a quoted text next
+      const std::string_view k(from, static_cast<size_t>(w_ - from));
+      unaryNext_ = k == "5=\x1f" || k == "5(\x1f" || k == "5,\x1f" || k == "5<\x1f" || k == "5>\x1f" ||
+                   k == "5<=\x1f" || k == "5>=\x1f" || k == "5<>\x1f";
+      afterDate_ = k == "0DATE\x1f";
       if (count == 1 && !intoFollows()) return false;
     }
     out_.key.resize(static_cast<size_t>(w_ - out_.key.data()));
@@ -206,6 +294,11 @@ class ShapeScanner {
     if (c == '"') return quotedName();
     if (sql::chars::identStart(u(c))) return name(begin);
     if (sql::chars::digit(u(c)) || (c == '.' && sql::chars::digit(u(at(pos_ + 1))))) return number(begin);
+    // a minus where no operand goes before it is the number's sign, as the
+    // parser reads it
+    if (c == '-' && unaryNext_ &&
+        (sql::chars::digit(u(at(pos_ + 1))) || (at(pos_ + 1) == '.' && sql::chars::digit(u(at(pos_ + 2))))))
+      return number(begin);
     // a bind (:NAME, :1, :"Name", ?) has no shape
     if (c == ':') {
       const char next = at(pos_ + 1);
@@ -267,6 +360,9 @@ class ShapeScanner {
   }
 
   bool number(size_t begin) {
+    const bool negative = s_[pos_] == '-';
+    if (negative) ++pos_;
+    const size_t digitsAt = pos_;
     while (sql::chars::digit(u(at(pos_)))) ++pos_;
     if (at(pos_) == '.' && at(pos_ + 1) != '.') {
       ++pos_;
@@ -279,16 +375,29 @@ class ShapeScanner {
       if (at(pos_) == '+' || at(pos_) == '-') ++pos_;
       while (sql::chars::digit(u(at(pos_)))) ++pos_;
     }
-    const std::string_view text = s_.substr(begin, pos_ - begin);
+    const std::string_view text = s_.substr(digitsAt, pos_ - digitsAt);
     // 1f / 1d suffixes of binary literals
     if ((at(pos_) == 'f' || at(pos_) == 'F' || at(pos_) == 'd' || at(pos_) == 'D') &&
         !sql::chars::identChar(u(at(pos_ + 1))))
       ++pos_;
-    if (plainInteger(text)) {
-      put("\x01#");
-      out_.literals.push_back({std::string(text), true, begin, pos_});
+    if (const std::optional<uint8_t> places = numberClass(text)) {
+      *w_++ = '\x01';
+      if (negative) *w_++ = '-';
+      if (*places == 0) {
+        *w_++ = '#';
+      } else {
+        *w_++ = '.';
+        *w_++ = static_cast<char>('0' + *places);
+      }
+      TextLiteral& l = out_.literals.emplace_back();
+      l.value.assign(s_.data() + begin, text.size() + (negative ? 1 : 0));
+      l.number = true;
+      l.begin = begin;
+      l.end = pos_;
+      l.places = *places;
       return out_.literals.size() <= kMostLiterals;
     }
+    if (negative) put("5-\x1f");
     *w_++ = '3';
     put(text);
     *w_++ = '\x1f';
@@ -308,6 +417,15 @@ class ShapeScanner {
       if (at(pos_) != '\'') break;
       v += '\'';
       ++pos_;
+    }
+    if (afterDate_ && s_[begin] == '\'' && v.size() == 10 && v.find('\0') == std::string::npos) {
+      put("\x01" "d");
+      TextLiteral& l = out_.literals.emplace_back();
+      l.value = std::move(v);
+      l.begin = begin;
+      l.end = pos_;
+      l.date = true;
+      return out_.literals.size() <= kMostLiterals;
     }
     if (s_[begin] == '\'' && !v.empty() && v.find('\0') == std::string::npos) {
       const std::optional<bool> asNumber = readsAsNumber(v);
@@ -364,6 +482,8 @@ class ShapeScanner {
   size_t pos_ = 0;
   char* w_ = nullptr;  // where the key goes on
   char word_[8] = {};  // the first word's key
+  bool unaryNext_ = false;  // a minus here is a sign: after =, (, , or a comparison
+  bool afterDate_ = false;  // the name DATE came last
 };
 
 }  // namespace
@@ -382,15 +502,22 @@ bool literalAgain(std::string_view s, size_t at, TextLiteral& l) {
   auto c = [&](size_t i) { return static_cast<unsigned char>(i < s.size() ? s[i] : '\0'); };
   if (l.number) {
     size_t p = at;
+    // the sign is the class's (the token before it is the same)
+    const bool negative = c(p) == '-';
+    if (negative != (!l.value.empty() && l.value.front() == '-')) return false;
+    if (negative) ++p;
+    const size_t digitsAt = p;
     while (sql::chars::digit(c(p))) ++p;
-    const size_t digits = p - at;
-    if (digits == 0 || digits > 15) return false;
-    // a decimal or an exponent makes another token
-    if (c(p) == '.' && c(p + 1) != '.') return false;
+    if (c(p) == '.' && c(p + 1) != '.') {
+      ++p;
+      while (sql::chars::digit(c(p))) ++p;
+    }
+    // an exponent makes another token
     if ((c(p) == 'e' || c(p) == 'E') &&
         (sql::chars::digit(c(p + 1)) || ((c(p + 1) == '+' || c(p + 1) == '-') && sql::chars::digit(c(p + 2)))))
       return false;
-    l.value.assign(s.data() + at, digits);
+    if (numberClass(s.substr(digitsAt, p - digitsAt)) != l.places) return false;
+    l.value.assign(s.data() + at, p - at);
     l.begin = at;
     if ((c(p) == 'f' || c(p) == 'F' || c(p) == 'd' || c(p) == 'D') && !sql::chars::identChar(c(p + 1))) ++p;
     l.end = p;
@@ -410,6 +537,12 @@ bool literalAgain(std::string_view s, size_t at, TextLiteral& l) {
     ++p;
   }
   if (v.empty() || v.find('\0') != std::string::npos) return false;
+  if (l.date) {
+    if (v.size() != 10) return false;
+    l.begin = at;
+    l.end = p;
+    return true;
+  }
   const std::optional<bool> asNumber = readsAsNumber(v);
   if (!asNumber || *asNumber != l.readsAsNumber) return false;
   l.begin = at;
@@ -435,16 +568,28 @@ bool literalTextAgain(std::string_view sql, std::string_view lastSql, LiteralTex
 }
 
 std::vector<bool> literalsAsValues(const sql::Statement& st, const LiteralText& text) {
-  std::set<size_t> at;
+  ValueStarts at;
   if (st.kind == sql::StatementKind::Insert && !st.select && st.inserts.empty() && st.values.size() == 1)
     for (const auto& v : st.values[0]) asValue(v.get(), at);
   if (st.kind == sql::StatementKind::Update)
     for (const auto& a : st.sets)
-      if (a.columns.size() == 1) asValue(a.value.get(), at);
+      if (a.columns.size() == 1) {
+        asValue(a.value.get(), at);
+        stepValue(a.value.get(), at);
+      }
   if (st.kind == sql::StatementKind::Update || st.kind == sql::StatementKind::Delete) condition(st.where.get(), at);
   std::vector<bool> out;
   out.reserve(text.literals.size());
-  for (const TextLiteral& l : text.literals) out.push_back(at.count(l.begin) > 0);
+  for (size_t k = 0; k < text.literals.size(); ++k) {
+    const TextLiteral& l = text.literals[k];
+    bool placed = at.at.count(l.begin) > 0;
+    if (l.date) {
+      // its DATE stands after the literal before it
+      const auto date = at.dates.lower_bound(k > 0 ? text.literals[k - 1].end : 0);
+      placed = date != at.dates.end() && *date < l.begin;
+    }
+    out.push_back(placed);
+  }
   return out;
 }
 
@@ -477,7 +622,8 @@ std::optional<LiteralTemplate> LiteralTemplate::learn(const LiteralSample& first
     const std::string_view x = std::string_view(first.select).substr(ab, ae - ab);
     const std::string_view y = std::string_view(second.select).substr(bb, be - bb);
     if (x == y) continue;
-    // exactly one literal's value, in one written form
+    // exactly one literal's value, in one written form (a signed or
+    // decimal number's: its digits, the rest of its form around them)
     std::optional<Place> found;
     for (size_t k = 0; k < n; ++k) {
       if (!varies[k]) continue;
@@ -487,6 +633,16 @@ std::optional<LiteralTemplate> LiteralTemplate::learn(const LiteralSample& first
         if (!wx || *wx != x || *wy != y) continue;
         if (found) return std::nullopt;
         found = Place{k, asNumber};
+      }
+      if (aroundDigits(literals[k], first.values[k]) && aroundDigits(literals[k], second.values[k]) &&
+          numberDigits(first.values[k]) == x && numberDigits(second.values[k]) == y) {
+        // the form around the digits stands in the query at both places
+        const auto around = *aroundDigits(literals[k], second.values[k]);
+        if (bb < around.first.size() || second.select.compare(bb - around.first.size(), around.first.size(), around.first) != 0 ||
+            second.select.compare(be, around.second.size(), around.second) != 0)
+          continue;
+        if (found) return std::nullopt;
+        found = Place{k, true, true};
       }
     }
     if (!found) return std::nullopt;
@@ -520,7 +676,18 @@ namespace {
 // their parameters known (an integer as its digits without leading zeros,
 // a text quoted), any other as written() makes it. With `one`: the value as
 // the query's parameter. False when it has no written form.
-bool writeValue(std::string& out, const TextLiteral& l, bool asNumber, std::optional<LiteralValue>* one) {
+bool writeValue(std::string& out, const TextLiteral& l, bool asNumber, bool digits, std::optional<LiteralValue>* one) {
+  if (digits) {
+    // of the class the place was learnt for: up to 15 digits
+    const std::string d = numberDigits(l.value);
+    out += d;
+    if (one) {
+      int64_t n = 0;
+      for (char c : d) n = n * 10 + (c - '0');
+      *one = n;
+    }
+    return true;
+  }
   if (l.number && asNumber && plainInteger(l.value)) {
     const size_t digit = l.value.find_first_not_of('0');
     if (digit == std::string::npos) out += '0';
@@ -533,7 +700,7 @@ bool writeValue(std::string& out, const TextLiteral& l, bool asNumber, std::opti
     }
     return true;
   }
-  if (!l.number && !asNumber && l.value.find('\0') == std::string::npos) {
+  if (!l.number && !l.date && !asNumber && l.value.find('\0') == std::string::npos) {
     out += '\'';
     if (l.value.find('\'') == std::string::npos) {
       out += l.value;
@@ -594,7 +761,7 @@ std::optional<std::string> LiteralTemplate::select(const std::vector<TextLiteral
     out += pieces_[j];
     const size_t at = out.size();
     std::optional<LiteralValue> one;
-    if (!writeValue(out, literals[p.literal], p.asNumber, made ? &one : nullptr)) {
+    if (!writeValue(out, literals[p.literal], p.asNumber, p.digits, made ? &one : nullptr)) {
       if (shape) shape->reset();
       return std::nullopt;
     }
@@ -650,8 +817,16 @@ void LiteralShapes::giveBack(ServerSession& s, std::string_view sql, LiteralText
 std::shared_ptr<LiteralShape> LiteralShapes::shape(const std::string& key) {
   if (auto it = byKey_.find(key); it != byKey_.end()) return it->second;
   if (byKey_.size() >= kMost) {
-    for (auto& [k, shape] : byKey_) shape->dropped = true;
-    byKey_.clear();
+    // the keys never learnt go first (most are texts seen once); the
+    // learnt ones stay while they leave room
+    std::erase_if(byKey_, [](const auto& e) {
+      e.second->dropped = !e.second->learnt;
+      return e.second->dropped;
+    });
+    if (byKey_.size() >= kMost / 2) {
+      for (auto& [k, shape] : byKey_) shape->dropped = true;
+      byKey_.clear();
+    }
   }
   return byKey_.emplace(key, std::make_shared<LiteralShape>()).first->second;
 }

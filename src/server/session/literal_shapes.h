@@ -6,9 +6,11 @@
 // between the two queries must be one literal's value, written as the
 // generator writes it (a quoted text, or a number); later texts of the shape
 // put their own values in those places. Only literals that stand as a whole
-// value assigned to a column or compared with a column are placed: there a
-// literal's type follows its class alone (a text, a text that reads as a
-// number, an integer), so no translation step depends on the value itself.
+// value assigned to a column or compared with a column are placed (with
+// DATE '...' and TO_DATE of a text): there a literal's type follows its
+// class alone (a text, a text that reads as a number, a date literal's
+// text, an integer or a decimal by its sign and places), so no translation
+// step depends on the value itself.
 
 #include <array>
 #include <cstddef>
@@ -28,11 +30,16 @@ namespace tarvik::server::dml {
 
 // A literal of the text that the shape's key names by its class only.
 struct TextLiteral {
-  std::string value;  // the text's value, or the number as written
+  std::string value;  // the text's value, or the number as written (a sign with it)
   bool number = false;
   size_t begin = 0;  // where it starts in the text
   size_t end = 0;    // where the text goes on after it
   bool readsAsNumber = false;  // a quoted text's class
+  // a number's class besides its sign: its places once the zeros that end
+  // them are gone (0: an integer)
+  uint8_t places = 0;
+  // a quoted text of ten characters that follows DATE: a date literal
+  bool date = false;
 };
 
 // A DML text as its shape: the key (the tokens, the classed literals as
@@ -79,6 +86,7 @@ class LiteralTemplate {
   struct Place {
     size_t literal = 0;
     bool asNumber = false;  // a text converted to a number, or a number literal
+    bool digits = false;    // a signed or decimal number's digits alone (numberDigits)
   };
   std::vector<std::string> pieces_;  // the query around the places: one more than places_
   std::vector<Place> places_;
@@ -130,7 +138,9 @@ class LiteralShapes : public SessionExtension {
                        std::shared_ptr<LiteralShape> shape);
 
  private:
-  static constexpr size_t kMost = 256;
+  // a worksheet's texts of many shapes (columns in changing orders, values
+  // of changing kinds) keep theirs
+  static constexpr size_t kMost = 1024;
   std::map<std::string, std::shared_ptr<LiteralShape>, std::less<>> byKey_;
   struct Last {
     std::string sql;

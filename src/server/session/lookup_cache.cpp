@@ -119,7 +119,7 @@ std::shared_ptr<const sql::DmlPlan> LookupCache::plan(const std::string& key) co
 }
 
 void LookupCache::keepPlan(const std::string& key, std::shared_ptr<const sql::DmlPlan> plan) {
-  makeRoom();
+  if (plans_.size() >= kMostPlans) plans_.clear();
   plans_[key] = std::move(plan);
 }
 
@@ -174,7 +174,7 @@ void LookupCache::keepPartitioned(int64_t table, bool partitioned) {
 }
 
 void LookupCache::makeRoom() {
-  if (resolutions_.size() + columns_.size() + orders_.size() + plans_.size() + triggers_.size() +
+  if (resolutions_.size() + columns_.size() + orders_.size() + triggers_.size() +
           foreignKeys_.size() + checks_.size() + partitioned_.size() >=
       kMostEntries)
     clear();

@@ -71,6 +71,8 @@ class LookupCache {
   // A statement's translation, by a key that holds everything besides the
   // catalog it depends on (ServerSession::runDml); shared with the
   // statements that run it, so a forgotten one lives on while they run.
+  // Forgotten apart from the rest when many (a worksheet's texts of many
+  // shapes): one found stays right while the generation holds.
   std::shared_ptr<const sql::DmlPlan> plan(const std::string& key) const;
   void keepPlan(const std::string& key, std::shared_ptr<const sql::DmlPlan> plan);
   // A query's translation, by the same kind of key; fewer are kept (a
@@ -104,7 +106,8 @@ class LookupCache {
 
   void clear();
   // Moves at every clear(): what was found in the cache at one generation
-  // is still there while the cache is usable at the same one.
+  // is still there while the cache is usable at the same one (a plan or a
+  // query forgotten apart is still right there).
   CacheGeneration generation() const { return {generation_}; }
 
  private:
@@ -112,6 +115,7 @@ class LookupCache {
   // whole large schema keeps no copy of its catalog.
   static constexpr size_t kMostEntries = 4096;
   static constexpr size_t kMostQueries = 256;
+  static constexpr size_t kMostPlans = 2048;
   void makeRoom();
   static std::string key(const std::string& schema, const std::vector<std::string>& names);
 

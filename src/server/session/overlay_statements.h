@@ -9,7 +9,7 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -176,15 +176,16 @@ class OverlayStatements {
   // False whenever that is not sure.
   bool aboveCommittedKeys(size_t key, const dml::Cell& first);
 
-  // The row queries read through the overlay (the last few texts), each
+  // The row queries read through the overlay (the texts used last), each
   // with what pinnedRowQuery made of it and its two texts prepared at their
-  // first run; room for a pinned key's cells.
+  // first run; room for a pinned key's cells. A list: the one found goes
+  // last, and the others stay where they are.
   struct PinnedQuery {
     std::string text;
     std::optional<dml::PinnedRowQuery> pinned;
     std::optional<Stmt> committedOnly, unprobed;
   };
-  std::deque<PinnedQuery> pinnedQueries;
+  std::list<PinnedQuery> pinnedQueries;
   std::vector<dml::Cell> pinnedCells;
   std::vector<const dml::Cell*> pinnedParts;
   HiddenRows hidden;

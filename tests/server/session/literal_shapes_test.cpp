@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,26 +57,47 @@ std::optional<server::dml::LiteralText> shapeFromTokens(std::string_view sql) {
   if (toks.size() < 3) return std::nullopt;
   if (!(toks[0].isIdent("UPDATE") || toks[0].isIdent("DELETE") || (toks[0].isIdent("INSERT") && toks[1].isIdent("INTO"))))
     return std::nullopt;
-  auto plainInteger = [](const std::string& s) {
-    return !s.empty() && s.size() <= 15 && s.find_first_not_of("0123456789") == std::string::npos;
+  // a number's places once the zeros ending them are gone (0: an
+  // integer), for integers of up to 15 digits and decimals of up to 15
+  // digits so
+  auto places = [](const std::string& s) -> std::optional<int> {
+    const size_t dot = s.find('.');
+    std::string whole = s.substr(0, dot), part = dot == std::string::npos ? "" : s.substr(dot + 1);
+    if ((whole + part).find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    if (dot == std::string::npos) return !s.empty() && s.size() <= 15 ? std::optional<int>(0) : std::nullopt;
+    if (part.empty()) return std::nullopt;
+    while (!part.empty() && part.back() == '0') part.pop_back();
+    whole.erase(0, whole.find_first_not_of('0') == std::string::npos ? whole.size() : whole.find_first_not_of('0'));
+    if (whole.size() + part.size() > 15) return std::nullopt;
+    return static_cast<int>(part.size());
   };
   server::dml::LiteralText out;
-  for (const sq::Token& t : toks) {
+  for (size_t i = 0; i < toks.size(); ++i) {
+    const sq::Token& t = toks[i];
     if (t.kind == sq::TokenKind::End) break;
     if (t.kind == sq::TokenKind::Bind) return std::nullopt;
-    const bool number = t.kind == sq::TokenKind::Number && plainInteger(t.text);
+    const std::optional<int> number = t.kind == sq::TokenKind::Number ? places(t.text) : std::nullopt;
+    // a minus right before it that follows no operand is its sign
+    const bool sign = number && i >= 2 && toks[i - 1].isOp("-") && toks[i - 1].begin + 1 == t.begin &&
+                      toks[i - 2].kind == sq::TokenKind::Op &&
+                      std::set<std::string>{"=", "(", ",", "<", ">", "<=", ">=", "<>"}.count(toks[i - 2].text);
+    const bool date = t.kind == sq::TokenKind::String && sql[t.begin] == '\'' && t.text.size() == 10 &&
+                      t.text.find('\0') == std::string::npos && i >= 1 && toks[i - 1].isIdent("DATE");
     const bool text = t.kind == sq::TokenKind::String && sql[t.begin] == '\'' && !t.text.empty() &&
                       t.text.find('\0') == std::string::npos;
     if (number || text) {
       bool asNumber = false;
       try {
-        asNumber = !number && sq::quotedNumberSql(t.text).has_value();
+        asNumber = !number && !date && sq::quotedNumberSql(t.text).has_value();
       } catch (const server::OraError&) {
         return std::nullopt;
       }
+      if (sign) out.key.resize(out.key.size() - 3);  // the minus's "5-\x1f"
       out.key += '\x01';
-      out.key += number ? '#' : asNumber ? 'n' : 's';
-      out.literals.push_back({t.text, number, t.begin});
+      if (sign) out.key += '-';
+      if (number && *number > 0) out.key += '.' + std::string(1, static_cast<char>('0' + *number));
+      else out.key += number ? "#" : date ? "d" : asNumber ? "n" : "s";
+      out.literals.push_back({(sign ? "-" : "") + t.text, number.has_value(), sign ? t.begin - 1 : t.begin});
       continue;
     }
     out.key += static_cast<char>('0' + static_cast<int>(t.kind));
@@ -173,10 +195,28 @@ TEST(LiteralShapes, TextsShareAKeyOnlyWhereTheirLiteralsAreOfOneClass) {
       {"INSERT INTO T (A) VALUES ('x')", "INSERT INTO T (A) VALUES (' 5')", false},
       {"INSERT INTO T (A) VALUES ('5')", "INSERT INTO T (A) VALUES ('6.25')", true},
       // numbers other than short integers, '' (NULL), N'' and q'' stay in the key
+      // a decimal's class is its places (the zeros ending them left out),
+      // a number's sign where no operand goes before it is part of its class
       {"INSERT INTO T (A) VALUES (1)", "INSERT INTO T (A) VALUES (1.5)", false},
-      {"INSERT INTO T (A, B) VALUES (1.5, 'k')", "INSERT INTO T (A, B) VALUES (2.5, 'k')", false},
+      {"INSERT INTO T (A, B) VALUES (1.5, 'k')", "INSERT INTO T (A, B) VALUES (2.50, 'k')", true},
+      {"INSERT INTO T (A) VALUES (1.5)", "INSERT INTO T (A) VALUES (1.25)", false},
+      {"INSERT INTO T (A) VALUES (1.5)", "INSERT INTO T (A) VALUES (1.0)", false},
+      {"INSERT INTO T (A) VALUES (1)", "INSERT INTO T (A) VALUES (12.00)", true},
+      {"INSERT INTO T (A) VALUES (1)", "INSERT INTO T (A) VALUES (1.)", false},
+      {"INSERT INTO T (A) VALUES (1.5)", "INSERT INTO T (A) VALUES (1.5e0)", false},
+      {"INSERT INTO T (A) VALUES (0.000000000000001)", "INSERT INTO T (A) VALUES (00.000000000000002)", true},
+      {"INSERT INTO T (A) VALUES (1.5)", "INSERT INTO T (A) VALUES (123456789012345.5)", false},
       {"INSERT INTO T (A) VALUES (1)", "INSERT INTO T (A) VALUES (1234567890123456)", false},
       {"INSERT INTO T (A) VALUES (1)", "INSERT INTO T (A) VALUES (-1)", false},
+      {"INSERT INTO T (A) VALUES (-1)", "INSERT INTO T (A) VALUES (-22)", true},
+      {"INSERT INTO T (A) VALUES (-1.5)", "INSERT INTO T (A) VALUES (-2.5)", true},
+      {"UPDATE T SET A = B - 1", "UPDATE T SET A = B - 2", true},
+      {"UPDATE T SET A = B -1", "UPDATE T SET A = B - 1", true},
+      {"UPDATE T SET A = -1", "UPDATE T SET A = - 1", false},
+      // a date literal's text of ten characters has a class of its own
+      {"UPDATE T SET A = DATE '2006-01-05'", "UPDATE T SET A = DATE '2017-12-31'", true},
+      {"UPDATE T SET A = DATE '2006-01-05'", "UPDATE T SET A = DATE '2006-1-5'", false},
+      {"UPDATE T SET A = DATE '2006-01-05'", "UPDATE T SET A = '2006-01-05'", false},
       {"INSERT INTO T (A) VALUES ('x')", "INSERT INTO T (A) VALUES ('')", false},
       {"INSERT INTO T (A) VALUES ('x')", "INSERT INTO T (A) VALUES (N'x')", false},
       {"INSERT INTO T (A) VALUES ('x')", "INSERT INTO T (A) VALUES (q'[x]')", false},
@@ -194,7 +234,7 @@ TEST(LiteralShapes, TextsShareAKeyOnlyWhereTheirLiteralsAreOfOneClass) {
   // no shape: other statements, binds, no literal of a class
   for (const char* sql : {"SELECT 1 FROM DUAL", "INSERT INTO T SELECT * FROM S", "INSERT ALL INTO T VALUES (1) SELECT * FROM DUAL",
                           "MERGE INTO T USING S ON (T.A = S.A) WHEN MATCHED THEN UPDATE SET B = 1",
-                          "INSERT INTO T (A) VALUES (:1)", "UPDATE T SET A = NULL", "INSERT INTO T VALUES (1.5)",
+                          "INSERT INTO T (A) VALUES (:1)", "UPDATE T SET A = NULL", "INSERT INTO T VALUES (1.5e3)",
                           "INSERT INTO T VALUES ('open"})
     EXPECT_FALSE(literalText(sql)) << sql;
   // a text whose number overflows is left to the whole path, which reports it
@@ -213,11 +253,12 @@ TEST(LiteralShapes, ATextReadAgainstTheLastOneGivesWhatItsOwnScanGives) {
       "DELETE FROM T WHERE A = 12 AND B = ' 5 ' -- 1",
       "UPDATE T SET A = 1 WHERE B = 'x'",
       "INSERT INTO T VALUES (1,2)",
+      "UPDATE T SET D = DATE '2006-01-05', E = -2.5, F = (-7) WHERE G = -0.25",
   };
   const std::vector<std::string> values = {
       "7", "0012", "123456789012345", "1234567890123456", "1.5", "1.", "1..2", "1e5", "1e", "1e+", "1e+5", "5d", "5f",
       "5dx", "5 d", "-1", "'y'", "'it''s'", "''", "' 5 '", "'5'", "'1e999999'", "'a''", "N'x'", "q'[x]'", "'open",
-      "x", "", "'x' ||'y'", "'\n'",
+      "x", "", "'x' ||'y'", "'\n'", "2.50", "-3", "-3.5", "- 3", "--3", "-.5", "'2017-12-31'", "'2017-1-31'",
   };
   for (const std::string& base : texts) {
     const auto last = literalText(base);
@@ -244,7 +285,7 @@ TEST(LiteralShapes, ATextReadAgainstTheLastOneGivesWhatItsOwnScanGives) {
       }
   }
   // what is outside the literals must be the same bytes
-  for (const char* other : {"INSERT INTO T (A, B, C) VALUES (1, 'x', 3.5)", "insert into T (A, B, C) VALUES (1, 'x', 2.5)",
+  for (const char* other : {"INSERT INTO T (A, B, D) VALUES (1, 'x', 2.5)", "insert into T (A, B, C) VALUES (1, 'x', 2.5)",
                             "INSERT INTO T (A, B, C) VALUES (1, 'x', 2.5) ", "INSERT INTO T (A, B, C) VALUES (1, 'x', 2.5"}) {
     server::dml::LiteralText read = *literalText(texts[0]);
     EXPECT_FALSE(server::dml::literalTextAgain(other, texts[0], read)) << other;
@@ -262,10 +303,15 @@ TEST(LiteralShapes, OnlyValuesAssignedOrComparedWithAColumnArePlaced) {
       {"INSERT INTO T (A, B) VALUES (1 + 2, ('x'))", "---"},
       {"INSERT INTO T (A, B) VALUES (SUBSTR('abc', 1, 2), 'x')", "---v"},
       {"UPDATE T SET A = 1, B = B || 'x' WHERE C = 5 AND (D > 'k' OR 7 <= E)", "v-vvv"},
-      {"UPDATE T SET A = A + 1 WHERE ROWNUM < 5 AND LEVEL = 2 AND C = 3 AND S.NEXTVAL = 4", "---v-"},
+      {"UPDATE T SET A = A + 1 WHERE ROWNUM < 5 AND LEVEL = 2 AND C = 3 AND S.NEXTVAL = 4", "v--v-"},
+      {"UPDATE T SET A = B * 2, C = 3 - C, D = D + 1 + 2, E = (E / 4), F = F - (5), G = G + -6", "v------"},
       {"UPDATE T SET (A, B) = (SELECT 1, 2 FROM DUAL) WHERE NOT (C = 1)", "---"},
       {"DELETE FROM T WHERE A = 1 AND B IN (2, 3) AND C BETWEEN 4 AND 5 AND 'z' = D", "v----v"},
-      {"DELETE FROM T WHERE A = (SELECT 1 FROM DUAL) AND B = -2", "--"},
+      {"DELETE FROM T WHERE A = (SELECT 1 FROM DUAL) AND B = -2", "-v"},
+      {"UPDATE T SET A = 1.25, B = -3, C = DATE '2006-01-05', D = TO_DATE('2006-01-05', 'YYYY-MM-DD') WHERE E = -0.5",
+       "vvvv-v"},
+      {"UPDATE T SET A = A + 1.5, B = (DATE '2006-01-05'), C = DATE '2006-1-5' WHERE F - 1 = 2 AND G = TO_CHAR('x')",
+       "v-----"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sql);
@@ -355,6 +401,84 @@ TEST(LiteralShapes, EachTextOfASharedShapeWritesItsOwnValuesAndFailsWithItsOwnEr
     EXPECT_EQ(test::rows(*u, "SELECT ID, NAME, AMOUNT, CODE FROM T ORDER BY ID"), left);
     u->execute("ROLLBACK");
   }
+}
+
+// Decimals (by their places), signed numbers and dates (DATE '...' and
+// TO_DATE of a text) take other values in a learnt shape: every text gives
+// the outcome and leaves the rows it gives translated whole (rounding to
+// the column's scale, precision and date errors included).
+TEST(LiteralShapes, DecimalsSignsAndDatesOfASharedShapeActAsTranslatedWhole) {
+  test::TestHome home;
+  auto sys = home.sys();
+  for (const char* sql : {"CREATE USER U IDENTIFIED BY U DEFAULT TABLESPACE USERS QUOTA UNLIMITED ON USERS",
+                          "GRANT CREATE SESSION TO U",
+                          "CREATE TABLE U.D (ID NUMBER(4) PRIMARY KEY, AMOUNT NUMBER(5,1), BORN DATE)",
+                          "CREATE TABLE PING (N NUMBER)", "INSERT INTO PING VALUES (0)", "COMMIT"})
+    sys->execute(sql);
+  auto ins = [](const std::string& id, const std::string& amount, const std::string& born) {
+    return "INSERT INTO D (ID, AMOUNT, BORN) VALUES (" + id + ", " + amount + ", DATE '" + born + "')";
+  };
+  auto upd = [](const std::string& amount, const std::string& born, const std::string& id) {
+    return "UPDATE D SET AMOUNT = " + amount + ", BORN = TO_DATE('" + born + "', 'YYYY-MM-DD HH24:MI') WHERE ID = " + id;
+  };
+  auto del = [](const std::string& amount) { return "DELETE FROM D WHERE AMOUNT = " + amount; };
+  auto step = [](const char* op, const std::string& by, const std::string& id) {
+    return "UPDATE D SET AMOUNT = AMOUNT " + std::string(op) + " " + by + " WHERE ID = " + id;
+  };
+  const std::vector<std::string> learning = {
+      // the first INSERT's context has no pending rows yet
+      ins("100", "1.25", "2006-01-05"), ins("101", "2.75", "2006-02-06"), ins("102", "3.75", "2006-03-07"),
+      upd("-1.5", "2006-01-05 10:30", "100"), upd("-2.5", "2006-03-05 11:45", "101"),
+      step("*", "2", "100"), step("*", "3", "101"), step("/", "2", "100"), step("/", "4", "101"),
+      del("-7.5"), del("-8.5"), "DELETE FROM D WHERE ID >= 100"};
+  const struct {
+    std::string sql;
+    bool shared;
+  } cases[] = {
+      {ins("1", "12.35", "2017-12-31"), true},
+      {ins("2", "9999.95", "2006-01-05"), true},
+      {ins("3", "0.05", "2006-02-30"), true},
+      {ins("4", "-0.05", "2006-1x-05"), false},  // a sign of its own
+      {ins("5", "0.15", "2006-1x-05"), true},
+      {ins("6", "10.1", "2008-02-29"), false},    // one place: another class
+      {ins("7", "003.10", "2008-02-29"), false},  // one place once its zero is gone
+      {upd("-0.5", "2017-12-31 23:59", "1"), true},
+      {upd("-123.4", "2017-13-01 00:00", "1"), true},
+      {upd("-99999.9", "2017-01-01 00:00", "6"), true},
+      {upd("-4.9", "2017-01-01 7:05", "999"), true},
+      {step("*", "10", "7"), true},
+      {step("*", "100000", "7"), true},
+      {step("/", "0", "6"), true},
+      {step("/", "3", "6"), true},
+      {del("-0.5"), true},
+      {del("-0.50"), true},
+      {del("-1"), false},
+  };
+  std::vector<std::vector<std::string>> outcomes(2);
+  std::vector<std::vector<std::string>> left(2);
+  for (const bool learnt : {true, false}) {
+    SCOPED_TRACE(learnt ? "learnt" : "translated whole");
+    auto u = home.logon("U", "U");
+    u->setAutoCommit(false);
+    auto ping = [&] {
+      if (!learnt) sys->execute("UPDATE PING SET N = N + 1");
+    };
+    for (const std::string& sql : learning) {
+      ping();
+      outcome(*u, sql);
+    }
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.sql);
+      ping();
+      EXPECT_EQ(shares(*u, c.sql), learnt && c.shared);
+      outcomes[learnt].push_back(outcome(*u, c.sql));
+    }
+    left[learnt] = test::rows(*u, "SELECT ID, AMOUNT, TO_CHAR(BORN, 'YYYY-MM-DD HH24:MI') FROM D ORDER BY ID");
+    u->execute("ROLLBACK");
+  }
+  EXPECT_EQ(outcomes[1], outcomes[0]);
+  EXPECT_EQ(left[1], left[0]);
+  EXPECT_EQ(left[1], (std::vector<std::string>{"6|3.4|2008-02-29 00:00", "7|31|2008-02-29 00:00"}));
 }
 
 // What was learnt follows the catalog: another session's DDL and grants
