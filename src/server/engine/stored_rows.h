@@ -50,9 +50,12 @@ struct StoredRows {
   std::string rowid(const std::string& alias) const { return alias + (rowidColumn() ? ".\"ROWID$\"" : ".rowid"); }
   // A FROM item naming the rows `alias`.
   std::string from(const std::string& alias) const;
+  // Whether count() tells: with `overlay`, and no `filter` or `inflight`,
+  // which only reading the rows applies.
+  bool countable() const { return overlay && filter.empty() && !inflight; }
   // An expression counting the rows with `overlay` (its tables' counts and
   // the committed rows' count, no row read through the union); empty
-  // without one, or where only reading the rows tells (`filter`, `inflight`).
+  // unless countable().
   std::string count() const;
 };
 

@@ -88,7 +88,7 @@ std::string StoredRows::from(const std::string& alias) const {
 }
 
 std::string StoredRows::count() const {
-  if (!overlay || !filter.empty() || inflight) return {};
+  if (!countable()) return {};
   // with no committed row deleted or changed, SQLite counts the table's
   // pages without reading its rows
   const std::string del = "temp." + quoteIdent(overlay->delTable), table = quoteIdent(store);

@@ -96,6 +96,7 @@ BoundSource& Binder::addSource(BoundSelect& owner, Scope& scope) {
 
 std::unique_ptr<BoundFrom> Binder::bindTable(const TableRef& t, BoundSelect& owner, Scope& scope) {
   const bool unindexed = std::exchange(targetUnindexed_, false);
+  const bool keysLater = std::exchange(keysLater_, false);
   auto from = std::make_unique<BoundFrom>();
   std::string sqlAlias = newAlias();
   if (t.names.size() == 1 && t.link.empty()) {
@@ -157,7 +158,7 @@ std::unique_ptr<BoundFrom> Binder::bindTable(const TableRef& t, BoundSelect& own
   from->store = obj.store;
   from->source = &src;
   if (obj.type == "TABLE") from->order = catalog_.scanOrder(obj);
-  from->overlay = unindexed ? catalog_.pendingOverlay(obj.id) : catalog_.overlay(obj.id);
+  from->overlay = unindexed || keysLater ? catalog_.pendingOverlay(obj.id) : catalog_.overlay(obj.id);
   if (obj.type != "VIEW" && !obj.temporary) {
     reads_.push_back(catalog_.tableRead(obj));
     from->inflight = reads_.back().exclude;

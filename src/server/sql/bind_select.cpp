@@ -190,7 +190,9 @@ void Binder::bindSimple(const Select& s, BoundSelect& out, Scope* parent, bool t
   scope.grouped = !s.groupBy.empty();
   for (const auto& t : s.from) {
     size_t b = scope.sources.size();
+    keysLater_ = s.from.size() == 1 && t->kind == TableRef::Kind::Table;
     out.from.push_back(bindFrom(*t, out, scope, parent));
+    keysLater_ = false;
     for (size_t i = b; i < scope.sources.size(); ++i) scope.sources[i]->item = static_cast<int>(out.from.size() - 1);
   }
   if (s.connectBy) bindConnectBy(s, out, scope);
@@ -214,6 +216,11 @@ void Binder::bindSimple(const Select& s, BoundSelect& out, Scope* parent, bool t
   checkSequences(s, out);
   findUpdatable(s, out, top, grouped, itemExprs);
   markNullable(out);
+  // a lone COUNT(*) counts the pending rows without them (after a large
+  // INSERT the indexes take longer to make than the count)
+  if (out.from.size() == 1 && out.from[0]->kind == BoundFrom::Kind::Table && out.from[0]->overlay &&
+      !countsPendingRowsAlone(out))
+    catalog_.overlay(out.from[0]->source->objectId);
 }
 
 namespace {

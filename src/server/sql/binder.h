@@ -175,6 +175,9 @@ class Binder {
   int aggregateDepth_ = 0;  // aggregates around the argument being bound
   bool definition_ = false;
   bool targetUnindexed_ = false;
+  // The next table bound is a query's only FROM item: its pending rows'
+  // key indexes wait until the query is known to read the rows.
+  bool keysLater_ = false;
   const Select* sequenceList_ = nullptr;  // the query whose select list may take NEXTVAL
   std::map<std::string, CteOutput> ctes_;
   std::map<std::string, ObjectInfo> aliasObjects_;

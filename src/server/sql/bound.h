@@ -254,6 +254,10 @@ struct BoundSelect {
   std::vector<std::string> sqlNames;  // SQLite result column names, one per column
 };
 
+// SELECT COUNT(*) [, COUNT(*) ...] FROM t with nothing else, of a table
+// with pending changes: counted without reading its rows (StoredRows::count).
+bool countsPendingRowsAlone(const BoundSelect& s);
+
 // What an INSERT, UPDATE or DELETE writes.
 struct BoundDml {
   StatementKind kind = StatementKind::Insert;

@@ -261,21 +261,24 @@ bool hasGroupFunction(const BoundExpr& e) {
 
 }  // namespace
 
-// SELECT COUNT(*) [, COUNT(*) ...] FROM t, with nothing else: the count of
-// the rows the transaction sees is worked out from the committed count and
-// the pending tables' counts (StoredRows::count); a read of every row
-// through the pending rows' union would take time with their number.
-std::string Generator::pendingCount(const BoundSelect& s) {
+bool countsPendingRowsAlone(const BoundSelect& s) {
   if (s.from.size() != 1 || s.from[0]->kind != BoundFrom::Kind::Table || !s.conditions.empty() || s.connectBy ||
       s.distinct || !s.limits.empty() || s.limitFirst || !s.groupBy.empty() || !s.groupingSets.empty() || s.having ||
       !s.orderBy.empty() || s.updatable || !s.with.empty() || s.items.empty())
-    return {};
+    return false;
   for (const auto& it : s.items)
     if (it->kind != BoundKind::Function || it->form != FunctionForm::Count || !it->star || !it->keep.empty() ||
         !it->withinOrder.empty())
-      return {};
+      return false;
+  return s.from[0]->rows().countable();
+}
+
+// The count of the rows the transaction sees is worked out from the
+// committed count and the pending tables' counts; a read of every row
+// through the pending rows' union would take time with their number.
+std::string Generator::pendingCount(const BoundSelect& s) {
+  if (!countsPendingRowsAlone(s)) return {};
   const std::string count = s.from[0]->rows().count();
-  if (count.empty()) return {};
   std::string list;
   for (size_t i = 0; i < s.items.size(); ++i) list += (i ? ", " : "") + count + " AS " + quoteIdent(s.sqlNames[i]);
   return "SELECT " + list;

@@ -136,8 +136,12 @@ TEST(OverlayWrites, PendingRowsAreIndexedByTheirKeysOnceAnythingReadsThem) {
   a->execute("INSERT INTO T VALUES (1, 'one')");
   a->execute("INSERT INTO T VALUES (2, 'two')");
   EXPECT_EQ(indexes(), 0);
-  EXPECT_EQ(test::rows(*a, "SELECT V FROM T WHERE ID = 2"), std::vector<std::string>{"two"});
+  // a lone COUNT(*) counts them without reading them: nothing to index
+  EXPECT_EQ(test::rows(*a, "SELECT COUNT(*) FROM T"), std::vector<std::string>{"2"});
+  EXPECT_EQ(indexes(), 0);
+  EXPECT_EQ(test::rows(*a, "SELECT COUNT(*) FROM T WHERE ID > 1"), std::vector<std::string>{"1"});
   EXPECT_EQ(indexes(), 1);
+  EXPECT_EQ(test::rows(*a, "SELECT V FROM T WHERE ID = 2"), std::vector<std::string>{"two"});
   a->rollback();
   a->execute("INSERT INTO T VALUES (3, 'three')");
   EXPECT_EQ(indexes(), 1);
