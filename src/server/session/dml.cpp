@@ -106,18 +106,51 @@ ServerSession::SharedPlan ServerSession::translateShape(std::string_view sql, st
   for (const dml::TextLiteral& l : use.text.literals) now.values.push_back(l.value);
   now.select = made->select;
   const std::string sampleKey = key + "\x03";
+  const std::vector<bool> asValues = dml::literalsAsValues(*parsed, use.text);
+  bool sampled = false;
   if (shape.sample)
     if (std::shared_ptr<const sql::DmlPlan> before = lookupCache_.plan(sampleKey);
         before && before->select == shape.sample->select && before->table.id == made->table.id &&
-        readsHold(locks(), before->reads))
-      if (auto learnt = dml::LiteralTemplate::learn(*shape.sample, now, use.text.literals,
-                                                    dml::literalsAsValues(*parsed, use.text))) {
+        readsHold(locks(), before->reads)) {
+      sampled = true;
+      if (auto learnt = dml::LiteralTemplate::learn(*shape.sample, now, use.text.literals, asValues)) {
         shape.learnt = std::move(learnt);
         shape.parsed = std::move(parsed);
         shape.sample.reset();
         lookupCache_.keepPlan(key, made);
         return {made, {}};
       }
+    }
+  // two texts of the shape that did not teach it: once, the text beside
+  // one of distinct values (its places told apart), translated whole too
+  if (sampled && !shape.triedDistinct) {
+    shape.triedDistinct = true;
+    if (const auto other = dml::distinctValuesText(sql, use.text, asValues))
+      if (const auto text = dml::literalText(*other); text && text->key == use.text.key) {
+        std::shared_ptr<const sql::DmlPlan> plan;
+        try {
+          const sql::Statement st = sql::Parser(*other).parseStatement();
+          sql::Translator again(binderCatalog(), &params, st.bindCount);
+          plan = std::make_shared<const sql::DmlPlan>(translate(again, st));
+        } catch (const OraError& e) {
+          // a cancel or a lost session ends the statement; any other refusal teaches nothing
+          if (e.code() == 1013 || e.code() == 28 || e.code() == 1012) throw;
+        }
+        if (plan && plan->table.id == made->table.id && !plan->table.temporary &&
+            plan->select.find("ORA_NEXTVAL(") == std::string::npos) {
+          dml::LiteralSample distinct;
+          for (const dml::TextLiteral& l : text->literals) distinct.values.push_back(l.value);
+          distinct.select = plan->select;
+          if (auto learnt = dml::LiteralTemplate::learn(now, distinct, text->literals, asValues)) {
+            shape.learnt = std::move(learnt);
+            shape.parsed = std::move(parsed);
+            shape.sample.reset();
+            lookupCache_.keepPlan(key, plan);
+            return {made, {}};
+          }
+        }
+      }
+  }
   shape.sample = std::move(now);
   lookupCache_.keepPlan(sampleKey, made);
   return {made, {}};

@@ -593,6 +593,40 @@ std::vector<bool> literalsAsValues(const sql::Statement& st, const LiteralText& 
   return out;
 }
 
+std::optional<std::string> distinctValuesText(std::string_view sql, const LiteralText& text,
+                                              const std::vector<bool>& asValues) {
+  if (asValues.size() != text.literals.size() || text.literals.size() > kMostLiterals) return std::nullopt;
+  std::string out;
+  out.reserve(sql.size() + 16 * text.literals.size());
+  size_t from = 0;
+  for (size_t k = 0; k < text.literals.size(); ++k) {
+    const TextLiteral& l = text.literals[k];
+    if (l.begin < from || l.end < l.begin || l.end > sql.size()) return std::nullopt;
+    out.append(sql.substr(from, l.begin - from));
+    from = l.end;
+    if (!asValues[k]) {
+      out.append(sql.substr(l.begin, l.end - l.begin));
+      continue;
+    }
+    // values of the literal's class, told apart by its number
+    const int n = static_cast<int>(k);
+    if (l.date) {
+      out += "'" + std::to_string(2100 + n) + "-11-23'";
+    } else if (l.number) {
+      if (!l.value.empty() && l.value.front() == '-') out += '-';
+      if (l.places == 0) out += std::to_string(913579000 + n);
+      else if (l.places <= 11) out += std::to_string(7000 + n) + "." + std::string(l.places - 1u, '3') + "7";
+      else out += "0." + std::to_string(1000 + n) + std::string(l.places - 5u, '3') + "7";
+    } else if (l.readsAsNumber) {
+      out += "'" + std::to_string(913579000 + n) + "'";
+    } else {
+      out += "'syn" + std::to_string(n) + "~'";
+    }
+  }
+  out.append(sql.substr(from));
+  return out;
+}
+
 std::optional<LiteralTemplate> LiteralTemplate::learn(const LiteralSample& first, const LiteralSample& second,
                                                       const std::vector<TextLiteral>& literals,
                                                       const std::vector<bool>& asValues) {

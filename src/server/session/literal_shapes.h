@@ -116,7 +116,16 @@ struct LiteralShape {
   std::optional<LiteralSample> sample;
   std::optional<KeptShapePlan> kept;
   bool dropped = false;  // no longer the session's shape of its key
+  bool triedDistinct = false;  // learnt from a text of distinct values once (distinctValuesText)
 };
+
+// `sql` with each placed literal (`asValues`) given a value of its class
+// that no other literal of the text holds: two texts whose placed
+// literals hold equal values (a key and an amount of one number) cannot
+// tell their places apart, a text of distinct values can. None when the
+// literals do not match the text.
+std::optional<std::string> distinctValuesText(std::string_view sql, const LiteralText& text,
+                                              const std::vector<bool>& asValues);
 
 // Whether `sql` reads as `lastSql` with other values in the places of its
 // literals (`text`, lastSql's): then `text` becomes sql's, its key the same.

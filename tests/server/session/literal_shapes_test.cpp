@@ -425,11 +425,16 @@ TEST(LiteralShapes, DecimalsSignsAndDatesOfASharedShapeActAsTranslatedWhole) {
   auto step = [](const char* op, const std::string& by, const std::string& id) {
     return "UPDATE D SET AMOUNT = AMOUNT " + std::string(op) + " " + by + " WHERE ID = " + id;
   };
+  // a key and an amount of one value in both texts that learn the shape
+  auto same = [](const std::string& amount, const std::string& id) {
+    return "UPDATE D SET AMOUNT = " + amount + " WHERE ID = " + id;
+  };
   const std::vector<std::string> learning = {
       // the first INSERT's context has no pending rows yet
       ins("100", "1.25", "2006-01-05"), ins("101", "2.75", "2006-02-06"), ins("102", "3.75", "2006-03-07"),
       upd("-1.5", "2006-01-05 10:30", "100"), upd("-2.5", "2006-03-05 11:45", "101"),
       step("*", "2", "100"), step("*", "3", "101"), step("/", "2", "100"), step("/", "4", "101"),
+      same("100", "100"), same("101", "101"),
       del("-7.5"), del("-8.5"), "DELETE FROM D WHERE ID >= 100"};
   const struct {
     std::string sql;
@@ -450,6 +455,7 @@ TEST(LiteralShapes, DecimalsSignsAndDatesOfASharedShapeActAsTranslatedWhole) {
       {step("*", "100000", "7"), true},
       {step("/", "0", "6"), true},
       {step("/", "3", "6"), true},
+      {same("6", "7"), true},
       {del("-0.5"), true},
       {del("-0.50"), true},
       {del("-1"), false},
@@ -478,7 +484,7 @@ TEST(LiteralShapes, DecimalsSignsAndDatesOfASharedShapeActAsTranslatedWhole) {
   }
   EXPECT_EQ(outcomes[1], outcomes[0]);
   EXPECT_EQ(left[1], left[0]);
-  EXPECT_EQ(left[1], (std::vector<std::string>{"6|3.4|2008-02-29 00:00", "7|31|2008-02-29 00:00"}));
+  EXPECT_EQ(left[1], (std::vector<std::string>{"6|3.4|2008-02-29 00:00", "7|6|2008-02-29 00:00"}));
 }
 
 // What was learnt follows the catalog: another session's DDL and grants
