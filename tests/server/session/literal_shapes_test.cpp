@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -325,6 +326,21 @@ TEST(LiteralShapes, OnlyValuesAssignedOrComparedWithAColumnArePlaced) {
   }
 }
 
+// A session of U with its transaction open, and what runs before each of
+// its statements: in the session that learns nothing, another session's
+// commit that ends what it learnt, so its texts are translated whole.
+struct Learner {
+  std::unique_ptr<server::Session> u;
+  std::function<void()> ping;
+};
+Learner learner(test::TestHome& home, server::Session& sys, bool learnt) {
+  Learner l{home.logon("U", "U"), [&sys, learnt] {
+              if (!learnt) sys.execute("UPDATE PING SET N = N + 1");
+            }};
+  l.u->setAutoCommit(false);
+  return l;
+}
+
 // Every statement runs twice: in a session that learnt its shape, and in
 // one whose learning another session's commit ends before each statement
 // (its texts are translated whole). Both give the same outcomes.
@@ -383,11 +399,7 @@ TEST(LiteralShapes, EachTextOfASharedShapeWritesItsOwnValuesAndFailsWithItsOwnEr
   const std::vector<std::string> left = {"1|uno|0|a  "};
   for (const bool learnt : {true, false}) {
     SCOPED_TRACE(learnt ? "learnt" : "translated whole");
-    auto u = home.logon("U", "U");
-    u->setAutoCommit(false);
-    auto ping = [&] {
-      if (!learnt) sys->execute("UPDATE PING SET N = N + 1");
-    };
+    auto [u, ping] = learner(home, *sys, learnt);
     for (const std::string& sql : learning) {
       ping();
       ASSERT_EQ(outcome(*u, sql), "1") << sql;
@@ -464,11 +476,7 @@ TEST(LiteralShapes, DecimalsSignsAndDatesOfASharedShapeActAsTranslatedWhole) {
   std::vector<std::vector<std::string>> left(2);
   for (const bool learnt : {true, false}) {
     SCOPED_TRACE(learnt ? "learnt" : "translated whole");
-    auto u = home.logon("U", "U");
-    u->setAutoCommit(false);
-    auto ping = [&] {
-      if (!learnt) sys->execute("UPDATE PING SET N = N + 1");
-    };
+    auto [u, ping] = learner(home, *sys, learnt);
     for (const std::string& sql : learning) {
       ping();
       outcome(*u, sql);
