@@ -148,6 +148,14 @@ void requireFilesOnline(Context& c, const std::string& ts) {
 namespace tarvik::server::ddl {
 
 void refuseOfflineRead(sqlite3* db, int64_t tableId) {
+  // every query of a table asks: while no tablespace or file is offline, a
+  // look at their few rows answers, without the join's automatic index
+  // and sorter
+  {
+    Stmt any(db, "SELECT 1 FROM dd_tablespace WHERE status = 'OFFLINE' UNION ALL "
+                 "SELECT 1 FROM dd_data_file WHERE online_status = 'OFFLINE' LIMIT 1");
+    if (!any.step()) return;
+  }
   // the segment's header file names the refusal when the whole tablespace is offline
   Stmt st(db, "SELECT d.file_id, d.file_name FROM dd_segment s JOIN dd_tablespace t ON t.tablespace_name = "
               "s.tablespace_name JOIN dd_data_file d ON d.tablespace_name = s.tablespace_name WHERE s.obj_kind = 'T' "
