@@ -149,8 +149,8 @@ namespace tarvik::server::ddl {
 
 void refuseOfflineRead(sqlite3* db, int64_t tableId) {
   // every query of a table asks: while no tablespace or file is offline, a
-  // look at their few rows answers, without the join's automatic index
-  // and sorter
+  // look at their few rows answers, without the ephemeral table SQLite
+  // opens for the join
   {
     Stmt any(db, "SELECT 1 FROM dd_tablespace WHERE status = 'OFFLINE' UNION ALL "
                  "SELECT 1 FROM dd_data_file WHERE online_status = 'OFFLINE' LIMIT 1");
