@@ -61,37 +61,8 @@ ServerSession::SharedPlan ServerSession::translateShape(std::string_view sql, st
     std::string& key;
     ~GiveBack() { to = std::move(key); }
   } giveBack{shapeKey_, key};
-  if (lookupsCached()) {
-    const uint64_t privileges = security::privilegesGeneration();
-    auto fromLearnt = [&](std::shared_ptr<const sql::DmlPlan> kept) -> std::optional<SharedPlan> {
-      if (kept && kept->select == shape.learnt->base() && readsHold(locks(), kept->reads))
-        if (auto select = shape.learnt->select(use.text.literals, &learntRowQuery_.shape)) {
-          if (learntRowQuery_.shape) learntRowQuery_.select = *select;
-          return SharedPlan{std::move(kept), std::move(*select)};
-        }
-      return std::nullopt;
-    };
-    // the plan found last, without its key, while nothing it was found by moved
-    if (shape.learnt && shape.kept) {
-      const dml::KeptShapePlan& k = *shape.kept;
-      if (k.at.fresh(lookupCache_.generation()) && sameFoundBy(k.foundBy, privileges))
-        if (auto found = fromLearnt(k.plan)) return std::move(*found);
-    }
-    shape.kept.reset();
-    key.reserve(use.text.key.size() + 160);
-    key += "\x02";
-    key += use.text.key;
-    appendPlanContext(key, privileges);
-    if (shape.learnt)
-      if (std::shared_ptr<const sql::DmlPlan> kept = lookupCache_.plan(key))
-        if (auto found = fromLearnt(kept)) {
-          dml::KeptShapePlan& k = shape.kept.emplace();
-          k.plan = std::move(kept);
-          k.at.keep(lookupCache_.generation());
-          noteFoundBy(k.foundBy, privileges);
-          return std::move(*found);
-        }
-  }
+  if (lookupsCached())
+    if (auto found = learntShapePlan(use, key)) return std::move(*found);
   // whole, from the text's own parse
   std::shared_ptr<const sql::Statement> parsed = use.parsed;
   if (use.shared) parsed = std::make_shared<const sql::Statement>(sql::Parser(sql).parseStatement());
@@ -125,35 +96,86 @@ ServerSession::SharedPlan ServerSession::translateShape(std::string_view sql, st
   // one of distinct values (its places told apart), translated whole too
   if (sampled && !shape.triedDistinct) {
     shape.triedDistinct = true;
-    if (const auto other = dml::distinctValuesText(sql, use.text, asValues))
-      if (const auto text = dml::literalText(*other); text && text->key == use.text.key) {
-        std::shared_ptr<const sql::DmlPlan> plan;
-        try {
-          const sql::Statement st = sql::Parser(*other).parseStatement();
-          sql::Translator again(binderCatalog(), &params, st.bindCount);
-          plan = std::make_shared<const sql::DmlPlan>(translate(again, st));
-        } catch (const OraError& e) {
-          // a cancel or a lost session ends the statement; any other refusal teaches nothing
-          if (e.code() == 1013 || e.code() == 28 || e.code() == 1012) throw;
-        }
-        if (plan && plan->table.id == made->table.id && !plan->table.temporary &&
-            plan->select.find("ORA_NEXTVAL(") == std::string::npos) {
-          dml::LiteralSample distinct;
-          for (const dml::TextLiteral& l : text->literals) distinct.values.push_back(l.value);
-          distinct.select = plan->select;
-          if (auto learnt = dml::LiteralTemplate::learn(now, distinct, text->literals, asValues)) {
-            shape.learnt = std::move(learnt);
-            shape.parsed = std::move(parsed);
-            shape.sample.reset();
-            lookupCache_.keepPlan(key, plan);
-            return {made, {}};
-          }
-        }
-      }
+    if (std::shared_ptr<const sql::DmlPlan> plan = learnFromDistinctValues(sql, params, use, now, asValues, *made)) {
+      shape.parsed = std::move(parsed);
+      lookupCache_.keepPlan(key, plan);
+      return {made, {}};
+    }
   }
   shape.sample = std::move(now);
   lookupCache_.keepPlan(sampleKey, made);
   return {made, {}};
+}
+
+// The plan learnt for the shape, found by the plan it was last found as
+// or by its key (built into `key`); nothing when the shape has none that
+// still holds.
+std::optional<ServerSession::SharedPlan> ServerSession::learntShapePlan(dml::ShapeUse& use, std::string& key) {
+  dml::LiteralShape& shape = *use.shape;
+  const uint64_t privileges = security::privilegesGeneration();
+  auto fromLearnt = [&](std::shared_ptr<const sql::DmlPlan> kept) -> std::optional<SharedPlan> {
+    if (kept && kept->select == shape.learnt->base() && readsHold(locks(), kept->reads))
+      if (auto select = shape.learnt->select(use.text.literals, &learntRowQuery_.shape)) {
+        if (learntRowQuery_.shape) learntRowQuery_.select = *select;
+        return SharedPlan{std::move(kept), std::move(*select)};
+      }
+    return std::nullopt;
+  };
+  // the plan found last, without its key, while nothing it was found by moved
+  if (shape.learnt && shape.kept) {
+    const dml::KeptShapePlan& k = *shape.kept;
+    if (k.at.fresh(lookupCache_.generation()) && sameFoundBy(k.foundBy, privileges))
+      if (auto found = fromLearnt(k.plan)) return found;
+  }
+  shape.kept.reset();
+  key.reserve(use.text.key.size() + 160);
+  key += "\x02";
+  key += use.text.key;
+  appendPlanContext(key, privileges);
+  if (shape.learnt)
+    if (std::shared_ptr<const sql::DmlPlan> kept = lookupCache_.plan(key))
+      if (auto found = fromLearnt(kept)) {
+        dml::KeptShapePlan& k = shape.kept.emplace();
+        k.plan = std::move(kept);
+        k.at.keep(lookupCache_.generation());
+        noteFoundBy(k.foundBy, privileges);
+        return found;
+      }
+  return std::nullopt;
+}
+
+// The shape learnt from `now` and the text beside it of distinct values,
+// translated whole: that text's plan once the shape is learnt, else null.
+std::shared_ptr<const sql::DmlPlan> ServerSession::learnFromDistinctValues(std::string_view sql,
+                                                                           std::vector<Param>& params,
+                                                                           dml::ShapeUse& use,
+                                                                           const dml::LiteralSample& now,
+                                                                           const std::vector<bool>& asValues,
+                                                                           const sql::DmlPlan& made) {
+  const auto other = dml::distinctValuesText(sql, use.text, asValues);
+  if (!other) return nullptr;
+  const auto text = dml::literalText(*other);
+  if (!text || text->key != use.text.key) return nullptr;
+  std::shared_ptr<const sql::DmlPlan> plan;
+  try {
+    const sql::Statement st = sql::Parser(*other).parseStatement();
+    sql::Translator again(binderCatalog(), &params, st.bindCount);
+    plan = std::make_shared<const sql::DmlPlan>(translate(again, st));
+  } catch (const OraError& e) {
+    // a cancel or a lost session ends the statement; any other refusal teaches nothing
+    if (e.code() == 1013 || e.code() == 28 || e.code() == 1012) throw;
+  }
+  if (!plan || plan->table.id != made.table.id || plan->table.temporary ||
+      plan->select.find("ORA_NEXTVAL(") != std::string::npos)
+    return nullptr;
+  dml::LiteralSample distinct;
+  for (const dml::TextLiteral& l : text->literals) distinct.values.push_back(l.value);
+  distinct.select = plan->select;
+  auto learnt = dml::LiteralTemplate::learn(now, distinct, text->literals, asValues);
+  if (!learnt) return nullptr;
+  use.shape->learnt = std::move(learnt);
+  use.shape->sample.reset();
+  return plan;
 }
 
 int64_t ServerSession::runDml(const sql::Statement& st, std::string_view sql, std::vector<Param>& params,
