@@ -72,6 +72,13 @@ ServerSession::SharedPlan ServerSession::translateShape(std::string_view sql, st
   if (key.empty() || made->table.temporary || made->select.find("ORA_NEXTVAL(") != std::string::npos ||
       !lookupsCached())
     return {made, {}};
+  // a learnt shape whose plan the cache forgot (cleared by a commit, or
+  // full) takes this text's again: learning anew may need a text of
+  // distinct values, tried once
+  if (shape.learnt && shape.learnt->rebase(use.text.literals, made->select)) {
+    lookupCache_.keepPlan(key, made);
+    return {made, {}};
+  }
   dml::LiteralSample now;
   now.values.reserve(use.text.literals.size());
   for (const dml::TextLiteral& l : use.text.literals) now.values.push_back(l.value);

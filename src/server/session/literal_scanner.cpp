@@ -36,7 +36,8 @@ class ShapeScanner {
       // what the token just read makes of a minus or a quoted text next
       const std::string_view k(from, static_cast<size_t>(w_ - from));
       unaryNext_ = k == "5=\x1f" || k == "5(\x1f" || k == "5,\x1f" || k == "5<\x1f" || k == "5>\x1f" ||
-                   k == "5<=\x1f" || k == "5>=\x1f" || k == "5<>\x1f";
+                   k == "5<=\x1f" || k == "5>=\x1f" || k == "5<>\x1f" || k == "5+\x1f" || k == "5-\x1f" ||
+                   k == "5*\x1f" || k == "5/\x1f" || k == "5||\x1f";
       afterDate_ = k == "0DATE\x1f";
       if (count == 1 && !intoFollows()) return false;
     }
@@ -297,7 +298,7 @@ class ShapeScanner {
   size_t pos_ = 0;
   char* w_ = nullptr;  // where the key goes on
   char word_[8] = {};  // the first word's key
-  bool unaryNext_ = false;  // a minus here is a sign: after =, (, , or a comparison
+  bool unaryNext_ = false;  // a minus here is a sign: after =, (, , a comparison or an operator
   bool afterDate_ = false;  // the name DATE came last
 };
 

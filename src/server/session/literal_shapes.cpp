@@ -477,6 +477,13 @@ std::optional<std::string> LiteralTemplate::select(const std::vector<TextLiteral
   return out;
 }
 
+bool LiteralTemplate::rebase(const std::vector<TextLiteral>& literals, const std::string& query) {
+  const auto written = select(literals);
+  if (!written || *written != query) return false;
+  base_ = query;
+  return true;
+}
+
 LiteralShapes& LiteralShapes::of(ServerSession& s) {
   if (auto* kept = static_cast<LiteralShapes*>(s.extension("SHAPES"))) return *kept;
   return static_cast<LiteralShapes&>(s.setExtension("SHAPES", std::make_unique<LiteralShapes>()));

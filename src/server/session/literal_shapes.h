@@ -81,6 +81,10 @@ class LiteralTemplate {
                                     std::optional<ParameterizedQuery>* shape = nullptr) const;
   // The query it was learnt from (that of the plan kept with it).
   const std::string& base() const { return base_; }
+  // Whether it writes `query` for these literals; then `query` becomes its
+  // base: a plan translated whole from a text of the shape serves as the
+  // learnt one when the cache forgot that.
+  bool rebase(const std::vector<TextLiteral>& literals, const std::string& query);
 
  private:
   struct Place {

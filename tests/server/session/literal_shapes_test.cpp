@@ -81,7 +81,7 @@ std::optional<server::dml::LiteralText> shapeFromTokens(std::string_view sql) {
     // a minus right before it that follows no operand is its sign
     const bool sign = number && i >= 2 && toks[i - 1].isOp("-") && toks[i - 1].begin + 1 == t.begin &&
                       toks[i - 2].kind == sq::TokenKind::Op &&
-                      std::set<std::string>{"=", "(", ",", "<", ">", "<=", ">=", "<>"}.count(toks[i - 2].text);
+                      std::set<std::string>{"=", "(", ",", "<", ">", "<=", ">=", "<>", "+", "-", "*", "/", "||"}.count(toks[i - 2].text);
     const bool date = t.kind == sq::TokenKind::String && sql[t.begin] == '\'' && t.text.size() == 10 &&
                       t.text.find('\0') == std::string::npos && i >= 1 && toks[i - 1].isIdent("DATE");
     const bool text = t.kind == sq::TokenKind::String && sql[t.begin] == '\'' && !t.text.empty() &&
@@ -214,6 +214,12 @@ TEST(LiteralShapes, TextsShareAKeyOnlyWhereTheirLiteralsAreOfOneClass) {
       {"UPDATE T SET A = B - 1", "UPDATE T SET A = B - 2", true},
       {"UPDATE T SET A = B -1", "UPDATE T SET A = B - 1", true},
       {"UPDATE T SET A = -1", "UPDATE T SET A = - 1", false},
+      // after an operator too, as the parser folds the minus into the number
+      {"UPDATE T SET A = A + -1.5", "UPDATE T SET A = A + -22.5", true},
+      {"UPDATE T SET A = A + -1.5", "UPDATE T SET A = A + 1.5", false},
+      {"UPDATE T SET A = A - -1", "UPDATE T SET A = A - 1", false},
+      {"UPDATE T SET A = A * -1", "UPDATE T SET A = A / -1", false},
+      {"UPDATE T SET A = B || -1", "UPDATE T SET A = B || -2", true},
       // a date literal's text of ten characters has a class of its own
       {"UPDATE T SET A = DATE '2006-01-05'", "UPDATE T SET A = DATE '2017-12-31'", true},
       {"UPDATE T SET A = DATE '2006-01-05'", "UPDATE T SET A = DATE '2006-1-5'", false},
@@ -305,7 +311,7 @@ TEST(LiteralShapes, OnlyValuesAssignedOrComparedWithAColumnArePlaced) {
       {"INSERT INTO T (A, B) VALUES (SUBSTR('abc', 1, 2), 'x')", "---v"},
       {"UPDATE T SET A = 1, B = B || 'x' WHERE C = 5 AND (D > 'k' OR 7 <= E)", "v-vvv"},
       {"UPDATE T SET A = A + 1 WHERE ROWNUM < 5 AND LEVEL = 2 AND C = 3 AND S.NEXTVAL = 4", "v--v-"},
-      {"UPDATE T SET A = B * 2, C = 3 - C, D = D + 1 + 2, E = (E / 4), F = F - (5), G = G + -6", "v------"},
+      {"UPDATE T SET A = B * 2, C = 3 - C, D = D + 1 + 2, E = (E / 4), F = F - (5), G = G + -6", "v-----v"},
       {"UPDATE T SET (A, B) = (SELECT 1, 2 FROM DUAL) WHERE NOT (C = 1)", "---"},
       {"DELETE FROM T WHERE A = 1 AND B IN (2, 3) AND C BETWEEN 4 AND 5 AND 'z' = D", "v----v"},
       {"DELETE FROM T WHERE A = (SELECT 1 FROM DUAL) AND B = -2", "-v"},
@@ -446,6 +452,7 @@ TEST(LiteralShapes, DecimalsSignsAndDatesOfASharedShapeActAsTranslatedWhole) {
       ins("100", "1.25", "2006-01-05"), ins("101", "2.75", "2006-02-06"), ins("102", "3.75", "2006-03-07"),
       upd("-1.5", "2006-01-05 10:30", "100"), upd("-2.5", "2006-03-05 11:45", "101"),
       step("*", "2", "100"), step("*", "3", "101"), step("/", "2", "100"), step("/", "4", "101"),
+      step("+", "-1.5", "100"), step("+", "-2.5", "101"),
       same("100", "100"), same("101", "101"),
       del("-7.5"), del("-8.5"), "DELETE FROM D WHERE ID >= 100"};
   const struct {
@@ -467,6 +474,11 @@ TEST(LiteralShapes, DecimalsSignsAndDatesOfASharedShapeActAsTranslatedWhole) {
       {step("*", "100000", "7"), true},
       {step("/", "0", "6"), true},
       {step("/", "3", "6"), true},
+      // a signed step: its sign is its class's
+      {step("+", "-0.5", "7"), true},
+      {step("+", "-99999.5", "6"), true},
+      {step("-", "-0.5", "7"), false},
+      {step("*", "-2", "7"), false},
       {same("6", "7"), true},
       {del("-0.5"), true},
       {del("-0.50"), true},
@@ -493,6 +505,39 @@ TEST(LiteralShapes, DecimalsSignsAndDatesOfASharedShapeActAsTranslatedWhole) {
   EXPECT_EQ(outcomes[1], outcomes[0]);
   EXPECT_EQ(left[1], left[0]);
   EXPECT_EQ(left[1], (std::vector<std::string>{"6|3.4|2008-02-29 00:00", "7|6|2008-02-29 00:00"}));
+}
+
+// A learnt shape whose plan the lookups' cache forgot (another session
+// committed) takes it again from the next text translated whole, also a
+// shape that had to learn from a text of distinct values (a key and an
+// amount of one value in each text).
+TEST(LiteralShapes, AShapeWhosePlanTheCacheForgotTakesItAgainFromOneText) {
+  test::TestHome home;
+  auto sys = home.sys();
+  for (const char* sql : {"CREATE USER U IDENTIFIED BY U DEFAULT TABLESPACE USERS QUOTA UNLIMITED ON USERS",
+                          "GRANT CREATE SESSION TO U", "CREATE TABLE U.D (ID NUMBER(4) PRIMARY KEY, AMOUNT NUMBER(5,1))",
+                          "INSERT INTO U.D SELECT LEVEL, 0 FROM DUAL CONNECT BY LEVEL <= 9", "CREATE TABLE PING (N NUMBER)",
+                          "INSERT INTO PING VALUES (0)", "COMMIT"})
+    sys->execute(sql);
+  auto u = home.logon("U", "U");
+  u->setAutoCommit(false);
+  auto upd = [](int v) { return "UPDATE D SET AMOUNT = " + std::to_string(v) + " WHERE ID = " + std::to_string(v); };
+  // whether the text ran with the plan kept for its learnt shape
+  auto tookLearnt = [&](int v) {
+    EXPECT_EQ(outcome(*u, upd(v)), "1");
+    const auto shape = server::dml::LiteralShapes::of(static_cast<server::ServerSession&>(*u)).shape(literalText(upd(v))->key);
+    return shape->learnt && shape->kept.has_value();
+  };
+  // the first text without pending rows, two more to learn from
+  for (int v = 1; v <= 3; ++v) tookLearnt(v);
+  EXPECT_TRUE(tookLearnt(4));
+  sys->execute("UPDATE PING SET N = N + 1");
+  EXPECT_FALSE(tookLearnt(5));
+  EXPECT_TRUE(tookLearnt(6));
+  EXPECT_TRUE(tookLearnt(7));
+  EXPECT_EQ(test::rows(*u, "SELECT ID, AMOUNT FROM D WHERE AMOUNT > 0 ORDER BY ID"),
+            (std::vector<std::string>{"1|1", "2|2", "3|3", "4|4", "5|5", "6|6", "7|7"}));
+  u->execute("ROLLBACK");
 }
 
 // What was learnt follows the catalog: another session's DDL and grants
