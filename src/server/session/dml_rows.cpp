@@ -302,7 +302,7 @@ bool parameterCell(int n, const std::vector<Param>& params, int bindCount, const
     known.splice(known.end(), known, it);
   } else {
     // a worksheet's texts of many shapes each keep theirs
-    constexpr size_t kMostKept = 64;
+    constexpr size_t kMostKept = 128;
     if (known.size() >= kMostKept) known.pop_front();
     const std::string head = "(SELECT rowid AS \"ROWID$\"" + o.columnList + " FROM " + quoteIdent(o.store);
     const std::string test = "rowid NOT IN (SELECT rid FROM temp." + quoteIdent(o.delTable) + ")";

@@ -35,9 +35,7 @@ class ShapeScanner {
       if (!token()) return false;
       // what the token just read makes of a minus or a quoted text next
       const std::string_view k(from, static_cast<size_t>(w_ - from));
-      unaryNext_ = k == "5=\x1f" || k == "5(\x1f" || k == "5,\x1f" || k == "5<\x1f" || k == "5>\x1f" ||
-                   k == "5<=\x1f" || k == "5>=\x1f" || k == "5<>\x1f" || k == "5+\x1f" || k == "5-\x1f" ||
-                   k == "5*\x1f" || k == "5/\x1f" || k == "5||\x1f";
+      unaryNext_ = signFollows(k);
       afterDate_ = k == "0DATE\x1f";
       if (count == 1 && !intoFollows()) return false;
     }
@@ -61,6 +59,21 @@ class ShapeScanner {
     word_[7] = '\x1f';
     const std::string_view w(word_ + 1, 6);
     return w == "INSERT" || w == "UPDATE" || w == "DELETE";
+  }
+
+  // Whether a minus right after the token `k` (its key) is a sign: after
+  // =, (, , a comparison or an operator no operand goes before it. Asked
+  // after every token: its bytes, not string compares.
+  static bool signFollows(std::string_view k) {
+    if (k.size() == 3 && k[0] == '5') {
+      switch (k[1]) {
+        case '=': case '(': case ',': case '<': case '>': case '+': case '-': case '*': case '/': return true;
+        default: return false;
+      }
+    }
+    if (k.size() != 4 || k[0] != '5') return false;
+    const char a = k[1], b = k[2];
+    return (b == '=' && (a == '<' || a == '>')) || (a == '<' && b == '>') || (a == '|' && b == '|');
   }
 
   // An INSERT's second token is INTO.

@@ -127,7 +127,36 @@ std::optional<DateTime> parseStored(std::string_view s) {
   return dt;
 }
 
+namespace {
+
+// `n` (0 <= n < 10^width) as `width` digits at `p`.
+char* fixedDigits(char* p, int n, int width) {
+  for (int k = width - 1; k >= 0; --k, n /= 10) p[k] = static_cast<char>('0' + n % 10);
+  return p + width;
+}
+
+}  // namespace
+
 std::string toStoredAs(const DateTime& dt, DateKind kind) {
+  // a DATE of the usual years, written for every date a row query makes:
+  // digits in place of snprintf
+  if (kind == DateKind::Date && dt.year >= 0 && dt.year <= 9999 && dt.month >= 0 && dt.month <= 99 && dt.day >= 0 &&
+      dt.day <= 99 && dt.hour >= 0 && dt.hour <= 99 && dt.minute >= 0 && dt.minute <= 99 && dt.second >= 0 &&
+      dt.second <= 99) {
+    std::string out(19, ' ');
+    char* p = fixedDigits(out.data(), dt.year, 4);
+    *p++ = '-';
+    p = fixedDigits(p, dt.month, 2);
+    *p++ = '-';
+    p = fixedDigits(p, dt.day, 2);
+    ++p;
+    p = fixedDigits(p, dt.hour, 2);
+    *p++ = ':';
+    p = fixedDigits(p, dt.minute, 2);
+    *p++ = ':';
+    fixedDigits(p, dt.second, 2);
+    return out;
+  }
   char buf[64];
   const int y = dt.year < 0 ? -dt.year : dt.year;
   int n = std::snprintf(buf, sizeof buf, "%s%04d-%02d-%02d %02d:%02d:%02d", dt.year < 0 ? "-" : "", y, dt.month, dt.day,
