@@ -504,6 +504,14 @@ void BM_ReadsBesidePendingRows(benchmark::State& state) {
   both("count_ms", server.count, sqlite.count);
   both("by_key_us", server.byKey, sqlite.byKey);
   both("commit_ms", server.commit, sqlite.commit);
+  // like with like: SQLite writes the rows at the INSERT and its COMMIT
+  // only flushes them, the server writes them (and their log) at the COMMIT
+  const auto sums = [](const Figures& f) {
+    std::vector<double> out;
+    for (size_t i = 0; i < f.fill.size() && i < f.commit.size(); ++i) out.push_back(f.fill[i] + f.commit[i]);
+    return out;
+  };
+  both("fill_commit_ms", sums(server), sums(sqlite));
 }
 BENCHMARK(BM_ReadsBesidePendingRows)
     ->ArgName("pending")

@@ -26,7 +26,7 @@ const std::vector<Single>& dynamicViews() {
        "600000, datetime('now'), 'NOT ALLOWED', created, 'READ WRITE', 'MAXIMUM PERFORMANCE', "
        "'MAXIMUM PERFORMANCE', 'ENABLED', dbid, dbid, 'PRIMARY', 590000, 'DISABLED', 'NOT ALLOWED', 'DISABLED', "
        "'NONE', 'NO', 'NO', 'NO', 'NO', 13, 'Linux x86 64-bit', 1, 1, "
-       "max(coalesce((SELECT max(SCN, CSCN) FROM \"SYS.REDO$\" ORDER BY SCN DESC LIMIT 1), 0), (SELECT max(\"FIRST_CHANGE#\") - 1 FROM \"SYS.LOGSEQ$\")), "
+       "dd_current_scn(), "
        "'NO', 'NO', 'NO', name "
        "FROM dd_database"},
       // The plan in force: the resource plan of the open window.

@@ -8,6 +8,7 @@
 #include "server/engine/shared_locks.h"
 #include "server/engine/sha256.h"
 #include "server/engine/sqlite_util.h"
+#include "server/session/log_groups.h"
 #include "server/values/utf8.h"
 
 namespace tarvik::server {
@@ -38,10 +39,6 @@ CREATE TABLE "SYS.SYN$"("OBJ#" INTEGER PRIMARY KEY, OWNER TEXT, NAME TEXT NOT NU
 CREATE TABLE "SYS.SEQ$"(
   "OBJ#" INTEGER PRIMARY KEY, INCREMENT$ INTEGER NOT NULL DEFAULT 1, MINVALUE TEXT, MAXVALUE TEXT,
   "CYCLE#" INTEGER DEFAULT 0, ORDER$ INTEGER DEFAULT 0, CACHE INTEGER DEFAULT 20, HIGHWATER INTEGER NOT NULL);
-CREATE TABLE "SYS.REDO$"(
-  SCN INTEGER PRIMARY KEY, CSCN INTEGER NOT NULL, TIME TEXT NOT NULL, XUSN INTEGER, XSLT INTEGER, XSQN INTEGER,
-  SID INTEGER, "SERIAL#" INTEGER, USERNAME TEXT, OPCODE INTEGER NOT NULL, "OBJ#" INTEGER, SEG_OWNER TEXT,
-  SEG_NAME TEXT, ROW_ID TEXT, SQL_REDO TEXT, SQL_UNDO TEXT);
 CREATE TABLE "SYS.LOGSEQ$"(
   "SEQUENCE#" INTEGER PRIMARY KEY, "GROUP#" INTEGER NOT NULL, "FIRST_CHANGE#" INTEGER NOT NULL,
   FIRST_TIME TEXT NOT NULL, "NEXT_CHANGE#" INTEGER, NEXT_TIME TEXT, BYTES INTEGER NOT NULL DEFAULT 0,
@@ -357,6 +354,7 @@ std::string passwordHash(const std::string& user, const std::string& password) {
 
 void Catalog::createCoreTables(sqlite3* db, const std::string& dbName) {
   execSql(db, kCoreTables);
+  for (const auto& sql : logTablesMade(false)) execSql(db, sql);
   // the session registry reads as tables of the core catalog
   registerRegistryTables(db);
   Catalog c(db);
@@ -410,16 +408,20 @@ void Catalog::upgradeCoreTables(sqlite3* db) {
       {"dd_table", "dd_table_kind", kTableKindIndex},
   };
   // the change log, for databases made before it
-  if (sqlite3_table_column_metadata(db, "main", "SYS.REDO$", nullptr, nullptr, nullptr, nullptr, nullptr,
+  if (sqlite3_table_column_metadata(db, "main", "SYS.LOGSEQ$", nullptr, nullptr, nullptr, nullptr, nullptr,
                                     nullptr) != SQLITE_OK) {
-    changes.push_back("CREATE TABLE \"SYS.REDO$\"(SCN INTEGER PRIMARY KEY, CSCN INTEGER NOT NULL, TIME TEXT NOT NULL, "
-                      "XUSN INTEGER, XSLT INTEGER, XSQN INTEGER, SID INTEGER, \"SERIAL#\" INTEGER, USERNAME TEXT, "
-                      "OPCODE INTEGER NOT NULL, \"OBJ#\" INTEGER, SEG_OWNER TEXT, SEG_NAME TEXT, ROW_ID TEXT, "
-                      "SQL_REDO TEXT, SQL_UNDO TEXT)");
-    changes.push_back("CREATE TABLE IF NOT EXISTS \"SYS.LOGSEQ$\"(\"SEQUENCE#\" INTEGER PRIMARY KEY, "
+    changes.push_back("CREATE TABLE \"SYS.LOGSEQ$\"(\"SEQUENCE#\" INTEGER PRIMARY KEY, "
                       "\"GROUP#\" INTEGER NOT NULL, \"FIRST_CHANGE#\" INTEGER NOT NULL, FIRST_TIME TEXT NOT NULL, "
                       "\"NEXT_CHANGE#\" INTEGER, NEXT_TIME TEXT)");
     changes.push_back("INSERT INTO \"SYS.LOGSEQ$\" VALUES(1, 1, 600001, datetime('now', 'localtime'), NULL, NULL)");
+  }
+  // each online group's changes in a table of its own, for databases made
+  // before them: the online sequences' changes move into their groups'
+  if (sqlite3_table_column_metadata(db, "main", "SYS.REDO1$", nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr) != SQLITE_OK) {
+    const bool old = sqlite3_table_column_metadata(db, "main", "SYS.REDO$", nullptr, nullptr, nullptr, nullptr,
+                                                   nullptr, nullptr) == SQLITE_OK;
+    for (auto& sql : logTablesMade(old)) changes.push_back(std::move(sql));
   }
   // the online groups' sizes, archiving and the log's pending transactions, for databases made before them
   if (sqlite3_table_column_metadata(db, "main", "SYS.LOGSEQ$", "BYTES", nullptr, nullptr, nullptr, nullptr,

@@ -16,6 +16,7 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "server/engine/schema_additions.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/inflight_writes.h"
+#include "server/session/log_archiver.h"
 #include "server/session/server_session.h"
 #include "server/values/utf8.h"
 
@@ -219,7 +221,11 @@ void configureConnection(sqlite3* db) {
 }
 
 Instance::Instance(std::string path, std::string dbName)
-    : path_(std::move(path)), dbName_(std::move(dbName)), service_(dbName_), token_(processToken()) {}
+    : path_(std::move(path)),
+      dbName_(std::move(dbName)),
+      service_(dbName_),
+      token_(processToken()),
+      archiver_(std::make_unique<LogArchiver>(path_)) {}
 
 Instance::~Instance() {
   stopThreads();
@@ -228,6 +234,7 @@ Instance::~Instance() {
 }
 
 void Instance::stopThreads() {
+  archiver_->stop();
   {
     std::lock_guard<std::mutex> g(holdsMutex_);
     holdsStopping_ = true;
@@ -320,9 +327,19 @@ constexpr int kCheckpointFrames = 1000;
 
 }  // namespace
 
-int Instance::walCommitted(void* instance, sqlite3*, const char* schema, int frames) {
-  if (frames < kCheckpointFrames || std::strcmp(schema, "main") != 0) return SQLITE_OK;
+void Instance::wakeArchiver() {
+  try {
+    startingThread();
+    archiver_->wake();
+  } catch (const std::system_error&) {
+    // no thread for it now: a group is archived at the latest by the switch that reuses it
+  }
+}
+
+int Instance::walCommitted(void* instance, sqlite3* db, const char* schema, int frames) {
   auto* self = static_cast<Instance*>(instance);
+  if (takeLogSwitched(db)) self->wakeArchiver();
+  if (frames < kCheckpointFrames || std::strcmp(schema, "main") != 0) return SQLITE_OK;
   {
     std::lock_guard<std::mutex> g(self->checkpointMutex_);
     if (self->checkpointStopping_) return SQLITE_OK;
@@ -421,6 +438,8 @@ std::shared_ptr<Instance> Instance::openFile(const std::string& path, const std:
     inst->openRegistry(db);
     // the dead sessions' locks are in the lock file; only rows a dead writer left in flight are written away
     inst->cleanDeadSessions();
+    // a process that died after a switch left its archive to be written
+    if (logsAwaitArchive(db)) inst->wakeArchiver();
   } catch (...) {
     closeConnection(db);
     throw;

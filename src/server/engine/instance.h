@@ -21,6 +21,7 @@
 
 namespace tarvik::server {
 
+class LogArchiver;
 class ServerSession;
 
 class Instance : public std::enable_shared_from_this<Instance> {
@@ -156,6 +157,12 @@ class Instance : public std::enable_shared_from_this<Instance> {
   bool checkpointStopping_ = false;
   sqlite3* checkpointing_ = nullptr;  // interrupted at the end
   std::thread checkpointer_;
+
+  // Archives the change log's full groups (session/log_archiver.h): woken
+  // after a commit that switched the log, and at the opening when some
+  // sequence still awaits its archive.
+  std::unique_ptr<LogArchiver> archiver_;
+  void wakeArchiver();
 
   // Sessions idle with a held transaction, each with the time its call
   // ended; a thread ends the holds past idleHold().

@@ -246,6 +246,15 @@ void fnFolder(sqlite3_context* c, int, sqlite3_value**) {
   sqlite3_result_text(c, folder.c_str(), -1, SQLITE_TRANSIENT);
 }
 
+// dd_current_scn(): V$DATABASE.CURRENT_SCN.
+void fnCurrentScn(sqlite3_context* c, int, sqlite3_value**) {
+  try {
+    sqlite3_result_int64(c, currentScn(sqlite3_context_db_handle(c)));
+  } catch (const std::exception& e) {
+    sqlite3_result_error(c, e.what(), -1);
+  }
+}
+
 }  // namespace
 
 ServerSession* callingSession() {
@@ -267,6 +276,7 @@ void registerLogMinerFunctions(sqlite3* db) {
   sqlite3_create_function(
       db, "dd_log_bytes", 0, SQLITE_UTF8, nullptr,
       [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int64(c, logFileSize()); }, nullptr, nullptr);
+  sqlite3_create_function(db, "dd_current_scn", 0, SQLITE_UTF8, nullptr, fnCurrentScn, nullptr, nullptr);
   registerLogMinerRows(db);
   sqlite3_create_function(
       db, "dd_number", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,

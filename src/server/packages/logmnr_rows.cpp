@@ -1,6 +1,7 @@
 // dd_logmnr_redo: the changes of the log files the calling session's
 // LogMiner registered, by SCN within the range it started over: an online
-// group's from the database file, an archived sequence's from its own file.
+// group's from its table in the database file, an archived sequence's from
+// its own file.
 // Only committed work comes out: a change still pending (a large INSERT's,
 // written before its statement ended) shows once its transaction has its
 // COMMIT, and never when it failed or its session died. Each row says
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "server/packages/logmnr_state.h"
+#include "server/session/log_groups.h"
 
 namespace tarvik::server::packages {
 
@@ -23,9 +25,11 @@ namespace {
 constexpr const char* kSchema =
     "CREATE TABLE x(SCN, CSCN, TIME, XUSN, XSLT, XSQN, SID, \"SERIAL#\", USERNAME, OPCODE, \"OBJ#\", SEG_OWNER, "
     "SEG_NAME, ROW_ID, SQL_REDO, SQL_UNDO, LOG, LAST, CTIME)";
-constexpr const char* kChanges =
-    "SELECT SCN, CSCN, TIME, XUSN, XSLT, XSQN, SID, \"SERIAL#\", USERNAME, OPCODE, \"OBJ#\", SEG_OWNER, SEG_NAME, "
-    "ROW_ID, SQL_REDO, SQL_UNDO FROM \"SYS.REDO$\" WHERE SCN >= ?1 AND SCN < ?2 ORDER BY SCN";
+// The changes of a table of them: an online group's or an archive's.
+std::string changesOf(const std::string& table) {
+  return "SELECT SCN, CSCN, TIME, XUSN, XSLT, XSQN, SID, \"SERIAL#\", USERNAME, OPCODE, \"OBJ#\", SEG_OWNER, "
+         "SEG_NAME, ROW_ID, SQL_REDO, SQL_UNDO FROM " + table + " WHERE SCN >= ?1 AND SCN < ?2 ORDER BY SCN";
+}
 enum Column { kScn = 0, kCscn = 1, kXsqn = 5, kStored = 16, kLog = 16, kLast = 17, kCommitTime = 18 };
 
 struct Table : sqlite3_vtab {
@@ -103,7 +107,8 @@ class Cursor : public sqlite3_vtab_cursor {
         error = "ORA-01284: file " + l.name + " cannot be opened";
         return false;
       }
-      if (sqlite3_prepare_v2(source(), kChanges, -1, &st_, nullptr) != SQLITE_OK) {
+      const std::string changes = changesOf(l.archived ? "\"SYS.REDO$\"" : logGroupTable(logGroupOf(l.sequence)));
+      if (sqlite3_prepare_v2(source(), changes.c_str(), -1, &st_, nullptr) != SQLITE_OK) {
         error = "ORA-01284: file " + l.name + " cannot be opened";
         return false;
       }

@@ -1,5 +1,5 @@
 // The change log (see change_log.h): the SQL of each change, and writing
-// it with its transaction's START and COMMIT into SYS.REDO$.
+// it with its transaction's START and COMMIT into the log's current group.
 
 #include "server/session/change_log.h"
 
@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "server/engine/sqlite_util.h"
+#include "server/session/log_archiver.h"
 #include "server/session/log_groups.h"
 #include "server/session/server_session.h"
 #include "server/session/value_text.h"
@@ -26,10 +27,18 @@ namespace {
 
 std::atomic<bool> logging{true};
 
-constexpr const char* kInsertChange =
-    "INSERT INTO \"SYS.REDO$\"(SCN, CSCN, TIME, XUSN, XSLT, XSQN, SID, \"SERIAL#\", USERNAME, OPCODE, \"OBJ#\", "
-    "SEG_OWNER, SEG_NAME, ROW_ID, SQL_REDO, SQL_UNDO) "
-    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)";
+// The INSERT of a change into the table of `group`, made once per group.
+const std::string& insertChange(int group) {
+  static const auto texts = [] {
+    std::vector<std::string> out;
+    for (int g = 1; g <= kLogGroups; ++g)
+      out.push_back("INSERT INTO " + logGroupTable(g) + "(SCN, CSCN, TIME, XUSN, XSLT, XSQN, SID, \"SERIAL#\", "
+                    "USERNAME, OPCODE, \"OBJ#\", SEG_OWNER, SEG_NAME, ROW_ID, SQL_REDO, SQL_UNDO) "
+                    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)");
+    return out;
+  }();
+  return texts[group - 1];
+}
 
 std::string quoted(const std::string& s) {
   std::string out;
@@ -224,14 +233,16 @@ struct ChangeTable {
 };
 
 ChangeLogWriter::ChangeLogWriter(sqlite3* db, const SessionContext& ctx, int64_t changes)
-    : db_(db), ctx_(ctx), ins_(db, kInsertChange), log_(currentLog(db)) {
+    : db_(db), ctx_(ctx), log_(currentLog(db)) {
+  writeInto(log_.sequence);
   base_ = std::max(topScn(db) + 1, log_.firstChange);
   next_ = base_ + 1;
   commitScn_ = base_ + changes + 1;
 }
 
 ChangeLogWriter::ChangeLogWriter(sqlite3* db, const SessionContext& ctx, Pending)
-    : db_(db), ctx_(ctx), ins_(db, kInsertChange), log_(currentLog(db)), pending_(true) {
+    : db_(db), ctx_(ctx), log_(currentLog(db)), pending_(true) {
+  writeInto(log_.sequence);
   base_ = std::max(topScn(db) + 1, log_.firstChange);
   next_ = base_ + 1;
   Stmt tx(db, "INSERT INTO \"SYS.REDOTX$\"(XSQN, SID, \"SERIAL#\") VALUES(?1, ?2, ?3)");
@@ -239,8 +250,16 @@ ChangeLogWriter::ChangeLogWriter(sqlite3* db, const SessionContext& ctx, Pending
   tx.run();
 }
 
+void ChangeLogWriter::writeInto(int64_t sequence) {
+  ins_.reset();
+  ins_.emplace(db_, insertChange(logGroupOf(sequence)));
+}
+
 void ChangeLogWriter::nextWrite() {
+  const int64_t was = log_.sequence;
   log_ = currentLog(db_);
+  // another write switched the log meanwhile
+  if (log_.sequence != was) writeInto(log_.sequence);
   next_ = std::max(next_, topScn(db_) + 1);
 }
 
@@ -274,10 +293,11 @@ void ChangeLogWriter::write(const ChangeRecord& r, int64_t commitScn) {
     flush();
     switchLog(db_, logFolderOf(db_), log_, next_);
     log_ = LogPosition{log_.sequence + 1, next_, 0};
+    writeInto(log_.sequence);
   }
   bytes_ += size;
   const std::string& user = ctx_.invoker.empty() ? ctx_.user : ctx_.invoker;
-  sqlite3_stmt* st = ins_.raw();
+  sqlite3_stmt* st = ins_->raw();
   // every parameter is bound again below: no clearing
   sqlite3_reset(st);
   // the texts outlive the step: bound without a copy
@@ -305,7 +325,7 @@ void ChangeLogWriter::write(const ChangeRecord& r, int64_t commitScn) {
   textOrNull(14, r.rowid);
   text(15, r.redo);
   textOrNull(16, r.undo);
-  ins_.run();
+  ins_->run();
 }
 
 namespace {
@@ -589,10 +609,14 @@ void logDdl(sqlite3* db, const SessionContext& ctx, const std::string& text) {
   txn.commit();
 }
 
-void switchLogFile(sqlite3* db) {
+void switchLogFile(sqlite3* db, bool switching) {
   WriteTxn txn(db);
-  const LogPosition cur = currentLog(db);
-  switchLog(db, logFolderOf(db), cur, std::max(topScn(db) + 1, cur.firstChange));
+  const std::string folder = logFolderOf(db);
+  if (switching) {
+    const LogPosition cur = currentLog(db);
+    switchLog(db, folder, cur, std::max(topScn(db) + 1, cur.firstChange));
+  }
+  archiveAwaiting(db, folder);
   txn.commit();
 }
 
@@ -635,7 +659,8 @@ void fnScnToTimestamp(sqlite3_context* c, int, sqlite3_value** v) {
       return sqlite3_result_error(c, "ORA-08181: specified number is not a valid system change number", -1);
     const auto scn = static_cast<int64_t>(asked);
     std::string time;
-    Stmt commit(db, "SELECT TIME FROM \"SYS.REDO$\" WHERE CSCN > 0 AND CSCN <= ?1 ORDER BY SCN DESC LIMIT 1");
+    static const std::string lastCommit = newestChangeQuery("TIME", "CSCN > 0 AND CSCN <= ?1");
+    Stmt commit(db, lastCommit);
     commit.bind(1, scn);
     if (commit.step()) {
       time = commit.getText(0);
@@ -665,9 +690,11 @@ void fnTimestampToScn(sqlite3_context* c, int, sqlite3_value** v) {
     const std::string now = nowText();
     if (asked.empty() || asked < oldestTime || asked > now)
       return sqlite3_result_error(c, "ORA-08180: no snapshot found based on specified time", -1);
-    Stmt newest(db, "SELECT TIME FROM \"SYS.REDO$\" ORDER BY SCN DESC LIMIT 1");
+    static const std::string newestTime = newestChangeQuery("TIME", "1");
+    Stmt newest(db, newestTime);
     if (!newest.step() || asked >= newest.getText(0)) return sqlite3_result_int64(c, currentScn(db));
-    Stmt commit(db, "SELECT CSCN FROM \"SYS.REDO$\" WHERE TIME <= ?1 AND CSCN > 0 ORDER BY SCN DESC LIMIT 1");
+    static const std::string commitBefore = newestChangeQuery("CSCN", "TIME <= ?1 AND CSCN > 0");
+    Stmt commit(db, commitBefore);
     commit.bind(1, asked);
     if (commit.step()) return sqlite3_result_int64(c, commit.getInt(0));
     Stmt seq(db, "SELECT \"FIRST_CHANGE#\" FROM \"SYS.LOGSEQ$\" WHERE FIRST_TIME <= ?1 "

@@ -1,6 +1,6 @@
 #pragma once
 // The change log: what every committed transaction changed, written into
-// SYS.REDO$ inside the COMMIT's own write transaction, so it survives a
+// the log's current group (log_groups.h) inside the COMMIT's own write transaction, so it survives a
 // crash exactly as the data does. Each change carries the SQL that redoes
 // it and the SQL that undoes it. The log lives in online groups of a fixed
 // size that it switches and reuses (log_groups.h).
@@ -18,6 +18,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -184,10 +185,12 @@ class ChangeLogWriter {
 
  private:
   void write(const ChangeRecord& r, int64_t commitScn);
+  // The changes go into the group of `sequence`.
+  void writeInto(int64_t sequence);
 
   sqlite3* db_;
   const SessionContext& ctx_;
-  Stmt ins_;
+  std::optional<Stmt> ins_;  // into the current group's table
   LogPosition log_;
   bool pending_ = false;
   int64_t base_ = 0, next_ = 0, commitScn_ = 0;
@@ -199,8 +202,10 @@ dml::Rows rowImages(ServerSession& s, const ObjectInfo& t, const std::vector<Col
 
 // A DDL statement that ran, as a transaction of its own.
 void logDdl(sqlite3* db, const SessionContext& ctx, const std::string& text);
-// ALTER SYSTEM SWITCH LOGFILE: the log switches (log_groups.h).
-void switchLogFile(sqlite3* db);
+// ALTER SYSTEM SWITCH LOGFILE and ARCHIVE LOG CURRENT: the log switches
+// (log_groups.h); then, as at ARCHIVE LOG ALL (`switching` false), every
+// sequence awaiting its archive gets it before the statement returns.
+void switchLogFile(sqlite3* db, bool switching = true);
 
 // Whether changes go into the log (on unless switched off, which only the
 // benchmark of the log's own cost does).

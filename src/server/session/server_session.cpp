@@ -505,6 +505,10 @@ void ServerSession::runAlterSystem(const sql::Statement& st, sql::TokenizedText 
     switchLogFile(db_);
     return;
   }
+  if (w.size() >= 3 && w[0] == "ARCHIVE" && w[1] == "LOG" && w[2] == "ALL") {
+    switchLogFile(db_, false);
+    return;
+  }
   if (setSystemParameter(db_, w)) return;
   if (w.size() >= 1 && (w[0] == "SET" || w[0] == "CHECKPOINT" || w[0] == "SWITCH" || w[0] == "ARCHIVE")) return;
   throw OraError(2065, "illegal option for ALTER SYSTEM");

@@ -4,18 +4,26 @@
 // and the LogMiner session's own errors.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <ctime>
 #include <filesystem>
+#include <iostream>
 #include <thread>
 
 #include <sqlite3.h>
 
 #include "server/api.h"
+#include "server/session/log_archiver.h"
 #include "server/session/log_groups.h"
 #include "server/test_home.h"
+#include "support/child_process.h"
 
 using namespace tarvik;
 using server::Value;
@@ -330,6 +338,8 @@ TEST_F(LogMiner, TheLogSwitchesAndReusesItsGroupsAndArchivesEachFullOne) {
   const SmallGroups small(kGroup);
   for (int i = 1; i <= 60; ++i)
     ann_->execute("INSERT INTO T (ID, NAME) VALUES (" + std::to_string(i) + ", 'row " + std::to_string(i) + "')");
+  // the archiver may still be at the last full groups
+  system_->execute("ALTER SYSTEM ARCHIVE LOG ALL");
   const int current = std::stoi(one(*system_, "SELECT SEQUENCE# FROM V$LOG WHERE STATUS = 'CURRENT'"));
   ASSERT_GE(current, 5);
   // the three groups hold the three newest sequences, in turn
@@ -383,5 +393,245 @@ TEST_F(LogMiner, TheLogSwitchesAndReusesItsGroupsAndArchivesEachFullOne) {
   system_->execute("ALTER DATABASE ARCHIVELOG");
   EXPECT_EQ(one(*system_, "SELECT LOG_MODE FROM V$DATABASE"), "ARCHIVELOG");
 }
+
+// Holds the archiver's thread at `held` (once it has the sequence's lock,
+// before it writes the archive) until opened, and notes a switch that
+// waits for that archive.
+class ArchiveGate {
+ public:
+  explicit ArchiveGate(int64_t held) : state_(std::make_shared<State>()) {
+    auto st = state_;
+    server::setArchiveHooks(
+        [st, held](int64_t sequence) {
+          if (sequence != held) return;
+          std::unique_lock<std::mutex> lock(st->mutex);
+          st->holding = true;
+          st->changed.notify_all();
+          st->changed.wait(lock, [&] { return st->open; });
+        },
+        [st](int64_t) {
+          std::lock_guard<std::mutex> lock(st->mutex);
+          st->waiting = true;
+          st->changed.notify_all();
+        });
+  }
+  ~ArchiveGate() {
+    open();
+    server::setArchiveHooks(nullptr, nullptr);
+  }
+  void open() {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->open = true;
+    state_->changed.notify_all();
+  }
+  // Whether it came to that within ten seconds.
+  bool holding() { return reached(&State::holding); }
+  bool waiting() { return reached(&State::waiting); }
+  bool waited() {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->waiting;
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false, waiting = false, open = false;
+  };
+  bool reached(bool State::*what) {
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    return state_->changed.wait_for(lock, std::chrono::seconds(10), [&] { return (*state_).*what; });
+  }
+  std::shared_ptr<State> state_;
+};
+
+class LogArchives : public LogMiner {
+ protected:
+  std::string current() { return one(*system_, "SELECT SEQUENCE# FROM V$LOG WHERE STATUS = 'CURRENT'"); }
+  // One row a statement until the log's current sequence is `sequence`.
+  void insertUntil(int sequence) {
+    while (std::stoi(current()) < sequence) insertRow();
+  }
+  void insertRow() {
+    ++rows_;
+    ann_->execute("INSERT INTO T (ID, NAME) VALUES (" + std::to_string(rows_) + ", 'row " + std::to_string(rows_) + "')");
+  }
+  std::string group(int g) { return one(*system_, "SELECT SEQUENCE# || '|' || ARCHIVED || '|' || STATUS FROM V$LOG "
+                                                  "WHERE GROUP# = " + std::to_string(g)); }
+  std::string archive(int sequence) { return folder() + "arch_1_" + std::to_string(sequence) + ".arc"; }
+  std::vector<std::string> mined(const std::string& file) {
+    system_->execute("begin SYS.DBMS_LOGMNR.ADD_LOGFILE('" + file + "', 1); "
+                     "SYS.DBMS_LOGMNR.START_LOGMNR(Options => 16); end;");
+    return rows(*system_, "SELECT SCN, OPERATION, ROW_ID, SQL_REDO, SQL_UNDO FROM V$LOGMNR_CONTENTS ORDER BY SCN");
+  }
+  const SmallGroups small_{4000};
+  int rows_ = 0;
+};
+
+// A switch by a COMMIT returns before the archive is written: the group is
+// not archived yet, and its archive then holds what the online group held.
+TEST_F(LogArchives, ASwitchReturnsBeforeTheArchiveWhichThenHoldsWhatTheGroupHeld) {
+  ArchiveGate gate(1);
+  insertUntil(2);
+  ASSERT_TRUE(gate.holding());
+  EXPECT_EQ(group(1), "1|NO|INACTIVE");
+  EXPECT_EQ(one(*system_, "SELECT count(*) FROM V$ARCHIVED_LOG"), "0");
+  EXPECT_FALSE(std::filesystem::exists(archive(1)));
+  const auto online = mined(folder() + "redo01a.log");
+  ASSERT_GT(online.size(), 3u);
+  gate.open();
+  // returns once the archiver's file is in place
+  system_->execute("ALTER SYSTEM ARCHIVE LOG ALL");
+  EXPECT_EQ(group(1), "1|YES|INACTIVE");
+  EXPECT_EQ(rows(*system_, "SELECT NAME FROM V$ARCHIVED_LOG"), std::vector<std::string>{archive(1)});
+  EXPECT_EQ(mined(archive(1)), online);
+}
+
+// A COMMIT that must switch into a group whose archive is being written
+// waits for it, then goes on; and when no archive can be written it fails
+// with ORA-00257 and leaves nothing of its work.
+TEST_F(LogArchives, ACommitThatWrapsIntoAGroupNotYetArchivedWaitsForItsArchive) {
+  ArchiveGate gate(1);
+  insertUntil(3);
+  ASSERT_TRUE(gate.holding());
+  std::string error;
+  std::thread writer([&] {
+    try {
+      while (!gate.waited()) insertRow();
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+  });
+  ASSERT_TRUE(gate.waiting());
+  EXPECT_EQ(current(), "3");
+  EXPECT_EQ(group(1), "1|NO|INACTIVE");
+  gate.open();
+  writer.join();
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(group(1), "4|NO|CURRENT");
+  EXPECT_EQ(one(*system_, "SELECT NAME FROM V$ARCHIVED_LOG WHERE SEQUENCE# = 1"), archive(1));
+  const auto first = mined(archive(1));
+  EXPECT_EQ(std::count_if(first.begin(), first.end(), [](const std::string& r) { return r.find("('1','row 1'") != std::string::npos; }), 1);
+
+  // no archive of sequence 4 can be written (its name is taken): the
+  // switch that needs its group fails, until the name is free again
+  std::filesystem::create_directory(archive(4));
+  insertUntil(6);
+  int failed = 0;
+  for (int i = 0; i < 60 && failed == 0; ++i)
+    failed = errorOf(*ann_, "INSERT INTO T (ID) VALUES (" + std::to_string(++rows_) + ")");
+  EXPECT_EQ(failed, 257);
+  EXPECT_EQ(one(*ann_, "SELECT count(*) FROM T WHERE ID = " + std::to_string(rows_)), "0");
+  EXPECT_EQ(current(), "6");
+  EXPECT_EQ(group(1), "4|NO|INACTIVE");
+  std::filesystem::remove(archive(4));
+  insertRow();
+  EXPECT_EQ(current(), "7");
+  EXPECT_EQ(one(*system_, "SELECT count(*) FROM V$ARCHIVED_LOG WHERE SEQUENCE# = 4"), "1");
+}
+
+// A process dies after its switch, as its archiver is about to write the
+// archive: the group stays unarchived until the next process to open the
+// database archives it, once.
+TEST_F(LogArchives, TheNextStartArchivesWhatAProcessThatDiedAfterItsSwitchLeft) {
+  const test::ChildEnvironment env{{"TARVIK_CHILD_HOME", home_.home().string()}};
+  EXPECT_EQ(test::runChildEntry("switches-and-dies", env, std::chrono::seconds(60)).ending, "killed by Killed");
+  EXPECT_EQ(group(1), "1|NO|INACTIVE");
+  EXPECT_FALSE(std::filesystem::exists(archive(1)));
+  const auto online = mined(folder() + "redo01a.log");
+  const test::ChildOutcome next = test::runChildEntry("awaits-the-archive", env, std::chrono::seconds(60));
+  EXPECT_EQ(next.output + next.ending, "YES");
+  EXPECT_EQ(one(*system_, "SELECT count(*) FROM V$ARCHIVED_LOG WHERE SEQUENCE# = 1"), "1");
+  EXPECT_FALSE(std::filesystem::exists(archive(1) + ".part"));
+  EXPECT_EQ(mined(archive(1)), online);
+}
+
+// An instance ends while its archiver holds a full group's archive: the
+// archiver stops (the process ends normally), and the archive is there
+// afterwards with the group's changes, written then or later.
+TEST_F(LogArchives, TheArchiverStopsCleanlyAtTheInstancesEnd) {
+  const test::ChildEnvironment env{{"TARVIK_CHILD_HOME", home_.home().string()}};
+  const test::ChildOutcome ended = test::runChildEntry("switches-and-ends", env, std::chrono::seconds(60));
+  EXPECT_EQ(ended.output + ended.ending, "ended");
+  EXPECT_FALSE(std::filesystem::exists(archive(1) + ".part"));
+  const auto online = mined(folder() + "redo01a.log");
+  system_->execute("ALTER SYSTEM ARCHIVE LOG ALL");
+  EXPECT_EQ(group(1), "1|YES|INACTIVE");
+  EXPECT_EQ(mined(archive(1)), online);
+}
+
+// A database made before the groups had tables of their own (one table
+// "SYS.REDO$"): at its next opening the online groups' changes move into
+// their tables, and LogMiner reads them as before.
+TEST_F(LogArchives, ADatabaseMadeBeforeTheGroupsTablesKeepsItsOnlineChanges) {
+  insertUntil(2);
+  insertRow();
+  const auto first = mined(folder() + "redo01a.log"), second = mined(folder() + "redo02a.log");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(home_.dbFile().c_str(), &db), SQLITE_OK);
+  std::string sql = std::string("BEGIN; CREATE TEMP TABLE OLD AS SELECT * FROM \"SYS.REDO$\"; DROP VIEW "
+                                "\"SYS.REDO$\"; CREATE TABLE \"SYS.REDO$\"") + server::kChangeColumns +
+                    "; INSERT INTO \"SYS.REDO$\" SELECT * FROM OLD; ";
+  for (int g = 1; g <= 3; ++g) sql += "DROP TABLE \"SYS.REDO" + std::to_string(g) + "$\"; ";
+  ASSERT_EQ(sqlite3_exec(db, (sql + "COMMIT").c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  const test::ChildOutcome opened = test::runChildEntry(
+      "opens-the-database", {{"TARVIK_CHILD_HOME", home_.home().string()}}, std::chrono::seconds(60));
+  EXPECT_EQ(opened.output + opened.ending, "opened");
+  EXPECT_EQ(mined(folder() + "redo01a.log"), first);
+  EXPECT_EQ(mined(folder() + "redo02a.log"), second);
+}
+
+// The child processes of the tests above: ANN's rows into small groups.
+std::unique_ptr<server::Session> childLogon(const std::string& user) {
+  const char* h = std::getenv("TARVIK_CHILD_HOME");
+  if (!h) _exit(2);
+  server::setOracleHome(h);
+  server::setLogFileSize(4000);
+  return server::logon("TEST", user, user == "SYSTEM" ? "MANAGER" : user);
+}
+
+struct ChildSessions {
+  std::unique_ptr<server::Session> ann, system;
+};
+
+ChildSessions switchTheLog() {
+  ChildSessions s{childLogon("ANN"), childLogon("SYSTEM")};
+  for (int i = 1; one(*s.system, "SELECT SEQUENCE# FROM V$LOG WHERE STATUS = 'CURRENT'") == "1"; ++i)
+    s.ann->execute("INSERT INTO T (ID, NAME) VALUES (" + std::to_string(i) + ", 'row " + std::to_string(i) + "')");
+  return s;
+}
+
+void switchAndDie() {
+  server::setArchiveHooks([](int64_t) { ::raise(SIGKILL); }, nullptr);
+  const ChildSessions s = switchTheLog();
+  for (;;) ::pause();
+}
+const test::ChildEntry switchesAndDies("switches-and-dies", switchAndDie);
+
+void awaitTheArchive() {
+  auto system = childLogon("SYSTEM");
+  std::string archived;
+  for (int i = 0; i < 500 && (archived = one(*system, "SELECT ARCHIVED FROM V$LOG WHERE GROUP# = 1")) != "YES"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::cout << archived;
+}
+const test::ChildEntry awaitsTheArchive("awaits-the-archive", awaitTheArchive);
+
+void switchAndEnd() {
+  ArchiveGate gate(1);
+  ChildSessions s = switchTheLog();
+  if (!gate.holding()) _exit(3);
+  gate.open();
+  s = {};  // the instance ends with its last session
+  std::cout << "ended";
+}
+const test::ChildEntry switchesAndEnds("switches-and-ends", switchAndEnd);
+
+void openTheDatabase() {
+  childLogon("SYSTEM");
+  std::cout << "opened";
+}
+const test::ChildEntry opensTheDatabase("opens-the-database", openTheDatabase);
 
 }  // namespace
