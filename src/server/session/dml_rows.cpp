@@ -356,17 +356,9 @@ sqlite3_stmt* preparedShape(sqlite3* db, const std::string& select, const Parame
       return nullptr;
     }
   }
-  for (size_t k = 0; k < shape->values.size(); ++k) {
-    const int at = static_cast<int>(k) + 1;
-    if (const auto* v = std::get_if<int64_t>(&shape->values[k])) {
-      sqlite3_bind_int64(q, at, *v);
-    } else {
-      // a known shape outlives the statement's run (readRows gives the
-      // statement back cleared); one made here goes when this returns
-      const std::string& text = std::get<std::string>(shape->values[k]);
-      sqlite3_bind_text(q, at, text.data(), static_cast<int>(text.size()), known ? SQLITE_STATIC : SQLITE_TRANSIENT);
-    }
-  }
+  // a known shape outlives the statement's run (readRows gives the
+  // statement back cleared); one made here goes when this returns
+  bindLiteralValues(q, shape->values, !known);
   return q;
 }
 

@@ -15,6 +15,9 @@
 // | Parses             | a statement's parse                            | its text (block DML with binds, queries) | never: the parse follows the text alone                    | LookupCache.AQueryAskedAgainTakesEachRunsBinds |
 // | LiteralShapes      | a worksheet text's parse and translation       | its text with the literals taken out     | the learnt translation does not fit the literals; its plan | LiteralShapes.DdlAndGrantsEndWhatWasLearnt |
 // |                    |                                                |                                          | as Plans                                                   | |
+// | QueryShapes        | a query text's parse, translation and prepared | its text with the literals taken out     | the learnt translation does not fit the literals, or the   | QueryShapes.TextsOfASharedShapeAnswerAsTranslatedWhole |
+// |                    | statement, its WHERE's literals bound          | (query_shapes.h)                         | text up to them is not the learnt one's; its translation   | QueryShapes.DdlReachesTheNextTextOfALearntShape |
+// |                    |                                                |                                          | as Plans                                                   | |
 // | LearntRowQuery     | the parameterized row query a shape wrote      | the row query's text                     | never: another shape's takes its place                     | LiteralShapes.ALearntQueryGivesTheParameterizedFormOfTheQueryItWrites |
 // | Plans              | a DML translation                              | planKey(): text, binds' kinds, context   | the lookups' cache generation moves, or a read table's     | LookupCache.ADmlTextRunAgainSeesWhatAnotherSessionOrProcessChanged |
 // |                    |                                                |                                          | (PlanMark, readsHold)                                      | |
@@ -69,6 +72,7 @@ struct TableRead;
 enum class Kept {
   Parses,
   LiteralShapes,
+  QueryShapes,
   LearntRowQuery,
   Plans,
   Lookups,

@@ -47,7 +47,7 @@ class ShapeScanner {
   char at(size_t i) const { return i < s_.size() ? s_[i] : '\0'; }
   static unsigned char u(char c) { return static_cast<unsigned char>(c); }
 
-  // The first word: INSERT, UPDATE or DELETE (a name as the lexer reads it).
+  // The first word: INSERT, UPDATE, DELETE or SELECT (a name as the lexer reads it).
   bool dmlStart() {
     skipBlanksAndComments();
     const size_t begin = pos_;
@@ -58,7 +58,7 @@ class ShapeScanner {
     for (size_t i = 0; i < 6; ++i) word_[i + 1] = values::asciiUpper(s_[begin + i]);
     word_[7] = '\x1f';
     const std::string_view w(word_ + 1, 6);
-    return w == "INSERT" || w == "UPDATE" || w == "DELETE";
+    return w == "INSERT" || w == "UPDATE" || w == "DELETE" || w == "SELECT";
   }
 
   // Whether a minus right after the token `k` (its key) is a sign: after

@@ -240,6 +240,10 @@ std::vector<bool> literalsAsValues(const sql::Statement& st, const LiteralText& 
         stepValue(a.value.get(), at);
       }
   if (st.kind == sql::StatementKind::Update || st.kind == sql::StatementKind::Delete) condition(st.where.get(), at);
+  // a query's own WHERE, of one query block (its select list names no placed literal)
+  if (st.kind == sql::StatementKind::Select && st.select && st.select->setOp.empty() && st.select->with.empty() &&
+      !st.select->forUpdate)
+    condition(st.select->where.get(), at);
   std::vector<bool> out;
   out.reserve(text.literals.size());
   for (size_t k = 0; k < text.literals.size(); ++k) {

@@ -48,13 +48,14 @@ struct LiteralText {
   std::string key;
   std::vector<TextLiteral> literals;
 };
-// None for a text that is no INSERT INTO, UPDATE or DELETE, has binds, or
-// has no literal a class can stand for.
+// None for a text that is no INSERT INTO, UPDATE, DELETE or SELECT, has
+// binds, or has no literal a class can stand for.
 std::optional<LiteralText> literalText(std::string_view sql);
 
 // Per literal of the text: whether it stands as a whole value in a VALUES
 // row, a SET col = value, or a comparison with a column in the WHERE
-// (under AND and OR only). `st` is the text's own parse.
+// (under AND and OR only; a query's: of one query block without WITH or
+// FOR UPDATE). `st` is the text's own parse.
 std::vector<bool> literalsAsValues(const sql::Statement& st, const LiteralText& text);
 
 // One text translated whole: its literals' values and its row query.
@@ -114,6 +115,8 @@ struct KeptShapePlan {
   ServerSession::PlanFoundBy foundBy;
 };
 
+struct QueryShape;  // query_shapes.h
+
 struct LiteralShape {
   std::shared_ptr<const sql::Statement> parsed;
   std::optional<LiteralTemplate> learnt;
@@ -121,6 +124,7 @@ struct LiteralShape {
   std::optional<KeptShapePlan> kept;
   bool dropped = false;  // no longer the session's shape of its key
   bool triedDistinct = false;  // learnt from a text of distinct values once (distinctValuesText)
+  std::shared_ptr<QueryShape> query;  // a query's learnt translation
 };
 
 // `sql` with each placed literal (`asValues`) given a value of its class

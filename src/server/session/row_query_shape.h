@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+struct sqlite3_stmt;
+
 namespace tarvik::server::dml {
 
 // A query's integer and string literals as parameters ?1..?n, and their
@@ -22,6 +24,9 @@ struct ParameterizedQuery {
   std::vector<std::pair<size_t, size_t>> spans;  // each literal's place in the query: begin, end
 };
 std::optional<ParameterizedQuery> parameterizeLiterals(std::string_view sql);
+// Binds the values to the shape's statement; a text bound without a copy
+// (`copyTexts` false) must outlive the statement's run.
+void bindLiteralValues(sqlite3_stmt* st, const std::vector<LiteralValue>& values, bool copyTexts);
 
 // A row query that reads one table through its overlay in its outermost
 // FROM and holds, among the conjuncts of its WHERE, `col = ?n` for every

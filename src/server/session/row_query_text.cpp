@@ -100,6 +100,18 @@ size_t pastNumber(std::string_view sql, size_t i, bool& integer) {
 
 }  // namespace
 
+void bindLiteralValues(sqlite3_stmt* st, const std::vector<LiteralValue>& values, bool copyTexts) {
+  for (size_t k = 0; k < values.size(); ++k) {
+    const int at = static_cast<int>(k) + 1;
+    if (const auto* v = std::get_if<int64_t>(&values[k])) {
+      sqlite3_bind_int64(st, at, *v);
+    } else {
+      const std::string& text = std::get<std::string>(values[k]);
+      sqlite3_bind_text(st, at, text.data(), static_cast<int>(text.size()), copyTexts ? SQLITE_TRANSIENT : SQLITE_STATIC);
+    }
+  }
+}
+
 std::optional<ParameterizedQuery> parameterizeLiterals(std::string_view sql) {
   constexpr size_t kMostLiterals = 64;
   ParameterizedQuery out;

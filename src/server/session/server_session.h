@@ -43,6 +43,7 @@ namespace dml {
 struct Cell;
 struct ShapeUse;
 struct LiteralSample;
+struct LearntQuery;
 using Row = std::vector<Cell>;
 using Rows = std::vector<Row>;
 }
@@ -306,7 +307,18 @@ class ServerSession : public Session {
                                     std::optional<std::optional<ObjectInfo>>* target = nullptr,
                                     bool* localTable = nullptr, int mainTxnState = -1);
   void lockForUpdate(const sql::Translation& t, const std::vector<Param>& params, int bindCount);
-  std::unique_ptr<Cursor> runSelect(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
+  // `shape`: a query text without binds that may share its translation
+  // with texts that differ only in literals (query_shapes.h).
+  std::unique_ptr<Cursor> runSelect(const sql::Statement& st, std::string_view sql, std::vector<Param>& params,
+                                    dml::ShapeUse* shape = nullptr);
+  // The query's translation from what its shape learnt, its text's query
+  // into `out`; null when none holds. `key` is the shape's, once made.
+  std::shared_ptr<const sql::Translation> learntQuery(std::string_view sql, dml::ShapeUse& use, std::string& key,
+                                                      dml::LearntQuery& out);
+  // Learns the shape from the text translated whole (`own`: its parse).
+  void learnQueryShape(std::string_view sql, std::vector<Param>& params, dml::ShapeUse& use, const std::string& key,
+                       const std::shared_ptr<const sql::Statement>& own,
+                       const std::shared_ptr<const sql::Translation>& made);
   std::unique_ptr<Cursor> runExplain(const sql::Statement& st, std::string_view sql, std::vector<Param>& params);
   // `commitsBeforeLookups`: the lock file's commit count read before the
   // running lookups began their snapshot, when run() began them.

@@ -12,6 +12,7 @@
 #include "server/engine/sqlite_util.h"
 #include "server/session/cursor.h"
 #include "server/session/literal_shapes.h"
+#include "server/session/query_shapes.h"
 #include "server/session/server_session.h"
 #include "server/sql/parser.h"
 #include "server/sql/translator.h"
@@ -120,7 +121,8 @@ std::unique_ptr<Cursor> ServerSession::run(std::string_view sql, std::vector<Par
   const sql::Statement& st = *r.parsed;
   switch (st.kind) {
     case K::Select:
-      return runSelect(st, sql, params);
+      if (r.known) r.shape.emplace(dml::ShapeUse{*r.literals, r.known, r.parsed, r.sharedParse});
+      return runSelect(st, sql, params, r.shape ? &*r.shape : nullptr);
     case K::Insert:
     case K::Update:
     case K::Delete:
@@ -198,9 +200,10 @@ void ServerSession::parseStatement(StatementRun& r) {
   r.depth.emplace(callDepth_, Recursion::SqlLevel);
   // a worksheet's DML text without binds in a transaction: texts that
   // differ only in literals share a parse once a translation is learnt for
-  // their shape (an autocommit statement's commit ends what was learnt)
-  if (!r.nested && r.params.empty() && !autoCommit_ && keptUsable(Kept::LiteralShapes))
-    r.known = dml::LiteralShapes::read(*this, r.sql, r.literals);
+  // their shape (an autocommit statement's commit ends what was learnt);
+  // so do queries whose text's parse is not kept, in autocommit too
+  const bool shapes = query ? !r.parsed && keptUsable(Kept::QueryShapes) : !autoCommit_ && keptUsable(Kept::LiteralShapes);
+  if (!r.nested && r.params.empty() && shapes) r.known = dml::LiteralShapes::read(*this, r.sql, r.literals);
   if (r.known && r.known->learnt && r.known->parsed && r.known->learnt->fits(r.literals->literals))
     r.parsed = r.known->parsed;
   r.sharedParse = r.known && r.parsed;
@@ -392,13 +395,13 @@ void bindStatementParams(sqlite3_stmt* st, const std::vector<Param>& params, int
 }
 
 std::unique_ptr<Cursor> ServerSession::runSelect(const sql::Statement& st, std::string_view sql,
-                                                 std::vector<Param>& params) {
+                                                 std::vector<Param>& params, dml::ShapeUse* shape) {
   const bool plsqlValue = sql::PlsqlValueScope::take();
+  // a shape's parse may be another text's, with other values
+  const bool shared = shape && shape->shared;
+  if (plsqlValue || st.select->forUpdate || !params.empty()) shape = nullptr;
   auto translate = [this, plsqlValue](const sql::Statement& s, std::string_view text, const std::vector<Param>& ps) {
-    sql::Translator tr(binderCatalog(), &ps, s.bindCount);
-    tr.setSourceText(text);
-    if (plsqlValue) tr.setPlsqlValue();
-    return tr.translateQuery(*s.select);
+    return dml::translateQueryText(binderCatalog(), s, text, ps, plsqlValue);
   };
   // kept by the connection: a query asked again with other values is not prepared again
   auto prepare = [this](const std::string& query, const std::vector<Param>& ps, int bindCount) {
@@ -411,25 +414,42 @@ std::unique_ptr<Cursor> ServerSession::runSelect(const sql::Statement& st, std::
     }
     return stmt;
   };
-  // a text asked again is translated once while the catalog, the session's
-  // settings and the binds' kinds hold; not one that numbers NEXTVAL per
-  // run or reads a temporary table's store (made again after its end)
-  std::string key = planKey(sql, params);
-  if (plsqlValue) key.append("\0P", 2);
+  // a text of a learnt shape: the learnt translation with its own values
+  dml::LearntQuery learnt;
   const std::shared_ptr<const sql::Translation> kept = translateInLookups([&] {
     // nothing committed since the cache last read the version: a kept
     // translation needs no read of its own
-    if (lookupCache_.unchangedSinceRead(db_) || lookupsCached())
+    const bool cached = lookupCache_.unchangedSinceRead(db_) || lookupsCached();
+    std::string shapeKey;
+    if (shape && cached)
+      if (std::shared_ptr<const sql::Translation> t = learntQuery(sql, *shape, shapeKey, learnt)) return t;
+    // a text asked again is translated once while the catalog, the session's
+    // settings and the binds' kinds hold; not one that numbers NEXTVAL per
+    // run or reads a temporary table's store (made again after its end)
+    std::string key = planKey(sql, params);
+    if (plsqlValue) key.append("\0P", 2);
+    if (cached)
       if (std::shared_ptr<const sql::Translation> t = lookupCache_.query(key); t && readsHold(locks(), t->reads)) return t;
-    auto made = std::make_shared<const sql::Translation>(translate(st, sql, params));
-    if (lookupsCached() && made->sql.find("ORA_NEXTVAL(") == std::string::npos &&
-        made->sql.find("\"gtt$") == std::string::npos)
+    std::shared_ptr<const sql::Statement> own = shape ? shape->parsed : nullptr;
+    if (shared) own = std::make_shared<const sql::Statement>(sql::Parser(sql).parseStatement());
+    auto made = std::make_shared<const sql::Translation>(translate(own ? *own : st, sql, params));
+    if (lookupsCached() && dml::keepsQuery(*made)) {
       lookupCache_.keepQuery(key, made);
+      if (shape) learnQueryShape(sql, params, *shape, shapeKey, own, made);
+    }
     return made;
   });
   const sql::Translation& t = *kept;
   if (st.select->forUpdate) lockForUpdate(t, params, st.bindCount);
-  sqlite3_stmt* stmt = prepare(t.sql, params, st.bindCount);
+  sqlite3_stmt* stmt = nullptr;
+  if (learnt.shape) try {
+      // the shape's statement, kept by the connection, with the text's values
+      stmt = prepareStatement(db_, learnt.shape->text);
+      dml::bindLiteralValues(stmt, learnt.shape->values, true);
+    } catch (const OraError&) {
+      stmt = nullptr;  // one that prepares only whole
+    }
+  if (!stmt) stmt = prepare(learnt.select.empty() ? t.sql : learnt.select, params, st.bindCount);
   auto cursor = std::make_unique<ServerCursor>(this, stmt, t.columns, t.rowidColumn, t.rowidObject, t.source);
   // translated again from its text (the parse does not outlive this call)
   // when another session's in-flight rows must be left out

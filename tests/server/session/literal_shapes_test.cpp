@@ -56,7 +56,8 @@ std::optional<server::dml::LiteralText> shapeFromTokens(std::string_view sql) {
     return std::nullopt;
   }
   if (toks.size() < 3) return std::nullopt;
-  if (!(toks[0].isIdent("UPDATE") || toks[0].isIdent("DELETE") || (toks[0].isIdent("INSERT") && toks[1].isIdent("INTO"))))
+  if (!(toks[0].isIdent("UPDATE") || toks[0].isIdent("DELETE") || toks[0].isIdent("SELECT") ||
+        (toks[0].isIdent("INSERT") && toks[1].isIdent("INTO"))))
     return std::nullopt;
   // a number's places once the zeros ending them are gone (0: an
   // integer), for integers of up to 15 digits and decimals of up to 15
@@ -239,7 +240,7 @@ TEST(LiteralShapes, TextsShareAKeyOnlyWhereTheirLiteralsAreOfOneClass) {
     EXPECT_EQ(b && a->key == b->key, p.same);
   }
   // no shape: other statements, binds, no literal of a class
-  for (const char* sql : {"SELECT 1 FROM DUAL", "INSERT INTO T SELECT * FROM S", "INSERT ALL INTO T VALUES (1) SELECT * FROM DUAL",
+  for (const char* sql : {"WITH X AS (SELECT 1 FROM DUAL) SELECT * FROM X", "INSERT INTO T SELECT * FROM S", "INSERT ALL INTO T VALUES (1) SELECT * FROM DUAL",
                           "MERGE INTO T USING S ON (T.A = S.A) WHEN MATCHED THEN UPDATE SET B = 1",
                           "INSERT INTO T (A) VALUES (:1)", "UPDATE T SET A = NULL", "INSERT INTO T VALUES (1.5e3)",
                           "INSERT INTO T VALUES ('open"})
@@ -319,6 +320,11 @@ TEST(LiteralShapes, OnlyValuesAssignedOrComparedWithAColumnArePlaced) {
        "vvvv-v"},
       {"UPDATE T SET A = A + 1.5, B = (DATE '2006-01-05'), C = DATE '2006-1-5' WHERE F - 1 = 2 AND G = TO_CHAR('x')",
        "v-----"},
+      // a query's own WHERE, of one query block
+      {"SELECT A, 1 FROM T WHERE B = 2 AND (C > 'x' OR D = -3) AND E = DATE '2006-01-05'", "-vvvv"},
+      {"SELECT A FROM (SELECT A FROM T WHERE B = 1) WHERE A IN (SELECT 2 FROM DUAL) AND A = 3", "--v"},
+      {"SELECT A FROM T WHERE B = 1 UNION SELECT A FROM T WHERE B = 2", "--"},
+      {"SELECT A FROM T WHERE B = 1 FOR UPDATE", "-"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sql);
