@@ -569,8 +569,10 @@ TEST_F(LogArchives, ADatabaseMadeBeforeTheGroupsTablesKeepsItsOnlineChanges) {
   const auto first = mined(folder() + "redo01a.log"), second = mined(folder() + "redo02a.log");
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(home_.dbFile().c_str(), &db), SQLITE_OK);
-  sqlite3_busy_timeout(db, 10000);  // the archiver may be marking the group archived
-  std::string sql = std::string("BEGIN; CREATE TEMP TABLE OLD AS SELECT * FROM \"SYS.REDO$\"; DROP VIEW "
+  // the archiver may be marking the group archived: take the write lock
+  // first, since a read that becomes a write never waits
+  sqlite3_busy_timeout(db, 10000);
+  std::string sql = std::string("BEGIN IMMEDIATE; CREATE TEMP TABLE OLD AS SELECT * FROM \"SYS.REDO$\"; DROP VIEW "
                                 "\"SYS.REDO$\"; CREATE TABLE \"SYS.REDO$\"") + server::kChangeColumns +
                     "; INSERT INTO \"SYS.REDO$\" SELECT * FROM OLD; ";
   for (int g = 1; g <= 3; ++g) sql += "DROP TABLE \"SYS.REDO" + std::to_string(g) + "$\"; ";
