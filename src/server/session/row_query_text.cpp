@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,20 +22,22 @@ bool identifierChar(char c) {
 }
 
 // Words of the constructs where a literal means more than its value, or a
-// parameter cannot stand: ORDER BY 2, GROUP BY 1, a window frame's offset,
-// an index a partial condition proved, likelihood()'s constant.
-bool literalsMatterAfter(std::string_view word) {
+// parameter cannot stand: ORDER BY 2, GROUP BY 1 (the literals after them
+// stay as written: 1 of the two), a window frame's offset, an index a
+// partial condition proved, likelihood()'s constant (2 and more: the text
+// stays whole).
+int literalsMatterAfter(std::string_view word) {
   // asked of every word of every row query: the words' lengths are known here
   static constexpr std::string_view kWords[] = {"ORDER",   "GROUP",      "PRECEDING", "FOLLOWING",
                                                 "INDEXED", "LIKELIHOOD", "RAISE"};
-  if (word.size() < 5 || word.size() > 10) return false;
-  for (std::string_view w : kWords) {
-    if (w.size() != word.size()) continue;
+  if (word.size() < 5 || word.size() > 10) return 0;
+  for (size_t w = 0; w < std::size(kWords); ++w) {
+    if (kWords[w].size() != word.size()) continue;
     bool same = true;
-    for (size_t k = 0; k < w.size() && same; ++k) same = (word[k] & ~0x20) == w[k];
-    if (same) return true;
+    for (size_t k = 0; k < word.size() && same; ++k) same = (word[k] & ~0x20) == kWords[w][k];
+    if (same) return w < 2 ? 1 : 2;
   }
-  return false;
+  return 0;
 }
 
 }  // namespace
@@ -124,10 +127,12 @@ std::optional<ParameterizedQuery> parameterizeLiterals(std::string_view sql) {
   };
   const size_t n = sql.size();
   size_t i = 0;
+  // past ORDER or GROUP: literals stay as written
+  bool written = false;
   while (i < n) {
     const char c = sql[i];
     // a literal or name glued to what goes before (X'0A' is a blob) stays as written
-    const bool glued = i > 0 && identifierChar(sql[i - 1]);
+    const bool glued = written || (i > 0 && identifierChar(sql[i - 1]));
     if (c == '\'') {
       std::string value;
       const std::optional<size_t> end = pastString(sql, i, value);
@@ -155,7 +160,9 @@ std::optional<ParameterizedQuery> parameterizeLiterals(std::string_view sql) {
     } else if (identifierChar(c)) {
       size_t j = i;
       while (j < n && identifierChar(sql[j])) ++j;
-      if (literalsMatterAfter(sql.substr(i, j - i))) return std::nullopt;
+      const int matter = literalsMatterAfter(sql.substr(i, j - i));
+      if (matter > 1) return std::nullopt;
+      written = written || matter == 1;
       out.text.append(sql.substr(i, j - i));
       i = j;
     } else {

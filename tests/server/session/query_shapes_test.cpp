@@ -28,7 +28,7 @@ std::string answer(server::Session& s, const std::string& sql) {
     for (const server::ColumnDesc& d : c->columns())
       out += d.name + " " + d.typeName + "(" + std::to_string(d.size) + "," + std::to_string(d.precision) + "," +
              std::to_string(d.scale) + ");";
-    // in the order of their texts: no query here orders its rows
+    // sorted: not every query here orders its rows
     std::vector<std::string> rows;
     std::vector<server::Value> row;
     while (c->fetch(row)) {
@@ -77,12 +77,12 @@ TEST(QueryShapes, TextsOfASharedShapeAnswerAsTranslatedWhole) {
   auto byAmount = [](const std::string& op, const std::string& amount) {
     return "SELECT ID, AMOUNT * 2, ROUND(AMOUNT) FROM Q WHERE AMOUNT " + op + " " + amount;
   };
-  auto byBorn = [](const std::string& born) { return "SELECT ID FROM Q WHERE BORN < DATE '" + born + "'"; };
+  auto byBorn = [](const std::string& born) { return "SELECT ID FROM Q WHERE BORN < DATE '" + born + "' ORDER BY 1"; };
   auto onDay = [](const std::string& day) {
     return "SELECT COUNT(*), MAX(NAME) FROM Q WHERE BORN = TO_DATE('" + day + "', 'YYYY-MM-DD')";
   };
   auto either = [](const std::string& id, const std::string& name) {
-    return "SELECT NAME || '!' FROM Q WHERE " + id + " = ID OR NAME = '" + name + "'";
+    return "SELECT NAME || '!' FROM Q WHERE " + id + " = ID OR NAME = '" + name + "' GROUP BY NAME ORDER BY 1 DESC";
   };
   auto named = [](const std::string& comment, const std::string& id) {
     return "SELECT ID /*" + comment + "*/ + 1, 'k' FROM Q WHERE ID = " + id;
@@ -135,9 +135,6 @@ TEST(QueryShapes, TextsOfASharedShapeAnswerAsTranslatedWhole) {
       // a limit is no value compared with a column
       {first("2", "3"), true},
       {first("9", "1"), false},
-      // a query the shape's statement cannot take with its values bound
-      {byId("1") + " ORDER BY 2", false},
-      {byId("2") + " ORDER BY 2", false},
   };
   std::vector<std::string> answers[2][2];
   for (const bool pending : {false, true})

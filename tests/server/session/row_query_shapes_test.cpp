@@ -50,9 +50,13 @@ TEST(RowQueryShapes, LiteralsBecomeParametersOnlyWhereTheyStandAlone) {
       {"SELECT $v, 'a'", "<whole>"},
       // past what an integer holds exactly: stays
       {"SELECT 9223372036854775807, 42", "SELECT 9223372036854775807, ?1 | 42"},
-      // a literal that means more than its value: the text is kept whole
-      {"SELECT a FROM t WHERE b = 1 ORDER BY 1", "<whole>"},
-      {"SELECT a, count(*) FROM t WHERE b = 1 GROUP BY 1", "<whole>"},
+      // past ORDER or GROUP a literal may mean a column: those stay as written
+      {"SELECT a FROM t WHERE b = 1 ORDER BY 1", "SELECT a FROM t WHERE b = ?1 ORDER BY 1 | 1"},
+      {"SELECT a, count(*) FROM t WHERE b = 'x' GROUP BY 1 HAVING count(*) > 2 ORDER BY 2",
+       "SELECT a, count(*) FROM t WHERE b = ?1 GROUP BY 1 HAVING count(*) > 2 ORDER BY 2 | [x]"},
+      {"SELECT a FROM t ORDER BY 1", "<whole>"},
+      {"SELECT sum(a) OVER (ORDER BY b ROWS 2 PRECEDING) FROM t WHERE c = 1", "<whole>"},
+      // a literal that means more than its value elsewhere: the text is kept whole
       {"SELECT sum(a) OVER (ROWS 2 PRECEDING) FROM t", "<whole>"},
       {"SELECT a FROM t INDEXED BY i WHERE b = 1", "<whole>"},
       {"SELECT likelihood(a = 1, 0.5) FROM t", "<whole>"},
