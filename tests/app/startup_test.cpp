@@ -148,17 +148,33 @@ TEST(Startup, HeapReachIsEnteredAtTheStart) {
   EXPECT_EQ(outcome.output, kernelPopulates ? "entered" : "not entered");
 }
 
+namespace {
+
+// The threads of the process: its own entries in /proc.
+int ThreadCount() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+}  // namespace
+
 // The heap of the next thread to start is entered at the start too: a
-// page well inside it, which nothing has touched, is found resident. Which
-// free arena a new thread takes depends on the order the start's own threads
-// ended in, so the probe holds several threads at once, each on an arena of
-// its own, and asks each, until one finds it.
+// page well inside it, which nothing has touched, is found resident. The
+// probe starts once the start's own threads have ended, as the program's
+// next thread does: glibc hands out free arenas last freed first, so an
+// arena freed while probes held others would sink below theirs for good.
+// Which free arena a new thread takes still depends on the order those
+// threads ended in, so the probe holds several threads at once, each on an
+// arena of its own, and asks each, until one finds it.
 TEST(Startup, NextThreadsHeapIsEnteredAtTheStart) {
   const bool kernelPopulates = KernelPopulates();
   const test::ChildOutcome outcome = test::runInChild(
       [] {
         tarvik::app::GrowHeapInHugePages();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ThreadCount() > 1 && std::chrono::steady_clock::now() < deadline)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
         constexpr int kProbes = 8;
         std::atomic<bool> resident = false;
         while (!resident && std::chrono::steady_clock::now() < deadline) {
