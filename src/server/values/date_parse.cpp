@@ -118,8 +118,10 @@ int DateParser::year(int digits, int given, bool rr) {
 void DateParser::month() {
   mark(FMonth);
   skipBlanks();
-  int m = name(kMonths);
-  if (m < 0) m = name(kMonths, 3);
+  // a digit begins no month's name (the usual MM: no names tried)
+  const bool digit = i_ < s_.size() && isAsciiDigit(s_[i_]);
+  int m = digit ? -1 : name(kMonths);
+  if (m < 0 && !digit) m = name(kMonths, 3);
   if (m >= 0) {
     month_ = m + 1;
     return;

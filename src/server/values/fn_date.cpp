@@ -43,12 +43,14 @@ std::string defaultMask(DateKind kind) {
 }
 
 // The mask of argument 1, else the session's for the kind; none when the
-// mask given is NULL.
-std::optional<std::string> maskArg(Args& a, DateKind kind) {
-  if (a.size() < 2) return defaultMask(kind);
-  const auto m = a.text(1);
-  if (!m) return std::nullopt;
-  return std::string(*m);
+// mask given is NULL. A text argument is read in place (`scratch` holds
+// any other), as the function runs for every row.
+std::optional<std::string_view> maskArg(Args& a, DateKind kind, std::string& scratch) {
+  if (a.size() < 2) {
+    scratch = defaultMask(kind);
+    return std::string_view(scratch);
+  }
+  return a.textView(1, scratch);
 }
 
 // ORA_DATE_TO_CHAR(d [, mask]) and ORA_TS_TO_CHAR(ts [, mask]); a
@@ -65,7 +67,8 @@ void dateToChar(Args& a) {
   }
   auto dt = dateArg(a, 0);
   if (Timestamp && dt->kind == DateKind::Date) dt->kind = DateKind::Timestamp;
-  const auto mask = maskArg(a, dt->kind);
+  std::string scratch;
+  const auto mask = maskArg(a, dt->kind, scratch);
   if (!mask) return a.resultNull();
   a.resultText(formatDateTime(*dt, *mask));
 }
@@ -74,9 +77,10 @@ template <DateKind Kind>
 void toDateTime(Args& a) {
   a.requireCount(1, 3);
   if (a.isNull(0)) return a.resultNull();
-  const auto mask = maskArg(a, Kind);
+  std::string maskScratch, textScratch;
+  const auto mask = maskArg(a, Kind, maskScratch);
   if (!mask) return a.resultNull();
-  const std::string text = textOf(a.raw(0));
+  const std::string_view text = a.textView(0, textScratch).value_or(std::string_view());
   // A value already in storage form passes through (TO_DATE of a DATE).
   if (a.size() == 1) {
     if (auto dt = parseStored(text)) return a.resultText(toStoredAs(*dt, Kind));
