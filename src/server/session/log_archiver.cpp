@@ -180,20 +180,33 @@ class ArchiveWriter {
     archiverError();
   }
 
+  // Read a batch at a time: outside a transaction of the caller's (the
+  // archiver's own thread) each batch is a short read of its own, since a
+  // read held for the whole group would keep checkpoints from emptying the
+  // WAL while others commit, and it would grow by gigabytes. A full
+  // sequence's changes stay as they are until it is archived; a pending
+  // transaction's outcome is read from SYS.REDOTX$ by the archive's readers.
   void copyChanges(sqlite3* db, const Sequence& s, std::set<int64_t>& pending, const std::atomic<bool>* stop) {
+    constexpr int64_t kBatch = 1024;
     Stmt ins(arc_, std::string("INSERT INTO \"SYS.REDO$\"(") + kColumns + ") VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
                    "?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)", Stmt::Own{});
     Stmt sel(db, "SELECT SCN, CASE WHEN r.CSCN = 0 THEN coalesce((SELECT p.CSCN FROM \"SYS.REDOTX$\" p "
                  "WHERE p.XSQN = r.XSQN AND p.CSCN > 0), 0) ELSE r.CSCN END, TIME, XUSN, XSLT, XSQN, SID, "
                  "\"SERIAL#\", USERNAME, OPCODE, \"OBJ#\", SEG_OWNER, SEG_NAME, ROW_ID, SQL_REDO, SQL_UNDO FROM " +
-                     logGroupTable(logGroupOf(s.number)) + " r WHERE SCN >= ?1 AND SCN < ?2");
-    sel.bind(1, s.first).bind(2, s.next);
-    for (int64_t n = 1; sel.step(); ++n) {
-      if (stop && n % 256 == 0 && stop->load()) fail();
-      if (sel.getInt(1) == 0) pending.insert(sel.getInt(5));
-      ins.reset();
-      for (int k = 0; k < kColumnCount; ++k) sqlite3_bind_value(ins.raw(), k + 1, sqlite3_column_value(sel.raw(), k));
-      ins.run();
+                     logGroupTable(logGroupOf(s.number)) + " r WHERE SCN >= ?1 AND SCN < ?2 ORDER BY SCN LIMIT ?3");
+    for (int64_t from = s.first, n = 0;;) {
+      sel.reset();
+      sel.bind(1, from).bind(2, s.next).bind(3, kBatch);
+      int64_t rows = 0;
+      for (; sel.step(); ++rows, ++n) {
+        if (stop && n % 256 == 0 && stop->load()) fail();
+        if (sel.getInt(1) == 0) pending.insert(sel.getInt(5));
+        from = sel.getInt(0) + 1;
+        ins.reset();
+        for (int k = 0; k < kColumnCount; ++k) sqlite3_bind_value(ins.raw(), k + 1, sqlite3_column_value(sel.raw(), k));
+        ins.run();
+      }
+      if (rows < kBatch) return;
     }
   }
 
@@ -415,12 +428,8 @@ bool LogArchiver::pass() {
 }
 
 bool LogArchiver::archiveOne(int64_t sequence) {
-  Outcome out;
-  {
-    // the sequence's row and changes as of one moment
-    Txn snapshot(db_, "BEGIN");
-    out = archiveFile(db_, folder_, sequence, false, &stopping_);
-  }
+  // no transaction around it: its changes are read a batch at a time
+  const Outcome out = archiveFile(db_, folder_, sequence, false, &stopping_);
   if (out.state == State::Busy) return false;
   if (out.state == State::NotAwaiting) return true;
   Txn txn(db_, "BEGIN IMMEDIATE");
