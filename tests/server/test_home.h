@@ -52,18 +52,22 @@ class TestHome {
   std::shared_ptr<server::Instance> instance_;
 };
 
-// All rows of a query as text: NULL as "<null>", columns joined by "|".
-inline std::vector<std::string> rows(server::Session& s, const std::string& sql,
-                                     std::vector<server::Param> params = {}) {
-  auto c = s.execute(sql, params);
+// The rows a cursor gives as text: NULL as "<null>", columns joined by "|".
+inline std::vector<std::string> rowsOf(server::Cursor& c) {
   std::vector<std::string> out;
   std::vector<server::Value> row;
-  while (c->fetch(row)) {
+  while (c.fetch(row)) {
     std::string line;
     for (size_t i = 0; i < row.size(); ++i) line += (i ? "|" : "") + (row[i].isNull() ? "<null>" : row[i].raw());
     out.push_back(line);
   }
   return out;
+}
+
+// All rows of a query as text, as rowsOf spells them.
+inline std::vector<std::string> rows(server::Session& s, const std::string& sql,
+                                     std::vector<server::Param> params = {}) {
+  return rowsOf(*s.execute(sql, params));
 }
 
 inline std::string one(server::Session& s, const std::string& sql, std::vector<server::Param> params = {}) {

@@ -29,13 +29,7 @@ std::string answer(server::Session& s, const std::string& sql) {
       out += d.name + " " + d.typeName + "(" + std::to_string(d.size) + "," + std::to_string(d.precision) + "," +
              std::to_string(d.scale) + ");";
     // sorted: not every query here orders its rows
-    std::vector<std::string> rows;
-    std::vector<server::Value> row;
-    while (c->fetch(row)) {
-      std::string line;
-      for (size_t i = 0; i < row.size(); ++i) line += (i ? "|" : "") + (row[i].isNull() ? "<null>" : row[i].raw());
-      rows.push_back(line);
-    }
+    std::vector<std::string> rows = test::rowsOf(*c);
     std::sort(rows.begin(), rows.end());
     for (const std::string& line : rows) out += "\n" + line;
     return out;
