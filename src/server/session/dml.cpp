@@ -85,29 +85,26 @@ ServerSession::SharedPlan ServerSession::translateShape(std::string_view sql, st
   now.select = made->select;
   const std::string sampleKey = key + "\x03";
   const std::vector<bool> asValues = dml::literalsAsValues(*parsed, use.text);
-  bool sampled = false;
-  if (shape.sample)
-    if (std::shared_ptr<const sql::DmlPlan> before = lookupCache_.plan(sampleKey);
-        before && before->select == shape.sample->select && before->table.id == made->table.id &&
-        readsHold(locks(), before->reads)) {
-      sampled = true;
-      if (auto learnt = dml::LiteralTemplate::learn(*shape.sample, now, use.text.literals, asValues)) {
-        shape.learnt = std::move(learnt);
-        shape.parsed = std::move(parsed);
-        shape.sample.reset();
-        lookupCache_.keepPlan(key, made);
-        return {made, {}};
-      }
-    }
-  // two texts of the shape that did not teach it: once, the text beside
-  // one of distinct values (its places told apart), translated whole too
-  if (sampled && !shape.triedDistinct) {
-    shape.triedDistinct = true;
-    if (std::shared_ptr<const sql::DmlPlan> plan = learnFromDistinctValues(sql, params, use, now, asValues, *made)) {
-      shape.parsed = std::move(parsed);
-      lookupCache_.keepPlan(key, plan);
-      return {made, {}};
-    }
+  std::shared_ptr<const sql::DmlPlan> before = shape.sample ? lookupCache_.plan(sampleKey) : nullptr;
+  const bool sampleHolds = before && before->select == shape.sample->select && before->table.id == made->table.id &&
+                           readsHold(locks(), before->reads);
+  // the text of distinct values: its plan, when it writes the same table as a template can
+  auto translateOther = [&](const std::string& other) -> std::shared_ptr<const sql::DmlPlan> {
+    const sql::Statement st = sql::Parser(other).parseStatement();
+    sql::Translator again(binderCatalog(), &params, st.bindCount);
+    auto plan = std::make_shared<const sql::DmlPlan>(translate(again, st));
+    if (plan->table.id != made->table.id || plan->table.temporary ||
+        plan->select.find("ORA_NEXTVAL(") != std::string::npos)
+      return nullptr;
+    return plan;
+  };
+  if (auto learning = dml::learnShape(shape, sql, use.text, now, asValues, sampleHolds, made, translateOther,
+                                      [](const sql::DmlPlan& p) { return p.select; })) {
+    shape.learnt = std::move(learning->learnt);
+    shape.parsed = std::move(parsed);
+    shape.sample.reset();
+    lookupCache_.keepPlan(key, std::move(learning->kept));
+    return {made, {}};
   }
   shape.sample = std::move(now);
   lookupCache_.keepPlan(sampleKey, made);
@@ -149,40 +146,6 @@ std::optional<ServerSession::SharedPlan> ServerSession::learntShapePlan(dml::Sha
         return found;
       }
   return std::nullopt;
-}
-
-// The shape learnt from `now` and the text beside it of distinct values,
-// translated whole: that text's plan once the shape is learnt, else null.
-std::shared_ptr<const sql::DmlPlan> ServerSession::learnFromDistinctValues(std::string_view sql,
-                                                                           std::vector<Param>& params,
-                                                                           dml::ShapeUse& use,
-                                                                           const dml::LiteralSample& now,
-                                                                           const std::vector<bool>& asValues,
-                                                                           const sql::DmlPlan& made) {
-  const auto other = dml::distinctValuesText(sql, use.text, asValues);
-  if (!other) return nullptr;
-  const auto text = dml::literalText(*other);
-  if (!text || text->key != use.text.key) return nullptr;
-  std::shared_ptr<const sql::DmlPlan> plan;
-  try {
-    const sql::Statement st = sql::Parser(*other).parseStatement();
-    sql::Translator again(binderCatalog(), &params, st.bindCount);
-    plan = std::make_shared<const sql::DmlPlan>(translate(again, st));
-  } catch (const OraError& e) {
-    // a cancel or a lost session ends the statement; any other refusal teaches nothing
-    if (e.code() == 1013 || e.code() == 28 || e.code() == 1012) throw;
-  }
-  if (!plan || plan->table.id != made.table.id || plan->table.temporary ||
-      plan->select.find("ORA_NEXTVAL(") != std::string::npos)
-    return nullptr;
-  dml::LiteralSample distinct;
-  for (const dml::TextLiteral& l : text->literals) distinct.values.push_back(l.value);
-  distinct.select = plan->select;
-  auto learnt = dml::LiteralTemplate::learn(now, distinct, text->literals, asValues);
-  if (!learnt) return nullptr;
-  use.shape->learnt = std::move(learnt);
-  use.shape->sample.reset();
-  return plan;
 }
 
 int64_t ServerSession::runDml(const sql::Statement& st, std::string_view sql, std::vector<Param>& params,

@@ -135,6 +135,49 @@ struct LiteralShape {
 std::optional<std::string> distinctValuesText(std::string_view sql, const LiteralText& text,
                                               const std::vector<bool>& asValues);
 
+// What a text of a shape, translated whole (`now`: its values and query;
+// `made`: its translation), teaches the shape. Beside the shape's sample,
+// when `sampleHolds` (the translation kept for the sample is still the
+// sample's), the template of the two; when the two teach nothing, once,
+// beside a text of distinct values (its places told apart), which
+// `translate` turns into a translation (null when it differs from `made`
+// in what a template cannot carry) and `queryOf` into its query. Gives the
+// template and the translation to keep with it (`made`, or the distinct
+// text's); none when nothing was learnt.
+template <class T>
+struct Learning {
+  LiteralTemplate learnt;
+  std::shared_ptr<const T> kept;
+};
+
+template <class T, class Translate, class QueryOf>
+std::optional<Learning<T>> learnShape(LiteralShape& shape, std::string_view sql, const LiteralText& text,
+                                      const LiteralSample& now, const std::vector<bool>& asValues, bool sampleHolds,
+                                      const std::shared_ptr<const T>& made, Translate translate, QueryOf queryOf) {
+  if (!shape.sample || !sampleHolds) return std::nullopt;
+  if (auto learnt = LiteralTemplate::learn(*shape.sample, now, text.literals, asValues))
+    return Learning<T>{std::move(*learnt), made};
+  if (shape.triedDistinct) return std::nullopt;
+  shape.triedDistinct = true;
+  const auto other = distinctValuesText(sql, text, asValues);
+  const auto otherText = other ? literalText(*other) : std::nullopt;
+  if (!otherText || otherText->key != text.key) return std::nullopt;
+  std::shared_ptr<const T> distinct;
+  try {
+    distinct = translate(*other);
+  } catch (const OraError& e) {
+    // a cancel or a lost session ends the statement; any other refusal teaches nothing
+    if (e.code() == 1013 || e.code() == 28 || e.code() == 1012) throw;
+  }
+  if (!distinct) return std::nullopt;
+  LiteralSample second;
+  for (const TextLiteral& l : otherText->literals) second.values.push_back(l.value);
+  second.select = queryOf(*distinct);
+  auto learnt = LiteralTemplate::learn(now, second, otherText->literals, asValues);
+  if (!learnt) return std::nullopt;
+  return Learning<T>{std::move(*learnt), std::move(distinct)};
+}
+
 // Whether `sql` reads as `lastSql` with other values in the places of its
 // literals (`text`, lastSql's): then `text` becomes sql's, its key the same.
 // False when it does not (`text` is then left part way).

@@ -84,10 +84,11 @@ std::shared_ptr<const sql::Translation> ServerSession::learntQuery(std::string_v
   return found;
 }
 
-// As a DML text's shape learns (ServerSession::translateShape): the text
-// translated whole is kept as the shape's sample; the next text of the
-// shape learns the template beside it, or else once beside a text of
-// distinct values. Both translations live in the lookups' cache.
+// As a DML text's shape learns (ServerSession::translateShape, with
+// dml::learnShape): the text translated whole is kept as the shape's
+// sample; the next text of the shape learns the template beside it, or else
+// once beside a text of distinct values. Both translations live in the
+// lookups' cache.
 void ServerSession::learnQueryShape(std::string_view sql, std::vector<Param>& params, dml::ShapeUse& use,
                                     const std::string& key, const std::shared_ptr<const sql::Statement>& own,
                                     const std::shared_ptr<const sql::Translation>& made) {
@@ -121,45 +122,26 @@ void ServerSession::learnQueryShape(std::string_view sql, std::vector<Param>& pa
     lookupCache_.keepQuery(sampleKey, made);
     return;
   }
-  auto install = [&](dml::LiteralTemplate learnt, std::shared_ptr<const sql::Translation> t) {
-    shape.learnt = std::move(learnt);
+  std::shared_ptr<const sql::Translation> before = shape.sample ? lookupCache_.query(sampleKey) : nullptr;
+  const bool sampleHolds = before && before->sql == shape.sample->select && sameColumns(*before, *made) &&
+                           readsHold(locks(), before->reads);
+  // the text of distinct values: its translation, when it gives the same columns
+  auto translateOther = [&](const std::string& other) -> std::shared_ptr<const sql::Translation> {
+    const sql::Statement st = sql::Parser(other).parseStatement();
+    auto t = std::make_shared<const sql::Translation>(dml::translateQueryText(binderCatalog(), st, other, params, false));
+    if (!dml::keepsQuery(*t) || !sameColumns(*t, *made)) return nullptr;
+    return t;
+  };
+  if (auto learning = dml::learnShape(shape, sql, use.text, now, asValues, sampleHolds, made, translateOther,
+                                      [](const sql::Translation& t) { return t.sql; })) {
+    shape.learnt = std::move(learning->learnt);
     shape.parsed = own;
     shape.sample.reset();
     auto q = std::make_shared<dml::QueryShape>();
     q->head = headOf(sql, use.text, asValues);
     shape.query = std::move(q);
-    lookupCache_.keepQuery(key, std::move(t));
-  };
-  bool sampled = false;
-  if (shape.sample)
-    if (std::shared_ptr<const sql::Translation> before = lookupCache_.query(sampleKey);
-        before && before->sql == shape.sample->select && sameColumns(*before, *made) &&
-        readsHold(locks(), before->reads)) {
-      sampled = true;
-      if (auto learnt = dml::LiteralTemplate::learn(*shape.sample, now, use.text.literals, asValues))
-        return install(std::move(*learnt), made);
-    }
-  // two texts of the shape that did not teach it: once, the text beside
-  // one of distinct values (its places told apart), translated whole too
-  if (sampled && !shape.triedDistinct) {
-    shape.triedDistinct = true;
-    const auto other = dml::distinctValuesText(sql, use.text, asValues);
-    const auto text = other ? dml::literalText(*other) : std::nullopt;
-    std::shared_ptr<const sql::Translation> distinct;
-    if (text && text->key == use.text.key) try {
-        const sql::Statement st = sql::Parser(*other).parseStatement();
-        distinct = std::make_shared<const sql::Translation>(dml::translateQueryText(binderCatalog(), st, *other, params, false));
-      } catch (const OraError& e) {
-        // a cancel or a lost session ends the statement; any other refusal teaches nothing
-        if (e.code() == 1013 || e.code() == 28 || e.code() == 1012) throw;
-      }
-    if (distinct && dml::keepsQuery(*distinct) && sameColumns(*distinct, *made)) {
-      dml::LiteralSample second;
-      for (const dml::TextLiteral& l : text->literals) second.values.push_back(l.value);
-      second.select = distinct->sql;
-      if (auto learnt = dml::LiteralTemplate::learn(now, second, text->literals, asValues))
-        return install(std::move(*learnt), std::move(distinct));
-    }
+    lookupCache_.keepQuery(key, std::move(learning->kept));
+    return;
   }
   shape.sample = std::move(now);
   lookupCache_.keepQuery(sampleKey, made);

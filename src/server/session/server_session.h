@@ -380,10 +380,6 @@ class ServerSession : public Session {
   // (and learnt from).
   SharedPlan translateShape(std::string_view sql, std::vector<Param>& params, dml::ShapeUse& shape);
   std::optional<SharedPlan> learntShapePlan(dml::ShapeUse& use, std::string& key);
-  std::shared_ptr<const sql::DmlPlan> learnFromDistinctValues(std::string_view sql, std::vector<Param>& params,
-                                                              dml::ShapeUse& use, const dml::LiteralSample& now,
-                                                              const std::vector<bool>& asValues,
-                                                              const sql::DmlPlan& made);
   int64_t runMerge(const sql::Statement& st, std::vector<Param>& params);
   int64_t runMultiInsert(const sql::Statement& st, std::vector<Param>& params);
   // Row ids a step of a statement may change (null: all) and those it changed.
