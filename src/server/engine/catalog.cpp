@@ -422,6 +422,10 @@ void Catalog::upgradeCoreTables(sqlite3* db) {
     const bool old = sqlite3_table_column_metadata(db, "main", "SYS.REDO$", nullptr, nullptr, nullptr, nullptr,
                                                    nullptr, nullptr) == SQLITE_OK;
     for (auto& sql : logTablesMade(old)) changes.push_back(std::move(sql));
+  } else if (sqlite3_table_column_metadata(db, "main", "SYS.REDO1$", "IMAGE", nullptr, nullptr, nullptr, nullptr,
+                                           nullptr) != SQLITE_OK) {
+    // the groups' changes as images, for databases made before them
+    for (auto& sql : logImagesAdded()) changes.push_back(std::move(sql));
   }
   // the online groups' sizes, archiving and the log's pending transactions, for databases made before them
   if (sqlite3_table_column_metadata(db, "main", "SYS.LOGSEQ$", "BYTES", nullptr, nullptr, nullptr, nullptr,

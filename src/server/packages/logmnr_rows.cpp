@@ -6,7 +6,8 @@
 // written before its statement ended) shows once its transaction has its
 // COMMIT, and never when it failed or its session died. Each row says
 // whether it is its transaction's last change (its COMMIT follows) and when
-// that transaction committed.
+// that transaction committed. A row of the log that holds a run of
+// changes as their image gives a row for each, its texts spelt when read.
 
 #include <sqlite3.h>
 
@@ -16,7 +17,9 @@
 #include <vector>
 
 #include "server/packages/logmnr_state.h"
+#include "server/session/change_image.h"
 #include "server/session/log_groups.h"
+#include "server/session/server_session.h"
 
 namespace tarvik::server::packages {
 
@@ -25,12 +28,37 @@ namespace {
 constexpr const char* kSchema =
     "CREATE TABLE x(SCN, CSCN, TIME, XUSN, XSLT, XSQN, SID, \"SERIAL#\", USERNAME, OPCODE, \"OBJ#\", SEG_OWNER, "
     "SEG_NAME, ROW_ID, SQL_REDO, SQL_UNDO, LOG, LAST, CTIME)";
-// The changes of a table of them: an online group's or an archive's.
-std::string changesOf(const std::string& table) {
+// The rows of a table of changes (an online group's or an archive's) that
+// hold changes from ?1 on and before ?2: a run's row starts before its
+// changes. `images`: false for an archive written before them.
+std::string changesOf(const std::string& table, bool images) {
   return "SELECT SCN, CSCN, TIME, XUSN, XSLT, XSQN, SID, \"SERIAL#\", USERNAME, OPCODE, \"OBJ#\", SEG_OWNER, "
-         "SEG_NAME, ROW_ID, SQL_REDO, SQL_UNDO FROM " + table + " WHERE SCN >= ?1 AND SCN < ?2 ORDER BY SCN";
+         "SEG_NAME, ROW_ID, SQL_REDO, SQL_UNDO, " + std::string(images ? "CHANGES, IMAGE" : "NULL, NULL") + " FROM " +
+         table + " WHERE SCN > ?1 - " + std::to_string(kChangesPerImage) + " AND SCN < ?2 ORDER BY SCN";
 }
-enum Column { kScn = 0, kCscn = 1, kXsqn = 5, kStored = 16, kLog = 16, kLast = 17, kCommitTime = 18 };
+enum Column {
+  kScn = 0,
+  kCscn = 1,
+  kXsqn = 5,
+  kOpcode = 9,
+  kObject = 10,
+  kOwner = 11,
+  kName = 12,
+  kRowid = 13,
+  kRedo = 14,
+  kUndo = 15,
+  kStored = 16,
+  kLog = 16,
+  kLast = 17,
+  kCommitTime = 18,
+  kChanges = 16,  // of the stored row
+  kImage = 17
+};
+
+std::string columnText(sqlite3_stmt* st, int i) {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+  return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(st, i))) : std::string();
+}
 
 struct Table : sqlite3_vtab {
   sqlite3* db = nullptr;
@@ -65,9 +93,20 @@ class Cursor : public sqlite3_vtab_cursor {
   bool next(std::string& error) {
     for (;;) {
       if (!st_) return true;  // past the last log
+      if (left_ > 0) {
+        if (!nextInImage(error)) return false;
+        if (scn_ >= from_ && scn_ < to_ && visible()) return true;
+        continue;
+      }
       const int rc = sqlite3_step(st_);
       if (rc == SQLITE_ROW) {
-        if (visible()) return true;
+        scn_ = sqlite3_column_int64(st_, kScn);
+        images_ = false;
+        if (sqlite3_column_type(st_, kImage) != SQLITE_NULL) {
+          if (!openImage(error)) return false;
+          continue;
+        }
+        if (scn_ >= from_ && visible()) return true;
         continue;
       }
       if (rc != SQLITE_DONE) {
@@ -80,10 +119,16 @@ class Cursor : public sqlite3_vtab_cursor {
   }
 
   bool eof() const { return !st_; }
-  int64_t scn() const { return sqlite3_column_int64(st_, kScn); }
+  int64_t scn() const { return scn_; }
 
   void column(sqlite3_context* c, int i) {
+    if (i == kScn) return sqlite3_result_int64(c, scn_);
     if (i == kCscn) return sqlite3_result_int64(c, cscn_);
+    if (images_ && (i == kRowid || i == kRedo || i == kUndo)) {
+      spell();
+      const std::string& text = i == kRowid ? rowid_ : i == kRedo ? redo_ : undo_;
+      return sqlite3_result_text(c, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
     if (i < kStored) return sqlite3_result_value(c, sqlite3_column_value(st_, i));
     if (i == kLog) return sqlite3_result_int64(c, logs_[at_].sequence);
     if (i == kLast) return sqlite3_result_int(c, last_ ? 1 : 0);
@@ -94,6 +139,44 @@ class Cursor : public sqlite3_vtab_cursor {
 
  private:
   sqlite3* source() const { return file_ ? file_ : main_; }
+
+  // The stored row's image: its changes come one at a time.
+  bool openImage(std::string& error) {
+    ObjectInfo t;
+    t.id = sqlite3_column_int64(st_, kObject);
+    t.owner = columnText(st_, kOwner);
+    t.name = columnText(st_, kName);
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(st_, kImage));
+    const std::string_view bytes(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(st_, kImage)));
+    left_ = sqlite3_column_int64(st_, kChanges);
+    op_ = static_cast<ChangeOp>(sqlite3_column_int(st_, kOpcode));
+    --scn_;
+    if (left_ > 0 && image_.open(bytes, t)) return true;
+    return corrupt(error);
+  }
+
+  bool nextInImage(std::string& error) {
+    if (!image_.next(op_, before_, after_)) return corrupt(error);
+    --left_;
+    ++scn_;
+    images_ = true;
+    spelt_ = false;
+    return true;
+  }
+
+  bool corrupt(std::string& error) {
+    error = "ORA-00354: corrupt redo log block header (change " + std::to_string(scn_ + 1) + " of " +
+            logs_[at_].name + ")";
+    return false;
+  }
+
+  // The current change's row id and texts, once.
+  void spell() {
+    if (spelt_) return;
+    rowid_ = formatRowid(image_.table().id, image_.rowid());
+    spellChange(image_.table(), op_, rowid_, before_.data(), after_.data(), 1, redo_, undo_);
+    spelt_ = true;
+  }
 
   // Prepares the read of the current log (skipping those outside the range).
   bool open(std::string& error) {
@@ -107,13 +190,18 @@ class Cursor : public sqlite3_vtab_cursor {
         error = "ORA-01284: file " + l.name + " cannot be opened";
         return false;
       }
-      const std::string changes = changesOf(l.archived ? "\"SYS.REDO$\"" : logGroupTable(logGroupOf(l.sequence)));
+      const std::string table = l.archived ? "SYS.REDO$" : logGroupTable(logGroupOf(l.sequence));
+      const bool images = !l.archived || sqlite3_table_column_metadata(file_, "main", "SYS.REDO$", "IMAGE", nullptr,
+                                                                      nullptr, nullptr, nullptr, nullptr) == SQLITE_OK;
+      const std::string changes = changesOf(l.archived ? "\"SYS.REDO$\"" : table, images);
       if (sqlite3_prepare_v2(source(), changes.c_str(), -1, &st_, nullptr) != SQLITE_OK) {
         error = "ORA-01284: file " + l.name + " cannot be opened";
         return false;
       }
       sqlite3_bind_int64(st_, 1, from);
       sqlite3_bind_int64(st_, 2, to);
+      from_ = from;
+      to_ = to;
       return true;
     }
     return true;
@@ -122,6 +210,8 @@ class Cursor : public sqlite3_vtab_cursor {
   void close() {
     if (st_) sqlite3_finalize(st_);
     st_ = nullptr;
+    left_ = 0;
+    images_ = false;
     if (file_) sqlite3_close(file_);
     file_ = nullptr;
   }
@@ -160,7 +250,13 @@ class Cursor : public sqlite3_vtab_cursor {
     commitTime_.clear();
     for (sqlite3* db : {source(), main_}) {
       sqlite3_stmt* q = nullptr;
-      if (sqlite3_prepare_v2(db, "SELECT TIME FROM \"SYS.REDO$\" WHERE SCN BETWEEN ?1 - 1 AND ?1 ORDER BY SCN DESC "
+      // the row at the COMMIT's SCN or the one holding the change before it
+      // (an archive written before images: its rows hold one change each)
+      static const std::string runs = "SELECT TIME FROM \"SYS.REDO$\" WHERE SCN BETWEEN ?1 - " +
+                                      std::to_string(kChangesPerImage) + " AND ?1 AND " LOG_LAST_SCN " >= ?1 - 1 "
+                                      "ORDER BY SCN DESC LIMIT 1";
+      if (sqlite3_prepare_v2(db, runs.c_str(), -1, &q, nullptr) == SQLITE_OK ||
+          sqlite3_prepare_v2(db, "SELECT TIME FROM \"SYS.REDO$\" WHERE SCN BETWEEN ?1 - 1 AND ?1 ORDER BY SCN DESC "
                                  "LIMIT 1", -1, &q, nullptr) == SQLITE_OK) {
         sqlite3_bind_int64(q, 1, cscn_);
         if (sqlite3_step(q) == SQLITE_ROW && sqlite3_column_text(q, 0))
@@ -175,6 +271,15 @@ class Cursor : public sqlite3_vtab_cursor {
   sqlite3* main_;
   sqlite3* file_ = nullptr;
   sqlite3_stmt* st_ = nullptr;
+  int64_t scn_ = 0, from_ = 0, to_ = 0;
+  // the stored row's image, and its changes not yet read
+  ImageReader image_;
+  int64_t left_ = 0;
+  ChangeOp op_ = ChangeOp::Insert;
+  bool images_ = false;  // the current change is an image's
+  bool spelt_ = false;
+  dml::Row before_, after_;
+  std::string rowid_, redo_, undo_;
   std::vector<MinedLog> logs_;
   size_t at_ = 0;
   int64_t lo_ = 1, hi_ = 0;

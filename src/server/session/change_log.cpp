@@ -33,204 +33,14 @@ const std::string& insertChange(int group) {
     std::vector<std::string> out;
     for (int g = 1; g <= kLogGroups; ++g)
       out.push_back("INSERT INTO " + logGroupTable(g) + "(SCN, CSCN, TIME, XUSN, XSLT, XSQN, SID, \"SERIAL#\", "
-                    "USERNAME, OPCODE, \"OBJ#\", SEG_OWNER, SEG_NAME, ROW_ID, SQL_REDO, SQL_UNDO) "
-                    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)");
+                    "USERNAME, OPCODE, \"OBJ#\", SEG_OWNER, SEG_NAME, ROW_ID, SQL_REDO, SQL_UNDO, CHANGES, IMAGE) "
+                    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)");
     return out;
   }();
   return texts[group - 1];
 }
 
-std::string quoted(const std::string& s) {
-  std::string out;
-  out.reserve(s.size() + 2);
-  out += '\'';
-  for (char c : s) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-  out += '\'';
-  return out;
-}
-
-std::string dq(const std::string& name) {
-  std::string out = "\"";
-  for (char c : name) {
-    out += c;
-    if (c == '"') out += '"';
-  }
-  return out + "\"";
-}
-
-// Columns a condition cannot compare (LOBs, LONG): left out of WHERE.
-bool comparable(OraType t) {
-  switch (t) {
-    case OraType::Clob:
-    case OraType::NClob:
-    case OraType::Blob:
-    case OraType::BFile:
-    case OraType::Long:
-    case OraType::LongRaw: return false;
-    default: return true;
-  }
-}
-
-std::string literalOf(const Cell& c, const ColumnInfo& col, OraType t);
-
-// The end of a row condition: the row's ROWID, as a quoted literal.
-void appendRowid(std::string& where, const std::string& rowid) {
-  where += "ROWID = '"sv;
-  where += rowid;
-  where += '\'';
-}
-
 }  // namespace
-
-// What a statement's records share: the table's name, its column list and
-// each column's type, worked out once for all its rows, and kept with the
-// changes until COMMIT spells them.
-struct ChangeTable {
-  int64_t id = 0;
-  std::string owner, name;
-  std::vector<ColumnInfo> columns;  // name and type: what a literal needs
-  std::string table;                // "OWNER"."NAME"
-  std::string names;                // "A","B"
-  std::vector<std::string> quoted;
-  std::vector<OraType> types;
-  bool lobs = false;  // a column no condition compares
-
-  ChangeTable(const ObjectInfo& t, const std::vector<ColumnInfo>& cols)
-      : id(t.id), owner(t.owner), name(t.name), table(dq(t.owner) + "." + dq(t.name)) {
-    columns.reserve(cols.size());
-    for (size_t k = 0; k < cols.size(); ++k) {
-      ColumnInfo& c = columns.emplace_back();
-      c.name = cols[k].name;
-      c.dataType = cols[k].dataType;
-      quoted.push_back(dq(cols[k].name));
-      types.push_back(oraTypeOf(cols[k].dataType));
-      lobs = lobs || !comparable(types.back());
-      names += (k ? "," : "") + quoted.back();
-    }
-  }
-
-  bool madeFrom(const ObjectInfo& t, const std::vector<ColumnInfo>& cols) const {
-    if (t.id != id || t.owner != owner || t.name != name || cols.size() != columns.size()) return false;
-    for (size_t k = 0; k < cols.size(); ++k)
-      if (cols[k].name != columns[k].name || cols[k].dataType != columns[k].dataType) return false;
-    return true;
-  }
-
-  // A transaction's statements mostly write one table after another: the
-  // thread's last table serves again. Shared, never changed: a journal
-  // holds it until its transaction ends.
-  static const std::shared_ptr<const ChangeTable>& of(const ObjectInfo& t, const std::vector<ColumnInfo>& cols) {
-    thread_local std::shared_ptr<const ChangeTable> last;
-    if (!last || !last->madeFrom(t, cols)) last = std::make_shared<const ChangeTable>(t, cols);
-    return last;
-  }
-
-  // The row's values as literals into `out`. `first`: the row's first
-  // value (1 after its rowid). Given the row's other image, a column a
-  // condition leaves out (a LOB) is spelt only where the two differ.
-  void literals(std::vector<std::string>& out, const Cell* r, size_t first, const Cell* other = nullptr) const {
-    out.resize(columns.size());
-    for (size_t k = 0; k < columns.size(); ++k)
-      if (!other || comparable(types[k]) || !(other[k + first] == r[k + first]))
-        out[k] = literalOf(r[k + first], columns[k], types[k]);
-      else
-        out[k].clear();
-  }
-
-  // What appendWhere adds at most, the ROWID left out.
-  size_t whereSize(const std::vector<std::string>& lits) const {
-    size_t size = 64;
-    for (size_t k = 0; k < lits.size(); ++k) size += quoted[k].size() + lits[k].size() + 13;
-    return size;
-  }
-
-  // " where "A" = '1' and "B" IS NULL and ": the row's old values, as the
-  // log names a row beside its ROWID (appended after it: appendRowid).
-  // Given the row's other image, only the columns whose value differs (an
-  // UPDATE names the old values of what it changed). A LOB or LONG is
-  // named nowhere.
-  void appendWhere(std::string& where, const Cell* r, size_t first, const std::vector<std::string>& lits,
-                   const Cell* other = nullptr) const {
-    where.reserve(where.size() + whereSize(lits));
-    where += " where "sv;
-    for (size_t k = 0; k < lits.size(); ++k) {
-      if (!comparable(types[k]) || (other && other[k + first] == r[k + first])) continue;
-      where += quoted[k];
-      if (r[k + first].type == SQLITE_NULL) {
-        where += " IS NULL"sv;
-      } else {
-        where += " = "sv;
-        where += lits[k];
-      }
-      where += " and "sv;
-    }
-  }
-
-  void insertText(std::string& text, const std::vector<std::string>& lits) const {
-    size_t size = table.size() + names.size() + 24;
-    for (const std::string& l : lits) size += l.size() + 1;
-    text.clear();
-    text.reserve(size);
-    text += "insert into "sv;
-    text += table;
-    text += '(';
-    text += names;
-    text += ") values ("sv;
-    for (size_t k = 0; k < lits.size(); ++k) {
-      if (k) text += ',';
-      text += lits[k];
-    }
-    text += ')';
-  }
-
-  // Without the ROWID, which appendRowid adds once it is known.
-  void deleteText(std::string& text, const Cell* r, size_t first, const std::vector<std::string>& lits) const {
-    text.assign("delete from "sv);
-    text += table;
-    appendWhere(text, r, first, lits);
-  }
-
-  // Whether some value differs between `from` and `to` (rowid first in
-  // both): an UPDATE that changes none is no change.
-  bool differ(const Cell* from, const Cell* to) const {
-    for (size_t k = 0; k < columns.size(); ++k)
-      if (!(from[k + 1] == to[k + 1])) return true;
-    return false;
-  }
-
-  // SET of the columns whose value differs between `from` and `to` (rowid
-  // first in both), spelt in place after `text`.
-  void appendSetList(std::string& text, const Cell* from, const Cell* to, const std::vector<std::string>& toLits) const {
-    bool any = false;
-    for (size_t k = 0; k < toLits.size(); ++k) {
-      if (from[k + 1] == to[k + 1]) continue;
-      if (any) text += ", "sv;
-      text += quoted[k];
-      text += " = "sv;
-      text += toLits[k];
-      any = true;
-    }
-  }
-
-  // An UPDATE of the row `from` to `to` (some value differs), without
-  // the ROWID.
-  void updateText(std::string& text, const Cell* from, const Cell* to, const std::vector<std::string>& fromLits,
-                  const std::vector<std::string>& toLits) const {
-    // the set list and the row condition in one reservation
-    size_t size = table.size() + 16 + whereSize(fromLits);
-    for (size_t k = 0; k < toLits.size(); ++k) size += quoted[k].size() + toLits[k].size() + 5;
-    text.clear();
-    text.reserve(size);
-    text += "update "sv;
-    text += table;
-    text += " set "sv;
-    appendSetList(text, from, to, toLits);
-    appendWhere(text, from, 1, fromLits, to);
-  }
-};
 
 ChangeLogWriter::ChangeLogWriter(sqlite3* db, const SessionContext& ctx, int64_t changes)
     : db_(db), ctx_(ctx), log_(currentLog(db)) {
@@ -286,9 +96,14 @@ void ChangeLogWriter::commit() {
 
 void ChangeLogWriter::put(const ChangeRecord& r) { write(r, pending_ ? 0 : commitScn_); }
 
-void ChangeLogWriter::write(const ChangeRecord& r, int64_t commitScn) {
+void ChangeLogWriter::putImage(const ChangeRecord& head, const std::string& image, int64_t count) {
+  write(head, pending_ ? 0 : commitScn_, &image, count);
+}
+
+void ChangeLogWriter::write(const ChangeRecord& r, int64_t commitScn, const std::string* image, int64_t count) {
   // the group is full: the log switches before this change
-  const int64_t size = static_cast<int64_t>(r.redo.size() + r.undo.size()) + kChangeOverhead;
+  const int64_t size =
+      static_cast<int64_t>(r.redo.size() + r.undo.size() + (image ? image->size() : 0)) + kChangeOverhead;
   if (log_.bytes + bytes_ > 0 && log_.bytes + bytes_ + size > logFileSize()) {
     flush();
     switchLog(db_, logFolderOf(db_), log_, next_);
@@ -308,7 +123,8 @@ void ChangeLogWriter::write(const ChangeRecord& r, int64_t commitScn) {
     if (v.empty()) sqlite3_bind_null(st, i);
     else text(i, v);
   };
-  sqlite3_bind_int64(st, 1, next_++);
+  sqlite3_bind_int64(st, 1, next_);
+  next_ += count;
   sqlite3_bind_int64(st, 2, commitScn);
   text(3, r.time);
   sqlite3_bind_int64(st, 4, int64_t(ctx_.sid % 10 + 1));
@@ -323,56 +139,18 @@ void ChangeLogWriter::write(const ChangeRecord& r, int64_t commitScn) {
   textOrNull(12, r.owner);
   textOrNull(13, r.name);
   textOrNull(14, r.rowid);
-  text(15, r.redo);
+  textOrNull(15, r.redo);
   textOrNull(16, r.undo);
+  if (image) {
+    sqlite3_bind_int64(st, 17, count);
+    sqlite3_bind_blob(st, 18, image->data(), static_cast<int>(image->size()), SQLITE_STATIC);
+  } else {
+    sqlite3_bind_null(st, 17);
+    sqlite3_bind_null(st, 18);
+  }
   ins_->run();
 }
 
-namespace {
-
-// A number's text without the zero before its point ("-0.5" -> "-.5").
-std::string tm9Form(std::string n) {
-  const size_t at = !n.empty() && n[0] == '-' ? 1 : 0;
-  if (n.size() > at + 2 && n[at] == '0' && n[at + 1] == '.') n.erase(at, 1);
-  return n;
-}
-
-std::string literalOf(const Cell& c, const ColumnInfo& col, OraType t) {
-  if (c.type == SQLITE_NULL) return "NULL";
-  if (c.type == SQLITE_BLOB && c.s.empty()) {
-    if (t == OraType::Clob || t == OraType::NClob) return "EMPTY_CLOB()";
-    if (t == OraType::Blob) return "EMPTY_BLOB()";
-  }
-  if (t == OraType::BFile) return c.s;  // already the BFILENAME(...) call
-  // cellValue()'s forms of a row's most common cells, spelt without the value
-  // numbers as quoted text in Oracle's own form ('.5'), which the column
-  // takes back as the number
-  if (c.type == SQLITE_FLOAT) return quoted(oracleNumberText(c.d));
-  if (c.type == SQLITE_INTEGER) return quoted(std::to_string(c.i));
-  if (c.type == SQLITE_TEXT && t != OraType::Date && t != OraType::Timestamp && t != OraType::TimestampTz &&
-      t != OraType::TimestampLtz)
-    return quoted(c.s);
-  Value v = cellValue(c, col);
-  switch (v.kind()) {
-    case Value::Kind::Null: return "NULL";
-    case Value::Kind::Number: return quoted(tm9Form(v.raw()));
-    case Value::Kind::Date: return "TO_DATE(" + quoted(v.raw()) + ", 'YYYY-MM-DD HH24:MI:SS')";
-    case Value::Kind::Timestamp:
-      if (t == OraType::TimestampTz) return "TO_TIMESTAMP_TZ(" + quoted(v.raw()) + ", 'YYYY-MM-DD HH24:MI:SS.FF TZH:TZM')";
-      return "TO_TIMESTAMP(" + quoted(v.raw()) + ", 'YYYY-MM-DD HH24:MI:SS.FF')";
-    case Value::Kind::Interval:
-      return (t == OraType::IntervalYM ? "TO_YMINTERVAL(" : "TO_DSINTERVAL(") + quoted(v.raw()) + ")";
-    case Value::Kind::Binary:
-      return "HEXTORAW('" +
-             values::toHex(reinterpret_cast<const unsigned char*>(v.raw().data()), static_cast<int>(v.raw().size())) +
-             "')";
-    default: return quoted(v.raw());
-  }
-}
-
-}  // namespace
-
-std::string changeLiteral(const Cell& c, const ColumnInfo& col) { return literalOf(c, col, oraTypeOf(col.dataType)); }
 
 namespace {
 
@@ -465,7 +243,7 @@ void ChangeJournal::addRows(const ObjectInfo& t, const std::vector<ColumnInfo>& 
       // spelt nowhere: kept as NULL in both, so a large LOB is not kept
       if (table.lobs)
         for (size_t k = 0; k < table.columns.size(); ++k)
-          if (!comparable(table.types[k]) && now[k + 1] == was[k + 1]) was[k + 1] = now[k + 1] = Cell{};
+          if (table.uncompared(k) && now[k + 1] == was[k + 1]) was[k + 1] = now[k + 1] = Cell{};
       Change& c = add(op, from, was[0].i);
       c.before = cells_.take(was, width);
       c.after = cells_.take(now, width);
@@ -518,59 +296,44 @@ ChangeJournal& ChangeJournal::of(ServerSession& s) {
   return static_cast<ChangeJournal&>(s.setExtension("REDO", std::make_unique<ChangeJournal>(&s.context())));
 }
 
-// The texts are spelt here, in COMMIT's write transaction, one record at a
-// time into the same buffers.
+// Written as images, a run of a statement's changes in each: their texts
+// are spelt when the log is read.
 void ChangeJournal::apply(sqlite3* db) {
   if (changes_.empty()) return;
   ChangeLogWriter log(db, *ctx_, static_cast<int64_t>(changes_.size()));
-  ChangeRecord r;
-  std::vector<std::string> was, now;
-  const ChangeTable* named = nullptr;
-  std::time_t shown = 0;
-  for (const Change& c : changes_) {
-    if (c.spelt) {
-      log.put(*c.spelt);
-      continue;
-    }
-    const Source& from = sources_[c.source];
-    const ChangeTable& t = *from.table;
-    if (&t != named) {
-      r.objectId = t.id;
-      r.owner = t.owner;
-      r.name = t.name;
-      named = &t;
-    }
-    if (r.time.empty() || from.time != shown) {
-      r.time = timeText(from.time);
-      shown = from.time;
-    }
-    r.op = c.op;
-    r.rowid = formatRowid(t.id, c.rowid);
-    switch (c.op) {
-      case ChangeOp::Insert:
-        t.literals(now, c.after, 0);
-        t.insertText(r.redo, now);
-        t.deleteText(r.undo, c.after, 0, now);
-        appendRowid(r.undo, r.rowid);
-        break;
-      case ChangeOp::Delete:
-        t.literals(was, c.before, 1);
-        t.deleteText(r.redo, c.before, 1, was);
-        appendRowid(r.redo, r.rowid);
-        t.insertText(r.undo, was);
-        break;
-      default:
-        t.literals(was, c.before, 1, c.after);
-        t.literals(now, c.after, 1, c.before);
-        t.updateText(r.redo, c.before, c.after, was, now);
-        appendRowid(r.redo, r.rowid);
-        t.updateText(r.undo, c.after, c.before, now, was);
-        appendRowid(r.undo, r.rowid);
-        break;
-    }
-    log.put(r);
+  ImageWriter image;
+  for (size_t i = 0; i < changes_.size();) {
+    if (changes_[i].spelt) log.put(*changes_[i++].spelt);
+    else i = putRun(log, i, image);
   }
   log.flush();
+}
+
+size_t ChangeJournal::putRun(ChangeLogWriter& log, size_t i, ImageWriter& image) {
+  const Change& first = changes_[i];
+  const Source& from = sources_[first.source];
+  const ChangeTable& t = *from.table;
+  ChangeRecord head;
+  head.op = first.op;
+  head.objectId = t.id;
+  head.owner = t.owner;
+  head.name = t.name;
+  head.time = timeText(from.time);
+  image.start(t);
+  const size_t width = t.columns.size();
+  // an image stays a small part of a group, so groups switch near their size
+  const size_t most = static_cast<size_t>(std::clamp<int64_t>(logFileSize() / 16, 256, 65536));
+  int64_t count = 0;
+  for (; i < changes_.size() && count < kChangesPerImage && image.bytes().size() < most; ++i, ++count) {
+    const Change& c = changes_[i];
+    if (c.spelt || c.op != first.op || c.source != first.source) break;
+    image.addRowid(c.rowid);
+    if (c.op == ChangeOp::Insert) image.addCells(c.after, width);
+    else image.addCells(c.before + 1, width);
+    if (c.op == ChangeOp::Update) image.addCells(c.after + 1, width);
+  }
+  log.putImage(head, image.bytes(), count);
+  return i;
 }
 
 Rows rowImages(ServerSession& s, const ObjectInfo& t, const std::vector<ColumnInfo>& cols, const Rows& rows) {

@@ -2,8 +2,10 @@
 // The change log: what every committed transaction changed, written into
 // the log's current group (log_groups.h) inside the COMMIT's own write transaction, so it survives a
 // crash exactly as the data does. Each change carries the SQL that redoes
-// it and the SQL that undoes it. The log lives in online groups of a fixed
-// size that it switches and reuses (log_groups.h).
+// it and the SQL that undoes it: a transaction's changes as runs of their
+// rows' values (images, change_image.h), spelt when the log is read; an
+// autocommit INSERT's and DDL's as their texts. The log lives in online
+// groups of a fixed size that it switches and reuses (log_groups.h).
 //
 // A large INSERT written in chunks commits its chunks' changes before its
 // statement ends: they are pending (CSCN 0, their transaction listed in
@@ -24,6 +26,7 @@
 
 #include "server/engine/catalog.h"
 #include "server/engine/sqlite_util.h"
+#include "server/session/change_image.h"
 #include "server/session/current.h"
 #include "server/session/log_groups.h"
 #include "server/session/dml_rows.h"
@@ -31,7 +34,7 @@
 
 namespace tarvik::server {
 
-enum class ChangeOp { Insert = 1, Delete = 2, Update = 3, Ddl = 5, Start = 6, Commit = 7 };
+class ChangeLogWriter;
 
 struct ChangeRecord {
   ChangeOp op = ChangeOp::Insert;
@@ -39,13 +42,10 @@ struct ChangeRecord {
   std::string owner, name, rowid, redo, undo, time;
 };
 
-// A table's name and columns as a statement changed it (change_log.cpp).
-struct ChangeTable;
-
 // Changes a transaction made, kept in the session until COMMIT writes
 // them (in its write transaction); ROLLBACK forgets them. A change is kept
-// as the row's values: its redo and undo SQL are spelt only when COMMIT
-// writes it, so a statement pays for no text a ROLLBACK would throw away.
+// as the row's values, and written so: its redo and undo SQL are spelt
+// only when the log is read.
 class ChangeJournal : public SessionExtension {
  public:
   explicit ChangeJournal(const SessionContext* ctx) : ctx_(ctx) {}
@@ -127,6 +127,9 @@ class ChangeJournal : public SessionExtension {
   };
   uint32_t source(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, uint64_t columns);
   Change& add(ChangeOp op, uint32_t source, int64_t rowid);
+  // Writes the run of changes from `i` that shares its source and
+  // operation as one image; the index past it.
+  size_t putRun(ChangeLogWriter& log, size_t i, ImageWriter& image);
 
   const SessionContext* ctx_;
   // grows by a row at a time to the transaction's size: never moved
@@ -172,6 +175,9 @@ class ChangeLogWriter {
   ChangeLogWriter& operator=(const ChangeLogWriter&) = delete;
   // The next change, at the next SCN.
   void put(const ChangeRecord& r);
+  // The next `count` changes, of `head`'s table, operation and time, as
+  // their image (change_image.h): one row at the first of their SCNs.
+  void putImage(const ChangeRecord& head, const std::string& image, int64_t count);
   // Pending: a new write transaction; its changes take their SCNs after
   // those others wrote meanwhile.
   void nextWrite();
@@ -184,7 +190,7 @@ class ChangeLogWriter {
   int64_t xsqn() const { return base_; }
 
  private:
-  void write(const ChangeRecord& r, int64_t commitScn);
+  void write(const ChangeRecord& r, int64_t commitScn, const std::string* image = nullptr, int64_t count = 1);
   // The changes go into the group of `sequence`.
   void writeInto(int64_t sequence);
 
@@ -216,9 +222,5 @@ bool changeLogging();
 int64_t currentScn(sqlite3* db);
 // SCN_TO_TIMESTAMP and TIMESTAMP_TO_SCN, mapped through the log.
 void registerScnFunctions(sqlite3* db);
-
-// The literal that yields a cell's value in its column (NULL, a number,
-// a quoted text, TO_DATE(...), HEXTORAW(...)).
-std::string changeLiteral(const dml::Cell& c, const ColumnInfo& col);
 
 }  // namespace tarvik::server

@@ -127,8 +127,8 @@ std::optional<Sequence> sequenceOf(sqlite3* db, int64_t number) {
 
 constexpr const char* kColumns =
     "SCN, CSCN, TIME, XUSN, XSLT, XSQN, SID, \"SERIAL#\", USERNAME, OPCODE, \"OBJ#\", SEG_OWNER, SEG_NAME, ROW_ID, "
-    "SQL_REDO, SQL_UNDO";
-constexpr int kColumnCount = 16;
+    "SQL_REDO, SQL_UNDO, CHANGES, IMAGE";
+constexpr int kColumnCount = 18;
 
 // An archive file: the sequence's changes as the log held them (a pending
 // transaction's with its COMMIT's SCN where it has committed since), its
@@ -189,10 +189,10 @@ class ArchiveWriter {
   void copyChanges(sqlite3* db, const Sequence& s, std::set<int64_t>& pending, const std::atomic<bool>* stop) {
     constexpr int64_t kBatch = 1024;
     Stmt ins(arc_, std::string("INSERT INTO \"SYS.REDO$\"(") + kColumns + ") VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
-                   "?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)", Stmt::Own{});
+                   "?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)", Stmt::Own{});
     Stmt sel(db, "SELECT SCN, CASE WHEN r.CSCN = 0 THEN coalesce((SELECT p.CSCN FROM \"SYS.REDOTX$\" p "
                  "WHERE p.XSQN = r.XSQN AND p.CSCN > 0), 0) ELSE r.CSCN END, TIME, XUSN, XSLT, XSQN, SID, "
-                 "\"SERIAL#\", USERNAME, OPCODE, \"OBJ#\", SEG_OWNER, SEG_NAME, ROW_ID, SQL_REDO, SQL_UNDO FROM " +
+                 "\"SERIAL#\", USERNAME, OPCODE, \"OBJ#\", SEG_OWNER, SEG_NAME, ROW_ID, SQL_REDO, SQL_UNDO, CHANGES, IMAGE FROM " +
                      logGroupTable(logGroupOf(s.number)) + " r WHERE SCN >= ?1 AND SCN < ?2 ORDER BY SCN LIMIT ?3");
     for (int64_t from = s.first, n = 0;;) {
       sel.reset();

@@ -57,7 +57,16 @@ LogPosition currentLog(sqlite3* db) {
 const char* const kChangeColumns =
     "(SCN INTEGER PRIMARY KEY, CSCN INTEGER NOT NULL, TIME TEXT NOT NULL, XUSN INTEGER, XSLT INTEGER, XSQN INTEGER, "
     "SID INTEGER, \"SERIAL#\" INTEGER, USERNAME TEXT, OPCODE INTEGER NOT NULL, \"OBJ#\" INTEGER, SEG_OWNER TEXT, "
-    "SEG_NAME TEXT, ROW_ID TEXT, SQL_REDO TEXT, SQL_UNDO TEXT)";
+    "SEG_NAME TEXT, ROW_ID TEXT, SQL_REDO TEXT, SQL_UNDO TEXT, CHANGES INTEGER, IMAGE BLOB)";
+
+namespace {
+
+// The columns of a change spelt as its texts, all a table had before images.
+constexpr const char* kTextColumns =
+    "SCN, CSCN, TIME, XUSN, XSLT, XSQN, SID, \"SERIAL#\", USERNAME, OPCODE, \"OBJ#\", SEG_OWNER, SEG_NAME, ROW_ID, "
+    "SQL_REDO, SQL_UNDO";
+
+}  // namespace
 
 std::vector<std::string> logTablesMade(bool moving) {
   std::vector<std::string> out;
@@ -66,7 +75,8 @@ std::vector<std::string> logTablesMade(bool moving) {
     const std::string table = logGroupTable(g);
     out.push_back("CREATE TABLE " + table + kChangeColumns);
     if (moving)
-      out.push_back("INSERT INTO " + table + " SELECT r.* FROM \"SYS.REDO$\" r, (SELECT \"FIRST_CHANGE#\" f, "
+      out.push_back("INSERT INTO " + table + "(" + kTextColumns + ") SELECT " + kTextColumns +
+                    " FROM \"SYS.REDO$\" r, (SELECT \"FIRST_CHANGE#\" f, "
                     "\"NEXT_CHANGE#\" n FROM \"SYS.LOGSEQ$\" WHERE \"GROUP#\" = " + std::to_string(g) +
                     " ORDER BY \"SEQUENCE#\" DESC LIMIT 1) s WHERE r.SCN >= s.f AND (s.n IS NULL OR r.SCN < s.n)");
     all += std::string(g > 1 ? " UNION ALL " : "") + "SELECT * FROM " + table;
@@ -74,6 +84,15 @@ std::vector<std::string> logTablesMade(bool moving) {
   if (moving) out.push_back("DROP TABLE \"SYS.REDO$\"");
   // the log's changes, whichever group holds them
   out.push_back("CREATE VIEW \"SYS.REDO$\" AS " + all);
+  return out;
+}
+
+std::vector<std::string> logImagesAdded() {
+  std::vector<std::string> out;
+  for (int g = 1; g <= kLogGroups; ++g) {
+    out.push_back("ALTER TABLE " + logGroupTable(g) + " ADD COLUMN CHANGES INTEGER");
+    out.push_back("ALTER TABLE " + logGroupTable(g) + " ADD COLUMN IMAGE BLOB");
+  }
   return out;
 }
 
@@ -88,7 +107,7 @@ std::string newestChangeQuery(const std::string& columns, const std::string& whe
 }
 
 int64_t topScn(sqlite3* db) {
-  static const std::string query = newestChangeQuery("max(SCN, CSCN)", "1");
+  static const std::string query = newestChangeQuery("max(" LOG_LAST_SCN ", CSCN)", "1");
   Stmt s(db, query);
   return s.step() ? s.getInt(0) : 0;
 }

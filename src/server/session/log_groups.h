@@ -20,8 +20,8 @@ namespace tarvik::server {
 
 inline constexpr int kLogGroups = 3;
 
-// The bytes a group holds before the log switches (V$LOG.BYTES): a
-// change counts its texts and a fixed part for its other columns.
+// The bytes a group holds before the log switches (V$LOG.BYTES): a row
+// counts its texts or image and a fixed part for its other columns.
 int64_t logFileSize();
 // Tests make the groups small.
 void setLogFileSize(int64_t bytes);
@@ -31,12 +31,20 @@ inline constexpr int64_t kChangeOverhead = 100;
 inline int logGroupOf(int64_t sequence) { return static_cast<int>((sequence - 1) % kLogGroups) + 1; }
 std::string logGroupTable(int group);
 
-// The columns of a table of changes (a group's, an archive's).
+// The columns of a table of changes (a group's, an archive's). A row holds
+// one change spelt as its texts, or a run of CHANGES changes from its SCN
+// on as their IMAGE (change_image.h), at most kChangesPerImage of them:
+// a row that holds an SCN starts at most that far before it.
 extern const char* const kChangeColumns;
+inline constexpr int64_t kChangesPerImage = 512;
+// The SCN of a row's last change.
+#define LOG_LAST_SCN "(SCN + coalesce(CHANGES, 1) - 1)"
 // The statements that make the groups' tables and the view over them;
 // `moving`: into a database made before them, whose changes were in one
 // table "SYS.REDO$", the online sequences' changes moved into their groups.
 std::vector<std::string> logTablesMade(bool moving);
+// The same for groups' tables made before images: their new columns.
+std::vector<std::string> logImagesAdded();
 
 // A query of the newest change of the log that meets `where` (on SCN, CSCN,
 // TIME...), selecting `columns` of it: the newest of each group's, each

@@ -304,6 +304,67 @@ TEST_F(LogMiner, ATransactionLogsEachChangeAsItsStatementLeftTheRow) {
 }
 
 
+// A large transaction's changes are kept as runs of their rows' values,
+// several rows of the log: each change reads back with its own SCN and
+// texts, within an SCN range that starts and ends inside a run, after its
+// table is altered and dropped, and from the group's archive; and its redo
+// makes the table again.
+TEST_F(LogMiner, ALargeTransactionReadsBackChangeByChange) {
+  constexpr int64_t kRows = 1200;  // more than two runs
+  ann_->setAutoCommit(false);
+  ann_->execute("INSERT INTO T (ID, NAME, D, N) SELECT LEVEL, 'r''' || LEVEL, TO_DATE('2026-01-02 03:04:05', "
+                "'YYYY-MM-DD HH24:MI:SS') + LEVEL, LEVEL - 600.5 FROM DUAL CONNECT BY LEVEL <= " +
+                std::to_string(kRows));
+  ann_->execute("UPDATE T SET N = NULL, NAME = 'u' || ID WHERE ID <= 600");
+  ann_->execute("DELETE FROM T WHERE ID > 1100");
+  ann_->execute("COMMIT");
+  const std::vector<std::string> after = rows(*ann_, "SELECT * FROM T ORDER BY ID");
+  const std::string rowid1 = one(*ann_, "SELECT ROWID FROM T WHERE ID = 1");
+  const std::string query = "SELECT SCN, OPERATION, ROW_ID, SQL_REDO, SQL_UNDO FROM V$LOGMNR_CONTENTS "
+                            "WHERE SEG_NAME = 'T' ORDER BY SCN";
+  mine({currentMember()});
+  const std::vector<std::string> all = rows(*system_, query);
+  ASSERT_EQ(all.size(), 1900u);
+  const int64_t first = std::stoll(all[0]);
+  for (size_t i = 0; i < all.size(); ++i) ASSERT_EQ(std::stoll(all[i]), first + int64_t(i)) << all[i];
+  const std::string t = "\"ANN\".\"T\"";
+  const std::string date = "TO_DATE('2026-01-03 03:04:05', 'YYYY-MM-DD HH24:MI:SS')";
+  const std::string row1 = "\"ID\" = '1' and \"NAME\" = 'r''1' and \"D\" = " + date + " and \"N\" = '-599.5'";
+  EXPECT_EQ(all[0], std::to_string(first) + "|INSERT|" + rowid1 + "|insert into " + t +
+                        "(\"ID\",\"NAME\",\"D\",\"N\") values ('1','r''1'," + date + ",'-599.5');|delete from " + t +
+                        " where " + row1 + " and ROWID = '" + rowid1 + "';");
+  EXPECT_EQ(all[1200], std::to_string(first + 1200) + "|UPDATE|" + rowid1 + "|update " + t +
+                           " set \"NAME\" = 'u1', \"N\" = NULL where \"NAME\" = 'r''1' and \"N\" = '-599.5' and "
+                           "ROWID = '" + rowid1 + "';|update " + t + " set \"NAME\" = 'r''1', \"N\" = '-599.5' where "
+                           "\"NAME\" = 'u1' and \"N\" IS NULL and ROWID = '" + rowid1 + "';");
+  // the last row's DELETE undoes its INSERT
+  const std::string& inserted = all[1199];
+  const size_t redoAt = inserted.find("|insert into "), undoAt = inserted.find("|delete from ");
+  EXPECT_EQ(all[1899], std::to_string(first + 1899) + "|DELETE|" +
+                           inserted.substr(inserted.find("|INSERT|") + 8, redoAt - inserted.find("|INSERT|") - 8) +
+                           inserted.substr(undoAt) + inserted.substr(redoAt, undoAt - redoAt));
+
+  // a range from inside one run to inside the next
+  system_->execute("begin SYS.DBMS_LOGMNR.START_LOGMNR(startScn => " + std::to_string(first + 500) + ", endScn => " +
+                   std::to_string(first + 530) + ", Options => 16); end;");
+  EXPECT_EQ(rows(*system_, query), std::vector<std::string>(all.begin() + 500, all.begin() + 531));
+
+  // the table as it was at the change, whatever became of it
+  sys_->execute("ALTER TABLE ANN.T ADD (X NUMBER)");
+  mine({currentMember()});
+  EXPECT_EQ(rows(*system_, query), all);
+  system_->execute("ALTER SYSTEM ARCHIVE LOG CURRENT");
+  mine({folder() + "arch_1_1.arc"});
+  EXPECT_EQ(rows(*system_, query), all);
+  sys_->execute("DROP TABLE ANN.T PURGE");
+  sys_->execute("CREATE TABLE ANN.T (ID NUMBER, NAME VARCHAR2(4000), D DATE, N NUMBER)");
+  system_->execute("begin SYS.DBMS_LOGMNR.START_LOGMNR(Options => SYS.DBMS_LOGMNR.DICT_FROM_ONLINE_CATALOG + "
+                   "SYS.DBMS_LOGMNR.NO_SQL_DELIMITER + SYS.DBMS_LOGMNR.NO_ROWID_IN_STMT); end;");
+  for (const auto& r : rows(*system_, "SELECT SQL_REDO FROM V$LOGMNR_CONTENTS WHERE SEG_NAME = 'T' ORDER BY SCN"))
+    sys_->execute(r);
+  EXPECT_EQ(rows(*sys_, "SELECT * FROM ANN.T ORDER BY ID"), after);
+}
+
 // What the database file holds, read past the server.
 std::string rawOne(const std::string& file, const std::string& sql) {
   sqlite3* db = nullptr;
@@ -583,6 +644,61 @@ TEST_F(LogArchives, ADatabaseMadeBeforeTheGroupsTablesKeepsItsOnlineChanges) {
   EXPECT_EQ(opened.output + opened.ending, "opened");
   EXPECT_EQ(mined(folder() + "redo01a.log"), first);
   EXPECT_EQ(mined(folder() + "redo02a.log"), second);
+}
+
+// A database whose groups' tables, and an archive whose table, were made
+// before the log kept runs of changes as images: their changes read as
+// before, and from the database's next opening a transaction's changes go
+// beside them as an image.
+TEST_F(LogArchives, LogsWrittenBeforeImagesReadAsBefore) {
+  insertUntil(2);
+  insertRow();
+  system_->execute("ALTER SYSTEM ARCHIVE LOG ALL");
+  const auto archived = mined(archive(1)), online = mined(folder() + "redo02a.log");
+  auto exec = [](const std::string& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::string error;
+    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) error = "cannot open";
+    // the archiver may be marking a group archived: the write lock first
+    sqlite3_busy_timeout(db, 10000);
+    if (error.empty() && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) error = sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return error;
+  };
+  const std::string dropped = "ALTER TABLE \"SYS.REDO$\" DROP COLUMN IMAGE; ALTER TABLE \"SYS.REDO$\" DROP COLUMN CHANGES";
+  ASSERT_EQ(exec(archive(1), dropped), "");
+  EXPECT_EQ(mined(archive(1)), archived);
+  // made again without the two columns (a column dropped would have SQLite
+  // read the database's views, which need the server's functions)
+  std::string columns = server::kChangeColumns;
+  columns.replace(columns.find(", CHANGES"), std::string::npos, ")");
+  std::string groups = "BEGIN IMMEDIATE; DROP VIEW \"SYS.REDO$\"; ";
+  for (int g = 1; g <= 3; ++g) {
+    const std::string table = "\"SYS.REDO" + std::to_string(g) + "$\"", old = "OLD" + std::to_string(g);
+    groups += "CREATE TEMP TABLE " + old + " AS SELECT * FROM " + table + "; DROP TABLE " + table + "; CREATE TABLE " +
+              table + columns + "; INSERT INTO " + table + " SELECT SCN, CSCN, TIME, XUSN, XSLT, XSQN, SID, "
+              "\"SERIAL#\", USERNAME, OPCODE, \"OBJ#\", SEG_OWNER, SEG_NAME, ROW_ID, SQL_REDO, SQL_UNDO FROM " + old + "; ";
+  }
+  groups += "CREATE VIEW \"SYS.REDO$\" AS SELECT * FROM \"SYS.REDO1$\" UNION ALL SELECT * FROM \"SYS.REDO2$\" "
+            "UNION ALL SELECT * FROM \"SYS.REDO3$\"; ";
+  ASSERT_EQ(exec(home_.dbFile(), groups + "COMMIT"), "");
+  const test::ChildOutcome opened = test::runChildEntry(
+      "opens-the-database", {{"TARVIK_CHILD_HOME", home_.home().string()}}, std::chrono::seconds(60));
+  EXPECT_EQ(opened.output + opened.ending, "opened");
+  EXPECT_EQ(mined(folder() + "redo02a.log"), online);
+
+  const std::string rowid = one(*ann_, "SELECT ROWID FROM T WHERE ID = 1");
+  ann_->setAutoCommit(false);
+  ann_->execute("UPDATE T SET NAME = 'new' WHERE ID = 1");
+  ann_->execute("COMMIT");
+  const auto now = mined(folder() + "redo02a.log");
+  ASSERT_EQ(now.size(), online.size() + 3);
+  EXPECT_EQ(std::vector<std::string>(now.begin(), now.begin() + static_cast<long>(online.size())), online);
+  const std::string& update = now[online.size() + 1];
+  EXPECT_EQ(update.substr(update.find('|')),
+            "|UPDATE|" + rowid + "|update \"ANN\".\"T\" set \"NAME\" = 'new' where \"NAME\" = 'row 1' and ROWID = '" +
+                rowid + "';|update \"ANN\".\"T\" set \"NAME\" = 'row 1' where \"NAME\" = 'new' and ROWID = '" + rowid +
+                "';");
 }
 
 // The child processes of the tests above: ANN's rows into small groups.

@@ -1,0 +1,373 @@
+// A change's texts and its image (see change_image.h).
+
+#include "server/session/change_image.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "server/session/value_text.h"
+#include "server/values/args.h"
+
+namespace tarvik::server {
+
+using namespace dml;
+using namespace std::string_view_literals;
+
+namespace {
+
+std::string quoted(const std::string& s) {
+  std::string out;
+  out.reserve(s.size() + 2);
+  out += '\'';
+  for (char c : s) {
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+  out += '\'';
+  return out;
+}
+
+std::string dq(const std::string& name) {
+  std::string out = "\"";
+  for (char c : name) {
+    out += c;
+    if (c == '"') out += '"';
+  }
+  return out + "\"";
+}
+
+// Columns a condition cannot compare (LOBs, LONG): left out of WHERE.
+bool comparable(OraType t) {
+  switch (t) {
+    case OraType::Clob:
+    case OraType::NClob:
+    case OraType::Blob:
+    case OraType::BFile:
+    case OraType::Long:
+    case OraType::LongRaw: return false;
+    default: return true;
+  }
+}
+
+// A number's text without the zero before its point ("-0.5" -> "-.5").
+std::string tm9Form(std::string n) {
+  const size_t at = !n.empty() && n[0] == '-' ? 1 : 0;
+  if (n.size() > at + 2 && n[at] == '0' && n[at + 1] == '.') n.erase(at, 1);
+  return n;
+}
+
+std::string literalOf(const Cell& c, const ColumnInfo& col, OraType t) {
+  if (c.type == SQLITE_NULL) return "NULL";
+  if (c.type == SQLITE_BLOB && c.s.empty()) {
+    if (t == OraType::Clob || t == OraType::NClob) return "EMPTY_CLOB()";
+    if (t == OraType::Blob) return "EMPTY_BLOB()";
+  }
+  if (t == OraType::BFile) return c.s;  // already the BFILENAME(...) call
+  // cellValue()'s forms of a row's most common cells, spelt without the value
+  // numbers as quoted text in Oracle's own form ('.5'), which the column
+  // takes back as the number
+  if (c.type == SQLITE_FLOAT) return quoted(oracleNumberText(c.d));
+  if (c.type == SQLITE_INTEGER) return quoted(std::to_string(c.i));
+  if (c.type == SQLITE_TEXT && t != OraType::Date && t != OraType::Timestamp && t != OraType::TimestampTz &&
+      t != OraType::TimestampLtz)
+    return quoted(c.s);
+  Value v = cellValue(c, col);
+  switch (v.kind()) {
+    case Value::Kind::Null: return "NULL";
+    case Value::Kind::Number: return quoted(tm9Form(v.raw()));
+    case Value::Kind::Date: return "TO_DATE(" + quoted(v.raw()) + ", 'YYYY-MM-DD HH24:MI:SS')";
+    case Value::Kind::Timestamp:
+      if (t == OraType::TimestampTz) return "TO_TIMESTAMP_TZ(" + quoted(v.raw()) + ", 'YYYY-MM-DD HH24:MI:SS.FF TZH:TZM')";
+      return "TO_TIMESTAMP(" + quoted(v.raw()) + ", 'YYYY-MM-DD HH24:MI:SS.FF')";
+    case Value::Kind::Interval:
+      return (t == OraType::IntervalYM ? "TO_YMINTERVAL(" : "TO_DSINTERVAL(") + quoted(v.raw()) + ")";
+    case Value::Kind::Binary:
+      return "HEXTORAW('" +
+             values::toHex(reinterpret_cast<const unsigned char*>(v.raw().data()), static_cast<int>(v.raw().size())) +
+             "')";
+    default: return quoted(v.raw());
+  }
+}
+
+}  // namespace
+
+std::string changeLiteral(const Cell& c, const ColumnInfo& col) { return literalOf(c, col, oraTypeOf(col.dataType)); }
+
+ChangeTable::ChangeTable(const ObjectInfo& t, const std::vector<ColumnInfo>& cols)
+    : id(t.id), owner(t.owner), name(t.name), table(dq(t.owner) + "." + dq(t.name)) {
+  columns.reserve(cols.size());
+  for (size_t k = 0; k < cols.size(); ++k) {
+    ColumnInfo& c = columns.emplace_back();
+    c.name = cols[k].name;
+    c.dataType = cols[k].dataType;
+    quoted.push_back(dq(cols[k].name));
+    types.push_back(oraTypeOf(cols[k].dataType));
+    lobs = lobs || !comparable(types.back());
+    names += (k ? "," : "") + quoted.back();
+  }
+}
+
+bool ChangeTable::madeFrom(const ObjectInfo& t, const std::vector<ColumnInfo>& cols) const {
+  if (t.id != id || t.owner != owner || t.name != name || cols.size() != columns.size()) return false;
+  for (size_t k = 0; k < cols.size(); ++k)
+    if (cols[k].name != columns[k].name || cols[k].dataType != columns[k].dataType) return false;
+  return true;
+}
+
+const std::shared_ptr<const ChangeTable>& ChangeTable::of(const ObjectInfo& t, const std::vector<ColumnInfo>& cols) {
+  thread_local std::shared_ptr<const ChangeTable> last;
+  if (!last || !last->madeFrom(t, cols)) last = std::make_shared<const ChangeTable>(t, cols);
+  return last;
+}
+
+void ChangeTable::literals(std::vector<std::string>& out, const Cell* r, size_t first, const Cell* other) const {
+  out.resize(columns.size());
+  for (size_t k = 0; k < columns.size(); ++k)
+    if (!other || comparable(types[k]) || !(other[k + first] == r[k + first]))
+      out[k] = literalOf(r[k + first], columns[k], types[k]);
+    else
+      out[k].clear();
+}
+
+// What appendWhere adds at most, the ROWID left out.
+size_t ChangeTable::whereSize(const std::vector<std::string>& lits) const {
+  size_t size = 64;
+  for (size_t k = 0; k < lits.size(); ++k) size += quoted[k].size() + lits[k].size() + 13;
+  return size;
+}
+
+// " where "A" = '1' and "B" IS NULL and ": the row's old values, as the
+// log names a row beside its ROWID (appended after it: appendRowid).
+// Given the row's other image, only the columns whose value differs (an
+// UPDATE names the old values of what it changed). A LOB or LONG is
+// named nowhere.
+void ChangeTable::appendWhere(std::string& where, const Cell* r, size_t first, const std::vector<std::string>& lits,
+                              const Cell* other) const {
+  where.reserve(where.size() + whereSize(lits));
+  where += " where "sv;
+  for (size_t k = 0; k < lits.size(); ++k) {
+    if (!comparable(types[k]) || (other && other[k + first] == r[k + first])) continue;
+    where += quoted[k];
+    if (r[k + first].type == SQLITE_NULL) {
+      where += " IS NULL"sv;
+    } else {
+      where += " = "sv;
+      where += lits[k];
+    }
+    where += " and "sv;
+  }
+}
+
+void ChangeTable::insertText(std::string& text, const std::vector<std::string>& lits) const {
+  size_t size = table.size() + names.size() + 24;
+  for (const std::string& l : lits) size += l.size() + 1;
+  text.clear();
+  text.reserve(size);
+  text += "insert into "sv;
+  text += table;
+  text += '(';
+  text += names;
+  text += ") values ("sv;
+  for (size_t k = 0; k < lits.size(); ++k) {
+    if (k) text += ',';
+    text += lits[k];
+  }
+  text += ')';
+}
+
+void ChangeTable::deleteText(std::string& text, const Cell* r, size_t first, const std::vector<std::string>& lits) const {
+  text.assign("delete from "sv);
+  text += table;
+  appendWhere(text, r, first, lits);
+}
+
+bool ChangeTable::differ(const Cell* from, const Cell* to) const {
+  for (size_t k = 0; k < columns.size(); ++k)
+    if (!(from[k + 1] == to[k + 1])) return true;
+  return false;
+}
+
+// SET of the columns whose value differs between `from` and `to` (rowid
+// first in both), spelt in place after `text`.
+void ChangeTable::appendSetList(std::string& text, const Cell* from, const Cell* to, const std::vector<std::string>& toLits) const {
+  bool any = false;
+  for (size_t k = 0; k < toLits.size(); ++k) {
+    if (from[k + 1] == to[k + 1]) continue;
+    if (any) text += ", "sv;
+    text += quoted[k];
+    text += " = "sv;
+    text += toLits[k];
+    any = true;
+  }
+}
+
+void ChangeTable::updateText(std::string& text, const Cell* from, const Cell* to,
+                             const std::vector<std::string>& fromLits, const std::vector<std::string>& toLits) const {
+  // the set list and the row condition in one reservation
+  size_t size = table.size() + 16 + whereSize(fromLits);
+  for (size_t k = 0; k < toLits.size(); ++k) size += quoted[k].size() + toLits[k].size() + 5;
+  text.clear();
+  text.reserve(size);
+  text += "update "sv;
+  text += table;
+  text += " set "sv;
+  appendSetList(text, from, to, toLits);
+  appendWhere(text, from, 1, fromLits, to);
+}
+
+bool ChangeTable::uncompared(size_t k) const { return !comparable(types[k]); }
+
+void appendRowid(std::string& where, const std::string& rowid) {
+  where += "ROWID = '"sv;
+  where += rowid;
+  where += '\'';
+}
+
+void spellChange(const ChangeTable& t, ChangeOp op, const std::string& rowid, const Cell* before, const Cell* after,
+                 size_t first, std::string& redo, std::string& undo) {
+  // one record at a time into the same buffers
+  thread_local std::vector<std::string> was, now;
+  switch (op) {
+    case ChangeOp::Insert:
+      t.literals(now, after, first);
+      t.insertText(redo, now);
+      t.deleteText(undo, after, first, now);
+      appendRowid(undo, rowid);
+      break;
+    case ChangeOp::Delete:
+      t.literals(was, before, first);
+      t.deleteText(redo, before, first, was);
+      appendRowid(redo, rowid);
+      t.insertText(undo, was);
+      break;
+    default:
+      t.literals(was, before, first, after);
+      t.literals(now, after, first, before);
+      t.updateText(redo, before, after, was, now);
+      appendRowid(redo, rowid);
+      t.updateText(undo, after, before, now, was);
+      appendRowid(undo, rowid);
+      break;
+  }
+}
+
+namespace {
+
+// A value's tag: its type, and which of its parts follow (those not zero
+// or empty), so that it reads back equal to what was written.
+constexpr unsigned kHasInteger = 0x10, kHasDouble = 0x20, kHasBytes = 0x40, kTypeMask = 0x0f;
+constexpr uint64_t kImageVersion = 1;
+
+}  // namespace
+
+void ImageWriter::varint(uint64_t v) {
+  while (v >= 0x80) {
+    out_ += static_cast<char>((v & 0x7f) | 0x80);
+    v >>= 7;
+  }
+  out_ += static_cast<char>(v);
+}
+
+void ImageWriter::start(const ChangeTable& t) {
+  out_.clear();
+  varint(kImageVersion);
+  varint(t.columns.size());
+  for (const ColumnInfo& c : t.columns) {
+    varint(c.name.size());
+    out_ += c.name;
+    varint(c.dataType.size());
+    out_ += c.dataType;
+  }
+}
+
+void ImageWriter::addRowid(int64_t rowid) { varint(static_cast<uint64_t>(rowid)); }
+
+void ImageWriter::addCells(const Cell* cells, size_t n) {
+  for (size_t k = 0; k < n; ++k) {
+    const Cell& c = cells[k];
+    uint64_t bits = 0;
+    std::memcpy(&bits, &c.d, sizeof bits);
+    const unsigned tag = static_cast<unsigned>(c.type) | (c.i ? kHasInteger : 0) | (bits ? kHasDouble : 0) |
+                         (c.s.empty() ? 0 : kHasBytes);
+    out_ += static_cast<char>(tag);
+    // zigzag: small negative numbers stay short
+    if (c.i) varint((static_cast<uint64_t>(c.i) << 1) ^ static_cast<uint64_t>(c.i >> 63));
+    if (bits) out_.append(reinterpret_cast<const char*>(&bits), sizeof bits);
+    if (!c.s.empty()) {
+      varint(c.s.size());
+      out_ += c.s;
+    }
+  }
+}
+
+bool ImageReader::varint(uint64_t& v) {
+  v = 0;
+  for (int shift = 0; at_ < in_.size() && shift < 64; shift += 7) {
+    const auto b = static_cast<unsigned char>(in_[at_++]);
+    v |= static_cast<uint64_t>(b & 0x7f) << shift;
+    if (!(b & 0x80)) return true;
+  }
+  return false;
+}
+
+bool ImageReader::text(std::string& s) {
+  uint64_t n = 0;
+  if (!varint(n) || n > in_.size() - at_) return false;
+  s.assign(in_.substr(at_, n));
+  at_ += n;
+  return true;
+}
+
+bool ImageReader::open(std::string_view bytes, const ObjectInfo& table) {
+  in_ = bytes;
+  at_ = 0;
+  table_.reset();
+  uint64_t version = 0, n = 0;
+  if (!varint(version) || version != kImageVersion || !varint(n) || n > in_.size()) return false;
+  std::vector<ColumnInfo> cols(n);
+  for (ColumnInfo& c : cols)
+    if (!text(c.name) || !text(c.dataType)) return false;
+  table_ = std::make_shared<const ChangeTable>(table, cols);
+  return true;
+}
+
+bool ImageReader::cells(Row& row) {
+  const size_t n = table_->columns.size();
+  row.resize(n + 1);
+  for (size_t k = 1; k <= n; ++k) {
+    if (at_ >= in_.size()) return false;
+    const auto tag = static_cast<unsigned char>(in_[at_++]);
+    Cell& c = row[k];
+    c.type = static_cast<int>(tag & kTypeMask);
+    uint64_t v = 0;
+    c.i = 0;
+    if (tag & kHasInteger) {
+      if (!varint(v)) return false;
+      c.i = static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1);
+    }
+    c.d = 0;
+    if (tag & kHasDouble) {
+      if (in_.size() - at_ < sizeof v) return false;
+      std::memcpy(&c.d, in_.data() + at_, sizeof c.d);
+      at_ += sizeof c.d;
+    }
+    c.s.clear();
+    if ((tag & kHasBytes) && !text(c.s)) return false;
+  }
+  return true;
+}
+
+bool ImageReader::next(ChangeOp op, Row& before, Row& after) {
+  if (!table_ || at_ >= in_.size()) return false;
+  uint64_t rowid = 0;
+  if (!varint(rowid)) return false;
+  rowid_ = static_cast<int64_t>(rowid);
+  if (op != ChangeOp::Insert && !cells(before)) return false;
+  if (op != ChangeOp::Delete && !cells(after)) return false;
+  before.resize(std::max<size_t>(before.size(), 1));
+  after.resize(std::max<size_t>(after.size(), 1));
+  before[0] = after[0] = Cell{SQLITE_INTEGER, rowid_, 0, {}};
+  return true;
+}
+
+}  // namespace tarvik::server
