@@ -1,7 +1,8 @@
 // The change log's cost and LogMiner's first page: single-row committed
 // inserts with the log written and with it switched off (goal: under 15%
 // slower), the first page of V$LOGMNR_CONTENTS over a million changes
-// (goal: under 100 ms), and the database file's size while millions of
+// (goal: under 100 ms), the whole contents of 100,000 changes kept as
+// texts or as images, and the database file's size while millions of
 // rows are committed (the log's groups are reused: it stops growing).
 
 #include <benchmark/benchmark.h>
@@ -93,6 +94,36 @@ void BM_LogMinerFirstPage(benchmark::State& state) {
   state.counters["logs"] = static_cast<double>(names.size());
 }
 BENCHMARK(BM_LogMinerFirstPage)->Arg(bench::size(1000000, 500))->Unit(benchmark::kMillisecond);
+
+// The whole contents of 100,000 inserted rows read, SQL_REDO and SQL_UNDO
+// with them. Arg 0: written by an autocommit INSERT (its texts spelt at the
+// write); 1: by a transaction (runs of the rows' values, spelt at the read).
+void BM_LogMinerReadsWhole(benchmark::State& state) {
+  const int64_t rows = bench::size(100000, 300);
+  bench::BenchHome home("LOGREAD", "CREATE USER BENCH IDENTIFIED BY BENCH;\n"
+                                   "GRANT CREATE SESSION, CREATE TABLE, DBA TO BENCH;\n"
+                                   "ALTER USER BENCH QUOTA UNLIMITED ON USERS;\n"
+                                   "CONNECT BENCH/BENCH\n"
+                                   "CREATE TABLE T (ID NUMBER, NAME VARCHAR2(30), D DATE);\n");
+  auto user = home.logon("BENCH", "BENCH");
+  user->setAutoCommit(state.range(0) == 0);
+  user->execute("INSERT INTO T SELECT LEVEL, 'row ' || LEVEL, TO_DATE('2026-01-01', 'YYYY-MM-DD') + LEVEL FROM DUAL "
+                "CONNECT BY LEVEL <= " + std::to_string(rows));
+  if (state.range(0) != 0) user->commit();
+  std::vector<server::Value> row;
+  auto member = user->execute("SELECT min(b.MEMBER) FROM V$LOGFILE b, V$LOG a WHERE b.GROUP# = a.GROUP# AND "
+                              "a.STATUS = 'CURRENT'");
+  if (!member->fetch(row)) return state.SkipWithError("no current log");
+  user->execute("begin SYS.DBMS_LOGMNR.ADD_LOGFILE('" + row[0].raw() + "', 1); "
+                "SYS.DBMS_LOGMNR.START_LOGMNR(Options => 16); end;");
+  for (auto _ : state) {
+    auto c = user->execute("SELECT SCN, SQL_REDO, SQL_UNDO FROM V$LOGMNR_CONTENTS WHERE OPERATION = 'INSERT'");
+    if (bench::drain(*c) != rows) state.SkipWithError("not every change was read");
+  }
+  state.counters["changes"] = static_cast<double>(rows);
+  user.reset();
+}
+BENCHMARK(BM_LogMinerReadsWhole)->Arg(0)->Arg(1)->Iterations(bench::iterations(3))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -699,6 +699,9 @@ TEST_F(LogArchives, LogsWrittenBeforeImagesReadAsBefore) {
             "|UPDATE|" + rowid + "|update \"ANN\".\"T\" set \"NAME\" = 'new' where \"NAME\" = 'row 1' and ROWID = '" +
                 rowid + "';|update \"ANN\".\"T\" set \"NAME\" = 'row 1' where \"NAME\" = 'new' and ROWID = '" + rowid +
                 "';");
+  // an image that no longer reads fails the read rather than losing its changes
+  ASSERT_EQ(exec(home_.dbFile(), "UPDATE \"SYS.REDO2$\" SET IMAGE = x'01' WHERE IMAGE IS NOT NULL"), "");
+  EXPECT_EQ(errorOf(*system_, "SELECT SQL_REDO FROM V$LOGMNR_CONTENTS"), 354);
 }
 
 // The child processes of the tests above: ANN's rows into small groups.
