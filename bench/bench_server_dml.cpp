@@ -30,6 +30,7 @@
 #include "server/api.h"
 #include "server/engine/instance.h"
 #include "server/engine/sqlite_util.h"
+#include "server/session/log_archiver.h"
 #include "server/session/server_session.h"
 
 namespace {
@@ -52,6 +53,7 @@ struct DmlDb {
   std::string pendingStore;
   std::string copy;
   sqlite3* raw = nullptr;
+  sqlite3* watch = nullptr;  // the server's file, read-only
 
   DmlDb() : home("DMLB", script()) {
     bench = home.logon("BENCH", "BENCH");
@@ -67,9 +69,19 @@ struct DmlDb {
     sqlite3_backup_finish(b);
     sqlite3_close(src);
     configureConnection(raw);
+    sqlite3_open_v2(s.instance().path().c_str(), &watch, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_busy_timeout(watch, 1000);
     bench->setAutoCommit(false);
   }
-  ~DmlDb() { sqlite3_close(raw); }
+  ~DmlDb() {
+    sqlite3_close(watch);
+    sqlite3_close(raw);
+  }
+
+  // Until no group of the server's log awaits its archive.
+  void waitForArchives() const {
+    while (logsAwaitArchive(watch)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 
   static std::string script() {
     return "CREATE USER BENCH IDENTIFIED BY BENCH;\n"
@@ -421,9 +433,12 @@ BENCHMARK(BM_PlSqlLoopOfInsertsBesideSqlite)->Iterations(tarvik::bench::iteratio
 // SQLite alone on the copy in its own open transaction doing the same.
 // Server and SQLite alternate, the order swapping each repetition; each
 // figure is the median over the repetitions (the row by key: over every
-// read of every repetition).
+// read of every repetition). The COMMIT's log usually fills a group, whose
+// archive the instance's thread then writes: its time is `archive_ms`, and
+// each side begins only once no archive is under way (the clean-up's
+// DELETE switches the log too), so neither times the other's.
 struct Figures {
-  std::vector<double> fill, count, byKey, commit;
+  std::vector<double> fill, count, byKey, commit, archive;
 };
 
 int64_t sqliteCount(sqlite3* db, const std::string& sql) {
@@ -435,10 +450,11 @@ int64_t sqliteCount(sqlite3* db, const std::string& sql) {
   return n;
 }
 
-enum Step { Fill, Commit, CleanUp };
+enum Step { Fill, Commit, CleanUp, Archived };
 
-// One side's run: fill, count, `reads` rows by key, commit; then the rows
-// go again, untimed. False when an answer was wrong.
+// One side's run: fill, count, `reads` rows by key, commit, and the wait
+// for the archive the COMMIT left under way; then the rows go again,
+// untimed, and their archive. False when an answer was wrong.
 template <class Exec, class Count>
 bool runSide(Figures& f, int64_t pending, const std::string& table, Exec exec, Count count) {
   const int64_t first = committed() + 1, last = committed() + pending;
@@ -459,7 +475,11 @@ bool runSide(Figures& f, int64_t pending, const std::string& table, Exec exec, C
   start = std::chrono::steady_clock::now();
   exec("COMMIT", Commit);
   f.commit.push_back(microsecondsSince(start) / 1000.0);
+  start = std::chrono::steady_clock::now();
+  exec("", Archived);
+  f.archive.push_back(microsecondsSince(start) / 1000.0);
   exec("DELETE FROM " + table + " WHERE ID BETWEEN " + std::to_string(first) + " AND " + std::to_string(last), CleanUp);
+  exec("", Archived);
   return ok;
 }
 
@@ -474,10 +494,8 @@ void BM_ReadsBesidePendingRows(benchmark::State& state) {
       if ((rep + k) % 2 == 0) {
         ok = runSide(server, pending, "PENDING",
                      [&](const std::string& sql, Step step) {
-                       if (step == Commit) {
-                         d.bench->commit();
-                         return;
-                       }
+                       if (step == Archived) return d.waitForArchives();
+                       if (step == Commit) return d.bench->commit();
                        d.bench->execute(sql);
                        if (step == CleanUp) d.bench->commit();
                      },
@@ -485,6 +503,7 @@ void BM_ReadsBesidePendingRows(benchmark::State& state) {
       } else {
         ok = runSide(sqlite, pending, d.pendingStore,
                      [&](const std::string& sql, Step step) {
+                       if (step == Archived) return;
                        if (step == Fill) execSql(d.raw, "BEGIN");
                        execSql(d.raw, sql);
                      },
@@ -504,6 +523,7 @@ void BM_ReadsBesidePendingRows(benchmark::State& state) {
   both("count_ms", server.count, sqlite.count);
   both("by_key_us", server.byKey, sqlite.byKey);
   both("commit_ms", server.commit, sqlite.commit);
+  state.counters["archive_ms_server"] = tarvik::bench::median(server.archive);
   // like with like: SQLite writes the rows at the INSERT and its COMMIT
   // only flushes them, the server writes them (and their log) at the COMMIT
   const auto sums = [](const Figures& f) {
