@@ -399,7 +399,7 @@ int64_t pagesBytes(sqlite3* db, const char* schema, const std::string& name) {
 }
 
 bool tableExists(sqlite3* db, const char* schema, const std::string& name) {
-  Stmt st(db, std::string("SELECT 1 FROM ") + schema + ".sqlite_master WHERE name = ?1");
+  Stmt st(db, "SELECT 1 FROM " + quoteIdent(schema) + ".sqlite_master WHERE name = ?1");
   st.bind(1, name);
   return st.step();
 }

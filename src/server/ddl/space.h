@@ -47,7 +47,7 @@ using SegmentWriter = std::function<void(const std::function<void(sqlite3*)>& gr
 // stays put (it moves at every commit to the file, the connection's own
 // or any other's): each table's segments with their tablespaces' states,
 // and the pages of the committed stores, which a transaction's pending
-// rows (in TEMP) leave as they are.
+// rows (in the pending database) leave as they are.
 class SpaceCache {
  public:
   SpaceCache();

@@ -84,14 +84,15 @@ std::vector<OwnedSegment> tableSegments(sqlite3* db, const ObjectInfo& table) {
 
 namespace {
 
-// The pages of the connection's TEMP database and its free pages: a b-tree
+// The pages of the connection's pending database (kPendingDb) and its
+// free pages: a b-tree
 // there gains a page from the file's end or from the free pages, so the
 // two stay put while no b-tree grows, unless another gave pages back in
 // between (a DELETE, rows taken back), after which the pages are counted.
-struct TempPages {
+struct PendingPages {
   int64_t total = 0;
   int64_t free = 0;
-  bool operator==(const TempPages&) const = default;
+  bool operator==(const PendingPages&) const = default;
 };
 
 // A statement of one value, run again and again.
@@ -101,8 +102,8 @@ int64_t valueOf(Stmt& st) {
   return v;
 }
 
-int64_t tempPageSize(sqlite3* db) {
-  Stmt st(db, "PRAGMA temp.page_size");
+int64_t pendingPageSize(sqlite3* db) {
+  Stmt st(db, "PRAGMA " + quoteIdent(kPendingDb) + ".page_size");
   return st.step() ? st.getInt(0) : 0;
 }
 
@@ -132,41 +133,42 @@ struct SpaceCache::Kept {
   // A segment of this session grew through the writer since the data
   // version last moved: its commit wrote the dictionary's space tables only.
   bool grewOwn = false;
-  // The pages of a table's pending rows when last counted, and TEMP's pages
-  // then: while TEMP has taken no page since, the pending rows' pages are
+  // The pages of a table's pending rows when last counted, and the pending
+  // database's pages then: while it has taken no page since, the rows' pages are
   // those counted (a loop's next rows mostly fit in the pages already
-  // there). TEMP is the connection's own, so a commit to the file (a
+  // there). That database is the connection's own, so a commit to the file (a
   // segment's growth among them) leaves the count as it was.
   struct Counted {
     int64_t table = 0;
-    TempPages temp;
+    PendingPages pages;
     int64_t pending = 0;
-    // Since the count TEMP has only taken pages for this table's rows: no
+    // Since the count the database has only taken pages for this table's rows: no
     // pending row was taken back or deleted, no other table written. The
-    // pending rows have then gained at most the pages TEMP took.
+    // pending rows have then gained at most the pages it took.
     bool onlyGrown = true;
   };
   std::map<int64_t, Counted> counted;  // by segment
-  int64_t pageSize = 0;                // TEMP's
+  int64_t pageSize = 0;                // the pending database's
   int64_t lastTable = 0;               // of the last check
   bool manyRowsBefore = false;         // the last check's statement wrote more than one row
   SpacePendingMark countedAt;          // the session's pendingRewinds, when last told
 
-  // Pages TEMP gave back and took again may have gone from one b-tree to
+  // Pages the pending database gave back and took again may have gone from one b-tree to
   // another: no count stays a bound of its pending rows' growth.
   void notOnlyGrown() {
     for (auto& [seg, c] : counted) c.onlyGrown = false;
   }
   // The connection whose segments (and their measures) were read, and
-  // its statements of TEMP's page counts, asked at every bound.
+  // its statements of the pending database's page counts, asked at every bound.
   sqlite3* segmentsDb = nullptr;
-  std::optional<Stmt> tempTotal, tempFree;
+  std::optional<Stmt> pendingTotal, pendingFree;
 
-  TempPages tempPages(sqlite3* db) {
-    if (!tempTotal) tempTotal.emplace(db, "PRAGMA temp.page_count", Stmt::Own{});
-    if (!tempFree) tempFree.emplace(db, "PRAGMA temp.freelist_count", Stmt::Own{});
-    const int64_t total = valueOf(*tempTotal);
-    return {total, valueOf(*tempFree)};
+  PendingPages pendingPages(sqlite3* db) {
+    const std::string pragma = "PRAGMA " + quoteIdent(kPendingDb);
+    if (!pendingTotal) pendingTotal.emplace(db, pragma + ".page_count", Stmt::Own{});
+    if (!pendingFree) pendingFree.emplace(db, pragma + ".freelist_count", Stmt::Own{});
+    const int64_t total = valueOf(*pendingTotal);
+    return {total, valueOf(*pendingFree)};
   }
 
   // Usable at the connection's current snapshot: forgets what an older
@@ -235,8 +237,8 @@ std::vector<OwnedSegment>& segmentsToCheck(sqlite3* db, const ObjectInfo& table,
   if (!kept) return read = tableSegments(db, table);
   if (kept->segmentsDb != db) {
     kept->segments.clear();
-    kept->tempTotal.reset();
-    kept->tempFree.reset();
+    kept->pendingTotal.reset();
+    kept->pendingFree.reset();
     kept->segmentsDb = db;
   }
   auto it = kept->segments.find(table.id);
@@ -254,7 +256,7 @@ void refuseWrites(const std::vector<OwnedSegment>& segments) {
 }
 
 // One check's reading of pages: the committed stores' pages stay put while
-// the connection writes only its TEMP database (a transaction's pending rows).
+// the connection writes only its pending database (a transaction's pending rows).
 struct PageReading {
   sqlite3* db;
   const ObjectInfo& table;
@@ -274,34 +276,35 @@ struct PageReading {
   // The bytes of the table's own segment: its committed pages and its
   // pending rows' pages, counted only when no bound of them will do.
   int64_t tableBytes(const OwnedSegment& o) const {
-    std::optional<TempPages> temp;
+    std::optional<PendingPages> pages;
     if (committedKept) {
-      temp = kept->tempPages(db);
-      if (auto known = keptTableBytes(o, *temp)) return *known;
+      pages = kept->pendingPages(db);
+      if (auto known = keptTableBytes(o, *pages)) return *known;
     }
     const std::string store = "ins$" + std::to_string(table.id);
-    const int64_t pending = tableExists(db, "temp", store) ? pagesBytes(db, "temp", store) : 0;
-    if (temp) kept->counted[o.seg.id] = {table.id, *temp, pending, true};
+    const std::string in(kPendingDb);
+    const int64_t pending = tableExists(db, in.c_str(), store) ? pagesBytes(db, in.c_str(), store) : 0;
+    if (pages) kept->counted[o.seg.id] = {table.id, *pages, pending, true};
     return committedBytes(o.store) + pending;
   }
 
-  std::optional<int64_t> keptTableBytes(const OwnedSegment& o, const TempPages& temp) const {
+  std::optional<int64_t> keptTableBytes(const OwnedSegment& o, const PendingPages& pages) const {
     auto it = kept->counted.find(o.seg.id);
     if (it != kept->counted.end() && it->second.table != table.id) it = kept->counted.end();
-    if (it != kept->counted.end() && it->second.onlyGrown && it->second.temp == temp)
+    if (it != kept->counted.end() && it->second.onlyGrown && it->second.pages == pages)
       return committedBytes(o.store) + it->second.pending;
     // Counting walks every pending page: first a bound that needs no
     // walk, enough when the segment's extents hold it (no growth).
-    // TEMP's pages in use hold every pending table's pages.
-    if (!kept->pageSize) kept->pageSize = tempPageSize(db);
-    const int64_t inUse = temp.total - temp.free;
+    // The pending database's pages in use hold every pending table's pages.
+    if (!kept->pageSize) kept->pageSize = pendingPageSize(db);
+    const int64_t inUse = pages.total - pages.free;
     const int64_t committed = committedBytes(o.store);
     int64_t upper = committed + inUse * kept->pageSize;
-    if (it != kept->counted.end() && it->second.onlyGrown && temp.total >= it->second.temp.total &&
-        temp.free <= it->second.temp.free)
+    if (it != kept->counted.end() && it->second.onlyGrown && pages.total >= it->second.pages.total &&
+        pages.free <= it->second.pages.free)
       upper = std::min(upper, committed + it->second.pending +
-                                  (inUse - (it->second.temp.total - it->second.temp.free)) * kept->pageSize);
-    if (temp.total >= 0 && temp.free >= 0 && kept->pageSize > 0 && upper <= o.seg.blocks * kBlockSize) return upper;
+                                  (inUse - (it->second.pages.total - it->second.pages.free)) * kept->pageSize);
+    if (pages.total >= 0 && pages.free >= 0 && kept->pageSize > 0 && upper <= o.seg.blocks * kBlockSize) return upper;
     return std::nullopt;
   }
 };

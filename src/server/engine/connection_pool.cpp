@@ -100,16 +100,18 @@ std::string Instance::settingsOf(sqlite3* db) {
 
 // Whether a connection carries nothing of the session that used it: no
 // statement still held or running, no open transaction, nothing in its
-// TEMP database (overlays, rows of temporary tables, views), no attached
-// database and the settings it was opened with.
+// TEMP database (rows of temporary tables, views) nor in its pending one
+// (overlays), no other attached database and the settings it was opened
+// with.
 bool Instance::leftNothingBehind(sqlite3* db) {
   if (!onlyIdleKeptStatements(db) || !sqlite3_get_autocommit(db)) return false;
-  {
-    Stmt temp(db, "SELECT 1 FROM temp.sqlite_master LIMIT 1");
-    if (temp.step()) return false;
+  for (const std::string& schema : {std::string("temp"), quoteIdent(kPendingDb)}) {
+    Stmt left(db, "SELECT 1 FROM " + schema + ".sqlite_master LIMIT 1");
+    if (left.step()) return false;
   }
   {
-    Stmt attached(db, "SELECT 1 FROM pragma_database_list WHERE name NOT IN ('main', 'temp') LIMIT 1");
+    Stmt attached(db, "SELECT 1 FROM pragma_database_list WHERE name NOT IN ('main', 'temp', ?1) LIMIT 1");
+    attached.bind(1, std::string(kPendingDb));
     if (attached.step()) return false;
   }
   std::string settings;

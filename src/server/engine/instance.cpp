@@ -211,6 +211,8 @@ void configureConnection(sqlite3* db) {
   // (they go invalid rather than follow), and an invalid view elsewhere in
   // the schema cannot block it.
   execSql(db, "PRAGMA legacy_alter_table=ON");
+  // after temp_store: an empty name opens a private database, in memory
+  execSql(db, "ATTACH '' AS " + quoteIdent(kPendingDb));
   registerEngineFunctions(db);
   registerRegistryTables(db);
   for (const auto& setup : connectionSetups()) setup(db);

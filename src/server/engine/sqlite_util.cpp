@@ -33,6 +33,11 @@ std::string quoteIdent(std::string_view name) {
   return r;
 }
 
+std::string pendingTable(std::string_view name) {
+  static const std::string db = quoteIdent(kPendingDb) + ".";
+  return db + quoteIdent(name);
+}
+
 std::string storeIdent(std::string_view name) {
   std::string r;
   r.reserve(name.size());
@@ -526,7 +531,7 @@ bool isMarkedTransaction(sqlite3* db, const KeptStatements& kept) {
   return kept.held.marked && kept.held.moves == kept.transactionMoves && !sqlite3_get_autocommit(db);
 }
 
-// The held transaction's work (the call's pending rows in TEMP) commits;
+// The held transaction's work (the call's pending rows) commits;
 // should that fail it is rolled back, and the error is the caller's.
 void commitHeld(sqlite3* db, KeptStatements& kept) {
   try {
@@ -726,9 +731,9 @@ ReadTxn::ReadTxn(sqlite3* db, Mark mark) : db_(db) {
 bool ReadTxn::handOver() {
   if (!active_) return false;
   // a lookup that wrote (a temporary table's store made in TEMP) commits
-  // first; no name asks main and TEMP at once (a server connection attaches
-  // nothing), without looking their names up. A resumed transaction holds
-  // the call's statements before in TEMP: only main tells.
+  // first; no name asks main and the connection's own databases apart
+  // (TEMP and the pending rows'), without looking their names up. A resumed
+  // transaction holds the call's statements before there: only main tells.
   if (resumed_ ? txnStateOfMain(db_) == SQLITE_TXN_WRITE
                : sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_WRITE)
     return false;

@@ -31,6 +31,15 @@ std::string oracleIdent(std::string_view stored);
 // Quotes a SQL string literal: 'it''s'.
 std::string quoteLiteral(std::string_view text);
 
+// The database of a transaction's pending rows (its overlays and their
+// savepoint copies), attached to each connection as it is configured and
+// held in memory as TEMP is: a table made or dropped there expires only
+// the statements that use it, where one of TEMP expires every statement
+// of the connection (a new TEMP table may hide a name of main).
+inline constexpr std::string_view kPendingDb = "pending$";
+// A table of that database, for the SQLite SQL: "pending$"."name".
+std::string pendingTable(std::string_view name);
+
 // Maps a failed SQLite call to OraError. Messages that already carry an
 // Oracle error ("ORA-01722: invalid number", set by our SQL functions) keep
 // their code; anything else becomes a generic ORA- error, never a bare

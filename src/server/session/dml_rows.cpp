@@ -305,8 +305,8 @@ bool parameterCell(int n, const std::vector<Param>& params, int bindCount, const
     constexpr size_t kMostKept = 128;
     if (known.size() >= kMostKept) known.pop_front();
     const std::string head = "(SELECT rowid AS \"ROWID$\"" + o.columnList + " FROM " + quoteIdent(o.store);
-    const std::string test = "rowid NOT IN (SELECT rid FROM temp." + quoteIdent(o.delTable) + ")";
-    const std::string arm = " UNION ALL SELECT rid" + o.columnList + " FROM temp." + quoteIdent(o.insTable);
+    const std::string test = "rowid NOT IN (SELECT rid FROM " + pendingTable(o.delTable) + ")";
+    const std::string arm = " UNION ALL SELECT rid" + o.columnList + " FROM " + pendingTable(o.insTable);
     known.push_back({text, pinnedRowQuery(text, head, test, arm, o.uniqueKeys), std::nullopt, std::nullopt});
     it = std::prev(known.end());
   }

@@ -44,10 +44,10 @@
 // |                    | committed rows' highest row id and key values  |                                          | of their read snapshot moves (CommittedValuesMark)         | |
 // | SpaceRoom          | the room a table's segments have left for one- | the table                                | its connection, the file's data version or pendingRewinds  | server_cases.storage_space |
 // |                    | row statements (engine/space_room.h)           |                                          | moves (SpaceRoomMark); a measure has no room               | |
-// | SpaceCounts        | what a session's space checks read: each       | the table; TEMP's and each committed     | the file's data version moves (SpaceSegmentsMark; a        | server_cases.storage_space |
-// |                    | table's segments, TEMP's and the committed     | store's segment                          | committed store's pages: while no commit since changed its | |
-// |                    | stores' page counts (ddl::SpaceCache)          |                                          | table), pendingRewinds moves (SpacePendingMark), another   | |
-// |                    |                                                |                                          | table is written                                           | |
+// | SpaceCounts        | what a session's space checks read: each       | the table; the pending database's and    | the file's data version moves (SpaceSegmentsMark; a        | server_cases.storage_space |
+// |                    | table's segments, the pending database's and   | each committed store's segment           | committed store's pages: while no commit since changed its | |
+// |                    | the committed stores' page counts              |                                          | table), pendingRewinds moves (SpacePendingMark), another   | |
+// |                    | (ddl::SpaceCache)                              |                                          | table is written                                           | |
 // | SpaceMeasures      | per segment, its pages when last counted plus  | the database file and segment            | never: an upper bound, set again at each count             | server_cases.storage_space |
 // |                    | what statements added since, shared by the     |                                          |                                                            | |
 // |                    | process's sessions (engine/space_room.h)       |                                          |                                                            | |
@@ -172,7 +172,7 @@ struct WalHeader {
   bool operator==(const WalHeader&) const = default;
 };
 // ServerSession::pendingRewinds(): pending rows were taken back or left
-// TEMP (a failed statement, ROLLBACK [TO SAVEPOINT], COMMIT).
+// their overlay (a failed statement, ROLLBACK [TO SAVEPOINT], COMMIT).
 struct PendingRewinds {
   uint64_t value = 0;
   bool operator==(const PendingRewinds&) const = default;

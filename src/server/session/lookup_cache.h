@@ -14,7 +14,7 @@
 // moves at every commit to the file, this connection's or any other's, in
 // any process) and forgets everything when it moved: a DDL statement
 // anywhere, a grant, a new synonym all commit to the file. Changes that
-// live only in the session's TEMP database (its pending rows) leave it.
+// live only in the session's own databases (its pending rows) leave it.
 
 #include <sqlite3.h>
 

@@ -1,5 +1,6 @@
 // A transaction's pending changes: per changed table, private overlay
-// tables in the connection's TEMP database (see docs/server-engine.md).
+// tables in the connection's database of pending rows (kPendingDb; see
+// docs/server-engine.md).
 
 #include <algorithm>
 #include <atomic>
@@ -56,8 +57,8 @@ std::string StoredRows::from(const std::string& alias) const {
     rows += cols;
     rows += " FROM ";
     rows += table;
-    rows += " WHERE rowid NOT IN (SELECT rid FROM temp.";
-    rows += quoteIdent(overlay->delTable);
+    rows += " WHERE rowid NOT IN (SELECT rid FROM ";
+    rows += pendingTable(overlay->delTable);
     rows += ')';
     if (inflight) {
       rows += " AND ";
@@ -65,8 +66,8 @@ std::string StoredRows::from(const std::string& alias) const {
     }
     rows += " UNION ALL SELECT rid";
     rows += cols;
-    rows += " FROM temp.";
-    rows += quoteIdent(overlay->insTable);
+    rows += " FROM ";
+    rows += pendingTable(overlay->insTable);
     for (size_t k = 0; k < orderBy.size(); ++k) {
       rows += k ? ", " : " ORDER BY ";
       rows += quoteIdent(orderBy[k]);
@@ -91,10 +92,10 @@ std::string StoredRows::count() const {
   if (!countable()) return {};
   // with no committed row deleted or changed, SQLite counts the table's
   // pages without reading its rows
-  const std::string del = "temp." + quoteIdent(overlay->delTable), table = quoteIdent(store);
+  const std::string del = pendingTable(overlay->delTable), table = quoteIdent(store);
   return "((CASE WHEN EXISTS (SELECT 1 FROM " + del + ") THEN (SELECT count(*) FROM " + table +
          " WHERE rowid NOT IN (SELECT rid FROM " + del + ")) ELSE (SELECT count(*) FROM " + table +
-         ") END) + (SELECT count(*) FROM temp." + quoteIdent(overlay->insTable) + "))";
+         ") END) + (SELECT count(*) FROM " + pendingTable(overlay->insTable) + "))";
 }
 
 OverlayStatements::OverlayStatements(sqlite3* db, const Overlay& o)
@@ -114,7 +115,7 @@ Stmt& OverlayStatements::put(const std::vector<ColumnInfo>& cols, bool fresh) {
   p.st.reset();
   // a new row's rid already pending would be a fault, not a row to replace
   p.st.emplace(db_,
-               std::string(fresh ? "INSERT" : "INSERT OR REPLACE") + " INTO temp." + quoteIdent(ins_) + "(rid, " +
+               std::string(fresh ? "INSERT" : "INSERT OR REPLACE") + " INTO " + pendingTable(ins_) + "(rid, " +
                    names + ") VALUES(?, " + marks + ")",
                Stmt::Own{});
   if (fresh && tarvik_stmt_seek_high) {
@@ -124,12 +125,12 @@ Stmt& OverlayStatements::put(const std::vector<ColumnInfo>& cols, bool fresh) {
 }
 
 Stmt& OverlayStatements::hide() {
-  if (!hide_) hide_.emplace(db_, "INSERT OR IGNORE INTO temp." + quoteIdent(del_) + "(rid) VALUES(?)", Stmt::Own{});
+  if (!hide_) hide_.emplace(db_, "INSERT OR IGNORE INTO " + pendingTable(del_) + "(rid) VALUES(?)", Stmt::Own{});
   return *hide_;
 }
 
 Stmt& OverlayStatements::unput() {
-  if (!unput_) unput_.emplace(db_, "DELETE FROM temp." + quoteIdent(ins_) + " WHERE rid = ?", Stmt::Own{});
+  if (!unput_) unput_.emplace(db_, "DELETE FROM " + pendingTable(ins_) + " WHERE rid = ?", Stmt::Own{});
   return *unput_;
 }
 
@@ -151,7 +152,7 @@ std::string OverlayStatements::committedKeyQuery(size_t key, std::string& match)
   for (const auto& c : keys_[key].second)
     match += std::string(match.empty() ? "" : " AND ") + "m." + quoteIdent(c) + " IS ?" + std::to_string(param++);
   return "SELECT 1 FROM " + committed.from("m") + " WHERE " + match + " AND " + committed.rowid("m") +
-         " NOT IN (SELECT rid FROM temp." + quoteIdent(del_) + ")";
+         " NOT IN (SELECT rid FROM " + pendingTable(del_) + ")";
 }
 
 // Whether the key of the pending row ?1 is another row's the session
@@ -161,7 +162,7 @@ Stmt& OverlayStatements::uniqueCheck(size_t key) {
   std::string match;
   const std::string committed = committedKeyQuery(key, match);
   unique_[key].emplace(db_,
-                       "SELECT 1 WHERE EXISTS (" + committed + ") OR EXISTS (SELECT 1 FROM temp." + quoteIdent(ins_) +
+                       "SELECT 1 WHERE EXISTS (" + committed + ") OR EXISTS (SELECT 1 FROM " + pendingTable(ins_) +
                            " m WHERE " + match + " AND m.rid <> ?1)",
                        Stmt::Own{});
   return *unique_[key];
@@ -516,8 +517,8 @@ Overlay& ServerSession::ensureOverlay(const ObjectInfo& table, const std::vector
     cols += ", " + quoteStore(c.name) + " " + c.sqliteDecl();
     o.columnList += ", " + quoteStore(c.name);
   }
-  execSql(db_, "CREATE TEMP TABLE IF NOT EXISTS " + quoteIdent(o.insTable) + "(rid INTEGER PRIMARY KEY" + cols + ")");
-  execSql(db_, "CREATE TEMP TABLE IF NOT EXISTS " + quoteIdent(o.delTable) + "(rid INTEGER PRIMARY KEY)");
+  execSql(db_, "CREATE TABLE IF NOT EXISTS " + pendingTable(o.insTable) + "(rid INTEGER PRIMARY KEY" + cols + ")");
+  execSql(db_, "CREATE TABLE IF NOT EXISTS " + pendingTable(o.delTable) + "(rid INTEGER PRIMARY KEY)");
   // made in the statement's transaction: a failed statement takes them
   // back with the overlay it made
   o.uniqueKeys = uniqueIndexes(db_, table.store);
@@ -537,7 +538,7 @@ void ServerSession::indexOverlayKeys(const Overlay& o) const {
   for (const auto& [index, keyCols] : o.uniqueKeys) {
     std::string list;
     for (const auto& c : keyCols) list += (list.empty() ? "" : ", ") + quoteIdent(c);
-    execSql(db_, "CREATE INDEX IF NOT EXISTS temp." + quoteIdent(o.insTable + "$" + index) + " ON " +
+    execSql(db_, "CREATE INDEX IF NOT EXISTS " + pendingTable(o.insTable + "$" + index) + " ON " +
                      quoteIdent(o.insTable) + "(" + list + ")");
   }
   o.keysIndexed = true;
@@ -548,15 +549,19 @@ void ServerSession::indexOverlayKeys(const Overlay& o) const {
 void ServerSession::dropOverlays() {
   // the kept statements go before the tables they name
   for (auto& [id, o] : overlays_) o.statements.reset();
-  for (const auto& [id, o] : overlays_) {
-    sqlite3_exec(db_, ("DROP TABLE IF EXISTS temp." + quoteIdent(o.insTable)).c_str(), nullptr, nullptr, nullptr);
-    sqlite3_exec(db_, ("DROP TABLE IF EXISTS temp." + quoteIdent(o.delTable)).c_str(), nullptr, nullptr, nullptr);
-  }
+  const auto drop = [&](const std::string& table) {
+    sqlite3_exec(db_, ("DROP TABLE IF EXISTS " + pendingTable(table)).c_str(), nullptr, nullptr, nullptr);
+  };
+  for (const auto& [id, o] : overlays_)
+    for (const std::string* t : {&o.insTable, &o.delTable}) {
+      drop(*t);
+      // the savepoints' copies, of the overlays there were then
+      for (const auto& [k, tables] : spTables_)
+        if (tables.count(id)) drop(savepointCopy(k, *t));
+    }
   overlays_.clear();
-  for (const auto& sp : savepoints_) {
-    (void)sp;
-  }
   savepoints_.clear();
+  spTables_.clear();
 }
 
 const Overlay* ServerSession::overlay(int64_t objectId) const {
@@ -663,7 +668,7 @@ void ServerSession::waitForInflightKeys(const ObjectInfo& t, const std::vector<i
   const InflightRows inflight(db_, locks(), t.id, ctx_.sid);
   if (inflight.empty()) return;
   const Overlay* o = pendingOverlay(t.id);
-  const std::string ins = "temp." + quoteIdent(o->insTable);
+  const std::string ins = pendingTable(o->insTable);
   for (const auto& [index, keyCols] : o->uniqueKeys) {
     // a key with a NULL part matches NULL there, as the unique check does
     std::string match, anyValue;

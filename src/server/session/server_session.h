@@ -78,8 +78,9 @@ struct KeyClaim {
 struct Overlay {
   int64_t objectId = 0;
   std::string store;     // the SQLite table
-  std::string insTable;  // temp table: rid + the columns (new and changed rows)
-  std::string delTable;  // temp table: rid of committed rows deleted or changed
+  // tables of the pending database (kPendingDb)
+  std::string insTable;  // rid + the columns (new and changed rows)
+  std::string delTable;  // rid of committed rows deleted or changed
   std::vector<ColumnInfo> columns;
   // ", "A", "B": the columns as reads of the overlay list them.
   std::string columnList;
@@ -123,6 +124,9 @@ struct Overlay {
   void noteInserted(int64_t first, int64_t last);
 };
 
+// The copy of an overlay's table that savepoint `k` keeps, in the same database.
+inline std::string savepointCopy(int k, const std::string& table) { return "sp" + std::to_string(k) + "$" + table; }
+
 // Binds a translated statement's parameters ?1..?bindCount to the
 // caller's values (ORA-01008 when one is missing).
 void bindStatementParams(sqlite3_stmt* st, const std::vector<Param>& params, int bindCount);
@@ -147,7 +151,7 @@ class ServerSession : public Session {
   // How many transactions have ended (COMMIT or ROLLBACK): a FOR UPDATE
   // cursor may not fetch past the end of the transaction that locked it.
   uint64_t transactionsEnded() const { return transactionsEnded_; }
-  // Moves whenever pending rows are taken back or leave TEMP (a failed
+  // Moves whenever pending rows are taken back or leave their overlay (a failed
   // statement, ROLLBACK [TO SAVEPOINT], COMMIT): what was counted of them
   // may no longer hold.
   uint64_t pendingRewinds() const { return pendingRewinds_; }

@@ -42,7 +42,7 @@ bool takeLookups(ReadTxn*& toTake, bool direct, bool lockFirst, bool lockedRetry
 }  // namespace
 
 // A statement reads and checks its rows in a deferred transaction, which
-// takes no write lock: in a transaction it writes only its overlay in TEMP,
+// takes no write lock: in a transaction it writes only its overlay,
 // and autocommit takes the write lock only when its checked rows are to be
 // written (beginWriting). Since a statement in a transaction takes its
 // locks after its snapshot, a commit of another session that changed its

@@ -27,10 +27,10 @@ void ServerSession::commitWork() {
     for (const auto& [id, o] : overlays_) {
       std::string cols;
       for (const auto& c : o.columns) cols += ", " + quoteStore(c.name);
-      execSql(db_, "DELETE FROM " + quoteIdent(o.store) + " WHERE rowid IN (SELECT rid FROM temp." +
-                       quoteIdent(o.delTable) + ")");
-      execSql(db_, "INSERT INTO " + quoteIdent(o.store) + "(rowid" + cols + ") SELECT rid" + cols + " FROM temp." +
-                       quoteIdent(o.insTable));
+      execSql(db_, "DELETE FROM " + quoteIdent(o.store) + " WHERE rowid IN (SELECT rid FROM " +
+                       pendingTable(o.delTable) + ")");
+      execSql(db_, "INSERT INTO " + quoteIdent(o.store) + "(rowid" + cols + ") SELECT rid" + cols + " FROM " +
+                       pendingTable(o.insTable));
     }
     for (auto& [key, e] : extensions_) e->apply(db_);
     txn.commit();
@@ -87,11 +87,9 @@ void ServerSession::savepoint(const std::string& name) {
   endHeld(db_);
   detachCursors();
   int k = ++savepointSeq_;
-  for (const auto& [id, o] : overlays_) {
-    std::string p = "sp" + std::to_string(k) + "$";
-    execSql(db_, "CREATE TEMP TABLE " + quoteIdent(p + o.insTable) + " AS SELECT * FROM temp." + quoteIdent(o.insTable));
-    execSql(db_, "CREATE TEMP TABLE " + quoteIdent(p + o.delTable) + " AS SELECT * FROM temp." + quoteIdent(o.delTable));
-  }
+  for (const auto& [id, o] : overlays_)
+    for (const std::string* t : {&o.insTable, &o.delTable})
+      execSql(db_, "CREATE TABLE " + pendingTable(savepointCopy(k, *t)) + " AS SELECT * FROM " + pendingTable(*t));
   std::erase_if(savepoints_, [&](const auto& sp) { return sp.first == name; });
   savepoints_.emplace_back(name, k);
   spTables_[k] = std::set<int64_t>();
@@ -106,20 +104,13 @@ void ServerSession::rollbackTo(const std::string& name) {
   if (it == savepoints_.end()) throw OraError(1086, "savepoint '" + name + "' never established in this session or is invalid");
   ++pendingRewinds_;
   int k = it->second;
-  std::string p = "sp" + std::to_string(k) + "$";
-  for (auto o = overlays_.begin(); o != overlays_.end();) {
-    if (!spTables_[k].count(o->first)) {
-      execSql(db_, "DELETE FROM temp." + quoteIdent(o->second.insTable));
-      execSql(db_, "DELETE FROM temp." + quoteIdent(o->second.delTable));
-    } else {
-      execSql(db_, "DELETE FROM temp." + quoteIdent(o->second.insTable));
-      execSql(db_, "INSERT INTO temp." + quoteIdent(o->second.insTable) + " SELECT * FROM temp." +
-                       quoteIdent(p + o->second.insTable));
-      execSql(db_, "DELETE FROM temp." + quoteIdent(o->second.delTable));
-      execSql(db_, "INSERT INTO temp." + quoteIdent(o->second.delTable) + " SELECT * FROM temp." +
-                       quoteIdent(p + o->second.delTable));
+  for (const auto& [id, o] : overlays_) {
+    const bool copied = spTables_[k].count(id) != 0;
+    for (const std::string* t : {&o.insTable, &o.delTable}) {
+      execSql(db_, "DELETE FROM " + pendingTable(*t));
+      if (copied)
+        execSql(db_, "INSERT INTO " + pendingTable(*t) + " SELECT * FROM " + pendingTable(savepointCopy(k, *t)));
     }
-    ++o;
   }
   savepoints_.erase(std::next(it), savepoints_.end());
   for (auto& [key, e] : extensions_) e->rollbackTo(k);

@@ -86,6 +86,34 @@ TEST_F(ConnectionPool, RowsOfATemporaryTableEndWithTheirSession) {
   EXPECT_EQ(one(*b, "SELECT COUNT(*) FROM SCOTT.G"), "0");
 }
 
+// A transaction's pending rows and the copies its savepoints keep of them
+// are the connection's until the transaction ends, however it ends: then
+// none is left, and the connection goes to the next session.
+TEST_F(ConnectionPool, ATransactionLeavesNoPendingRowsNorSavepointCopiesAtItsEnd) {
+  auto tables = [](server::Session& s) {
+    server::Stmt q(connectionOf(s), "SELECT count(*) FROM \"pending$\".sqlite_master WHERE type = 'table'");
+    q.step();
+    return q.getInt(0);
+  };
+  for (const bool commit : {false, true}) {
+    auto a = home.logon("SCOTT", "TIGER");
+    a->setAutoCommit(false);
+    for (const char* sql : {"SAVEPOINT A", "INSERT INTO T VALUES (2, 'two')", "SAVEPOINT B",
+                            "UPDATE T SET V = 'uno' WHERE ID = 1", "ROLLBACK TO B", "SAVEPOINT C",
+                            "DELETE FROM T WHERE ID = 1"})
+      a->execute(sql);
+    // the overlay's two tables, and B's and C's copies of them
+    EXPECT_EQ(tables(*a), 6);
+    commit ? a->commit() : a->rollback();
+    EXPECT_EQ(tables(*a), 0) << commit;
+    sqlite3* used = connectionOf(*a);
+    a.reset();
+    auto b = home.logon("SCOTT", "TIGER");
+    EXPECT_EQ(connectionOf(*b), used) << commit;
+  }
+  EXPECT_EQ(one(*sys, "SELECT COUNT(*) || ' ' || MAX(V) FROM SCOTT.T"), "1 two");
+}
+
 // Sessions come and go on several threads at once: no connection is ever
 // in two live sessions, and each works.
 TEST_F(ConnectionPool, NeverHandsOutAConnectionTwice) {

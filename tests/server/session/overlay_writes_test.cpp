@@ -125,9 +125,9 @@ TEST(OverlayWrites, PendingRowsAreIndexedByTheirKeysOnceAnythingReadsThem) {
   a->setAutoCommit(false);
   auto& session = static_cast<server::ServerSession&>(*a);
   const std::string pending = "ins$" + std::to_string(session.resolveObject({"SCOTT", "T"})->id);
-  // the indexes of the table's pending rows in a session's TEMP
+  // the indexes of the table's pending rows in a session's pending database
   auto indexesIn = [&](server::ServerSession& of) {
-    server::Stmt q(of.db(), "SELECT count(*) FROM temp.sqlite_master WHERE type = 'index' AND tbl_name = ?1");
+    server::Stmt q(of.db(), "SELECT count(*) FROM \"pending$\".sqlite_master WHERE type = 'index' AND tbl_name = ?1");
     q.bind(1, pending);
     q.step();
     return q.getInt(0);
@@ -210,6 +210,44 @@ TEST(OverlayWrites, AFailedStatementTakesBackTheOverlaysItMade) {
   EXPECT_EQ(test::rows(*a, "SELECT V FROM T ORDER BY ID"), (std::vector<std::string>{"one", "two"}));
   a->commit();
   EXPECT_EQ(test::rows(*sys, "SELECT V FROM SCOTT.L"), std::vector<std::string>{"two"});
+}
+
+// The overlays live in a database of the connection's own: making them,
+// copying them for a savepoint and dropping them prepare none of the
+// connection's other statements again, as any table made or dropped in
+// TEMP does (a TEMP name may hide one of main). The table has no key, so
+// no statement makes an index, which SQLite follows by preparing every
+// statement again wherever it is made.
+TEST(OverlayWrites, OverlaysMadeAndDroppedPrepareNoOtherStatementAgain) {
+  test::TestHome home;
+  auto sys = home.sys();
+  home.createUser("SCOTT", "TIGER");
+  sys->execute("CREATE TABLE SCOTT.N (ID NUMBER, V VARCHAR2(10))");
+  sys->execute("INSERT INTO SCOTT.N VALUES (1, 'one')");
+  auto a = home.logon("SCOTT", "TIGER");
+  a->setAutoCommit(false);
+  // the session's connection knows the new table from here on
+  EXPECT_EQ(test::rows(*a, "SELECT V FROM N"), std::vector<std::string>{"one"});
+  sqlite3* db = static_cast<server::ServerSession&>(*a).db();
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM main.sqlite_master", -1, &st, nullptr), SQLITE_OK);
+  auto preparedAgain = [&] {
+    EXPECT_EQ(sqlite3_step(st), SQLITE_ROW);
+    sqlite3_reset(st);
+    return sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
+  };
+  ASSERT_EQ(preparedAgain(), 0);
+  for (const char* sql : {"INSERT INTO N VALUES (2, 'two')", "SELECT V FROM N WHERE ID = 2", "SAVEPOINT S",
+                          "UPDATE N SET V = 'uno' WHERE ID = 1", "ROLLBACK TO S", "COMMIT",
+                          "DELETE FROM N WHERE ID = 1", "ROLLBACK"}) {
+    a->execute(sql);
+    EXPECT_EQ(preparedAgain(), 0) << sql;
+  }
+  server::execSql(db, "CREATE TEMP TABLE probe (x)");
+  EXPECT_EQ(preparedAgain(), 1);
+  server::execSql(db, "DROP TABLE temp.probe");
+  sqlite3_finalize(st);
+  EXPECT_EQ(test::rows(*sys, "SELECT V FROM SCOTT.N ORDER BY ID"), (std::vector<std::string>{"one", "two"}));
 }
 
 server::dml::Cell integerCell(int64_t i) {
