@@ -3,6 +3,7 @@
 #include "server/session/change_image.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "server/session/value_text.h"
@@ -15,16 +16,21 @@ using namespace std::string_view_literals;
 
 namespace {
 
-std::string quoted(const std::string& s) {
-  std::string out;
-  out.reserve(s.size() + 2);
+// `s` as a quoted literal after `out`.
+void appendQuoted(std::string& out, std::string_view s) {
+  out.reserve(out.size() + s.size() + 2);
   out += '\'';
-  for (char c : s) {
-    out += c;
-    if (c == '\'') out += '\'';
+  for (size_t at = 0;;) {
+    const size_t q = s.find('\'', at);
+    if (q == std::string_view::npos) {
+      out.append(s.substr(at));
+      break;
+    }
+    out.append(s.substr(at, q + 1 - at));
+    out += '\'';
+    at = q + 1;
   }
   out += '\'';
-  return out;
 }
 
 std::string dq(const std::string& name) {
@@ -56,42 +62,56 @@ std::string tm9Form(std::string n) {
   return n;
 }
 
-std::string literalOf(const Cell& c, const ColumnInfo& col, OraType t) {
-  if (c.type == SQLITE_NULL) return "NULL";
-  if (c.type == SQLITE_BLOB && c.s.empty()) {
-    if (t == OraType::Clob || t == OraType::NClob) return "EMPTY_CLOB()";
-    if (t == OraType::Blob) return "EMPTY_BLOB()";
+// The literal of a value other than the common cells' after `out`.
+void appendValue(std::string& out, const Value& v, OraType t) {
+  switch (v.kind()) {
+    case Value::Kind::Null: return void(out += "NULL"sv);
+    case Value::Kind::Number: return appendQuoted(out, tm9Form(v.raw()));
+    case Value::Kind::Date: out += "TO_DATE("sv; break;
+    case Value::Kind::Timestamp: out += t == OraType::TimestampTz ? "TO_TIMESTAMP_TZ("sv : "TO_TIMESTAMP("sv; break;
+    case Value::Kind::Interval: out += t == OraType::IntervalYM ? "TO_YMINTERVAL("sv : "TO_DSINTERVAL("sv; break;
+    case Value::Kind::Binary:
+      out += "HEXTORAW('"sv;
+      out += values::toHex(reinterpret_cast<const unsigned char*>(v.raw().data()), static_cast<int>(v.raw().size()));
+      return void(out += "')"sv);
+    default: return appendQuoted(out, v.raw());
   }
-  if (t == OraType::BFile) return c.s;  // already the BFILENAME(...) call
+  appendQuoted(out, v.raw());
+  switch (v.kind()) {
+    case Value::Kind::Date: out += ", 'YYYY-MM-DD HH24:MI:SS')"sv; break;
+    case Value::Kind::Timestamp:
+      out += t == OraType::TimestampTz ? ", 'YYYY-MM-DD HH24:MI:SS.FF TZH:TZM')"sv : ", 'YYYY-MM-DD HH24:MI:SS.FF')"sv;
+      break;
+    default: out += ')';
+  }
+}
+
+// The literal of a cell's value after `out`, spelt in place: a change's
+// texts are spelt into the same buffers one after another.
+void appendLiteral(std::string& out, const Cell& c, const ColumnInfo& col, OraType t) {
+  if (c.type == SQLITE_NULL) return void(out += "NULL"sv);
+  if (c.type == SQLITE_BLOB && c.s.empty()) {
+    if (t == OraType::Clob || t == OraType::NClob) return void(out += "EMPTY_CLOB()"sv);
+    if (t == OraType::Blob) return void(out += "EMPTY_BLOB()"sv);
+  }
+  if (t == OraType::BFile) return void(out += c.s);  // already the BFILENAME(...) call
   // cellValue()'s forms of a row's most common cells, spelt without the value
   // numbers as quoted text in Oracle's own form ('.5'), which the column
   // takes back as the number
-  if (c.type == SQLITE_FLOAT) return quoted(oracleNumberText(c.d));
-  if (c.type == SQLITE_INTEGER) return quoted(std::to_string(c.i));
-  if (c.type == SQLITE_TEXT && t != OraType::Date && t != OraType::Timestamp && t != OraType::TimestampTz &&
-      t != OraType::TimestampLtz)
-    return quoted(c.s);
-  Value v = cellValue(c, col);
-  switch (v.kind()) {
-    case Value::Kind::Null: return "NULL";
-    case Value::Kind::Number: return quoted(tm9Form(v.raw()));
-    case Value::Kind::Date: return "TO_DATE(" + quoted(v.raw()) + ", 'YYYY-MM-DD HH24:MI:SS')";
-    case Value::Kind::Timestamp:
-      if (t == OraType::TimestampTz) return "TO_TIMESTAMP_TZ(" + quoted(v.raw()) + ", 'YYYY-MM-DD HH24:MI:SS.FF TZH:TZM')";
-      return "TO_TIMESTAMP(" + quoted(v.raw()) + ", 'YYYY-MM-DD HH24:MI:SS.FF')";
-    case Value::Kind::Interval:
-      return (t == OraType::IntervalYM ? "TO_YMINTERVAL(" : "TO_DSINTERVAL(") + quoted(v.raw()) + ")";
-    case Value::Kind::Binary:
-      return "HEXTORAW('" +
-             values::toHex(reinterpret_cast<const unsigned char*>(v.raw().data()), static_cast<int>(v.raw().size())) +
-             "')";
-    default: return quoted(v.raw());
+  if (c.type == SQLITE_FLOAT) return appendQuoted(out, oracleNumberText(c.d));
+  if (c.type == SQLITE_INTEGER) {
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, c.i).ptr;
+    return appendQuoted(out, std::string_view(digits, static_cast<size_t>(end - digits)));
   }
+  const bool dated = t == OraType::Date || t == OraType::Timestamp || t == OraType::TimestampTz ||
+                     t == OraType::TimestampLtz;
+  if (c.type == SQLITE_TEXT && !dated) return appendQuoted(out, c.s);
+  appendValue(out, cellValue(c, col), t);
 }
 
 }  // namespace
 
-std::string changeLiteral(const Cell& c, const ColumnInfo& col) { return literalOf(c, col, oraTypeOf(col.dataType)); }
 
 ChangeTable::ChangeTable(const ObjectInfo& t, const std::vector<ColumnInfo>& cols)
     : id(t.id), owner(t.owner), name(t.name), table(dq(t.owner) + "." + dq(t.name)) {
@@ -122,11 +142,11 @@ const std::shared_ptr<const ChangeTable>& ChangeTable::of(const ObjectInfo& t, c
 
 void ChangeTable::literals(std::vector<std::string>& out, const Cell* r, size_t first, const Cell* other) const {
   out.resize(columns.size());
-  for (size_t k = 0; k < columns.size(); ++k)
+  for (size_t k = 0; k < columns.size(); ++k) {
+    out[k].clear();
     if (!other || comparable(types[k]) || !(other[k + first] == r[k + first]))
-      out[k] = literalOf(r[k + first], columns[k], types[k]);
-    else
-      out[k].clear();
+      appendLiteral(out[k], r[k + first], columns[k], types[k]);
+  }
 }
 
 // What appendWhere adds at most, the ROWID left out.

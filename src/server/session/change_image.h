@@ -44,7 +44,8 @@ struct ChangeTable {
   // Whether the column's values are left out of a row condition (LOBs, LONG).
   bool uncompared(size_t k) const;
 
-  // The row's values as literals into `out`. `first`: the row's first
+  // The row's values as literals into `out` (NULL, a number or a text
+  // quoted, TO_DATE(...), HEXTORAW(...), ...). `first`: the row's first
   // value (1 after its rowid). Given the row's other image, a column a
   // condition leaves out (a LOB) is spelt only where the two differ.
   void literals(std::vector<std::string>& out, const dml::Cell* r, size_t first,
@@ -76,10 +77,6 @@ void appendRowid(std::string& where, const std::string& rowid);
 // its `first` cell (1 after a rowid).
 void spellChange(const ChangeTable& t, ChangeOp op, const std::string& rowid, const dml::Cell* before,
                  const dml::Cell* after, size_t first, std::string& redo, std::string& undo);
-
-// The literal that yields a cell's value in its column (NULL, a number,
-// a quoted text, TO_DATE(...), HEXTORAW(...)).
-std::string changeLiteral(const dml::Cell& c, const ColumnInfo& col);
 
 // A run of changes of one table and one operation, written as an image.
 class ImageWriter {
