@@ -638,6 +638,12 @@ bool WriteTxn::releaseUnwritten() {
   return true;
 }
 
+void WriteTxn::saveAgain() {
+  if (savepoint_ || !resumed_) return;
+  statementSavepoint(db_, SavepointOp::Begin);
+  savepoint_ = true;
+}
+
 WriteTxn::~WriteTxn() {
   if (done_) return;
   if (nested_) {

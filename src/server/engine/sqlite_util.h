@@ -163,6 +163,9 @@ class WriteTxn {
   // (or where our SQLite build is not used). Without it a failing
   // statement must take its writes back itself before this ends.
   bool releaseUnwritten();
+  // The savepoint released early is begun again: the statement's next
+  // writes are undone with it on failure.
+  void saveAgain();
 
  private:
   sqlite3* db_;

@@ -51,6 +51,9 @@ void DmlRunner::apply(const ObjectInfo& t, const std::vector<ColumnInfo>& cols, 
     inserted = ChangeJournal::insertRecords(t, cols, rows);
   if (direct_ && depth_ == 1) w_.statementWrite().beginWriting(t.id, kind != RowChange::Kind::Insert);
   ParentKeys parents = parentKeys(t, cols, kind, rows);
+  // a DELETE's cascades write after its own row: its savepoint stays
+  if (kind == RowChange::Kind::Delete && !parents.keys.empty() && depth_ == 1 && !direct_)
+    w_.statementWrite().putsUnsaved = false;
   claimRemovedParentKeys(parents);
   std::vector<int64_t> rids = write(t, cols, kind, rows, inserted, images);
   // the statement's own rows are kept whole, its cascades' only checked
@@ -544,12 +547,22 @@ std::vector<int64_t> DmlRunner::writeOverlay(const ObjectInfo& t, const std::vec
     hide.run();
     return sqlite3_changes(db_) > 0;
   };
+  // One committed row is hidden first when the statement's savepoint can
+  // go: a row hidden now has no pending image, so what the statement
+  // writes of it is taken back by its row id (takeBackPuts).
+  std::optional<bool> hiddenFirst;
+  if (kind != RowChange::Kind::Insert && rows.size() == 1 && committed[0] && depth_ == 1 &&
+      w_.statementWrite().aboutToHide(t.id)) {
+    const int64_t rid = rows[0][0].i;
+    hiddenFirst = hideCommitted(0, rid);
+    w_.statementWrite().hidden(rid, *hiddenFirst, kind == RowChange::Kind::Update);
+  }
   if (kind == RowChange::Kind::Delete) {
     for (size_t i = 0; i < rows.size(); ++i) {
       const int64_t rid = rows[i][0].i;
       written.push_back(rid);
       // a committed row has a pending image only once changed, and hidden since
-      if (hideCommitted(i, rid)) continue;
+      if (hiddenFirst ? *hiddenFirst : hideCommitted(i, rid)) continue;
       Stmt& unput = kept.unput();
       OverlayStatements::Done done{unput};
       sqlite3_bind_int64(unput.raw(), 1, rid);
@@ -576,7 +589,7 @@ std::vector<int64_t> DmlRunner::writeOverlay(const ObjectInfo& t, const std::vec
       bindRow(put, r, first, cols.size(), 2);
       put.run();
     }
-    if (first) hideCommitted(i, id);
+    if (first && !hiddenFirst) hideCommitted(i, id);
   }
   if (kind == RowChange::Kind::Update && before && constrained_ && !t.temporary) {
     if (!o.pendingKeys) o.pendingKeys = std::make_shared<PendingKeys>(o.uniqueKeys.size());

@@ -292,8 +292,7 @@ int64_t ServerSession::writeDmlRows(DmlTry& t, Rows& rows) {
     t.undo.done = true;
     return static_cast<int64_t>(rows.size());
   }
-  t.write.putsUnsaved = t.kind == RowChange::Kind::Insert && !direct && !fired && !t.write.outer &&
-                        rows.size() == 1 && !plan.table.temporary;
+  t.write.putsUnsaved = !direct && !fired && !t.write.outer && rows.size() == 1 && !plan.table.temporary;
   runner.apply(plan.table, plan.columns, t.kind, rows, images ? &*images : rowsAreImages ? &rows : nullptr);
   if (fired && fire->after) fire->after(*this, plan.table, plan.columns, *fired);
   checkSpace();

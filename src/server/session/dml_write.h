@@ -33,6 +33,15 @@ struct ServerSession::StatementWrite {
   // can (putsUnsaved set), and the rows are taken out by takeBackPuts
   // if the statement fails.
   void aboutToPut(int64_t table, int64_t first, int64_t last);
+  // An UPDATE's or DELETE's one committed row of `table` is about to be
+  // hidden first, nothing written in the statement before: whether its
+  // savepoint went (putsUnsaved set). Then hidden() tells what the hide
+  // did: a row hidden now had no pending image, so its hide (and an
+  // UPDATE's put of it) are taken out by row id if the statement fails;
+  // a row hidden before has one, which its put or unput changes: the
+  // savepoint is begun again.
+  bool aboutToHide(int64_t table);
+  void hidden(int64_t rid, bool now, bool put);
   void takeBackPuts();
   ServerSession& s;
   StatementWrite* outer;
@@ -52,11 +61,14 @@ struct ServerSession::StatementWrite {
   // chunked INSERT's): a commit of another session after it is no reason
   // to run the statement again.
   bool refusalStands = false;
-  // A single-row INSERT that fires no trigger: its put is the last write
-  // into SQLite it makes that a failure must undo.
+  // A single-row INSERT, UPDATE or DELETE that fires no trigger nor
+  // cascade: its put and hide are the last writes into SQLite it makes
+  // that a failure must undo.
   bool putsUnsaved = false;
   struct UnsavedPuts {
     int64_t table = 0, first = 0, last = -1;
+    bool hid = false;  // a committed row hidden: `hidden`
+    int64_t hidden = 0;
   } unsaved;
 };
 

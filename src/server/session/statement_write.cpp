@@ -96,11 +96,24 @@ void ServerSession::StatementWrite::beginWriting(int64_t table, bool readsTable)
 
 void ServerSession::StatementWrite::aboutToPut(int64_t table, int64_t first, int64_t last) {
   if (!putsUnsaved || !keptUsable(Kept::UnsavedPuts) || !txn->releaseUnwritten()) return;
-  unsaved = {table, first, last};
+  unsaved = {table, first, last, false, 0};
+}
+
+bool ServerSession::StatementWrite::aboutToHide(int64_t table) {
+  if (!putsUnsaved || !keptUsable(Kept::UnsavedPuts) || !txn->releaseUnwritten()) return false;
+  unsaved = {table, 0, -1, false, 0};
+  return true;
+}
+
+void ServerSession::StatementWrite::hidden(int64_t rid, bool now, bool put) {
+  if (!now) return txn->saveAgain();
+  unsaved.hid = true;
+  unsaved.hidden = rid;
+  if (put) unsaved.first = unsaved.last = rid;
 }
 
 void ServerSession::StatementWrite::takeBackPuts() {
-  if (done || unsaved.first > unsaved.last) return;
+  if (done || (unsaved.first > unsaved.last && !unsaved.hid)) return;
   const Overlay* o = s.pendingOverlay(unsaved.table);
   if (!o) return;
   Stmt& unput = overlayStatements(s.db_, *o).unput();
@@ -108,6 +121,11 @@ void ServerSession::StatementWrite::takeBackPuts() {
     OverlayStatements::Done reset{unput};
     sqlite3_bind_int64(unput.raw(), 1, rid);
     unput.run();
+  }
+  if (unsaved.hid) {
+    Stmt unhide(s.db_, "DELETE FROM " + pendingTable(o->delTable) + " WHERE rid = ?");
+    sqlite3_bind_int64(unhide.raw(), 1, unsaved.hidden);
+    unhide.run();
   }
   unsaved = {};
 }

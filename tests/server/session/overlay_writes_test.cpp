@@ -536,4 +536,55 @@ TEST(OverlayWrites, ARowFoundByAFailedStatementIsHiddenByTheKeyItHasWhenHidden) 
   a->rollback();
 }
 
+// A statement of one committed row that goes on in a held transaction
+// hides and writes it without its savepoint when nothing was written
+// before it in the statement; a failure after its writes (a key, a
+// parent, a check) still leaves every row as it was, whether the
+// transaction had changed the row before or not.
+TEST(OverlayWrites, AFailedStatementOfOneRowLeavesTheRowsAsTheyWere) {
+  test::TestHome home;
+  home.createUser("SCOTT", "TIGER");
+  auto a = home.logon("SCOTT", "TIGER");
+  a->execute("CREATE TABLE P (ID NUMBER PRIMARY KEY)");
+  a->execute("CREATE TABLE T (ID NUMBER PRIMARY KEY, U NUMBER UNIQUE, PID NUMBER REFERENCES P, V VARCHAR2(5))");
+  a->execute("CREATE TABLE L (N NUMBER)");
+  for (const char* sql : {"INSERT INTO P VALUES (1)", "INSERT INTO T VALUES (1, 10, 1, 'a')",
+                          "INSERT INTO T VALUES (2, 20, 1, 'b')", "INSERT INTO T VALUES (3, 30, NULL, 'c')"})
+    a->execute(sql);
+  a->setAutoCommit(false);
+  struct Step {
+    const char* sql;
+    int error;  // 0: one row written
+    std::vector<std::string> rows;
+  };
+  const std::vector<std::string> changed{"1|10|1|x", "2|20|1|b", "3|30|<null>|c"};
+  const std::vector<std::string> deleted{"1|10|1|x", "3|30|<null>|c"};
+  const std::vector<std::string> after{"1|11|1|y", "3|20|<null>|c"};
+  const Step steps[] = {
+      {"UPDATE T SET V = 'x' WHERE ID = 1", 0, changed},
+      {"UPDATE T SET U = 20 WHERE ID = 3", 1, changed},
+      {"UPDATE T SET PID = 9 WHERE ID = 3", 2291, changed},
+      {"UPDATE T SET U = 30 WHERE ID = 1", 1, changed},
+      {"UPDATE T SET V = 'far too long' WHERE ID = 2", 12899, changed},
+      {"DELETE FROM P WHERE ID = 1", 2292, changed},
+      {"DELETE FROM T WHERE ID = 2", 0, deleted},
+      {"UPDATE T SET U = 30 WHERE ID = 1", 1, deleted},
+      {"INSERT INTO T VALUES (4, 10, NULL, 'd')", 1, deleted},
+      {"UPDATE T SET U = 20 WHERE ID = 3", 0, {"1|10|1|x", "3|20|<null>|c"}},
+      {"UPDATE T SET U = 11, V = 'y' WHERE U = 10", 0, after},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.sql);
+    // the step goes on in the transaction the statement before held
+    a->execute("INSERT INTO L VALUES (1)");
+    if (step.error) EXPECT_EQ(test::errorOf(*a, step.sql), step.error);
+    else EXPECT_EQ(a->execute(step.sql)->rowsAffected(), 1);
+    EXPECT_EQ(test::rows(*a, "SELECT ID, U, PID, V FROM T ORDER BY ID"), step.rows);
+  }
+  a->commit();
+  auto b = home.logon("SCOTT", "TIGER");
+  EXPECT_EQ(test::rows(*b, "SELECT ID, U, PID, V FROM T ORDER BY ID"), after);
+  EXPECT_EQ(test::one(*b, "SELECT count(*) FROM L"), "11");
+}
+
 }  // namespace
