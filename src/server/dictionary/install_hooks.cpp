@@ -144,10 +144,7 @@ void install() {
         s.db(), table, bytesBound,
         [&s](const std::function<void(sqlite3*)>& grow) {
           std::lock_guard<std::mutex> g(s.instance().adminMutex());
-          sqlite3* a = s.instance().admin();
-          WriteTxn txn(a);
-          grow(a);
-          txn.commit();
+          s.growSegmentBeside(s.instance().admin(), grow);
         },
         keep ? &kept->cache : nullptr, rows, keep ? &s.spaceRoom() : nullptr);
   });

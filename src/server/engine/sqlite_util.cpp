@@ -693,6 +693,13 @@ bool walHeaderNow(sqlite3* db, std::array<uint32_t, 24>& out) {
   return true;
 }
 
+bool snapshotHeader(sqlite3* db, std::array<uint32_t, 24>& out) {
+  const KeptStatements* kept = keptOf(db);
+  if (!kept || !isMarkedTransaction(db, *kept) || !kept->held.header.kept()) return false;
+  out = kept->held.header.at().value;
+  return true;
+}
+
 void learnWalIndex(sqlite3* db) {
   KeptStatements* kept = keptOf(db);
   // once asked, known for good: main's state is not looked up again

@@ -132,6 +132,9 @@ unsigned dataVersion(sqlite3* db, int mainTxnState);
 // any process, changes them. False while the connection has not learnt
 // where its index is (learnWalIndex).
 bool walHeaderNow(sqlite3* db, std::array<uint32_t, 24>& out);
+// The header as it stood before the connection's open transaction's
+// snapshot began (ReadTxn(db, Mark), held or not); false when none was noted.
+bool snapshotHeader(sqlite3* db, std::array<uint32_t, 24>& out);
 // Learns where main's WAL index is; asked while main's read transaction
 // is open (the index is mapped then).
 void learnWalIndex(sqlite3* db);

@@ -22,7 +22,8 @@
 // | Plans              | a DML translation                              | planKey(): text, binds' kinds, context   | the lookups' cache generation moves, or a read table's     | LookupCache.ADmlTextRunAgainSeesWhatAnotherSessionOrProcessChanged |
 // |                    |                                                |                                          | (PlanMark, readsHold)                                      | |
 // | Lookups            | names, columns, triggers, keys, plans          | LookupCache's keys                       | the file's data version moves, a write in the lookups      | LookupCache.TheNextStatementSeesWhatAnotherSessionOrProcessChanged |
-// |                    |                                                |                                          | (LookupsMark)                                              | |
+// |                    |                                                |                                          | (LookupsMark); not by the session's own segment growth     | LookupCache.TheSessionsOwnSegmentGrowthKeepsWhatItLookedUp |
+// |                    |                                                |                                          | alone                                                      | |
 // | LocalTable         | "these names are a local table"                | names and schema                         | the lookups' cache generation moves (LocalTableMark)       | Links.DmlRunAgainFollowsItsNameToWhereItLeadsNow |
 // | NoSubqueries       | "this parse names no subquery"                 | the parse itself                         | never: the parse does not change                           | Links.DmlThroughALinkFollowsTheLocalTransaction |
 // | NoWriter           | the lock file's "no commit, no writer" answer  | snapshot, sid and tables                 | SharedLocks::writeMoves() moves (NoWriterMark)             | LockFile.WhatChangesTheCommitCheckMovesItsCount |
@@ -134,7 +135,8 @@ class KeptMark {
     known_ = true;
   }
   void forget() { known_ = false; }
-  // What it was kept at (when kept).
+  // Whether it was kept, and what at.
+  bool kept() const { return known_; }
   const At& at() const { return at_; }
 
  private:
@@ -192,7 +194,11 @@ bool readsHold(SharedLocks& locks, const std::vector<TableRead>& reads);
 // Lookups (LookupCache): kept at the data version of the snapshot its
 // entries were read in. Between snapshots, the WAL index's header as it
 // stood just before that snapshot began answers without a read: the same
-// header, no commit since.
+// header, no commit since. One exception (LookupCache::ownCommitBegins):
+// a commit of the session's own segment growth, made through another
+// connection from the file its snapshot holds, writes none of the entries;
+// the next snapshot that finds the file as that commit left it (the WAL
+// index's header before and after it began) keeps them at its version.
 class LookupsMark {
  public:
   bool fresh(DataVersion now) const { return keptUsable(Kept::Lookups) && known_ && version_ == now; }
@@ -206,6 +212,7 @@ class LookupsMark {
     version_ = version;
     known_ = true;
   }
+  DataVersion version() const { return version_; }
   // The header before the snapshot the version was read in (null: unknown).
   void keepHeader(const WalHeader* before) {
     headerKnown_ = before != nullptr;

@@ -1,5 +1,7 @@
 #include "server/session/lookup_cache.h"
 
+#include <algorithm>
+
 #include "server/api.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/kept_store.h"
@@ -31,7 +33,8 @@ bool LookupCache::usable(sqlite3* db, int mainTxnState) {
     return false;
   }
   if (!noted) learnWalIndex(db);
-  if (!read_.fresh({version})) clear();
+  if (!read_.fresh({version}) && !pastOwnCommit(db, noted ? &before : nullptr)) clear();
+  own_ = {};
   read_.keep({version});
   read_.keepHeader(noted ? &before : nullptr);
   state_ = State::On;
@@ -71,6 +74,49 @@ bool LookupCache::usableInStatement(sqlite3* db) {
   checkedInTransaction_ = true;
   checkedEnded_ = ended;
   return true;
+}
+
+// The WAL index's header: two copies of 12 words; the third word counts
+// the commits (one more at each, the same when the log starts over).
+namespace {
+constexpr size_t kHeaderWords = 12, kChangesWord = 2;
+bool settled(const WalHeader& h) {
+  return std::equal(h.value.begin(), h.value.begin() + kHeaderWords, h.value.begin() + kHeaderWords);
+}
+}  // namespace
+
+void LookupCache::ownCommitBegins(sqlite3* db, const WalHeader& now) {
+  own_ = {};
+  if (state_ == State::Off || !keptUsable(Kept::Lookups) || !settled(now)) return;
+  // the session's snapshot began at the file as the commit finds it (no
+  // commit since the header noted before it), and the entries hold there
+  WalHeader began;
+  if (!snapshotHeader(db, began.value) || !(began == now)) return;
+  try {
+    if (!read_.fresh({dataVersion(db, txnStateOfMain(db))})) return;
+  } catch (const OraError&) {
+    return;
+  }
+  own_.begun = true;
+  own_.from = read_.version();
+  own_.changes = now.value[kChangesWord];
+}
+
+void LookupCache::ownCommitEnded(const WalHeader& after) {
+  if (!own_.begun) return;
+  own_.begun = false;
+  // its own commit alone since: one commit more than it found (a log started
+  // over since leaves the count; the file is then the same)
+  if (!settled(after) || after.value[kChangesWord] != own_.changes + 1) return;
+  own_.ended = true;
+  own_.after = after;
+}
+
+bool LookupCache::pastOwnCommit(sqlite3* db, const WalHeader* before) const {
+  if (!own_.ended || !before || !read_.fresh(own_.from) || !(*before == own_.after)) return false;
+  // nothing committed between the header read before the snapshot and now
+  WalHeader now;
+  return walHeaderNow(db, now.value) && now == own_.after;
 }
 
 std::string LookupCache::key(const std::string& schema, const std::vector<std::string>& names) {

@@ -104,6 +104,17 @@ class LookupCache {
   const bool* partitioned(int64_t table) const;
   void keepPartitioned(int64_t table, bool partitioned);
 
+  // The session's own commit through another connection (a segment's
+  // growth, ServerSession::growSegmentBeside), which writes nothing the cache
+  // keeps: begun under its write lock with the WAL index's header then
+  // (`now`, read through `db`, the session's connection), ended with the
+  // header right after it. When the session's open snapshot began at `now`
+  // and the cache holds there, and nothing but this commit came after it,
+  // the cache holds past it: the next lookups that find the file as it
+  // left it keep their entries, and their generation.
+  void ownCommitBegins(sqlite3* db, const WalHeader& now);
+  void ownCommitEnded(const WalHeader& after);
+
   void clear();
   // Moves at every clear(): what was found in the cache at one generation
   // is still there while the cache is usable at the same one (a plan or a
@@ -125,6 +136,18 @@ class LookupCache {
   // header just before the snapshot it was read in began
   LookupsMark read_;
   uint64_t generation_ = 0;
+  // the session's own commit past which the entries hold: the data version
+  // they were read at, and the header that commit left
+  struct OwnCommit {
+    bool begun = false, ended = false;
+    DataVersion from;
+    uint32_t changes = 0;  // the header's count of commits before it
+    WalHeader after;
+  } own_;
+  // Whether a snapshot read at `before` (and found so right after it
+  // began) is the one the session's own commit left, the entries held
+  // just before it.
+  bool pastOwnCommit(sqlite3* db, const WalHeader* before) const;
   // usableInStatement() said yes in the transaction that this count names
   // (transactionMoves), in the running statement's write
   bool checkedInTransaction_ = false;

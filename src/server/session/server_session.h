@@ -179,6 +179,12 @@ class ServerSession : public Session {
   // The lookups' cache while a statement reads and writes its rows, when
   // its answers may be used and kept there (LookupCache::usableInStatement).
   LookupCache* lookupsInStatement() { return lookupCache_.usableInStatement(db_) ? &lookupCache_ : nullptr; }
+  // Runs `grow` on `writer`, another connection to the file, in a
+  // transaction of its own committed at once: a segment's growth for a
+  // statement in a transaction, which holds no write lock. It writes only
+  // the dictionary's space tables (extents, segments, free space), none of
+  // which the lookups' cache keeps, so what the cache holds outlives it.
+  void growSegmentBeside(sqlite3* writer, const std::function<void(sqlite3*)>& grow);
   const std::string& currentSchema() const { return ctx_.currentSchema; }
   // What the binder sees of the session (names, rights, pending changes).
   sql::BinderCatalog& binderCatalog() { return binderCatalog_; }

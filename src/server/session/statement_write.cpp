@@ -157,6 +157,17 @@ void ServerSession::StatementWrite::commit() {
     locks.committed(s.statementWritten_.ids(), s.ctx_.sid, s.overlays_.empty() ? mark : UINT64_MAX);
 }
 
+void ServerSession::growSegmentBeside(sqlite3* writer, const std::function<void(sqlite3*)>& grow) {
+  WriteTxn txn(writer);
+  // under its write lock: the file as the commit finds it
+  WalHeader now, after;
+  const bool noted = walHeaderNow(db_, now.value);
+  if (noted) lookupCache_.ownCommitBegins(db_, now);
+  grow(writer);
+  txn.commit();
+  if (noted && walHeaderNow(db_, after.value)) lookupCache_.ownCommitEnded(after);
+}
+
 void ServerSession::noteRaised(int64_t table, int from) {
   if (from >= 0 && statementWrite_) statementWrite_->raised.emplace_back(table, from);
 }

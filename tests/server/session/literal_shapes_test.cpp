@@ -546,6 +546,48 @@ TEST(LiteralShapes, AShapeWhosePlanTheCacheForgotTakesItAgainFromOneText) {
   u->execute("ROLLBACK");
 }
 
+// A commit of the session's own segment growth (its pending rows outgrew
+// the table's extents) writes nothing the lookups' cache keeps: a learnt
+// shape keeps its plan past it, but not past another session's commit
+// that came after it.
+TEST(LiteralShapes, TheSessionsOwnSegmentGrowthKeepsWhatWasLearnt) {
+  test::TestHome home;
+  auto sys = home.sys();
+  for (const char* sql : {"CREATE USER U IDENTIFIED BY U DEFAULT TABLESPACE USERS QUOTA UNLIMITED ON USERS",
+                          "GRANT CREATE SESSION TO U",
+                          "CREATE TABLE U.D (ID NUMBER(5) PRIMARY KEY, AMOUNT NUMBER(5,1), FILL VARCHAR2(400))",
+                          "INSERT INTO U.D (ID, AMOUNT) SELECT LEVEL, 0 FROM DUAL CONNECT BY LEVEL <= 9",
+                          "CREATE TABLE PING (N NUMBER)", "INSERT INTO PING VALUES (0)", "COMMIT"})
+    sys->execute(sql);
+  auto u = home.logon("U", "U");
+  u->setAutoCommit(false);
+  auto upd = [](int v) { return "UPDATE D SET AMOUNT = " + std::to_string(v) + " WHERE ID = " + std::to_string(v); };
+  auto tookLearnt = [&](int v) {
+    EXPECT_EQ(outcome(*u, upd(v)), "1");
+    const auto shape = server::dml::LiteralShapes::of(static_cast<server::ServerSession&>(*u)).shape(literalText(upd(v))->key);
+    return shape->learnt && shape->kept.has_value();
+  };
+  auto blocks = [&] { return test::one(*sys, "SELECT BLOCKS FROM DBA_SEGMENTS WHERE OWNER = 'U' AND SEGMENT_NAME = 'D'"); };
+  // pending rows enough to grow the table's segment by a few extents
+  auto grow = [&](int from) {
+    const std::string before = blocks();
+    EXPECT_EQ(outcome(*u, "INSERT INTO D SELECT " + std::to_string(from) +
+                              " + LEVEL, 0, RPAD('x', 400, 'x') FROM DUAL CONNECT BY LEVEL <= 1000"),
+              "1000");
+    EXPECT_NE(blocks(), before);
+  };
+  for (int v = 1; v <= 3; ++v) tookLearnt(v);
+  EXPECT_TRUE(tookLearnt(4));
+  grow(1000);
+  EXPECT_TRUE(tookLearnt(5));
+  grow(2000);
+  sys->execute("UPDATE PING SET N = N + 1");
+  EXPECT_FALSE(tookLearnt(6));
+  EXPECT_TRUE(tookLearnt(7));
+  EXPECT_EQ(test::rows(*u, "SELECT COUNT(*), SUM(AMOUNT) FROM D"), std::vector<std::string>{"2009|28"});
+  u->execute("ROLLBACK");
+}
+
 // What was learnt follows the catalog: another session's DDL and grants
 // reach the next text of a learnt shape.
 TEST(LiteralShapes, DdlAndGrantsEndWhatWasLearnt) {

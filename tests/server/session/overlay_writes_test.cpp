@@ -567,6 +567,7 @@ TEST(OverlayWrites, AFailedStatementOfOneRowLeavesTheRowsAsTheyWere) {
       {"UPDATE T SET U = 30 WHERE ID = 1", 1, changed},
       {"UPDATE T SET V = 'far too long' WHERE ID = 2", 12899, changed},
       {"DELETE FROM P WHERE ID = 1", 2292, changed},
+      {"UPDATE P SET ID = 5 WHERE ID = 1", 2292, changed},
       {"DELETE FROM T WHERE ID = 2", 0, deleted},
       {"UPDATE T SET U = 30 WHERE ID = 1", 1, deleted},
       {"INSERT INTO T VALUES (4, 10, NULL, 'd')", 1, deleted},
@@ -584,7 +585,8 @@ TEST(OverlayWrites, AFailedStatementOfOneRowLeavesTheRowsAsTheyWere) {
   a->commit();
   auto b = home.logon("SCOTT", "TIGER");
   EXPECT_EQ(test::rows(*b, "SELECT ID, U, PID, V FROM T ORDER BY ID"), after);
-  EXPECT_EQ(test::one(*b, "SELECT count(*) FROM L"), "11");
+  EXPECT_EQ(test::one(*b, "SELECT count(*) FROM L"), "12");
+  EXPECT_EQ(test::rows(*b, "SELECT ID FROM P"), std::vector<std::string>{"1"});
 }
 
 }  // namespace
