@@ -39,6 +39,9 @@ std::string quoteLiteral(std::string_view text);
 inline constexpr std::string_view kPendingDb = "pending$";
 // A table of that database, for the SQLite SQL: "pending$"."name".
 std::string pendingTable(std::string_view name);
+// The rows a statement wrote, for its CHECK and foreign key checks: a
+// table of the pending database kept for the session's life.
+inline constexpr std::string_view kWrittenRowsTable = "dml$rid";
 
 // Maps a failed SQLite call to OraError. Messages that already carry an
 // Oracle error ("ORA-01722: invalid number", set by our SQL functions) keep

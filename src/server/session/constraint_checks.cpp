@@ -295,10 +295,13 @@ void DmlRunner::checkWritten(const ObjectInfo& t, const std::vector<ColumnInfo>&
   auto checks = checkConstraints(s_, t, cols);
   const auto& keys = foreignKeysOf(t, true);
   if (checks.empty() && keys.empty()) return;
-  execSql(db_, "CREATE TEMP TABLE IF NOT EXISTS \"dml$rid\"(rid INTEGER PRIMARY KEY)");
-  execSql(db_, "DELETE FROM temp.\"dml$rid\"");
+  // in the pending database: a table made in TEMP would expire every
+  // statement of the connection; the session drops it as it ends
+  const std::string table = pendingTable(kWrittenRowsTable);
+  execSql(db_, "CREATE TABLE IF NOT EXISTS " + table + "(rid INTEGER PRIMARY KEY)");
+  execSql(db_, "DELETE FROM " + table);
   {
-    Stmt put(db_, "INSERT OR IGNORE INTO temp.\"dml$rid\"(rid) VALUES(?1)");
+    Stmt put(db_, "INSERT OR IGNORE INTO " + table + "(rid) VALUES(?1)");
     for (int64_t r : rids) {
       put.reset();
       put.bind(1, r);
@@ -307,7 +310,7 @@ void DmlRunner::checkWritten(const ObjectInfo& t, const std::vector<ColumnInfo>&
   }
   std::string rid;
   std::string from = visible(t, "new", rid);
-  std::string written = rid + " IN (SELECT rid FROM temp.\"dml$rid\")";
+  std::string written = rid + " IN (SELECT rid FROM " + table + ")";
   for (const auto& k : checks) {
     sql::Parser p(k.condition);
     auto e = p.parseExpression();

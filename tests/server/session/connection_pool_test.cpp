@@ -114,6 +114,21 @@ TEST_F(ConnectionPool, ATransactionLeavesNoPendingRowsNorSavepointCopiesAtItsEnd
   EXPECT_EQ(one(*sys, "SELECT COUNT(*) || ' ' || MAX(V) FROM SCOTT.T"), "1 two");
 }
 
+// The rows a statement wrote go through a table of the connection while
+// their CHECK and foreign keys are checked; the connection is handed on
+// all the same once its session ends.
+TEST_F(ConnectionPool, ASessionThatCheckedItsRowsLeavesItsConnectionToTheNext) {
+  sys->execute("CREATE TABLE SCOTT.C (N NUMBER CONSTRAINT C_POSITIVE CHECK (N > 0))");
+  auto a = home.logon("SCOTT", "TIGER");
+  a->execute("INSERT INTO C VALUES (1)");
+  EXPECT_EQ(test::errorOf(*a, "INSERT INTO C VALUES (-1)"), 2290);
+  sqlite3* used = connectionOf(*a);
+  a.reset();
+  auto b = home.logon("SCOTT", "TIGER");
+  EXPECT_EQ(connectionOf(*b), used);
+  EXPECT_EQ(one(*b, "SELECT COUNT(*) || ' ' || MIN(N) FROM C"), "1 1");
+}
+
 // Sessions come and go on several threads at once: no connection is ever
 // in two live sessions, and each works.
 TEST_F(ConnectionPool, NeverHandsOutAConnectionTwice) {
