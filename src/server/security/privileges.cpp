@@ -116,6 +116,13 @@ void invalidatePrivileges() {
   gCache.clear();
 }
 
+void carryPrivileges(sqlite3* db, unsigned from, unsigned to) {
+  const uint64_t gen = gGeneration.load();
+  std::lock_guard lock(gCacheMutex);
+  for (auto& [key, entry] : gCache)
+    if (key.first == db && entry.generation == gen && entry.dataVersion == from) entry.dataVersion = to;
+}
+
 uint64_t privilegesGeneration() { return gGeneration.load(); }
 
 void setEnabledRoles(sqlite3* db, std::optional<std::set<std::string>> roles) {

@@ -34,6 +34,10 @@ std::shared_ptr<const PrivilegeSet> privilegesOf(sqlite3* db, const std::string&
 // Forgets every cached privilege set; called after any change to grants,
 // roles or users.
 void invalidatePrivileges();
+// The sets cached for this connection at data version `from` hold at
+// `to`: what committed in between changed no grant (the session's own
+// growth of a segment, which writes the space tables alone).
+void carryPrivileges(sqlite3* db, unsigned from, unsigned to);
 // Moves at every invalidatePrivileges(): what was decided on privileges
 // read before holds while it stays put (and nothing was committed since).
 uint64_t privilegesGeneration();

@@ -4,6 +4,7 @@
 
 #include "server/api.h"
 #include "server/engine/sqlite_util.h"
+#include "server/security/privileges.h"
 #include "server/session/kept_store.h"
 
 namespace tarvik::server {
@@ -33,7 +34,11 @@ bool LookupCache::usable(sqlite3* db, int mainTxnState) {
     return false;
   }
   if (!noted) learnWalIndex(db);
-  if (!read_.fresh({version}) && !pastOwnCommit(db, noted ? &before : nullptr)) clear();
+  if (!read_.fresh({version})) {
+    // past the session's own growth the grants hold as the entries do
+    if (pastOwnCommit(db, noted ? &before : nullptr)) security::carryPrivileges(db, read_.version().value, version);
+    else clear();
+  }
   own_ = {};
   read_.keep({version});
   read_.keepHeader(noted ? &before : nullptr);
