@@ -513,37 +513,48 @@ TEST(LiteralShapes, DecimalsSignsAndDatesOfASharedShapeActAsTranslatedWhole) {
   EXPECT_EQ(left[1], (std::vector<std::string>{"6|3.4|2008-02-29 00:00", "7|6|2008-02-29 00:00"}));
 }
 
+// U's held transaction of one-row UPDATEs of its table D (nine rows), and
+// whether each text ran with the plan kept for its learnt shape; PING is
+// what another session commits.
+struct LearntUpdates {
+  test::TestHome home;
+  std::unique_ptr<server::Session> sys = home.sys(), u;
+  LearntUpdates() {
+    for (const char* sql : {"CREATE USER U IDENTIFIED BY U DEFAULT TABLESPACE USERS QUOTA UNLIMITED ON USERS",
+                            "GRANT CREATE SESSION TO U",
+                            "CREATE TABLE U.D (ID NUMBER(5) PRIMARY KEY, AMOUNT NUMBER(5,1), FILL VARCHAR2(400))",
+                            "INSERT INTO U.D (ID, AMOUNT) SELECT LEVEL, 0 FROM DUAL CONNECT BY LEVEL <= 9",
+                            "CREATE TABLE PING (N NUMBER)", "INSERT INTO PING VALUES (0)", "COMMIT"})
+      sys->execute(sql);
+    u = home.logon("U", "U");
+    u->setAutoCommit(false);
+  }
+  static std::string upd(int v) {
+    return "UPDATE D SET AMOUNT = " + std::to_string(v) + " WHERE ID = " + std::to_string(v);
+  }
+  bool tookLearnt(int v) {
+    EXPECT_EQ(outcome(*u, upd(v)), "1");
+    const auto shape = server::dml::LiteralShapes::of(static_cast<server::ServerSession&>(*u)).shape(literalText(upd(v))->key);
+    return shape->learnt && shape->kept.has_value();
+  }
+};
+
 // A learnt shape whose plan the lookups' cache forgot (another session
 // committed) takes it again from the next text translated whole, also a
 // shape that had to learn from a text of distinct values (a key and an
 // amount of one value in each text).
 TEST(LiteralShapes, AShapeWhosePlanTheCacheForgotTakesItAgainFromOneText) {
-  test::TestHome home;
-  auto sys = home.sys();
-  for (const char* sql : {"CREATE USER U IDENTIFIED BY U DEFAULT TABLESPACE USERS QUOTA UNLIMITED ON USERS",
-                          "GRANT CREATE SESSION TO U", "CREATE TABLE U.D (ID NUMBER(4) PRIMARY KEY, AMOUNT NUMBER(5,1))",
-                          "INSERT INTO U.D SELECT LEVEL, 0 FROM DUAL CONNECT BY LEVEL <= 9", "CREATE TABLE PING (N NUMBER)",
-                          "INSERT INTO PING VALUES (0)", "COMMIT"})
-    sys->execute(sql);
-  auto u = home.logon("U", "U");
-  u->setAutoCommit(false);
-  auto upd = [](int v) { return "UPDATE D SET AMOUNT = " + std::to_string(v) + " WHERE ID = " + std::to_string(v); };
-  // whether the text ran with the plan kept for its learnt shape
-  auto tookLearnt = [&](int v) {
-    EXPECT_EQ(outcome(*u, upd(v)), "1");
-    const auto shape = server::dml::LiteralShapes::of(static_cast<server::ServerSession&>(*u)).shape(literalText(upd(v))->key);
-    return shape->learnt && shape->kept.has_value();
-  };
+  LearntUpdates t;
   // the first text without pending rows, two more to learn from
-  for (int v = 1; v <= 3; ++v) tookLearnt(v);
-  EXPECT_TRUE(tookLearnt(4));
-  sys->execute("UPDATE PING SET N = N + 1");
-  EXPECT_FALSE(tookLearnt(5));
-  EXPECT_TRUE(tookLearnt(6));
-  EXPECT_TRUE(tookLearnt(7));
-  EXPECT_EQ(test::rows(*u, "SELECT ID, AMOUNT FROM D WHERE AMOUNT > 0 ORDER BY ID"),
+  for (int v = 1; v <= 3; ++v) t.tookLearnt(v);
+  EXPECT_TRUE(t.tookLearnt(4));
+  t.sys->execute("UPDATE PING SET N = N + 1");
+  EXPECT_FALSE(t.tookLearnt(5));
+  EXPECT_TRUE(t.tookLearnt(6));
+  EXPECT_TRUE(t.tookLearnt(7));
+  EXPECT_EQ(test::rows(*t.u, "SELECT ID, AMOUNT FROM D WHERE AMOUNT > 0 ORDER BY ID"),
             (std::vector<std::string>{"1|1", "2|2", "3|3", "4|4", "5|5", "6|6", "7|7"}));
-  u->execute("ROLLBACK");
+  t.u->execute("ROLLBACK");
 }
 
 // A commit of the session's own segment growth (its pending rows outgrew
@@ -551,41 +562,26 @@ TEST(LiteralShapes, AShapeWhosePlanTheCacheForgotTakesItAgainFromOneText) {
 // shape keeps its plan past it, but not past another session's commit
 // that came after it.
 TEST(LiteralShapes, TheSessionsOwnSegmentGrowthKeepsWhatWasLearnt) {
-  test::TestHome home;
-  auto sys = home.sys();
-  for (const char* sql : {"CREATE USER U IDENTIFIED BY U DEFAULT TABLESPACE USERS QUOTA UNLIMITED ON USERS",
-                          "GRANT CREATE SESSION TO U",
-                          "CREATE TABLE U.D (ID NUMBER(5) PRIMARY KEY, AMOUNT NUMBER(5,1), FILL VARCHAR2(400))",
-                          "INSERT INTO U.D (ID, AMOUNT) SELECT LEVEL, 0 FROM DUAL CONNECT BY LEVEL <= 9",
-                          "CREATE TABLE PING (N NUMBER)", "INSERT INTO PING VALUES (0)", "COMMIT"})
-    sys->execute(sql);
-  auto u = home.logon("U", "U");
-  u->setAutoCommit(false);
-  auto upd = [](int v) { return "UPDATE D SET AMOUNT = " + std::to_string(v) + " WHERE ID = " + std::to_string(v); };
-  auto tookLearnt = [&](int v) {
-    EXPECT_EQ(outcome(*u, upd(v)), "1");
-    const auto shape = server::dml::LiteralShapes::of(static_cast<server::ServerSession&>(*u)).shape(literalText(upd(v))->key);
-    return shape->learnt && shape->kept.has_value();
-  };
-  auto blocks = [&] { return test::one(*sys, "SELECT BLOCKS FROM DBA_SEGMENTS WHERE OWNER = 'U' AND SEGMENT_NAME = 'D'"); };
+  LearntUpdates t;
+  auto blocks = [&] { return test::one(*t.sys, "SELECT BLOCKS FROM DBA_SEGMENTS WHERE OWNER = 'U' AND SEGMENT_NAME = 'D'"); };
   // pending rows enough to grow the table's segment by a few extents
   auto grow = [&](int from) {
     const std::string before = blocks();
-    EXPECT_EQ(outcome(*u, "INSERT INTO D SELECT " + std::to_string(from) +
-                              " + LEVEL, 0, RPAD('x', 400, 'x') FROM DUAL CONNECT BY LEVEL <= 1000"),
+    EXPECT_EQ(outcome(*t.u, "INSERT INTO D SELECT " + std::to_string(from) +
+                                " + LEVEL, 0, RPAD('x', 400, 'x') FROM DUAL CONNECT BY LEVEL <= 1000"),
               "1000");
     EXPECT_NE(blocks(), before);
   };
-  for (int v = 1; v <= 3; ++v) tookLearnt(v);
-  EXPECT_TRUE(tookLearnt(4));
+  for (int v = 1; v <= 3; ++v) t.tookLearnt(v);
+  EXPECT_TRUE(t.tookLearnt(4));
   grow(1000);
-  EXPECT_TRUE(tookLearnt(5));
+  EXPECT_TRUE(t.tookLearnt(5));
   grow(2000);
-  sys->execute("UPDATE PING SET N = N + 1");
-  EXPECT_FALSE(tookLearnt(6));
-  EXPECT_TRUE(tookLearnt(7));
-  EXPECT_EQ(test::rows(*u, "SELECT COUNT(*), SUM(AMOUNT) FROM D"), std::vector<std::string>{"2009|28"});
-  u->execute("ROLLBACK");
+  t.sys->execute("UPDATE PING SET N = N + 1");
+  EXPECT_FALSE(t.tookLearnt(6));
+  EXPECT_TRUE(t.tookLearnt(7));
+  EXPECT_EQ(test::rows(*t.u, "SELECT COUNT(*), SUM(AMOUNT) FROM D"), std::vector<std::string>{"2009|28"});
+  t.u->execute("ROLLBACK");
 }
 
 // What was learnt follows the catalog: another session's DDL and grants
