@@ -18,6 +18,7 @@
 
 #include "server/api.h"
 #include "server/engine/schema_additions.h"
+#include "server/engine/seek_high.h"
 #include "server/engine/server_clock.h"
 #include "server/session/kept_store.h"
 
@@ -477,6 +478,15 @@ bool changesSchema(std::string_view sql) {
 }
 
 }  // namespace
+
+// Our SQLite build can begin a statement's rowid seeks at each page's last
+// key; the system library has no such call.
+extern "C" int tarvik_stmt_seek_high(sqlite3_stmt* st, int on) __attribute__((weak));
+
+void seekHigh(sqlite3* db, Stmt& st) {
+  if (!tarvik_stmt_seek_high) return;
+  if (const int rc = tarvik_stmt_seek_high(st.raw(), 1); rc != SQLITE_OK) throwSqlite(db, rc);
+}
 
 void execSql(sqlite3* db, std::string_view sql) {
   endHeld(db);

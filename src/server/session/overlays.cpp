@@ -16,15 +16,12 @@
 
 #include "server/engine/bit_mix.h"
 #include "server/engine/instance.h"
+#include "server/engine/seek_high.h"
 #include "server/engine/sqlite_util.h"
 #include "server/session/dml_rows.h"
 #include "server/session/inflight_writes.h"
 #include "server/session/overlay_statements.h"
 #include "server/session/server_session.h"
-
-// Our SQLite build can begin a statement's rowid seeks at each page's last
-// key, where a new pending row goes; the system library has no such call.
-extern "C" int tarvik_stmt_seek_high(sqlite3_stmt* st, int on) __attribute__((weak));
 
 namespace tarvik::server {
 
@@ -118,9 +115,8 @@ Stmt& OverlayStatements::put(const std::vector<ColumnInfo>& cols, bool fresh) {
                std::string(fresh ? "INSERT" : "INSERT OR REPLACE") + " INTO " + pendingTable(ins_) + "(rid, " +
                    names + ") VALUES(?, " + marks + ")",
                Stmt::Own{});
-  if (fresh && tarvik_stmt_seek_high) {
-    if (const int rc = tarvik_stmt_seek_high(p.st->raw(), 1); rc != SQLITE_OK) throwSqlite(db_, rc);
-  }
+  // a new pending row goes at each page's last key
+  if (fresh) seekHigh(db_, *p.st);
   return *p.st;
 }
 

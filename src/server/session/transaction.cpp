@@ -6,6 +6,7 @@
 #include "server/engine/sqlite_util.h"
 #include "server/session/server_session.h"
 #include "server/engine/instance.h"
+#include "server/engine/seek_high.h"
 
 namespace tarvik::server {
 
@@ -29,8 +30,13 @@ void ServerSession::commitWork() {
       for (const auto& c : o.columns) cols += ", " + quoteStore(c.name);
       execSql(db_, "DELETE FROM " + quoteIdent(o.store) + " WHERE rowid IN (SELECT rid FROM " +
                        pendingTable(o.delTable) + ")");
-      execSql(db_, "INSERT INTO " + quoteIdent(o.store) + "(rowid" + cols + ") SELECT rid" + cols + " FROM " +
-                       pendingTable(o.insTable));
+      // the rows come in rid order, mostly above every committed row
+      Stmt put(db_,
+               "INSERT INTO " + quoteIdent(o.store) + "(rowid" + cols + ") SELECT rid" + cols + " FROM " +
+                   pendingTable(o.insTable),
+               Stmt::Own{});
+      seekHigh(db_, put);
+      put.run();
     }
     for (auto& [key, e] : extensions_) e->apply(db_);
     txn.commit();
