@@ -125,10 +125,6 @@ void BM_LogMinerReadsWhole(benchmark::State& state) {
 }
 BENCHMARK(BM_LogMinerReadsWhole)->Arg(0)->Arg(1)->Iterations(bench::iterations(3))->Unit(benchmark::kMillisecond);
 
-}  // namespace
-
-namespace {
-
 // Bytes of the files whose names start with `prefix` in `folder`.
 double bytesOf(const std::filesystem::path& folder, const std::string& prefix) {
   double total = 0;
@@ -143,7 +139,7 @@ double bytesOf(const std::filesystem::path& folder, const std::string& prefix) {
 // ARCHIVELOG (each full group archived beside the database), 0:
 // NOARCHIVELOG. The counters: the database file after the first round and
 // after the last, its WAL (as large as the largest transaction left it), the log's changes the file holds
-// (their texts and 100 bytes each, as the groups count them) and the
+// (their texts or images and 100 bytes each, as the groups count them) and the
 // archives written.
 void BM_ChangeLogOverCommittedRows(benchmark::State& state) {
   const int64_t perRound = bench::size(1000000, 200), rounds = bench::smokeRun() ? 2 : 10;
