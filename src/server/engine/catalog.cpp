@@ -378,14 +378,21 @@ void Catalog::createCoreTables(sqlite3* db, const std::string& dbName) {
   c.createUser("SYSTEM", "MANAGER");
 }
 
+namespace {
+// Whether the main database has the table (or its column), from the loaded
+// schema, without a scan of sqlite_master.
+bool mainHas(sqlite3* db, const char* table, const char* column = nullptr) {
+  return sqlite3_table_column_metadata(db, "main", table, column, nullptr, nullptr, nullptr, nullptr, nullptr) ==
+         SQLITE_OK;
+}
+}  // namespace
+
 void Catalog::upgradeCoreTables(sqlite3* db) {
   std::vector<std::string> changes;
   // Tables that are virtual now; looked up in the loaded schema, as a scan
   // of sqlite_master reads every page of a large schema again.
   for (const char* table : {"SYS.SESSION$", "SYS.SQLAREA$", "SYS.LOCK$", "SYS.KEYLOCK$", "SYS.ROWHWM$"})
-    if (sqlite3_table_column_metadata(db, "main", table, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) ==
-        SQLITE_OK)
-      changes.push_back(std::string("DROP TABLE \"") + table + '"');
+    if (mainHas(db, table)) changes.push_back(std::string("DROP TABLE \"") + table + '"');
   // Indexes that keep a lookup of one object constant in the schema's
   // size, for databases made before them (the dictionary's own are made
   // with its tables, so a database without the table needs none).
@@ -408,8 +415,7 @@ void Catalog::upgradeCoreTables(sqlite3* db) {
       {"dd_table", "dd_table_kind", kTableKindIndex},
   };
   // the change log, for databases made before it
-  if (sqlite3_table_column_metadata(db, "main", "SYS.LOGSEQ$", nullptr, nullptr, nullptr, nullptr, nullptr,
-                                    nullptr) != SQLITE_OK) {
+  if (!mainHas(db, "SYS.LOGSEQ$")) {
     changes.push_back("CREATE TABLE \"SYS.LOGSEQ$\"(\"SEQUENCE#\" INTEGER PRIMARY KEY, "
                       "\"GROUP#\" INTEGER NOT NULL, \"FIRST_CHANGE#\" INTEGER NOT NULL, FIRST_TIME TEXT NOT NULL, "
                       "\"NEXT_CHANGE#\" INTEGER, NEXT_TIME TEXT)");
@@ -417,44 +423,35 @@ void Catalog::upgradeCoreTables(sqlite3* db) {
   }
   // each online group's changes in a table of its own, for databases made
   // before them: the online sequences' changes move into their groups'
-  if (sqlite3_table_column_metadata(db, "main", "SYS.REDO1$", nullptr, nullptr, nullptr, nullptr, nullptr,
-                                    nullptr) != SQLITE_OK) {
-    const bool old = sqlite3_table_column_metadata(db, "main", "SYS.REDO$", nullptr, nullptr, nullptr, nullptr,
-                                                   nullptr, nullptr) == SQLITE_OK;
+  if (!mainHas(db, "SYS.REDO1$")) {
+    const bool old = mainHas(db, "SYS.REDO$");
     for (auto& sql : logTablesMade(old)) changes.push_back(std::move(sql));
-  } else if (sqlite3_table_column_metadata(db, "main", "SYS.REDO1$", "IMAGE", nullptr, nullptr, nullptr, nullptr,
-                                           nullptr) != SQLITE_OK) {
+  } else if (!mainHas(db, "SYS.REDO1$", "IMAGE")) {
     // the groups' changes as images, for databases made before them
     for (auto& sql : logImagesAdded()) changes.push_back(std::move(sql));
   }
   // the online groups' sizes, archiving and the log's pending transactions, for databases made before them
-  if (sqlite3_table_column_metadata(db, "main", "SYS.LOGSEQ$", "BYTES", nullptr, nullptr, nullptr, nullptr,
-                                    nullptr) != SQLITE_OK) {
+  if (!mainHas(db, "SYS.LOGSEQ$", "BYTES")) {
     changes.push_back("ALTER TABLE \"SYS.LOGSEQ$\" ADD COLUMN BYTES INTEGER NOT NULL DEFAULT 0");
     changes.push_back("ALTER TABLE \"SYS.LOGSEQ$\" ADD COLUMN ARCHIVED INTEGER NOT NULL DEFAULT 0");
   }
-  if (sqlite3_table_column_metadata(db, "main", "SYS.REDOTX$", nullptr, nullptr, nullptr, nullptr, nullptr,
-                                    nullptr) != SQLITE_OK)
+  if (!mainHas(db, "SYS.REDOTX$"))
     changes.push_back("CREATE TABLE \"SYS.REDOTX$\"(XSQN INTEGER PRIMARY KEY, SID INTEGER NOT NULL, "
                       "\"SERIAL#\" INTEGER NOT NULL, CSCN INTEGER, ARCH INTEGER NOT NULL DEFAULT 0)");
   // the ranges of chunked writes, for databases made before them
-  if (sqlite3_table_column_metadata(db, "main", "SYS.INFLIGHT$", nullptr, nullptr, nullptr, nullptr, nullptr,
-                                    nullptr) != SQLITE_OK)
+  if (!mainHas(db, "SYS.INFLIGHT$"))
     changes.push_back("CREATE TABLE \"SYS.INFLIGHT$\"(\"OBJ#\" INTEGER NOT NULL, LO INTEGER NOT NULL, "
                       "HI INTEGER NOT NULL, SID INTEGER NOT NULL, \"SERIAL#\" INTEGER NOT NULL, "
                       "OWNER INTEGER NOT NULL, PRIMARY KEY(\"OBJ#\", LO)) WITHOUT ROWID");
   // the data files left on disk, for databases made before them: each file
   // the database holds is on disk
-  if (sqlite3_table_column_metadata(db, "main", "dd_os_file", nullptr, nullptr, nullptr, nullptr, nullptr,
-                                    nullptr) != SQLITE_OK) {
+  if (!mainHas(db, "dd_os_file")) {
     changes.push_back("CREATE TABLE dd_os_file (file_name TEXT PRIMARY KEY, bytes INTEGER NOT NULL)");
     changes.push_back("INSERT INTO dd_os_file (file_name, bytes) SELECT file_name, bytes FROM dd_data_file");
   }
   for (const Index& ix : kIndexes) {
     // lookups in the loaded schema, not scans of sqlite_master
-    if (sqlite3_table_column_metadata(db, "main", ix.table, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) !=
-        SQLITE_OK)
-      continue;
+    if (!mainHas(db, ix.table)) continue;
     Stmt s(db, "SELECT 1 FROM pragma_index_info(?1)");
     s.bind(1, ix.name);
     if (!s.step()) changes.push_back(ix.sql);
