@@ -108,14 +108,13 @@ bool integrityCode(int code) {
 
 }  // namespace
 
-// Writes one pending row back by ROWID. The row must still hold the
-// values it was read with (every comparable column), else the post fails
-// as a concurrency violation, as a row changed or gone since it was read.
-bool RecordsetState::post(RowData& row, Error* err) {
+// The statement that writes one pending row back by ROWID, its values bound.
+// A changed or deleted row must still hold the values it was read with
+// (every comparable column), so its WHERE names them all. Empty when an
+// existing row has nothing changed.
+std::string RecordsetState::postText(const RowData& row, std::vector<server::Param>& binds) const {
   const auto& src = *source;
   const std::string table = quoteIdent(src.owner) + "." + quoteIdent(src.table);
-  std::string sql;
-  std::vector<server::Param> binds;
   auto bind = [&](const server::Value& v) {
     server::Param p;
     p.name = "P" + std::to_string(binds.size() + 1);
@@ -123,10 +122,14 @@ bool RecordsetState::post(RowData& row, Error* err) {
     binds.push_back(std::move(p));
     return ":" + binds.back().name;
   };
+  auto baseOf = [&](size_t c) -> const std::string& {
+    static const std::string none;
+    return c < src.baseColumns.size() ? src.baseColumns[c] : none;
+  };
   auto checks = [&]() {
     std::string w = " WHERE ROWID = " + bind(server::Value::text(row.rowid.str()));
     for (size_t c = 0; c < columns.size(); ++c) {
-      const std::string& base = c < src.baseColumns.size() ? src.baseColumns[c] : std::string();
+      const std::string& base = baseOf(c);
       if (base.empty() || !comparable(columns[c])) continue;
       const server::Value& read = row.asRead()[c];
       if (read.isNull()) w += " AND " + quoteIdent(base) + " IS NULL";
@@ -135,16 +138,11 @@ bool RecordsetState::post(RowData& row, Error* err) {
     return w;
   };
 
-  if (row.deleted && row.isNew) {
-    row.gone = true;
-    return true;
-  }
-  if (row.deleted) {
-    sql = "DELETE FROM " + table + checks();
-  } else if (row.isNew) {
+  if (row.deleted) return "DELETE FROM " + table + checks();
+  if (row.isNew) {
     std::string names, values;
     for (size_t c = 0; c < columns.size(); ++c) {
-      const std::string& base = c < src.baseColumns.size() ? src.baseColumns[c] : std::string();
+      const std::string& base = baseOf(c);
       if (base.empty() || !row.isChanged(c)) continue;
       names += (names.empty() ? "" : ", ") + quoteIdent(base);
       values += (values.empty() ? "" : ", ") + bind(row.values[c]);
@@ -157,21 +155,31 @@ bool RecordsetState::post(RowData& row, Error* err) {
           break;
         }
     }
-    sql = "INSERT INTO " + table + " (" + names + ") VALUES (" + values + ")";
-  } else {
-    std::string sets;
-    for (size_t c = 0; c < columns.size(); ++c) {
-      const std::string& base = c < src.baseColumns.size() ? src.baseColumns[c] : std::string();
-      if (base.empty() || !row.isChanged(c)) continue;
-      sets += (sets.empty() ? "" : ", ") + quoteIdent(base) + " = " + bind(row.values[c]);
-    }
-    if (sets.empty()) {
-      row.modified = false;
-      row.status = adRecUnmodified;
-      return true;
-    }
-    sql = "UPDATE " + table + " SET " + sets;
-    sql += checks();
+    return "INSERT INTO " + table + " (" + names + ") VALUES (" + values + ")";
+  }
+  std::string sets;
+  for (size_t c = 0; c < columns.size(); ++c) {
+    const std::string& base = baseOf(c);
+    if (base.empty() || !row.isChanged(c)) continue;
+    sets += (sets.empty() ? "" : ", ") + quoteIdent(base) + " = " + bind(row.values[c]);
+  }
+  if (sets.empty()) return std::string();
+  return "UPDATE " + table + " SET " + sets + checks();
+}
+
+// Writes one pending row back; a row changed or gone since it was read
+// fails as a concurrency violation.
+bool RecordsetState::post(RowData& row, Error* err) {
+  if (row.deleted && row.isNew) {
+    row.gone = true;
+    return true;
+  }
+  std::vector<server::Param> binds;
+  const std::string sql = postText(row, binds);
+  if (sql.empty()) {
+    row.modified = false;
+    row.status = adRecUnmodified;
+    return true;
   }
 
   const long pendingFlag = row.deleted ? adRecDeleted : row.isNew ? adRecNew : adRecModified;

@@ -192,6 +192,7 @@ struct RecordsetState {
   void requireUpdatable() const;
   // Posts one pending row; false (with the error in *err) on failure.
   bool post(RowData& row, Error* err);
+  std::string postText(const RowData& row, std::vector<server::Param>& binds) const;
 };
 
 }  // namespace tarvik::ado::detail
