@@ -105,8 +105,29 @@ frmPLSQLDebuger::frmPLSQLDebuger(QWidget* parent) : QWidget(parent) {
   tabScript_->addTab(QStringLiteral("script"), QStringLiteral(" Script "));
   connect(tabScript_, &ui::TabStrip::Click, this, &frmPLSQLDebuger::tabScript_Click);
 
-  // The design of the test block grid: two narrow fixed columns, then the
-  // lines, no header row.
+  buildScriptGrid();
+
+  lblLine_ = splitterBar(this, "lblLine", Qt::SizeVerCursor);
+  lblLineW_ = splitterBar(this, "lblLineW", Qt::SizeHorCursor);
+  lblLine_->installEventFilter(this);
+  lblLineW_->installEventFilter(this);
+
+  buildSideGrids();
+
+  core::WindowActivation::Steps steps;
+  steps.each = [this] { ensureLoaded(); };
+  steps.fonts = [this] {
+    for (ui::FlexGrid* grid : scripts_) core::ApplyFontSetting(grid, core::GridFont);
+    for (ui::FlexGrid* grid : {fgParameter_, fgVariable_, fgBacktrace_}) core::ApplyFontSetting(grid, core::GridFont);
+  };
+  activation_ = new core::WindowActivation(this, std::move(steps));
+  // Sized before it is shown, so its frame is made to hold it.
+  ui::Twips::resize(this, kMinWidth, kMinHeight);
+}
+
+// The design of the test block grid: two narrow fixed columns, then the
+// lines, no header row.
+void frmPLSQLDebuger::buildScriptGrid() {
   auto* script = new ui::FlexGrid(this);
   script->setObjectName(QStringLiteral("fgScript(1)"));
   const auto& lines = DebuggerScriptTemplate();
@@ -125,12 +146,10 @@ frmPLSQLDebuger::frmPLSQLDebuger(QWidget* parent) : QWidget(parent) {
   for (size_t r = 0; r < lines.size(); ++r) script->setTextMatrix(static_cast<int>(r), 2, lines[r]);
   scripts_.push_back(script);
   wireScriptGrid(script);
+}
 
-  lblLine_ = splitterBar(this, "lblLine", Qt::SizeVerCursor);
-  lblLineW_ = splitterBar(this, "lblLineW", Qt::SizeHorCursor);
-  lblLine_->installEventFilter(this);
-  lblLineW_->installEventFilter(this);
-
+// The parameter, watch and backtrace grids.
+void frmPLSQLDebuger::buildSideGrids() {
   // The parameter grid: header row, a narrow fixed column, one empty row.
   fgParameter_ = new ui::FlexGrid(this);
   fgParameter_->setObjectName(QStringLiteral("fgParameter"));
@@ -176,16 +195,6 @@ frmPLSQLDebuger::frmPLSQLDebuger(QWidget* parent) : QWidget(parent) {
     fgBacktrace_->setColWidth(c, traceWidths[c]);
   }
   fgBacktrace_->setExtendLastCol(true);
-
-  core::WindowActivation::Steps steps;
-  steps.each = [this] { ensureLoaded(); };
-  steps.fonts = [this] {
-    for (ui::FlexGrid* grid : scripts_) core::ApplyFontSetting(grid, core::GridFont);
-    for (ui::FlexGrid* grid : {fgParameter_, fgVariable_, fgBacktrace_}) core::ApplyFontSetting(grid, core::GridFont);
-  };
-  activation_ = new core::WindowActivation(this, std::move(steps));
-  // Sized before it is shown, so its frame is made to hold it.
-  ui::Twips::resize(this, kMinWidth, kMinHeight);
 }
 
 frmPLSQLDebuger::~frmPLSQLDebuger() { Form_Unload(); }

@@ -126,6 +126,8 @@ class frmPLSQLDebuger : public QWidget {
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
+  void buildScriptGrid();
+  void buildSideGrids();
   void ensureLoaded() const;
   ui::FlexGrid* newScriptGrid();
   QString testBlockText() const;

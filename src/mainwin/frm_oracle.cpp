@@ -125,42 +125,45 @@ void frmOracle::BuildControls() {
 
   core::mainWindowHooks().SetCaption = [this](const QString& caption) { setWindowTitle(caption); };
   core::InstallWorkspace(this);
-  editors::SetEditorWindowHost([this](QWidget* window) {
-    // Windows that stay on top are free-standing, not children of the frame.
-    if (window->windowFlags() & Qt::WindowStaysOnTopHint) {
-      window->setAttribute(Qt::WA_DeleteOnClose);
-      window->show();
-      return;
-    }
-    // The size the window's load gave it; the frame grows to hold it.
-    const bool sized = window->testAttribute(Qt::WA_Resized);
-    const QSize wanted = window->size();
-    if (!window->testAttribute(Qt::WA_SetWindowIcon)) {
-      const QIcon icon = ChildWindowIcon(window);
-      if (!icon.isNull()) window->setWindowIcon(icon);
-    }
-    QMdiSubWindow* sub = mdiArea_->addSubWindow(window);
-    // The frame's title bar shows the window's own icon.
-    sub->setWindowIcon(window->windowIcon());
-    sub->setAttribute(Qt::WA_DeleteOnClose);
+  editors::SetEditorWindowHost([this](QWidget* window) { HostEditorWindow(window); });
+}
+
+// Places an editor or tool window the workspace opens.
+void frmOracle::HostEditorWindow(QWidget* window) {
+  // Windows that stay on top are free-standing, not children of the frame.
+  if (window->windowFlags() & Qt::WindowStaysOnTopHint) {
     window->setAttribute(Qt::WA_DeleteOnClose);
-    // A window that closes itself (its own Close button) takes its frame
-    // along; queued, so a frame already being deleted is left alone.
-    connect(window, &QObject::destroyed, sub, &QMdiSubWindow::close, Qt::QueuedConnection);
-    // Sized before it shows, so the window lays itself out once at its own
-    // size; the frame's margins hold its title bar and borders.
-    if (sized) sub->resize(wanted.grownBy(sub->contentsMargins()));
-    sub->show();
-    if (sized && !sub->isMaximized()) {
-      // Opened inside the workspace where it fits.
-      const QSize area = mdiArea_->viewport()->size();
-      const QPoint at(std::max(0, std::min(sub->x(), area.width() - sub->width())),
-                      std::max(0, std::min(sub->y(), area.height() - sub->height())));
-      if (at != sub->pos()) sub->move(at);
-    }
-    // A window just opened is the one the commands go to.
-    mdiArea_->setActiveSubWindow(sub);
-  });
+    window->show();
+    return;
+  }
+  // The size the window's load gave it; the frame grows to hold it.
+  const bool sized = window->testAttribute(Qt::WA_Resized);
+  const QSize wanted = window->size();
+  if (!window->testAttribute(Qt::WA_SetWindowIcon)) {
+    const QIcon icon = ChildWindowIcon(window);
+    if (!icon.isNull()) window->setWindowIcon(icon);
+  }
+  QMdiSubWindow* sub = mdiArea_->addSubWindow(window);
+  // The frame's title bar shows the window's own icon.
+  sub->setWindowIcon(window->windowIcon());
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  // A window that closes itself (its own Close button) takes its frame
+  // along; queued, so a frame already being deleted is left alone.
+  connect(window, &QObject::destroyed, sub, &QMdiSubWindow::close, Qt::QueuedConnection);
+  // Sized before it shows, so the window lays itself out once at its own
+  // size; the frame's margins hold its title bar and borders.
+  if (sized) sub->resize(wanted.grownBy(sub->contentsMargins()));
+  sub->show();
+  if (sized && !sub->isMaximized()) {
+    // Opened inside the workspace where it fits.
+    const QSize area = mdiArea_->viewport()->size();
+    const QPoint at(std::max(0, std::min(sub->x(), area.width() - sub->width())),
+                    std::max(0, std::min(sub->y(), area.height() - sub->height())));
+    if (at != sub->pos()) sub->move(at);
+  }
+  // A window just opened is the one the commands go to.
+  mdiArea_->setActiveSubWindow(sub);
 }
 
 bool frmOracle::Form_Load() {

@@ -177,6 +177,7 @@ class frmOracle : public QMainWindow, public core::Workspace {
  private:
   void firstActivate();
   void BuildControls();
+  void HostEditorWindow(QWidget* window);
   void BuildToolbar();
   void BuildMenus();
   void InstallToolbarHooks();

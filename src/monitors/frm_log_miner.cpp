@@ -115,7 +115,19 @@ frmLogMiner::frmLogMiner(QWidget* parent) : QWidget(parent) {
   fg_->setFixedCols(1);
   fg_->setEditable(ui::flexEDKbdMouse);
 
-  // step 2: the range boxes
+  buildRangeBoxes();
+  buildQueryPage();
+  buildCommands();
+  connectEvents();
+  ui::Twips::resize(this, kMinWidth, kMinHeight);
+  selectStep(1);
+  core::WindowActivation::Steps steps;
+  steps.first = [this] { firstActivate(); };
+  activation_ = new core::WindowActivation(this, std::move(steps));
+}
+
+// Step 2: the SCN and time range.
+void frmLogMiner::buildRangeBoxes() {
   auto label = [this](const QString& text, int left, int top) {
     auto* l = new QLabel(text, frames_[2]);
     l->setObjectName(QStringLiteral("lblTitle"));
@@ -138,8 +150,10 @@ frmLogMiner::frmLogMiner(QWidget* parent) : QWidget(parent) {
   txtEndScn_ = box("txtEndScn", 3900, 600);
   txtStartTime_ = box("txtStartTime", 1200, 1080);
   txtEndTime_ = box("txtEndTime", 3900, 1080);
+}
 
-  // step 3's query page
+// Step 3's query page: the columns to show and the WHERE clause.
+void frmLogMiner::buildQueryPage() {
   lblColumn_ = new QLabel(QStringLiteral("Select columns"), frames_[0]);
   lblColumn_->setObjectName(QStringLiteral("lblColumn"));
   lvwColumn_ = new ui::ListView(frames_[0]);
@@ -154,7 +168,9 @@ frmLogMiner::frmLogMiner(QWidget* parent) : QWidget(parent) {
   txtWhere_ = new ui::RichTextBox(frames_[0]);
   txtWhere_->setObjectName(QStringLiteral("txtWhere"));
   connect(lblLine_, &ui::SplitterBar::DragOver, this, [this](int, int y) { DragColumnSplitter(y); });
+}
 
+void frmLogMiner::buildCommands() {
   cmdBack_ = new QPushButton(QStringLiteral("<< Back"), this);
   cmdBack_->setObjectName(QStringLiteral("cmdBack"));
   cmdNext_ = new QPushButton(QStringLiteral("Next >>"), this);
@@ -186,7 +202,9 @@ frmLogMiner::frmLogMiner(QWidget* parent) : QWidget(parent) {
     toolbar_->addButton(key, key, b.style, QString::fromUtf8(b.tip));
   }
   connect(toolbar_, &ui::Toolbar::ButtonClick, this, &frmLogMiner::ButtonClick);
+}
 
+void frmLogMiner::connectEvents() {
   connect(tabs_, &ui::TabStrip::BeforeClick, this, [this](bool* cancel) {
     if (!tabChangeByCode_) {
       *cancel = true;
@@ -210,12 +228,6 @@ frmLogMiner::frmLogMiner(QWidget* parent) : QWidget(parent) {
     viewer.cmdOK->hide();
     viewer.exec();
   });
-
-  ui::Twips::resize(this, kMinWidth, kMinHeight);
-  selectStep(1);
-  core::WindowActivation::Steps steps;
-  steps.first = [this] { firstActivate(); };
-  activation_ = new core::WindowActivation(this, std::move(steps));
 }
 
 frmLogMiner::~frmLogMiner() = default;

@@ -90,6 +90,10 @@ class frmLogMiner : public QWidget {
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  void buildRangeBoxes();
+  void buildQueryPage();
+  void buildCommands();
+  void connectEvents();
   void firstActivate();
   void selectStep(int step);
   void tabClick();

@@ -147,6 +147,31 @@ void frmTablespace::BuildGeneralPage(QWidget* page) {
   PlaceCheckBox(options, chkForceLogging, 3270, 300);
   PlaceCheckBox(options, chkFlashback, 5010, 300);
 
+  BuildStorageFrame(page);
+
+  // The type counts on its Click after the locks follow it; the pairs
+  // count through the base and then keep one box of each pair ticked.
+  connect(cboType, &ui::ComboBox::Click, this, &frmTablespace::TypeClicked);
+  AddField(txtName, FieldLock::CreateOnly);
+  AddField(cboType, FieldLock::CreateOnly, FieldCount::ByKind);
+  AddField(txtTablespaceGroup, FieldLock::CreateOnly);
+  AddField(chkBigFile, FieldLock::CreateOnly);
+  for (ui::CheckBox* box : {chkDictionary, chkLocal, chkAutoallocate, chkUniform, chkSegmentSpace, chkRetention,
+                            chkLogging, chkOnline, chkForceLogging, chkFlashback, chkCompress})
+    AddField(box, FieldLock::Editable);
+  for (ui::TextBox* box : {txtUniformSize, txtMinExtent, txtBlockSize, txtInitialExtent, txtNextExtent, txtMinExtents,
+                           txtMaxExtents, txtPctIncrease})
+    AddField(box, FieldLock::Editable);
+  connect(chkDictionary, &ui::CheckBox::Click, this, &frmTablespace::DictionaryClicked);
+  connect(chkLocal, &ui::CheckBox::Click, this, &frmTablespace::LocalClicked);
+  connect(chkAutoallocate, &ui::CheckBox::Click, this, &frmTablespace::AutoallocateClicked);
+  connect(chkUniform, &ui::CheckBox::Click, this, &frmTablespace::UniformClicked);
+  for (const QString& type : {kPermanent, kTemporary, kUndo}) cboType->addItem(type);
+  const QSignalBlocker quiet(cboType);
+  cboType->setCurrentIndex(-1);  // no type chosen yet
+}
+
+void frmTablespace::BuildStorageFrame(QWidget* page) {
   QGroupBox* storage = Frame(page, "fraStorage", QStringLiteral("Storage"), 90, 3180, 7020, 1500);
   txtMinExtent = NewTextBox("txtMinExtent");
   txtBlockSize = NewTextBox("txtBlockSize");
@@ -172,27 +197,6 @@ void frmTablespace::BuildGeneralPage(QWidget* page) {
   Place(storage, txtPctIncrease, 5640, 990, 900, 300);
   ui::LevelWithField(Title(storage, QStringLiteral("Increase"), 4935, 1050), txtPctIncrease);
   ui::LevelWithField(Title(storage, QStringLiteral("%"), 6600, 1050), txtPctIncrease);
-
-  // The type counts on its Click after the locks follow it; the pairs
-  // count through the base and then keep one box of each pair ticked.
-  connect(cboType, &ui::ComboBox::Click, this, &frmTablespace::TypeClicked);
-  AddField(txtName, FieldLock::CreateOnly);
-  AddField(cboType, FieldLock::CreateOnly, FieldCount::ByKind);
-  AddField(txtTablespaceGroup, FieldLock::CreateOnly);
-  AddField(chkBigFile, FieldLock::CreateOnly);
-  for (ui::CheckBox* box : {chkDictionary, chkLocal, chkAutoallocate, chkUniform, chkSegmentSpace, chkRetention,
-                            chkLogging, chkOnline, chkForceLogging, chkFlashback, chkCompress})
-    AddField(box, FieldLock::Editable);
-  for (ui::TextBox* box : {txtUniformSize, txtMinExtent, txtBlockSize, txtInitialExtent, txtNextExtent, txtMinExtents,
-                           txtMaxExtents, txtPctIncrease})
-    AddField(box, FieldLock::Editable);
-  connect(chkDictionary, &ui::CheckBox::Click, this, &frmTablespace::DictionaryClicked);
-  connect(chkLocal, &ui::CheckBox::Click, this, &frmTablespace::LocalClicked);
-  connect(chkAutoallocate, &ui::CheckBox::Click, this, &frmTablespace::AutoallocateClicked);
-  connect(chkUniform, &ui::CheckBox::Click, this, &frmTablespace::UniformClicked);
-  for (const QString& type : {kPermanent, kTemporary, kUndo}) cboType->addItem(type);
-  const QSignalBlocker quiet(cboType);
-  cboType->setCurrentIndex(-1);  // no type chosen yet
 }
 
 void frmTablespace::BuildDataFileGrid() {

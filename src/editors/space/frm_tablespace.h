@@ -69,6 +69,7 @@ class frmTablespace : public EditorSkeleton {
 
  private:
   void BuildGeneralPage(QWidget* page);
+  void BuildStorageFrame(QWidget* page);
   void BuildDataFileGrid();
   void BuildFreeSpaceGrid(QWidget* page);
   void TypeClicked();
