@@ -117,8 +117,9 @@ ServerSession::SharedPlan ServerSession::translateShape(std::string_view sql, st
 std::optional<ServerSession::SharedPlan> ServerSession::learntShapePlan(dml::ShapeUse& use, std::string& key) {
   dml::LiteralShape& shape = *use.shape;
   const uint64_t privileges = security::privilegesGeneration();
-  auto fromLearnt = [&](std::shared_ptr<const sql::DmlPlan> kept) -> std::optional<SharedPlan> {
-    if (kept && kept->select == shape.learnt->base() && readsHold(locks(), kept->reads))
+  // `sameBase`: the plan's query was found to be the template's base as it is
+  auto fromLearnt = [&](std::shared_ptr<const sql::DmlPlan> kept, bool sameBase) -> std::optional<SharedPlan> {
+    if (kept && (sameBase || kept->select == shape.learnt->base()) && readsHold(locks(), kept->reads))
       if (auto select = shape.learnt->select(use.text.literals, &learntRowQuery_.shape)) {
         if (learntRowQuery_.shape) learntRowQuery_.select = *select;
         return SharedPlan{std::move(kept), std::move(*select)};
@@ -129,7 +130,7 @@ std::optional<ServerSession::SharedPlan> ServerSession::learntShapePlan(dml::Sha
   if (shape.learnt && shape.kept) {
     const dml::KeptShapePlan& k = *shape.kept;
     if (k.at.fresh(lookupCache_.generation()) && sameFoundBy(k.foundBy, privileges))
-      if (auto found = fromLearnt(k.plan)) return found;
+      if (auto found = fromLearnt(k.plan, k.base == shape.learnt->baseStamp())) return found;
   }
   shape.kept.reset();
   key.reserve(use.text.key.size() + 160);
@@ -138,9 +139,10 @@ std::optional<ServerSession::SharedPlan> ServerSession::learntShapePlan(dml::Sha
   appendPlanContext(key, privileges);
   if (shape.learnt)
     if (std::shared_ptr<const sql::DmlPlan> kept = lookupCache_.plan(key))
-      if (auto found = fromLearnt(kept)) {
+      if (auto found = fromLearnt(kept, false)) {
         dml::KeptShapePlan& k = shape.kept.emplace();
         k.plan = std::move(kept);
+        k.base = shape.learnt->baseStamp();
         k.at.keep(lookupCache_.generation());
         noteFoundBy(k.foundBy, privileges);
         return found;

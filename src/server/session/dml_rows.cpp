@@ -295,20 +295,25 @@ bool parameterCell(int n, const std::vector<Param>& params, int bindCount, const
                                         const ParameterizedQuery* shape, uint64_t& asked) {
   OverlayStatements& kept = overlayStatements(db, o);
   auto& known = kept.pinnedQueries;
-  auto it = std::find_if(known.rbegin(), known.rend(), [&](const auto& k) { return k.text == text; }).base();
-  if (it != known.begin()) {
+  auto& byText = kept.pinnedByText;
+  std::list<OverlayStatements::PinnedQuery>::iterator it;
+  if (const auto found = byText.find(text); found != byText.end()) {
     // the one found is the last used
-    --it;
+    it = found->second;
     known.splice(known.end(), known, it);
   } else {
     // a worksheet's texts of many shapes each keep theirs
     constexpr size_t kMostKept = 128;
-    if (known.size() >= kMostKept) known.pop_front();
+    if (known.size() >= kMostKept) {
+      byText.erase(known.front().text);
+      known.pop_front();
+    }
     const std::string head = "(SELECT rowid AS \"ROWID$\"" + o.columnList + " FROM " + quoteIdent(o.store);
     const std::string test = "rowid NOT IN (SELECT rid FROM " + pendingTable(o.delTable) + ")";
     const std::string arm = " UNION ALL SELECT rid" + o.columnList + " FROM " + pendingTable(o.insTable);
     known.push_back({text, pinnedRowQuery(text, head, test, arm, o.uniqueKeys), std::nullopt, std::nullopt});
     it = std::prev(known.end());
+    byText.emplace(it->text, it);
   }
   asked = 0;
   if (!it->pinned) return nullptr;

@@ -1,5 +1,6 @@
 #include "server/session/literal_shapes.h"
 
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <set>
@@ -20,8 +21,11 @@ using namespace literal_classes;
 
 namespace {
 
-
-
+// A stamp no template's base had before, in any session.
+uint64_t newBaseStamp() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
 
 // The digits of a classed number as they stand in the query: its
 // coefficient without sign, point, leading zeros or the zeros that end its
@@ -359,6 +363,7 @@ std::optional<LiteralTemplate> LiteralTemplate::learn(const LiteralSample& first
   for (size_t k = 0; k < n; ++k)
     if (!varies[k]) t.fixed_[k] = second.values[k];
   t.base_ = second.select;
+  t.baseStamp_ = newBaseStamp();
   t.shape_ = std::move(*b);
   return t;
 }
@@ -485,6 +490,7 @@ bool LiteralTemplate::rebase(const std::vector<TextLiteral>& literals, const std
   const auto written = select(literals);
   if (!written || *written != query) return false;
   base_ = query;
+  baseStamp_ = newBaseStamp();
   return true;
 }
 

@@ -15,11 +15,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "server/session/row_query_shape.h"
@@ -82,6 +82,8 @@ class LiteralTemplate {
                                     std::optional<ParameterizedQuery>* shape = nullptr) const;
   // The query it was learnt from (that of the plan kept with it).
   const std::string& base() const { return base_; }
+  // Moves whenever base() does; no two bases of any template share one.
+  uint64_t baseStamp() const { return baseStamp_; }
   // Whether it writes `query` for these literals; then `query` becomes its
   // base: a plan translated whole from a text of the shape serves as the
   // learnt one when the cache forgot that.
@@ -99,6 +101,7 @@ class LiteralTemplate {
   ParameterizedQuery shape_;        // the learnt query's
   std::vector<std::optional<std::string>> fixed_;  // per literal: the value it must have
   std::string base_;
+  uint64_t baseStamp_ = 0;
 };
 
 // What the session learnt of a shape's texts: the template with the parse
@@ -113,6 +116,7 @@ struct KeptShapePlan {
   std::shared_ptr<const sql::DmlPlan> plan;
   PlanMark at;
   ServerSession::PlanFoundBy foundBy;
+  uint64_t base = 0;  // the template's baseStamp() the plan's query was found equal to
 };
 
 struct QueryShape;  // query_shapes.h
@@ -201,7 +205,9 @@ class LiteralShapes : public SessionExtension {
   // a worksheet's texts of many shapes (columns in changing orders, values
   // of changing kinds) keep theirs
   static constexpr size_t kMost = 1024;
-  std::map<std::string, std::shared_ptr<LiteralShape>, std::less<>> byKey_;
+  // hashed: the keys of one statement kind share long beginnings, which
+  // an ordered map compares again at each level
+  std::unordered_map<std::string, std::shared_ptr<LiteralShape>> byKey_;
   struct Last {
     std::string sql;
     LiteralText text;

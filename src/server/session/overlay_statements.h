@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -186,6 +188,9 @@ class OverlayStatements {
     std::optional<Stmt> committedOnly, unprobed;
   };
   std::list<PinnedQuery> pinnedQueries;
+  // the same by text (a view of the entry's own): a worksheet's many
+  // shapes visited in turn would each walk half the list
+  std::unordered_map<std::string_view, std::list<PinnedQuery>::iterator> pinnedByText;
   std::vector<dml::Cell> pinnedCells;
   std::vector<const dml::Cell*> pinnedParts;
   HiddenRows hidden;

@@ -473,6 +473,29 @@ TEST(OverlayWrites, AStatementThatPinsAKeyFindsThePendingRowsThatHoldIt) {
   }
 }
 
+// An overlay keeps the pinned row queries of its last 128 texts: past them
+// the oldest go, and their texts, run again, find their rows as before.
+TEST(OverlayWrites, RowQueriesPastThoseAnOverlayKeepsFindTheirRowsAgain) {
+  test::TestHome home;
+  home.createUser("SCOTT", "TIGER");
+  auto a = home.logon("SCOTT", "TIGER");
+  a->execute("CREATE TABLE T (ID NUMBER PRIMARY KEY, V VARCHAR2(10))");
+  a->execute("INSERT INTO T VALUES (1, 'one')");
+  a->execute("INSERT INTO T VALUES (2, 'two')");
+  a->setAutoCommit(false);
+  // each text its own row query: k - 1 conditions more, no literal in them
+  auto update = [&](int k, int id) {
+    std::string sql = "UPDATE T SET V = 'v" + std::to_string(k) + "' WHERE ID = " + std::to_string(id);
+    for (int i = 1; i < k; ++i) sql += " AND ID = ID";
+    return a->execute(sql)->rowsAffected();
+  };
+  for (int k = 1; k <= 130; ++k) ASSERT_EQ(update(k, 1 + k % 2), 1) << k;
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(update(k, 1 + k % 2), 1) << k;
+  EXPECT_EQ(test::rows(*a, "SELECT * FROM T ORDER BY ID"), (std::vector<std::string>{"1|v2", "2|v3"}));
+  a->rollback();
+  EXPECT_EQ(test::rows(*a, "SELECT * FROM T ORDER BY ID"), (std::vector<std::string>{"1|one", "2|two"}));
+}
+
 // A row query read up to its one row only where it can give no other (an
 // INSERT's VALUES, a pinned whole unique key): statements in a transaction
 // whose queries look pinned, or meet one key in several rows, still write
