@@ -213,6 +213,9 @@ void configureConnection(sqlite3* db) {
   execSql(db, "PRAGMA legacy_alter_table=ON");
   // after temp_store: an empty name opens a private database, in memory
   execSql(db, "ATTACH '' AS " + quoteIdent(kPendingDb));
+  // its pages never leave the process: the zeroing of freed pages, on for
+  // the files, only cost the end of every transaction that wrote rows
+  execSql(db, "PRAGMA " + quoteIdent(kPendingDb) + ".secure_delete=OFF");
   registerEngineFunctions(db);
   registerRegistryTables(db);
   for (const auto& setup : connectionSetups()) setup(db);

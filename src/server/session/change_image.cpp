@@ -277,47 +277,66 @@ namespace {
 // or empty), so that it reads back equal to what was written.
 constexpr unsigned kHasInteger = 0x10, kHasDouble = 0x20, kHasBytes = 0x40, kTypeMask = 0x0f;
 constexpr uint64_t kImageVersion = 1;
+constexpr size_t kVarintMost = 10;
+
+// Writes `v` at `p`, seven bits a byte from the lowest; past it.
+char* putVarint(char* p, uint64_t v) {
+  while (v >= 0x80) {
+    *p++ = static_cast<char>((v & 0x7f) | 0x80);
+    v >>= 7;
+  }
+  *p++ = static_cast<char>(v);
+  return p;
+}
 
 }  // namespace
 
-void ImageWriter::varint(uint64_t v) {
-  while (v >= 0x80) {
-    out_ += static_cast<char>((v & 0x7f) | 0x80);
-    v >>= 7;
-  }
-  out_ += static_cast<char>(v);
+char* ImageWriter::room(size_t n) {
+  if (out_.size() - used_ < n) out_.resize(std::max(2 * out_.size(), used_ + n));
+  return out_.data() + used_;
 }
 
+void ImageWriter::varint(uint64_t v) { used_ = static_cast<size_t>(putVarint(room(kVarintMost), v) - out_.data()); }
+
 void ImageWriter::start(const ChangeTable& t) {
-  out_.clear();
+  used_ = 0;
   varint(kImageVersion);
   varint(t.columns.size());
-  for (const ColumnInfo& c : t.columns) {
-    varint(c.name.size());
-    out_ += c.name;
-    varint(c.dataType.size());
-    out_ += c.dataType;
-  }
+  for (const ColumnInfo& c : t.columns)
+    for (const std::string* text : {&c.name, &c.dataType}) {
+      varint(text->size());
+      std::memcpy(room(text->size()), text->data(), text->size());
+      used_ += text->size();
+    }
 }
 
 void ImageWriter::addRowid(int64_t rowid) { varint(static_cast<uint64_t>(rowid)); }
 
 void ImageWriter::addCells(const Cell* cells, size_t n) {
+  // room for the most each value takes
+  size_t most = 0;
+  for (size_t k = 0; k < n; ++k) most += 1 + kVarintMost + sizeof(double) + kVarintMost + cells[k].s.size();
+  char* p = room(most);
   for (size_t k = 0; k < n; ++k) {
     const Cell& c = cells[k];
     uint64_t bits = 0;
     std::memcpy(&bits, &c.d, sizeof bits);
     const unsigned tag = static_cast<unsigned>(c.type) | (c.i ? kHasInteger : 0) | (bits ? kHasDouble : 0) |
                          (c.s.empty() ? 0 : kHasBytes);
-    out_ += static_cast<char>(tag);
+    *p++ = static_cast<char>(tag);
     // zigzag: small negative numbers stay short
-    if (c.i) varint((static_cast<uint64_t>(c.i) << 1) ^ static_cast<uint64_t>(c.i >> 63));
-    if (bits) out_.append(reinterpret_cast<const char*>(&bits), sizeof bits);
+    if (c.i) p = putVarint(p, (static_cast<uint64_t>(c.i) << 1) ^ static_cast<uint64_t>(c.i >> 63));
+    if (bits) {
+      std::memcpy(p, &bits, sizeof bits);
+      p += sizeof bits;
+    }
     if (!c.s.empty()) {
-      varint(c.s.size());
-      out_ += c.s;
+      p = putVarint(p, c.s.size());
+      std::memcpy(p, c.s.data(), c.s.size());
+      p += c.s.size();
     }
   }
+  used_ = static_cast<size_t>(p - out_.data());
 }
 
 bool ImageReader::varint(uint64_t& v) {

@@ -87,11 +87,16 @@ class ImageWriter {
   // for an UPDATE the new row's in a second call without a row id).
   void addRowid(int64_t rowid);
   void addCells(const dml::Cell* cells, size_t n);
-  const std::string& bytes() const { return out_; }
+  std::string_view bytes() const { return {out_.data(), used_}; }
 
  private:
+  // Room for `n` more bytes after those written; where it begins.
+  char* room(size_t n);
   void varint(uint64_t v);
+  // written in place (a COMMIT writes a hundred thousand rows' worth):
+  // its first used_ bytes are the image
   std::string out_;
+  size_t used_ = 0;
 };
 
 // The changes of an image, one at a time.

@@ -96,11 +96,11 @@ void ChangeLogWriter::commit() {
 
 void ChangeLogWriter::put(const ChangeRecord& r) { write(r, pending_ ? 0 : commitScn_); }
 
-void ChangeLogWriter::putImage(const ChangeRecord& head, const std::string& image, int64_t count) {
+void ChangeLogWriter::putImage(const ChangeRecord& head, std::string_view image, int64_t count) {
   write(head, pending_ ? 0 : commitScn_, &image, count);
 }
 
-void ChangeLogWriter::write(const ChangeRecord& r, int64_t commitScn, const std::string* image, int64_t count) {
+void ChangeLogWriter::write(const ChangeRecord& r, int64_t commitScn, const std::string_view* image, int64_t count) {
   // the group is full: the log switches before this change
   const int64_t size =
       static_cast<int64_t>(r.redo.size() + r.undo.size() + (image ? image->size() : 0)) + kChangeOverhead;

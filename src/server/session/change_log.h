@@ -177,7 +177,7 @@ class ChangeLogWriter {
   void put(const ChangeRecord& r);
   // The next `count` changes, of `head`'s table, operation and time, as
   // their image (change_image.h): one row at the first of their SCNs.
-  void putImage(const ChangeRecord& head, const std::string& image, int64_t count);
+  void putImage(const ChangeRecord& head, std::string_view image, int64_t count);
   // Pending: a new write transaction; its changes take their SCNs after
   // those others wrote meanwhile.
   void nextWrite();
@@ -190,7 +190,7 @@ class ChangeLogWriter {
   int64_t xsqn() const { return base_; }
 
  private:
-  void write(const ChangeRecord& r, int64_t commitScn, const std::string* image = nullptr, int64_t count = 1);
+  void write(const ChangeRecord& r, int64_t commitScn, const std::string_view* image = nullptr, int64_t count = 1);
   // The changes go into the group of `sequence`.
   void writeInto(int64_t sequence);
 

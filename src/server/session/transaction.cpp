@@ -30,9 +30,11 @@ void ServerSession::commitWork() {
       for (const auto& c : o.columns) cols += ", " + quoteStore(c.name);
       execSql(db_, "DELETE FROM " + quoteIdent(o.store) + " WHERE rowid IN (SELECT rid FROM " +
                        pendingTable(o.delTable) + ")");
-      // the rows come in rid order, mostly above every committed row
+      // The rows come in rid order, mostly above every committed row. A
+      // failure rolls the whole write back, so the statement keeps no
+      // journal of its own to undo itself (OR FAIL).
       Stmt put(db_,
-               "INSERT INTO " + quoteIdent(o.store) + "(rowid" + cols + ") SELECT rid" + cols + " FROM " +
+               "INSERT OR FAIL INTO " + quoteIdent(o.store) + "(rowid" + cols + ") SELECT rid" + cols + " FROM " +
                    pendingTable(o.insTable),
                Stmt::Own{});
       seekHigh(db_, put);

@@ -69,3 +69,46 @@ TEST(SeekHigh, KeysAnywhereFindTheirPlace) {
   EXPECT_EQ(marked.getText(0),
             "-1i,5i,10r,15000r,15005i,29999i,30000r,30001r,999999r,1000005r,1015005r,1029999r,1030001r");
 }
+
+// An INSERT ... SELECT hinted as the COMMIT's write of a session's new rows
+// is: rows in key order above the others go in (the cursor is left on each
+// row written, the index's last page splits as a bulk load's), a key
+// written just before or further back is refused, and a key between the
+// others still finds its place; the table and its unique index stay whole.
+TEST(SeekHigh, RowsWrittenInKeyOrderKeepTheirChecks) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closed(db, sqlite3_close_v2);
+  auto run = [&](const std::string& sql) {
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+  };
+  run("PRAGMA page_size = 512");
+  run("CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT UNIQUE)");
+  const std::string rows = " SELECT k, printf('%060d', k) FROM ";
+  run("WITH RECURSIVE n(k) AS (SELECT 10 UNION ALL SELECT k + 10 FROM n WHERE k < 30000) INSERT INTO t" + rows + "n");
+  struct Case {
+    std::string keys;
+    bool written;
+  };
+  const Case cases[] = {
+      {"WITH RECURSIVE n(k) AS (SELECT 30010 UNION ALL SELECT k + 10 FROM n WHERE k < 40000) SELECT k FROM n", true},
+      {"SELECT column1 AS k FROM (VALUES (40010), (40020), (40020))", false},
+      {"SELECT column1 AS k FROM (VALUES (40010), (40020), (5000))", false},
+      {"SELECT column1 AS k FROM (VALUES (40010), (40020), (5005), (40030))", true},
+  };
+  for (const Case& c : cases) {
+    server::Stmt put(db, "INSERT INTO t" + rows + "(" + c.keys + ")");
+    if (TARVIK_OWN_SQLITE) {
+      ASSERT_EQ(tarvik_stmt_seek_high(put.raw(), 1), SQLITE_OK);
+    }
+    EXPECT_EQ(sqlite3_step(put.raw()), c.written ? SQLITE_DONE : SQLITE_CONSTRAINT) << c.keys;
+  }
+  server::Stmt check(db, "PRAGMA integrity_check");
+  ASSERT_TRUE(check.step());
+  EXPECT_EQ(check.getText(0), "ok");
+  server::Stmt count(db, "SELECT count(*), sum(k), sum(v <> printf('%060d', k)) FROM t INDEXED BY sqlite_autoindex_t_1");
+  ASSERT_TRUE(count.step());
+  EXPECT_EQ(count.getInt(0), 4000 + 4);
+  EXPECT_EQ(count.getInt(1), 4000LL * 4001 / 2 * 10 + 40010 + 40020 + 5005 + 40030);
+  EXPECT_EQ(count.getInt(2), 0);
+}
