@@ -75,7 +75,14 @@ ServerSession::SharedPlan ServerSession::translateShape(std::string_view sql, st
   // a learnt shape whose plan the cache forgot (cleared by a commit, or
   // full) takes this text's again: learning anew may need a text of
   // distinct values, tried once
-  if (shape.learnt && shape.learnt->rebase(use.text.literals, made->select)) {
+  auto rebased = [&] {
+    if (!shape.learnt) return false;
+    if (shape.learnt->rebase(use.text.literals, made->select)) return true;
+    if (!shape.aside || !shape.aside->rebase(use.text.literals, made->select)) return false;
+    std::swap(shape.learnt, shape.aside);
+    return true;
+  };
+  if (rebased()) {
     lookupCache_.keepPlan(key, made);
     return {made, {}};
   }
@@ -100,6 +107,9 @@ ServerSession::SharedPlan ServerSession::translateShape(std::string_view sql, st
   };
   if (auto learning = dml::learnShape(shape, sql, use.text, now, asValues, sampleHolds, made, translateOther,
                                       [](const sql::DmlPlan& p) { return p.select; })) {
+    // one learnt from a text run again must not cost the shape its places
+    if (learning->learnt.varies()) shape.aside.reset();
+    else if (shape.learnt && shape.learnt->varies()) shape.aside = std::move(shape.learnt);
     shape.learnt = std::move(learning->learnt);
     shape.parsed = std::move(parsed);
     shape.sample.reset();
@@ -138,8 +148,13 @@ std::optional<ServerSession::SharedPlan> ServerSession::learntShapePlan(dml::Sha
   key += use.text.key;
   appendPlanContext(key, privileges);
   if (shape.learnt)
-    if (std::shared_ptr<const sql::DmlPlan> kept = lookupCache_.plan(key))
-      if (auto found = fromLearnt(kept, false)) {
+    if (std::shared_ptr<const sql::DmlPlan> kept = lookupCache_.plan(key)) {
+      auto found = fromLearnt(kept, false);
+      if (!found && shape.aside && kept->select == shape.aside->base()) {
+        std::swap(shape.learnt, shape.aside);
+        found = fromLearnt(kept, true);
+      }
+      if (found) {
         dml::KeptShapePlan& k = shape.kept.emplace();
         k.plan = std::move(kept);
         k.base = shape.learnt->baseStamp();
@@ -147,6 +162,7 @@ std::optional<ServerSession::SharedPlan> ServerSession::learntShapePlan(dml::Sha
         noteFoundBy(k.foundBy, privileges);
         return found;
       }
+    }
   return std::nullopt;
 }
 

@@ -88,6 +88,8 @@ class LiteralTemplate {
   // base: a plan translated whole from a text of the shape serves as the
   // learnt one when the cache forgot that.
   bool rebase(const std::vector<TextLiteral>& literals, const std::string& query);
+  // Whether any literal has a place (else it fits one text alone).
+  bool varies() const { return !places_.empty(); }
 
  private:
   struct Place {
@@ -124,6 +126,10 @@ struct QueryShape;  // query_shapes.h
 struct LiteralShape {
   std::shared_ptr<const sql::Statement> parsed;
   std::optional<LiteralTemplate> learnt;
+  // a template with places set aside while one learnt from a text run
+  // again (where the plan of the first was not the one kept) serves that
+  // text: whichever a text's plan or whole translation is becomes learnt
+  std::optional<LiteralTemplate> aside;
   std::optional<LiteralSample> sample;
   std::optional<KeptShapePlan> kept;
   bool dropped = false;  // no longer the session's shape of its key

@@ -557,6 +557,28 @@ TEST(LiteralShapes, AShapeWhosePlanTheCacheForgotTakesItAgainFromOneText) {
   t.u->execute("ROLLBACK");
 }
 
+// A text run again where its learnt plan is not the one kept (its table had
+// no pending rows, the plan was learnt with them) learns only that text
+// from the two runs: the shape keeps what it learnt for other values too.
+TEST(LiteralShapes, ATextRunAgainKeepsWhatItsShapeLearntForOtherValues) {
+  LearntUpdates t;
+  for (int v = 1; v <= 3; ++v) t.tookLearnt(v);
+  EXPECT_TRUE(t.tookLearnt(4));
+  for (int run = 0; run < 3; ++run) {
+    t.u->execute("ROLLBACK");
+    EXPECT_EQ(t.tookLearnt(1), run == 2) << run;
+  }
+  EXPECT_TRUE(t.tookLearnt(5));
+  EXPECT_TRUE(t.tookLearnt(6));
+  // both kept: each text takes the one its plan was learnt with
+  t.u->execute("ROLLBACK");
+  EXPECT_TRUE(t.tookLearnt(1));
+  EXPECT_TRUE(t.tookLearnt(7));
+  EXPECT_EQ(test::rows(*t.u, "SELECT ID, AMOUNT FROM D WHERE AMOUNT > 0 ORDER BY ID"),
+            (std::vector<std::string>{"1|1", "7|7"}));
+  t.u->execute("ROLLBACK");
+}
+
 // A commit of the session's own segment growth (its pending rows outgrew
 // the table's extents) writes nothing the lookups' cache keeps: a learnt
 // shape keeps its plan past it, but not past another session's commit
