@@ -6,7 +6,6 @@
 #include <sqlite3.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "server/engine/sqlite_util.h"
@@ -18,20 +17,28 @@ using namespace tarvik;
 // with our build).
 extern "C" int tarvik_stmt_seek_high(sqlite3_stmt* st, int on) __attribute__((weak));
 
+// An in-memory database of small pages, so that a few thousand rows make
+// a tree of several levels.
+class SeekHigh : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    run("PRAGMA page_size = 512");
+  }
+  // close_v2: a statement a failed assertion left open closes it later
+  void TearDown() override { sqlite3_close_v2(db); }
+  void run(const std::string& sql) {
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+  }
+  sqlite3* db = nullptr;
+};
+
 // Over a table of three levels, the hinted INSERT places keys above, below
 // and between the others and refuses a key already there wherever it lies;
 // the hinted REPLACE overwrites a row wherever it lies: the rows are exact.
 // The system library, without the call, gives the same rows unhinted.
-TEST(SeekHigh, KeysAnywhereFindTheirPlace) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
-  // closed once the statements below are finalized, at any return
-  const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closed(db, sqlite3_close_v2);
-  auto run = [&](const std::string& sql) {
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
-  };
-  // small pages and wide rows: many leaves under two interior levels
-  run("PRAGMA page_size = 512");
+TEST_F(SeekHigh, KeysAnywhereFindTheirPlace) {
+  // wide rows: many leaves under two interior levels
   run("CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT)");
   run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
       "INSERT INTO t SELECT i * 10, printf('%.100c', 'x') FROM n");
@@ -75,14 +82,7 @@ TEST(SeekHigh, KeysAnywhereFindTheirPlace) {
 // row written, the index's last page splits as a bulk load's), a key
 // written just before or further back is refused, and a key between the
 // others still finds its place; the table and its unique index stay whole.
-TEST(SeekHigh, RowsWrittenInKeyOrderKeepTheirChecks) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
-  const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closed(db, sqlite3_close_v2);
-  auto run = [&](const std::string& sql) {
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
-  };
-  run("PRAGMA page_size = 512");
+TEST_F(SeekHigh, RowsWrittenInKeyOrderKeepTheirChecks) {
   run("CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT UNIQUE)");
   const std::string rows = " SELECT k, printf('%060d', k) FROM ";
   run("WITH RECURSIVE n(k) AS (SELECT 10 UNION ALL SELECT k + 10 FROM n WHERE k < 30000) INSERT INTO t" + rows + "n");
