@@ -251,6 +251,49 @@ struct SharedLocks::Mapping {
     header->freeList = e + 1;
   }
 
+  // Lets go of the entries of `sid` taken after `mark` (its chain's newest
+  // first). Many of them (a large transaction's row locks) leave the index
+  // in one pass over it, a few instructions a slot and an entry in use,
+  // where each entry's own removal with its shifts took about 68.
+  void releaseAfter(int sid, uint64_t mark) {
+    uint32_t& head = header->heads[sid];
+    const size_t many = (4 * size_t(capacity) + 5 * size_t(header->highest)) / 24;
+    size_t n = 0;
+    for (uint32_t e = head; e && n < many && entries[e - 1].seq > mark; e = entries[e - 1].next) ++n;
+    const bool bulk = n > 0 && n >= many;
+    while (head && entries[head - 1].seq > mark) {
+      const uint32_t e = head - 1;
+      head = entries[e].next;
+      if (!bulk) {
+        release(e);
+        continue;
+      }
+      entries[e].kind = kFree;
+      entries[e].next = header->freeList;
+      header->freeList = e + 1;
+    }
+    if (bulk) dropFreedFromIndex();
+  }
+
+  // From an empty slot round the whole index: each entry still used goes
+  // again to the first empty slot from its home, the freed ones go. Those
+  // of one key keep their order.
+  void dropFreedFromIndex() {
+    uint32_t* const slots = index;
+    const size_t end = mask() + 1;
+    size_t start = 0;
+    while (slots[start]) ++start;
+    const auto again = [&](size_t j) {
+      const uint32_t x = slots[j];
+      slots[j] = 0;
+      if (entries[x - 1].kind != kFree) addToIndex(x - 1);
+    };
+    for (size_t j = start + 1; j < end; ++j)
+      if (slots[j]) again(j);
+    for (size_t j = 0; j < start; ++j)
+      if (slots[j]) again(j);
+  }
+
   void grow() {
     const uint32_t next = header->capacity * 2;
     if (ftruncate(file->fd(), static_cast<off_t>(kFixedBytes + dataBytes(next))) != 0)
@@ -432,12 +475,7 @@ void SharedLocks::undo(int sid, uint64_t mark, const std::vector<std::pair<int64
   if (sid <= 0 || sid >= kSids) return;
   Guard g(*map_);
   Mapping& m = *map_;
-  uint32_t& head = m.header->heads[sid];
-  while (head && m.entries[head - 1].seq > mark) {
-    const uint32_t e = head - 1;
-    head = m.entries[e].next;
-    m.release(e);
-  }
+  m.releaseAfter(sid, mark);
   for (auto it = raised.rbegin(); it != raised.rend(); ++it)
     m.each(kTable, it->first, 0, [&, mode = it->second](Entry& e) {
       if (e.sid != sid) return true;
@@ -449,12 +487,8 @@ void SharedLocks::undo(int sid, uint64_t mark, const std::vector<std::pair<int64
 void SharedLocks::dropAll(int sid) {
   if (sid <= 0 || sid >= kSids) return;
   Guard g(*map_);
-  Mapping& m = *map_;
-  for (uint32_t& head = m.header->heads[sid]; head;) {
-    const uint32_t e = head - 1;
-    head = m.entries[e].next;
-    m.release(e);
-  }
+  // every entry's seq is above 0
+  map_->releaseAfter(sid, 0);
 }
 
 int SharedLocks::lockRows(int64_t objectId, const std::vector<int64_t>& rowids, int sid, bool take) {
@@ -643,12 +677,7 @@ void SharedLocks::committed(const std::set<int64_t>& objectIds, int sid, uint64_
     for (int64_t obj : objectIds)
       if (TableEntry* t = m.table(obj, true)) t->lastCommit = c;
   }
-  if (sid > 0 && sid < kSids)
-    for (uint32_t& head = m.header->heads[sid]; head && m.entries[head - 1].seq > mark;) {
-      const uint32_t e = head - 1;
-      head = m.entries[e].next;
-      m.release(e);
-    }
+  if (sid > 0 && sid < kSids) m.releaseAfter(sid, mark);
 }
 
 bool SharedLocks::changedSince(uint64_t since, const std::set<int64_t>& objectIds) {

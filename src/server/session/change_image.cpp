@@ -291,10 +291,7 @@ char* putVarint(char* p, uint64_t v) {
 
 }  // namespace
 
-char* ImageWriter::room(size_t n) {
-  if (out_.size() - used_ < n) out_.resize(std::max(2 * out_.size(), used_ + n));
-  return out_.data() + used_;
-}
+void ImageWriter::grow(size_t n) { out_.resize(std::max(2 * out_.size(), used_ + n)); }
 
 void ImageWriter::varint(uint64_t v) { used_ = static_cast<size_t>(putVarint(room(kVarintMost), v) - out_.data()); }
 
@@ -310,13 +307,12 @@ void ImageWriter::start(const ChangeTable& t) {
     }
 }
 
-void ImageWriter::addRowid(int64_t rowid) { varint(static_cast<uint64_t>(rowid)); }
-
-void ImageWriter::addCells(const Cell* cells, size_t n) {
-  // room for the most each value takes
-  size_t most = 0;
-  for (size_t k = 0; k < n; ++k) most += 1 + kVarintMost + sizeof(double) + kVarintMost + cells[k].s.size();
+void ImageWriter::put(const int64_t* rowid, const Cell* cells, size_t n) {
+  // room for the most the row id and each value take
+  size_t most = kVarintMost + n * (1 + kVarintMost + sizeof(double) + kVarintMost);
+  for (size_t k = 0; k < n; ++k) most += cells[k].s.size();
   char* p = room(most);
+  if (rowid) p = putVarint(p, static_cast<uint64_t>(*rowid));
   for (size_t k = 0; k < n; ++k) {
     const Cell& c = cells[k];
     uint64_t bits = 0;

@@ -85,14 +85,20 @@ class ImageWriter {
   void start(const ChangeTable& t);
   // A change: its row id and the `n` values from `cells` (a row's, then
   // for an UPDATE the new row's in a second call without a row id).
-  void addRowid(int64_t rowid);
-  void addCells(const dml::Cell* cells, size_t n);
+  void addRow(int64_t rowid, const dml::Cell* cells, size_t n) { put(&rowid, cells, n); }
+  void addCells(const dml::Cell* cells, size_t n) { put(nullptr, cells, n); }
   std::string_view bytes() const { return {out_.data(), used_}; }
 
  private:
   // Room for `n` more bytes after those written; where it begins.
-  char* room(size_t n);
+  char* room(size_t n) {
+    if (out_.size() - used_ < n) grow(n);
+    return out_.data() + used_;
+  }
+  void grow(size_t n);
   void varint(uint64_t v);
+  // the row id when given, then the values, in one reservation
+  void put(const int64_t* rowid, const dml::Cell* cells, size_t n);
   // written in place (a COMMIT writes a hundred thousand rows' worth):
   // its first used_ bytes are the image
   std::string out_;

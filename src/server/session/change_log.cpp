@@ -323,16 +323,16 @@ size_t ChangeJournal::putRun(ChangeLogWriter& log, size_t i, ImageWriter& image)
   const size_t width = t.columns.size();
   // an image stays a small part of a group, so groups switch near their size
   const size_t most = static_cast<size_t>(std::clamp<int64_t>(logFileSize() / 16, 256, 65536));
-  int64_t count = 0;
-  for (; i < changes_.size() && count < kChangesPerImage && image.bytes().size() < most; ++i, ++count) {
-    const Change& c = changes_[i];
-    if (c.spelt || c.op != first.op || c.source != first.source) break;
-    image.addRowid(c.rowid);
-    if (c.op == ChangeOp::Insert) image.addCells(c.after, width);
-    else image.addCells(c.before + 1, width);
-    if (c.op == ChangeOp::Update) image.addCells(c.after + 1, width);
+  const size_t begun = i;
+  const size_t last = std::min(changes_.size(), begun + static_cast<size_t>(kChangesPerImage));
+  // walked by iterator: the deque's index costs a division a step
+  for (auto c = changes_.begin() + static_cast<std::ptrdiff_t>(i); i < last && image.bytes().size() < most; ++i, ++c) {
+    if (c->spelt || c->op != first.op || c->source != first.source) break;
+    if (c->op == ChangeOp::Insert) image.addRow(c->rowid, c->after, width);
+    else image.addRow(c->rowid, c->before + 1, width);
+    if (c->op == ChangeOp::Update) image.addCells(c->after + 1, width);
   }
-  log.putImage(head, image.bytes(), count);
+  log.putImage(head, image.bytes(), static_cast<int64_t>(i - begun));
   return i;
 }
 

@@ -182,4 +182,58 @@ TEST(LockFile, WhatChangesTheCommitCheckMovesItsCount) {
   fs::remove_all(dir);
 }
 
+// A session lets go of the entries it took after a mark, few or many (many
+// leave the index in one pass): the others' entries, of the same table and
+// beside them in the index, are all still found, and what went can be
+// taken again.
+TEST(LockFile, ASessionsEntriesGoAndTheOthersStay) {
+  const fs::path dir = fs::temp_directory_path() / ("tarvik-lockdrop-" + std::to_string(getpid()));
+  namespace tl = server::tablelock;
+  enum How { Commit, Undo, DropAll };
+  struct Case {
+    const char* what;
+    int before, after;  // session 1's rows taken before its mark and after it
+    How how;
+  };
+  const Case cases[] = {
+      {"a few rows committed", 0, 40, Commit},
+      {"many rows committed", 0, 3000, Commit},
+      {"many rows undone after a mark", 500, 3000, Undo},
+      {"many rows dropped", 500, 3000, DropAll},
+  };
+  const auto rows = [](int from, int n, int step) {
+    std::vector<int64_t> out;
+    for (int i = 0; i < n; ++i) out.push_back(int64_t(from + i) * 3 + step);
+    return out;
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    auto locks = server::SharedLocks::open((dir / "x.dbf").string());
+    int raised = 0;
+    ASSERT_EQ(locks->takeTable(kTable, 2, tl::kRowExclusive, raised), 0) << c.what;
+    ASSERT_EQ(locks->lockRows(kTable, rows(0, 1000, 2), 2), 0) << c.what;
+    ASSERT_EQ(locks->lockRows(kTable, rows(0, c.before, 0), 1), 0) << c.what;
+    const uint64_t mark = locks->mark();
+    ASSERT_EQ(locks->takeTable(kTable, 1, tl::kRowExclusive, raised), 0) << c.what;
+    ASSERT_EQ(locks->lockRows(kTable, rows(c.before, c.after, 0), 1), 0) << c.what;
+    ASSERT_EQ(locks->lockRows(kTable, rows(1000, 1000, 2), 2), 0) << c.what;
+    if (c.how == Commit) locks->committed({kTable}, 1, mark);
+    if (c.how == Undo) locks->undo(1, mark, {});
+    if (c.how == DropAll) locks->dropAll(1);
+    const int kept = c.how == DropAll ? 0 : c.before;
+    for (int64_t r : rows(0, 2000, 2)) ASSERT_EQ(locks->lockRows(kTable, {r}, 3, false), 2) << c.what << " " << r;
+    for (int64_t r : rows(0, kept, 0)) ASSERT_EQ(locks->lockRows(kTable, {r}, 3, false), 1) << c.what << " " << r;
+    EXPECT_EQ(locks->lockRows(kTable, rows(kept, c.before + c.after - kept, 0), 3, false), 0) << c.what;
+    EXPECT_TRUE(locks->lockedByOthers(kTable, 1)) << c.what;
+    EXPECT_EQ(locks->locks().size(), size_t(2001 + kept)) << c.what;
+    // what went is taken again, by another session
+    ASSERT_EQ(locks->lockRows(kTable, rows(kept, c.before + c.after - kept, 0), 3), 0) << c.what;
+    EXPECT_EQ(locks->lockRows(kTable, rows(kept, c.before + c.after - kept, 0), 2, false), 3) << c.what;
+    EXPECT_EQ(locks->locks().size(), size_t(2001 + c.before + c.after)) << c.what;
+    locks.reset();
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace
