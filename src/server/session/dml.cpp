@@ -75,14 +75,7 @@ ServerSession::SharedPlan ServerSession::translateShape(std::string_view sql, st
   // a learnt shape whose plan the cache forgot (cleared by a commit, or
   // full) takes this text's again: learning anew may need a text of
   // distinct values, tried once
-  auto rebased = [&] {
-    if (!shape.learnt) return false;
-    if (shape.learnt->rebase(use.text.literals, made->select)) return true;
-    if (!shape.aside || !shape.aside->rebase(use.text.literals, made->select)) return false;
-    std::swap(shape.learnt, shape.aside);
-    return true;
-  };
-  if (rebased()) {
+  if (shape.rebase(use.text.literals, made->select)) {
     lookupCache_.keepPlan(key, made);
     return {made, {}};
   }
@@ -107,10 +100,7 @@ ServerSession::SharedPlan ServerSession::translateShape(std::string_view sql, st
   };
   if (auto learning = dml::learnShape(shape, sql, use.text, now, asValues, sampleHolds, made, translateOther,
                                       [](const sql::DmlPlan& p) { return p.select; })) {
-    // one learnt from a text run again must not cost the shape its places
-    if (learning->learnt.varies()) shape.aside.reset();
-    else if (shape.learnt && shape.learnt->varies()) shape.aside = std::move(shape.learnt);
-    shape.learnt = std::move(learning->learnt);
+    shape.takeLearnt(std::move(learning->learnt));
     shape.parsed = std::move(parsed);
     shape.sample.reset();
     lookupCache_.keepPlan(key, std::move(learning->kept));
@@ -150,10 +140,7 @@ std::optional<ServerSession::SharedPlan> ServerSession::learntShapePlan(dml::Sha
   if (shape.learnt)
     if (std::shared_ptr<const sql::DmlPlan> kept = lookupCache_.plan(key)) {
       auto found = fromLearnt(kept, false);
-      if (!found && shape.aside && kept->select == shape.aside->base()) {
-        std::swap(shape.learnt, shape.aside);
-        found = fromLearnt(kept, true);
-      }
+      if (!found && shape.takeAside(kept->select)) found = fromLearnt(kept, true);
       if (found) {
         dml::KeptShapePlan& k = shape.kept.emplace();
         k.plan = std::move(kept);

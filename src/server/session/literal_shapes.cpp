@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <set>
+#include <utility>
 
 #include "server/engine/sqlite_util.h"
 #include "server/session/literal_classes.h"
@@ -492,6 +493,37 @@ bool LiteralTemplate::rebase(const std::vector<TextLiteral>& literals, const std
   base_ = query;
   baseStamp_ = newBaseStamp();
   return true;
+}
+
+void LiteralShape::takeLearnt(LiteralTemplate t) {
+  // one learnt from a text run again must not cost the shape its places
+  if (t.varies()) {
+    aside.reset();
+    asideQuery.reset();
+  } else if (learnt && learnt->varies()) {
+    aside = std::move(learnt);
+    asideQuery = std::move(query);
+  }
+  learnt = std::move(t);
+}
+
+bool LiteralShape::rebase(const std::vector<TextLiteral>& literals, const std::string& query) {
+  if (!learnt) return false;
+  if (learnt->rebase(literals, query)) return true;
+  if (!aside || !aside->rebase(literals, query)) return false;
+  swapAside();
+  return true;
+}
+
+bool LiteralShape::takeAside(const std::string& query) {
+  if (!aside || aside->base() != query) return false;
+  swapAside();
+  return true;
+}
+
+void LiteralShape::swapAside() {
+  std::swap(learnt, aside);
+  std::swap(query, asideQuery);
 }
 
 LiteralShapes& LiteralShapes::of(ServerSession& s) {

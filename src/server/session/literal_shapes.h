@@ -135,6 +135,20 @@ struct LiteralShape {
   bool dropped = false;  // no longer the session's shape of its key
   bool triedDistinct = false;  // learnt from a text of distinct values once (distinctValuesText)
   std::shared_ptr<QueryShape> query;  // a query's learnt translation
+  std::shared_ptr<QueryShape> asideQuery;  // the one of the template set aside
+
+  // Takes a template learnt anew: one that fits a single text sets a
+  // learnt one with places aside instead of replacing it (with its query).
+  void takeLearnt(LiteralTemplate t);
+  // Whether the learnt template, or else the one set aside (then learnt
+  // again), writes `query` for these literals (LiteralTemplate::rebase).
+  bool rebase(const std::vector<TextLiteral>& literals, const std::string& query);
+  // Whether the template set aside was learnt with `query` (its base):
+  // then it is the learnt one again.
+  bool takeAside(const std::string& query);
+
+ private:
+  void swapAside();
 };
 
 // `sql` with each placed literal (`asValues`) given a value of its class

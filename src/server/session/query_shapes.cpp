@@ -54,9 +54,12 @@ std::string_view headOf(std::string_view sql, const dml::LiteralText& text, cons
 std::shared_ptr<const sql::Translation> ServerSession::learntQuery(std::string_view sql, dml::ShapeUse& use,
                                                                    std::string& key, dml::LearntQuery& out) {
   dml::LiteralShape& shape = *use.shape;
-  dml::QueryShape* q = shape.learnt ? shape.query.get() : nullptr;
   // the select list as the learnt text wrote it: its columns' names
-  if (q && sql.substr(0, q->head.size()) != q->head) q = nullptr;
+  auto headed = [&]() -> dml::QueryShape* {
+    dml::QueryShape* q = shape.learnt ? shape.query.get() : nullptr;
+    return q && sql.substr(0, q->head.size()) == q->head ? q : nullptr;
+  };
+  dml::QueryShape* q = headed();
   if (shape.query && shape.query->nonePlaced) return nullptr;
   const uint64_t privileges = security::privilegesGeneration();
   auto fromLearnt = [&](std::shared_ptr<const sql::Translation> kept) -> std::shared_ptr<const sql::Translation> {
@@ -69,13 +72,17 @@ std::shared_ptr<const sql::Translation> ServerSession::learntQuery(std::string_v
   // the translation found last, without its key, while nothing it was found by moved
   if (q && q->kept && q->at.fresh(lookupCache_.generation()) && sameFoundBy(q->foundBy, privileges))
     if (auto found = fromLearnt(q->kept)) return found;
-  if (shape.query) shape.query->kept.reset();
+  for (dml::QueryShape* held : {shape.query.get(), shape.asideQuery.get()})
+    if (held) held->kept.reset();
   key.reserve(use.text.key.size() + 160);
   key = "\x02";
   key += use.text.key;
   appendPlanContext(key, privileges);
-  if (!q) return nullptr;
-  std::shared_ptr<const sql::Translation> found = fromLearnt(lookupCache_.query(key));
+  if (!q && !shape.aside) return nullptr;
+  std::shared_ptr<const sql::Translation> kept = lookupCache_.query(key);
+  std::shared_ptr<const sql::Translation> found = q ? fromLearnt(kept) : nullptr;
+  // the template set aside, when the translation kept is the one learnt with it
+  if (!found && kept && shape.takeAside(kept->sql) && (q = headed())) found = fromLearnt(kept);
   if (found) {
     q->kept = found;
     q->at.keep(lookupCache_.generation());
@@ -102,7 +109,7 @@ void ServerSession::learnQueryShape(std::string_view sql, std::vector<Param>& pa
     return;
   }
   // a learnt shape whose translation the cache forgot takes this text's
-  if (shape.learnt && shape.query && shape.learnt->rebase(use.text.literals, made->sql)) {
+  if (shape.query && shape.rebase(use.text.literals, made->sql)) {
     shape.query->head = headOf(sql, use.text, asValues);
     lookupCache_.keepQuery(key, made);
     return;
@@ -134,7 +141,7 @@ void ServerSession::learnQueryShape(std::string_view sql, std::vector<Param>& pa
   };
   if (auto learning = dml::learnShape(shape, sql, use.text, now, asValues, sampleHolds, made, translateOther,
                                       [](const sql::Translation& t) { return t.sql; })) {
-    shape.learnt = std::move(learning->learnt);
+    shape.takeLearnt(std::move(learning->learnt));
     shape.parsed = own;
     shape.sample.reset();
     auto q = std::make_shared<dml::QueryShape>();

@@ -185,3 +185,50 @@ TEST(QueryShapes, DdlReachesTheNextTextOfALearntShape) {
   sys->execute("DROP TABLE U.T");
   EXPECT_EQ(answer(*u, "SELECT * FROM T WHERE ID = 1"), "ORA-00942: table or view does not exist");
 }
+
+// A query whose two literals hold one value (its shape learns once beside
+// a text of distinct values), learnt beside pending rows: run without them,
+// a text of it and the same text spaced otherwise (the first's own
+// translation does not answer it) learn only that text from the two. The
+// shape keeps what it learnt for other values too, and each text takes
+// the one its translation was learnt with.
+TEST(QueryShapes, ATextRunAgainKeepsWhatItsShapeLearntForOtherValues) {
+  test::TestHome home;
+  auto sys = home.sys();
+  for (const char* sql : {"CREATE USER U IDENTIFIED BY U DEFAULT TABLESPACE USERS QUOTA UNLIMITED ON USERS",
+                          "GRANT CREATE SESSION TO U", "CREATE TABLE U.D (ID NUMBER(5) PRIMARY KEY, AMOUNT NUMBER(5,1))",
+                          "INSERT INTO U.D SELECT LEVEL, LEVEL FROM DUAL CONNECT BY LEVEL <= 9", "COMMIT"})
+    sys->execute(sql);
+  auto u = home.logon("U", "U");
+  u->setAutoCommit(false);
+  auto pend = [&] { u->execute("UPDATE D SET AMOUNT = 0 WHERE ID = 9"); };
+  auto sel = [](int v, const char* gap = " ") {
+    return "SELECT ID, AMOUNT FROM D WHERE ID = " + std::to_string(v) + " AND" + gap + "AMOUNT = " + std::to_string(v);
+  };
+  // the learnt translation answered it
+  auto tookLearnt = [&](const std::string& sql, int v) {
+    const std::string want = std::to_string(v) + "|" + std::to_string(v);
+    EXPECT_EQ(answer(*u, sql), "ID NUMBER(22,5,0);AMOUNT NUMBER(22,5,1);\n" + want) << sql;
+    const auto shape = server::dml::LiteralShapes::of(static_cast<server::ServerSession&>(*u))
+                            .shape(server::dml::literalText(sql)->key);
+    return shape->learnt && shape->query && shape->query->kept != nullptr;
+  };
+  pend();
+  for (int v = 1; v <= 2; ++v) tookLearnt(sel(v), v);
+  EXPECT_TRUE(tookLearnt(sel(3), 3));
+  u->execute("ROLLBACK");
+  EXPECT_FALSE(tookLearnt(sel(1, "  "), 1));
+  pend();
+  EXPECT_TRUE(tookLearnt(sel(4), 4));
+  u->execute("ROLLBACK");
+  EXPECT_FALSE(tookLearnt(sel(1, "   "), 1));
+  pend();
+  EXPECT_TRUE(tookLearnt(sel(5), 5));
+  EXPECT_TRUE(tookLearnt(sel(6), 6));
+  // both kept: each text takes the one its translation was learnt with
+  u->execute("ROLLBACK");
+  EXPECT_TRUE(tookLearnt(sel(1, "    "), 1));
+  pend();
+  EXPECT_TRUE(tookLearnt(sel(7), 7));
+  u->execute("ROLLBACK");
+}
