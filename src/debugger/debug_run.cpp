@@ -1,6 +1,7 @@
 // The debugger window's run: the two sessions, the test block started
 // without blocking, SYNCHRONIZE and CONTINUE with the stop shown (unit
-// source, highlight, backtrace, watches), breakpoints and the end of a run.
+// source, highlight, backtrace, watches) and the end of a run; the
+// breakpoints and the watches themselves are in debug_breakpoints.cpp.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include "core/queries.h"
 #include "core/texthelpers.h"
 #include "debugger/debug_blocks.h"
+#include "debugger/debug_values.h"
 #include "debugger/frm_plsql_debuger.h"
 #include "platform/ado/command.h"
 #include "platform/ado/connection.h"
@@ -47,44 +49,11 @@ int serverTypeOf(const QString& type) {
   return oo4o::ORATYPE_VARCHAR2;
 }
 
-int16_t small(const QVariant& v) {
-  if (v.isNull()) return 0;
-  const double d = v.toDouble();
-  return d > 32767 ? 32767 : d < -32768 ? -32768 : static_cast<int16_t>(d);
-}
-
 QString text30(const QVariant& v) { return v.isNull() ? QString() : v.toString().left(30); }
-
-QString unitKey(const QString& owner, const QString& name, const QString& dblink) {
-  return owner + "." + name + "@" + dblink;
-}
 
 QString unitCaption(const QString& owner, const QString& name, const QString& dblink) {
   return core::GetOwnerPrefix(owner) + name + core::GetLinkSuffix(dblink);
 }
-
-// The binds of one call: added, run, read, removed again whatever happens
-// (also when the window closed the session while the call waited).
-class CallBinds {
- public:
-  explicit CallBinds(std::shared_ptr<oo4o::OraDatabase> db) : keep_(std::move(db)), db_(*keep_) {}
-  ~CallBinds() {
-    for (const QString& n : names_)
-      if (db_.Parameters().Find(n)) db_.Parameters().Remove(n);
-  }
-  void in(const QString& name, const QVariant& value, int type) { add(name, value, oo4o::ORAPARM_INPUT, type); }
-  void out(const QString& name, int type) { add(name, QVariant(), oo4o::ORAPARM_OUTPUT, type); }
-  QVariant operator[](const QString& name) { return db_.Parameters()[name].Value(); }
-
- private:
-  void add(const QString& name, const QVariant& value, long direction, int type) {
-    db_.Parameters().Add(name, value, direction, type);
-    names_ << name;
-  }
-  std::shared_ptr<oo4o::OraDatabase> keep_;
-  oo4o::OraDatabase& db_;
-  QStringList names_;
-};
 
 // The picture a BFILE points at, read through the control session (the
 // target's own PL/SQL would wait for a debugger); none when it cannot be read.
@@ -599,207 +568,6 @@ bool frmPLSQLDebuger::ShowBacktrace() {
       fgBacktrace_->setTextMatrix(i, 2, command);
     }
     return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(QString::fromUtf8(e.what()));
-    return false;
-  }
-}
-
-// ---- breakpoints -------------------------------------------------------------
-
-void frmPLSQLDebuger::fgScript_DblClick(int index, int row, int col) {
-  if (index <= 1 || index > ScriptGridCount() || col != 1 || row < 0) return;
-  ui::FlexGrid* grid = scripts_[size_t(index - 1)];
-  if (row >= grid->rows()) return;
-  const int line = row + 1;
-  const int ns = tabScript_->tabTag(index).toInt();
-  const QString key = tabScript_->keyAt(index);
-  const int dot = int(key.indexOf('.'));
-  const int at = int(key.indexOf('@'));
-  const QString owner = key.left(dot);
-  const QString name = key.mid(dot + 1, at - dot - 1);
-  const QString dblink = key.mid(at + 1);
-  const QString marker = grid->textMatrix(row, 1);
-  if (!marker.isEmpty()) ClearLineBreakpoint(ns, name, owner, dblink, line, marker.toInt());
-  else SetLineBreakpoint(ns, name, owner, dblink, line);
-}
-
-bool frmPLSQLDebuger::SetServerBreakpoint(int ns, const QString& name, const QString& owner, const QString& dblink,
-                                          int line, int& number) {
-  try {
-    CallBinds b(control_);
-    b.in("P_NAMEspace", ns, oo4o::ORATYPE_NUMBER);
-    b.in("P_NAME", name, oo4o::ORATYPE_VARCHAR2);
-    b.in("P_OWNER", owner, oo4o::ORATYPE_VARCHAR2);
-    b.in("p_dblink", dblink, oo4o::ORATYPE_VARCHAR2);
-    b.out("p_rst", oo4o::ORATYPE_NUMBER);
-    b.in("p_line", line, oo4o::ORATYPE_NUMBER);
-    b.out("p_breakpoint", oo4o::ORATYPE_NUMBER);
-    control_->ExecuteSQL(SetBreakpointBlock());
-    switch (small(b["p_rst"])) {
-      case 0: number = small(b["p_breakpoint"]); return true;
-      case 12: core::ShowNoticeBox(QStringLiteral("Can't set a breakpoint at that line")); return false;
-      case 16: core::ShowNoticeBox(QStringLiteral("No such program unit exists")); return false;
-      default: return false;
-    }
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(QString::fromUtf8(e.what()));
-    return false;
-  }
-}
-
-bool frmPLSQLDebuger::DeleteServerBreakpoint(int number) {
-  try {
-    CallBinds b(control_);
-    b.out("p_rst", oo4o::ORATYPE_NUMBER);
-    b.in("p_breakpoint", number, oo4o::ORATYPE_NUMBER);
-    control_->ExecuteSQL(DeleteBreakpointBlock());
-    switch (small(b["p_rst"])) {
-      case 0: return true;
-      case 13: core::ShowNoticeBox(QStringLiteral("No such breakpoint exists")); break;
-      case 14: core::ShowNoticeBox(QStringLiteral("Breakpoint was already deleted")); break;
-      case 15: core::ShowNoticeBox(QStringLiteral("The program unit was redefined since the breakpoint was set")); break;
-      default: break;
-    }
-    return false;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(QString::fromUtf8(e.what()));
-    return false;
-  }
-}
-
-bool frmPLSQLDebuger::SetLineBreakpoint(int ns, const QString& name, const QString& owner, const QString& dblink,
-                                        int line) {
-  int number = 0;
-  if (!SetServerBreakpoint(ns, name, owner, dblink, line, number)) return false;
-  StoredBreakpoint row{controlAudsid_, number, ns, name, owner, dblink, line};
-  try {
-    if (!store_) throw std::runtime_error("Object variable or With block variable not set");
-    long changed = 0;
-    store_->Execute(UpdateBreakpointRow(row), &changed);
-    if (changed == 0) store_->Execute(InsertBreakpointRow(row));
-  } catch (const std::exception& e) {
-    // the server keeps the breakpoint; only its memory across runs is lost
-    core::ShowErrorBox(QString::fromUtf8(e.what()));
-  }
-  if (ui::FlexGrid* g = unitGrid(unitKey(owner, name, dblink)); g && line - 1 < g->rows()) {
-    g->setCellPicture(line - 1, 1, BreakpointPicture(), ui::flexAlignCenterCenter);
-    g->setTextMatrix(line - 1, 1, QString::number(number));
-  }
-  return true;
-}
-
-bool frmPLSQLDebuger::ClearLineBreakpoint(int ns, const QString& name, const QString& owner, const QString& dblink,
-                                          int line, int number) {
-  if (!DeleteServerBreakpoint(number)) return false;
-  try {
-    if (!store_) throw std::runtime_error("Object variable or With block variable not set");
-    store_->Execute(DeleteBreakpointRow(StoredBreakpoint{controlAudsid_, number, ns, name, owner, dblink, line}));
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(QString::fromUtf8(e.what()));
-  }
-  if (ui::FlexGrid* g = unitGrid(unitKey(owner, name, dblink)); g && line - 1 < g->rows()) {
-    g->setCellPicture(line - 1, 1, QPixmap(), ui::flexAlignCenterCenter);
-    g->setTextMatrix(line - 1, 1, QString());
-  }
-  return true;
-}
-
-bool frmPLSQLDebuger::RestoreBreakpointMarkers(int ns, const QString& name, const QString& owner,
-                                               const QString& dblink) {
-  if (!store_) return false;
-  try {
-    ado::Recordset rs =
-        store_->Execute(SelectBreakpointRows(StoredBreakpoint{controlAudsid_, 0, ns, name, owner, dblink, 0}));
-    ui::FlexGrid* g = unitGrid(unitKey(owner, name, dblink));
-    for (; !rs.Eof(); rs.MoveNext()) {
-      const int line = rs.Fields("Line").Value().toInt();
-      if (!g || line < 1 || line > g->rows()) {
-        rs.Close();
-        throw std::runtime_error("Subscript out of range");
-      }
-      g->setCellPicture(line - 1, 1, BreakpointPicture(), ui::flexAlignCenterCenter);
-      g->setTextMatrix(line - 1, 1, rs.Fields("Breakpoint").Value().toString());
-    }
-    rs.Close();
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(QString::fromUtf8(e.what()));
-    return false;
-  }
-}
-
-// ---- watches -------------------------------------------------------------------
-
-bool frmPLSQLDebuger::RefreshWatchValues() {
-  if (!control_) return false;
-  try {
-    CallBinds b(control_);
-    b.out("p_rst", oo4o::ORATYPE_NUMBER);
-    b.in("p_variable_name", QVariant(), oo4o::ORATYPE_VARCHAR2);
-    b.out("p_scalar_value", oo4o::ORATYPE_VARCHAR2);
-    const int rows = fgVariable_->rows();
-    for (int r = 1; r < rows; ++r) {
-      const QString name = fgVariable_->textMatrix(r, 0);
-      if (name.isEmpty()) continue;
-      control_->Parameters()["p_variable_name"].setValue(name);
-      control_->ExecuteSQL(GetValueBlock());
-      fgVariable_->setTextMatrix(r, 1, small(b["p_rst"]) == 0 ? b["p_scalar_value"].toString() : QString());
-    }
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(QString::fromUtf8(e.what()));
-    return false;
-  }
-}
-
-bool frmPLSQLDebuger::ReadWatchValue(int row) {
-  if (!control_) return false;
-  try {
-    CallBinds b(control_);
-    b.out("p_rst", oo4o::ORATYPE_NUMBER);
-    b.in("p_variable_name", fgVariable_->textMatrix(row, 0), oo4o::ORATYPE_VARCHAR2);
-    b.out("p_scalar_value", oo4o::ORATYPE_VARCHAR2);
-    if (!fgVariable_->textMatrix(row, 0).isEmpty()) {
-      control_->ExecuteSQL(GetValueBlock());
-      fgVariable_->setTextMatrix(row, 1, small(b["p_rst"]) == 0 ? b["p_scalar_value"].toString() : QString());
-    }
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(QString::fromUtf8(e.what()));
-    return false;
-  }
-}
-
-bool frmPLSQLDebuger::AssignWatchValue(int row) {
-  if (!control_) return false;
-  try {
-    CallBinds b(control_);
-    b.out("p_rst", oo4o::ORATYPE_NUMBER);
-    b.in("p_assignment", WatchAssignment(fgVariable_->textMatrix(row, 0), fgVariable_->textMatrix(row, 1)),
-         oo4o::ORATYPE_VARCHAR2);
-    control_->ExecuteSQL(SetValueBlock());
-    const int rst = small(b["p_rst"]);
-    if (rst == 0) return true;
-    static const std::pair<int, const char*> kNotices[] = {
-        {1, "no such frame"},
-        {2, "debuginfo missing"},
-        {3, "no such var/parm"},
-        {4, "debuginfo garbled"},
-        {5, "Constraint violation!"},
-        {6, "Constraint violation! (object is 'not null')"},
-        {7, "Value is not a scalar!"},
-        {8, "Unknown error! (8)"},
-        {11, "The assignment statement does not resolve to a scalar!"},
-        {18, "Can't get/set an entire collection at once"},
-        {19, "illegal collection index (V8)"},
-        {32, "value is null"},
-        {40, "collection is atomically null (V8)"}};
-    QString notice = QStringLiteral("Unknown error!");
-    for (const auto& [code, text] : kNotices)
-      if (code == rst) notice = QString::fromUtf8(text);
-    core::ShowNoticeBox(notice);
-    return false;
   } catch (const std::exception& e) {
     core::ShowErrorBox(QString::fromUtf8(e.what()));
     return false;
