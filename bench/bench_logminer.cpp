@@ -19,6 +19,16 @@
 
 namespace {
 
+// The home's script: the user BENCH, a DBA with room on USERS, then `tables`
+// made as BENCH.
+std::string benchUserWith(const char* tables) {
+  return std::string("CREATE USER BENCH IDENTIFIED BY BENCH;\n"
+                     "GRANT CREATE SESSION, CREATE TABLE, DBA TO BENCH;\n"
+                     "ALTER USER BENCH QUOTA UNLIMITED ON USERS;\n"
+                     "CONNECT BENCH/BENCH\n") +
+         tables;
+}
+
 using namespace tarvik;
 
 class LogBenchDb {
@@ -40,13 +50,8 @@ class LogBenchDb {
 
  private:
   LogBenchDb()
-      : home_("LOGBENCH",
-              "CREATE USER BENCH IDENTIFIED BY BENCH;\n"
-              "GRANT CREATE SESSION, CREATE TABLE, DBA TO BENCH;\n"
-              "ALTER USER BENCH QUOTA UNLIMITED ON USERS;\n"
-              "CONNECT BENCH/BENCH\n"
-              "CREATE TABLE T (ID NUMBER, NAME VARCHAR2(30));\n"
-              "CREATE TABLE M (N NUMBER);\n") {
+      : home_("LOGBENCH", benchUserWith("CREATE TABLE T (ID NUMBER, NAME VARCHAR2(30));\n"
+                                        "CREATE TABLE M (N NUMBER);\n")) {
     user_ = home_.logon("BENCH", "BENCH");
     bench::atEnd().push_back([] { get().user_.reset(); });
   }
@@ -100,11 +105,7 @@ BENCHMARK(BM_LogMinerFirstPage)->Arg(bench::size(1000000, 500))->Unit(benchmark:
 // write); 1: by a transaction (runs of the rows' values, spelt at the read).
 void BM_LogMinerReadsWhole(benchmark::State& state) {
   const int64_t rows = bench::size(100000, 300);
-  bench::BenchHome home("LOGREAD", "CREATE USER BENCH IDENTIFIED BY BENCH;\n"
-                                   "GRANT CREATE SESSION, CREATE TABLE, DBA TO BENCH;\n"
-                                   "ALTER USER BENCH QUOTA UNLIMITED ON USERS;\n"
-                                   "CONNECT BENCH/BENCH\n"
-                                   "CREATE TABLE T (ID NUMBER, NAME VARCHAR2(30), D DATE);\n");
+  bench::BenchHome home("LOGREAD", benchUserWith("CREATE TABLE T (ID NUMBER, NAME VARCHAR2(30), D DATE);\n"));
   auto user = home.logon("BENCH", "BENCH");
   user->setAutoCommit(state.range(0) == 0);
   user->execute("INSERT INTO T SELECT LEVEL, 'row ' || LEVEL, TO_DATE('2026-01-01', 'YYYY-MM-DD') + LEVEL FROM DUAL "
@@ -144,11 +145,7 @@ double bytesOf(const std::filesystem::path& folder, const std::string& prefix) {
 void BM_ChangeLogOverCommittedRows(benchmark::State& state) {
   const int64_t perRound = bench::size(1000000, 200), rounds = bench::smokeRun() ? 2 : 10;
   for (auto _ : state) {
-    bench::BenchHome home("LOGSIZE", "CREATE USER BENCH IDENTIFIED BY BENCH;\n"
-                                     "GRANT CREATE SESSION, CREATE TABLE, DBA TO BENCH;\n"
-                                     "ALTER USER BENCH QUOTA UNLIMITED ON USERS;\n"
-                                     "CONNECT BENCH/BENCH\n"
-                                     "CREATE TABLE T (ID NUMBER, NAME VARCHAR2(30));\n");
+    bench::BenchHome home("LOGSIZE", benchUserWith("CREATE TABLE T (ID NUMBER, NAME VARCHAR2(30));\n"));
     auto user = home.logon("BENCH", "BENCH");
     if (state.range(0) == 0) user->execute("ALTER DATABASE NOARCHIVELOG");
     const std::filesystem::path folder = home.dataFile().parent_path();
