@@ -48,7 +48,8 @@ set(_sq_own_patches
   "${CMAKE_CURRENT_LIST_DIR}/sqlite-index-expire-attached.patch"
   "${CMAKE_CURRENT_LIST_DIR}/sqlite-insert-keeps-place.patch"
   "${CMAKE_CURRENT_LIST_DIR}/sqlite-append-split.patch"
-  "${CMAKE_CURRENT_LIST_DIR}/sqlite-clear-small-cells.patch")
+  "${CMAKE_CURRENT_LIST_DIR}/sqlite-clear-small-cells.patch"
+  "${CMAKE_CURRENT_LIST_DIR}/sqlite-copy-rows.patch")
 set(_sq_own_text "")
 foreach(p IN LISTS _sq_own_patches)
   file(READ "${p}" _sq_one)

@@ -10,4 +10,10 @@ namespace tarvik::server {
 // mostly go above all others, as a session's new rows do.
 void seekHigh(sqlite3* db, Stmt& st);
 
+// Prepares `sql`, an INSERT ... SELECT of every column of a table from a
+// pending table (its rid first, then the same columns): our SQLite build
+// codes it as a copy of each pending record less its rid, where SQLite
+// decodes the row and builds the record again (the system library does).
+Stmt copyingRows(sqlite3* db, std::string_view sql);
+
 }  // namespace tarvik::server

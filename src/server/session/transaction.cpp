@@ -32,11 +32,10 @@ void ServerSession::commitWork() {
                        pendingTable(o.delTable) + ")");
       // The rows come in rid order, mostly above every committed row. A
       // failure rolls the whole write back, so the statement keeps no
-      // journal of its own to undo itself (OR FAIL).
-      Stmt put(db_,
-               "INSERT OR FAIL INTO " + quoteIdent(o.store) + "(rowid" + cols + ") SELECT rid" + cols + " FROM " +
-                   pendingTable(o.insTable),
-               Stmt::Own{});
+      // journal of its own to undo itself (OR FAIL). Their values are in
+      // the table's own form already: the records are copied as they are.
+      Stmt put = copyingRows(db_, "INSERT OR FAIL INTO " + quoteIdent(o.store) + "(rowid" + cols + ") SELECT rid" +
+                                      cols + " FROM " + pendingTable(o.insTable));
       seekHigh(db_, put);
       put.run();
     }
