@@ -13,6 +13,7 @@
 #include "server/api.h"
 #include "server/engine/catalog.h"
 #include "server/engine/shared_locks.h"
+#include "server/session/row_memory.h"
 #include "server/session/row_query_shape.h"
 
 namespace tarvik::server {
@@ -30,7 +31,7 @@ struct Cell {
   bool operator==(const Cell& o) const { return type == o.type && i == o.i && d == o.d && s == o.s; }
 };
 
-using Row = std::vector<Cell>;
+using Row = std::vector<Cell, RowAllocator<Cell>>;
 using Rows = std::vector<Row>;
 
 Cell readCell(sqlite3_stmt* st, int c);

@@ -27,6 +27,7 @@
 #include "server/session/current.h"
 #include "server/session/kept_store.h"
 #include "server/session/lookup_cache.h"
+#include "server/session/row_memory.h"
 #include "server/session/row_query_shape.h"
 #include "server/session/session_catalog.h"
 #include "server/engine/stored_rows.h"
@@ -44,7 +45,7 @@ struct Cell;
 struct ShapeUse;
 struct LiteralSample;
 struct LearntQuery;
-using Row = std::vector<Cell>;
+using Row = std::vector<Cell, RowAllocator<Cell>>;
 using Rows = std::vector<Row>;
 }
 
@@ -546,7 +547,7 @@ class ServerSession : public Session {
   // written row, whether the row keeps that key as it was (no duplicate
   // can be its own then).
   void checkUnique(const ObjectInfo& table, const std::vector<ColumnInfo>& cols,
-                   const std::vector<std::vector<dml::Cell>>& rows, size_t first, const std::vector<int64_t>& written,
+                   const dml::Rows& rows, size_t first, const std::vector<int64_t>& written,
                    const std::vector<std::vector<bool>>* asTheyWere = nullptr);
   void waitForInflightKeys(const ObjectInfo& table, const std::vector<int64_t>& written);
   void releaseLocks();

@@ -30,7 +30,7 @@ class ServerSession::RowWriterAccess {
     return s_.ensureOverlay(table, columns);
   }
   void checkUnique(const ObjectInfo& table, const std::vector<ColumnInfo>& cols,
-                   const std::vector<std::vector<dml::Cell>>& rows, size_t first, const std::vector<int64_t>& written,
+                   const dml::Rows& rows, size_t first, const std::vector<int64_t>& written,
                    const std::vector<std::vector<bool>>* asTheyWere = nullptr) const {
     s_.checkUnique(table, cols, rows, first, written, asTheyWere);
   }
