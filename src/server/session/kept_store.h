@@ -43,7 +43,9 @@
 // | PreparedStatements | a connection's prepared statements (128, least | the statement's text                     | never: SQLite prepares one again after a schema change;    | KeptStatements.TextAskedAfterItsStatementWasDroppedOrWhileInUseGetsItsOwn |
 // |                    | recently used first out; sqlite_util.h)        |                                          | in use, a second asker gets its own                        | |
 // | OverlayStatements  | a table's pending rows' statements and the     | the table's overlay                      | the overlay goes; the committed values: the data version   | kept_off.*, server_cases.*.kept_off |
-// |                    | committed rows' highest row id and key values  |                                          | of their read snapshot moves (CommittedValuesMark)         | |
+// |                    | committed rows' highest row id and key values; |                                          | of their read snapshot moves (CommittedValuesMark), or the | OverlayWrites.TheNextTransactionOfATableStartsFromItsCommittedRows |
+// |                    | between transactions the overlay's tables,     |                                          | transaction ends; between transactions, the table's        | |
+// |                    | emptied, with those statements                 |                                          | columns or unique keys differ, or the session ends         | |
 // | SpaceRoom          | the room a table's segments have left for one- | the table                                | its connection, the file's data version or pendingRewinds  | server_cases.storage_space |
 // |                    | row statements (engine/space_room.h)           |                                          | moves (SpaceRoomMark); a measure has no room               | |
 // | SpaceCounts        | what a session's space checks read: each       | the table; the pending database's and    | the file's data version moves (SpaceSegmentsMark; a        | server_cases.storage_space |

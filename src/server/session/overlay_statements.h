@@ -122,6 +122,13 @@ class HiddenRows {
   bool none() const { return !unsure_ && keys_->none(askedKey_, marks_); }
   // The statement that found them ends: another may see them changed.
   void forget() { found_.clear(); }
+  // None hidden (a new transaction); the lookup stays prepared.
+  void clear() {
+    keys_.reset();
+    found_.clear();
+    lookups_ = 0;
+    unsure_ = false;
+  }
 
  private:
   std::unique_ptr<PendingKeys> keys_;  // made at the first ask
@@ -160,6 +167,9 @@ class OverlayStatements {
   // A statement's writes begin: the committed rows are looked at again,
   // once, at the first kept value asked.
   void startStatement() { looked_ = false; }
+  // Kept for the table's next transaction: what was read or counted in
+  // this one goes (its own COMMIT moves no data version of its own).
+  void newTransaction();
   // The stamp of the columns (name, type) a statement writes: it moves
   // whenever they differ from the last statement's, and no two lists of
   // any overlay share one. What is worked out from the columns (the key

@@ -238,6 +238,16 @@ bool aboveStored(const dml::Cell& c, int type, int64_t i, double d) {
 
 }  // namespace
 
+void OverlayStatements::newTransaction() {
+  hidden.clear();
+  looked_ = asKept_ = maxKnown_ = false;
+  committedAt_.forget();
+  for (KeyMax& m : keyMax_) {
+    m.known = false;
+    m.useful = true;
+  }
+}
+
 uint64_t OverlayStatements::seeColumns(const std::vector<ColumnInfo>& cols) {
   // one count for all sessions: a stamp never names two lists
   static std::atomic<uint64_t> stamps{0};
@@ -499,9 +509,57 @@ OverlayStatements& overlayStatements(sqlite3* db, const Overlay& o) {
   return *o.statements;
 }
 
+namespace {
+
+bool sameDeclarations(const std::vector<ColumnInfo>& a, const std::vector<ColumnInfo>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t k = 0; k < a.size(); ++k)
+    if (a[k].name != b[k].name || a[k].sqliteDecl() != b[k].sqliteDecl()) return false;
+  return true;
+}
+
+}  // namespace
+
+// The table's overlay of an earlier transaction taken again when its
+// tables still fit the table: its columns and unique keys are the same.
+bool ServerSession::reuseOverlay(const ObjectInfo& table, const std::vector<ColumnInfo>& columns) {
+  auto idle = idleOverlays_.find(table.id);
+  if (idle == idleOverlays_.end()) return false;
+  Overlay kept = std::move(idle->second);
+  idleOverlays_.erase(idle);
+  if (keptUsable(Kept::OverlayStatements) && kept.store == table.store && sameDeclarations(kept.columns, columns) &&
+      kept.uniqueKeys == uniqueIndexes(db_, table.store)) {
+    Overlay o;
+    o.objectId = table.id;
+    o.store = table.store;
+    o.insTable = std::move(kept.insTable);
+    o.delTable = std::move(kept.delTable);
+    o.columns = columns;
+    o.columnList = std::move(kept.columnList);
+    o.uniqueKeys = std::move(kept.uniqueKeys);
+    o.keysIndexed = kept.keysIndexed;
+    o.statements = std::move(kept.statements);
+    o.reused = true;
+    o.madeAt = ++overlayMoves_;
+    overlays_.emplace(table.id, std::move(o));
+    return true;
+  }
+  kept.statements.reset();
+  for (const std::string* t : {&kept.insTable, &kept.delTable})
+    sqlite3_exec(db_, ("DROP TABLE IF EXISTS " + pendingTable(*t)).c_str(), nullptr, nullptr, nullptr);
+  return false;
+}
+
 Overlay& ServerSession::ensureOverlay(const ObjectInfo& table, const std::vector<ColumnInfo>& columns) {
   auto it = overlays_.find(table.id);
   if (it != overlays_.end()) return it->second;
+  if (reuseOverlay(table, columns)) {
+    Overlay& o = overlays_.at(table.id);
+    if (auto read = overlaysRead_.find(table.id);
+        read != overlaysRead_.end() && read->second.fresh(lookupCache_.generation()))
+      indexOverlayKeys(o);
+    return o;
+  }
   Overlay o;
   o.objectId = table.id;
   o.store = table.store;
@@ -542,22 +600,40 @@ void ServerSession::indexOverlayKeys(const Overlay& o) const {
   overlaysRead_[o.objectId].keep(lookupCache_.generation());
 }
 
-void ServerSession::dropOverlays() {
-  // the kept statements go before the tables they name
-  for (auto& [id, o] : overlays_) o.statements.reset();
+void ServerSession::dropOverlays(bool keep) {
   const auto drop = [&](const std::string& table) {
     sqlite3_exec(db_, ("DROP TABLE IF EXISTS " + pendingTable(table)).c_str(), nullptr, nullptr, nullptr);
   };
+  // the savepoints' copies, of the overlays there were then
   for (const auto& [id, o] : overlays_)
-    for (const std::string* t : {&o.insTable, &o.delTable}) {
-      drop(*t);
-      // the savepoints' copies, of the overlays there were then
+    for (const std::string* t : {&o.insTable, &o.delTable})
       for (const auto& [k, tables] : spTables_)
         if (tables.count(id)) drop(savepointCopy(k, *t));
+  // emptied outside any SQLite transaction, which could take it back
+  keep = keep && keptUsable(Kept::OverlayStatements) && sqlite3_get_autocommit(db_);
+  for (auto& [id, o] : overlays_) {
+    bool emptied = keep;
+    for (const std::string* t : {&o.insTable, &o.delTable})
+      emptied = emptied &&
+                sqlite3_exec(db_, ("DELETE FROM " + pendingTable(*t)).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (emptied) {
+      if (o.statements) o.statements->newTransaction();
+      idleOverlays_[id] = std::move(o);
+      continue;
     }
+    // the kept statements go before the tables they name
+    o.statements.reset();
+    for (const std::string* t : {&o.insTable, &o.delTable}) drop(*t);
+  }
   overlays_.clear();
   savepoints_.clear();
   spTables_.clear();
+  if (keep) return;
+  for (auto& [id, o] : idleOverlays_) {
+    o.statements.reset();
+    for (const std::string* t : {&o.insTable, &o.delTable}) drop(*t);
+  }
+  idleOverlays_.clear();
 }
 
 const Overlay* ServerSession::overlay(int64_t objectId) const {

@@ -173,7 +173,7 @@ void ServerSession::tearDown() {
   const bool holdsLocks = !overlays_.empty() || lockedForUpdate_;
   for (ServerCursor* c : std::set<ServerCursor*>(cursors_)) c->orphan();
   cursors_.clear();
-  dropOverlays();
+  dropOverlays(false);
   // a connection that holds a table of the pending database is not handed on
   sqlite3_exec(db_, ("DROP TABLE IF EXISTS " + pendingTable(kWrittenRowsTable)).c_str(), nullptr, nullptr, nullptr);
   // an extension going may look another up: none is found among the recent

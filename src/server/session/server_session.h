@@ -96,6 +96,9 @@ struct Overlay {
   // what moved after it began.
   uint64_t madeAt = 0;
   mutable uint64_t indexedAt = 0;
+  // Its tables and statements were kept from an earlier transaction
+  // (ServerSession::idleOverlays_).
+  bool reused = false;
   // The statements its writes run (overlay_statements.h), made at their
   // first use and finalized with it.
   mutable std::shared_ptr<OverlayStatements> statements;
@@ -530,7 +533,10 @@ class ServerSession : public Session {
   // At COMMIT and ROLLBACK: a large rest of a result is let go, not read.
   void detachCursorsAtEnd();
   Overlay& ensureOverlay(const ObjectInfo& table, const std::vector<ColumnInfo>& columns);
-  void dropOverlays();
+  // The transaction's end (`keep`: the tables are emptied and kept, with
+  // their statements, for the table's next transaction) or the session's.
+  void dropOverlays(bool keep);
+  bool reuseOverlay(const ObjectInfo& table, const std::vector<ColumnInfo>& columns);
   // Records in the registry the lock this session waits for (0: none).
   void noteWait(int64_t objectId, int holder);
   // One turn of waiting for `holder`'s row lock on `objectId` (lock_wait.cpp):
@@ -693,6 +699,10 @@ class ServerSession : public Session {
   std::chrono::steady_clock::time_point loggedOn_ = serverSteadyNow();  // the server's clock (server_clock.h)
   std::chrono::steady_clock::time_point lastCall_ = loggedOn_;  // the last call's start or end
   std::map<int64_t, Overlay> overlays_;
+  // Overlays of earlier transactions, their tables empty: the statements
+  // prepared on them stay prepared (nothing of the pending database's
+  // schema changes) while the table's columns and keys hold.
+  std::map<int64_t, Overlay> idleOverlays_;
   // Counts overlays made and their keys indexed (Overlay::madeAt, indexedAt).
   mutable uint64_t overlayMoves_ = 0;
   // Tables whose pending rows a statement of this session read, and the

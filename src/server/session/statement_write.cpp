@@ -15,6 +15,14 @@ using namespace dml;
 
 ServerSession::OverlayUndo::~OverlayUndo() {
   if (done) return;
+  // one taken from an earlier transaction keeps its tables: the statement's
+  // own undo took its rows back
+  for (auto& [id, o] : session.overlays_)
+    if (o.madeAt > mark && o.reused) {
+      if (o.indexedAt > mark) o.keysIndexed = false;
+      if (o.statements) o.statements->newTransaction();
+      session.idleOverlays_[id] = std::move(o);
+    }
   std::erase_if(session.overlays_, [&](const auto& kv) { return kv.second.madeAt > mark; });
   // made again (if the rollback took them) at the next read
   for (auto& [id, o] : session.overlays_)

@@ -47,7 +47,7 @@ void ServerSession::commitWork() {
   for (const auto& [id, o] : overlays_) changed.insert(id);
   instance_->locks().committed(changed, ctx_.sid, 0);
   lockedForUpdate_ = false;
-  dropOverlays();
+  dropOverlays(true);
   for (auto& [key, e] : extensions_) e->ended(true);
   clearTransactionTemporaries();
 }
@@ -66,7 +66,7 @@ void ServerSession::rollbackWork() {
   // Open cursors are let go of only when there is something to undo under
   // them: a rollback of nothing leaves a large result paged lazily.
   if (had) detachCursorsAtEnd();
-  dropOverlays();
+  dropOverlays(true);
   for (auto& [key, e] : extensions_) e->ended(false);
   lockedForUpdate_ = false;
   // nothing is left to tell of a held transaction that failed to end

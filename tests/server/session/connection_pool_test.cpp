@@ -7,7 +7,9 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "server/session/server_session.h"
 #include "server/test_home.h"
@@ -88,12 +90,24 @@ TEST_F(ConnectionPool, RowsOfATemporaryTableEndWithTheirSession) {
 
 // A transaction's pending rows and the copies its savepoints keep of them
 // are the connection's until the transaction ends, however it ends: then
-// none is left, and the connection goes to the next session.
+// no row nor copy is left (the overlay's emptied tables may wait for the
+// table's next transaction), and once the session ends nothing is, and
+// the connection goes to the next session.
 TEST_F(ConnectionPool, ATransactionLeavesNoPendingRowsNorSavepointCopiesAtItsEnd) {
-  auto tables = [](server::Session& s) {
-    server::Stmt q(connectionOf(s), "SELECT count(*) FROM \"pending$\".sqlite_master WHERE type = 'table'");
-    q.step();
-    return q.getInt(0);
+  // the pending database's savepoint copies, and the rows of all its tables
+  auto held = [](server::Session& s) {
+    sqlite3* db = connectionOf(s);
+    std::vector<std::string> names;
+    server::Stmt q(db, "SELECT name FROM \"pending$\".sqlite_master WHERE type = 'table'");
+    while (q.step()) names.push_back(q.getText(0));
+    int64_t copies = 0, rows = 0;
+    for (const std::string& name : names) {
+      copies += name.rfind("sp", 0) == 0;
+      server::Stmt count(db, "SELECT count(*) FROM \"pending$\"." + server::quoteIdent(name));
+      count.step();
+      rows += count.getInt(0);
+    }
+    return std::to_string(copies) + " copies, " + std::to_string(rows) + " rows";
   };
   for (const bool commit : {false, true}) {
     auto a = home.logon("SCOTT", "TIGER");
@@ -102,10 +116,10 @@ TEST_F(ConnectionPool, ATransactionLeavesNoPendingRowsNorSavepointCopiesAtItsEnd
                             "UPDATE T SET V = 'uno' WHERE ID = 1", "ROLLBACK TO B", "SAVEPOINT C",
                             "DELETE FROM T WHERE ID = 1"})
       a->execute(sql);
-    // the overlay's two tables, and B's and C's copies of them
-    EXPECT_EQ(tables(*a), 6);
+    // B's and C's copies of the overlay's two tables
+    EXPECT_EQ(held(*a), "4 copies, 4 rows");
     commit ? a->commit() : a->rollback();
-    EXPECT_EQ(tables(*a), 0) << commit;
+    EXPECT_EQ(held(*a), "0 copies, 0 rows") << commit;
     sqlite3* used = connectionOf(*a);
     a.reset();
     auto b = home.logon("SCOTT", "TIGER");

@@ -613,3 +613,49 @@ TEST(OverlayWrites, AFailedStatementOfOneRowLeavesTheRowsAsTheyWere) {
 }
 
 }  // namespace
+
+// A table's overlay outlives its transaction, emptied, so that the next
+// one's statements find theirs prepared: the next transaction sees none of
+// the last one's rows however it ended, and once the table's columns or
+// unique keys change the overlay is made anew for them.
+TEST(OverlayWrites, TheNextTransactionOfATableStartsFromItsCommittedRows) {
+  test::TestHome home;
+  home.createUser("SCOTT", "TIGER");
+  auto a = home.logon("SCOTT", "TIGER");
+  a->execute("CREATE TABLE T (ID NUMBER PRIMARY KEY, V VARCHAR2(5))");
+  a->execute("INSERT INTO T VALUES (1, 'a')");
+  a->execute("INSERT INTO T VALUES (2, 'b')");
+  a->setAutoCommit(false);
+  struct Step {
+    const char* sql;
+    int error;
+    std::vector<std::string> rows;
+  };
+  const Step steps[] = {
+      {"UPDATE T SET V = 'x' WHERE ID = 1", 0, {"1|x", "2|b"}},
+      {"ROLLBACK", 0, {"1|a", "2|b"}},
+      {"UPDATE T SET V = 'y' WHERE ID = 2", 0, {"1|a", "2|y"}},
+      {"COMMIT", 0, {"1|a", "2|y"}},
+      {"DELETE FROM T WHERE ID = 1", 0, {"2|y"}},
+      {"INSERT INTO T VALUES (3, 'c')", 0, {"2|y", "3|c"}},
+      {"COMMIT", 0, {"2|y", "3|c"}},
+      {"UPDATE T SET V = 'z' WHERE ID = 3", 0, {"2|y", "3|z"}},
+      {"ROLLBACK", 0, {"2|y", "3|c"}},
+      {"ALTER TABLE T ADD (W NUMBER)", 0, {"2|y|<null>", "3|c|<null>"}},
+      {"UPDATE T SET W = 5 WHERE ID = 2", 0, {"2|y|5", "3|c|<null>"}},
+      {"ROLLBACK", 0, {"2|y|<null>", "3|c|<null>"}},
+      {"ALTER TABLE T ADD CONSTRAINT T_V UNIQUE (V)", 0, {"2|y|<null>", "3|c|<null>"}},
+      {"UPDATE T SET V = 'c' WHERE ID = 2", 1, {"2|y|<null>", "3|c|<null>"}},
+      {"INSERT INTO T VALUES (4, 'd', NULL)", 0, {"2|y|<null>", "3|c|<null>", "4|d|<null>"}},
+      {"UPDATE T SET V = 'd' WHERE ID = 2", 1, {"2|y|<null>", "3|c|<null>", "4|d|<null>"}},
+      {"COMMIT", 0, {"2|y|<null>", "3|c|<null>", "4|d|<null>"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.sql);
+    if (step.error) EXPECT_EQ(test::errorOf(*a, step.sql), step.error);
+    else a->execute(step.sql);
+    EXPECT_EQ(test::rows(*a, "SELECT * FROM T ORDER BY ID"), step.rows);
+  }
+  auto b = home.logon("SCOTT", "TIGER");
+  EXPECT_EQ(test::rows(*b, "SELECT * FROM T ORDER BY ID"), steps[std::size(steps) - 1].rows);
+}
