@@ -544,10 +544,15 @@ bool ServerSession::reuseOverlay(const ObjectInfo& table, const std::vector<Colu
     overlays_.emplace(table.id, std::move(o));
     return true;
   }
-  kept.statements.reset();
-  for (const std::string* t : {&kept.insTable, &kept.delTable})
-    sqlite3_exec(db_, ("DROP TABLE IF EXISTS " + pendingTable(*t)).c_str(), nullptr, nullptr, nullptr);
+  dropTables(kept);
   return false;
+}
+
+// The kept statements go before the tables they name.
+void ServerSession::dropTables(Overlay& o) {
+  o.statements.reset();
+  for (const std::string* t : {&o.insTable, &o.delTable})
+    sqlite3_exec(db_, ("DROP TABLE IF EXISTS " + pendingTable(*t)).c_str(), nullptr, nullptr, nullptr);
 }
 
 Overlay& ServerSession::ensureOverlay(const ObjectInfo& table, const std::vector<ColumnInfo>& columns) {
@@ -618,21 +623,25 @@ void ServerSession::dropOverlays(bool keep) {
                 sqlite3_exec(db_, ("DELETE FROM " + pendingTable(*t)).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     if (emptied) {
       if (o.statements) o.statements->newTransaction();
+      o.madeAt = ++overlayMoves_;
       idleOverlays_[id] = std::move(o);
       continue;
     }
-    // the kept statements go before the tables they name
-    o.statements.reset();
-    for (const std::string* t : {&o.insTable, &o.delTable}) drop(*t);
+    dropTables(o);
   }
   overlays_.clear();
   savepoints_.clear();
   spTables_.clear();
-  if (keep) return;
-  for (auto& [id, o] : idleOverlays_) {
-    o.statements.reset();
-    for (const std::string* t : {&o.insTable, &o.delTable}) drop(*t);
+  // a session that writes many tables keeps those it wrote last
+  constexpr size_t kMostIdle = 32;
+  while (keep && idleOverlays_.size() > kMostIdle) {
+    auto oldest = std::min_element(idleOverlays_.begin(), idleOverlays_.end(),
+                                   [](const auto& a, const auto& b) { return a.second.madeAt < b.second.madeAt; });
+    dropTables(oldest->second);
+    idleOverlays_.erase(oldest);
   }
+  if (keep) return;
+  for (auto& [id, o] : idleOverlays_) dropTables(o);
   idleOverlays_.clear();
 }
 

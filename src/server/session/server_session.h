@@ -537,6 +537,7 @@ class ServerSession : public Session {
   // their statements, for the table's next transaction) or the session's.
   void dropOverlays(bool keep);
   bool reuseOverlay(const ObjectInfo& table, const std::vector<ColumnInfo>& columns);
+  void dropTables(Overlay& o);
   // Records in the registry the lock this session waits for (0: none).
   void noteWait(int64_t objectId, int holder);
   // One turn of waiting for `holder`'s row lock on `objectId` (lock_wait.cpp):
@@ -701,7 +702,8 @@ class ServerSession : public Session {
   std::map<int64_t, Overlay> overlays_;
   // Overlays of earlier transactions, their tables empty: the statements
   // prepared on them stay prepared (nothing of the pending database's
-  // schema changes) while the table's columns and keys hold.
+  // schema changes) while the table's columns and keys hold; the 32 kept
+  // last (madeAt: when kept).
   std::map<int64_t, Overlay> idleOverlays_;
   // Counts overlays made and their keys indexed (Overlay::madeAt, indexedAt).
   mutable uint64_t overlayMoves_ = 0;

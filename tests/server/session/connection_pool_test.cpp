@@ -128,6 +128,35 @@ TEST_F(ConnectionPool, ATransactionLeavesNoPendingRowsNorSavepointCopiesAtItsEnd
   EXPECT_EQ(one(*sys, "SELECT COUNT(*) || ' ' || MAX(V) FROM SCOTT.T"), "1 two");
 }
 
+// A session that writes many tables, each in a transaction of its own,
+// keeps the emptied overlays of those it wrote last; the others go, and a
+// table whose overlay went is written again from its committed rows. The
+// session's end leaves nothing, and its connection goes to the next.
+TEST_F(ConnectionPool, ASessionThatWroteManyTablesLeavesItsConnectionToTheNext) {
+  auto a = home.logon("SCOTT", "TIGER");
+  a->setAutoCommit(false);
+  constexpr int kTables = 40;
+  for (int k = 0; k < kTables; ++k) {
+    const std::string table = "M" + std::to_string(k);
+    a->execute("CREATE TABLE " + table + " (ID NUMBER PRIMARY KEY, V NUMBER)");
+    a->execute("INSERT INTO " + table + " VALUES (1, " + std::to_string(k) + ")");
+    a->commit();
+    a->execute("UPDATE " + table + " SET V = V + 100 WHERE ID = 1");
+    k % 2 ? a->commit() : a->rollback();
+  }
+  for (int k = 0; k < kTables; k += 13) {
+    const std::string table = "M" + std::to_string(k);
+    a->execute("UPDATE " + table + " SET V = V + 1000 WHERE ID = 1");
+    EXPECT_EQ(one(*a, "SELECT V FROM " + table), std::to_string(k + (k % 2 ? 1100 : 1000))) << table;
+    a->rollback();
+  }
+  sqlite3* used = connectionOf(*a);
+  a.reset();
+  auto b = home.logon("SCOTT", "TIGER");
+  EXPECT_EQ(connectionOf(*b), used);
+  EXPECT_EQ(one(*b, "SELECT V FROM M39"), "139");
+}
+
 // The rows a statement wrote go through a table of the connection while
 // their CHECK and foreign keys are checked; the connection is handed on
 // all the same once its session ends.
