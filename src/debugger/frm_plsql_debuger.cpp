@@ -428,7 +428,7 @@ void frmPLSQLDebuger::wireScriptGrid(ui::FlexGrid* grid) {
   connect(grid, &ui::FlexGrid::AfterRowColChange, this, [grid](int, int, int newRow, int newCol) {
     if (newRow >= 0 && newCol == 2) grid->editCell();
   });
-  connect(grid, &ui::FlexGrid::AfterEdit, this, [this, grid, indexOf](int row, int) {
+  connect(grid, &ui::FlexGrid::AfterEdit, this, [grid, indexOf](int row, int) {
     // the block always ends with an empty line to type into
     if (indexOf() == 1 && row == grid->rows() - 1 && !grid->textMatrix(row, 2).isEmpty()) grid->addItem();
   });

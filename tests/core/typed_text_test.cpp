@@ -55,7 +55,7 @@ TEST(TypedIdent, OneIdentifierAsTypedElseWhatIsWrong) {
     if (fault.isEmpty()) {
       EXPECT_EQ(TypedIdent(typed, dotted), written) << typed.toStdString();
     } else {
-      EXPECT_EQ(Refusal([&] { TypedIdent(typed, dotted); }), "The name " + typed + " is not valid: " + fault);
+      EXPECT_EQ(Refusal([&, &typed = typed, dotted = dotted] { TypedIdent(typed, dotted); }), "The name " + typed + " is not valid: " + fault);
     }
   }
 }
@@ -73,7 +73,7 @@ TEST(TypedFragment, NoStatementEndsInsideAValue) {
       {"'a''", "it leaves a quote or a comment open."},
   };
   for (const auto& [value, fault] : refused)
-    EXPECT_EQ(Refusal([&] { TypedFragment(value); }), "The value " + value + " is not valid: " + fault);
+    EXPECT_EQ(Refusal([&value = value] { TypedFragment(value); }), "The value " + value + " is not valid: " + fault);
 }
 
 // A password is checked as a name, and the refusal never shows it; a

@@ -115,7 +115,9 @@ frmRole::frmRole(const core::EditorRequest& request, QWidget* parent)
   fraRange->hide();
   connect(chkInclude, &ui::CheckBox::Click, this, &frmRole::SelectedItemFilter);
 
-  for (auto [grid, twin] : {std::pair{fgRole, fgRoleBack}, std::pair{fgSystem, fgSystemBack}}) {
+  for (const auto& grids : {std::pair{fgRole, fgRoleBack}, std::pair{fgSystem, fgSystemBack}}) {
+    auto* const grid = grids.first;
+    auto* const twin = grids.second;
     connect(grid, &ui::FlexGrid::BeforeEdit, this,
             [this, grid](int row, int col, bool* cancel) { GuardGrantEdit(grid, row, col, cancel); });
     connect(grid, &ui::FlexGrid::AfterEdit, this,

@@ -185,8 +185,10 @@ frmUser::frmUser(const core::EditorRequest& request, QWidget* parent)
   AddPage(QStringLiteral("quota"), QStringLiteral(" Quotas "), fgQuota, fgQuotaBack);
   AddGrantPages(/*rowButtons=*/true);
 
-  for (auto [grid, twin] : {std::pair{fgQuota, fgQuotaBack}, std::pair{fgRole, fgRoleBack},
+  for (const auto& grids : {std::pair{fgQuota, fgQuotaBack}, std::pair{fgRole, fgRoleBack},
                             std::pair{fgSystem, fgSystemBack}}) {
+    auto* const grid = grids.first;
+    auto* const twin = grids.second;
     connect(grid, &ui::FlexGrid::BeforeEdit, this,
             [this, grid](int row, int col, bool* cancel) { GuardUserGridEdit(grid, row, col, cancel); });
     connect(grid, &ui::FlexGrid::AfterEdit, this,
@@ -196,10 +198,11 @@ frmUser::frmUser(const core::EditorRequest& request, QWidget* parent)
   connect(fgQuota, &ui::FlexGrid::BeforeRowColChange, this,
           [this](int, int, int, int, bool*) { fgQuota->setComboList(QString()); });
   connect(fgRole, &ui::FlexGrid::LostFocus, this, [this] { fgRole->setComboList(QString()); });
-  for (auto [grid, twin] : {std::pair{fgQuota, fgQuotaBack}, std::pair{fgRole, fgRoleBack},
+  for (const auto& grids : {std::pair{fgQuota, fgQuotaBack}, std::pair{fgRole, fgRoleBack},
                             std::pair{fgSystem, fgSystemBack}, std::pair{fgObject, fgObjectBack}})
-    connect(grid, &ui::FlexGrid::MouseDown, this,
-            [this, grid, twin](int button, int, int, int) { UserGridMouseDown(grid, twin, button); });
+    connect(grids.first, &ui::FlexGrid::MouseDown, this, [this, grids](int button, int, int, int) {
+      UserGridMouseDown(grids.first, grids.second, button);
+    });
   // After the base has shown the page: the row buttons by this window's rule.
   connect(tabObject, &ui::TabStrip::Click, this, &frmUser::UpdateRowButtons);
 }

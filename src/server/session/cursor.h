@@ -89,7 +89,6 @@ class ServerCursor : public Cursor {
   bool stepped_ = false;
   // opened by a statement run inside a call (a PL/SQL block's)
   bool nested_ = false;
-  bool detached_ = false;
   bool cut_ = false;
   int64_t rid_ = kNoRow;
   int64_t fetched_ = 0;
