@@ -107,8 +107,15 @@ frmSchedulerJob::frmSchedulerJob(const core::EditorRequest& request, QWidget* pa
   AddReferencePage();
   QWidget* log = AddPage(QStringLiteral("log"), QStringLiteral("Log"));
   fgLog->setParent(log);
+  BuildGeneralPage(general);
+  BuildProgramPage(program);
+  BuildSchedulePage(schedule);
+  AddJobFields();
+  BuildArgumentGrid();
+  BuildLogGrid();
+}
 
-  // General
+void frmSchedulerJob::BuildGeneralPage(QWidget* general) {
   cboOwner = NewList("cboOwner", ui::vbComboDropdown);
   txtName = NewBox<ui::TextBox>("txtName");
   txtJobClass = NewBox<ui::TextBox>("txtJobClass");
@@ -143,8 +150,9 @@ frmSchedulerJob::frmSchedulerJob(const core::EditorRequest& request, QWidget* pa
   txtJobClass->setMaxLength(30);
   for (ui::TextBox* box : {txtMaxFailures, txtMaxRuns, txtPriority}) box->setAlignment(Qt::AlignRight);
   lvwRaiseEvents->setCheckboxes(true);
+}
 
-  // Program
+void frmSchedulerJob::BuildProgramPage(QWidget* program) {
   cboJobType = NewList("cboJobType", ui::vbComboList);
   txtProgram = NewBox<ui::TextBox>("txtProgram");
   txtAction = NewBox<ui::RichTextBox>("txtAction");
@@ -152,8 +160,9 @@ frmSchedulerJob::frmSchedulerJob(const core::EditorRequest& request, QWidget* pa
   Place(program, QStringLiteral("Program Name"), txtProgram, 1290, 720, 5790, 300);
   Place(program, QStringLiteral("Job Action"), txtAction, 1290, 1110, 5790, 1200);
   txtProgram->setMaxLength(61);
+}
 
-  // Schedule
+void frmSchedulerJob::BuildSchedulePage(QWidget* schedule) {
   cboScheduleType = NewList("cboScheduleType", ui::vbComboList);
   txtSchedule = NewBox<ui::TextBox>("txtSchedule");
   txtStartDate = NewBox<ui::TextBox>("txtStartDate");
@@ -170,7 +179,9 @@ frmSchedulerJob::frmSchedulerJob(const core::EditorRequest& request, QWidget* pa
   Place(schedule, QStringLiteral("Condition"), txtCondition, 1080, 3360, 5850, 1200);
   txtSchedule->setMaxLength(61);
   txtQueue->setMaxLength(100);
+}
 
+void frmSchedulerJob::AddJobFields() {
   // Counted: the name, comment, action, job type and the Enabled and Auto
   // Drop boxes; the other fields are read by the blocks all the same.
   AddField(cboOwner, FieldLock::CreateOnly, FieldCount::ByKind);
@@ -195,8 +206,9 @@ frmSchedulerJob::frmSchedulerJob(const core::EditorRequest& request, QWidget* pa
     SwitchJobType();
   });
   connect(cboScheduleType, &ui::ComboBox::Click, this, [this] { SwitchScheduleType(); });
+}
 
-  // The argument grid
+void frmSchedulerJob::BuildArgumentGrid() {
   fgArgument->setRows(1);
   fgArgument->setCols(6);
   fgArgument->setFixedRows(1);
@@ -231,8 +243,10 @@ frmSchedulerJob::frmSchedulerJob(const core::EditorRequest& request, QWidget* pa
   connect(fgArgument, &ui::FlexGrid::MouseDown, this, [this](int button, int, int, int) {
     if (Mode() != EditorMode::View && button == kRightButton) ShowGridRowPopupMenu(fgArgument, fgArgumentBack, txtChangeCnt);
   });
+}
 
-  // The run log
+// The run log
+void frmSchedulerJob::BuildLogGrid() {
   fgLog->setRows(1);
   fgLog->setCols(8);
   fgLog->setFixedRows(1);

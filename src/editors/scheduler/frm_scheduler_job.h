@@ -61,6 +61,13 @@ class frmSchedulerJob : public SchedulerEditor {
   void LayoutKindPages() override;
 
  private:
+  // the constructor's steps
+  void BuildGeneralPage(QWidget* general);
+  void BuildProgramPage(QWidget* program);
+  void BuildSchedulePage(QWidget* schedule);
+  void AddJobFields();
+  void BuildArgumentGrid();
+  void BuildLogGrid();
   void SwitchJobType();
   void SwitchScheduleType();
   // A loaded value a list does not offer is shown all the same, locked.

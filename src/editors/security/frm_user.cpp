@@ -123,7 +123,13 @@ frmUser::frmUser(const core::EditorRequest& request, QWidget* parent)
                        request, parent) {
   setWindowTitle(kCaption);
   editedUser_ = ObjectOwner();
-  QWidget* general = AddPage(QStringLiteral("general"), QStringLiteral(" General "));
+  BuildGeneralPage(AddPage(QStringLiteral("general"), QStringLiteral(" General ")));
+  BuildQuotaPage();
+  AddGrantPages(/*rowButtons=*/true);
+  ConnectGrids();
+}
+
+void frmUser::BuildGeneralPage(QWidget* general) {
   txtName = new ui::TextBox;
   txtName->setObjectName(QStringLiteral("txtName"));
   txtPassword = new ui::TextBox;
@@ -167,7 +173,9 @@ frmUser::frmUser(const core::EditorRequest& request, QWidget* parent)
     AddField(box, FieldLock::Editable);
   AddField(chkPasswordExpire, FieldLock::Editable);
   AddField(chkAccountLock, FieldLock::Editable);
+}
 
+void frmUser::BuildQuotaPage() {
   fgQuota = new ui::FlexGrid;
   fgQuota->setObjectName(QStringLiteral("fgQuota"));
   fgQuotaBack = new ui::FlexGridData(this);
@@ -183,8 +191,9 @@ frmUser::frmUser(const core::EditorRequest& request, QWidget* parent)
   fgQuota->setColWidth(2, 1800);
   CopyGrid(fgQuota, fgQuotaBack);
   AddPage(QStringLiteral("quota"), QStringLiteral(" Quotas "), fgQuota, fgQuotaBack);
-  AddGrantPages(/*rowButtons=*/true);
+}
 
+void frmUser::ConnectGrids() {
   for (const auto& grids : {std::pair{fgQuota, fgQuotaBack}, std::pair{fgRole, fgRoleBack},
                             std::pair{fgSystem, fgSystemBack}}) {
     auto* const grid = grids.first;

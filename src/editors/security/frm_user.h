@@ -55,6 +55,10 @@ class frmUser : public GrantGridsEditor {
   bool GridClicksAct() const override;
 
  private:
+  // the constructor's steps
+  void BuildGeneralPage(QWidget* general);
+  void BuildQuotaPage();
+  void ConnectGrids();
   bool GridsOpen() const;
   void UpdateRowButtons();
   void FillChoiceLists();

@@ -32,7 +32,20 @@ FlexGrid::FlexGrid(QWidget* parent)
   setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   setMouseTracking(true);
+  setUpHeaders();
+  followData();
+  connect(qApp, &QApplication::focusChanged, this, &FlexGrid::onFocusChanged);
+  buildOverlays();
 
+  data_->setCols(2);
+  data_->setRows(1);
+  data_->setFixedRows(1);
+  data_->setFixedCols(1);
+  applyRowHeight();
+  applyHeaders();
+}
+
+void FlexGrid::setUpHeaders() {
   QHeaderView* hh = horizontalHeader();
   hh->setDefaultSectionSize(Twips::toPixels(kDefaultColWidthTwips));
   hh->setMinimumSectionSize(4);
@@ -57,7 +70,9 @@ FlexGrid::FlexGrid(QWidget* parent)
     horizontalHeader()->setSortIndicator(
         logical, sortOrder_ == flexSortGenericAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
   });
+}
 
+void FlexGrid::followData() {
   connect(data_, &FlexGridData::rowVisibilityChanged, this, &FlexGrid::applyRowVisibility);
   connect(data_, &FlexGridData::visibilityReset, this, &FlexGrid::applyAllRowVisibility);
   connect(data_, &FlexGridData::colHiddenChanged, this, &FlexGrid::applyColHidden);
@@ -81,47 +96,6 @@ FlexGrid::FlexGrid(QWidget* parent)
     if (o == Qt::Horizontal)
       for (int c = first; c <= last; ++c) applyColWidth(c);
   });
-  connect(qApp, &QApplication::focusChanged, this, &FlexGrid::onFocusChanged);
-
-  cellButton_ = new QToolButton(viewport());
-  cellButton_->setObjectName(QStringLiteral("cellButton"));
-  cellButton_->setText(QStringLiteral("..."));
-  cellButton_->setFocusPolicy(Qt::NoFocus);
-  cellButton_->hide();
-  connect(cellButton_, &QToolButton::clicked, this, &FlexGrid::onCellButtonClicked);
-
-  frozenView_ = new QTableView(viewport());
-  frozenView_->setObjectName(QStringLiteral("frozenColumns"));
-  frozenView_->setModel(data_);
-  frozenView_->setSelectionModel(selectionModel());
-  frozenView_->setItemDelegate(delegate_);
-  // The overlay only paints: the grid owns every editor, so the delegate's
-  // commit and close requests are the grid's alone.
-  disconnect(delegate_, nullptr, frozenView_, nullptr);
-  frozenView_->setFocusPolicy(Qt::NoFocus);
-  frozenView_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  frozenView_->setFrameShape(QFrame::NoFrame);
-  frozenView_->horizontalHeader()->hide();
-  frozenView_->verticalHeader()->hide();
-  frozenView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  frozenView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  frozenView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  frozenView_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-  frozenView_->setWordWrap(false);
-  frozenView_->hide();
-  frozenHeader_ = new QHeaderView(Qt::Horizontal, hh->viewport());
-  frozenHeader_->setModel(data_);
-  frozenHeader_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  frozenHeader_->setHighlightSections(false);
-  frozenHeader_->hide();
-  connect(verticalScrollBar(), &QScrollBar::valueChanged, frozenView_->verticalScrollBar(), &QScrollBar::setValue);
-
-  data_->setCols(2);
-  data_->setRows(1);
-  data_->setFixedRows(1);
-  data_->setFixedCols(1);
-  applyRowHeight();
-  applyHeaders();
 }
 
 FlexGrid::~FlexGrid() {

@@ -225,6 +225,10 @@ class FlexGrid : public QTableView {
 
  private:
   friend class FlexGridDelegate;
+  // the constructor's steps
+  void setUpHeaders();
+  void followData();
+  void buildOverlays();
   bool isDataCell(int r, int c) const;
   bool isCheckCell(int r, int c) const;
   // A cell whose editor is a drop-down list.

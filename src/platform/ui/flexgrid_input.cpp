@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QToolButton>
 #include <algorithm>
 #include <utility>
 
@@ -218,6 +219,43 @@ void FlexGrid::resizeEvent(QResizeEvent* e) {
 }
 
 // ---------------------------------------------------------------- frozen columns
+
+// The cell's "..." button, and the frozen columns' view and header drawn
+// over the grid's own.
+void FlexGrid::buildOverlays() {
+  cellButton_ = new QToolButton(viewport());
+  cellButton_->setObjectName(QStringLiteral("cellButton"));
+  cellButton_->setText(QStringLiteral("..."));
+  cellButton_->setFocusPolicy(Qt::NoFocus);
+  cellButton_->hide();
+  connect(cellButton_, &QToolButton::clicked, this, &FlexGrid::onCellButtonClicked);
+
+  frozenView_ = new QTableView(viewport());
+  frozenView_->setObjectName(QStringLiteral("frozenColumns"));
+  frozenView_->setModel(data_);
+  frozenView_->setSelectionModel(selectionModel());
+  frozenView_->setItemDelegate(delegate_);
+  // The overlay only paints: the grid owns every editor, so the delegate's
+  // commit and close requests are the grid's alone.
+  disconnect(delegate_, nullptr, frozenView_, nullptr);
+  frozenView_->setFocusPolicy(Qt::NoFocus);
+  frozenView_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  frozenView_->setFrameShape(QFrame::NoFrame);
+  frozenView_->horizontalHeader()->hide();
+  frozenView_->verticalHeader()->hide();
+  frozenView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  frozenView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  frozenView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  frozenView_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  frozenView_->setWordWrap(false);
+  frozenView_->hide();
+  frozenHeader_ = new QHeaderView(Qt::Horizontal, horizontalHeader()->viewport());
+  frozenHeader_->setModel(data_);
+  frozenHeader_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  frozenHeader_->setHighlightSections(false);
+  frozenHeader_->hide();
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, frozenView_->verticalScrollBar(), &QScrollBar::setValue);
+}
 
 void FlexGrid::setFrozenCols(int n) {
   frozenCols_ = std::max(0, n);
