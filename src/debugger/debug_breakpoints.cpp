@@ -144,38 +144,24 @@ bool frmPLSQLDebuger::RestoreBreakpointMarkers(int ns, const QString& name, cons
 
 // ---- watches -------------------------------------------------------------------
 
-bool frmPLSQLDebuger::RefreshWatchValues() {
+bool frmPLSQLDebuger::RefreshWatchValues() { return ReadWatchRows(1, fgVariable_->rows() - 1); }
+
+bool frmPLSQLDebuger::ReadWatchValue(int row) { return ReadWatchRows(row, row); }
+
+// The binds are made once for all the rows: a step reads every watch.
+bool frmPLSQLDebuger::ReadWatchRows(int first, int last) {
   if (!control_) return false;
   try {
     CallBinds b(control_);
     b.out("p_rst", oo4o::ORATYPE_NUMBER);
     b.in("p_variable_name", QVariant(), oo4o::ORATYPE_VARCHAR2);
     b.out("p_scalar_value", oo4o::ORATYPE_VARCHAR2);
-    const int rows = fgVariable_->rows();
-    for (int r = 1; r < rows; ++r) {
+    for (int r = first; r <= last; ++r) {
       const QString name = fgVariable_->textMatrix(r, 0);
       if (name.isEmpty()) continue;
       control_->Parameters()["p_variable_name"].setValue(name);
       control_->ExecuteSQL(GetValueBlock());
       fgVariable_->setTextMatrix(r, 1, small(b["p_rst"]) == 0 ? b["p_scalar_value"].toString() : QString());
-    }
-    return true;
-  } catch (const std::exception& e) {
-    core::ShowErrorBox(QString::fromUtf8(e.what()));
-    return false;
-  }
-}
-
-bool frmPLSQLDebuger::ReadWatchValue(int row) {
-  if (!control_) return false;
-  try {
-    CallBinds b(control_);
-    b.out("p_rst", oo4o::ORATYPE_NUMBER);
-    b.in("p_variable_name", fgVariable_->textMatrix(row, 0), oo4o::ORATYPE_VARCHAR2);
-    b.out("p_scalar_value", oo4o::ORATYPE_VARCHAR2);
-    if (!fgVariable_->textMatrix(row, 0).isEmpty()) {
-      control_->ExecuteSQL(GetValueBlock());
-      fgVariable_->setTextMatrix(row, 1, small(b["p_rst"]) == 0 ? b["p_scalar_value"].toString() : QString());
     }
     return true;
   } catch (const std::exception& e) {

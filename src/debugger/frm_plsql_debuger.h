@@ -113,6 +113,7 @@ class frmPLSQLDebuger : public QWidget {
   // Watches.
   bool RefreshWatchValues();
   bool ReadWatchValue(int row);
+  bool ReadWatchRows(int first, int last);
   bool AssignWatchValue(int row);
 
   // The breakpoint marker's picture, and the value cells' button picture.

@@ -39,6 +39,10 @@ std::string pendingTable(std::string_view name) {
   return db + quoteIdent(name);
 }
 
+void dropPendingTable(sqlite3* db, std::string_view name) {
+  sqlite3_exec(db, ("DROP TABLE IF EXISTS " + pendingTable(name)).c_str(), nullptr, nullptr, nullptr);
+}
+
 std::string storeIdent(std::string_view name) {
   std::string r;
   r.reserve(name.size());

@@ -39,6 +39,10 @@ std::string quoteLiteral(std::string_view text);
 inline constexpr std::string_view kPendingDb = "pending$";
 // A table of that database, for the SQLite SQL: "pending$"."name".
 std::string pendingTable(std::string_view name);
+// Drops a table of that database if it is there. A table a drop leaves
+// keeps its connection from being handed on (the pool checks), so the
+// result is not an error to show.
+void dropPendingTable(sqlite3* db, std::string_view name);
 // The rows a statement wrote, for its CHECK and foreign key checks: a
 // table of the pending database kept for the session's life.
 inline constexpr std::string_view kWrittenRowsTable = "dml$rid";

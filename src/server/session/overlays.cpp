@@ -551,8 +551,7 @@ bool ServerSession::reuseOverlay(const ObjectInfo& table, const std::vector<Colu
 // The kept statements go before the tables they name.
 void ServerSession::dropTables(Overlay& o) {
   o.statements.reset();
-  for (const std::string* t : {&o.insTable, &o.delTable})
-    sqlite3_exec(db_, ("DROP TABLE IF EXISTS " + pendingTable(*t)).c_str(), nullptr, nullptr, nullptr);
+  for (const std::string* t : {&o.insTable, &o.delTable}) dropPendingTable(db_, *t);
 }
 
 Overlay& ServerSession::ensureOverlay(const ObjectInfo& table, const std::vector<ColumnInfo>& columns) {
@@ -606,14 +605,11 @@ void ServerSession::indexOverlayKeys(const Overlay& o) const {
 }
 
 void ServerSession::dropOverlays(bool keep) {
-  const auto drop = [&](const std::string& table) {
-    sqlite3_exec(db_, ("DROP TABLE IF EXISTS " + pendingTable(table)).c_str(), nullptr, nullptr, nullptr);
-  };
   // the savepoints' copies, of the overlays there were then
   for (const auto& [id, o] : overlays_)
     for (const std::string* t : {&o.insTable, &o.delTable})
       for (const auto& [k, tables] : spTables_)
-        if (tables.count(id)) drop(savepointCopy(k, *t));
+        if (tables.count(id)) dropPendingTable(db_, savepointCopy(k, *t));
   // emptied outside any SQLite transaction, which could take it back
   keep = keep && keptUsable(Kept::OverlayStatements) && sqlite3_get_autocommit(db_);
   for (auto& [id, o] : overlays_) {

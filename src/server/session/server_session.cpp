@@ -175,7 +175,7 @@ void ServerSession::tearDown() {
   cursors_.clear();
   dropOverlays(false);
   // a connection that holds a table of the pending database is not handed on
-  sqlite3_exec(db_, ("DROP TABLE IF EXISTS " + pendingTable(kWrittenRowsTable)).c_str(), nullptr, nullptr, nullptr);
+  dropPendingTable(db_, kWrittenRowsTable);
   // an extension going may look another up: none is found among the recent
   // ones while they go, nor after
   recentExtensions_ = {};
