@@ -83,13 +83,26 @@ std::string quoteLiteral(std::string_view text) {
     }
     return r + "' AS TEXT)";
   }
-  std::string r = "'";
-  for (char c : text) {
-    if (c == '\'') r += '\'';
-    r += c;
-  }
-  r += '\'';
+  std::string r;
+  r.reserve(text.size() + 2);
+  appendQuoted(r, text);
   return r;
+}
+
+void appendQuoted(std::string& out, std::string_view text) {
+  out += '\'';
+  // the runs between quotes whole, each quote doubled
+  for (size_t from = 0;;) {
+    const size_t quote = text.find('\'', from);
+    if (quote == std::string_view::npos) {
+      out.append(text, from);
+      break;
+    }
+    out.append(text, from, quote + 1 - from);
+    out += '\'';
+    from = quote + 1;
+  }
+  out += '\'';
 }
 
 void throwOraText(std::string_view text, int fallbackCode) {

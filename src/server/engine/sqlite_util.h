@@ -30,6 +30,8 @@ std::string quoteStore(std::string_view name);
 std::string oracleIdent(std::string_view stored);
 // Quotes a SQL string literal: 'it''s'.
 std::string quoteLiteral(std::string_view text);
+// The same at the end of `out`, for a text without a NUL byte.
+void appendQuoted(std::string& out, std::string_view text);
 
 // The database of a transaction's pending rows (its overlays and their
 // savepoint copies), attached to each connection as it is configured and

@@ -1,6 +1,7 @@
 // A DML text's shape: its key and its classed literals, read in one pass.
 #include "server/session/literal_shapes.h"
 
+#include <array>
 #include <cstring>
 
 #include "server/session/literal_classes.h"
@@ -12,6 +13,16 @@ namespace tarvik::server::dml {
 using namespace literal_classes;
 
 namespace {
+
+// Per byte: its upper case where it goes on a name, else 0.
+constexpr std::array<char, 256> kNameUpper = [] {
+  std::array<char, 256> t{};
+  using namespace sql::chars;
+  for (int c = 0; c < 256; ++c)
+    if (kClasses[static_cast<size_t>(c)] & (kLetter | kDigit | kNameOnly))
+      t[static_cast<size_t>(c)] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  return t;
+}();
 
 // A DML text read once, as the lexer reads its tokens, into its key and its
 // classed literals, without making the tokens (the parse, when one is made,
@@ -26,7 +37,7 @@ class ShapeScanner {
     // operator): the key is written in place, cut to its length at the end
     out_.key.resize(3 * s_.size() + 1);
     w_ = out_.key.data();
-    out_.literals.reserve(4);
+    out_.literals.reserve(8);
     put(std::string_view(word_, 8));
     for (size_t count = 1;; ++count) {
       skipBlanksAndComments();
@@ -164,7 +175,7 @@ class ShapeScanner {
     const char* const end = s_.data() + s_.size();
     char* w = w_;
     *w++ = '0';
-    while (p < end && sql::chars::identChar(u(*p))) *w++ = values::asciiUpper(*p++);
+    for (char up; p < end && (up = kNameUpper[u(*p)]) != 0; ++p) *w++ = up;
     if (p - s_.data() - begin > 30) return false;  // ORA-00972
     *w++ = '\x1f';
     w_ = w;
@@ -238,16 +249,17 @@ class ShapeScanner {
   bool string(size_t begin) {
     ++pos_;
     std::string v;
-    for (;;) {
-      const size_t quote = s_.find('\'', pos_);
-      if (quote == std::string_view::npos) return false;  // ORA-01756
-      v.append(s_.data() + pos_, quote - pos_);
+    // most texts double no quote: their value is the run up to the first
+    const size_t quote = s_.find('\'', pos_);
+    if (quote == std::string_view::npos) return false;  // ORA-01756
+    if (at(quote + 1) != '\'') {
+      v.assign(s_.data() + pos_, quote - pos_);
       pos_ = quote + 1;
-      if (at(pos_) != '\'') break;
-      v += '\'';
-      ++pos_;
+    } else if (!doubledQuotes(v)) {
+      return false;
     }
-    if (afterDate_ && s_[begin] == '\'' && v.size() == 10 && v.find('\0') == std::string::npos) {
+    const bool plain = s_[begin] == '\'' && !v.empty() && std::memchr(v.data(), '\0', v.size()) == nullptr;
+    if (afterDate_ && plain && v.size() == 10) {
       put("\x01" "d");
       TextLiteral& l = out_.literals.emplace_back();
       l.value = std::move(v);
@@ -256,7 +268,7 @@ class ShapeScanner {
       l.date = true;
       return out_.literals.size() <= kMostLiterals;
     }
-    if (s_[begin] == '\'' && !v.empty() && v.find('\0') == std::string::npos) {
+    if (plain) {
       const std::optional<bool> asNumber = readsAsNumber(v);
       if (!asNumber) return false;
       *w_++ = '\x01';
@@ -268,6 +280,20 @@ class ShapeScanner {
     put(v);
     *w_++ = '\x1f';
     return true;
+  }
+
+  // A text's value from pos_ where it doubles a quote: into `v`, pos_ past
+  // its closing quote; false when none closes it.
+  bool doubledQuotes(std::string& v) {
+    for (;;) {
+      const size_t quote = s_.find('\'', pos_);
+      if (quote == std::string_view::npos) return false;  // ORA-01756
+      v.append(s_.data() + pos_, quote - pos_);
+      pos_ = quote + 1;
+      if (at(pos_) != '\'') return true;
+      v += '\'';
+      ++pos_;
+    }
   }
 
   // q'<delim>...<delim>' at pos_ on the q
@@ -319,8 +345,13 @@ class ShapeScanner {
 
 std::optional<LiteralText> literalText(std::string_view sql) {
   std::optional<LiteralText> out(std::in_place);
-  if (!ShapeScanner(sql, *out).run()) out.reset();
+  if (!readLiteralText(sql, *out)) out.reset();
   return out;
+}
+
+bool readLiteralText(std::string_view sql, LiteralText& out) {
+  out.literals.clear();
+  return ShapeScanner(sql, out).run();
 }
 
 }  // namespace tarvik::server::dml

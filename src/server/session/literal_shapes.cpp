@@ -30,21 +30,33 @@ uint64_t newBaseStamp() {
 
 // The digits of a classed number as they stand in the query: its
 // coefficient without sign, point, leading zeros or the zeros that end its
-// places ("-0012.50" -> "125").
-std::string numberDigits(std::string_view v) {
+// places ("-0012.50" -> "125"), at the end of `out`.
+void appendNumberDigits(std::string& out, std::string_view v) {
   if (!v.empty() && v.front() == '-') v.remove_prefix(1);
-  std::string digits;
   const size_t dot = v.find('.');
-  digits.append(v.substr(0, dot));
-  if (dot != std::string_view::npos) {
-    std::string_view places = v.substr(dot + 1);
-    while (!places.empty() && places.back() == '0') places.remove_suffix(1);
-    digits.append(places);
+  std::string_view whole = v.substr(0, dot);
+  std::string_view places = dot == std::string_view::npos ? std::string_view() : v.substr(dot + 1);
+  while (!places.empty() && places.back() == '0') places.remove_suffix(1);
+  // the leading zeros run on into the places when the whole part has only those
+  const size_t first = whole.find_first_not_of('0');
+  if (first != std::string_view::npos) {
+    out.append(whole.substr(first));
+  } else {
+    const size_t inPlaces = places.find_first_not_of('0');
+    if (inPlaces == std::string_view::npos) {
+      out += '0';
+      return;
+    }
+    places.remove_prefix(inPlaces);
   }
-  const size_t first = digits.find_first_not_of('0');
-  return first == std::string::npos ? std::string("0") : digits.substr(first);
+  out.append(places);
 }
 
+std::string numberDigits(std::string_view v) {
+  std::string digits;
+  appendNumberDigits(digits, v);
+  return digits;
+}
 
 // How the generator writes a literal into the row query: a text quoted, a
 // text that reads as a number where a number is wanted, a number literal
@@ -385,11 +397,11 @@ namespace {
 bool writeValue(std::string& out, const TextLiteral& l, bool asNumber, bool digits, std::optional<LiteralValue>* one) {
   if (digits) {
     // of the class the place was learnt for: up to 15 digits
-    const std::string d = numberDigits(l.value);
-    out += d;
+    const size_t at = out.size();
+    appendNumberDigits(out, l.value);
     if (one) {
       int64_t n = 0;
-      for (char c : d) n = n * 10 + (c - '0');
+      for (size_t k = at; k < out.size(); ++k) n = n * 10 + (out[k] - '0');
       *one = n;
     }
     return true;
@@ -406,17 +418,17 @@ bool writeValue(std::string& out, const TextLiteral& l, bool asNumber, bool digi
     }
     return true;
   }
-  if (!l.number && !l.date && !asNumber && l.value.find('\0') == std::string::npos) {
-    out += '\'';
-    if (l.value.find('\'') == std::string::npos) {
-      out += l.value;
-    } else {
-      for (char c : l.value) {
-        if (c == '\'') out += '\'';
-        out += c;
-      }
+  if (!l.number && !asNumber && l.value.find('\0') == std::string::npos) {
+    // a DATE literal's text is read at its midnight (written())
+    if (l.date) {
+      std::string midnight;
+      midnight.reserve(l.value.size() + 9);
+      midnight.append(l.value).append(" 00:00:00");
+      appendQuoted(out, midnight);
+      if (one) *one = std::move(midnight);
+      return true;
     }
-    out += '\'';
+    appendQuoted(out, l.value);
     if (one) *one = l.value;
     return true;
   }
@@ -543,8 +555,12 @@ std::shared_ptr<LiteralShape> LiteralShapes::read(ServerSession& s, std::string_
       return shapes->shape(text->key);
     }
   }
-  text = literalText(sql);
-  if (!text) return nullptr;
+  // read into the buffers of the text read last, no longer of use
+  text.emplace(shapes ? std::move(shapes->last_.text) : LiteralText());
+  if (!readLiteralText(sql, *text)) {
+    text.reset();
+    return nullptr;
+  }
   return (shapes ? *shapes : of(s)).shape(text->key);
 }
 

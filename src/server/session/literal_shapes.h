@@ -51,6 +51,9 @@ struct LiteralText {
 // None for a text that is no INSERT INTO, UPDATE, DELETE or SELECT, has
 // binds, or has no literal a class can stand for.
 std::optional<LiteralText> literalText(std::string_view sql);
+// The same into `out`, whose buffers serve again; false (and `out` left
+// part way) where literalText gives none.
+bool readLiteralText(std::string_view sql, LiteralText& out);
 
 // Per literal of the text: whether it stands as a whole value in a VALUES
 // row, a SET col = value, or a comparison with a column in the WHERE

@@ -268,6 +268,20 @@ TEST(LiteralShapes, ATextReadAgainstTheLastOneGivesWhatItsOwnScanGives) {
       "5dx", "5 d", "-1", "'y'", "'it''s'", "''", "' 5 '", "'5'", "'1e999999'", "'a''", "N'x'", "q'[x]'", "'open",
       "x", "", "'x' ||'y'", "'\n'", "2.50", "-3", "-3.5", "- 3", "--3", "-.5", "'2017-12-31'", "'2017-1-31'",
   };
+  auto expectSame = [](const server::dml::LiteralText& read, const server::dml::LiteralText& own) {
+    EXPECT_EQ(read.key, own.key);
+    ASSERT_EQ(read.literals.size(), own.literals.size());
+    for (size_t j = 0; j < own.literals.size(); ++j) {
+      const auto &x = read.literals[j], &y = own.literals[j];
+      EXPECT_EQ(x.value, y.value);
+      EXPECT_EQ(x.number, y.number);
+      EXPECT_EQ(x.readsAsNumber, y.readsAsNumber);
+      EXPECT_EQ(x.begin, y.begin);
+      EXPECT_EQ(x.end, y.end);
+      EXPECT_EQ(x.places, y.places);
+      EXPECT_EQ(x.date, y.date);
+    }
+  };
   for (const std::string& base : texts) {
     const auto last = literalText(base);
     ASSERT_TRUE(last) << base;
@@ -280,16 +294,13 @@ TEST(LiteralShapes, ATextReadAgainstTheLastOneGivesWhatItsOwnScanGives) {
         server::dml::LiteralText read = *last;
         const bool again = server::dml::literalTextAgain(sql, base, read);
         ASSERT_EQ(again, own && own->key == last->key);
-        if (!again) continue;
-        ASSERT_EQ(read.literals.size(), own->literals.size());
-        for (size_t j = 0; j < own->literals.size(); ++j) {
-          const auto &x = read.literals[j], &y = own->literals[j];
-          EXPECT_EQ(x.value, y.value);
-          EXPECT_EQ(x.number, y.number);
-          EXPECT_EQ(x.readsAsNumber, y.readsAsNumber);
-          EXPECT_EQ(x.begin, y.begin);
-          EXPECT_EQ(x.end, y.end);
+        if (!again) {
+          // scanned whole into what the read left part way, as the session does
+          ASSERT_EQ(server::dml::readLiteralText(sql, read), own.has_value());
+          if (own) expectSame(read, *own);
+          continue;
         }
+        expectSame(read, *own);
       }
   }
   // what is outside the literals must be the same bytes
@@ -398,7 +409,8 @@ TEST(LiteralShapes, EachTextOfASharedShapeWritesItsOwnValuesAndFailsWithItsOwnEr
       {"INSERT INTO T (ID, NAME, AMOUNT, CODE) VALUES ('4', 'four', 4, 'd')", false, "1"},
       {"INSERT INTO T (ID, NAME, AMOUNT, CODE) VALUES ('x5', 'five', 5, 'e')", false, "ORA-01722: invalid number"},
       {"UPDATE T SET AMOUNT = 1 WHERE ID = '" + std::string(130, '9') + "'", false, "ORA-01426: numeric overflow"},
-      {upd("uno", "1"), true, "1"},
+      // a quote in the value, doubled in the query the template writes
+      {upd("o''k", "1"), true, "1"},
       {upd("toolong", "1"), true,
        "ORA-12899: value too large for column \"U\".\"T\".\"NAME\" (actual: 7, maximum: 5)"},
       {upd("none", "999"), true, "0"},
@@ -408,7 +420,7 @@ TEST(LiteralShapes, EachTextOfASharedShapeWritesItsOwnValuesAndFailsWithItsOwnEr
       {del("4"), true, "1"},
       {del("4"), true, "0"},
   };
-  const std::vector<std::string> left = {"1|uno|0|a  "};
+  const std::vector<std::string> left = {"1|o'k|0|a  "};
   for (const bool learnt : {true, false}) {
     SCOPED_TRACE(learnt ? "learnt" : "translated whole");
     auto [u, ping] = learner(home, *sys, learnt);
