@@ -45,12 +45,14 @@ size_t maskWord(std::string& s, size_t at) {
   return at + 8;
 }
 
-// Every statement's text is asked: only where an I stands is the word
-// looked for (found by memchr, a few bytes at a time).
+// Every statement's text is asked: only where an F stands (found by
+// memchr, a few bytes at a time; rarer in statements than the word's I) is
+// the word looked for around it.
 bool mayHoldPassword(std::string_view s) {
-  for (const char i : {'I', 'i'})
-    for (size_t at = s.find(i); at != std::string_view::npos; at = s.find(i, at + 1))
-      if (wordAt(s, at, "IDENTIFIED")) return true;
+  constexpr size_t kF = 6;  // IDENTIFIED's F
+  for (const char f : {'F', 'f'})
+    for (size_t at = s.find(f, kF); at != std::string_view::npos; at = s.find(f, at + 1))
+      if (wordAt(s, at - kF, "IDENTIFIED")) return true;
   return false;
 }
 

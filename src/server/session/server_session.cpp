@@ -28,10 +28,16 @@ namespace tarvik::server {
 
 uint32_t sqlHash(std::string_view text) {
   uint32_t h = 2166136261u;
-  for (unsigned char c : text) {
-    h ^= c;
-    h *= 16777619u;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = p + text.size();
+  // every call's text is hashed: four bytes a turn of the loop
+  for (; end - p >= 4; p += 4) {
+    h = (h ^ p[0]) * 16777619u;
+    h = (h ^ p[1]) * 16777619u;
+    h = (h ^ p[2]) * 16777619u;
+    h = (h ^ p[3]) * 16777619u;
   }
+  for (; p < end; ++p) h = (h ^ *p) * 16777619u;
   return h & 0x7fffffff;
 }
 
