@@ -211,7 +211,8 @@ bool ServerSession::isKnownLocalTable(const std::vector<std::string>& names, int
 std::unique_ptr<Cursor> ServerSession::runRemote(const std::shared_ptr<const sql::Statement>& parsed,
                                                  std::string_view sql, std::vector<Param>& params,
                                                  std::optional<std::optional<ObjectInfo>>* target,
-                                                 bool* localTable, int mainTxnState) {
+                                                 bool* localTable, int mainTxnState,
+                                                 std::shared_ptr<const sql::Statement>* noSubqueries) {
   const sql::Statement& st = *parsed;
   LinkUse use;
   use.session = this;
@@ -239,15 +240,17 @@ std::unique_ptr<Cursor> ServerSession::runRemote(const std::shared_ptr<const sql
       }
     }
   }
-  // a loop's statement, run again, holds no subquery still
-  if (noSubqueries_ != parsed || !keptUsable(Kept::NoSubqueries)) {
+  // a loop's statement, run again, holds no subquery still; so does a
+  // shape's parse, shared by its texts
+  std::shared_ptr<const sql::Statement>& known = noSubqueries ? *noSubqueries : noSubqueries_;
+  if (known != parsed || !keptUsable(Kept::NoSubqueries)) {
     use.subquery = false;
     for (const auto& row : st.values)
       for (const auto& v : row) walkExpr(v.get(), use);
     for (const auto& a : st.sets) walkExpr(a.value.get(), use);
     walkExpr(st.where.get(), use);
     // without a subquery the walk found nothing, and will find nothing again
-    if (!use.subquery) noSubqueries_ = parsed;
+    if (!use.subquery) known = parsed;
   }
   if (use.links.empty()) return nullptr;
   if (use.links.size() > 1 || use.local)

@@ -139,6 +139,10 @@ struct LiteralShape {
   bool triedDistinct = false;  // learnt from a text of distinct values once (distinctValuesText)
   std::shared_ptr<QueryShape> query;  // a query's learnt translation
   std::shared_ptr<QueryShape> asideQuery;  // the one of the template set aside
+  // its parse, once its values, SET and WHERE were found to hold no
+  // subquery (no link can stand there): the texts of the shape, run in
+  // turn with others, are not walked for links again
+  std::shared_ptr<const sql::Statement> noSubqueries;
 
   // Takes a template learnt anew: one that fits a single text sets a
   // learnt one with places aside instead of replacing it (with its query).

@@ -316,10 +316,13 @@ class ServerSession : public Session {
   // when it resolved without an error; `localTable` (when given) is set
   // instead when the table is known to be a local table.
   // `mainTxnState`: as for LookupCache::usable, read before the lookups' BEGIN.
+  // `noSubqueries`: where the parse found to hold no subquery is noted (its
+  // literal shape's), else the session's last (noSubqueries_).
   std::unique_ptr<Cursor> runRemote(const std::shared_ptr<const sql::Statement>& parsed, std::string_view sql,
                                     std::vector<Param>& params,
                                     std::optional<std::optional<ObjectInfo>>* target = nullptr,
-                                    bool* localTable = nullptr, int mainTxnState = -1);
+                                    bool* localTable = nullptr, int mainTxnState = -1,
+                                    std::shared_ptr<const sql::Statement>* noSubqueries = nullptr);
   void lockForUpdate(const sql::Translation& t, const std::vector<Param>& params, int bindCount);
   // `shape`: a query text without binds that may share its translation
   // with texts that differ only in literals (query_shapes.h).

@@ -260,7 +260,8 @@ std::unique_ptr<Cursor> ServerSession::beginLookups(StatementRun& r) {
     if (holding_ && r.commitsBeforeLookups) setLookups(&r.lookups.emplace(db_, ReadTxn::Mark{*r.commitsBeforeLookups}));
     else setLookups(&r.lookups.emplace(db_));
   }
-  return runRemote(r.parsed, r.sql, r.params, &r.target, &r.localTable, mainTxn);
+  return runRemote(r.parsed, r.sql, r.params, &r.target, &r.localTable, mainTxn,
+                   r.sharedParse ? &r.known->noSubqueries : nullptr);
 }
 
 // INSERT, UPDATE, DELETE: a multi-table INSERT, a view's INSTEAD OF
