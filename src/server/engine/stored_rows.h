@@ -32,11 +32,11 @@ struct TableRead {
 
 // The rows of a stored table that a session may see, as the server's own
 // SQL reads them: the committed rows, or with `overlay` the transaction's
-// view of them (its committed rows minus `del` plus `ins`); `filter`, one
-// partition's condition. Every read of a stored table's rows goes through
-// here (only the row-id high-water mark and DDL, which holds the table
-// alone, read the SQLite table itself), so what hides a row from a session
-// is decided in one place.
+// view of them (its committed rows less those `del` or `ins` holds, plus
+// `ins`); `filter`, one partition's condition. Every read of a stored
+// table's rows goes through here (only the row-id high-water mark and DDL,
+// which holds the table alone, read the SQLite table itself), so what
+// hides a row from a session is decided in one place.
 struct StoredRows {
   std::string store;
   const Overlay* overlay = nullptr;

@@ -283,10 +283,21 @@ bool parameterCell(int n, const std::vector<Param>& params, int bindCount, const
   return true;
 }
 
+// The pinned query's text without the pending arm, with the committed
+// rows' test whole (part 0), or its part for the changed rows (1) or the
+// deleted ones (2).
+std::string committedOnlyText(const Overlay& o, const std::string& text, size_t part) {
+  std::string out = text;
+  if (const size_t at = out.find(o.hiddenTest); part && at != std::string::npos)
+    out.replace(at, o.hiddenTest.size(), part == 1 ? o.changedTest : o.deletedTest);
+  return out;
+}
+
 // The statement a row query read through the overlay runs as: without the
 // pending arm when it pins a unique key that no pending row can hold
 // (PendingKeys), and also without its test of the hidden rows when no
-// hidden row holds the key either (HiddenRows); kept with the overlay. None:
+// hidden row holds the key either (HiddenRows), or with the test of the
+// one pending table that holds any; kept with the overlay. None:
 // the query as it is. `text`: the query as it is prepared; `asked`:
 // HiddenRows::ask's number when it pins a key, else 0. Kept out of
 // readRows, which an INSERT's read goes through without it.
@@ -309,9 +320,8 @@ bool parameterCell(int n, const std::vector<Param>& params, int bindCount, const
       known.pop_front();
     }
     const std::string head = "(SELECT rowid AS \"ROWID$\"" + o.columnList + " FROM " + quoteIdent(o.store);
-    const std::string test = "rowid NOT IN (SELECT rid FROM " + pendingTable(o.delTable) + ")";
     const std::string arm = " UNION ALL SELECT rid" + o.columnList + " FROM " + pendingTable(o.insTable);
-    known.push_back({text, pinnedRowQuery(text, head, test, arm, o.uniqueKeys), std::nullopt, std::nullopt});
+    known.push_back({text, pinnedRowQuery(text, head, o.hiddenTest, arm, o.uniqueKeys), {}, std::nullopt});
     it = std::prev(known.end());
     byText.emplace(it->text, it);
   }
@@ -330,10 +340,13 @@ bool parameterCell(int n, const std::vector<Param>& params, int bindCount, const
   // no row put yet: none was counted, and none is pending
   if (!keptUsable(Kept::PendingKeys) || (o.pendingKeys && !o.pendingKeys->none(p.key, kept.hidden.asked())))
     return nullptr;
-  const bool unprobed = !p.unprobed.empty() && kept.hidden.none();
-  std::optional<Stmt>& st = unprobed ? it->unprobed : it->committedOnly;
+  // nothing hidden at all, or no hidden row with the key
+  const bool unprobed = !p.unprobed.empty() && ((!o.committedPut && !o.committedDeleted) || kept.hidden.none());
+  // a test of the one table that holds hidden rows
+  const size_t part = unprobed || (o.committedPut && o.committedDeleted) ? 0 : o.committedPut ? 1 : 2;
+  std::optional<Stmt>& st = unprobed ? it->unprobed : it->committedOnly[part];
   try {
-    if (!st) st.emplace(db, unprobed ? p.unprobed : p.committedOnly, Stmt::Own{});
+    if (!st) st.emplace(db, unprobed ? p.unprobed : committedOnlyText(o, p.committedOnly, part), Stmt::Own{});
   } catch (const OraError&) {
     return nullptr;
   }

@@ -531,46 +531,40 @@ void keysAsTheyWere(const std::vector<std::pair<std::string, std::vector<std::st
 std::vector<int64_t> DmlRunner::writeOverlay(const ObjectInfo& t, const std::vector<ColumnInfo>& cols,
                                              RowChange::Kind kind, const Rows& rows,
                                              const std::vector<bool>& committed, const Rows* before) {
-  std::vector<int64_t> written;
-  written.reserve(rows.size());
+  std::vector<int64_t> written(rows.size());
   Overlay& o = w_.ensureOverlay(t, cols);
   OverlayStatements& kept = overlayStatements(db_, o);
   kept.startStatement();
-  // a committed row changed or deleted is hidden by the overlay; true when
-  // it was not hidden before
-  auto hideCommitted = [&](size_t row, int64_t rid) {
-    if (!committed[row]) return false;
-    kept.hidden.note(db_, o, rid);
-    Stmt& hide = kept.hide();
-    OverlayStatements::Done done{hide};
-    sqlite3_bind_int64(hide.raw(), 1, rid);
-    hide.run();
+  auto run = [&](Stmt& st, int64_t rid) {
+    OverlayStatements::Done done{st};
+    sqlite3_bind_int64(st.raw(), 1, rid);
+    st.run();
     return sqlite3_changes(db_) > 0;
   };
-  // One committed row is hidden first when the statement's savepoint can
-  // go: a row hidden now has no pending image, so what the statement
-  // writes of it is taken back by its row id (takeBackPuts).
-  std::optional<bool> hiddenFirst;
-  if (kind != RowChange::Kind::Insert && rows.size() == 1 && committed[0] && depth_ == 1 &&
-      w_.statementWrite().aboutToHide(t.id)) {
-    const int64_t rid = rows[0][0].i;
-    hiddenFirst = hideCommitted(0, rid);
-    w_.statementWrite().hidden(rid, *hiddenFirst, kind == RowChange::Kind::Update);
-  }
+  // A committed row changed is hidden by its image, one deleted by its row
+  // id. One committed row is written first when the statement's savepoint
+  // can go: a row without a pending image before, whose image or row id
+  // is then taken back by its row id (takeBackPuts).
+  const bool one = kind != RowChange::Kind::Insert && rows.size() == 1 && committed[0] && depth_ == 1;
   if (kind == RowChange::Kind::Delete) {
+    // a committed row has a pending image only once changed
+    const bool alone = one && !o.committedPut && w_.statementWrite().aboutToHide(t.id);
     for (size_t i = 0; i < rows.size(); ++i) {
-      const int64_t rid = rows[i][0].i;
-      written.push_back(rid);
-      // a committed row has a pending image only once changed, and hidden since
-      if (hiddenFirst ? *hiddenFirst : hideCommitted(i, rid)) continue;
-      Stmt& unput = kept.unput();
-      OverlayStatements::Done done{unput};
-      sqlite3_bind_int64(unput.raw(), 1, rid);
-      unput.run();
+      const int64_t rid = written[i] = rows[i][0].i;
+      if (committed[i]) {
+        kept.hidden.note(db_, o, rid);
+        o.committedDeleted = true;
+        const bool now = run(kept.hide(), rid);
+        if (alone) w_.statementWrite().hidden(rid, now, false);
+        if (!o.committedPut) continue;
+      }
+      run(kept.unput(), rid);
     }
     return written;
   }
-  Stmt& put = kept.put(cols, kind == RowChange::Kind::Insert);
+  const bool alone = one && kind == RowChange::Kind::Update && w_.statementWrite().aboutToHide(t.id);
+  Stmt& put = kept.put(cols, kind == RowChange::Kind::Insert ? OverlayStatements::PutKind::Fresh
+                                                             : OverlayStatements::PutKind::Replace);
   int64_t rid = 0;
   if (kind == RowChange::Kind::Insert) {
     const auto n = static_cast<int64_t>(rows.size());
@@ -578,18 +572,24 @@ std::vector<int64_t> DmlRunner::writeOverlay(const ObjectInfo& t, const std::vec
     o.noteInserted(rid, rid + n - 1);
     if (depth_ == 1) w_.statementWrite().aboutToPut(t.id, rid, rid + n - 1);
   }
-  size_t first = kind == RowChange::Kind::Update ? 1 : 0;
+  const size_t first = kind == RowChange::Kind::Update ? 1 : 0;
   for (size_t i = 0; i < rows.size(); ++i) {
     const Row& r = rows[i];
-    int64_t id = first ? r[0].i : rid++;
-    written.push_back(id);
-    {
-      OverlayStatements::Done done{put};
-      sqlite3_bind_int64(put.raw(), 1, id);
-      bindRow(put, r, first, cols.size(), 2);
-      put.run();
+    const int64_t id = written[i] = first ? r[0].i : rid++;
+    if (first && committed[i]) o.committedPut = true;
+    for (Stmt* st = alone ? &kept.put(cols, OverlayStatements::PutKind::IfNone) : &put; st;) {
+      {
+        OverlayStatements::Done done{*st};
+        sqlite3_bind_int64(st->raw(), 1, id);
+        bindRow(*st, r, first, cols.size(), 2);
+        st->run();
+      }
+      // one row's first image; else it had one: its savepoint is begun again and the image replaced
+      const bool again = st != &put && sqlite3_changes(db_) == 0;
+      if (st != &put) w_.statementWrite().hidden(id, !again, true);
+      st = again ? &put : nullptr;
     }
-    if (first && !hiddenFirst) hideCommitted(i, id);
+    if (first && committed[i]) kept.hidden.note(db_, o, id);
   }
   if (kind == RowChange::Kind::Update && before && constrained_ && !t.temporary) {
     if (!o.pendingKeys) o.pendingKeys = std::make_shared<PendingKeys>(o.uniqueKeys.size());

@@ -35,11 +35,11 @@ struct ServerSession::StatementWrite {
   void aboutToPut(int64_t table, int64_t first, int64_t last);
   // An UPDATE's or DELETE's one committed row of `table` is about to be
   // hidden first, nothing written in the statement before: whether its
-  // savepoint went (putsUnsaved set). Then hidden() tells what the hide
-  // did: a row hidden now had no pending image, so its hide (and an
-  // UPDATE's put of it) are taken out by row id if the statement fails;
-  // a row hidden before has one, which its put or unput changes: the
-  // savepoint is begun again.
+  // savepoint went (putsUnsaved set). Then hidden() tells what the first
+  // write did: a row hidden now (an UPDATE's image put where it had none,
+  // a DELETE's row id) is taken out by row id if the statement fails; a
+  // row that had an image, which its put changes, has nothing written
+  // yet: the savepoint is begun again.
   bool aboutToHide(int64_t table);
   void hidden(int64_t rid, bool now, bool put);
   void takeBackPuts();
@@ -62,12 +62,12 @@ struct ServerSession::StatementWrite {
   // to run the statement again.
   bool refusalStands = false;
   // A single-row INSERT, UPDATE or DELETE that fires no trigger nor
-  // cascade: its put and hide are the last writes into SQLite it makes
-  // that a failure must undo.
+  // cascade: its put or hide is the last write into SQLite it makes that
+  // a failure must undo.
   bool putsUnsaved = false;
   struct UnsavedPuts {
     int64_t table = 0, first = 0, last = -1;
-    bool hid = false;  // a committed row hidden: `hidden`
+    bool hid = false;  // a committed row deleted: `hidden`
     int64_t hidden = 0;
   } unsaved;
 };

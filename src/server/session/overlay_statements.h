@@ -147,12 +147,15 @@ class OverlayStatements {
  public:
   OverlayStatements(sqlite3* db, const Overlay& o);
 
-  // A row (rid, then `cols`) put into the pending rows. `fresh`: an
-  // INSERT's new row, whose rid is above every pending one (rids are given
-  // out upward), so no row is there to replace; else an UPDATE's image,
-  // replacing the row's earlier one.
-  Stmt& put(const std::vector<ColumnInfo>& cols, bool fresh);
-  // A committed row ?1 hidden (changed or deleted).
+  // A row (rid, then `cols`) put into the pending rows. Fresh: an INSERT's
+  // new row, whose rid is above every pending one (rids are given out
+  // upward), so no row is there to replace; Replace: an UPDATE's image,
+  // replacing the row's earlier one; IfNone: the image of a committed row
+  // that may have none yet, nothing written when it has (sqlite3_changes
+  // tells).
+  enum class PutKind { Replace, Fresh, IfNone };
+  Stmt& put(const std::vector<ColumnInfo>& cols, PutKind kind);
+  // A committed row ?1 deleted.
   Stmt& hide();
   // The pending row ?1 taken out.
   Stmt& unput();
@@ -189,13 +192,17 @@ class OverlayStatements {
   bool aboveCommittedKeys(size_t key, const dml::Cell& first);
 
   // The row queries read through the overlay (the texts used last), each
-  // with what pinnedRowQuery made of it and its two texts prepared at their
-  // first run; room for a pinned key's cells. A list: the one found goes
-  // last, and the others stay where they are.
+  // with what pinnedRowQuery made of it and its texts prepared at their
+  // first run: the committed rows' test whole, or only its part for the
+  // rows deleted or only that for those changed while the transaction has
+  // hidden no committed row the other way (Overlay::committedPut,
+  // committedDeleted), and the text without it; room for a pinned key's
+  // cells. A list: the one found goes last, and the others stay where
+  // they are.
   struct PinnedQuery {
     std::string text;
     std::optional<dml::PinnedRowQuery> pinned;
-    std::optional<Stmt> committedOnly, unprobed;
+    std::optional<Stmt> committedOnly[3], unprobed;
   };
   std::list<PinnedQuery> pinnedQueries;
   // the same by text (a view of the entry's own): a worksheet's many
@@ -239,7 +246,7 @@ class OverlayStatements {
     std::optional<Stmt> st;
     uint64_t stamp = 0;  // the columns' stamp it was made for
   };
-  Put puts_[2];  // an UPDATE's, an INSERT's
+  Put puts_[3];  // by PutKind
   std::optional<Stmt> hide_, unput_, committed_, max_;
   std::vector<std::optional<Stmt>> unique_, committedKey_;
   std::vector<KeyMax> keyMax_;

@@ -39,6 +39,14 @@ std::string outsideInflight(const InflightExclusion& x, const std::string& rid) 
          rid + "))";
 }
 
+// The committed rows' condition that leaves out those the transaction
+// hid by a row id of the pending table `t`: deleted (in del$) or changed
+// (their image in ins$). A row id an INSERT of the session took is no
+// committed row's, so ins$ is read whole, straight from its b-tree.
+std::string notInPending(const std::string& rowid, const std::string& t) {
+  return rowid + " NOT IN (SELECT rid FROM " + pendingTable(t) + ")";
+}
+
 }  // namespace
 
 std::string StoredRows::from(const std::string& alias) const {
@@ -49,14 +57,13 @@ std::string StoredRows::from(const std::string& alias) const {
   if (overlay) {
     // every statement in a transaction reads its tables' overlays several times
     const std::string& cols = overlay->columnList;
-    rows.reserve(2 * cols.size() + table.size() + outside.size() + 160);
+    rows.reserve(2 * cols.size() + table.size() + overlay->hiddenTest.size() + outside.size() + 120);
     rows += "(SELECT rowid AS \"ROWID$\"";
     rows += cols;
     rows += " FROM ";
     rows += table;
-    rows += " WHERE rowid NOT IN (SELECT rid FROM ";
-    rows += pendingTable(overlay->delTable);
-    rows += ')';
+    rows += " WHERE ";
+    rows += overlay->hiddenTest;
     if (inflight) {
       rows += " AND ";
       rows += outside;
@@ -87,19 +94,22 @@ std::string StoredRows::from(const std::string& alias) const {
 
 std::string StoredRows::count() const {
   if (!countable()) return {};
-  // with no committed row deleted or changed, SQLite counts the table's
-  // pages without reading its rows
-  const std::string del = pendingTable(overlay->delTable), table = quoteIdent(store);
-  return "((CASE WHEN EXISTS (SELECT 1 FROM " + del + ") THEN (SELECT count(*) FROM " + table +
-         " WHERE rowid NOT IN (SELECT rid FROM " + del + ")) ELSE (SELECT count(*) FROM " + table +
-         ") END) + (SELECT count(*) FROM " + pendingTable(overlay->insTable) + "))";
+  // With no committed row deleted or changed, SQLite counts the table's
+  // pages without reading its rows. A changed row's image has a committed
+  // row's id, at most the highest: the new rows' ids are above it unless
+  // another session committed rows since, when the rows are read.
+  const std::string ins = pendingTable(overlay->insTable), table = quoteIdent(store);
+  return "((CASE WHEN EXISTS (SELECT 1 FROM " + pendingTable(overlay->delTable) + ") OR EXISTS (SELECT 1 FROM " +
+         ins + " WHERE rid <= (SELECT max(rowid) FROM " + table + ")) THEN (SELECT count(*) FROM " + table +
+         " WHERE " + overlay->hiddenTest + ") ELSE (SELECT count(*) FROM " + table + ") END) + (SELECT count(*) FROM " +
+         ins + "))";
 }
 
 OverlayStatements::OverlayStatements(sqlite3* db, const Overlay& o)
     : db_(db), store_(o.store), ins_(o.insTable), del_(o.delTable), keys_(o.uniqueKeys), unique_(o.uniqueKeys.size()) {}
 
-Stmt& OverlayStatements::put(const std::vector<ColumnInfo>& cols, bool fresh) {
-  Put& p = puts_[fresh ? 1 : 0];
+Stmt& OverlayStatements::put(const std::vector<ColumnInfo>& cols, PutKind kind) {
+  Put& p = puts_[static_cast<size_t>(kind)];
   // the statement's write compared its columns already (seeColumns)
   const uint64_t stamp = columnsStamp_ ? columnsStamp_ : seeColumns(cols);
   if (p.st && p.stamp == stamp) return *p.st;
@@ -111,12 +121,13 @@ Stmt& OverlayStatements::put(const std::vector<ColumnInfo>& cols, bool fresh) {
   p.stamp = stamp;
   p.st.reset();
   // a new row's rid already pending would be a fault, not a row to replace
+  const char* verb[] = {"INSERT OR REPLACE", "INSERT", "INSERT OR IGNORE"};
   p.st.emplace(db_,
-               std::string(fresh ? "INSERT" : "INSERT OR REPLACE") + " INTO " + pendingTable(ins_) + "(rid, " +
-                   names + ") VALUES(?, " + marks + ")",
+               std::string(verb[static_cast<size_t>(kind)]) + " INTO " + pendingTable(ins_) + "(rid, " + names +
+                   ") VALUES(?, " + marks + ")",
                Stmt::Own{});
   // a new pending row goes at each page's last key
-  if (fresh) seekHigh(db_, *p.st);
+  if (kind == PutKind::Fresh) seekHigh(db_, *p.st);
   return *p.st;
 }
 
@@ -147,8 +158,9 @@ std::string OverlayStatements::committedKeyQuery(size_t key, std::string& match)
   int param = 2;
   for (const auto& c : keys_[key].second)
     match += std::string(match.empty() ? "" : " AND ") + "m." + quoteIdent(c) + " IS ?" + std::to_string(param++);
-  return "SELECT 1 FROM " + committed.from("m") + " WHERE " + match + " AND " + committed.rowid("m") +
-         " NOT IN (SELECT rid FROM " + pendingTable(del_) + ")";
+  const std::string rowid = committed.rowid("m");
+  return "SELECT 1 FROM " + committed.from("m") + " WHERE " + match + " AND " + notInPending(rowid, del_) + " AND " +
+         notInPending(rowid, ins_);
 }
 
 // Whether the key of the pending row ?1 is another row's the session
@@ -534,6 +546,9 @@ bool ServerSession::reuseOverlay(const ObjectInfo& table, const std::vector<Colu
     o.store = table.store;
     o.insTable = std::move(kept.insTable);
     o.delTable = std::move(kept.delTable);
+    o.deletedTest = std::move(kept.deletedTest);
+    o.changedTest = std::move(kept.changedTest);
+    o.hiddenTest = std::move(kept.hiddenTest);
     o.columns = columns;
     o.columnList = std::move(kept.columnList);
     o.uniqueKeys = std::move(kept.uniqueKeys);
@@ -570,6 +585,9 @@ Overlay& ServerSession::ensureOverlay(const ObjectInfo& table, const std::vector
   o.columns = columns;
   o.insTable = "ins$" + std::to_string(table.id);
   o.delTable = "del$" + std::to_string(table.id);
+  o.deletedTest = notInPending("rowid", o.delTable);
+  o.changedTest = notInPending("rowid", o.insTable);
+  o.hiddenTest = o.deletedTest + " AND " + o.changedTest;
   std::string cols;
   for (const auto& c : columns) {
     cols += ", " + quoteStore(c.name) + " " + c.sqliteDecl();

@@ -74,14 +74,21 @@ struct KeyClaim {
   std::string childCols;
 };
 
-// A table this transaction has changed: its committed rows minus `del`
-// plus `ins` is what the session sees.
+// A table this transaction has changed: its committed rows less those
+// `del` or `ins` holds, plus `ins`, is what the session sees.
 struct Overlay {
   int64_t objectId = 0;
   std::string store;     // the SQLite table
   // tables of the pending database (kPendingDb)
   std::string insTable;  // rid + the columns (new and changed rows)
-  std::string delTable;  // rid of committed rows deleted or changed
+  std::string delTable;  // rid of committed rows deleted
+  // The committed rows' condition that leaves out those hidden, on their
+  // `rowid`: `deletedTest` (in `delTable`) AND `changedTest` (in
+  // `insTable`, where no new row takes a committed row's id).
+  std::string deletedTest, changedTest, hiddenTest;
+  // Some committed row was changed in the transaction, so may have an
+  // image in `insTable` (that its DELETE takes out); some was deleted.
+  bool committedPut = false, committedDeleted = false;
   std::vector<ColumnInfo> columns;
   // ", "A", "B": the columns as reads of the overlay list them.
   std::string columnList;

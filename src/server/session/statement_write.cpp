@@ -115,9 +115,12 @@ bool ServerSession::StatementWrite::aboutToHide(int64_t table) {
 
 void ServerSession::StatementWrite::hidden(int64_t rid, bool now, bool put) {
   if (!now) return txn->saveAgain();
+  if (put) {
+    unsaved.first = unsaved.last = rid;
+    return;
+  }
   unsaved.hid = true;
   unsaved.hidden = rid;
-  if (put) unsaved.first = unsaved.last = rid;
 }
 
 void ServerSession::StatementWrite::takeBackPuts() {

@@ -28,13 +28,22 @@ void ServerSession::commitWork() {
     for (const auto& [id, o] : overlays_) {
       std::string cols;
       for (const auto& c : o.columns) cols += ", " + quoteStore(c.name);
-      execSql(db_, "DELETE FROM " + quoteIdent(o.store) + " WHERE rowid IN (SELECT rid FROM " +
-                       pendingTable(o.delTable) + ")");
+      // The deleted rows, and the changed ones, whose images hold committed
+      // row ids: among new rows, those at most the highest (the new rows'
+      // ids are above it unless another session committed rows since), so
+      // each new row is not sought in the table.
+      const std::string table = quoteIdent(o.store);
+      if (o.committedDeleted)
+        execSql(db_, "DELETE FROM " + table + " WHERE rowid IN (SELECT rid FROM " + pendingTable(o.delTable) + ")");
+      if (o.committedPut)
+        execSql(db_, "DELETE FROM " + table + " WHERE rowid IN (SELECT rid FROM " + pendingTable(o.insTable) +
+                         (o.insertedRowids.empty() ? "" : " WHERE rid <= (SELECT max(rowid) FROM " + table + ")") +
+                         ")");
       // The rows come in rid order, mostly above every committed row. A
       // failure rolls the whole write back, so the statement keeps no
       // journal of its own to undo itself (OR FAIL). Their values are in
       // the table's own form already: the records are copied as they are.
-      Stmt put = copyingRows(db_, "INSERT OR FAIL INTO " + quoteIdent(o.store) + "(rowid" + cols + ") SELECT rid" +
+      Stmt put = copyingRows(db_, "INSERT OR FAIL INTO " + table + "(rowid" + cols + ") SELECT rid" +
                                       cols + " FROM " + pendingTable(o.insTable));
       seekHigh(db_, put);
       put.run();

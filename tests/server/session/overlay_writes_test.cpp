@@ -612,6 +612,67 @@ TEST(OverlayWrites, AFailedStatementOfOneRowLeavesTheRowsAsTheyWere) {
   EXPECT_EQ(test::rows(*b, "SELECT ID FROM P"), std::vector<std::string>{"1"});
 }
 
+// A committed row's image alone hides it, a deleted one's row id: a row
+// given another key, or changed, deleted, inserted again under its key
+// and changed again, in and out of savepoints, by statements of one row
+// and of several, and a row another session committed above the
+// transaction's new rows' ids, is seen once (or not at all) at each step,
+// counted, read and written by its key alike, and committed so.
+TEST(OverlayWrites, ARowChangedDeletedAndInsertedAgainIsSeenOnceAtEachStep) {
+  test::TestHome home;
+  home.createUser("SCOTT", "TIGER");
+  auto a = home.logon("SCOTT", "TIGER");
+  auto b = home.logon("SCOTT", "TIGER");
+  a->execute("CREATE TABLE T (ID NUMBER PRIMARY KEY, V VARCHAR2(10))");
+  for (const char* sql : {"INSERT INTO T VALUES (1, 'a')", "INSERT INTO T VALUES (2, 'b')",
+                          "INSERT INTO T VALUES (3, 'c')"})
+    a->execute(sql);
+  a->setAutoCommit(false);
+  struct Step {
+    const char* sql;
+    std::vector<std::string> rows;  // as `a` sees them after it
+    bool beside = false;            // run by another session, committed
+  };
+  const Step steps[] = {
+      {"UPDATE T SET ID = 4 WHERE ID = 3", {"1|a", "2|b", "4|c"}},
+      {"UPDATE T SET V = 'q' WHERE ID = 3", {"1|a", "2|b", "4|c"}},
+      {"UPDATE T SET V = 'x' WHERE ID = 2", {"1|a", "2|x", "4|c"}},
+      {"SAVEPOINT S1", {"1|a", "2|x", "4|c"}},
+      {"DELETE FROM T WHERE ID = 2", {"1|a", "4|c"}},
+      {"SAVEPOINT S2", {"1|a", "4|c"}},
+      {"INSERT INTO T VALUES (2, 'y')", {"1|a", "2|y", "4|c"}},
+      {"UPDATE T SET V = 'z' WHERE ID = 2", {"1|a", "2|z", "4|c"}},
+      {"ROLLBACK TO S2", {"1|a", "4|c"}},
+      {"ROLLBACK TO S1", {"1|a", "2|x", "4|c"}},
+      {"UPDATE T SET V = V || 'v'", {"1|av", "2|xv", "4|cv"}},
+      {"DELETE FROM T WHERE ID = 2", {"1|av", "4|cv"}},
+      {"INSERT INTO T VALUES (2, 'w')", {"1|av", "2|w", "4|cv"}},
+      {"INSERT INTO T VALUES (9, 'n')", {"1|av", "2|w", "4|cv", "9|n"}, true},
+      {"UPDATE T SET V = 'm' WHERE ID = 9", {"1|av", "2|w", "4|cv", "9|m"}},
+      {"DELETE FROM T WHERE ID IN (1, 2)", {"4|cv", "9|m"}},
+      {"INSERT INTO T VALUES (2, 'k')", {"2|k", "4|cv", "9|m"}},
+      {"SAVEPOINT S3", {"2|k", "4|cv", "9|m"}},
+      {"DELETE FROM T WHERE ID = 9", {"2|k", "4|cv"}},
+      {"ROLLBACK TO S3", {"2|k", "4|cv", "9|m"}},
+      {"COMMIT", {"2|k", "4|cv", "9|m"}},
+      // a transaction that deletes only
+      {"DELETE FROM T WHERE ID = 4", {"2|k", "9|m"}},
+      {"UPDATE T SET V = 'q' WHERE ID = 4", {"2|k", "9|m"}},
+      {"COMMIT", {"2|k", "9|m"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.sql);
+    (step.beside ? b : a)->execute(step.sql);
+    EXPECT_EQ(test::rows(*a, "SELECT ID, V FROM T ORDER BY ID"), step.rows);
+    EXPECT_EQ(test::one(*a, "SELECT COUNT(*) FROM T"), std::to_string(step.rows.size()));
+    std::string two = "<no row>";
+    for (const std::string& r : step.rows)
+      if (r.rfind("2|", 0) == 0) two = r.substr(2);
+    EXPECT_EQ(test::one(*a, "SELECT V FROM T WHERE ID = 2"), two);
+  }
+  EXPECT_EQ(test::rows(*b, "SELECT ID, V FROM T ORDER BY ID"), steps[std::size(steps) - 1].rows);
+}
+
 }  // namespace
 
 // A table's overlay outlives its transaction, emptied, so that the next

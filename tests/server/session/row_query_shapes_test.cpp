@@ -87,7 +87,9 @@ TEST(RowQueryShapes, TextsThatDifferOnlyInValuesShareTheirShape) {
 TEST(RowQueryShapes, AQueryPinsAUniqueKeyOnlyByEqualitiesAmongTheConjunctsOfItsOutermostWhere) {
   const std::string head = "(SELECT rowid AS \"ROWID$\", \"ID\", \"A\", \"B\" FROM \"S.T\"";
   const std::string arm = " UNION ALL SELECT rid, \"ID\", \"A\", \"B\" FROM \"pending$\".\"ins$9\"";
-  const std::string test = "rowid NOT IN (SELECT rid FROM \"pending$\".\"del$9\")";
+  // a test of two conditions, the second the pending rows' own table
+  const std::string test = "rowid NOT IN (SELECT rid FROM \"pending$\".\"del$9\") AND rowid NOT IN (SELECT rid FROM "
+                           "\"pending$\".\"ins$9\")";
   const std::string committed = head + " WHERE " + test;
   const std::string overlay = committed + arm + ")";
   // the primary key (ID), a two-column unique key (A, B)
@@ -145,9 +147,9 @@ TEST(RowQueryShapes, AQueryPinsAUniqueKeyOnlyByEqualitiesAmongTheConjunctsOfItsO
        })
     EXPECT_FALSE(pinnedRowQuery(query, head, test, arm, keys)) << query;
   // a committed arm that leaves out other sessions' in-flight rows keeps it
-  const std::string inflight = head +
-                               " AS i$ WHERE rowid NOT IN (SELECT rid FROM \"pending$\".\"del$9\") AND NOT (i$.rowid "
-                               "BETWEEN ifnull((SELECT min(LO) FROM \"SYS.INFLIGHT$\" WHERE \"OBJ#\" = 9), 0) AND 5)";
+  const std::string inflight = head + " AS i$ WHERE " + test +
+                               " AND NOT (i$.rowid BETWEEN ifnull((SELECT min(LO) FROM \"SYS.INFLIGHT$\" WHERE "
+                               "\"OBJ#\" = 9), 0) AND 5)";
   const auto p = pinnedRowQuery(select + inflight + arm + ")" + where, head, test, arm, keys);
   ASSERT_TRUE(p);
   EXPECT_EQ(p->committedOnly, select + inflight + ")" + where);
