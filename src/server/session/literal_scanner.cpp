@@ -38,6 +38,7 @@ class ShapeScanner {
     out_.key.resize(3 * s_.size() + 1);
     w_ = out_.key.data();
     out_.literals.reserve(8);
+    used_ = 0;
     put(std::string_view(word_, 8));
     for (size_t count = 1;; ++count) {
       skipBlanksAndComments();
@@ -51,7 +52,8 @@ class ShapeScanner {
       if (count == 1 && !intoFollows()) return false;
     }
     out_.key.resize(static_cast<size_t>(w_ - out_.key.data()));
-    return !out_.literals.empty();
+    out_.literals.resize(used_);
+    return used_ > 0;
   }
 
  private:
@@ -229,13 +231,10 @@ class ShapeScanner {
         *w_++ = '.';
         *w_++ = static_cast<char>('0' + *places);
       }
-      TextLiteral& l = out_.literals.emplace_back();
+      TextLiteral& l = next();
       l.value.assign(s_.data() + begin, text.size() + (negative ? 1 : 0));
-      l.number = true;
-      l.begin = begin;
-      l.end = pos_;
-      l.places = *places;
-      return out_.literals.size() <= kMostLiterals;
+      take(l, begin, true, false, *places, false);
+      return used_ <= kMostLiterals;
     }
     if (negative) put("5-\x1f");
     *w_++ = '3';
@@ -248,38 +247,54 @@ class ShapeScanner {
   // and holds no NUL is a literal of its class.
   bool string(size_t begin) {
     ++pos_;
-    std::string v;
+    // read into the next literal's value, taken only when it is one
+    TextLiteral& l = next();
+    std::string& v = l.value;
     // most texts double no quote: their value is the run up to the first
     const size_t quote = s_.find('\'', pos_);
     if (quote == std::string_view::npos) return false;  // ORA-01756
     if (at(quote + 1) != '\'') {
       v.assign(s_.data() + pos_, quote - pos_);
       pos_ = quote + 1;
-    } else if (!doubledQuotes(v)) {
+    } else if (v.clear(); !doubledQuotes(v)) {
       return false;
     }
     const bool plain = s_[begin] == '\'' && !v.empty() && std::memchr(v.data(), '\0', v.size()) == nullptr;
     if (afterDate_ && plain && v.size() == 10) {
       put("\x01" "d");
-      TextLiteral& l = out_.literals.emplace_back();
-      l.value = std::move(v);
-      l.begin = begin;
-      l.end = pos_;
-      l.date = true;
-      return out_.literals.size() <= kMostLiterals;
+      take(l, begin, false, false, 0, true);
+      return used_ <= kMostLiterals;
     }
     if (plain) {
       const std::optional<bool> asNumber = readsAsNumber(v);
       if (!asNumber) return false;
       *w_++ = '\x01';
       *w_++ = *asNumber ? 'n' : 's';
-      out_.literals.push_back({std::move(v), false, begin, pos_, *asNumber});
-      return out_.literals.size() <= kMostLiterals;
+      take(l, begin, false, *asNumber, 0, false);
+      return used_ <= kMostLiterals;
     }
     *w_++ = '2';
     put(v);
     *w_++ = '\x1f';
     return true;
+  }
+
+  // The literal to fill next: one the buffers hold from a text read
+  // before (its value's room serves again), else a new one.
+  TextLiteral& next() {
+    if (used_ < out_.literals.size()) return out_.literals[used_];
+    return out_.literals.emplace_back();
+  }
+
+  // The literal filled next is one of the text's, read from `begin` to pos_.
+  void take(TextLiteral& l, size_t begin, bool number, bool readsAsNumber, uint8_t places, bool date) {
+    l.number = number;
+    l.begin = begin;
+    l.end = pos_;
+    l.readsAsNumber = readsAsNumber;
+    l.places = places;
+    l.date = date;
+    ++used_;
   }
 
   // A text's value from pos_ where it doubles a quote: into `v`, pos_ past
@@ -336,6 +351,7 @@ class ShapeScanner {
   LiteralText& out_;
   size_t pos_ = 0;
   char* w_ = nullptr;  // where the key goes on
+  size_t used_ = 0;    // the literals read so far (out_.literals may hold more, to be filled)
   char word_[8] = {};  // the first word's key
   bool unaryNext_ = false;  // a minus here is a sign: after =, (, , a comparison or an operator
   bool afterDate_ = false;  // the name DATE came last
@@ -349,9 +365,6 @@ std::optional<LiteralText> literalText(std::string_view sql) {
   return out;
 }
 
-bool readLiteralText(std::string_view sql, LiteralText& out) {
-  out.literals.clear();
-  return ShapeScanner(sql, out).run();
-}
+bool readLiteralText(std::string_view sql, LiteralText& out) { return ShapeScanner(sql, out).run(); }
 
 }  // namespace tarvik::server::dml
